@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/files.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

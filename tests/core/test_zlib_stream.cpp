@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/zlib_stream.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
