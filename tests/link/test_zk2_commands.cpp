@@ -113,11 +113,11 @@ TEST(ZK2Records, RsqAndInfoFieldsAtTheirWireOffsets) {
   for (size_t i = 0; i < wire.size(); ++i) wire[i] = static_cast<uint8_t>(i + 1);
   const auto rsq = TZK2_RSQ::FromBytes(wire);
   ASSERT_TRUE(rsq);
-  EXPECT_EQ(rsq->RSQ.FREQ, 0x0405);  // big-endian at offset 3
-  EXPECT_EQ(rsq->RSQ.RSSI, 7);
-  EXPECT_EQ(rsq->RSQ.RDSPI, 0x1716);  // little-endian at offset 21
-  EXPECT_EQ(rsq->AGC.FMAGC1, 27);
-  EXPECT_EQ(rsq->ACF.LOWCUT, 39);
+  EXPECT_EQ(+rsq->RSQ.FREQ, 0x0405);  // big-endian at offset 3
+  EXPECT_EQ(+rsq->RSQ.RSSI, 7);
+  EXPECT_EQ(+rsq->RSQ.RDSPI, 0x1716);  // little-endian at offset 21
+  EXPECT_EQ(+rsq->AGC.FMAGC1, 27);
+  EXPECT_EQ(+rsq->ACF.LOWCUT, 39);
   EXPECT_EQ(rsq->ToBytes(), wire);
   EXPECT_FALSE(TZK2_RSQ::FromBytes(B(39)));
 
@@ -130,12 +130,12 @@ TEST(ZK2Records, RsqAndInfoFieldsAtTheirWireOffsets) {
   info[147] = 0x99;
   const auto ai = TZK2_ANS_INFO::FromBytes(info);
   ASSERT_TRUE(ai);
-  EXPECT_EQ(ai->Mode, 'A');
+  EXPECT_EQ(+ai->Mode, int('A'));
   EXPECT_EQ(ai->SerialText(), "SN123");
-  EXPECT_EQ(ai->UID_LO, 0xAABBCCDDu);
+  EXPECT_EQ(+ai->UID_LO, 0xAABBCCDDu);
   EXPECT_EQ(ai->AppFirmware1Text(), "1.2.0");
-  EXPECT_EQ(ai->Seq_Mask2, 0x1234);
-  EXPECT_EQ(ai->Tun_dummy12, 0x99);
+  EXPECT_EQ(+ai->Seq_Mask2, 0x1234);
+  EXPECT_EQ(+ai->Tun_dummy12, 0x99);
   EXPECT_EQ(ai->ToBytes(), info);
 }
 
@@ -160,8 +160,8 @@ TEST(ZK2Records, CalibrationValidity) {
   const B wire = cal.ToBytes();
   ASSERT_EQ(wire.size(), 2192u);
   EXPECT_EQ(readLE<float>(&wire[8 + 136]), 1.0f);
-  EXPECT_EQ(cal.CRC, ReferenceCrc(B(wire.begin() + 8, wire.end())));
-  EXPECT_EQ(readLE<uint16_t>(&wire[4]), cal.CRC);
+  EXPECT_EQ(+cal.CRC, ReferenceCrc(B(wire.begin() + 8, wire.end())));
+  EXPECT_EQ(readLE<uint16_t>(&wire[4]), +cal.CRC);
 
   EXPECT_TRUE(TDeviceCalibration::FromBytes(wire)->IsValid());
   struct Case {
@@ -189,9 +189,9 @@ TEST(ZK2Records, CalibrationValidity) {
   ud.UD.DeviceName[0] = u'Z';
   ud.CRC = ud.ComputeCRC();
   const B udw = ud.ToBytes();
-  EXPECT_EQ(ud.CRC, ReferenceCrc(B(udw.begin() + 8, udw.end())));
+  EXPECT_EQ(+ud.CRC, ReferenceCrc(B(udw.begin() + 8, udw.end())));
   EXPECT_TRUE(TDeviceUserData::FromBytes(udw)->IsValid());
-  EXPECT_EQ(TDeviceUserData::FromBytes(udw)->UD.DeviceName[0], u'Z');
+  EXPECT_EQ(+TDeviceUserData::FromBytes(udw)->UD.DeviceName[0], int(u'Z'));
 }
 
 TEST(ZK2Records, AGCIndexToDB) {
@@ -221,12 +221,12 @@ TEST(ZK2Packets, RdsPacket) {
   const auto r = DecodeRdsPacket(p);
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->Valid);
-  EXPECT_EQ(r->Group.Blocks[0], 0x1234);
-  EXPECT_EQ(r->Group.Blocks[3], 0xDEF0);
-  EXPECT_EQ(r->Group.BlocksE[0], 0);
-  EXPECT_EQ(r->Group.BlocksE[1], 1);
-  EXPECT_EQ(r->Group.BlocksE[2], 2);
-  EXPECT_EQ(r->Group.BlocksE[3], 3);
+  EXPECT_EQ(+r->Group.Blocks[0], 0x1234);
+  EXPECT_EQ(+r->Group.Blocks[3], 0xDEF0);
+  EXPECT_EQ(+r->Group.BlocksE[0], 0);
+  EXPECT_EQ(+r->Group.BlocksE[1], 1);
+  EXPECT_EQ(+r->Group.BlocksE[2], 2);
+  EXPECT_EQ(+r->Group.BlocksE[3], 3);
   p[2] = 0;
   EXPECT_FALSE(DecodeRdsPacket(p)->Valid);
 }
@@ -302,7 +302,7 @@ TEST(ZK2Packets, SeekReportAndHeader) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->Flags, 36u);
   EXPECT_TRUE(r->Rsq.Valid());
-  EXPECT_EQ(r->Rsq.FREQ, 9850);
+  EXPECT_EQ(+r->Rsq.FREQ, 9850);
 }
 
 }  // namespace
