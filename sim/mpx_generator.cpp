@@ -1,0 +1,125 @@
+#include "sim/mpx_generator.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "sim/sim_random.h"
+
+namespace zk::sim {
+
+namespace {
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// The oscillators run by complex rotation and are set back onto their exact
+// phase at every multiple of this many samples. Tying the resync to the
+// absolute sample index keeps the output independent of the block size.
+constexpr int64_t kResyncEvery = 4096;
+}  // namespace
+
+std::complex<double> ProgrammeSource::preemphasisGain(Preemphasis p, double hz) {
+  const double tau = p == Preemphasis::Us50 ? 50e-6 : p == Preemphasis::Us75 ? 75e-6 : 0.0;
+  return {1.0, kTwoPi * hz * tau};
+}
+
+ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, uint64_t seed)
+    : rate_(sampleRate) {
+  if (sampleRate == 0) throw std::invalid_argument("sample rate 0");
+  using K = ProgrammeParams::Kind;
+  switch (p.kind) {
+    case K::Silence: break;
+    case K::Tone:
+      addTone(p.freq1, p.level, 0.0, true);
+      addTone(p.freq1, p.level, 0.0, false);
+      break;
+    case K::LeftOnly: addTone(p.freq1, p.level, 0.0, true); break;
+    case K::RightOnly: addTone(p.freq1, p.level, 0.0, false); break;
+    case K::TwoTones:
+      addTone(p.freq1, p.level, 0.0, true);
+      addTone(p.freq2, p.level, 0.0, false);
+      break;
+    case K::Noise: {
+      if (p.noiseTones <= 0 || !(p.noiseHighHz > p.noiseLowHz) || p.noiseLowHz <= 0.0)
+        throw std::invalid_argument("bad noise programme parameters");
+      SimRandom rnd(seed ^ 0x6E6F697365ull);
+      const double amp = p.level / std::sqrt(double(p.noiseTones));
+      for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < p.noiseTones; ++i) {
+          const double hz = p.noiseLowHz + (p.noiseHighHz - p.noiseLowHz) * rnd.uniform();
+          addTone(hz, amp, kTwoPi * rnd.uniform(), ch == 0);
+        }
+      break;
+    }
+  }
+  for (Osc& o : osc_) o.gain *= preemphasisGain(p.preemphasis, o.w * rate_ / kTwoPi);
+}
+
+void ProgrammeSource::addTone(double hz, double amplitude, double phase, bool left) {
+  if (!(hz > 0.0) || hz >= rate_ / 2.0) throw std::invalid_argument("tone frequency outside (0, rate/2)");
+  Osc o;
+  o.w = kTwoPi * hz / rate_;
+  o.phase0 = phase;
+  o.gain = amplitude;
+  o.rot = std::polar(1.0, o.w);
+  o.z = std::polar(1.0, phase);
+  o.left = left;
+  osc_.push_back(o);
+}
+
+void ProgrammeSource::generate(double* left, double* right, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    left[k] = right[k] = 0.0;
+  }
+  for (Osc& o : osc_) {
+    double* out = o.left ? left : right;
+    int64_t n = n_;
+    for (size_t k = 0; k < count; ++k, ++n) {
+      if (n % kResyncEvery == 0) o.z = std::polar(1.0, std::fmod(o.w * double(n) + o.phase0, kTwoPi));
+      // sin of the phase, shifted and scaled by the complex gain.
+      out[k] += (o.gain * o.z).imag();
+      o.z *= o.rot;
+    }
+  }
+  n_ += static_cast<int64_t>(count);
+}
+
+MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& programme, const MpxParams& mpx,
+                           uint32_t sampleRate, uint64_t seed)
+    : programme_(programme, sampleRate, seed),
+      rds_(RdsGroupEncoder(station), sampleRate),
+      mpx_(mpx),
+      stereo_(station.stereo),
+      rate_(sampleRate) {}
+
+void MpxGenerator::generate(double* out, size_t count) {
+  if (left_.size() < count) {
+    left_.resize(count);
+    right_.resize(count);
+  }
+  programme_.generate(left_.data(), right_.data(), count);
+  const int64_t rate = rate_;
+  const double s = mpx_.programmeShare;
+  for (size_t k = 0; k < count; ++k) {
+    const int64_t n = n_ + static_cast<int64_t>(k);
+    // Pilot phase as an exact fraction of a cycle: no drift over any length.
+    const int64_t cyc = (19000 * (n % rate)) % rate;
+    const double th = kTwoPi * double(cyc) / double(rate);
+    const double s1 = std::sin(th), c1 = std::cos(th);
+    const double s2 = 2.0 * s1 * c1;              // sin 2wt
+    const double s3 = s1 * (3.0 - 4.0 * s1 * s1); // sin 3wt
+    const double l = left_[k], r = right_[k];
+    double v;
+    if (stereo_)
+      v = s * (0.5 * (l + r) + 0.5 * (l - r) * s2) + mpx_.pilotLevel * s1;
+    else
+      v = s * 0.5 * (l + r);
+    if (mpx_.rdsLevel != 0.0) v += mpx_.rdsLevel * rds_.at(n) * s3;
+    out[k] = v;
+  }
+  n_ += static_cast<int64_t>(count);
+}
+
+std::vector<SentRdsGroup> MpxGenerator::takeSentGroups() { return rds_.takeSentGroups(n_); }
+
+void MpxGenerator::setRadioText(const std::string& rt) { rds_.stream().encoder().setRadioText(rt); }
+
+}  // namespace zk::sim
