@@ -1,7 +1,9 @@
 #include "sim/mpx_generator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <stdexcept>
 
 #include "sim/sim_random.h"
@@ -50,7 +52,12 @@ ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, 
       break;
     }
   }
-  for (Osc& o : osc_) o.gain *= preemphasisGain(p.preemphasis, o.w * rate_ / kTwoPi);
+  for (Osc& o : osc_) {
+    const std::complex<double> g =
+        std::complex<double>(o.gr, o.gi) * preemphasisGain(p.preemphasis, o.w * rate_ / kTwoPi);
+    o.gr = g.real();
+    o.gi = g.imag();
+  }
 }
 
 void ProgrammeSource::addTone(double hz, double amplitude, double phase, bool left) {
@@ -58,9 +65,12 @@ void ProgrammeSource::addTone(double hz, double amplitude, double phase, bool le
   Osc o;
   o.w = kTwoPi * hz / rate_;
   o.phase0 = phase;
-  o.gain = amplitude;
-  o.rot = std::polar(1.0, o.w);
-  o.z = std::polar(1.0, phase);
+  o.gr = amplitude;
+  o.gi = 0.0;
+  o.cr = std::cos(o.w);
+  o.ci = std::sin(o.w);
+  o.zr = std::cos(phase);
+  o.zi = std::sin(phase);
   o.left = left;
   osc_.push_back(o);
 }
@@ -69,15 +79,50 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
   for (size_t k = 0; k < count; ++k) {
     left[k] = right[k] = 0.0;
   }
-  for (Osc& o : osc_) {
-    double* out = o.left ? left : right;
-    int64_t n = n_;
-    for (size_t k = 0; k < count; ++k, ++n) {
-      if (n % kResyncEvery == 0) o.z = std::polar(1.0, std::fmod(o.w * double(n) + o.phase0, kTwoPi));
-      // sin of the phase, shifted and scaled by the complex gain.
-      out[k] += (o.gain * o.z).imag();
-      o.z *= o.rot;
+  // Oscillators of one channel run four at a time: four independent
+  // recurrences keep the processor busy where one would stall on latency.
+  size_t o0 = 0;
+  while (o0 < osc_.size()) {
+    const bool isLeft = osc_[o0].left;
+    size_t o1 = o0 + 1;
+    while (o1 < osc_.size() && o1 - o0 < 4 && osc_[o1].left == isLeft) ++o1;
+    double* out = isLeft ? left : right;
+    double zr[4] = {}, zi[4] = {}, cr[4] = {1, 1, 1, 1}, ci[4] = {}, gr[4] = {}, gi[4] = {};
+    const size_t m = o1 - o0;
+    for (size_t j = 0; j < m; ++j) {
+      const Osc& o = osc_[o0 + j];
+      zr[j] = o.zr, zi[j] = o.zi, cr[j] = o.cr, ci[j] = o.ci, gr[j] = o.gr, gi[j] = o.gi;
     }
+    size_t k = 0;
+    while (k < count) {
+      const int64_t n = n_ + static_cast<int64_t>(k);
+      if (n % kResyncEvery == 0) {
+        for (size_t j = 0; j < m; ++j) {
+          const Osc& o = osc_[o0 + j];
+          const double ph = std::fmod(o.w * double(n) + o.phase0, kTwoPi);
+          zr[j] = std::cos(ph);
+          zi[j] = std::sin(ph);
+        }
+      }
+      // Run to the next resync point (or the end of the block).
+      const int64_t toResync = kResyncEvery - n % kResyncEvery;
+      const size_t end = std::min(count, k + static_cast<size_t>(toResync));
+      for (; k < end; ++k) {
+        double acc = 0.0;
+        for (size_t j = 0; j < 4; ++j) {
+          acc += gr[j] * zi[j] + gi[j] * zr[j];  // Im(gain x phasor)
+          const double nr = zr[j] * cr[j] - zi[j] * ci[j];
+          zi[j] = zr[j] * ci[j] + zi[j] * cr[j];
+          zr[j] = nr;
+        }
+        out[k] += acc;
+      }
+    }
+    for (size_t j = 0; j < m; ++j) {
+      osc_[o0 + j].zr = zr[j];
+      osc_[o0 + j].zi = zi[j];
+    }
+    o0 = o1;
   }
   n_ += static_cast<int64_t>(count);
 }
@@ -88,7 +133,18 @@ MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& 
       rds_(RdsGroupEncoder(station), sampleRate),
       mpx_(mpx),
       stereo_(station.stereo),
-      rate_(sampleRate) {}
+      rate_(sampleRate) {
+  const uint32_t period = sampleRate / std::gcd(sampleRate, 19000u);
+  pilotSin_.resize(period);
+  pilotCos_.resize(period);
+  for (uint32_t n = 0; n < period; ++n) {
+    // Pilot phase as an exact fraction of a cycle: no drift over any length.
+    const uint64_t cyc = (19000ull * n) % sampleRate;
+    const double th = kTwoPi * double(cyc) / double(sampleRate);
+    pilotSin_[n] = std::sin(th);
+    pilotCos_[n] = std::cos(th);
+  }
+}
 
 void MpxGenerator::generate(double* out, size_t count) {
   if (left_.size() < count) {
@@ -96,14 +152,12 @@ void MpxGenerator::generate(double* out, size_t count) {
     right_.resize(count);
   }
   programme_.generate(left_.data(), right_.data(), count);
-  const int64_t rate = rate_;
+  const auto period = static_cast<int64_t>(pilotSin_.size());
   const double s = mpx_.programmeShare;
   for (size_t k = 0; k < count; ++k) {
     const int64_t n = n_ + static_cast<int64_t>(k);
-    // Pilot phase as an exact fraction of a cycle: no drift over any length.
-    const int64_t cyc = (19000 * (n % rate)) % rate;
-    const double th = kTwoPi * double(cyc) / double(rate);
-    const double s1 = std::sin(th), c1 = std::cos(th);
+    const auto p = static_cast<size_t>(n % period);
+    const double s1 = pilotSin_[p], c1 = pilotCos_[p];
     const double s2 = 2.0 * s1 * c1;              // sin 2wt
     const double s3 = s1 * (3.0 - 4.0 * s1 * s1); // sin 3wt
     const double l = left_[k], r = right_[k];

@@ -58,10 +58,11 @@ class ProgrammeSource {
 
  private:
   struct Osc {
-    double w = 0.0;      // rad per sample
-    double phase0 = 0.0; // rad at sample 0
-    std::complex<double> gain;
-    std::complex<double> z, rot;
+    double w = 0.0;       // rad per sample
+    double phase0 = 0.0;  // rad at sample 0
+    double gr = 0.0, gi = 0.0;  // complex gain (amplitude and pre-emphasis)
+    double zr = 1.0, zi = 0.0;  // current phasor
+    double cr = 1.0, ci = 0.0;  // rotation per sample
     bool left = false;
   };
   void addTone(double hz, double amplitude, double phase, bool left);
@@ -90,6 +91,9 @@ class MpxGenerator {
   uint32_t rate_;
   int64_t n_ = 0;
   std::vector<double> left_, right_;
+  // sin and cos of the pilot phase: the phase repeats every rate / gcd(rate,
+  // 19000) samples, so one period is tabulated.
+  std::vector<double> pilotSin_, pilotCos_;
 };
 
 }  // namespace zk::sim

@@ -9,14 +9,18 @@ namespace zk::sim {
 namespace {
 // Impulse response of the transmitter's shaping filter at tau bit periods:
 // h(tau) = 2 * integral_0^2 sqrt(cos(pi u / 4)) cos(2 pi u tau) du (u = f td).
+// With u = 2 - v^2 the square-root edge at u = 2 becomes a smooth integrand
+// 2 v sqrt(sin(pi v^2 / 4)) cos(2 pi (2 - v^2) tau) on v in [0, sqrt 2].
 double shapingImpulse(double tau) {
-  constexpr int kSteps = 2048;  // Simpson over [0, 2]
-  const double h = 2.0 / kSteps;
+  constexpr int kSteps = 512;  // Simpson
+  const double vmax = std::sqrt(2.0);
+  const double h = vmax / kSteps;
   double sum = 0.0;
   for (int i = 0; i <= kSteps; ++i) {
-    const double u = i * h;
-    const double c = std::cos(std::numbers::pi * u / 4.0);
-    const double f = std::sqrt(c > 0.0 ? c : 0.0) * std::cos(2.0 * std::numbers::pi * u * tau);
+    const double v = i * h;
+    const double sn = std::sin(std::numbers::pi * v * v / 4.0);
+    const double f = 2.0 * v * std::sqrt(sn > 0.0 ? sn : 0.0) *
+                     std::cos(2.0 * std::numbers::pi * (2.0 - v * v) * tau);
     const double w = (i == 0 || i == kSteps) ? 1.0 : (i % 2 ? 4.0 : 2.0);
     sum += w * f;
   }
@@ -58,6 +62,27 @@ RdsSymbolShape::RdsSymbolShape() {
     worst = std::max(worst, s);
   }
   peak_ = worst;
+  const int fineN = kTerms * kFinePerBit + 1;
+  fine_.resize(static_cast<size_t>(fineN) + 1);
+  for (int i = 0; i < fineN; ++i) fine_[static_cast<size_t>(i)] = (*this)(double(i) / kFinePerBit - kSpan);
+  fine_[static_cast<size_t>(fineN)] = 0.0;
+  fineStep_.resize(fine_.size());
+  for (size_t i = 0; i + 1 < fine_.size(); ++i) fineStep_[i] = fine_[i + 1] - fine_[i];
+  fineStep_.back() = 0.0;
+}
+
+double RdsSymbolShape::sum(const double* symbols, double frac) const {
+  // tau_m = frac + kSpan - m, so the table position (tau_m + kSpan) x F is
+  // frac x F + (2 kSpan - m) x F: the same fraction for every term.
+  const double base = frac * kFinePerBit;
+  const auto i0 = static_cast<size_t>(base);
+  const double f = base - double(i0);
+  double v = 0.0;
+  for (int m = 0; m < kTerms; ++m) {
+    const size_t i = i0 + static_cast<size_t>(2 * kSpan - m) * kFinePerBit;
+    v += symbols[m] * (fine_[i] + f * fineStep_[i]);
+  }
+  return v;
 }
 
 double RdsSymbolShape::operator()(double tau) const {
@@ -116,13 +141,15 @@ double RdsBaseband::at(int64_t n) {
   const int64_t den = 2 * static_cast<int64_t>(rate_);
   const int64_t k = num / den;
   const double frac = double(num % den) / double(den);
-  double v = 0.0;
-  for (int64_t j = k - RdsSymbolShape::kSpan - 1; j <= k + RdsSymbolShape::kSpan; ++j) {
-    if (j < 0) continue;
-    v += stream_.symbol(j) * shape_(frac + double(k - j));
+  if (k != windowBit_) {
+    windowBit_ = k;
+    for (int m = 0; m < RdsSymbolShape::kTerms; ++m) {
+      const int64_t j = k - RdsSymbolShape::kSpan + m;
+      window_[m] = j < 0 ? 0.0 : double(stream_.symbol(j));
+    }
+    stream_.discardBefore(k - RdsSymbolShape::kSpan - 1);
   }
-  stream_.discardBefore(k - RdsSymbolShape::kSpan - 2);
-  return v / shape_.peak();
+  return shape_.sum(window_, frac) / shape_.peak();
 }
 
 std::vector<SentRdsGroup> RdsBaseband::takeSentGroups(int64_t uptoSample) {

@@ -23,6 +23,11 @@ class RdsSymbolShape {
   double operator()(double tau) const;
   // The support is [-span, span + 1] bit periods around the bit.
   static constexpr int kSpan = 8;
+  static constexpr int kTerms = 2 * kSpan + 1;
+  // Sum of symbols[m] x s(frac + kSpan - m) for m = 0 .. kTerms - 1, i.e. the
+  // baseband at fraction frac of bit k when symbols[m] is the symbol of bit
+  // k - kSpan + m. Linear interpolation in a fine table: the hot path.
+  double sum(const double* symbols, double frac) const;
   // Largest |sum of symbols| any bit pattern can reach; RDS amplitudes are
   // given against it so an injection of x means peak subcarrier level x.
   double peak() const { return peak_; }
@@ -30,7 +35,10 @@ class RdsSymbolShape {
  private:
   RdsSymbolShape();
   static constexpr int kPerBit = 128;
+  static constexpr int kFinePerBit = 1024;
   std::vector<double> table_;  // s at tau = -kSpan + i / kPerBit
+  std::vector<double> fine_;   // the same at kFinePerBit points per bit
+  std::vector<double> fineStep_;  // fine_[i + 1] - fine_[i]
   double peak_ = 1.0;
 };
 
@@ -80,6 +88,8 @@ class RdsBaseband {
   RdsSymbolStream stream_;
   const RdsSymbolShape& shape_;
   uint32_t rate_;
+  int64_t windowBit_ = -1;  // bit k whose neighbourhood window_ holds
+  double window_[RdsSymbolShape::kTerms] = {};
 };
 
 }  // namespace zk::sim

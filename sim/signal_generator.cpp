@@ -26,6 +26,8 @@ SignalGenerator::SignalGenerator(SignalParams params) : params_(std::move(params
   mpx_ = std::make_unique<MpxChain>(params_);
 }
 
+SignalGenerator::~SignalGenerator() = default;
+
 SignalGenerator::IqChain& SignalGenerator::iq() { return *iq_; }
 SignalGenerator::MpxChain& SignalGenerator::mpx() { return *mpx_; }
 

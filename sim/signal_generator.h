@@ -45,6 +45,9 @@ struct SignalParams {
 class SignalGenerator : public ISampleGenerator {
  public:
   explicit SignalGenerator(SignalParams params);
+  ~SignalGenerator() override;
+  SignalGenerator(const SignalGenerator&) = delete;
+  SignalGenerator& operator=(const SignalGenerator&) = delete;
 
   void nextIQ(int16_t* i, int16_t* q) override;
   void nextMPX(int32_t* x) override;
