@@ -113,9 +113,9 @@ RdsGroup RdsGroupEncoder::group1A(int variant) const {
   g.blocks[0] = station_.pi;
   g.blocks[1] = blockB(rdsGroupCode(1), 0);  // no radio paging
   if (variant == 3)
-    g.blocks[2] = static_cast<uint16_t>(3 << 12 | (station_.language & 0xFFF));
+    g.blocks[2] = static_cast<uint16_t>(3 << 12 | (station_.language < 0 ? 0 : station_.language & 0xFFF));
   else
-    g.blocks[2] = static_cast<uint16_t>(station_.ecc & 0xFF);  // variant 0, paging 0
+    g.blocks[2] = static_cast<uint16_t>(station_.ecc < 0 ? 0 : station_.ecc & 0xFF);  // variant 0, paging 0
   g.blocks[3] = static_cast<uint16_t>((station_.pinDay & 0x1F) << 11 | (station_.pinHour & 0x1F) << 6 |
                                       (station_.pinMinute & 0x3F));
   return g;

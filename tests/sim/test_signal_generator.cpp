@@ -12,6 +12,7 @@ SignalParams busySignal(uint64_t seed) {
   p.station.rtPlus.enabled = true;
   p.programme.kind = ProgrammeParams::Kind::Noise;
   p.programme.level = 0.4;
+  p.programme.noiseTones = 12;  // enough to exercise every oscillator path, cheap under sanitizers
   p.rf.snrDb = 25.0;
   p.rf.carrierOffsetHz = 1234.5;
   p.rf.echo = true;
