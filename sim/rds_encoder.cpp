@@ -58,17 +58,20 @@ RdsGroupEncoder::RdsGroupEncoder(StationParams station) : station_(std::move(sta
     if (f < 87600 || f > 107900 || f % 100 != 0)
       throw std::invalid_argument("alternative frequency outside 87.6-107.9 MHz or off the 100 kHz raster");
   station_.ps.resize(8, ' ');
-  setRadioText(station_.rt);
-  station_.rtAB = !station_.rtAB;  // setRadioText flipped it; start with the given flag
+  loadRadioText(station_.rt);
   if (station_.clock.enabled)
     lastClockMinute_ = floorDiv(station_.clock.startUtcSeconds, 60);
 }
 
 void RdsGroupEncoder::setRadioText(const std::string& rt) {
+  station_.rtAB = !station_.rtAB;
+  loadRadioText(rt);
+}
+
+void RdsGroupEncoder::loadRadioText(const std::string& rt) {
   std::string text = rt.substr(0, 64);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   station_.rt = text;
-  station_.rtAB = !station_.rtAB;
   rt_ = text;
   if (!rt_.empty() && rt_.size() < 64) rt_.push_back('\r');
   rt_.resize((rt_.size() + 3) / 4 * 4, ' ');
