@@ -26,6 +26,7 @@ std::complex<double> ProgrammeSource::preemphasisGain(Preemphasis p, double hz) 
 ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, uint64_t seed)
     : rate_(sampleRate) {
   if (sampleRate == 0) throw std::invalid_argument("sample rate 0");
+  if (!std::isfinite(p.level)) throw std::invalid_argument("programme level must be finite");
   using K = ProgrammeParams::Kind;
   switch (p.kind) {
     case K::Silence: break;
@@ -134,6 +135,8 @@ MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& 
       mpx_(mpx),
       stereo_(station.stereo),
       rate_(sampleRate) {
+  if (!std::isfinite(mpx.programmeShare) || !std::isfinite(mpx.pilotLevel) || !std::isfinite(mpx.rdsLevel))
+    throw std::invalid_argument("multiplex levels must be finite");
   const uint32_t period = sampleRate / std::gcd(sampleRate, 19000u);
   pilotSin_.resize(period);
   pilotCos_.resize(period);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace zk::sim {
 
@@ -20,6 +21,8 @@ struct SignalGenerator::MpxChain {
 };
 
 SignalGenerator::SignalGenerator(SignalParams params) : params_(std::move(params)) {
+  if (!std::isfinite(params_.mpxInt32PerUnit) || params_.mpxInt32PerUnit <= 0.0)
+    throw std::invalid_argument("MPX input scale must be positive");
   // Build both chains now so bad parameters fail here, not on the first
   // packet inside the device thread.
   iq_ = std::make_unique<IqChain>(params_);
@@ -56,7 +59,7 @@ void SignalGenerator::generateMPX(int32_t* x, size_t n) {
     if (c.buf.size() < m) c.buf.resize(kMpxSamplesPerPacket);
     c.mpx.generate(c.buf.data(), m);
     for (size_t j = 0; j < m; ++j)
-      x[j] = static_cast<int32_t>(std::clamp(std::nearbyint(c.buf[j] * k), -2147483648.0, 2147483647.0));
+      x[j] = std::isnan(c.buf[j]) ? 0 : static_cast<int32_t>(std::clamp(std::nearbyint(c.buf[j] * k), -2147483648.0, 2147483647.0));
     x += m;
     n -= m;
   }
