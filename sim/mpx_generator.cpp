@@ -45,9 +45,12 @@ ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, 
         throw std::invalid_argument("bad noise programme parameters");
       SimRandom rnd(seed ^ 0x6E6F697365ull);
       const double amp = p.level / std::sqrt(double(p.noiseTones));
+      // One tone at a random place in each of noiseTones equal slots of the
+      // band: random, yet without wide gaps in the spectrum.
+      const double slot = (p.noiseHighHz - p.noiseLowHz) / p.noiseTones;
       for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < p.noiseTones; ++i) {
-          const double hz = p.noiseLowHz + (p.noiseHighHz - p.noiseLowHz) * rnd.uniform();
+          const double hz = p.noiseLowHz + slot * (i + rnd.uniform());
           addTone(hz, amp, kTwoPi * rnd.uniform(), ch == 0);
         }
       break;
