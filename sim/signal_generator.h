@@ -75,8 +75,6 @@ class SignalGenerator : public ISampleGenerator {
  private:
   struct IqChain;
   struct MpxChain;
-  IqChain& iq();
-  MpxChain& mpx();
 
   SignalParams params_;
   std::unique_ptr<IqChain> iq_;
