@@ -1,0 +1,19 @@
+#pragma once
+// The one QApplication of a Qt test executable, made on first use (the test
+// main has already chosen the offscreen platform).
+#include <QApplication>
+
+namespace zk::test {
+
+inline QApplication& qtApp() {
+  static int argc = 1;
+  static char name[] = "zk-tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) {
+    static QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(true);
+  }
+  return *qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+}  // namespace zk::test
