@@ -84,6 +84,11 @@ class FirebirdSmoke : public ::testing::Test {
 };
 
 TEST_F(FirebirdSmoke, CreateWriteReadBackupRestore) {
+#if defined(__SANITIZE_THREAD__)
+  // The engine holds more nested locks than the thread checker can track and
+  // stops it with an internal check; this test has no threads of its own.
+  GTEST_SKIP() << "embedded engine not checkable under ThreadSanitizer";
+#endif
   zk::test::TempDir dir;
   const std::string db = (dir.path() / "smoke.fdb").string();
   const std::string fbk = (dir.path() / "smoke.fbk").string();
