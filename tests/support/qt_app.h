@@ -1,6 +1,7 @@
 #pragma once
 // The one QApplication of a Qt test executable, made on first use (the test
-// main has already chosen the offscreen platform).
+// main has already chosen the offscreen platform). It is never destroyed: as a
+// static it would go after Qt's own globals and crash the exit.
 #include <QApplication>
 
 namespace zk::test {
@@ -10,7 +11,7 @@ inline QApplication& qtApp() {
   static char name[] = "zk-tests";
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) {
-    static QApplication app(argc, argv);
+    new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
   }
   return *qobject_cast<QApplication*>(QCoreApplication::instance());
