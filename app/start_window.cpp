@@ -10,7 +10,8 @@ std::unique_ptr<QMainWindow> createStartWindow() {
   auto window = std::make_unique<QMainWindow>();
   window->setObjectName("MainWindow");
   window->setWindowTitle(QString("FM reception measurement %1").arg(ZK_VERSION_TEXT));
-  auto* label = new QLabel("The measurement receiver core is being built; the main window is not available yet.");
+  auto* label =
+      new QLabel("The measurement receiver core is being built; the main window is not available yet.");
   label->setObjectName("PlaceholderLabel");
   label->setMargin(24);
   window->setCentralWidget(label);

@@ -20,7 +20,8 @@ std::string UniqueFileName(const std::string& path, int maxAttempts) {
     if (ec && ec != std::errc::no_such_file_or_directory) continue;
     if (!fs::exists(st)) return candidate.string();
   }
-  throw FileError("no free file name found for '" + path + "' after " + std::to_string(maxAttempts) + " attempts");
+  throw FileError("no free file name found for '" + path + "' after " + std::to_string(maxAttempts) +
+                  " attempts");
 }
 
 namespace {

@@ -78,7 +78,8 @@ uint32_t VersionTextToInt(std::string_view text) {
   for (int i = 0; i < 3; ++i) {
     if (start > first.size()) break;
     const auto dot = first.find('.', start);
-    const std::string_view piece = first.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view piece =
+        first.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     ++found;
     std::string digits;
     for (char c : piece)

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (rest.size() >= 8) {
         double v;
         __builtin_memcpy(&v, rest.data(), 8);
-        zk::FormatDateTime(std::string_view(reinterpret_cast<const char*>(rest.data() + 8), rest.size() - 8), v,
-                           zk::FormatSettings::english());
+        zk::FormatDateTime(std::string_view(reinterpret_cast<const char*>(rest.data() + 8), rest.size() - 8),
+                           v, zk::FormatSettings::english());
       }
       break;
     default:

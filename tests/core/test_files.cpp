@@ -43,7 +43,7 @@ TEST(ListFiles, HiddenFilesRecursionAndLinks) {
   fs::create_directories(root / "sub" / "deeper");
   touch(root / "sub" / "c.bin");
   touch(root / "sub" / "deeper" / "d");
-  fs::create_symlink(root, root / "sub" / "loop");          // would recurse forever if followed
+  fs::create_symlink(root, root / "sub" / "loop");             // would recurse forever if followed
   fs::create_symlink(root / "b.txt", root / "sub" / "e.lnk");  // a link to a file is a file
 
   std::vector<std::string> flat;

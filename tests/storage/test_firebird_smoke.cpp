@@ -58,7 +58,7 @@ class FirebirdSmoke : public ::testing::Test {
     attach->insertString(&st, isc_spb_user_name, "SYSDBA");
     attach->insertString(&st, isc_spb_config, "Providers=Engine12");
     IService* svc = provider_->attachServiceManager(&st, "service_mgr", attach->getBufferLength(&st),
-                                                     attach->getBuffer(&st));
+                                                    attach->getBuffer(&st));
     attach->dispose();
     svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
     std::string log;
@@ -94,19 +94,22 @@ TEST_F(FirebirdSmoke, CreateWriteReadBackupRestore) {
   const std::string fbk = (dir.path() / "smoke.fbk").string();
   const std::string restored = (dir.path() / "restored.fdb").string();
   const int64_t bigValue = -9000000000123456789LL;
-  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE6\x97\xA5";  // "Grüße € 日"
+  const std::string text =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC \xE6\x97\xA5";  // "Grüße € 日"
   std::vector<unsigned char> blob(150000);
   for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<unsigned char>(i * 31 + (i >> 9));
 
   ThrowStatusWrapper st(master_->getStatus());
   try {
     const auto createDpb = dpb(st, true);
-    IAttachment* att = provider_->createDatabase(&st, db.c_str(), static_cast<unsigned>(createDpb.size()),
-                                                 createDpb.data());
+    IAttachment* att =
+        provider_->createDatabase(&st, db.c_str(), static_cast<unsigned>(createDpb.size()), createDpb.data());
     ITransaction* tra = att->startTransaction(&st, 0, nullptr);
-    att->execute(&st, tra, 0,
-                 "CREATE TABLE SMOKE (ID BIGINT NOT NULL, NAME VARCHAR(40) CHARACTER SET UTF8, DATA BLOB SUB_TYPE 0)",
-                 3, nullptr, nullptr, nullptr, nullptr);
+    att->execute(
+        &st, tra, 0,
+        "CREATE TABLE SMOKE (ID BIGINT NOT NULL, NAME VARCHAR(40) CHARACTER SET UTF8, DATA BLOB SUB_TYPE 0)",
+        3, nullptr, nullptr, nullptr, nullptr);
     tra->commit(&st);
 
     // Parameterised insert with the types forced to what we send.
@@ -163,10 +166,12 @@ TEST_F(FirebirdSmoke, CreateWriteReadBackupRestore) {
 
     // Read everything back from the restored copy, by the types the server reports.
     const auto openDpb = dpb(st, false);
-    att = provider_->attachDatabase(&st, restored.c_str(), static_cast<unsigned>(openDpb.size()), openDpb.data());
+    att = provider_->attachDatabase(&st, restored.c_str(), static_cast<unsigned>(openDpb.size()),
+                                    openDpb.data());
     tra = att->startTransaction(&st, 0, nullptr);
-    IStatement* sel = att->prepare(&st, tra, 0, "SELECT ID, NAME, DATA, (SELECT COUNT(*) FROM SMOKE) FROM SMOKE", 3,
-                                   IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* sel =
+        att->prepare(&st, tra, 0, "SELECT ID, NAME, DATA, (SELECT COUNT(*) FROM SMOKE) FROM SMOKE", 3,
+                     IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata* out = sel->getOutputMetadata(&st);
     ASSERT_EQ(out->getType(&st, 0) & ~1u, static_cast<unsigned>(SQL_INT64));
     ASSERT_EQ(out->getType(&st, 1) & ~1u, static_cast<unsigned>(SQL_VARYING));

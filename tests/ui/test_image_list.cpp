@@ -16,7 +16,7 @@ TEST(ImageList, StripCellsBecomeMaskedImages) {
   for (int c = 0; c < 4; ++c)
     for (int y = 4; y < 12; ++y)
       for (int x = 0; x < 10; ++x) png.setPixel(c * 10 + x, y, colours[c]);
-  png.setPixel(13, 5, kMask);           // cell 1, pixel (3, 1)
+  png.setPixel(13, 5, kMask);              // cell 1, pixel (3, 1)
   png.setPixel(24, 6, qRgba(0, 0, 0, 0));  // cell 2: a transparent pixel shows the mask colour
 
   zk::ui::ImageList list(10, 8);
