@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "core/datetime.h"
 #include "core/version_config.h"
 
 namespace zk {
@@ -20,6 +21,8 @@ std::string fixed1(double v, char decimalSeparator) {
 }  // namespace
 
 std::string LocalizeText(std::string_view text) { return std::string(text); }
+
+std::string FormatSize(uint32_t n) { return FormatSize(n, UserFormatSettings().decimalSeparator); }
 
 std::string FormatSize(uint32_t n, char decimalSeparator) {
   if (n < 1000u) return std::to_string(n);

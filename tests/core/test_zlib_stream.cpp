@@ -64,6 +64,9 @@ TEST(ZlibStream, LimitCorruptionAndTruncation) {
   const auto data = sample(100000);
   const auto packed = zk::CompressStream(data);
   EXPECT_EQ(zk::DecompressStream(packed, data.size()), data);  // exactly at the limit
+  auto trailing = packed;
+  trailing.insert(trailing.end(), {1, 2, 3});
+  EXPECT_EQ(zk::DecompressStream(trailing), data);
   EXPECT_THROW(zk::DecompressStream(packed, data.size() - 1), zk::ZlibError);
 
   // A tiny bomb: 16 MiB of zeros inflates from a few KiB and is stopped at 1 MiB.
