@@ -244,7 +244,9 @@ DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int 
 }
 
 int64_t DateTimeToLinearMs(DateTime value) {
-  if (!std::isfinite(value)) return 0;
+  // Beyond years 1..9999 a value is no date; it reads as the epoch instead of
+  // overflowing the conversion.
+  if (!std::isfinite(value) || std::fabs(value) > 3.0e6) return 0;
   const double whole = std::trunc(value);
   const double frac = std::fabs(value - whole);
   return static_cast<int64_t>(whole) * kMsPerDay + std::llround(frac * kMsPerDay);

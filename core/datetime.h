@@ -30,7 +30,8 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
 // Throws std::invalid_argument for fields out of range.
 DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                         int ms = 0);
-// Rounded to the nearest millisecond.
+// Rounded to the nearest millisecond; a value outside years 1..9999 (or NaN)
+// reads as the epoch.
 DateTimeParts DecodeDateTime(DateTime value);
 
 // Milliseconds since 1899-12-30 00:00 on a straight time line, and back.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -43,6 +44,9 @@ TEST(DateTime, EncodeDecodeAroundTheEpoch) {
   EXPECT_FALSE(zk::TryEncodeDateTime(2023, 1, 1, 24, 0, 0, 0, out));
   EXPECT_FALSE(zk::TryEncodeDateTime(0, 1, 1, 0, 0, 0, 0, out));
   EXPECT_THROW(EncodeDateTime(2023, 13, 1), std::invalid_argument);
+  // Values that are no date read as the epoch.
+  for (double bad : {std::nan(""), 1e300, -1e300, HUGE_VAL})
+    EXPECT_EQ(zk::FormatDateTime("yyyy-mm-dd hh:nn", bad, zk::FormatSettings::english()), "1899-12-30 00:00");
   // A time that rounds up to midnight carries into the next day.
   const auto p = zk::DecodeDateTime(1.0 - 1e-10);
   EXPECT_EQ((std::array{p.day, p.hour}), (std::array{31, 0}));
