@@ -31,6 +31,7 @@ bool firSetCoeffs(TFirSlot& s, const float* c, int32_t n) {
 }
 
 void firFree(TFirSlot& s) {
+  freeSamples(reinterpret_cast<uint8_t*>(s.Work));
   freeSamples(reinterpret_cast<uint8_t*>(s.Coeffs));
   freeSamples(reinterpret_cast<uint8_t*>(s.Delay));
   s = TFirSlot{};
@@ -57,71 +58,129 @@ void passThrough(const float* in, float* out, int32_t n, float& mn, float& mx) {
 }
 
 #ifdef ZK_FIR_X86
-inline float hsum128(__m128 v) {
-  __m128 sh = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-  __m128 s = _mm_add_ps(v, sh);
-  sh = _mm_movehl_ps(sh, s);
-  s = _mm_add_ss(s, sh);
-  return _mm_cvtss_f32(s);
+// The vector path filters a whole block at once: the ring's history and the
+// block are laid out linearly, and each coefficient is multiplied into eight
+// (four with SSE2) consecutive outputs. Afterwards the ring is brought to the
+// state the per-sample loop would have left, so both paths share one state.
+float* linearise(TFirSlot& s, const float* in, int32_t n) {
+  const int32_t N = s.N;
+  const int32_t need = N - 1 + n;
+  if (s.WorkCap < need) {  // only when a block is longer than any before
+    freeSamples(reinterpret_cast<uint8_t*>(s.Work));
+    s.Work = nullptr;
+    s.Work = reinterpret_cast<float*>(allocSamples(sizeof(float) * static_cast<size_t>(need)));
+    s.WorkCap = need;
+  }
+  float* L = s.Work;
+  const float* d = s.Delay + s.Pos;
+  for (int32_t j = 0; j < N - 1; ++j) L[j] = d[N - 1 - j];  // oldest first
+  std::memcpy(L + N - 1, in, sizeof(float) * static_cast<size_t>(n));
+  return L;
 }
 
-// SSE2: four products at a time, two accumulators.
-void firSse2(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, float& mx) {
-  const int32_t N = s.N, P = s.P;
-  const float* c = s.Coeffs;
+void advanceRing(TFirSlot& s, const float* in, int32_t n) {
+  const int32_t N = s.N;
+  const int32_t m = n < N ? n : N;
+  int32_t p = s.Pos - (n - m) % N;
+  if (p < 0) p += N;
   float* d = s.Delay;
-  int32_t p = s.Pos;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = n - m; i < n; ++i) {
     d[p] = in[i];
     d[p + N] = in[i];
-    const float* x = d + p;
-    __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
-    int32_t k = 0;
-    for (; k + 8 <= P; k += 8) {
-      a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_load_ps(c + k), _mm_loadu_ps(x + k)));
-      a1 = _mm_add_ps(a1, _mm_mul_ps(_mm_load_ps(c + k + 4), _mm_loadu_ps(x + k + 4)));
-    }
-    if (k < P) a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_load_ps(c + k), _mm_loadu_ps(x + k)));
-    float y = hsum128(_mm_add_ps(a0, a1));
-    if (y != y) y = 0.0f;
-    out[i] = y;
-    track(y, mn, mx);
     if (--p < 0) p = N - 1;
   }
   s.Pos = p;
 }
 
-// AVX2 with FMA: eight products at a time, four accumulators for long filters.
+// One output the slow way, in the same order as the vector lanes.
+inline float tailOutput(const float* c, const float* L, int32_t N, int32_t i) {
+  float acc = 0.0f;
+  for (int32_t k = 0; k < N; ++k) acc = std::fma(c[k], L[i + N - 1 - k], acc);
+  return acc;
+}
+
+void firSse2(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, float& mx) {
+  const int32_t N = s.N;
+  const float* c = s.Coeffs;
+  const float* L = linearise(s, in, n);
+  __m128 vmn = _mm_set1_ps(mn), vmx = _mm_set1_ps(mx);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
+    const float* base = L + i + N - 1;
+    for (int32_t k = 0; k < N; ++k) {
+      const __m128 ck = _mm_set1_ps(c[k]);
+      a0 = _mm_add_ps(a0, _mm_mul_ps(ck, _mm_loadu_ps(base - k)));
+      a1 = _mm_add_ps(a1, _mm_mul_ps(ck, _mm_loadu_ps(base - k + 4)));
+    }
+    a0 = _mm_and_ps(a0, _mm_cmpord_ps(a0, a0));  // NaN -> 0
+    a1 = _mm_and_ps(a1, _mm_cmpord_ps(a1, a1));
+    _mm_storeu_ps(out + i, a0);
+    _mm_storeu_ps(out + i + 4, a1);
+    vmn = _mm_min_ps(vmn, _mm_min_ps(a0, a1));
+    vmx = _mm_max_ps(vmx, _mm_max_ps(a0, a1));
+  }
+  alignas(16) float lo[4], hi[4];
+  _mm_store_ps(lo, vmn);
+  _mm_store_ps(hi, vmx);
+  for (int j = 0; j < 4; ++j) track(lo[j], mn, mx), track(hi[j], mn, mx);
+  for (; i < n; ++i) {
+    float y = tailOutput(c, L, N, i);
+    if (y != y) y = 0.0f;
+    out[i] = y;
+    track(y, mn, mx);
+  }
+  advanceRing(s, in, n);
+}
+
+__attribute__((target("avx2,fma"))) inline void finishAvx2(__m256 y, float* o, __m256& vmn, __m256& vmx) {
+  y = _mm256_and_ps(y, _mm256_cmp_ps(y, y, _CMP_ORD_Q));  // NaN -> 0
+  _mm256_storeu_ps(o, y);
+  vmn = _mm256_min_ps(vmn, y);
+  vmx = _mm256_max_ps(vmx, y);
+}
+
 __attribute__((target("avx2,fma"))) void firAvx2(TFirSlot& s, const float* in, float* out, int32_t n,
                                                   float& mn, float& mx) {
-  const int32_t N = s.N, P = s.P;
+  const int32_t N = s.N;
   const float* c = s.Coeffs;
-  float* d = s.Delay;
-  int32_t p = s.Pos;
-  for (int32_t i = 0; i < n; ++i) {
-    d[p] = in[i];
-    d[p + N] = in[i];
-    const float* x = d + p;
+  const float* L = linearise(s, in, n);
+  __m256 vmn = _mm256_set1_ps(mn), vmx = _mm256_set1_ps(mx);
+  int32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
     __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
     __m256 a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
-    int32_t k = 0;
-    for (; k + 32 <= P; k += 32) {
-      a0 = _mm256_fmadd_ps(_mm256_loadu_ps(c + k), _mm256_loadu_ps(x + k), a0);
-      a1 = _mm256_fmadd_ps(_mm256_loadu_ps(c + k + 8), _mm256_loadu_ps(x + k + 8), a1);
-      a2 = _mm256_fmadd_ps(_mm256_loadu_ps(c + k + 16), _mm256_loadu_ps(x + k + 16), a2);
-      a3 = _mm256_fmadd_ps(_mm256_loadu_ps(c + k + 24), _mm256_loadu_ps(x + k + 24), a3);
+    const float* base = L + i + N - 1;
+    for (int32_t k = 0; k < N; ++k) {
+      const __m256 ck = _mm256_broadcast_ss(c + k);
+      const float* x = base - k;
+      a0 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x), a0);
+      a1 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x + 8), a1);
+      a2 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x + 16), a2);
+      a3 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x + 24), a3);
     }
-    for (; k + 8 <= P; k += 8) a0 = _mm256_fmadd_ps(_mm256_loadu_ps(c + k), _mm256_loadu_ps(x + k), a0);
-    __m256 acc = _mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3));
-    __m128 v = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
-    if (k < P) v = _mm_fmadd_ps(_mm_load_ps(c + k), _mm_loadu_ps(x + k), v);
-    float y = hsum128(v);
+    finishAvx2(a0, out + i, vmn, vmx);
+    finishAvx2(a1, out + i + 8, vmn, vmx);
+    finishAvx2(a2, out + i + 16, vmn, vmx);
+    finishAvx2(a3, out + i + 24, vmn, vmx);
+  }
+  for (; i + 8 <= n; i += 8) {
+    __m256 a0 = _mm256_setzero_ps();
+    const float* base = L + i + N - 1;
+    for (int32_t k = 0; k < N; ++k) a0 = _mm256_fmadd_ps(_mm256_broadcast_ss(c + k), _mm256_loadu_ps(base - k), a0);
+    finishAvx2(a0, out + i, vmn, vmx);
+  }
+  alignas(32) float lo[8], hi[8];
+  _mm256_store_ps(lo, vmn);
+  _mm256_store_ps(hi, vmx);
+  for (int j = 0; j < 8; ++j) track(lo[j], mn, mx), track(hi[j], mn, mx);
+  for (; i < n; ++i) {
+    float y = tailOutput(c, L, N, i);
     if (y != y) y = 0.0f;
     out[i] = y;
     track(y, mn, mx);
-    if (--p < 0) p = N - 1;
   }
-  s.Pos = p;
+  advanceRing(s, in, n);
 }
 
 using FirFn = void (*)(TFirSlot&, const float*, float*, int32_t, float&, float&);
@@ -155,13 +214,14 @@ void firScalar(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, f
     d[p] = in[i];
     d[p + N] = in[i];
     const float* x = d + p;
-    float acc = 0.0f;
-    // Groups of four products summed in double, the running sum kept in float.
+    // Groups of four products summed in double; the running sum stays in
+    // double too, so this path is the accurate reference of the vector one.
+    double sum = 0.0;
     for (int32_t k = 0; k < P; k += 4) {
-      const double g = static_cast<double>(c[k]) * x[k] + static_cast<double>(c[k + 1]) * x[k + 1] +
-                       static_cast<double>(c[k + 2]) * x[k + 2] + static_cast<double>(c[k + 3]) * x[k + 3];
-      acc = static_cast<float>(acc + g);
+      sum += static_cast<double>(c[k]) * x[k] + static_cast<double>(c[k + 1]) * x[k + 1] +
+             static_cast<double>(c[k + 2]) * x[k + 2] + static_cast<double>(c[k + 3]) * x[k + 3];
     }
+    float acc = static_cast<float>(sum);
     if (acc != acc) acc = 0.0f;
     out[i] = acc;
     track(acc, mn, mx);
@@ -176,6 +236,16 @@ void firVector(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, f
   vectorDispatch().fn(s, in, out, n, mn, mx);
 #else
   firScalar(s, in, out, n, mn, mx);
+#endif
+}
+
+bool firVectorSse2(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, float& mx) {
+#ifdef ZK_FIR_X86
+  if (s.N < 1) passThrough(in, out, n, mn, mx);
+  else firSse2(s, in, out, n, mn, mx);
+  return true;
+#else
+  return false;
 #endif
 }
 

@@ -14,6 +14,8 @@ struct TFirSlot {
   int32_t DelaySize = 0;  // bytes
   float* Coeffs = nullptr;  // P values, zero beyond N, aligned
   float CoeffSum = 0.0f;    // DC gain
+  float* Work = nullptr;    // vector path: history + block, linear; grows only
+  int32_t WorkCap = 0;      // floats
 };
 
 // Installs coefficients; returns false (slot untouched) for an empty set.
@@ -25,6 +27,10 @@ void firClearDelay(TFirSlot& s);
 // Both routines track the output's minimum and maximum.
 void firScalar(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, float& mx);
 void firVector(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, float& mx);
+
+// The SSE2 routine on its own (firVector prefers AVX2 where the processor has
+// it); false where there is no SSE2 routine.
+bool firVectorSse2(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, float& mx);
 
 // Which vector routine firVector uses on this machine ("avx2+fma", "sse2" or "scalar").
 const char* firVectorKind();

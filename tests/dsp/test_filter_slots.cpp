@@ -1,6 +1,7 @@
 // The built-in filter designs against their figures, and the FIR slot mechanics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -270,6 +271,20 @@ TEST(FirSlots, ScalarAndVectorAgreeAcrossSlotSizes) {
     const auto b = runFir(vec, fp, x, {1000, 3000});
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-6) << "slot " << int(fp) << " sample " << i;
+
+    // The SSE2 routine, which machines without AVX2 use, on the same input.
+    TFirSlot s;
+    const auto c = scalar.GetCoeffs(fp);
+    ASSERT_TRUE(firSetCoeffs(s, c.data(), static_cast<int32_t>(c.size())));
+    std::vector<float> y(x.size());
+    float mn = 1e30f, mx = -1e30f;
+    if (firVectorSse2(s, x.data(), y.data(), 1500, mn, mx)) {
+      ASSERT_TRUE(firVectorSse2(s, x.data() + 1500, y.data() + 1500, 2500, mn, mx));
+      for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], y[i], 1e-6) << "sse2 slot " << int(fp) << " sample " << i;
+      EXPECT_EQ(mn, *std::min_element(y.begin(), y.end()));
+      EXPECT_EQ(mx, *std::max_element(y.begin(), y.end()));
+    }
+    firFree(s);
   }
 }
 
