@@ -157,11 +157,7 @@ void TAudioDecoder::CopyBuffersNoDataA(const TDestBufferSet& which, PostedStream
 
 // ---------------------------------------------------------------- reset and settings
 
-void TAudioDecoder::resetAgc() {
-  AGC19.agc_loop = -1;
-  AGC19.agc_gain = 0.0f;
-  std::fill(std::begin(AGC19.agc_g), std::end(AGC19.agc_g), 20000.0f);
-}
+void TAudioDecoder::resetAgc() { AGC19 = TAGCContext{}; }
 
 void TAudioDecoder::resetMpxPower() {
   for (auto& s : MPXPSums) s = TSumContext{};

@@ -66,8 +66,11 @@ struct TDeemphasisContext {
 // Pilot AGC: ring of the gains of the last 32 blocks.
 struct TAGCContext {
   int32_t agc_loop = -1;
-  float agc_g[32] = {};
+  float agc_g[32];
   float agc_gain = 0.0f;
+  TAGCContext() {
+    for (float& g : agc_g) g = 20000.0f;  // the gain cap: nothing measured yet
+  }
 };
 
 // Decimation keeps its phase across blocks: Phase is the index, in the next
