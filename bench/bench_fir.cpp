@@ -25,16 +25,30 @@ void BM_Fir(benchmark::State& st) {
   const int n = static_cast<int>(st.range(1));
   TAudioDecoder e;
   e.setIFBW(zk::ifbw100);
-  e.setUseSSE(st.range(2) != 0);
+  e.setUseSSE(st.range(2) == 1);
   fillTone(*e.GetBuffer(zk::dbFIR15), n);
   e.SetBuffers(zk::dbFIR15, zk::dbDummy, zk::dbFIR57);
-  for (auto _ : st) {
-    e.FIR(fp);
-    benchmark::DoNotOptimize(zk::floats(*e.GetBuffer(zk::dbFIR57)));
+  if (st.range(2) == 2) {  // the SSE2 routine on its own
+    zk::TFirSlot slot;
+    const auto c = e.GetCoeffs(fp);
+    zk::firSetCoeffs(slot, c.data(), static_cast<int32_t>(c.size()));
+    std::vector<float> out(static_cast<size_t>(n));
+    const float* in = zk::floats(*e.GetBuffer(zk::dbFIR15));
+    for (auto _ : st) {
+      float mn = 1e30f, mx = -1e30f;
+      zk::firVectorSse2(slot, in, out.data(), n, mn, mx);
+      benchmark::DoNotOptimize(out.data());
+    }
+    zk::firFree(slot);
+  } else {
+    for (auto _ : st) {
+      e.FIR(fp);
+      benchmark::DoNotOptimize(zk::floats(*e.GetBuffer(zk::dbFIR57)));
+    }
   }
   st.SetItemsProcessed(st.iterations() * n);
-  st.SetLabel(std::string(st.range(2) ? zk::firVectorKind() : "scalar") + " taps=" +
-              std::to_string(e.slot(fp).N));
+  const char* kind = st.range(2) == 0 ? "scalar" : st.range(2) == 1 ? zk::firVectorKind() : "sse2";
+  st.SetLabel(std::string(kind) + " taps=" + std::to_string(e.slot(fp).N));
 }
 
 void firArgs(benchmark::internal::Benchmark* b) {
@@ -43,7 +57,7 @@ void firArgs(benchmark::internal::Benchmark* b) {
                                        {zk::fpBPF57, 1625},    {zk::fpLPF15, 1625},   {zk::fpBPF19, 1625},
                                        {zk::fpRDSrrcI, 125}};
   for (const auto& [slot, n] : slots)
-    for (int vec : {0, 1}) b->Args({slot, n, vec});
+    for (int vec : {0, 1, 2}) b->Args({slot, n, vec});
 }
 BENCHMARK(BM_Fir)->Apply(firArgs);
 

@@ -1,5 +1,6 @@
 #include "dsp/data_buffer.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,13 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr size_t kAlign = 32;
+std::atomic<uint64_t> gSampleAllocations{0};
 }  // namespace
 
+uint64_t sampleAllocations() { return gSampleAllocations.load(std::memory_order_relaxed); }
+
 uint8_t* allocSamples(size_t bytes) {
+  gSampleAllocations.fetch_add(1, std::memory_order_relaxed);
   const size_t rounded = ((bytes ? bytes : 1) + kAlign - 1) / kAlign * kAlign;
   void* p = std::aligned_alloc(kAlign, rounded);
   if (!p) throw std::bad_alloc();

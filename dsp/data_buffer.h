@@ -84,6 +84,9 @@ using PDataBuffer = TDataBuffer*;
 // Aligned sample memory (32 bytes, enough for every vector path).
 uint8_t* allocSamples(size_t bytes);
 void freeSamples(uint8_t* p);
+// How many times sample memory has been allocated in this process, so that
+// tests and benchmarks can see that the block path allocates nothing.
+uint64_t sampleAllocations();
 
 // A header as constructed: no memory, ndtByte, one channel, level not started.
 void initDataBuffer(TDataBuffer& b, TDestBuffer dest);

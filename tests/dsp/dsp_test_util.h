@@ -12,9 +12,10 @@ namespace zk::dsptest {
 inline constexpr double kPi = 3.14159265358979323846;
 
 inline std::complex<double> response(const std::vector<float>& h, double f, double fs) {
+  // Horner's scheme in z^-1: one complex multiply per tap, no trigonometry.
+  const std::complex<double> zinv = std::polar(1.0, -2 * kPi * f / fs);
   std::complex<double> acc = 0;
-  const double w = 2 * kPi * f / fs;
-  for (size_t n = 0; n < h.size(); ++n) acc += static_cast<double>(h[n]) * std::polar(1.0, -w * static_cast<double>(n));
+  for (size_t n = h.size(); n-- > 0;) acc = acc * zinv + static_cast<double>(h[n]);
   return acc;
 }
 

@@ -220,7 +220,9 @@ TEST(Resampler, MpxBlocksComeOutNearBlockSizeAndSeamless) {
     e.SetBuffers(dbMPX_DCBlocker, dbDummy, dbMPX_SampleRateConv);
     ASSERT_TRUE(e.SampleRateConvertorLib0(st, 1, TAudioDecoder::kMpxRatio));
     const auto y = dsptest::samplesOf(*e.GetBuffer(dbMPX_SampleRateConv));
-    if (b >= 2) EXPECT_NEAR(static_cast<double>(y.size()), 1625.0, 2.0) << b;
+    if (b >= 2) {
+      EXPECT_NEAR(static_cast<double>(y.size()), 1625.0, 2.0) << b;
+    }
     joined.insert(joined.end(), y.begin(), y.end());
   }
   // ...equals the same signal converted in one piece.

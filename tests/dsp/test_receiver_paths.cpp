@@ -149,7 +149,9 @@ TEST(MpxPath, BlocksOfAbout1625AndSeamless) {
   for (int b = 0; b < 30; ++b) {
     feedMpx(e, src, 1);
     const auto y = dsptest::samplesOf(*e.GetBuffer(dbMPX_GainIN));
-    if (b >= 2) EXPECT_NEAR(static_cast<double>(y.size()), 1625.0, 2.0);
+    if (b >= 2) {
+      EXPECT_NEAR(static_cast<double>(y.size()), 1625.0, 2.0);
+    }
     joined.insert(joined.end(), y.begin(), y.end());
   }
   // Seamless: the 19 kHz pilot, isolated by the pilot filter in the stereo
@@ -276,6 +278,22 @@ TEST(StereoDecoder, AgcKeepsTheSmallestGainOfTheLast32Blocks) {
   // smaller gains take 32 blocks to leave the ring.
   EXPECT_EQ(blocks, 7 + 32);
   EXPECT_FLOAT_EQ(agc.agc_gain, 4.0f);
+}
+
+TEST(Engine, BlocksAllocateNothingAfterStartUp) {
+  for (TIFBandwidth bw : {ifbwWide, ifbw100}) {
+    TAudioDecoder e;
+    e.setIFBW(bw);
+    e.PlaySource = dbStereoDecoderIN;
+    IqSource iq(0, 1000, 50000);
+    MpxSource mpx(1000, 0);
+    feedIq(e, iq, 2);
+    feedMpx(e, mpx, 2);
+    const uint64_t before = sampleAllocations();
+    feedIq(e, iq, 3);
+    feedMpx(e, mpx, 3);
+    EXPECT_EQ(sampleAllocations(), before) << bw;
+  }
 }
 
 TEST(Deemphasis, MinusThreeDecibelsAtTheCornerAndUnityAtDc) {
