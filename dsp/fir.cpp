@@ -92,12 +92,17 @@ void advanceRing(TFirSlot& s, const float* in, int32_t n) {
   s.Pos = p;
 }
 
-// One output the slow way, in the same order as the vector lanes.
+// Outputs past the last whole vector, summed in double.
 inline float tailOutput(const float* c, const float* L, int32_t N, int32_t i) {
-  float acc = 0.0f;
-  for (int32_t k = 0; k < N; ++k) acc = std::fma(c[k], L[i + N - 1 - k], acc);
-  return acc;
+  double acc = 0.0;
+  for (int32_t k = 0; k < N; ++k) acc += static_cast<double>(c[k]) * L[i + N - 1 - k];
+  return static_cast<float>(acc);
 }
+
+// The float sums run in two levels: runs of kRun taps into a fresh partial,
+// partials into the total. A single running float sum over 551 taps drifts by
+// tens of ulps; this keeps the vector path within 1e-6 of the double sum.
+constexpr int32_t kRun = 32;
 
 void firSse2(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, float& mx) {
   const int32_t N = s.N;
@@ -108,10 +113,16 @@ void firSse2(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, flo
   for (; i + 8 <= n; i += 8) {
     __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
     const float* base = L + i + N - 1;
-    for (int32_t k = 0; k < N; ++k) {
-      const __m128 ck = _mm_set1_ps(c[k]);
-      a0 = _mm_add_ps(a0, _mm_mul_ps(ck, _mm_loadu_ps(base - k)));
-      a1 = _mm_add_ps(a1, _mm_mul_ps(ck, _mm_loadu_ps(base - k + 4)));
+    for (int32_t k0 = 0; k0 < N; k0 += kRun) {
+      const int32_t k1 = k0 + kRun < N ? k0 + kRun : N;
+      __m128 p0 = _mm_setzero_ps(), p1 = _mm_setzero_ps();
+      for (int32_t k = k0; k < k1; ++k) {
+        const __m128 ck = _mm_set1_ps(c[k]);
+        p0 = _mm_add_ps(p0, _mm_mul_ps(ck, _mm_loadu_ps(base - k)));
+        p1 = _mm_add_ps(p1, _mm_mul_ps(ck, _mm_loadu_ps(base - k + 4)));
+      }
+      a0 = _mm_add_ps(a0, p0);
+      a1 = _mm_add_ps(a1, p1);
     }
     a0 = _mm_and_ps(a0, _mm_cmpord_ps(a0, a0));  // NaN -> 0
     a1 = _mm_and_ps(a1, _mm_cmpord_ps(a1, a1));
@@ -151,13 +162,22 @@ __attribute__((target("avx2,fma"))) void firAvx2(TFirSlot& s, const float* in, f
     __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
     __m256 a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
     const float* base = L + i + N - 1;
-    for (int32_t k = 0; k < N; ++k) {
-      const __m256 ck = _mm256_broadcast_ss(c + k);
-      const float* x = base - k;
-      a0 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x), a0);
-      a1 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x + 8), a1);
-      a2 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x + 16), a2);
-      a3 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x + 24), a3);
+    for (int32_t k0 = 0; k0 < N; k0 += kRun) {
+      const int32_t k1 = k0 + kRun < N ? k0 + kRun : N;
+      __m256 p0 = _mm256_setzero_ps(), p1 = _mm256_setzero_ps();
+      __m256 p2 = _mm256_setzero_ps(), p3 = _mm256_setzero_ps();
+      for (int32_t k = k0; k < k1; ++k) {
+        const __m256 ck = _mm256_broadcast_ss(c + k);
+        const float* x = base - k;
+        p0 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x), p0);
+        p1 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x + 8), p1);
+        p2 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x + 16), p2);
+        p3 = _mm256_fmadd_ps(ck, _mm256_loadu_ps(x + 24), p3);
+      }
+      a0 = _mm256_add_ps(a0, p0);
+      a1 = _mm256_add_ps(a1, p1);
+      a2 = _mm256_add_ps(a2, p2);
+      a3 = _mm256_add_ps(a3, p3);
     }
     finishAvx2(a0, out + i, vmn, vmx);
     finishAvx2(a1, out + i + 8, vmn, vmx);
@@ -167,7 +187,12 @@ __attribute__((target("avx2,fma"))) void firAvx2(TFirSlot& s, const float* in, f
   for (; i + 8 <= n; i += 8) {
     __m256 a0 = _mm256_setzero_ps();
     const float* base = L + i + N - 1;
-    for (int32_t k = 0; k < N; ++k) a0 = _mm256_fmadd_ps(_mm256_broadcast_ss(c + k), _mm256_loadu_ps(base - k), a0);
+    for (int32_t k0 = 0; k0 < N; k0 += kRun) {
+      const int32_t k1 = k0 + kRun < N ? k0 + kRun : N;
+      __m256 p0 = _mm256_setzero_ps();
+      for (int32_t k = k0; k < k1; ++k) p0 = _mm256_fmadd_ps(_mm256_broadcast_ss(c + k), _mm256_loadu_ps(base - k), p0);
+      a0 = _mm256_add_ps(a0, p0);
+    }
     finishAvx2(a0, out + i, vmn, vmx);
   }
   alignas(32) float lo[8], hi[8];

@@ -288,6 +288,42 @@ TEST(FirSlots, ScalarAndVectorAgreeAcrossSlotSizes) {
   }
 }
 
+TEST(FirSlots, SwitchingPathsBetweenBlocksKeepsTheFilterState) {
+  const auto x = dsptest::tone(3000, 19000, 162500, 0.8);
+  TAudioDecoder steady, mixed;
+  steady.setUseSSE(false);
+  const auto want = runFir(steady, fpBPF19, x, {3000});
+  std::vector<float> got;
+  size_t pos = 0;
+  int block = 0;
+  for (int len : {700, 13, 900, 1, 1386}) {
+    mixed.setUseSSE(block++ % 2 == 0);
+    const std::vector<float> part(x.begin() + static_cast<long>(pos), x.begin() + static_cast<long>(pos) + len);
+    pos += static_cast<size_t>(len);
+    const auto y = runFir(mixed, fpBPF19, part, {len});
+    got.insert(got.end(), y.begin(), y.end());
+  }
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-6) << i;
+}
+
+TEST(FirSlots, ConfigLoadsACalibrationSlotOnce) {
+  TAudioDecoder e;
+  TFTDIConfig cfg;
+  cfg.SetCoeff = fpCompensate;
+  cfg.Coeff = {0.5f, 0.5f};
+  cfg.IFBandwidth = ifbw200;
+  cfg.ANT_GainIN = 3.0f;
+  e.applyConfig(cfg);
+  EXPECT_EQ(e.GetCoeffs(fpCompensate), cfg.Coeff);
+  EXPECT_EQ(e.IFBW(), ifbw200);
+  EXPECT_EQ(e.ANT_GainIN, 3.0f);
+  // An empty calibration is refused and the slot keeps what it had.
+  cfg.Coeff.clear();
+  e.applyConfig(cfg);
+  EXPECT_EQ(e.GetCoeffs(fpCompensate), (std::vector<float>{0.5f, 0.5f}));
+}
+
 TEST(FirSlots, NaNBecomesZeroInBothPaths) {
   for (bool sse : {false, true}) {
     TAudioDecoder e;
