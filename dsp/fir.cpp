@@ -198,6 +198,7 @@ __attribute__((target("avx2,fma"))) void firAvx2(TFirSlot& s, const float* in, f
   alignas(32) float lo[8], hi[8];
   _mm256_store_ps(lo, vmn);
   _mm256_store_ps(hi, vmx);
+  _mm256_zeroupper();  // the code after this is SSE: leave no dirty upper halves
   for (int j = 0; j < 8; ++j) track(lo[j], mn, mx), track(hi[j], mn, mx);
   for (; i < n; ++i) {
     float y = tailOutput(c, L, N, i);
