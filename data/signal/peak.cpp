@@ -51,7 +51,7 @@ std::vector<uint8_t> TPeakInfo::Save() const {
   putText(w, RTA, kRTMax);
   putText(w, RTB, kRTMax);
   w.le<int32_t>(static_cast<int32_t>(AF.size()));
-  for (const auto& a : AF) w.le<uint8_t>(a.Freq).le<uint8_t>(a.Reg);
+  for (const auto& a : AF) w.le<uint8_t>(a.Freq).le<uint8_t>(static_cast<uint8_t>(a.Reg));
   w.le<int32_t>(REFID);
   return w.take();
 }
@@ -71,7 +71,7 @@ bool TPeakInfo::Load(const uint8_t* data, size_t size) {
     t.AF.resize(static_cast<size_t>(k4));
     for (auto& a : t.AF) {
       a.Freq = r.u8("AF code");
-      a.Reg = r.u8("AF region");
+      a.Reg = static_cast<rds::TAFRegion>(r.u8("AF region"));  // stored as read
     }
     t.REFID = r.le<int32_t>("REFID");
   } catch (const ByteReaderError&) {

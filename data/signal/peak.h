@@ -6,20 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "data/rds/rds_af.h"
 #include "data/signal/history.h"
 
 namespace zk {
-
-namespace peak_detail {
-// One alternative frequency: code byte and region byte. Stands in for the
-// RDS layer's AF list entry until both are built together.
-struct TAFreq {
-  uint8_t Freq = 0;
-  uint8_t Reg = 0;
-  bool operator==(const TAFreq&) const = default;
-};
-using TAFList = std::vector<TAFreq>;
-}  // namespace peak_detail
 
 class TPeakInfo {
  public:
@@ -44,7 +34,7 @@ class TPeakInfo {
   std::string PS;
   std::string RTA;
   std::string RTB;
-  peak_detail::TAFList AF;
+  rds::TAFList AF;  // frequency code byte, region byte
   int32_t REFID = 0;
 };
 

@@ -15,7 +15,7 @@ TPeakInfo sample() {
   i.PTY = 10;
   i.Stereo = 1;
   i.PS = "RADIO 1 ";
-  i.AF = {{41, 1}, {96, 2}};
+  i.AF = {{41, rds::TAFRegion::afrSame}, {96, rds::TAFRegion::afrRegional}};
   i.REFID = 98700;
   return i;
 }
@@ -50,7 +50,7 @@ TEST(PeakInfoTest, ByteExactBlob) {
   EXPECT_EQ(back.Stereo, 1);
   EXPECT_EQ(back.PS, "RADIO 1 ");
   ASSERT_EQ(back.AF.size(), 2u);
-  EXPECT_EQ(back.AF[1], (peak_detail::TAFreq{96, 2}));
+  EXPECT_EQ(back.AF[1], (rds::TAFreq{96, rds::TAFRegion::afrRegional}));
   EXPECT_EQ(back.REFID, 98700);
   EXPECT_EQ(back.Save(), blob);
 }
