@@ -38,7 +38,8 @@ class TPeakInfo {
   int32_t REFID = 0;
 };
 
-#pragma pack(push, 1)
+// Natural alignment already gives the file layout (no padding anywhere), so
+// the record needs no packing and its fields can be bound by reference.
 struct TPeak {
   TPointF Value;           // grid-aligned frequency (kHz), level (dBuV)
   TPointF ValueUnAligned;  // measured frequency, level
@@ -49,10 +50,9 @@ struct TPeak {
   uint8_t reserved[7] = {};
   TPeakInfo* Info = nullptr;  // identity, owned by the finder; 0 in files
 };
-#pragma pack(pop)
 using PPeak = TPeak*;
 static_assert(sizeof(TPointF) == 8);
-static_assert(sizeof(TPeak) == 56);
+static_assert(sizeof(TPeak) == 56 && alignof(TPointF) == 4);
 static_assert(offsetof(TPeak, Value) == 0 && offsetof(TPeak, ValueUnAligned) == 8 && offsetof(TPeak, MinStart) == 16 &&
               offsetof(TPeak, MinEnd) == 24 && offsetof(TPeak, Size) == 32 && offsetof(TPeak, isManual) == 40 &&
               offsetof(TPeak, reserved) == 41 && offsetof(TPeak, Info) == 48);
