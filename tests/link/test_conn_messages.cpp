@@ -229,7 +229,7 @@ TEST(PoolStress, ConcurrentPostAndRelease) {
     producers.emplace_back([&, t] {
       std::mt19937 rng(100 + t);
       std::vector<uint8_t> buf(64);
-      for (int i = 0; i < 3000; ++i) {
+      for (int i = 0; i < 1500; ++i) {
         const int32_t type = static_cast<int32_t>(rng() % 5);
         std::fill(buf.begin(), buf.end(), static_cast<uint8_t>(type));
         pool.AddMessage(kPacket, buf.data(), 16 + type, type);

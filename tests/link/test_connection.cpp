@@ -42,7 +42,10 @@ class ConnectionTest : public ::testing::Test {
     n.SerialNumber = serial;
     driver_.AddDevice(n, {"maker", "MK", "FM receiver", serial});
   }
-  void Start() { conn_->Start(); }
+  void Start() {
+    conn_->Start();
+    RunFor(0);  // the thread sits in its idle loop
+  }
   void RunUntil(int64_t ms) {
     std::vector<TWorkerWait*> ws{&conn_->Waiter()};
     if (conn_->HasCQA()) ws.push_back(&conn_->CQA().Waiter());
