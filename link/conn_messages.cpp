@@ -40,17 +40,21 @@ size_t TConnAMessageBuffer::ListenerCount() const {
 TConnAMessage* TConnAMessageBuffer::FindFreeMessage(bool create, size_t size) {
   std::lock_guard lk(bufMutex_);
   const int64_t now = clock_.nowMs();
-  // Oldest first, so the candidate (the last free one) is the most recently used.
-  std::stable_sort(pool_.begin(), pool_.end(),
-                   [](const auto& a, const auto& b) { return a->usedMs_.load() < b->usedMs_.load(); });
+  // The candidate is the most recently used free record (newest first keeps
+  // the working set small); a linear walk finds it without reordering the pool.
   TConnAMessage* candidate = nullptr;
+  int64_t candidateUsed = INT64_MIN;
   int64_t sum = 0;
   int freeCount = 0;
   for (const auto& r : pool_) {
     sum += static_cast<int64_t>(r->BufferSize());
     if (r->Pending.load(std::memory_order_acquire) == 0) {
       ++freeCount;
-      candidate = r.get();
+      const int64_t used = r->usedMs_.load();
+      if (used >= candidateUsed) {
+        candidateUsed = used;
+        candidate = r.get();
+      }
     }
   }
   TConnAMessage* taken = nullptr;
@@ -146,7 +150,10 @@ void TConnAMessageBuffer::PostToListeners(TConnAMessage& rec) {
   std::lock_guard lk(listenersMutex_);
   rec.CustomData = customData_.load();
   IMessagePoster* poster = poster_.load();
+  // Reuse one list of receivers: steady posting allocates nothing.
   std::vector<ListenerHandle> receivers;
+  receivers.swap(receiversScratch_);
+  receivers.clear();
   if (poster) {
     for (auto it = listeners_.begin(); it != listeners_.end();) {
       if (!poster->TargetExists(it->ListenerContext)) {
@@ -161,6 +168,7 @@ void TConnAMessageBuffer::PostToListeners(TConnAMessage& rec) {
   rec.usedMs_.store(clock_.nowMs());
   if (receivers.empty()) {
     rec.Pending.store(0, std::memory_order_release);  // free again at once
+    receivers.swap(receiversScratch_);
     return;
   }
   rec.Pending.store(static_cast<int32_t>(receivers.size()), std::memory_order_release);
@@ -177,6 +185,7 @@ void TConnAMessageBuffer::PostToListeners(TConnAMessage& rec) {
       }
     }
   }
+  receivers.swap(receiversScratch_);
 }
 
 TCCAInfo TConnAMessageBuffer::Info() const {

@@ -176,6 +176,7 @@ class TConnAMessageBuffer {
   // FListenersCS. Recursive: a packet handler holding it may post again.
   mutable std::recursive_mutex listenersMutex_;
   std::vector<TMessageListener> listeners_;
+  std::vector<ListenerHandle> receiversScratch_;
 };
 
 }  // namespace zk
