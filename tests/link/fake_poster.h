@@ -21,6 +21,12 @@ class FakePoster final : public IMessagePoster {
     TConnAMessage* record;
   };
 
+  // Like an event loop that ends: what is still queued is discarded and released.
+  ~FakePoster() override {
+    for (auto& [h, q] : queues_)
+      for (auto& p : q) p.record->ReleasePosted();
+  }
+
   void AddTarget(ListenerHandle h) {
     std::lock_guard lk(m_);
     alive_.insert(h);
