@@ -296,6 +296,8 @@ void TCustomConnectionA::Execute() {
         FlushSendBuffer();
         int last = 0;
         if (DoRead(readBuffer, readSize, last) == S::stConnected && readSize) ProcessData(readBuffer.data(), readSize);
+        // A disconnect asked for meanwhile (a failing last write) is this one.
+        wantDisconnect_.store(false);
         SetStatus(DoDisconnect());
         connected_.store(S::stDisconnected);
         SetStatus(S::stDisconnected);

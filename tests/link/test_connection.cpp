@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <random>
+#include <thread>
 
 #include "core/endian.h"
 #include "fake_poster.h"
@@ -286,6 +288,59 @@ TEST_F(ConnectionTest, ReadBatching) {
     EXPECT_EQ(driver_.ReadRequests().back(), 4 * c.waiting);  // four times what waits
     EXPECT_EQ(delay, 5);
   }
+}
+
+// The device streams many frames while three windows release their records
+// at random moments on their own threads and markers are queued meanwhile:
+// every record is released exactly once and every frame arrives.
+TEST_F(ConnectionTest, StressManyPacketsThreeListenersRandomReleases) {
+  const ListenerHandle ws[] = {kWindow, 8, 9};
+  poster_.AddTarget(8);
+  poster_.AddTarget(9);
+  conn_->AddWindowListener(kWindow, MessageSet({TMessageType::mtPacket, TMessageType::mtInfo}), {kAllIds}, {});
+  conn_->AddWindowListener(8, MessageSet({TMessageType::mtPacket, TMessageType::mtSystem}), {0, 4}, {});
+  conn_->AddWindowListener(9, MessageSet({TMessageType::mtPacket, TMessageType::mtStatus}), {3}, {});
+  conn_->SetDisconnectInactive(false);
+  std::atomic<int> framesPushed{0};
+  driver_.SetPollHook([&](ftdi::ScriptedDriver& d, uint64_t poll) {
+    if (poll >= 300) return;
+    std::vector<uint8_t> batch;
+    for (int k = 0; k < 3; ++k) {
+      const int n = framesPushed++;
+      test::Append(batch, test::PacketFrame(static_cast<uint16_t>(n % 5), std::vector<uint8_t>(100 + 37 * (n % 50), 1),
+                                            static_cast<uint32_t>(n)));
+    }
+    d.PushIncoming(batch);
+  });
+  std::atomic<bool> done{false};
+  std::atomic<int> packetsAtMain{0};
+  std::vector<std::thread> receivers;
+  for (ListenerHandle h : ws) {
+    receivers.emplace_back([&, h] {
+      std::mt19937 rng(static_cast<unsigned>(h));
+      for (;;) {
+        const bool last = done.load();
+        for (auto& p : poster_.Take(h)) {
+          if (h == kWindow && p.record->MsgType == TMessageType::mtPacket) ++packetsAtMain;
+          if (rng() % 3 == 0) std::this_thread::yield();
+          p.record->ReleasePosted();
+        }
+        if (last) break;
+        std::this_thread::yield();
+      }
+    });
+  }
+  ConnectNow();
+  std::thread commander([&] {
+    for (int i = 0; i < 50; ++i) conn_->AddCQSysCommand(1);
+  });
+  commander.join();
+  RunFor(5000);
+  done = true;
+  for (auto& t : receivers) t.join();
+  EXPECT_EQ(packetsAtMain.load(), framesPushed.load());
+  EXPECT_EQ(framesPushed.load(), 900);
+  EXPECT_EQ(conn_->Messages().PendingCount(), 0u);
 }
 
 }  // namespace
