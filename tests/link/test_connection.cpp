@@ -197,6 +197,20 @@ TEST_F(ConnectionTest, WriteFailureResetsTheDeviceWithAPortCycle) {
   EXPECT_EQ(driver_.CallCount(Call::CyclePort), 1);
   EXPECT_FALSE(driver_.IsOpen());
   EXPECT_FALSE(conn_->SendCommand(bytes, 3));  // not connected
+  EXPECT_EQ(driver_.Written(), (std::vector<uint8_t>{1, 2, 3}));  // the closing flush wrote them
+}
+
+TEST_F(ConnectionTest, WritesThatKeepFailingEndInOneDisconnect) {
+  conn_->SetBufferedSend(true);
+  ConnectNow();
+  driver_.FailAlways(Call::Write, ftdi::kIoError);
+  const uint8_t bytes[] = {1, 2, 3};
+  EXPECT_TRUE(conn_->SendCommand(bytes, 3));
+  RunFor(2000);
+  // The closing sequence's last flush fails too; it is still one disconnect.
+  EXPECT_EQ(TakeStatuses(),
+            (Statuses{S::stError, S::stDisconnected, S::stError, S::stDisconnecting, S::stDisconnected}));
+  EXPECT_EQ(driver_.CallCount(Call::CyclePort), 1);
 }
 
 TEST_F(ConnectionTest, SendCommandDirectAndBuffered) {
