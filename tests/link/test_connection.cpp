@@ -126,6 +126,20 @@ TEST_F(ConnectionTest, ConnectRefusals) {
   EXPECT_EQ(TakeStatuses(), (Statuses{S::stConnecting, S::stAlreadyConnected}));
 }
 
+TEST_F(ConnectionTest, ConnectForgetsEarlierMessageDrops) {
+  Start();
+  conn_->AddWindowListener(kWindow, MessageSet({TMessageType::mtDebugMessage}), {}, {});
+  conn_->Messages().SetMemoryLimit(10);
+  const std::string text(64, 'x');
+  conn_->AddMessage(text);  // held by the window: over the limit now
+  EXPECT_FALSE(conn_->AddMessage(text));
+  EXPECT_EQ(conn_->Messages().Info().mdiscarded, 1);
+  conn_->Messages().SetMemoryLimit(kMessageMemoryLimit);
+  conn_->Connect();
+  EXPECT_EQ(conn_->Messages().Info().mdiscarded, 0);
+  EXPECT_EQ(conn_->Messages().Info().mdiscarderrorsent, 0.0);
+}
+
 TEST_F(ConnectionTest, DisconnectWhileNotConnected) {
   Start();
   RunFor(10);
