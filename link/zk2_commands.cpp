@@ -181,10 +181,18 @@ uint32_t VersionNumber(const std::string& text) {
   if (parts.size() < 3) return 0;
   uint32_t v[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
+    // Letters are dropped; a part that does not fit a signed 32-bit number counts 0.
     uint64_t n = 0;
-    for (char c : parts[i])
-      if (c >= '0' && c <= '9') n = std::min<uint64_t>(n * 10 + uint64_t(c - '0'), 0xFFFFFFFFu);
-    v[i] = static_cast<uint32_t>(n);
+    bool fits = true;
+    for (char c : parts[i]) {
+      if (c < '0' || c > '9') continue;
+      n = n * 10 + uint64_t(c - '0');
+      if (n > 0x7FFFFFFF) {
+        fits = false;
+        break;
+      }
+    }
+    v[i] = fits ? static_cast<uint32_t>(n) : 0;
   }
   return (v[0] << 24) | (v[1] << 16) | v[2];
 }

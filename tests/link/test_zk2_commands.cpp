@@ -60,7 +60,8 @@ TEST(ZK2Commands, BandScanOpcodeFollowsFirmwareVersion) {
   };
   const V versions[] = {{"1.0.0", 0x01000000, true}, {"1.1.0", 0x01010000, false}, {"0.9.9", 0x00090009, true},
                         {"2.0.0 beta", 0x02000000, false}, {"V1.2.3", 0x01020003, false},
-                        {"1.2", 0, true}, {"", 0, true}};
+                        {"1.2", 0, true}, {"", 0, true},
+                        {"99999999999.1.2", 0x00010002, true}};
   for (const auto& v : versions) {
     EXPECT_EQ(VersionNumber(v.text), v.number) << v.text;
     EXPECT_EQ(zk2cmd::UsesLegacyBandScan(VersionNumber(v.text)), v.legacy) << v.text;
