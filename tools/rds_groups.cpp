@@ -5,6 +5,7 @@
 // One group per line: four hexadecimal blocks, optionally four error levels
 // (0-3, 255 = missing). Reads standard input without a file.
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <iostream>
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--rbds")) {
       options.mode = zk::rds::TRDSMode::modeRBDS;
     } else if (!std::strcmp(argv[i], "--comma")) {
-      options.locale.decimalSeparator = ",";
+      options.locale = zk::NumberLocale{std::string(",")};
     } else if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
       std::cout << "usage: rds_groups [-q] [--rbds] [--comma] [file]\n";
       return 0;

@@ -31,12 +31,18 @@ bool RDSGroupFromReceiverPacket(std::span<const uint8_t> p, RDSGroupInput& out) 
   return true;
 }
 
-bool RDSGroupFromSoftware(std::span<const uint8_t> g, RDSGroupInput& out) {
-  if (g.size() < 12) return false;
+RDSGroupInput RDSGroupFromSoftware(const TRDSGroup& group) {
+  RDSGroupInput out;
   for (int i = 0; i < 4; ++i) {
-    out.Blocks[i] = readLE<uint16_t>(g.data() + 2 * i);
-    out.Levels[i] = static_cast<uint8_t>(g[8 + i] & 3);
+    out.Blocks[i] = group.Blocks[i];
+    out.Levels[i] = static_cast<uint8_t>(group.BlocksE[i] & 3);
   }
+  return out;
+}
+
+bool RDSGroupFromSoftware(std::span<const uint8_t> g, RDSGroupInput& out) {
+  if (g.size() < TRDSGroup::kSize) return false;
+  out = RDSGroupFromSoftware(TRDSGroup::FromBytes(g.data()));
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "link/zk2_records.h"
+
 namespace zk::rds {
 
 // Blocks A-D as little-endian 16-bit words, then one error level per block:
@@ -27,11 +29,11 @@ struct RDSGroupInput {
 // payload or a group not marked valid.
 bool RDSGroupFromReceiverPacket(std::span<const uint8_t> payload, RDSGroupInput& out);
 
-// The software demodulator's group, 12 bytes: four little-endian words and a
-// status byte per block (0 clean, 1 corrected, 255 missing). The status keeps
-// its low two bits, as when the group is repacked into a receiver packet, so
-// a missing block becomes level 3. False for fewer than 12 bytes.
-// (Takes bytes until the link layer's group record is available here.)
+// The software demodulator's group: a status byte per block (0 clean,
+// 1 corrected, 255 missing) keeps its low two bits, as when the group is
+// repacked into a receiver packet, so a missing block becomes level 3.
+RDSGroupInput RDSGroupFromSoftware(const TRDSGroup& group);
+// The same from the group's 12 posted bytes; false for fewer.
 bool RDSGroupFromSoftware(std::span<const uint8_t> group, RDSGroupInput& out);
 
 // The receiver packet payload (16 bytes, marked valid) that carries a group.

@@ -686,13 +686,16 @@ TEST(RdsCollectorInput, ReceiverPacketsAndSoftwareGroupsDecodeAlike) {
   TRDSDataCollector fromPacket(clock, [] { return 1.0; }), fromSoftware(clock, [] { return 1.0; });
   double t = 46000;
   for (const G& g : groups) {
-    uint8_t sw[12];
+    TRDSGroup sw{};
     for (int i = 0; i < 4; ++i) {
-      writeLE<uint16_t>(sw + 2 * i, g.b[i]);
-      sw[8 + i] = g.status[i];
+      sw.Blocks[i] = g.b[i];
+      sw.BlocksE[i] = g.status[i];
     }
-    RDSGroupInput a, b;
-    ASSERT_TRUE(RDSGroupFromSoftware(sw, a));
+    uint8_t posted[TRDSGroup::kSize];
+    sw.ToBytes(posted);
+    RDSGroupInput a = RDSGroupFromSoftware(sw), b, fromPosted;
+    ASSERT_TRUE(RDSGroupFromSoftware(posted, fromPosted));
+    EXPECT_EQ(fromPosted.Bytes(), a.Bytes());
     // The receiver's own packet: blocks big-endian, two error bits per block.
     uint8_t pk[16] = {};
     pk[2] = 0x02;
