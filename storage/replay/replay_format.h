@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -163,10 +164,39 @@ std::string shortMonthName(int month);
 
 // ---- chunk data -------------------------------------------------------------
 
-// Deflates in one call at zlib's default level.
+// Deflates whole buffers at zlib's default level, one call each. The stream
+// is kept and reset between buffers: setting one up costs far more than
+// compressing a sample packet.
+class Deflater {
+ public:
+  Deflater();
+  ~Deflater();
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  void deflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> z_;
+};
+
+// Inflates whole zlib streams; throws FormatError when a stream is damaged,
+// incomplete or inflates to more than maxOut bytes. Kept and reset like the
+// Deflater.
+class Inflater {
+ public:
+  Inflater();
+  ~Inflater();
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+  void inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut = kMaxChunkData);
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> z_;
+};
+
 std::vector<uint8_t> deflateData(const uint8_t* data, size_t size);
-// Inflates a whole zlib stream into out; throws FormatError when the stream is
-// damaged, incomplete or inflates to more than maxOut bytes.
 void inflateData(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut = kMaxChunkData);
 // XORs the first 16 bytes with the sequence when there are at least 16.
 void scramble(uint8_t* data, size_t size, const T128BitDigest& seq);

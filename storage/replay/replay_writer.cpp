@@ -112,15 +112,14 @@ void TReplayStreamWriter::StoreChunk(int32_t dataType, const uint8_t* data, uint
   RSCH.TS = ts == 0 ? options_.now() : ts;
   RSCH.HRTS = hrts;
   RSCH.Flags = 0;
-  std::vector<uint8_t> packed;
   const uint8_t* stored = data;
   size_t n = dataSize;
   if (compressed) {
     RSCH.Flags |= kFlagCompressed;
-    packed = deflateData(data, dataSize);
-    scramble(packed.data(), packed.size(), cryptSeq_);
-    stored = packed.data();
-    n = packed.size();
+    deflater_.deflate(data, dataSize, packed_);
+    scramble(packed_.data(), packed_.size(), cryptSeq_);
+    stored = packed_.data();
+    n = packed_.size();
   }
   RSCH.DataType = dataType;
   RSCH.DataLen = static_cast<uint32_t>(n);

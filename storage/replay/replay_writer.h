@@ -88,6 +88,8 @@ class TReplayStreamWriter {
   std::string failText_;
   uint64_t dropped_ = 0;
   std::vector<std::string> partFiles_;
+  Deflater deflater_;
+  std::vector<uint8_t> packed_;
 };
 
 }  // namespace zk::replay

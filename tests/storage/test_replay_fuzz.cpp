@@ -112,8 +112,9 @@ TEST(ReplayFuzzBody, DamagedCopiesOfARecordingAreReadSafely) {
   chunks.push_back({kChunkBandScan, syntheticScanBlock(8750, 10, 20, true), true, testStart()});
   const auto parts = writeRecording(dir.file("seed.zrs"), chunks);
   const std::vector<uint8_t> file = readAll(parts[0]);
-  std::vector<uint8_t> input(1, 1);  // odd: the file as it is
-  input.insert(input.end(), file.begin(), file.end());
+  std::vector<uint8_t> input(file.size() + 1);
+  input[0] = 1;  // odd: the file as it is
+  std::copy(file.begin(), file.end(), input.begin() + 1);
   const Outcome whole = runOne(input.data(), input.size());
   ASSERT_EQ(whole.valid, kRSValid);
   ASSERT_EQ(whole.lastChunk, 8u);
