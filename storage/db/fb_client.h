@@ -1,0 +1,186 @@
+#pragma once
+// A thin C++ layer over the Firebird 3 OO API, embedded engine only.
+//
+// Paths are plain absolute file names (never "host:"), and every attachment
+// and service asks for the Engine12 provider, so nothing ever talks to a
+// server over the network. Embedded access checks no password, so none is
+// sent. Every value reaches SQL as a bound parameter: statements take typed
+// parameters by position and never splice values into the text.
+//
+// Errors surface as FbError, which carries Firebird's formatted status text
+// and its error codes.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "storage/db/db_error.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+}  // namespace Firebird
+
+namespace zk::db::fb {
+
+class FbError : public DbError {
+ public:
+  FbError(std::string message, std::vector<intptr_t> codes)
+      : DbError(std::move(message)), codes_(std::move(codes)) {}
+  // The Firebird error codes (isc_*) in the status vector, in order.
+  const std::vector<intptr_t>& codes() const { return codes_; }
+  bool has(intptr_t code) const;
+  // The file is open in another process: the embedded engine allows one
+  // process per database file.
+  bool alreadyOpened() const;
+
+ private:
+  std::vector<intptr_t> codes_;
+};
+
+// Sets FIREBIRD_LOCK to a per-user folder (created when missing) unless it is
+// set already. Must run before the first call into the client library; the
+// engine otherwise uses a shared folder under /tmp that a second OS user
+// cannot write.
+void ensureLockFolder();
+
+class Transaction;
+class Statement;
+
+class Attachment {
+ public:
+  Attachment() = default;
+  ~Attachment();
+  Attachment(Attachment&& o) noexcept;
+  Attachment& operator=(Attachment&& o) noexcept;
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+  // Creates a new database file (dialect 3, UTF8 default character set).
+  static Attachment create(const std::filesystem::path& file, int pageSize = 4096);
+  static Attachment open(const std::filesystem::path& file);
+
+  bool isOpen() const { return att_ != nullptr; }
+  // Detaches; errors on detach are reported, the handle is dropped either way.
+  void close();
+
+  // Runs one statement in its own transaction and commits it. Meant for DDL,
+  // which Firebird applies only at commit.
+  void executeImmediate(std::string_view sql);
+
+  Firebird::IAttachment* raw() const { return att_; }
+
+ private:
+  explicit Attachment(Firebird::IAttachment* a) : att_(a) {}
+  Firebird::IAttachment* att_ = nullptr;
+};
+
+class Transaction {
+ public:
+  explicit Transaction(Attachment& att);
+  ~Transaction();  // rolls back when neither committed nor rolled back
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void commit();
+  void rollback();
+  bool active() const { return tra_ != nullptr; }
+
+  Attachment& attachment() const { return *att_; }
+  Firebird::ITransaction* raw() const { return tra_; }
+
+ private:
+  Attachment* att_;
+  Firebird::ITransaction* tra_ = nullptr;
+};
+
+struct Null {
+  bool operator==(const Null&) const = default;
+};
+using Blob = std::vector<uint8_t>;
+using Value = std::variant<Null, int64_t, double, std::string, Blob>;
+
+// One prepared statement bound to a transaction. Parameters are set by
+// zero-based position; columns are read by zero-based position or by name.
+//   Statement s(tr, "SELECT ID FROM T WHERE X = ?");
+//   s.set(0, 5); s.execute(); while (s.next()) s.getInt(0);
+// An INSERT ... RETURNING gives its one row through next() as well.
+class Statement {
+ public:
+  Statement(Transaction& tr, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  unsigned paramCount() const { return unsigned(params_.size()); }
+  void setNull(unsigned i) { param(i) = Null{}; }
+  void set(unsigned i, int64_t v) { param(i) = v; }
+  void set(unsigned i, int32_t v) { param(i) = int64_t(v); }
+  void set(unsigned i, double v) { param(i) = v; }
+  void set(unsigned i, std::string_view utf8) { param(i) = std::string(utf8); }
+  void set(unsigned i, const char* utf8) { param(i) = std::string(utf8); }
+  void set(unsigned i, const std::string& utf8) { param(i) = utf8; }
+  void setBlob(unsigned i, std::span<const uint8_t> bytes) { param(i) = Blob(bytes.begin(), bytes.end()); }
+  void set(unsigned i, const Value& v) { param(i) = v; }
+
+  // Executes with the parameters set so far. For a query this opens the
+  // cursor; walk it with next().
+  void execute();
+  // Moves to the next row; false at the end.
+  bool next();
+  // Rows changed by the last execute (insert, update, delete).
+  int64_t affectedRows() const;
+
+  unsigned columnCount() const;
+  // Zero-based index of a column by its alias (case-insensitive); throws when
+  // there is none.
+  unsigned column(std::string_view name) const;
+  bool isNull(unsigned col) const;
+  int64_t getInt(unsigned col) const;      // 0 when null
+  double getDouble(unsigned col) const;    // 0.0 when null
+  std::string getString(unsigned col) const;  // "" when null; CHAR is right-trimmed
+  // Reads a blob column whole. Fails when it is longer than maxBytes, so a
+  // damaged file cannot make us allocate without limit.
+  Blob getBlob(unsigned col, size_t maxBytes = 64u << 20) const;
+  Value get(unsigned col) const;
+
+ private:
+  Value& param(unsigned i);
+  void closeCursor();
+  const unsigned char* colData(unsigned col) const;
+
+  Transaction* tr_;
+  std::string sql_;
+  Firebird::IStatement* stmt_ = nullptr;
+  Firebird::IMessageMetadata* inMeta_ = nullptr;
+  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  Firebird::IResultSet* cursor_ = nullptr;
+  std::vector<Value> params_;
+  std::vector<unsigned char> outBuf_;
+  bool hasCursor_ = false;
+  bool pendingRow_ = false;  // a RETURNING row waiting for next()
+  bool rowValid_ = false;
+};
+
+// The services manager of the embedded engine, for backup and restore.
+// Each call runs the service to its end; every line the service prints is
+// handed to progress.
+using ServiceProgress = std::function<void(const std::string&)>;
+
+// Physical (page-level) full backup of a database file into one backup file.
+void nbackup(const std::filesystem::path& database, const std::filesystem::path& backupFile,
+             const ServiceProgress& progress);
+// Builds database (which must not exist) from a physical backup file.
+void nrestore(const std::filesystem::path& database, const std::filesystem::path& backupFile,
+              const ServiceProgress& progress);
+
+}  // namespace zk::db::fb
