@@ -35,7 +35,7 @@ fs::path benchDir() {
 }
 
 std::vector<std::string> record(const std::string& name) {
-  const double start = encodeDateTime(2026, 3, 1, 12, 0, 0);
+  const double start = zk::EncodeDateTime(2026, 3, 1, 12, 0, 0);
   ReplayWriterOptions o;
   o.now = [start] { return start; };
   TReplayStreamWriter w((benchDir() / name).string(), o);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/datetime.h"
 #include "data/gps/gps_records.h"
 #include "storage/replay/md5.h"
 
@@ -129,27 +130,15 @@ static_assert(offsetof(TRSChunkHeader, GPS) == 28);
 static_assert(offsetof(TRSChunkHeader, Flags) == 83);
 static_assert(offsetof(TRSChunkHeader, DataLen) == 87);
 
-// ---- date-times -------------------------------------------------------------
+// ---- date-times and names ----------------------------------------------------
 
-struct DateTimeParts {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-};
-// The current local date-time.
-double localNowDateTime();
-// Splits a date-time; the time of day is the absolute fraction (as for dates
-// before 1899-12-30). The value must be finite and in range.
-DateTimeParts decodeDateTime(double dt);
-double encodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);
 // True for a finite date-time from 0001-01-01 to 9999-12-31.
 bool dateTimeInRange(double dt);
 inline double dateTimeToMs(double dt) { return dt * 86400000.0; }
 
-// ---- text -------------------------------------------------------------------
-
-// UTF-8 to Windows-1252 (unmappable characters become '?'), keeping at most
-// maxChars characters.
-std::string utf8ToAnsi(const std::string& utf8, size_t maxChars = std::string::npos);
-std::string ansiToUtf8(const std::string& ansi);
+// The header's file name: the name part of a path (UTF-8), cut to its first
+// 123 characters, in Windows-1252 ('?' for characters it lacks).
+std::string headerFileName(const std::string& path);
 
 // ---- identifier -------------------------------------------------------------
 
@@ -159,8 +148,6 @@ std::string ansiToUtf8(const std::string& ansi);
 std::string identifierText(const TRSMainHeader& h);
 T128BitDigest recordingUid(const TRSMainHeader& h);
 T128BitDigest scrambleSequence(const TRSMainHeader& h);
-// The running system's short month name (1..12).
-std::string shortMonthName(int month);
 
 // ---- chunk data -------------------------------------------------------------
 

@@ -37,7 +37,7 @@ int64_t folderFreeSpace(const std::string& folder);
 struct ReplayWriterOptions {
   uint64_t partSize = kDefaultPartSize;  // a part grows to at most this; also the free space a new part needs
   std::function<int64_t(const std::string& folder)> freeSpace = folderFreeSpace;
-  std::function<double()> now = localNowDateTime;  // local date-time
+  std::function<double()> now = NowLocal;  // local date-time
 };
 
 class TReplayStreamWriter {

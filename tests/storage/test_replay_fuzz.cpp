@@ -23,7 +23,7 @@ std::vector<uint8_t> validHeader() {
   TRSMainHeader h;
   h.Version = 2;
   h.setFileNameBytes("fuzz.zrs");
-  h.TS = encodeDateTime(2026, 3, 1, 12, 0, 0);
+  h.TS = zk::EncodeDateTime(2026, 3, 1, 12, 0, 0);
   h.MandatoryChunks = 2;
   const T128BitDigest uid = recordingUid(h);
   std::memcpy(h.UID, uid.data(), uid.size());
