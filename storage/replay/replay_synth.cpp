@@ -1,5 +1,6 @@
 #include "storage/replay/replay_synth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -179,6 +180,7 @@ int32_t dumpRecording(const std::string& fileName, std::ostream& out, bool listC
   reader.SetOnReport([&](const std::string& r) { reports.push_back(r); });
   TReplayStreamFileList files = reader.CheckFiles(fileName);
   out << "Parts: " << files.size() << "\n";
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a->Part() < b->Part(); });
   for (auto& f : files) {
     const TRSMainHeader& h = f->MainHeader();
     out << "\nPart file: " << f->FileName() << "\n"
