@@ -288,8 +288,10 @@ bool TReplayStreamReader::GetChunkLocked(TRSChunkHeader& rsch, const uint8_t*& d
     if (r == ChunkRead::Bad) {
       // A damaged chunk is reported and skipped.
       reports.push_back(f.LastError() + "; the chunk is skipped");
-      if (index_ >= last) return false;
-      SetIndex(index_ + 1, true);
+      const uint32_t skipped = index_;
+      if (skipped >= last) return false;
+      SetIndex(skipped + 1, true);
+      if (index_ <= skipped) return false;  // could not move past it
       continue;
     }
     if (readIndex) *readIndex = index_;
