@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ TEST_F(ReplayWriterTest, PlainEmptyChunkAndScrambleThreshold) {
   ASSERT_TRUE(w.WriteChunk(kChunkRSQ, nullptr, 0, false, now, 0));           // 0 bytes plain
   ASSERT_TRUE(w.WriteChunk(kChunkIQ, big.data(), 5, true, now, 0));          // compresses to < 16 bytes
   ASSERT_TRUE(w.WriteChunk(kChunkIQ, big.data(), big.size(), true, now, 0));  // >= 16 bytes
+  // A chunk no reader would accept is refused before anything is written.
+  const std::vector<uint8_t> huge(kMaxChunkData + 1);
+  EXPECT_THROW(w.WriteChunk(kChunkIQ, huge.data(), static_cast<uint32_t>(huge.size()), true, now, 0),
+               std::length_error);
   w.Close();
   ASSERT_EQ(w.PartFiles(), std::vector<std::string>{dir.file("rec(0).zrs")});
   const std::vector<RawChunk> c = rawChunks(readAll(w.PartFiles()[0]));
