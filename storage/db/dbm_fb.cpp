@@ -121,9 +121,12 @@ void TDBMFB::createDatabase() {
   std::error_code ec;
   fs::remove(tmp, ec);
   try {
-    fb::Attachment att = fb::Attachment::create(tmp);
+    // The many small DDL commits need not each wait for the disk: a file
+    // that is not complete is never used. Forced writes go on at the end.
+    fb::Attachment att = fb::Attachment::create(tmp, 4096, false);
     BuildSchema(att);
     att.close();
+    fb::Attachment::open(tmp, true).close();
   } catch (...) {
     fs::remove(tmp, ec);
     throw;
@@ -249,7 +252,7 @@ void TDBMFB::ReadConfig(TDBConfig* DBC) {
   bool packedOk = true;
   std::string packedErr;
   {
-    fb::Statement s(tr, "SELECT DATAI, DATAI64, DATAD, DATAS, DATAB FROM CONFIG WHERE CFGROLE = ?");
+    fb::Statement s(tr, "SELECT DATAI, DATAI64, DATAD, DATAS, DATAB FROM CONFIG WHERE CFGROLE = ? ORDER BY ID");
     s.set(0, int64_t(DBC->ID()));
     s.execute();
     while (s.next()) {  // the last row read wins
