@@ -20,6 +20,8 @@ TEST(Crc16, CheckValuesOfTheParameterSetsInUse) {
   const char* check = "123456789";
   EXPECT_EQ(zk::Crc16Ccitt(check, 9, 0xFFFF, true), 0xD64E);   // GENIBUS
   EXPECT_EQ(zk::Crc16Ccitt(check, 9, 0x1D0F, false), 0xE5CC);  // AUG-CCITT
+  EXPECT_EQ(zk::Crc16Ccitt(check, 9, 0xFFFF, false), 0x29B1);  // CCITT-FALSE
+  EXPECT_EQ(zk::Crc16Ccitt(check, 9, 0x0000, false), 0x31C3);  // XMODEM
   EXPECT_EQ(zk::Crc16Ccitt(check, 0, 0xFFFF, true), 0x0000);
   EXPECT_EQ(zk::Crc16Ccitt(check, 0, 0x1D0F, false), 0x1D0F);
 }

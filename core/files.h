@@ -1,0 +1,26 @@
+#pragma once
+// File-system helpers. Paths are UTF-8 strings.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zk {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The first of folder/name(1).ext, folder/name(2).ext, ... that does not
+// exist; the plain name is never returned. Throws FileError after
+// maxAttempts candidates. A caller that creates the file must still create it
+// exclusively, since another process may take the name in between.
+std::string UniqueFileName(const std::string& path, int maxAttempts = 10000);
+
+// Appends the full path of every file in folder (hidden ones included) to
+// list; with recurse, also of every sub-folder. Symbolic links to folders are
+// not followed and entries that cannot be read are skipped. Entries of a folder
+// come in name order.
+void ListFiles(std::vector<std::string>& list, const std::string& folder, bool recurse);
+
+}  // namespace zk

@@ -1,0 +1,140 @@
+#include "core/text_format.h"
+
+#include <charconv>
+#include <limits>
+
+#include "core/version_config.h"
+
+namespace zk {
+namespace {
+
+std::string fixed1(double v, char decimalSeparator) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+  std::string s(buf, r.ptr);
+  for (char& c : s)
+    if (c == '.') c = decimalSeparator;
+  return s;
+}
+
+}  // namespace
+
+std::string LocalizeText(std::string_view text) { return std::string(text); }
+
+std::string FormatSize(uint32_t n, char decimalSeparator) {
+  if (n < 1000u) return std::to_string(n);
+  if (n < 1000000u) return fixed1(n / 1e3, decimalSeparator) + " k";
+  if (n < 1000000000u) return fixed1(n / 1e6, decimalSeparator) + " M";
+  return fixed1(n / 1e9, decimalSeparator) + " G";
+}
+
+std::string FormatDuration(uint32_t ms, int depth) {
+  if (ms <= 999u) return std::to_string(ms) + " ms";
+  if (ms <= 59999u) return std::to_string(ms / 1000u) + " sec";
+  if (ms <= 3599999u) {
+    std::string s = std::to_string(ms / 60000u) + " min";
+    if (depth > 0) s += " " + FormatDuration(ms % 60000u, depth - 1);
+    return s;
+  }
+  if (ms <= 86399999u) {
+    std::string s = std::to_string(ms / 3600000u) + " hrs";
+    if (depth > 0) s += " " + FormatDuration(ms % 3600000u, depth - 1);
+    return s;
+  }
+  if (ms >= 604800000u) {
+    const uint32_t w = ms / 604800000u;
+    return std::to_string(w) + (w < 2 ? " week" : " weeks");
+  }
+  const uint32_t d = ms / 86400000u;
+  return std::to_string(d) + (d < 2 ? " day" : " days");
+}
+
+std::string BytesToHex(const uint8_t* bytes, size_t count, std::string_view separator) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  s.reserve(count * (2 + separator.size()));
+  for (size_t i = 0; i < count; ++i) {
+    s += digits[bytes[i] >> 4];
+    s += digits[bytes[i] & 15];
+    s += separator;
+  }
+  return s;
+}
+
+std::string StripControlChars(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 32) s += c;
+  return s;
+}
+
+uint32_t VersionTextToInt(std::string_view text) {
+  const auto space = text.find(' ');
+  const std::string_view first = text.substr(0, space);
+  uint32_t parts[3] = {0, 0, 0};
+  size_t start = 0;
+  int found = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (start > first.size()) break;
+    const auto dot = first.find('.', start);
+    const std::string_view piece = first.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    ++found;
+    std::string digits;
+    for (char c : piece)
+      if (c >= '0' && c <= '9') digits += c;
+    // A part that does not fit a 32-bit signed number counts 0, like an empty one.
+    int64_t v = 0;
+    bool ok = !digits.empty() && digits.size() <= 10;
+    if (ok) {
+      std::from_chars(digits.data(), digits.data() + digits.size(), v);
+      ok = v <= std::numeric_limits<int32_t>::max();
+    }
+    parts[i] = ok ? static_cast<uint32_t>(v) : 0;
+    if (dot == std::string_view::npos) {
+      start = first.size() + 1;
+    } else {
+      start = dot + 1;
+    }
+  }
+  if (found < 3) return 0;
+  return (parts[0] << 24) | (parts[1] << 16) | parts[2];
+}
+
+uint64_t ComposeVersion(uint32_t major, uint32_t minor, uint32_t release, uint32_t build) {
+  const uint64_t ms = (static_cast<uint64_t>(major & 0xFFFF) << 16) | (minor & 0xFFFF);
+  const uint64_t ls = (static_cast<uint64_t>(release & 0xFFFF) << 16) | (build & 0xFFFF);
+  return (ms << 32) | ls;
+}
+
+uint64_t GetExeVersion() {
+  return ComposeVersion(ZK_VERSION_MAJOR, ZK_VERSION_MINOR, ZK_VERSION_PATCH, ZK_VERSION_BUILD);
+}
+
+std::string FormatVersionText(std::string_view pattern, const uint32_t (&parts)[4]) {
+  std::string s;
+  int next = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] == 'd') {
+        s += next < 4 ? std::to_string(parts[next++]) : std::string();
+        ++i;
+        continue;
+      }
+      if (pattern[i + 1] == '%') {
+        s += '%';
+        ++i;
+        continue;
+      }
+    }
+    s += pattern[i];
+  }
+  return s;
+}
+
+std::string GetExeVersionText(std::string_view pattern) {
+  const uint32_t parts[4] = {ZK_VERSION_MAJOR, ZK_VERSION_MINOR, ZK_VERSION_PATCH, ZK_VERSION_BUILD};
+  return FormatVersionText(pattern, parts);
+}
+
+}  // namespace zk

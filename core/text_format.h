@@ -1,0 +1,41 @@
+#pragma once
+// Text helpers shared by every subsystem: counts, durations, hex dumps,
+// version numbers.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+// Captions and messages pass through here; it is the translation point and
+// returns the text unchanged for now.
+std::string LocalizeText(std::string_view text);
+
+// "999", "1.0 k", "1000.0 M", "4.3 G"; decimalSeparator is the user locale's.
+std::string FormatSize(uint32_t count, char decimalSeparator = '.');
+
+// "59 sec", "1 min 30 sec", "2 weeks". depth is how many smaller units
+// follow minutes or hours.
+std::string FormatDuration(uint32_t milliseconds, int depth);
+
+// Each byte as two upper-case hex digits followed by separator (also after the last).
+std::string BytesToHex(const uint8_t* bytes, size_t count, std::string_view separator);
+
+// Drops every byte below 32.
+std::string StripControlChars(std::string_view text);
+
+// "2.3.1 build 7" -> 2 shl 24 or 3 shl 16 or 1; fewer than three parts give 0.
+uint32_t VersionTextToInt(std::string_view text);
+
+// The program's version (major, minor, release, build) as one number:
+// (major shl 16 or minor) shl 32 or (release shl 16 or build).
+uint64_t GetExeVersion();
+uint64_t ComposeVersion(uint32_t major, uint32_t minor, uint32_t release, uint32_t build);
+
+// The program's version formatted with pattern; each "%d" takes the next of
+// the four numbers, "%%" is a percent sign, anything else is copied.
+std::string GetExeVersionText(std::string_view pattern = "%d.%d.%d.%d");
+std::string FormatVersionText(std::string_view pattern, const uint32_t (&parts)[4]);
+
+}  // namespace zk

@@ -1,0 +1,83 @@
+#include "core/zlib_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+
+namespace zk {
+
+std::vector<uint8_t> CompressStream(std::span<const uint8_t> source) {
+  z_stream zs{};
+  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) throw ZlibError("deflate: cannot initialise");
+  std::vector<uint8_t> out(deflateBound(&zs, static_cast<uLong>(std::min<size_t>(source.size(), 0x7FFFFFFF))) + 64);
+  size_t pos = 0;
+  size_t inLeft = source.size();
+  const uint8_t* in = source.data();
+  int rc = Z_OK;
+  do {
+    // zlib counts in 32 bits: feed large buffers in slices.
+    const uInt chunk = static_cast<uInt>(std::min<size_t>(inLeft, 1u << 30));
+    zs.next_in = const_cast<Bytef*>(in);
+    zs.avail_in = chunk;
+    const int flush = chunk == inLeft ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      if (pos == out.size()) out.resize(out.size() * 2);
+      zs.next_out = out.data() + pos;
+      zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - pos, 1u << 30));
+      const uInt before = zs.avail_out;
+      rc = deflate(&zs, flush);
+      if (rc == Z_STREAM_ERROR) {
+        deflateEnd(&zs);
+        throw ZlibError("deflate failed");
+      }
+      pos += before - zs.avail_out;
+    } while (zs.avail_in > 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    in += chunk;
+    inLeft -= chunk;
+  } while (rc != Z_STREAM_END);
+  deflateEnd(&zs);
+  out.resize(pos);
+  return out;
+}
+
+std::vector<uint8_t> DecompressStream(std::span<const uint8_t> source, size_t maxOutput) {
+  std::vector<uint8_t> out;
+  if (source.empty()) return out;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw ZlibError("inflate: cannot initialise");
+  const uint8_t* in = source.data();
+  size_t inLeft = source.size();
+  uint8_t buf[64 * 1024];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    if (zs.avail_in == 0) {
+      if (inLeft == 0) break;
+      const uInt chunk = static_cast<uInt>(std::min<size_t>(inLeft, 1u << 30));
+      zs.next_in = const_cast<Bytef*>(in);
+      zs.avail_in = chunk;
+      in += chunk;
+      inLeft -= chunk;
+    }
+    zs.next_out = buf;
+    zs.avail_out = sizeof buf;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+      const std::string msg = zs.msg ? zs.msg : "error " + std::to_string(rc);
+      inflateEnd(&zs);
+      throw ZlibError("inflate: corrupt data (" + msg + ") at input offset " + std::to_string(zs.total_in));
+    }
+    const size_t produced = sizeof buf - zs.avail_out;
+    if (produced > maxOutput - out.size()) {
+      inflateEnd(&zs);
+      throw ZlibError("inflate: output exceeds the limit of " + std::to_string(maxOutput) + " bytes");
+    }
+    out.insert(out.end(), buf, buf + produced);
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0) break;
+  }
+  inflateEnd(&zs);
+  if (rc != Z_STREAM_END) throw ZlibError("inflate: data ends before the end of the compressed stream");
+  return out;
+}
+
+}  // namespace zk

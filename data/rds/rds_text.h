@@ -1,0 +1,64 @@
+#pragma once
+// RDS texts as received: the fixed 133-byte record every text change carries,
+// the character-by-character assembly with its completion rule, and the
+// conversion of the RDS character codes to Unicode.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zk {
+class TCustomDataCollector;
+}
+
+namespace zk::rds {
+
+#pragma pack(push, 1)
+struct TRDSString {
+  uint8_t Size;               // text length: 8, 32 or 64
+  uint8_t Str[64];            // characters as received; 255 = not yet received
+  uint8_t StrCopy[64];        // text at the last publication under the completion id
+  uint8_t InsertPosition;     // position written last
+  uint8_t InsertSize;         // characters per segment: 2 or 4
+  uint8_t ContinuityCounter;  // run of positions 0, 1, 2, ... received in order
+  uint8_t CCT;                // code table in force when the last character came
+};
+#pragma pack(pop)
+static_assert(sizeof(TRDSString) == 133);
+static_assert(offsetof(TRDSString, Size) == 0);
+static_assert(offsetof(TRDSString, Str) == 1);
+static_assert(offsetof(TRDSString, StrCopy) == 65);
+static_assert(offsetof(TRDSString, InsertPosition) == 129);
+static_assert(offsetof(TRDSString, InsertSize) == 130);
+static_assert(offsetof(TRDSString, ContinuityCounter) == 131);
+static_assert(offsetof(TRDSString, CCT) == 132);
+
+// The not-received state: every byte 255, then the kind's length and
+// characters per segment.
+void InitRDSString(TRDSString& r, uint8_t size, uint8_t insertSize);
+
+// Writes character c at position p (0-63) of r under code table cct, and
+// publishes r under completionID through publisher when the text has been
+// received in order across a whole pass and differs from the last complete
+// copy. Returns true when it published. Positions above 63 are ignored.
+bool AddChar(TRDSString& r, uint8_t c, uint8_t p, uint8_t cct, int completionID,
+             TCustomDataCollector& publisher);
+
+// The record's text as UTF-8: 255 and 0x0B give a blank, 0x1F "-", 0x0D ends
+// the text, 0x80-0xFE go through the record's code table, everything else
+// below 0x80 is taken as it is.
+std::string Text2Str(const TRDSString& r);
+std::string Text2Str(const TRDSString* r);
+// The same from a change payload; empty unless it holds a whole record.
+std::string Text2Str(std::span<const uint8_t> payload);
+
+// The UTF-16 character of an RDS code: table 2 and 3 select the second and
+// third table, any other number the first; codes below 0x20 and 0xFF give a blank.
+char16_t RDSCharToUnicode(uint8_t code, int table);
+
+// UTF-8 and UTF-16 conversions at the edges of fixed records.
+void AppendUtf8(std::string& out, char32_t cp);
+std::u16string Utf8ToUtf16(const std::string& s);
+std::string Utf16ToUtf8(std::u16string_view s);
+
+}  // namespace zk::rds

@@ -1,0 +1,71 @@
+#include "data/signal/avg_peak.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zk {
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+}
+
+TAvgPeak::TAvgPeak(int ID, Clock& clock) : clock_(clock), id_(ID), avgValue_(kNaN), avgValueCMA_(kNaN), value_(kNaN) {
+  cab_.BufSize = kSmaSize;
+  cab_.Reset();
+}
+
+void TAvgPeak::Clear() {
+  avgValue_ = avgValueCMA_ = value_ = kNaN;
+  peakMin_ = peakMax_ = min_ = max_ = 0.0;
+  lastPeakMinTime_ = lastPeakMaxTime_ = 0;
+  avgCount_ = 0;
+  FirstEntry = FirstValidEntry = LastEntry = 0.0;
+  cab_.Reset();
+}
+
+void TAvgPeak::PutValueA(double AValue) {
+  peakHold_ = 0;
+  PutValue(AValue);
+}
+
+void TAvgPeak::PutValue(double AValue) {
+  if (std::isnan(AValue)) return;
+  value_ = AValue;
+  if (std::isnan(avgValue_)) {
+    avgValue_ = avgValueCMA_ = peakMin_ = peakMax_ = min_ = max_ = AValue;
+    cab_.Add(static_cast<float>(AValue));
+    avgCount_ = 1;
+    return;
+  }
+  const double alpha = AValue > avgValue_ ? alpha1_ : alpha2_;
+  avgValue_ = avgValue_ * alpha + (1.0 - alpha) * AValue;
+  avgValueCMA_ = (AValue + avgCount_ * avgValueCMA_) / (avgCount_ + 1);
+  ++avgCount_;
+  cab_.Add(static_cast<float>(AValue));
+
+  const int64_t now = clock_.nowMs();
+  if (peakHold_ > 0 && now - lastPeakMaxTime_ > peakHold_) peakMax_ -= peakAlpha_;
+  if (avgValue_ > peakMax_) {
+    peakMax_ = avgValue_;
+    lastPeakMaxTime_ = now;
+  }
+  if (peakHold_ > 0 && now - lastPeakMinTime_ > peakHold_) peakMin_ += peakAlpha_;
+  if (avgValue_ < peakMin_) {
+    peakMin_ = avgValue_;
+    lastPeakMinTime_ = now;
+  }
+  if (AValue > max_) max_ = AValue;
+  if (AValue < min_) min_ = AValue;
+}
+
+double TAvgPeak::GetAverage(TAverageType AType) const {
+  switch (AType) {
+    case TAverageType::avgEMA: return avgValue_;
+    case TAverageType::avgSMA: return cab_.Cnt > 0 ? cab_.Avg : kNaN;
+    case TAverageType::avgCMA: return avgValueCMA_;
+    case TAverageType::avgNone: break;
+  }
+  return value_;
+}
+
+}  // namespace zk

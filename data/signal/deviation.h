@@ -1,0 +1,84 @@
+#pragma once
+// Distribution of MPX peak deviations: one part per 0.1 kHz with its count,
+// the number of values at or above it and that number as a percentage
+// (the overshoot curve), plus the coloured limit markers of the MPX views.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "data/chart/chart.h"
+
+namespace zk {
+
+struct TDevPart {
+  double ValueUnmodified = 0.0;  // a multiple of 0.1
+  uint32_t Count = 0;
+  double Overshoot = 0.0;  // percent of all values at or above this part
+  uint32_t tIncrement = 0; // values at or above this part
+  int64_t tenths = 0;      // ValueUnmodified * 10, the lookup key
+};
+using PDevPart = TDevPart*;
+
+struct TDevMarker {
+  double Value = 0.0;
+  chart::Color Color = 0;
+  chart::Color Gray = 0;
+};
+using PDevMarker = TDevMarker*;
+
+class TDeviation {
+ public:
+  static constexpr int kPremadeParts = 1301;  // 0.0 .. 130.0 kHz
+
+  TDeviation() = default;
+  TDeviation(const TDeviation&) = delete;
+  TDeviation& operator=(const TDeviation&) = delete;
+
+  void Clear();
+  void CalculateDeviation(double AValue, double TS);
+  // Replaces the markers; a colour list shorter than the values repeats its
+  // last entry (an empty one gives black).
+  void AddMarkers(const std::vector<double>& VA, const std::vector<chart::Color>& VC);
+
+  PDevPart GetDev(int index) const;
+  PDevMarker GetMarker(int index) const;
+  // Index of the part with the given tenths (the first of equal ones), -1 when none.
+  int PosNextV(int64_t tenths) const;
+
+  void ApplyDeviation(chart::IChart& Chart, int SerieTag, bool Mirror, double ValueModifier) const;
+  void ApplyHistogram(chart::IChart& Chart, int SerieTag, int HistogramType, double ValueModifier) const;
+
+  int DevCount() const { return static_cast<int>(parts_.size()); }
+  int MarkerCount() const { return static_cast<int>(markers_.size()); }
+  PDevPart MinDev() const { return parts_.empty() ? nullptr : parts_.front().get(); }
+  PDevPart MaxDev() const { return parts_.empty() ? nullptr : parts_.back().get(); }
+  PDevPart MinCount() const { return minCount_; }
+  PDevPart MaxCount() const { return maxCount_; }
+  int TotalCount() const { return totalCount_; }
+  double MinTime() const { return minTime_; }
+  double MaxTime() const { return maxTime_; }
+
+  // Colour of a point: green (grey on a monochrome chart), replaced by every
+  // marker the point reaches in ascending order.
+  template <typename Reached>
+  chart::Color PointColor(bool monochrome, Reached reached) const {
+    chart::Color c = monochrome ? chart::kDarkGray : chart::kGreen;
+    for (const auto& m : markers_)
+      if (reached(m->Value)) c = monochrome ? m->Gray : m->Color;
+    return c;
+  }
+
+ private:
+  std::vector<std::unique_ptr<TDevPart>> parts_;
+  std::vector<std::unique_ptr<TDevMarker>> markers_;
+  PDevPart minCount_ = nullptr;
+  PDevPart maxCount_ = nullptr;
+  int totalCount_ = 0;
+  double minTime_ = 0.0;
+  double maxTime_ = 0.0;
+};
+
+// Rounds to the nearest integer, halves to the even neighbour.
+double RoundHalfEven(double v);
+
+}  // namespace zk

@@ -1,0 +1,456 @@
+#include "data/signal/history.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace zk {
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool lessX(const TSignalSample* a, const TSignalSample* b) { return a->X < b->X; }
+}  // namespace
+
+TCustomSignalHistory::TCustomSignalHistory()
+    : minMax_{kNaN, kNaN, kNaN, kNaN}, xGranularity_(0.1 / 86400.0) {
+  pool_.reserve(kCapacity);
+  samples_.reserve(kCapacity);
+  min_.reserve(kCapacity);
+  avg_.reserve(kCapacity);
+  max_.reserve(kCapacity);
+  (void)xGranularity_;
+}
+
+TCustomSignalHistory::~TCustomSignalHistory() {
+  Clear();
+  for (TSignalSample* s : pool_) delete s;
+}
+
+void TCustomSignalHistory::SetAverage(int a) {
+  a = std::clamp(a, 0, 5);
+  if (a != avgThr_) avgThrCnt_ = 0;
+  avgThr_ = a;
+}
+
+const TCustomSignalHistory::List& TCustomSignalHistory::list(TSignalType ST) const {
+  switch (ST) {
+    case TSignalType::stRAW: return samples_;
+    case TSignalType::stMinimum: return min_;
+    case TSignalType::stMaximum: return max_;
+    case TSignalType::stAverage: return avg_;
+    case TSignalType::stReduced: return reduced_;
+    case TSignalType::stSmooth: break;
+  }
+  return smooth_;
+}
+
+TCustomSignalHistory::List& TCustomSignalHistory::list(TSignalType ST) {
+  return const_cast<List&>(static_cast<const TCustomSignalHistory*>(this)->list(ST));
+}
+
+TSignalSample* TCustomSignalHistory::take() {
+  TSignalSample* s;
+  if (!pool_.empty()) {
+    s = pool_.back();
+    pool_.pop_back();
+  } else {
+    s = new TSignalSample;
+  }
+  s->Owner = this;
+  return s;
+}
+
+void TCustomSignalHistory::release(TSignalSample* s) {
+  try {
+    pool_.push_back(s);
+  } catch (const std::bad_alloc&) {
+    delete s;
+  }
+}
+
+void TCustomSignalHistory::Clear() {
+  for (List* l : {&samples_, &min_, &avg_, &max_}) {
+    for (TSignalSample* s : *l) release(s);
+    l->clear();
+  }
+  valueSumX_ = valueSumY_ = 0.0;
+  valueCounterX_ = valueCounterY_ = 0;
+  minMax_ = {kNaN, kNaN, kNaN, kNaN};
+  if (dev_) dev_->Clear();
+  avgThrCnt_ = 0;
+  sortedX_ = false;
+  lastPosFirstLeast_ = 0;
+}
+
+double TCustomSignalHistory::MinX() const { return std::isnan(minMax_.MinX) ? 0.0 : minMax_.MinX; }
+double TCustomSignalHistory::MaxX() const { return std::isnan(minMax_.MaxX) ? 0.0 : minMax_.MaxX; }
+double TCustomSignalHistory::MinY() const { return std::isnan(minMax_.MinY) ? 0.0 : minMax_.MinY; }
+double TCustomSignalHistory::MaxY() const { return std::isnan(minMax_.MaxY) ? 0.0 : minMax_.MaxY; }
+
+void TCustomSignalHistory::trim(double X) {
+  if (maxDuration_ <= 0 || samples_.size() < 2) return;
+  const double cut = X - maxDuration_;
+  if (!(cut > samples_.front()->X)) return;
+  if (static_cast<int>(samples_.size()) - lastPosFirstLeast_ <= kTrimBlock) return;
+  size_t n = 0;
+  while (n < samples_.size() && samples_[n]->X < cut) ++n;
+  for (size_t i = 0; i < n; ++i) {
+    if (pool_.size() < kMaxPooled)
+      release(samples_[i]);
+    else
+      delete samples_[i];
+  }
+  samples_.erase(samples_.begin(), samples_.begin() + static_cast<ptrdiff_t>(n));
+  lastPosFirstLeast_ = static_cast<int>(samples_.size());
+}
+
+void TCustomSignalHistory::account(double X, double Y) {
+  if (std::isnan(minMax_.MinX) || X < minMax_.MinX) minMax_.MinX = X;
+  if (std::isnan(minMax_.MaxX) || X > minMax_.MaxX) minMax_.MaxX = X;
+  valueSumX_ += X;
+  ++valueCounterX_;
+  if (std::isnan(Y)) return;
+  if (std::isnan(minMax_.MinY) || Y < minMax_.MinY) minMax_.MinY = Y;
+  if (std::isnan(minMax_.MaxY) || Y > minMax_.MaxY) minMax_.MaxY = Y;
+  valueSumY_ += Y;
+  ++valueCounterY_;
+  if (calcDeviation_) {
+    if (!dev_) dev_ = std::make_unique<TDeviation>();
+    dev_->CalculateDeviation(Y, X);
+  }
+}
+
+void TCustomSignalHistory::AddValue(double X, double Y) {
+  TSignalSample* s = take();
+  s->X = X;
+  s->Y = Y;
+  try {
+    samples_.push_back(s);
+    trim(X);
+  } catch (const std::bad_alloc&) {
+    // The sample is lost, but the statistics still see the value.
+    if (samples_.empty() || samples_.back() != s) release(s);
+  }
+  account(X, Y);
+}
+
+int TCustomSignalHistory::find(const List& l, double X, bool sorted) const {
+  if (sorted) {
+    auto it = std::lower_bound(l.begin(), l.end(), X, [](const TSignalSample* s, double x) { return s->X < x; });
+    if (it != l.end() && (*it)->X == X) return static_cast<int>(it - l.begin());
+    return -1;
+  }
+  for (size_t i = 0; i < l.size(); ++i)
+    if (l[i]->X == X) return static_cast<int>(i);
+  return -1;
+}
+
+void TCustomSignalHistory::sortAll() {
+  for (List* l : {&samples_, &min_, &avg_, &max_}) std::stable_sort(l->begin(), l->end(), lessX);
+  sortedX_ = true;
+}
+
+void TCustomSignalHistory::UpdateValue(double X, double Y, bool DoSort, bool IsLast) {
+  int i = find(samples_, X, sortedX_);
+  if (i >= 0) {
+    samples_[static_cast<size_t>(i)]->Y = Y;
+  } else {
+    TSignalSample* s = take();
+    s->X = X;
+    s->Y = Y;
+    samples_.push_back(s);
+    sortedX_ = false;
+  }
+
+  const double a = 1.0 / (avgThrCnt_ + 1);
+  if (IsLast && avgThrCnt_ <= kAverageTable[avgThr_]) ++avgThrCnt_;
+
+  // A missing value leaves the derived series as they are; a derived point
+  // that has no value yet takes the first real one.
+  auto derived = [&](List& l, auto merge) {
+    // Bisection only on a list known to be sorted: on an unsorted one it
+    // would miss the point and add a second one at the same X.
+    const int j = find(l, X, sortedX_);
+    if (j >= 0) {
+      TSignalSample* d = l[static_cast<size_t>(j)];
+      if (std::isnan(d->Y))
+        d->Y = Y;
+      else if (!std::isnan(Y))
+        d->Y = merge(d->Y);
+    } else {
+      TSignalSample* s = take();
+      s->X = X;
+      s->Y = Y;
+      l.push_back(s);
+      sortedX_ = false;
+    }
+  };
+  derived(avg_, [&](double old) { return (1.0 - a) * old + a * Y; });
+  derived(min_, [&](double old) { return std::min(old, Y); });
+  derived(max_, [&](double old) { return std::max(old, Y); });
+
+  if (!sortedX_ && DoSort) sortAll();
+  account(X, Y);
+}
+
+PSignalSample TCustomSignalHistory::AppendValue(double X) {
+  const int i = find(samples_, X, sortedX_);
+  if (i >= 0) return samples_[static_cast<size_t>(i)];
+  const int n = static_cast<int>(samples_.size());
+  const double Y = n >= 2 ? InterpolateLineX(0, n - 1, TSignalType::stRAW, X) : 0.0;
+  TSignalSample* s = take();
+  s->X = X;
+  s->Y = Y;
+  samples_.push_back(s);
+  sortedX_ = false;
+  UpdateValue(X, Y, true, false);
+  return s;
+}
+
+int TCustomSignalHistory::GetSamplesCount(TSignalType ST) const { return static_cast<int>(list(ST).size()); }
+
+PSignalSample TCustomSignalHistory::GetSample(int index, TSignalType ST) const {
+  const List& l = list(ST);
+  if (index < 0 || index >= static_cast<int>(l.size())) return nullptr;
+  return l[static_cast<size_t>(index)];
+}
+
+namespace {
+// The line through the samples around v, with `key` the coordinate searched
+// along and `val` the one answered.
+template <typename Key, typename Val>
+double interpolate(const std::vector<TSignalSample*>& l, int first, int last, double v, Key key, Val val) {
+  if (first < 0 || last < 0) return 0.0;
+  const int count = static_cast<int>(l.size());
+  if (count < 2) return 0.0;
+  int i;
+  if (last >= first) {
+    const int end = std::min(last, count - 1);
+    i = end + 1;
+    for (int j = first; j <= end; ++j)
+      if (key(l[static_cast<size_t>(j)]) > v) {
+        i = j;
+        break;
+      }
+  } else {
+    i = last;
+    for (int step = 0; step < first - last + 1 && i < count; ++step, ++i)
+      if (key(l[static_cast<size_t>(i)]) < v) break;
+  }
+  i = std::clamp(i, 1, count - 1);
+  const TSignalSample* p0 = l[static_cast<size_t>(i - 1)];
+  const TSignalSample* p1 = l[static_cast<size_t>(i)];
+  const double k0 = key(p0), k1 = key(p1);
+  if (k0 == k1) return 0.0;
+  return val(p0) + (val(p1) - val(p0)) * (v - k0) / (k1 - k0);
+}
+}  // namespace
+
+double TCustomSignalHistory::InterpolateLineX(int FirstIndex, int LastIndex, TSignalType ST, double XValue) const {
+  return interpolate(
+      list(ST), FirstIndex, LastIndex, XValue, [](const TSignalSample* s) { return s->X; },
+      [](const TSignalSample* s) { return s->Y; });
+}
+
+double TCustomSignalHistory::InterpolateLineY(int FirstIndex, int LastIndex, TSignalType ST, double YValue) const {
+  return interpolate(
+      list(ST), FirstIndex, LastIndex, YValue, [](const TSignalSample* s) { return s->Y; },
+      [](const TSignalSample* s) { return s->X; });
+}
+
+THistoryWindow TCustomSignalHistory::CalcWindow(double WindowSpan) const {
+  THistoryWindow w;
+  if (samples_.empty()) {
+    w.WindowEndIndex = -1;
+    return w;
+  }
+  w.WindowEndIndex = static_cast<int>(samples_.size()) - 1;
+  w.WindowEnd = samples_.back()->X;
+  w.ExpectedWindowStart = w.WindowEnd - WindowSpan;
+  // Scanned from the end: the window is the young end of a long history.
+  w.WindowStartIndex = 0;
+  for (int i = w.WindowEndIndex; i >= 0; --i)
+    if (samples_[static_cast<size_t>(i)]->X < w.ExpectedWindowStart) {
+      w.WindowStartIndex = i;
+      break;
+    }
+  w.WindowStart = samples_[static_cast<size_t>(w.WindowStartIndex)]->X;
+  w.WindowSize = w.WindowEnd - w.WindowStart;
+  if (WindowSpan > w.WindowSize) w.WindowEnd = w.WindowStart + WindowSpan;
+  return w;
+}
+
+void ReduceByColumn(std::vector<TSignalSample>& pts, TDownsampleMethod DSM, const chart::IAxis& axis) {
+  if (pts.size() <= 2 || DSM == TDownsampleMethod::dmNone) return;
+  size_t out = 0;
+  size_t i = 0;
+  while (i < pts.size()) {
+    const int col = axis.calcPosValue(pts[i].X);
+    size_t j = i + 1;
+    TSignalSample best = pts[i];
+    double sum = pts[i].Y;
+    while (j < pts.size() && axis.calcPosValue(pts[j].X) == col) {
+      const TSignalSample& p = pts[j];
+      if (DSM == TDownsampleMethod::dmMinimum && p.Y < best.Y) best = p;
+      if (DSM == TDownsampleMethod::dmMaximum && p.Y > best.Y) best = p;
+      sum += p.Y;
+      ++j;
+    }
+    if (DSM == TDownsampleMethod::dmAverage) {
+      best = pts[j - 1];
+      best.Y = sum / static_cast<double>(j - i);
+      best.Owner = &pts;
+    }
+    pts[out++] = best;
+    i = j;
+  }
+  pts.resize(out);
+}
+
+void TCustomSignalHistory::collect(const List& l, int first, int last, TDownsampleMethod DSM, chart::IAxis& axis,
+                                   std::vector<TSignalSample>& out) const {
+  out.clear();
+  if (first > last) return;
+  out.reserve(static_cast<size_t>(last - first + 1));
+  for (int i = first; i <= last; ++i) {
+    const TSignalSample* s = l[static_cast<size_t>(i)];
+    if (!std::isnan(s->Y)) out.push_back(*s);  // missing values are never drawn nor merged
+  }
+  ReduceByColumn(out, DSM, axis);
+}
+
+void TCustomSignalHistory::ApplyHistory(TSignalType ST, int StartSample, TDownsampleMethod DSM, chart::IChart& Chart,
+                                        bool InvalidateChart, int SerieTag, double WindowSpan,
+                                        TPointF ValueModifier, double AddValueY) {
+  const List& l = list(ST);
+  if (l.empty() || StartSample >= static_cast<int>(l.size())) {
+    chart::forEachTagged(Chart, SerieTag, [](chart::ISeries& s) { s.clear(); });
+    return;
+  }
+  chart::AutoRepaintOff repaintOff(Chart);
+  int first = std::max(StartSample, 0), last = static_cast<int>(l.size()) - 1;
+  if (WindowSpan > 0) {
+    const THistoryWindow w = CalcWindow(WindowSpan);
+    Chart.bottomAxis().setMinMax(w.WindowStart, w.WindowEnd);
+    first = w.WindowStartIndex;
+    last = w.WindowEndIndex;
+    if (w.WindowSize <= 0) last = first - 1;
+    // The window is taken over the raw series; other series are drawn over
+    // the same index range as far as they reach.
+    last = std::min(last, static_cast<int>(l.size()) - 1);
+  }
+  std::vector<TSignalSample> pts;
+  collect(l, first, last, DSM, Chart.bottomAxis(), pts);
+  chart::forEachTagged(Chart, SerieTag, [&](chart::ISeries& s) {
+    s.beginUpdate();
+    s.clear();
+    for (const TSignalSample& p : pts)
+      s.addXY(p.X * ValueModifier.X, p.Y * ValueModifier.Y + AddValueY);
+    s.endUpdate();
+  });
+  if (InvalidateChart) Chart.invalidate();
+}
+
+void TCustomSignalHistory::ApplyHistoryFast(TSignalType ST, int StartSample, chart::IChart& Chart,
+                                            chart::ISeries& Series, double WindowSpan, THistoryWindow& Win,
+                                            TPointF ValueModifier, double AddValueY) {
+  const List& l = list(ST);
+  if (l.empty() || StartSample >= static_cast<int>(l.size())) {
+    Series.clear();
+    return;
+  }
+  chart::AutoRepaintOff repaintOff(Chart);
+  int first = std::max(StartSample, 0), last = static_cast<int>(l.size()) - 1;
+  if (WindowSpan > 0) {
+    Win = CalcWindow(WindowSpan);
+    first = Win.WindowStartIndex;
+    last = Win.WindowSize <= 0 ? first - 1 : std::min(Win.WindowEndIndex, last);
+  }
+  Series.clear();
+  std::vector<double> xs, ys;
+  if (last >= first) {
+    xs.reserve(static_cast<size_t>(last - first + 1));
+    ys.reserve(static_cast<size_t>(last - first + 1));
+  }
+  for (int i = first; i <= last; ++i) {
+    const TSignalSample* s = l[static_cast<size_t>(i)];
+    if (std::isnan(s->Y)) continue;
+    xs.push_back(s->X * ValueModifier.X);
+    ys.push_back(s->Y * ValueModifier.Y + AddValueY);
+  }
+  Series.beginUpdate();
+  Series.addXYs(xs.data(), ys.data(), xs.size());
+  Series.endUpdate();
+}
+
+void TCustomSignalHistory::applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool histogram,
+                                      int HistogramType, bool Mirror, double ValueModifier) {
+  if (!dev_ || dev_->DevCount() == 0) {
+    chart::forEachTagged(Chart, SerieTag, [](chart::ISeries& s) { s.clear(); });
+    return;
+  }
+  chart::AutoRepaintOff repaintOff(Chart);
+  chart::forEachTagged(Chart, SerieTag, [](chart::ISeries& s) { s.clear(); });
+  std::vector<TSignalSample> pts;
+  pts.reserve(static_cast<size_t>(dev_->DevCount()));
+  for (int i = 0; i < dev_->DevCount(); ++i) {
+    const TDevPart* p = dev_->GetDev(i);
+    pts.push_back({p->ValueUnmodified, histogram ? static_cast<double>(p->Count) : p->Overshoot, &pts});
+  }
+  ReduceByColumn(pts, DSM == TDownsampleMethod::dmAverage ? TDownsampleMethod::dmNone : DSM, Chart.bottomAxis());
+  if (histogram && HistogramType != 0 && HistogramType != 1) return;
+  const bool mono = Chart.monochrome();
+  const double total = dev_->TotalCount();
+  chart::forEachTagged(Chart, SerieTag, [&](chart::ISeries& s) {
+    s.beginUpdate();
+    for (const TSignalSample& p : pts) {
+      const double x = p.X * ValueModifier;
+      const chart::Color c = dev_->PointColor(mono, [&](double mv) {
+        if (histogram) return x >= mv;
+        return Mirror ? x >= mv : x > mv;
+      });
+      if (histogram) {
+        const double y = HistogramType == 0 ? p.Y : p.Y / total * 100.0;
+        s.addXY(x, y, {}, c);
+      } else {
+        s.addXY(Mirror ? -x : x, p.Y, {}, c);
+      }
+    }
+    s.endUpdate();
+  });
+}
+
+void TCustomSignalHistory::ApplyHistogram(TDownsampleMethod DSM, int HistogramType, chart::IChart& Chart,
+                                          int SerieTag, double ValueModifier) {
+  applyParts(DSM, Chart, SerieTag, true, HistogramType, false, ValueModifier);
+}
+
+void TCustomSignalHistory::ApplyDeviation(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool Mirror,
+                                          double ValueModifier) {
+  applyParts(DSM, Chart, SerieTag, false, 0, Mirror, ValueModifier);
+}
+
+int TCustomSignalHistory::FindTrigger(TSignalType ST, double TriggerValue, TTriggerDir TriggerDir, double TriggerX,
+                                      double TriggerY) const {
+  const List& l = list(ST);
+  const int n = static_cast<int>(l.size());
+  if (n < 2) return -1;
+  auto Y = [&](int i) { return l[static_cast<size_t>(i)]->Y; };
+  int rise = -1, fall = -1;
+  for (int i = 1; i < n; ++i) {
+    const double y0 = Y(i - 1), y1 = Y(i);
+    const double d = y1 - y0;
+    if (d > 0 && y0 <= TriggerValue && TriggerValue <= y1) rise = i;
+    if (d < 0 && y0 >= TriggerValue && TriggerValue >= y1) fall = i;
+    if (rise > 0 && fall > 0 && std::abs(fall - rise) > TriggerX) {
+      const bool steep = std::abs(Y(fall) - Y(fall - 1)) > TriggerY;
+      if (TriggerDir == TTriggerDir::trgdFall && fall < rise && steep) return fall;
+      if (TriggerDir == TTriggerDir::trgdRise && rise < fall && steep) return rise;
+    }
+  }
+  return -1;
+}
+
+}  // namespace zk

@@ -1,0 +1,132 @@
+#pragma once
+// The store behind every curve: raw samples plus minimum, average and maximum
+// per X position, extremes and sums, an optional deviation histogram, a kept
+// time window, and rendering into chart series with pixel-column reduction.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "data/chart/chart.h"
+#include "data/signal/deviation.h"
+
+namespace zk {
+
+enum class TSignalType { stRAW, stMinimum, stMaximum, stAverage, stReduced, stSmooth };
+enum class TDownsampleMethod { dmNone, dmMinimum, dmMaximum, dmAverage };
+enum class TTriggerDir { trgdRise, trgdFall };
+
+struct TSignalSample {
+  double X = 0.0;
+  double Y = 0.0;  // NaN: no value at this X
+  const void* Owner = nullptr;
+};
+using PSignalSample = TSignalSample*;
+
+struct TMinMaxRect {
+  double MinX, MaxX, MinY, MaxY;
+};
+
+struct THistoryWindow {
+  int WindowEndIndex = 0;
+  int WindowStartIndex = 0;
+  double WindowEnd = 0.0;
+  double WindowStart = 0.0;
+  double ExpectedWindowStart = 0.0;
+  double WindowSize = 0.0;
+};
+
+struct TPointF {
+  float X = 1.0f;
+  float Y = 1.0f;
+};
+
+class TCustomSignalHistory {
+ public:
+  static constexpr size_t kCapacity = 360200;
+  static constexpr int kTrimBlock = 500;
+  static constexpr size_t kMaxPooled = 1000;
+  static constexpr int kAverageTable[6] = {1, 5, 10, 20, 50, 65535};
+
+  TCustomSignalHistory();
+  ~TCustomSignalHistory();
+  TCustomSignalHistory(const TCustomSignalHistory&) = delete;
+  TCustomSignalHistory& operator=(const TCustomSignalHistory&) = delete;
+
+  void Clear();
+  void AddValue(double X, double Y);
+  void UpdateValue(double X, double Y, bool DoSort, bool IsLast);
+  PSignalSample AppendValue(double X);
+
+  int GetSamplesCount(TSignalType ST) const;
+  PSignalSample GetSample(int index, TSignalType ST) const;
+
+  double InterpolateLineX(int FirstIndex, int LastIndex, TSignalType ST, double XValue) const;
+  double InterpolateLineY(int FirstIndex, int LastIndex, TSignalType ST, double YValue) const;
+  THistoryWindow CalcWindow(double WindowSpan) const;
+
+  void ApplyHistory(TSignalType ST, int StartSample, TDownsampleMethod DSM, chart::IChart& Chart, bool InvalidateChart,
+                    int SerieTag, double WindowSpan, TPointF ValueModifier = {}, double AddValueY = 0.0);
+  void ApplyHistoryFast(TSignalType ST, int StartSample, chart::IChart& Chart, chart::ISeries& Series,
+                        double WindowSpan, THistoryWindow& Win, TPointF ValueModifier = {}, double AddValueY = 0.0);
+  void ApplyHistogram(TDownsampleMethod DSM, int HistogramType, chart::IChart& Chart, int SerieTag,
+                      double ValueModifier);
+  void ApplyDeviation(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool Mirror, double ValueModifier);
+  int FindTrigger(TSignalType ST, double TriggerValue, TTriggerDir TriggerDir, double TriggerX,
+                  double TriggerY) const;
+
+  size_t UnusedSamplesCount() const { return pool_.size(); }
+  double MinX() const;
+  double MaxX() const;
+  double MinY() const;
+  double MaxY() const;
+  const TMinMaxRect& MinMax() const { return minMax_; }
+  double AverageX() const { return valueCounterX_ ? valueSumX_ / valueCounterX_ : 0.0; }
+  double AverageY() const { return valueCounterY_ ? valueSumY_ / valueCounterY_ : 0.0; }
+  double MaxDuration() const { return maxDuration_; }
+  void SetMaxDuration(double d) { maxDuration_ = d; }
+  bool CalcDeviation() const { return calcDeviation_; }
+  void SetCalcDeviation(bool on) { calcDeviation_ = on; }
+  const TDeviation* Deviation() const { return dev_.get(); }
+  int Average() const { return avgThr_; }
+  void SetAverage(int a);
+  int PassCount() const { return avgThrCnt_; }
+  bool SortedX() const { return sortedX_; }
+
+ private:
+  using List = std::vector<TSignalSample*>;
+  const List& list(TSignalType ST) const;
+  List& list(TSignalType ST);
+  TSignalSample* take();
+  void release(TSignalSample* s);
+  void trim(double X);
+  void account(double X, double Y);
+  int find(const List& l, double X, bool sorted) const;
+  void sortAll();
+  // Collects the drawable points of [first, last] of l, reduced by column.
+  void collect(const List& l, int first, int last, TDownsampleMethod DSM, chart::IAxis& axis,
+               std::vector<TSignalSample>& out) const;
+  void applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool histogram, int HistogramType,
+                  bool Mirror, double ValueModifier);
+
+  List pool_;
+  List samples_, min_, avg_, max_;
+  List reduced_, smooth_;  // named for callers, never filled
+  TMinMaxRect minMax_;
+  double valueSumX_ = 0.0, valueSumY_ = 0.0;
+  int valueCounterX_ = 0, valueCounterY_ = 0;
+  bool calcDeviation_ = false;
+  double maxDuration_ = 1.0 / 24.0;
+  double xGranularity_;
+  std::unique_ptr<TDeviation> dev_;
+  int avgThr_ = 0;
+  int avgThrCnt_ = 0;
+  bool sortedX_ = false;
+  int lastPosFirstLeast_ = 0;
+};
+
+// Reduces points that fall on the same pixel column of the axis (column of X).
+// Lists of at most two points are left alone. dmAverage makes new points
+// (X of the group's last point, mean Y).
+void ReduceByColumn(std::vector<TSignalSample>& pts, TDownsampleMethod DSM, const chart::IAxis& axis);
+
+}  // namespace zk

@@ -1,0 +1,324 @@
+#include "link/zk2_records.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/crc16.h"
+#include "core/endian.h"
+
+namespace zk {
+
+namespace {
+
+std::string FixedText(const char* p, size_t n) {
+  size_t len = 0;
+  while (len < n && p[len] != 0) ++len;
+  return std::string(p, len);
+}
+
+// Field-by-field cursors over a wire buffer whose size was checked by the caller.
+struct Rd {
+  const uint8_t* p;
+  template <typename T>
+  T le() {
+    T v = readLE<T>(p);
+    p += sizeof(T);
+    return v;
+  }
+  template <typename T>
+  T be() {
+    T v = readBE<T>(p);
+    p += sizeof(T);
+    return v;
+  }
+  void raw(void* dst, size_t n) {
+    std::memcpy(dst, p, n);
+    p += n;
+  }
+};
+struct Wr {
+  uint8_t* p;
+  template <typename T>
+  void le(T v) {
+    writeLE<T>(p, v);
+    p += sizeof(T);
+  }
+  template <typename T>
+  void be(T v) {
+    writeBE<T>(p, v);
+    p += sizeof(T);
+  }
+  void raw(const void* src, size_t n) {
+    std::memcpy(p, src, n);
+    p += n;
+  }
+};
+
+void ReadCal(Rd& r, TCalibration& c) {
+  c.LastChange = r.le<double>();
+  c.ANT_Gain = r.le<float>();
+  c.MPX_Gain = r.le<float>();
+  c.Delay15 = r.le<int32_t>();
+  c.Delay2353 = r.le<int32_t>();
+  c.ANT_GainValue = r.le<float>();
+  c.MPX_GainValue = r.le<float>();
+  c.kMPX = r.le<float>();
+  c.kRDS = r.le<float>();
+  c.kPILOT = r.le<float>();
+  c.kLPR = r.le<float>();
+  c.kLMR = r.le<float>();
+  c.kLEFT = r.le<float>();
+  c.kRIGHT = r.le<float>();
+  c.kIF = r.le<float>();
+  for (size_t i = 0; i < 16; ++i) c.kUndef[i] = r.le<float>();
+  c.ANT_FirCompensateLen = r.le<int32_t>();
+  c.MPX_FirCompensateLen = r.le<int32_t>();
+  for (size_t i = 0; i < 256; ++i) c.ANT_FirCompensate[i] = r.le<float>();
+  for (size_t i = 0; i < 256; ++i) c.MPX_FirCompensate[i] = r.le<float>();
+}
+
+void WriteCal(Wr& w, const TCalibration& c) {
+  w.le(c.LastChange);
+  w.le(c.ANT_Gain);
+  w.le(c.MPX_Gain);
+  w.le(c.Delay15);
+  w.le(c.Delay2353);
+  for (float f : {c.ANT_GainValue, c.MPX_GainValue, c.kMPX, c.kRDS, c.kPILOT, c.kLPR, c.kLMR, c.kLEFT, c.kRIGHT, c.kIF})
+    w.le(f);
+  for (size_t i = 0; i < 16; ++i) w.le<float>(c.kUndef[i]);
+  w.le(c.ANT_FirCompensateLen);
+  w.le(c.MPX_FirCompensateLen);
+  for (size_t i = 0; i < 256; ++i) w.le<float>(c.ANT_FirCompensate[i]);
+  for (size_t i = 0; i < 256; ++i) w.le<float>(c.MPX_FirCompensate[i]);
+}
+
+void ReadUD(Rd& r, TUserData& u) {
+  u.LastChange = r.le<double>();
+  for (size_t i = 0; i < 128; ++i) u.DeviceName[i] = static_cast<char16_t>(r.le<uint16_t>());
+}
+
+void WriteUD(Wr& w, const TUserData& u) {
+  w.le(u.LastChange);
+  for (size_t i = 0; i < 128; ++i) w.le(static_cast<uint16_t>(u.DeviceName[i]));
+}
+
+}  // namespace
+
+// --- TZK2_ANS_INFO ---------------------------------------------------------
+
+std::optional<TZK2_ANS_INFO> TZK2_ANS_INFO::FromBytes(std::span<const uint8_t> b) {
+  if (b.size() < kSize) return std::nullopt;
+  TZK2_ANS_INFO v{};
+  Rd r{b.data()};
+  v.Mode = r.le<uint8_t>();
+  r.raw(v.Serial, sizeof v.Serial);
+  v.UID_LO = r.le<uint32_t>();
+  v.UID_HI = r.le<uint32_t>();
+  r.raw(v.BT_FW, sizeof v.BT_FW);
+  r.raw(v.APP_FW1, sizeof v.APP_FW1);
+  v.Read_CRC1 = r.le<uint16_t>();
+  v.Calc_CRC1 = r.le<uint16_t>();
+  v.Seq_Key1 = r.le<uint16_t>();
+  v.Seq_Mask1 = r.le<uint16_t>();
+  r.raw(v.APP_FW2, sizeof v.APP_FW2);
+  v.Read_CRC2 = r.le<uint16_t>();
+  v.Calc_CRC2 = r.le<uint16_t>();
+  v.Seq_Key2 = r.le<uint16_t>();
+  v.Seq_Mask2 = r.le<uint16_t>();
+  r.raw(&v.Tun_chip_rev, 12);
+  return v;
+}
+
+std::vector<uint8_t> TZK2_ANS_INFO::ToBytes() const {
+  std::vector<uint8_t> out(kSize);
+  Wr w{out.data()};
+  w.le(Mode);
+  w.raw(Serial, sizeof Serial);
+  w.le(UID_LO);
+  w.le(UID_HI);
+  w.raw(BT_FW, sizeof BT_FW);
+  w.raw(APP_FW1, sizeof APP_FW1);
+  for (uint16_t f : {Read_CRC1, Calc_CRC1, Seq_Key1, Seq_Mask1}) w.le(f);
+  w.raw(APP_FW2, sizeof APP_FW2);
+  for (uint16_t f : {Read_CRC2, Calc_CRC2, Seq_Key2, Seq_Mask2}) w.le(f);
+  w.raw(&Tun_chip_rev, 12);
+  return out;
+}
+
+std::string TZK2_ANS_INFO::SerialText() const { return FixedText(Serial, sizeof Serial); }
+std::string TZK2_ANS_INFO::BootFirmwareText() const { return FixedText(BT_FW, sizeof BT_FW); }
+std::string TZK2_ANS_INFO::AppFirmware1Text() const { return FixedText(APP_FW1, sizeof APP_FW1); }
+std::string TZK2_ANS_INFO::AppFirmware2Text() const { return FixedText(APP_FW2, sizeof APP_FW2); }
+
+// --- TZK2_FMRSQ / TZK2_RSQ ---------------------------------------------------
+
+TZK2_FMRSQ TZK2_FMRSQ::FromBytes(const uint8_t* b) {
+  TZK2_FMRSQ v{};
+  Rd r{b};
+  v.Status = r.le<uint8_t>();
+  v.RESP1 = r.le<uint8_t>();
+  v.RESP2 = r.le<uint8_t>();
+  v.FREQ = r.be<uint16_t>();
+  v.FREQOFF = r.le<int8_t>();
+  v.RSSI = r.le<int8_t>();
+  v.SNR = r.le<int8_t>();
+  v.UNUSED1 = r.le<uint8_t>();
+  v.LASSI = r.le<int8_t>();
+  v.HASSI = r.le<int8_t>();
+  v.MULT = r.le<uint8_t>();
+  v.DEV = r.le<uint8_t>();
+  v.UNUSED2 = r.le<uint8_t>();
+  v.UNUSED3 = r.le<uint8_t>();
+  v.ASSI200 = r.le<int8_t>();
+  v.USN = r.le<uint8_t>();
+  v.PILOTDEV = r.le<uint8_t>();
+  v.RDSDEV = r.le<uint8_t>();
+  v.ASSI200DEV = r.le<uint8_t>();
+  v.STRONGDEV = r.le<uint8_t>();
+  v.RDSPI = r.le<uint16_t>();
+  return v;
+}
+
+void TZK2_FMRSQ::ToBytes(uint8_t* b) const {
+  Wr w{b};
+  w.le(Status);
+  w.le(RESP1);
+  w.le(RESP2);
+  w.be(FREQ);
+  w.le(FREQOFF);
+  w.le(RSSI);
+  w.le(SNR);
+  w.le(UNUSED1);
+  w.le(LASSI);
+  w.le(HASSI);
+  w.le(MULT);
+  w.le(DEV);
+  w.le(UNUSED2);
+  w.le(UNUSED3);
+  w.le(ASSI200);
+  w.le(USN);
+  w.le(PILOTDEV);
+  w.le(RDSDEV);
+  w.le(ASSI200DEV);
+  w.le(STRONGDEV);
+  w.le(RDSPI);
+}
+
+std::optional<TZK2_RSQ> TZK2_RSQ::FromBytes(std::span<const uint8_t> b) {
+  if (b.size() < kSize) return std::nullopt;
+  TZK2_RSQ v{};
+  v.RSQ = TZK2_FMRSQ::FromBytes(b.data());
+  v._dummy1 = b[23];
+  std::memcpy(&v.AGC, b.data() + 24, sizeof v.AGC);  // single bytes only
+  std::memcpy(&v.ACF, b.data() + 30, sizeof v.ACF);
+  v._dummy2 = b[39];
+  return v;
+}
+
+std::vector<uint8_t> TZK2_RSQ::ToBytes() const {
+  std::vector<uint8_t> out(kSize);
+  RSQ.ToBytes(out.data());
+  out[23] = _dummy1;
+  std::memcpy(out.data() + 24, &AGC, sizeof AGC);
+  std::memcpy(out.data() + 30, &ACF, sizeof ACF);
+  out[39] = _dummy2;
+  return out;
+}
+
+// --- TDeviceCalibration ------------------------------------------------------
+
+std::optional<TDeviceCalibration> TDeviceCalibration::FromBytes(std::span<const uint8_t> b) {
+  if (b.size() < kSize) return std::nullopt;
+  TDeviceCalibration v{};
+  Rd r{b.data()};
+  v.Version = r.le<int32_t>();
+  v.CRC = r.le<uint16_t>();
+  r.raw(v._unused, 2);
+  ReadCal(r, v.Cal);
+  return v;
+}
+
+std::vector<uint8_t> TDeviceCalibration::ToBytes() const {
+  std::vector<uint8_t> out(kSize);
+  Wr w{out.data()};
+  w.le(Version);
+  w.le(CRC);
+  w.raw(_unused, 2);
+  WriteCal(w, Cal);
+  return out;
+}
+
+uint16_t TDeviceCalibration::ComputeCRC() const {
+  uint8_t buf[TCalibration::kSize];
+  Wr w{buf};
+  WriteCal(w, Cal);
+  return Crc16Ccitt(buf, sizeof buf, 0xFFFF, true);
+}
+
+bool TDeviceCalibration::IsValid() const { return (Version == 2 || Version == -1) && CRC == ComputeCRC(); }
+
+// --- TDeviceUserData -------------------------------------------------------------
+
+std::optional<TDeviceUserData> TDeviceUserData::FromBytes(std::span<const uint8_t> b) {
+  if (b.size() < kSize) return std::nullopt;
+  TDeviceUserData v{};
+  Rd r{b.data()};
+  v.Version = r.le<int32_t>();
+  v.CRC = r.le<uint16_t>();
+  r.raw(v._unused, 2);
+  ReadUD(r, v.UD);
+  return v;
+}
+
+std::vector<uint8_t> TDeviceUserData::ToBytes() const {
+  std::vector<uint8_t> out(kSize);
+  Wr w{out.data()};
+  w.le(Version);
+  w.le(CRC);
+  w.raw(_unused, 2);
+  WriteUD(w, UD);
+  return out;
+}
+
+uint16_t TDeviceUserData::ComputeCRC() const {
+  uint8_t buf[sizeof(TUserData)];
+  Wr w{buf};
+  WriteUD(w, UD);
+  return Crc16Ccitt(buf, sizeof buf, 0xFFFF, true);
+}
+
+// --- TRDSGroup -------------------------------------------------------------------
+
+TRDSGroup TRDSGroup::FromBytes(const uint8_t* b) {
+  TRDSGroup g{};
+  for (size_t i = 0; i < 4; ++i) g.Blocks[i] = readLE<uint16_t>(b + 2 * i);
+  std::memcpy(g.BlocksE, b + 8, 4);
+  return g;
+}
+
+void TRDSGroup::ToBytes(uint8_t* b) const {
+  for (size_t i = 0; i < 4; ++i) writeLE<uint16_t>(b + 2 * i, Blocks[i]);
+  std::memcpy(b + 8, BlocksE, 4);
+}
+
+// --- AGC ---------------------------------------------------------------------------
+
+float AGCIndexToDB(uint8_t index) {
+  if (index <= 8) return index;
+  struct Range {
+    uint8_t last;
+    double factor;
+  };
+  static constexpr Range kRanges[] = {{14, 1.1},  {20, 1.2},  {22, 1.3},  {28, 1.4},  {36, 1.55},
+                                      {40, 1.6},  {46, 1.7},  {54, 1.8},  {60, 1.9},  {68, 2.0},
+                                      {76, 2.1},  {84, 2.3},  {96, 2.5},  {120, 2.8}, {255, 3.0}};
+  double factor = 3.0;
+  for (const auto& r : kRanges)
+    if (index <= r.last) {
+      factor = r.factor;
+      break;
+    }
+  return static_cast<float>(std::floor(index / factor + 0.5));
+}
+
+}  // namespace zk

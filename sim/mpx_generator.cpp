@@ -1,0 +1,179 @@
+#include "sim/mpx_generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <stdexcept>
+
+#include "sim/sim_random.h"
+
+namespace zk::sim {
+
+namespace {
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// The oscillators run by complex rotation and are set back onto their exact
+// phase at every multiple of this many samples. Tying the resync to the
+// absolute sample index keeps the output independent of the block size.
+constexpr int64_t kResyncEvery = 4096;
+}  // namespace
+
+std::complex<double> ProgrammeSource::preemphasisGain(Preemphasis p, double hz) {
+  const double tau = p == Preemphasis::Us50 ? 50e-6 : p == Preemphasis::Us75 ? 75e-6 : 0.0;
+  return {1.0, kTwoPi * hz * tau};
+}
+
+ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, uint64_t seed)
+    : rate_(sampleRate) {
+  if (sampleRate == 0) throw std::invalid_argument("sample rate 0");
+  using K = ProgrammeParams::Kind;
+  switch (p.kind) {
+    case K::Silence: break;
+    case K::Tone:
+      addTone(p.freq1, p.level, 0.0, true);
+      addTone(p.freq1, p.level, 0.0, false);
+      break;
+    case K::LeftOnly: addTone(p.freq1, p.level, 0.0, true); break;
+    case K::RightOnly: addTone(p.freq1, p.level, 0.0, false); break;
+    case K::TwoTones:
+      addTone(p.freq1, p.level, 0.0, true);
+      addTone(p.freq2, p.level, 0.0, false);
+      break;
+    case K::Noise: {
+      if (p.noiseTones <= 0 || !(p.noiseHighHz > p.noiseLowHz) || p.noiseLowHz <= 0.0)
+        throw std::invalid_argument("bad noise programme parameters");
+      SimRandom rnd(seed ^ 0x6E6F697365ull);
+      const double amp = p.level / std::sqrt(double(p.noiseTones));
+      for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < p.noiseTones; ++i) {
+          const double hz = p.noiseLowHz + (p.noiseHighHz - p.noiseLowHz) * rnd.uniform();
+          addTone(hz, amp, kTwoPi * rnd.uniform(), ch == 0);
+        }
+      break;
+    }
+  }
+  for (Osc& o : osc_) {
+    const std::complex<double> g =
+        std::complex<double>(o.gr, o.gi) * preemphasisGain(p.preemphasis, o.w * rate_ / kTwoPi);
+    o.gr = g.real();
+    o.gi = g.imag();
+  }
+}
+
+void ProgrammeSource::addTone(double hz, double amplitude, double phase, bool left) {
+  if (!(hz > 0.0) || hz >= rate_ / 2.0) throw std::invalid_argument("tone frequency outside (0, rate/2)");
+  Osc o;
+  o.w = kTwoPi * hz / rate_;
+  o.phase0 = phase;
+  o.gr = amplitude;
+  o.gi = 0.0;
+  o.cr = std::cos(o.w);
+  o.ci = std::sin(o.w);
+  o.zr = std::cos(phase);
+  o.zi = std::sin(phase);
+  o.left = left;
+  osc_.push_back(o);
+}
+
+void ProgrammeSource::generate(double* left, double* right, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    left[k] = right[k] = 0.0;
+  }
+  // Oscillators of one channel run four at a time: four independent
+  // recurrences keep the processor busy where one would stall on latency.
+  size_t o0 = 0;
+  while (o0 < osc_.size()) {
+    const bool isLeft = osc_[o0].left;
+    size_t o1 = o0 + 1;
+    while (o1 < osc_.size() && o1 - o0 < 4 && osc_[o1].left == isLeft) ++o1;
+    double* out = isLeft ? left : right;
+    double zr[4] = {}, zi[4] = {}, cr[4] = {1, 1, 1, 1}, ci[4] = {}, gr[4] = {}, gi[4] = {};
+    const size_t m = o1 - o0;
+    for (size_t j = 0; j < m; ++j) {
+      const Osc& o = osc_[o0 + j];
+      zr[j] = o.zr, zi[j] = o.zi, cr[j] = o.cr, ci[j] = o.ci, gr[j] = o.gr, gi[j] = o.gi;
+    }
+    size_t k = 0;
+    while (k < count) {
+      const int64_t n = n_ + static_cast<int64_t>(k);
+      if (n % kResyncEvery == 0) {
+        for (size_t j = 0; j < m; ++j) {
+          const Osc& o = osc_[o0 + j];
+          const double ph = std::fmod(o.w * double(n) + o.phase0, kTwoPi);
+          zr[j] = std::cos(ph);
+          zi[j] = std::sin(ph);
+        }
+      }
+      // Run to the next resync point (or the end of the block).
+      const int64_t toResync = kResyncEvery - n % kResyncEvery;
+      const size_t end = std::min(count, k + static_cast<size_t>(toResync));
+      for (; k < end; ++k) {
+        double acc = 0.0;
+        for (size_t j = 0; j < 4; ++j) {
+          acc += gr[j] * zi[j] + gi[j] * zr[j];  // Im(gain x phasor)
+          const double nr = zr[j] * cr[j] - zi[j] * ci[j];
+          zi[j] = zr[j] * ci[j] + zi[j] * cr[j];
+          zr[j] = nr;
+        }
+        out[k] += acc;
+      }
+    }
+    for (size_t j = 0; j < m; ++j) {
+      osc_[o0 + j].zr = zr[j];
+      osc_[o0 + j].zi = zi[j];
+    }
+    o0 = o1;
+  }
+  n_ += static_cast<int64_t>(count);
+}
+
+MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& programme, const MpxParams& mpx,
+                           uint32_t sampleRate, uint64_t seed)
+    : programme_(programme, sampleRate, seed),
+      rds_(RdsGroupEncoder(station), sampleRate),
+      mpx_(mpx),
+      stereo_(station.stereo),
+      rate_(sampleRate) {
+  const uint32_t period = sampleRate / std::gcd(sampleRate, 19000u);
+  pilotSin_.resize(period);
+  pilotCos_.resize(period);
+  for (uint32_t n = 0; n < period; ++n) {
+    // Pilot phase as an exact fraction of a cycle: no drift over any length.
+    const uint64_t cyc = (19000ull * n) % sampleRate;
+    const double th = kTwoPi * double(cyc) / double(sampleRate);
+    pilotSin_[n] = std::sin(th);
+    pilotCos_[n] = std::cos(th);
+  }
+}
+
+void MpxGenerator::generate(double* out, size_t count) {
+  if (left_.size() < count) {
+    left_.resize(count);
+    right_.resize(count);
+  }
+  programme_.generate(left_.data(), right_.data(), count);
+  const auto period = static_cast<int64_t>(pilotSin_.size());
+  const double s = mpx_.programmeShare;
+  for (size_t k = 0; k < count; ++k) {
+    const int64_t n = n_ + static_cast<int64_t>(k);
+    const auto p = static_cast<size_t>(n % period);
+    const double s1 = pilotSin_[p], c1 = pilotCos_[p];
+    const double s2 = 2.0 * s1 * c1;              // sin 2wt
+    const double s3 = s1 * (3.0 - 4.0 * s1 * s1); // sin 3wt
+    const double l = left_[k], r = right_[k];
+    double v;
+    if (stereo_)
+      v = s * (0.5 * (l + r) + 0.5 * (l - r) * s2) + mpx_.pilotLevel * s1;
+    else
+      v = s * 0.5 * (l + r);
+    if (mpx_.rdsLevel != 0.0) v += mpx_.rdsLevel * rds_.at(n) * s3;
+    out[k] = v;
+  }
+  n_ += static_cast<int64_t>(count);
+}
+
+std::vector<SentRdsGroup> MpxGenerator::takeSentGroups() { return rds_.takeSentGroups(n_); }
+
+void MpxGenerator::setRadioText(const std::string& rt) { rds_.stream().encoder().setRadioText(rt); }
+
+}  // namespace zk::sim

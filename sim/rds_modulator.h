@@ -1,0 +1,95 @@
+#pragma once
+// RDS baseband: differentially coded biphase symbols at 1187.5 bit/s with the
+// transmitter half of the cosine-shaped data-channel spectrum. The waveform is
+// evaluated in continuous time (a bit lasts 547.37 samples at 650 kHz, so no
+// integer samples-per-bit scheme would do).
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "sim/rds_encoder.h"
+
+namespace zk::sim {
+
+constexpr double kRdsBitRate = 1187.5;  // 57 kHz / 48
+
+// The shaped biphase symbol s(tau), tau in bit periods from the start of the
+// bit: the impulse pair +d(tau - 1/4) - d(tau - 3/4) filtered by the
+// transmitter's data-shaping filter sqrt(cos(pi f td / 4)) for f < 2/td.
+class RdsSymbolShape {
+ public:
+  static const RdsSymbolShape& instance();
+  // Symbol value; zero outside the support.
+  double operator()(double tau) const;
+  // The support is [-span, span + 1] bit periods around the bit.
+  static constexpr int kSpan = 8;
+  static constexpr int kTerms = 2 * kSpan + 1;
+  // Sum of symbols[m] x s(frac + kSpan - m) for m = 0 .. kTerms - 1, i.e. the
+  // baseband at fraction frac of bit k when symbols[m] is the symbol of bit
+  // k - kSpan + m. Linear interpolation in a fine table: the hot path.
+  double sum(const double* symbols, double frac) const;
+  // Largest |sum of symbols| any bit pattern can reach; RDS amplitudes are
+  // given against it so an injection of x means peak subcarrier level x.
+  double peak() const { return peak_; }
+
+ private:
+  RdsSymbolShape();
+  static constexpr int kPerBit = 128;
+  static constexpr int kFinePerBit = 1024;
+  std::vector<double> table_;  // s at tau = -kSpan + i / kPerBit
+  std::vector<double> fine_;   // the same at kFinePerBit points per bit
+  std::vector<double> fineStep_;  // fine_[i + 1] - fine_[i]
+  double peak_ = 1.0;
+};
+
+// One sent group and the bit index its first bit starts at.
+struct SentRdsGroup {
+  RdsGroup group;
+  int64_t startBit = 0;
+};
+
+// Differentially encoded symbol stream fed by a group encoder.
+class RdsSymbolStream {
+ public:
+  explicit RdsSymbolStream(RdsGroupEncoder encoder);
+
+  // +1 or -1: the differentially coded symbol of bit k (k >= 0); bits before
+  // the stream starts are silent (0).
+  int symbol(int64_t k);
+  // Forget bits before k (they will not be asked for again).
+  void discardBefore(int64_t k);
+  // Groups whose last bit ends at or before bit k, oldest first; each is
+  // returned once.
+  std::vector<SentRdsGroup> takeGroupsCompleteBy(int64_t k);
+
+  RdsGroupEncoder& encoder() { return encoder_; }
+
+ private:
+  void appendGroup();
+
+  RdsGroupEncoder encoder_;
+  std::deque<int8_t> symbols_;
+  int64_t firstBit_ = 0;  // bit index of symbols_.front()
+  int lastCoded_ = 0;     // previous differentially coded bit (0/1)
+  std::deque<SentRdsGroup> pending_;
+};
+
+// RDS baseband value sampler at a fixed sample rate. Bit k starts at
+// k / 1187.5 s: the bit clock is 57 kHz / 48 and so locked to the pilot.
+class RdsBaseband {
+ public:
+  RdsBaseband(RdsGroupEncoder encoder, uint32_t sampleRate);
+  // Baseband value (peak of any pattern = 1) at sample index n.
+  double at(int64_t n);
+  std::vector<SentRdsGroup> takeSentGroups(int64_t uptoSample);
+  RdsSymbolStream& stream() { return stream_; }
+
+ private:
+  RdsSymbolStream stream_;
+  const RdsSymbolShape& shape_;
+  uint32_t rate_;
+  int64_t windowBit_ = -1;  // bit k whose neighbourhood window_ holds
+  double window_[RdsSymbolShape::kTerms] = {};
+};
+
+}  // namespace zk::sim

@@ -1,0 +1,73 @@
+#include "sim/signal_generator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zk::sim {
+
+struct SignalGenerator::IqChain {
+  IqChain(const SignalParams& p)
+      : mpx(p.station, p.programme, p.mpx, kIqSampleRate, p.seed), fm(p.rf, kIqSampleRate, p.seed) {}
+  MpxGenerator mpx;
+  FmModulator fm;
+  std::vector<double> buf;
+};
+
+struct SignalGenerator::MpxChain {
+  MpxChain(const SignalParams& p) : mpx(p.station, p.programme, p.mpx, kMpxSampleRate, p.seed) {}
+  MpxGenerator mpx;
+  std::vector<double> buf;
+};
+
+SignalGenerator::SignalGenerator(SignalParams params) : params_(std::move(params)) {
+  // Build both chains now so bad parameters fail here, not on the first
+  // packet inside the device thread.
+  iq_ = std::make_unique<IqChain>(params_);
+  mpx_ = std::make_unique<MpxChain>(params_);
+}
+
+SignalGenerator::~SignalGenerator() = default;
+
+SignalGenerator::IqChain& SignalGenerator::iq() { return *iq_; }
+SignalGenerator::MpxChain& SignalGenerator::mpx() { return *mpx_; }
+
+void SignalGenerator::nextIQ(int16_t* i, int16_t* q) { generateIQ(i, q, kIqSamplesPerPacket); }
+void SignalGenerator::nextMPX(int32_t* x) { generateMPX(x, kMpxSamplesPerPacket); }
+
+void SignalGenerator::generateIQ(int16_t* i, int16_t* q, size_t n) {
+  IqChain& c = iq();
+  // Work in packet-sized pieces so a long request needs no large buffer.
+  while (n > 0) {
+    const size_t m = std::min(n, kIqSamplesPerPacket);
+    if (c.buf.size() < m) c.buf.resize(kIqSamplesPerPacket);
+    c.mpx.generate(c.buf.data(), m);
+    c.fm.modulate(c.buf.data(), m, i, q);
+    i += m;
+    q += m;
+    n -= m;
+  }
+}
+
+void SignalGenerator::generateMPX(int32_t* x, size_t n) {
+  MpxChain& c = mpx();
+  const double k = params_.mpxInt32PerUnit;
+  while (n > 0) {
+    const size_t m = std::min(n, kMpxSamplesPerPacket);
+    if (c.buf.size() < m) c.buf.resize(kMpxSamplesPerPacket);
+    c.mpx.generate(c.buf.data(), m);
+    for (size_t j = 0; j < m; ++j)
+      x[j] = static_cast<int32_t>(std::clamp(std::nearbyint(c.buf[j] * k), -2147483648.0, 2147483647.0));
+    x += m;
+    n -= m;
+  }
+}
+
+std::vector<SentRdsGroup> SignalGenerator::takeSentGroupsIQ() { return iq().mpx.takeSentGroups(); }
+std::vector<SentRdsGroup> SignalGenerator::takeSentGroupsMPX() { return mpx().mpx.takeSentGroups(); }
+
+void SignalGenerator::setRadioText(const std::string& rt) {
+  iq().mpx.setRadioText(rt);
+  mpx().mpx.setRadioText(rt);
+}
+
+}  // namespace zk::sim

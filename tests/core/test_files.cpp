@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/files.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+TEST(UniqueFileName, NumbersBeforeTheExtension) {
+  zk::test::TempDir dir;
+  // The plain name is never returned, also when it does not exist.
+  EXPECT_EQ(zk::UniqueFileName(dir.str("scan.bnd")), dir.str("scan(1).bnd"));
+  touch(dir.path() / "scan(1).bnd");
+  touch(dir.path() / "scan(2).bnd");
+  EXPECT_EQ(zk::UniqueFileName(dir.str("scan.bnd")), dir.str("scan(3).bnd"));
+  EXPECT_EQ(zk::UniqueFileName(dir.str("archive.tar.gz")), dir.str("archive.tar(1).gz"));
+  EXPECT_EQ(zk::UniqueFileName(dir.str("noext")), dir.str("noext(1)"));
+  // A dangling link and a folder also take the name.
+  fs::create_symlink(dir.path() / "missing", dir.path() / "log(1).csv");
+  fs::create_directory(dir.path() / "log(2).csv");
+  EXPECT_EQ(zk::UniqueFileName(dir.str("log.csv")), dir.str("log(3).csv"));
+}
+
+TEST(UniqueFileName, GivesUpAfterTheLimit) {
+  zk::test::TempDir dir;
+  for (int n = 1; n <= 3; ++n) touch(dir.path() / ("a(" + std::to_string(n) + ").txt"));
+  EXPECT_THROW(zk::UniqueFileName(dir.str("a.txt"), 3), zk::FileError);
+  EXPECT_EQ(zk::UniqueFileName(dir.str("a.txt"), 4), dir.str("a(4).txt"));
+}
+
+TEST(ListFiles, HiddenFilesRecursionAndLinks) {
+  zk::test::TempDir dir;
+  const auto& root = dir.path();
+  touch(root / "b.txt");
+  touch(root / ".hidden");
+  fs::create_directories(root / "sub" / "deeper");
+  touch(root / "sub" / "c.bin");
+  touch(root / "sub" / "deeper" / "d");
+  fs::create_symlink(root, root / "sub" / "loop");          // would recurse forever if followed
+  fs::create_symlink(root / "b.txt", root / "sub" / "e.lnk");  // a link to a file is a file
+
+  std::vector<std::string> flat;
+  zk::ListFiles(flat, root.string(), false);
+  EXPECT_EQ(flat, (std::vector<std::string>{(root / ".hidden").string(), (root / "b.txt").string()}));
+
+  std::vector<std::string> all = {"kept"};
+  zk::ListFiles(all, root.string(), true);
+  EXPECT_EQ(all, (std::vector<std::string>{"kept", (root / ".hidden").string(), (root / "b.txt").string(),
+                                           (root / "sub" / "c.bin").string(),
+                                           (root / "sub" / "deeper" / "d").string(),
+                                           (root / "sub" / "e.lnk").string()}));
+
+  std::vector<std::string> none;
+  zk::ListFiles(none, (root / "absent").string(), true);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(ListFiles, SkipsFoldersItCannotRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  zk::test::TempDir dir;
+  fs::create_directory(dir.path() / "closed");
+  touch(dir.path() / "closed" / "secret");
+  touch(dir.path() / "open");
+  fs::permissions(dir.path() / "closed", fs::perms::none);
+  std::vector<std::string> list;
+  zk::ListFiles(list, dir.str(), true);
+  fs::permissions(dir.path() / "closed", fs::perms::owner_all);
+  EXPECT_EQ(list, std::vector<std::string>{dir.str("open")});
+}
+
+}  // namespace

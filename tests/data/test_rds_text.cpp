@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/changes/data_collector.h"
+#include "data/rds/rds_text.h"
+
+namespace zk::rds {
+namespace {
+
+constexpr int kDone = 4109;
+
+struct Publications {
+  ManualClock clock;
+  TCustomDataCollector collector{clock, [] { return 0.0; }};
+};
+
+// Feeds one pass of an 8-character name, two characters per segment, in the
+// given segment order; returns how many completions were published.
+int sendPass(TRDSString& r, const std::string& name, const std::vector<int>& order, Publications& pub) {
+  int published = 0;
+  for (int s : order)
+    for (int k = 0; k < 2; ++k) {
+      const auto p = static_cast<uint8_t>(2 * s + k);
+      published += AddChar(r, static_cast<uint8_t>(name[p]), p, 0, kDone, pub.collector);
+    }
+  return published;
+}
+
+TEST(RdsText, NameCompletesOnlyOnEverySecondInOrderPass) {
+  struct Case {
+    const char* name;
+    std::vector<int> order;
+    std::vector<std::string> passes;
+    std::vector<int> publishedAfterPass;  // 1-based pass numbers
+  };
+  const std::vector<int> inOrder = {0, 1, 2, 3};
+  const Case cases[] = {
+      {"steady name", inOrder, {"RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 "}, {2}},
+      {"name changes on the third pass", inOrder, {"RADIO 1 ", "RADIO 1 ", "NEWS    ", "NEWS    "}, {2, 4}},
+      {"changed within the completing pass", inOrder, {"OLD NAME", "NEW NAME"}, {2}},
+      {"segments out of order", {0, 1, 3, 2}, {"RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 "}, {}},
+      {"a segment missing", {0, 1, 3}, {"RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 "}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publications pub;
+    TRDSString r;
+    InitRDSString(r, 8, 2);
+    std::vector<int> got;
+    for (size_t i = 0; i < c.passes.size(); ++i) {
+      const int n = sendPass(r, c.passes[i], c.order, pub);
+      ASSERT_LE(n, 1);
+      if (n) got.push_back(static_cast<int>(i + 1));
+    }
+    EXPECT_EQ(got, c.publishedAfterPass);
+    ASSERT_EQ(pub.collector.GetChangeCount(), static_cast<int>(got.size()));
+    if (!got.empty()) {
+      const DataChangePtr last = pub.collector.GetChange(pub.collector.GetChangeCount() - 1);
+      EXPECT_EQ(last->GetID(), kDone);
+      ASSERT_EQ(last->GetDataSize(), 133);
+      EXPECT_EQ(Text2Str(last->Bytes()), c.passes[static_cast<size_t>(got.back() - 1)]);
+    }
+  }
+}
+
+TEST(RdsText, SteadyNameReachesCompletionAgainWithoutRepublishing) {
+  Publications pub;
+  TRDSString r;
+  InitRDSString(r, 8, 2);
+  const std::vector<int> inOrder = {0, 1, 2, 3};
+  for (int pass = 1; pass <= 4; ++pass) {
+    sendPass(r, "RADIO 1 ", inOrder, pub);
+    EXPECT_EQ(r.ContinuityCounter, pass % 2 == 0 ? 8 : 0) << "pass " << pass;
+  }
+  EXPECT_EQ(pub.collector.GetChangeCount(), 1);
+  EXPECT_EQ(r.InsertPosition, 7);
+  EXPECT_EQ(std::memcmp(r.StrCopy, "RADIO 1 ", 8), 0);
+}
+
+TEST(RdsText, EndMarkBlanksTheRestAndStopsTheText) {
+  Publications pub;
+  TRDSString r;
+  InitRDSString(r, 64, 4);
+  const std::string text = "Hello RDS!";
+  for (uint8_t p = 0; p < text.size(); ++p) AddChar(r, static_cast<uint8_t>(text[p]), p, 2, 4117, pub.collector);
+  AddChar(r, 0x0D, 10, 2, 4117, pub.collector);
+  for (int p = 11; p < 64; ++p) ASSERT_EQ(r.Str[p], 0x20) << p;
+  EXPECT_EQ(r.CCT, 2);
+  EXPECT_EQ(Text2Str(r), text);
+  // Sending only up to the end mark never completes a 64-character text.
+  for (int pass = 0; pass < 4; ++pass)
+    for (uint8_t p = 0; p <= 10; ++p) AddChar(r, p == 10 ? 0x0D : static_cast<uint8_t>(text[p]), p, 2, 4117, pub.collector);
+  EXPECT_EQ(pub.collector.GetChangeCount(), 0);
+}
+
+TEST(RdsText, DifferencesAfterTheEndMarkAreNoChange) {
+  Publications pub;
+  TRDSString r;
+  InitRDSString(r, 8, 2);
+  const std::vector<int> inOrder = {0, 1, 2, 3};
+  // "ABC" + end mark, then characters behind it that differ between passes.
+  std::string first = "ABC\rWXYZ", second = "ABC\rQRST";
+  sendPass(r, first, inOrder, pub);
+  EXPECT_EQ(sendPass(r, first, inOrder, pub), 1);
+  sendPass(r, second, inOrder, pub);
+  EXPECT_EQ(sendPass(r, second, inOrder, pub), 0);
+  EXPECT_EQ(Text2Str(r), "ABC");
+}
+
+TEST(RdsText, PositionsBeyondTheRecordAreIgnored) {
+  Publications pub;
+  TRDSString r;
+  InitRDSString(r, 64, 4);
+  TRDSString before = r;
+  EXPECT_FALSE(AddChar(r, 'x', 64, 0, 1, pub.collector));
+  EXPECT_FALSE(AddChar(r, 'x', 255, 0, 1, pub.collector));
+  EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+}
+
+TEST(RdsText, ControlAndLowCodesConvert) {
+  struct Case {
+    std::vector<uint8_t> codes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{0xFF, 0xFF, 0xFF}, "   "},
+      {{'A', 0x0B, 'B'}, "A B"},
+      {{'A', 0x1F, 'B'}, "A-B"},
+      {{'A', 0x0A, 'B'}, "A\nB"},
+      {{'$', '~', '#'}, "$~#"},
+      {{'A', 0x0D, 'B'}, "A"},
+  };
+  for (int table = 0; table <= 3; ++table)
+    for (const Case& c : cases) {
+      TRDSString r;
+      InitRDSString(r, static_cast<uint8_t>(c.codes.size()), 2);
+      std::memcpy(r.Str, c.codes.data(), c.codes.size());
+      r.CCT = static_cast<uint8_t>(table);
+      EXPECT_EQ(Text2Str(r), c.expected) << "table " << table;
+    }
+  TRDSString blank;
+  InitRDSString(blank, 8, 2);
+  EXPECT_EQ(Text2Str(blank), std::string(8, ' '));
+  EXPECT_EQ(Text2Str(static_cast<const TRDSString*>(nullptr)), "");
+  EXPECT_EQ(Text2Str(std::span<const uint8_t>()), "");
+}
+
+// The upper halves of the three code tables, row by row from 0x80.
+const char* const kTableG0[] = {
+    "00E1 00E0 00E9 00E8 00ED 00EC 00F3 00F2 00FA 00F9 00D1 00C7 015E 00DF 0130 0131",
+    "00E2 00E4 00EA 00EB 00EE 00EF 00F4 00F6 00FB 00FC 00F1 00E7 015F 011F 0131 0133",
+    "00AA 03B1 00A9 2030 011E 011B 0148 0151 03C0 20AC 00A3 0024 2190 2191 2192 2193",
+    "00BA 00B9 00B2 00B3 00B1 0130 0144 0171 00B5 00BF 00F7 00B0 00BC 00BD 00BE 00A7",
+    "00C1 00C0 00C9 00C8 00CD 00CC 00D3 00D2 00DA 00D9 0158 010C 0160 017D 0110 013F",
+    "00C2 00C4 00CA 00CB 00CE 00CF 00D4 00D6 00DB 00DC 0159 010D 0161 017E 0111 0140",
+    "00C3 00C5 00C6 0152 0177 00DD 00D5 00D8 00DE 014A 0154 0106 015A 0179 0166 00F0",
+    "00E3 00E5 00E6 0153 0175 00FD 00F5 00F8 00FE 014B 0155 0107 015B 017A 0167",
+};
+const char* const kTableG1[] = {
+    kTableG0[0],
+    kTableG0[1],
+    "00AA 0140 00A9 2030 0103 011B 0148 0151 0165 20AC 00A3 0024 2190 2191 2192 2193",
+    "00BA 00B9 00B2 00B3 00B1 0130 0144 0171 0163 00BF 00F7 00B0 00BC 00BD 00BE 00A7",
+    "0404 042F 0411 0427 0414 042D 0424 0403 042A 0418 0416 040C 041B 045B 0452 042B",
+    "00FD 0409 010F 0428 0426 042E 0429 040A 040F 0419 0417 010D 0161 017E 0111 0107",
+    "041F 03B1 03B2 03C8 03B4 03B5 03C6 03B3 03B7 03B9 03A3 03C7 03BB 03BC 03BD 03C9",
+    "03C0 03A9 03C1 03C3 03C4 03BE 0398 0393 039E 03C5 03B6 03C2 039B 03A8 0394",
+};
+const char* const kTableG2[] = {
+    "068A 068C 0697 068F 0694 0631 0632 062F 0630 0631 0630 0633 0634 0635 0636 0637",
+    "0638 0639 063A 06CF 06CA 06A9 0644 0645 0630 060F 0648 068D 2190 2191 2192 2193",
+    "05D0 05D1 05D2 05D3 05D4 05D5 05D6 05D7 05D8 05D9 05DA 05DB 05DC 05DE 05E1 05E0",
+    "05DF 05DD 05E2 05E4 05E3 05E6 05E5 05E7 05E8 05E9 05EA 00B0 00BC 00BD 00BE 00A7",
+    kTableG1[4],
+    kTableG1[5],
+    kTableG1[6],
+    kTableG1[7],
+};
+
+std::vector<char32_t> parseRows(const char* const (&rows)[8]) {
+  std::vector<char32_t> out;
+  for (const char* row : rows) {
+    std::istringstream in(row);
+    std::string hex;
+    while (in >> hex) out.push_back(static_cast<char32_t>(std::stoul(hex, nullptr, 16)));
+  }
+  return out;
+}
+
+std::string utf8(char32_t cp) {
+  std::string s;
+  AppendUtf8(s, cp);
+  return s;
+}
+
+TEST(RdsText, UpperCodesFollowTheSelectedTable) {
+  const std::vector<char32_t> g0 = parseRows(kTableG0), g1 = parseRows(kTableG1), g2 = parseRows(kTableG2);
+  ASSERT_EQ(g0.size(), 127u);
+  ASSERT_EQ(g1.size(), 127u);
+  ASSERT_EQ(g2.size(), 127u);
+  // Code table byte -> expected table: 0 and 1 (and anything unknown) use the first.
+  const std::map<int, const std::vector<char32_t>*> byTable = {
+      {0, &g0}, {1, &g0}, {2, &g1}, {3, &g2}, {255, &g0}};
+  for (const auto& [table, expected] : byTable)
+    for (int code = 0x80; code <= 0xFE; ++code) {
+      TRDSString r;
+      InitRDSString(r, 1, 2);
+      r.Str[0] = static_cast<uint8_t>(code);
+      r.CCT = static_cast<uint8_t>(table);
+      const char32_t want = (*expected)[static_cast<size_t>(code - 0x80)];
+      ASSERT_EQ(Text2Str(r), utf8(want)) << "table " << table << " code " << std::hex << code;
+      ASSERT_EQ(RDSCharToUnicode(static_cast<uint8_t>(code), table), static_cast<char16_t>(want));
+    }
+}
+
+TEST(RdsText, CharToUnicodeEdges) {
+  EXPECT_EQ(RDSCharToUnicode(0x8E, 0), u'\u0130');
+  EXPECT_EQ(RDSCharToUnicode(0x8F, 1), u'\u0131');
+  EXPECT_EQ(RDSCharToUnicode(0x8E, 3), u'\u0636');
+  for (uint8_t code : {uint8_t{0x00}, uint8_t{0x0D}, uint8_t{0x1F}, uint8_t{0xFF}})
+    for (int table : {0, 2, 3}) EXPECT_EQ(RDSCharToUnicode(code, table), u' ');
+  EXPECT_EQ(RDSCharToUnicode('A', 3), u'A');
+}
+
+TEST(RdsText, Utf16ConversionsRoundTripAndReplaceBrokenBytes) {
+  const std::string s = "Zürich \xE2\x82\xAC \xF0\x9F\x8E\xB5";
+  const std::u16string u = Utf8ToUtf16(s);
+  EXPECT_EQ(u, u"Zürich € \U0001F3B5");
+  EXPECT_EQ(Utf16ToUtf8(u), s);
+  EXPECT_EQ(Utf8ToUtf16("a\xC3"), u"a\uFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xE2\x28\xA1"), u"\uFFFD(\uFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong form
+}
+
+}  // namespace
+}  // namespace zk::rds

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/signal/deviation.h"
+#include "data/signal/signal_detail.h"
+#include "support/fake_chart.h"
+
+namespace zk {
+namespace {
+
+constexpr chart::Color kRed = 0x0000FF, kYellow = 0x00FFFF;
+
+TEST(DeviationTest, OneValueFillsThePremadePartsAndOvershoot) {
+  TDeviation d;
+  EXPECT_EQ(d.MinDev(), nullptr);
+  EXPECT_EQ(d.MaxDev(), nullptr);
+  d.CalculateDeviation(75.04, 45000.5);
+  ASSERT_EQ(d.DevCount(), 1301);
+  EXPECT_DOUBLE_EQ(d.MinDev()->ValueUnmodified, 0.0);
+  EXPECT_DOUBLE_EQ(d.MaxDev()->ValueUnmodified, 130.0);
+  EXPECT_EQ(d.TotalCount(), 1);
+  EXPECT_EQ(d.MinTime(), 45000.5);
+  for (int i = 0; i < d.DevCount(); ++i) {
+    const TDevPart* p = d.GetDev(i);
+    EXPECT_DOUBLE_EQ(p->ValueUnmodified, i / 10.0);
+    EXPECT_EQ(p->Count, i == 750 ? 1u : 0u) << i;
+    EXPECT_EQ(p->tIncrement, i <= 750 ? 1u : 0u) << i;
+    EXPECT_DOUBLE_EQ(p->Overshoot, i <= 750 ? 100.0 : 0.0) << i;
+  }
+  // The only filled part is the highest count; ties keep the higher part.
+  EXPECT_EQ(d.MaxCount(), d.GetDev(750));
+  EXPECT_EQ(d.MinCount(), d.GetDev(1300));
+  EXPECT_EQ(d.GetDev(-1), nullptr);
+  EXPECT_EQ(d.GetDev(1301), nullptr);
+}
+
+TEST(DeviationTest, RoundsHalvesToEven) {
+  struct Case {
+    double value;
+    int part;
+  } cases[] = {{0.25, 2}, {0.75, 8}, {0.35, 4}, {12.349, 123}, {0.05, 0}, {0.15, 2}};
+  for (const Case& c : cases) {
+    TDeviation d;
+    d.CalculateDeviation(c.value, 1);
+    EXPECT_EQ(d.GetDev(c.part)->Count, 1u) << c.value;
+    EXPECT_EQ(d.MaxCount(), d.GetDev(c.part)) << c.value;
+  }
+}
+
+TEST(DeviationTest, OutOfRangeValuesMakeTheirOwnParts) {
+  TDeviation d;
+  d.CalculateDeviation(10.0, 1);
+  d.CalculateDeviation(150.0, 2);
+  ASSERT_EQ(d.DevCount(), 1302);
+  EXPECT_DOUBLE_EQ(d.MaxDev()->ValueUnmodified, 150.0);
+  EXPECT_EQ(d.MaxDev()->Count, 1u);
+  EXPECT_DOUBLE_EQ(d.GetDev(1300)->Overshoot, 50.0);
+
+  d.CalculateDeviation(-1.0, 3);
+  ASSERT_EQ(d.DevCount(), 1303);
+  EXPECT_DOUBLE_EQ(d.MinDev()->ValueUnmodified, -1.0);
+  // The new lowest part is the overshoot reference: it sees all three values.
+  EXPECT_EQ(d.MinDev()->tIncrement, 3u);
+  EXPECT_DOUBLE_EQ(d.MinDev()->Overshoot, 100.0);
+  EXPECT_DOUBLE_EQ(d.GetDev(1)->Overshoot, 200.0 / 3.0);  // part 0.0: 10 and 150 at or above
+  EXPECT_EQ(d.MaxTime(), 3);
+  EXPECT_EQ(d.MinTime(), 1);
+
+  // A repeated out-of-range value finds its part again.
+  d.CalculateDeviation(150.04, 4);
+  EXPECT_EQ(d.DevCount(), 1303);
+  EXPECT_EQ(d.MaxDev()->Count, 2u);
+
+  d.Clear();
+  EXPECT_EQ(d.DevCount(), 0);
+  EXPECT_EQ(d.TotalCount(), 0);
+  EXPECT_EQ(d.MinCount(), nullptr);
+  EXPECT_EQ(d.MinTime(), 0);
+}
+
+TEST(DeviationTest, MissingValueIsNotCounted) {
+  TDeviation d;
+  d.CalculateDeviation(NAN, 1);
+  EXPECT_EQ(d.TotalCount(), 0);
+  EXPECT_EQ(d.DevCount(), 0);
+}
+
+TEST(DeviationTest, MarkersSortAndRepeatTheLastColour) {
+  TDeviation d;
+  d.AddMarkers({75, 60, 90}, {kYellow});
+  ASSERT_EQ(d.MarkerCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(d.GetMarker(i)->Color, kYellow);
+    EXPECT_EQ(d.GetMarker(i)->Gray, signal_detail::Desaturate(kYellow));
+  }
+  EXPECT_EQ(d.GetMarker(0)->Value, 60);
+  EXPECT_EQ(d.GetMarker(2)->Value, 90);
+  EXPECT_EQ(d.GetMarker(3), nullptr);
+  d.AddMarkers({50}, {kRed, kYellow});
+  EXPECT_EQ(d.MarkerCount(), 1);
+}
+
+TEST(DeviationTest, DesaturateKeepsLuminance) {
+  EXPECT_EQ(signal_detail::Desaturate(0x0000FF), 0x808080u);
+  EXPECT_EQ(signal_detail::Desaturate(0x00FFFF), 0x808080u);
+  EXPECT_EQ(signal_detail::Desaturate(0x204060), 0x404040u);
+  EXPECT_EQ(signal_detail::Desaturate(0xFFFFFF), 0xFFFFFFu);
+  EXPECT_EQ(signal_detail::Desaturate(0x000000), 0x000000u);
+  EXPECT_EQ(signal_detail::Desaturate(0x808080), 0x808080u);
+  EXPECT_EQ(signal_detail::Desaturate(0xFF00FF00u) & 0xFF000000u, 0xFF000000u);
+}
+
+const testing::FakePoint& pointAt(const testing::FakeSeries& s, double x) {
+  for (const auto& p : s.points)
+    if (std::abs(p.x - x) < 1e-9) return p;
+  ADD_FAILURE() << "no point at " << x;
+  return s.points.front();
+}
+
+TEST(DeviationTest, OvershootCurveColoursAndMirror) {
+  TDeviation d;
+  d.AddMarkers({60, 75}, {kRed, kYellow});
+  d.CalculateDeviation(70, 1);
+  testing::FakeChart chart;
+  auto& s = chart.addSeries(7);
+  auto& other = chart.addSeries(8);
+
+  d.ApplyDeviation(chart, 7, false, 1.0);
+  ASSERT_EQ(s.points.size(), 1301u);
+  EXPECT_EQ(s.clears, 1);
+  EXPECT_EQ(s.addsOutsideUpdate, 0);
+  EXPECT_EQ(pointAt(s, 60).color, chart::kGreen);  // not beyond the marker
+  EXPECT_EQ(pointAt(s, 60.1).color, kRed);
+  EXPECT_EQ(pointAt(s, 80).color, kYellow);
+  EXPECT_DOUBLE_EQ(pointAt(s, 70).y, 100.0);
+  EXPECT_DOUBLE_EQ(pointAt(s, 70.1).y, 0.0);
+  EXPECT_TRUE(other.points.empty());
+
+  d.ApplyDeviation(chart, 7, true, 1.0);
+  EXPECT_EQ(s.points.size(), 1301u);
+  EXPECT_EQ(pointAt(s, -60).color, kRed);  // mirrored: reached at the marker
+  EXPECT_EQ(pointAt(s, -59.9).color, chart::kGreen);
+
+  chart.setMonochrome(true);
+  d.ApplyDeviation(chart, 7, false, 2.0);
+  EXPECT_EQ(pointAt(s, 20).color, chart::kDarkGray);  // part 10
+  EXPECT_EQ(pointAt(s, 160).color, signal_detail::Desaturate(kYellow));  // part 80, modifier not used for markers
+}
+
+TEST(DeviationTest, HistogramCountsFractionsAndUnknownType) {
+  TDeviation d;
+  d.AddMarkers({75}, {kRed});
+  for (double v : {10.0, 10.0, 10.0, 80.0}) d.CalculateDeviation(v, 1);
+  testing::FakeChart chart;
+  auto& s = chart.addSeries(1);
+  d.ApplyHistogram(chart, 1, 0, 1.0);
+  EXPECT_DOUBLE_EQ(pointAt(s, 10).y, 3.0);
+  EXPECT_EQ(pointAt(s, 75).color, kRed);  // reached at the marker
+  d.ApplyHistogram(chart, 1, 1, 1.0);
+  EXPECT_DOUBLE_EQ(pointAt(s, 10).y, 0.75);
+  d.ApplyHistogram(chart, 1, 5, 1.0);
+  EXPECT_TRUE(s.points.empty());
+
+  TDeviation empty;
+  s.addXY(1, 1, {}, 0);
+  empty.ApplyHistogram(chart, 1, 0, 1.0);
+  EXPECT_EQ(s.points.size(), 1u);  // nothing happens without parts
+}
+
+}  // namespace
+}  // namespace zk
