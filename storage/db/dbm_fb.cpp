@@ -4,13 +4,13 @@
 #include <stdio.h>
 
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <regex>
 
 #include "storage/db/db_schema.h"
-#include "storage/db/db_zlib.h"
+#include "core/datetime.h"
+#include "core/zlib_stream.h"
 
 namespace zk::db {
 
@@ -90,13 +90,9 @@ void TDBMFB::log(const std::string& msg) const {
 
 std::string TDBMFB::FormatStamp(std::chrono::system_clock::time_point t, bool withSeparators) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-  const std::time_t secs = std::time_t(ms / 1000);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, withSeparators ? "%02d%02d%04d_%02d%02d%02d_%03d" : "%02d%02d%04d%02d%02d%02d%03d",
-                tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms % 1000));
-  return buf;
+  std::string s = FileNameStamp(UnixMsToLocalDateTime(ms));  // ddmmyyyy_hhnnss_zzz
+  if (!withSeparators) std::erase(s, '_');
+  return s;
 }
 
 fb::Attachment& TDBMFB::Connection() {
@@ -278,8 +274,8 @@ void TDBMFB::ReadConfig(TDBConfig* DBC) {
   }
   if (packed.empty()) return;
   try {
-    DBC->VBlob = ZInflate(packed, kMaxConfigBytes);
-  } catch (const DbError& e) {
+    DBC->VBlob = DecompressStream(packed, kMaxConfigBytes);
+  } catch (const ZlibError& e) {
     DBC->VBlob.clear();
     log("settings cell of role " + std::to_string(DBC->ID()) + " is damaged (" + e.what() + "); its defaults apply");
   }
@@ -294,7 +290,7 @@ std::unique_ptr<TDBConfig> TDBMFB::CreateConfig(int32_t DBCID) {
 void TDBMFB::WriteConfig(const TDBConfig* DBC) {
   if (!DBC) return;
   requireOpen("writing settings");
-  const fb::Blob packed = ZDeflate(DBC->VBlob);
+  const fb::Blob packed = CompressStream(DBC->VBlob);
   fb::Transaction tr(conn_);
   bool found = false;
   {

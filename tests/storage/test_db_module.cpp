@@ -7,7 +7,7 @@
 #include <set>
 
 #include "storage/db/db_schema.h"
-#include "storage/db/db_zlib.h"
+#include "core/zlib_stream.h"
 #include "storage/db/dbm.h"
 #include "storage/db/dbm_fb.h"
 #include "test_db_util.h"
@@ -412,7 +412,7 @@ TEST_F(DbModule, SettingsCellsRoundTripCompressed) {
     const fb::Blob raw = s.getBlob(0);
     ASSERT_FALSE(raw.empty());
     EXPECT_EQ(raw[0], 0x78);
-    EXPECT_EQ(ZInflate(raw, 1 << 20), c.blob);
+    EXPECT_EQ(DecompressStream(raw, 1 << 20), c.blob);
   }
   EXPECT_TRUE(logLines.empty());
 }
