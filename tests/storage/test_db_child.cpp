@@ -138,12 +138,3 @@ void DbChild::stop() {
 
 }  // namespace zk::db::testing
 
-// The embedded engine keeps character-set converters and ICU data for the
-// life of the process and frees none of it at exit. Those are the library's
-// own allocations, not ours; leaks from our code still fail the run.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfbclient.so\n"
-         "leak:libEngine12.so\n"
-         "leak:libicuuc.so\n"
-         "leak:libicui18n.so\n";
-}
