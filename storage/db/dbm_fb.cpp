@@ -437,7 +437,9 @@ TDBList TDBMFB::GetRecords(int, int, int, const TDBFilter*, const std::string&) 
 void TDBMFB::ClearCache(int) {}
 TLogDataSet* TDBMFB::GetDataSet(int DataSetID) {
   if (DataSetID < DATASET_RDSRAWLOG || DataSetID > DATASET_ACRDLOG) return nullptr;
-  notAvailable("GetDataSet");
+  auto& ds = dataSets_[size_t(DataSetID - 1)];
+  if (!ds) ds = std::make_unique<TLogDataSet>(DataSetID, [this]() -> fb::Attachment& { return Connection(); });
+  return ds.get();
 }
 void TDBMFB::ArchieveRecords(std::span<const int>, int, double, bool, bool, const TNotifyEvent&, const TConfigData*) {
   notAvailable("ArchieveRecords");
