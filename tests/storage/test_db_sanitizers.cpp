@@ -3,14 +3,7 @@
 // so what they see inside it is the library's business, not ours; reports
 // from our own code still fail the run.
 
-// The engine keeps character-set converters and ICU data for the life of the
-// process and frees none of it at exit.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfbclient.so\n"
-         "leak:libEngine12.so\n"
-         "leak:libicuuc.so\n"
-         "leak:libicui18n.so\n";
-}
+// Its leaks at exit are suppressed for every suite in tests/support/test_main.cpp.
 
 // The engine's own locks and threads: its lock order and shared state are
 // invisible to the thread sanitizer without instrumentation. (The engine
