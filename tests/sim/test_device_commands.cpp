@@ -64,7 +64,7 @@ TEST(DeviceCommands, StartupHandshakeIsAnsweredPromptly) {
 
   const auto i = TZK2_ANS_INFO::FromBytes(info);
   ASSERT_TRUE(i.has_value());
-  EXPECT_EQ(i->Mode, 'A');
+  EXPECT_EQ(+i->Mode, 'A');
   EXPECT_EQ(i->SerialText(), "ZK2SIM01");
   EXPECT_EQ(i->AppFirmware1Text(), "1.2.0");
   EXPECT_FALSE(zk2cmd::UsesLegacyBandScan(VersionNumber(i->AppFirmware1Text())));
@@ -72,15 +72,15 @@ TEST(DeviceCommands, StartupHandshakeIsAnsweredPromptly) {
   const auto c = TDeviceCalibration::FromBytes(calibration);
   ASSERT_TRUE(c.has_value());
   EXPECT_TRUE(c->IsValid());
-  EXPECT_EQ(c->Version, 2);
-  EXPECT_NEAR(c->Cal.ANT_Gain, 650000.0 / (2 * M_PI * 75000.0), 1e-4);
-  EXPECT_NEAR(c->Cal.MPX_Gain, 2.0, 1e-6);
-  EXPECT_NEAR(c->Cal.ANT_GainValue, 2.0, 1e-6);
-  EXPECT_NEAR(c->Cal.MPX_GainValue, 2.0, 1e-6);
-  EXPECT_EQ(c->Cal.ANT_FirCompensateLen, 1);
-  EXPECT_EQ(c->Cal.MPX_FirCompensateLen, 1);
-  EXPECT_EQ(c->Cal.ANT_FirCompensate[0], 1.0f);
-  EXPECT_EQ(c->Cal.MPX_FirCompensate[0], 1.0f);
+  EXPECT_EQ(+c->Version, 2);
+  EXPECT_NEAR(+c->Cal.ANT_Gain, 650000.0 / (2 * M_PI * 75000.0), 1e-4);
+  EXPECT_NEAR(+c->Cal.MPX_Gain, 2.0, 1e-6);
+  EXPECT_NEAR(+c->Cal.ANT_GainValue, 2.0, 1e-6);
+  EXPECT_NEAR(+c->Cal.MPX_GainValue, 2.0, 1e-6);
+  EXPECT_EQ(+c->Cal.ANT_FirCompensateLen, 1);
+  EXPECT_EQ(+c->Cal.MPX_FirCompensateLen, 1);
+  EXPECT_EQ(+c->Cal.ANT_FirCompensate[0], 1.0f);
+  EXPECT_EQ(+c->Cal.MPX_FirCompensate[0], 1.0f);
 
   const auto u = TDeviceUserData::FromBytes(userData);
   ASSERT_TRUE(u.has_value());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -101,7 +102,8 @@ TEST(DeviceDriver, CallsFromSeveralThreadsAreSafe) {
     host.clock.advanceMs(10);
     if (i == 100) {
       // Let the reader get through at least one read before the cable goes.
-      for (int spin = 0; spin < 20000 && reads.load() == 0; ++spin) std::this_thread::yield();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (reads.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
       host.driver().Unplug("ZK2SIM01");
       host.driver().Replug("ZK2SIM01");
     }

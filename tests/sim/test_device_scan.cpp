@@ -140,12 +140,12 @@ TEST(DeviceScan, SeekReportsHowItEnded) {
     const auto rep = DecodeSeekReport(reports[0].payload);
     ASSERT_TRUE(rep) << c.what;
     EXPECT_EQ(rep->Flags, c.flag) << c.what;
-    EXPECT_EQ(rep->Rsq.FREQ, c.endsAt) << c.what;
+    EXPECT_EQ(+rep->Rsq.FREQ, c.endsAt) << c.what;
     EXPECT_EQ(host.device().TunedFreq10k(), c.endsAt) << c.what;
     // Signal quality then follows the new frequency.
     const auto rsq = host.OfType(zk2pt::RSQ);
     ASSERT_FALSE(rsq.empty());
-    EXPECT_EQ(DecodeRsqPacket(rsq.back().payload)->RSQ.FREQ, c.endsAt) << c.what;
+    EXPECT_EQ(+DecodeRsqPacket(rsq.back().payload)->RSQ.FREQ, c.endsAt) << c.what;
   }
 }
 

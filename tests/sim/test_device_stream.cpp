@@ -81,7 +81,7 @@ TEST(DeviceStream, ToolWritesFiveSecondsOfAntennaStream) {
         const auto r = DecodeRsqPacket(k.payload);
         ASSERT_TRUE(r.has_value());
         EXPECT_TRUE(r->RSQ.Valid());
-        EXPECT_EQ(r->RSQ.FREQ, 9850);
+        EXPECT_EQ(+r->RSQ.FREQ, 9850);
         break;
       }
       case zk2pt::RDS: ++rds; break;
@@ -150,7 +150,7 @@ TEST(DeviceStream, SamplesAndRdsGroupsComeFromTheTunedStation) {
   ASSERT_GE(received.size(), 10u);
   ASSERT_GE(sent.size(), received.size() - 1);
   for (size_t n = 0; n + 1 < received.size(); ++n)
-    for (int b = 0; b < 4; ++b) EXPECT_EQ(received[n].Blocks[b], sent[n].group.blocks[b]) << "group " << n;
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(+received[n].Blocks[b], sent[n].group.blocks[b]) << "group " << n;
 }
 
 TEST(DeviceStream, SignalQualityMatchesTheStationTable) {
@@ -168,12 +168,12 @@ TEST(DeviceStream, SignalQualityMatchesTheStationTable) {
     const auto r = DecodeRsqPacket(rsq.back().payload);
     ASSERT_TRUE(r.has_value());
     const double level = host.device().Stations()->LevelAt(c.freq10k * 10u);
-    EXPECT_EQ(r->RSQ.FREQ, c.freq10k);
-    EXPECT_EQ(r->RSQ.RSSI, std::lround(level));
-    EXPECT_EQ(r->RSQ.SNR, std::lround(level - sim::StationTable::kNoiseFloorDbuV));
+    EXPECT_EQ(+r->RSQ.FREQ, c.freq10k);
+    EXPECT_EQ(+r->RSQ.RSSI, std::lround(level));
+    EXPECT_EQ(+r->RSQ.SNR, std::lround(level - sim::StationTable::kNoiseFloorDbuV));
     const auto st = host.device().Stations()->At(c.freq10k * 10u);
     EXPECT_EQ(st.has_value(), c.station);
-    EXPECT_EQ(r->RSQ.RDSPI, st ? st->station.pi : 0);
+    EXPECT_EQ(+r->RSQ.RDSPI, st ? st->station.pi : 0);
     EXPECT_EQ(r->RSQ.PILOTDEV > 0, st && st->station.stereo);
     // The AGC index and level byte give back the level.
     EXPECT_LE(AGCIndexToDB(r->AGC.FMAGC1), std::max(0.0, level - 60.0) + 3.0);
