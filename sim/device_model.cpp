@@ -540,7 +540,9 @@ void DeviceModel::SeekTickLocked() {
     f = seek_.up ? seek_.bandStart : seek_.bandStop;
   }
   freq10k_ = static_cast<uint16_t>(f);
-  if (freq10k_ == seek_.origin) {
+  // Back where it began, or once round the band when the start lies off
+  // the step raster.
+  if (freq10k_ == seek_.origin || --seek_.stepsLeft <= 0) {
     seek_.active = false;
     TuneLocked(seek_.origin);
     SendSeekReportLocked(kSeekFullCircle);
@@ -721,6 +723,7 @@ void DeviceModel::HandleCommandLocked(uint32_t counter, const uint8_t* p, size_t
         // A tuned frequency outside the band starts the seek at its edge.
         freq10k_ = std::clamp(freq10k_, s.bandStart, s.bandStop);
         s.origin = freq10k_;
+        s.stepsLeft = (s.bandStop - s.bandStart) / s.step + 1;
         s.active = true;
         seek_ = s;
       }

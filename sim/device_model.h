@@ -140,6 +140,7 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
     bool active = false;
     uint16_t bandStart = 0, bandStop = 0, origin = 0;
     uint8_t step = 10;
+    int32_t stepsLeft = 0;  // until a full circle
     int8_t snrMin = 0, rssiMin = 0;
     bool up = true, wrap = false;
   };

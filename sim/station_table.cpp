@@ -105,6 +105,8 @@ SignalParams StationTable::ForSynthesis(const SignalParams& station, const Recep
   // The sampled band (650 kHz) holds about 5 dB more noise than the 200 kHz
   // channel the SNR figure refers to.
   if (std::isinf(p.rf.snrDb)) p.rf.snrDb = r.snrDb - 5.1;
+  // Tuned beside the carrier, the receiver sees it off centre.
+  p.rf.carrierOffsetHz = r.offsetKHz * 1000.0;
   return p;
 }
 

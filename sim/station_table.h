@@ -66,7 +66,8 @@ class StationTable {
   Reception ReceptionAt(uint32_t freqKHz) const;
 
   // The signal recipe for a tuned station: its own parameters with the
-  // noise of the reception filled in where the entry leaves it open.
+  // noise of the reception filled in where the entry leaves it open, and
+  // the carrier offset of the reception (tuning error included).
   static SignalParams ForSynthesis(const SignalParams& station, const Reception& r);
 
  private:

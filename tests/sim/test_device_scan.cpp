@@ -117,6 +117,7 @@ TEST(DeviceScan, SeekReportsHowItEnded) {
       {"thresholds skip weak stations", 8900, true, false, 30, 50, kSeekFound, 9570},
       {"band limit without wrap", 10700, true, false, 0, 0, kSeekBandLimit, 10800},
       {"full circle with wrap", 9000, true, true, 100, 100, kSeekFullCircle, 9000},
+      {"full circle from off the raster", 9005, false, true, 100, 100, kSeekFullCircle, 9005},
       {"wraps to find a station", 10750, true, true, 0, 0, kSeekFound, 8880},
   };
   for (const SeekCase& c : cases) {

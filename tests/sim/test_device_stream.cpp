@@ -159,7 +159,7 @@ TEST(DeviceStream, SignalQualityMatchesTheStationTable) {
     uint16_t freq10k;
     bool station;
   };
-  for (const Case c : {Case{9850, true}, Case{9140, true}, Case{9000, false}}) {
+  for (const Case c : {Case{9850, true}, Case{9853, true}, Case{9140, true}, Case{9000, false}}) {
     ASSERT_TRUE(host.Call(zk2cmd::Tune(c.freq10k)));
     host.packets.clear();
     host.Advance(300);
@@ -175,6 +175,8 @@ TEST(DeviceStream, SignalQualityMatchesTheStationTable) {
     EXPECT_EQ(st.has_value(), c.station);
     EXPECT_EQ(+r->RSQ.RDSPI, st ? st->station.pi : 0);
     EXPECT_EQ(r->RSQ.PILOTDEV > 0, st && st->station.stereo);
+    // Tuned beside a carrier: the offset in kHz, carrier minus tuned.
+    EXPECT_EQ(+r->RSQ.FREQOFF, st ? static_cast<int>(st->station.frequencyKHz) - c.freq10k * 10 : 0);
     // The AGC index and level byte give back the level.
     EXPECT_LE(AGCIndexToDB(r->AGC.FMAGC1), std::max(0.0, level - 60.0) + 3.0);
   }
