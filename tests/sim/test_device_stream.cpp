@@ -252,3 +252,29 @@ TEST(DeviceStream, FullFifoDropsFramesAndCountsFailures) {
 
 }  // namespace
 }  // namespace zk
+
+namespace zk {
+namespace {
+
+// Left unread for a long while, the device does not make up the missed
+// time frame by frame: it skips it, and the host sees the loss.
+TEST(DeviceStream, LongUnreadPauseIsSkippedAndCountedAsLost) {
+  sim::DeviceModelConfig cfg;
+  cfg.synthesize = false;
+  test::DeviceHost host(cfg);
+  for (const Bytes& c : zk2cmd::MpxInputSequence()) ASSERT_TRUE(host.Call(c));
+  host.Advance(50);
+  host.packets.clear();
+  const uint32_t before = host.device().NextCount();
+  host.clock.advanceMs(60000);
+  host.Pump();
+  host.Advance(20);
+  const auto mpx = host.OfType(zk2pt::MPX);
+  ASSERT_FALSE(mpx.empty());
+  EXPECT_LE(mpx.size(), static_cast<size_t>(sim::DeviceModel::kMaxCatchUpTicks) + 2);
+  EXPECT_GE(host.device().NextCount() - before, 6000u) << "the skipped time still shows in Count";
+  EXPECT_GT(mpx.front().header.FailCount, 0);
+}
+
+}  // namespace
+}  // namespace zk
