@@ -157,16 +157,21 @@ std::string NmeaZda(const GpsFix& f) {
 }
 
 std::vector<uint8_t> UbxMessage(uint8_t cls, uint8_t id, std::span<const uint8_t> payload) {
-  std::vector<uint8_t> m{0xB5, 0x62, cls, id, static_cast<uint8_t>(payload.size() & 0xFF),
-                         static_cast<uint8_t>(payload.size() >> 8)};
-  m.insert(m.end(), payload.begin(), payload.end());
+  const size_t len = std::min<size_t>(payload.size(), 0xFFFF);
+  std::vector<uint8_t> m(len + 8);
+  m[0] = 0xB5;
+  m[1] = 0x62;
+  m[2] = cls;
+  m[3] = id;
+  writeLE<uint16_t>(m.data() + 4, static_cast<uint16_t>(len));
+  for (size_t i = 0; i < len; ++i) m[6 + i] = payload[i];
   uint8_t a = 0, b = 0;
-  for (size_t i = 2; i < m.size(); ++i) {
+  for (size_t i = 2; i < 6 + len; ++i) {
     a = static_cast<uint8_t>(a + m[i]);
     b = static_cast<uint8_t>(b + a);
   }
-  m.push_back(a);
-  m.push_back(b);
+  m[6 + len] = a;
+  m[7 + len] = b;
   return m;
 }
 

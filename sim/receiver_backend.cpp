@@ -29,6 +29,14 @@ Backend OpenBackend(const BackendOptions& options) {
   Backend b;
   if (choice != BackendChoice::Simulated) {
     std::shared_ptr<ftdi::Driver> real = options.realDriver ? options.realDriver() : nullptr;
+    // Left to choose, the real driver is taken only when it sees a receiver.
+    uint32_t attached = 0;
+    if (real && choice == BackendChoice::Auto) {
+      std::vector<ftdi::DeviceInfoNode> nodes;
+      if (real->CreateDeviceInfoList(attached) != ftdi::kOk || real->GetDeviceInfoList(nodes) != ftdi::kOk ||
+          std::none_of(nodes.begin(), nodes.end(), [](const auto& n) { return n.ID == ftdi::kReceiverId; }))
+        real.reset();
+    }
     if (real) {
       b.driver = std::move(real);
       b.description = "USB bridge driver";

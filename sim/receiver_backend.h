@@ -1,8 +1,8 @@
 #pragma once
 // Which driver the program and the tests talk to: the real bridge driver
-// where one is present, else the simulated receiver. The environment
-// variable ZK_RECEIVER_BACKEND ("real", "sim" or "auto") or an explicit
-// choice forces either.
+// where one is present and a receiver is attached to it, else the simulated
+// receiver. The environment variable ZK_RECEIVER_BACKEND ("real", "sim" or
+// "auto") or an explicit choice forces either.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/ftdi/ftdi_driver.h"
+#include "platform/ftdi/libftdi_driver.h"
 #include "platform/ftdi/sim_driver.h"
 #include "sim/device_model.h"
 
@@ -29,8 +30,8 @@ struct BackendOptions {
   // Nothing: take the environment's choice.
   std::optional<BackendChoice> choice;
   // Makes the real driver; returns nullptr when its library is not present.
-  // Empty: this build has no real driver.
-  std::function<std::shared_ptr<ftdi::Driver>()> realDriver;
+  // Empty: no real driver is considered.
+  std::function<std::shared_ptr<ftdi::Driver>()> realDriver = ftdi::MakeLibFtdiDriver;
   // The simulated receiver plugged into the simulated driver.
   DeviceModelConfig device;
   Clock* busClock = nullptr;  // the simulated bus's clock; nullptr: device.clock or the system clock

@@ -131,12 +131,20 @@ TEST(DeviceBackend, ChoiceTexts) {
 
 TEST(DeviceBackend, RealDriverWherePresentElseSimulated) {
   auto scripted = std::make_shared<ftdi::ScriptedDriver>();
+  ftdi::DeviceInfoNode receiver;
+  receiver.ID = ftdi::kReceiverId;
+  receiver.SerialNumber = "HW000001";
+  scripted->AddDevice(receiver);
   sim::BackendOptions o;
   o.choice = sim::BackendChoice::Auto;
   o.realDriver = [&] { return scripted; };
   sim::Backend b = sim::OpenBackend(o);
   EXPECT_EQ(b.driver, scripted);
   EXPECT_FALSE(b.device);
+
+  auto empty = std::make_shared<ftdi::ScriptedDriver>();  // library present, no receiver attached
+  o.realDriver = [&] { return empty; };
+  EXPECT_TRUE(sim::OpenBackend(o).device);
 
   o.realDriver = [] { return std::shared_ptr<ftdi::Driver>(); };  // library absent
   b = sim::OpenBackend(o);
@@ -151,6 +159,8 @@ TEST(DeviceBackend, RealDriverWherePresentElseSimulated) {
   EXPECT_TRUE(sim::OpenBackend(o).device) << "forced simulation ignores the real driver";
 
   o.choice = sim::BackendChoice::Real;
+  o.realDriver = [&] { return empty; };
+  EXPECT_EQ(sim::OpenBackend(o).driver, empty) << "forced: taken even without a receiver";
   o.realDriver = nullptr;
   EXPECT_THROW(sim::OpenBackend(o), std::runtime_error);
 }
@@ -161,6 +171,7 @@ TEST(DeviceBackend, EnvironmentForcesTheChoice) {
   ::setenv(sim::kBackendEnvironmentVariable, "real", 1);
   EXPECT_EQ(sim::BackendChoiceFromEnvironment(), sim::BackendChoice::Real);
   sim::BackendOptions o;  // no explicit choice: the environment decides
+  o.realDriver = nullptr;  // as in a build without the bridge library
   EXPECT_THROW(sim::OpenBackend(o), std::runtime_error);
   ::setenv(sim::kBackendEnvironmentVariable, "sim", 1);
   EXPECT_TRUE(sim::OpenBackend(o).device);
