@@ -49,7 +49,9 @@ uint8_t fSubtractive(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::ma
 uint8_t fReflect(uint8_t a, uint8_t b) {
   return b == 255 ? 255 : static_cast<uint8_t>(std::min(255, a * a / (255 - b)));
 }
-uint8_t fGlow(uint8_t a, uint8_t b) { return a == 255 ? 255 : static_cast<uint8_t>(std::min(255, b * b / (255 - a))); }
+uint8_t fGlow(uint8_t a, uint8_t b) {
+  return a == 255 ? 255 : static_cast<uint8_t>(std::min(255, b * b / (255 - a)));
+}
 uint8_t fFreeze(uint8_t a, uint8_t b) {
   return b == 0 ? 0 : static_cast<uint8_t>(std::max(0, 255 - (255 - a) * (255 - a) / b));
 }
@@ -58,9 +60,9 @@ uint8_t fHeat(uint8_t a, uint8_t b) {
 }
 
 constexpr BlendChannelFunc kFunctions[kBlendModeCount] = {
-    fNormal,      fMultiply,  fScreen,     fDarken,     fLighten,   fDifference, fExclusion, fNegation,
-    fInterpolation, fStamp,   fSoftLight,  fHardLight,  fColorDodge, fColorBurn, fSoftDodge, fSoftBurn,
-    fAdditive,    fSubtractive, fReflect,  fGlow,       fFreeze,    fHeat};
+    fNormal,        fMultiply,    fScreen,    fDarken,    fLighten,    fDifference, fExclusion, fNegation,
+    fInterpolation, fStamp,       fSoftLight, fHardLight, fColorDodge, fColorBurn,  fSoftDodge, fSoftBurn,
+    fAdditive,      fSubtractive, fReflect,   fGlow,      fFreeze,     fHeat};
 
 // The 0..240 HLS scale of the colour dialogs.
 constexpr int kHlsMax = 240;
@@ -72,7 +74,8 @@ int hueToRgb(int n1, int n2, int hue) {
   if (hue > kHlsMax) hue -= kHlsMax;
   if (hue < kHlsMax / 6) return n1 + (((n2 - n1) * hue + (kHlsMax / 12)) / (kHlsMax / 6));
   if (hue < kHlsMax / 2) return n2;
-  if (hue < (kHlsMax * 2) / 3) return n1 + (((n2 - n1) * (((kHlsMax * 2) / 3) - hue) + (kHlsMax / 12)) / (kHlsMax / 6));
+  if (hue < (kHlsMax * 2) / 3)
+    return n1 + (((n2 - n1) * (((kHlsMax * 2) / 3) - hue) + (kHlsMax / 12)) / (kHlsMax / 6));
   return n1;
 }
 
@@ -87,7 +90,8 @@ const std::array<uint8_t, 256>& CosineTable() {
   static const std::array<uint8_t, 256> table = [] {
     std::array<uint8_t, 256> t{};
     const double pi = std::acos(-1.0);
-    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(std::nearbyint(64.0 - 64.0 * std::cos(i * pi / 255.0)));
+    for (int i = 0; i < 256; ++i)
+      t[i] = static_cast<uint8_t>(std::nearbyint(64.0 - 64.0 * std::cos(i * pi / 255.0)));
     return t;
   }();
   return table;
@@ -129,9 +133,12 @@ HLS ColorRGBToHLS(TColor c) {
   const int rd = (((cMax - r) * (kHlsMax / 6)) + (d / 2)) / d;
   const int gd = (((cMax - g) * (kHlsMax / 6)) + (d / 2)) / d;
   const int bd = (((cMax - b) * (kHlsMax / 6)) + (d / 2)) / d;
-  if (r == cMax) h.hue = bd - gd;
-  else if (g == cMax) h.hue = (kHlsMax / 3) + rd - bd;
-  else h.hue = ((2 * kHlsMax) / 3) + gd - rd;
+  if (r == cMax)
+    h.hue = bd - gd;
+  else if (g == cMax)
+    h.hue = (kHlsMax / 3) + rd - bd;
+  else
+    h.hue = ((2 * kHlsMax) / 3) + gd - rd;
   if (h.hue < 0) h.hue += kHlsMax;
   if (h.hue > kHlsMax) h.hue -= kHlsMax;
   return h;

@@ -14,9 +14,28 @@ constexpr TColor clWhite = 0xFFFFFF;
 
 // The ordinal is stored by the display skin.
 enum class TBlendMode : uint8_t {
-  bmNormal, bmMultiply, bmScreen, bmDarken, bmLighten, bmDifference, bmExclusion, bmNegation,
-  bmInterpolation, bmStamp, bmSoftLight, bmHardLight, bmColorDodge, bmColorBurn, bmSoftDodge,
-  bmSoftBurn, bmAdditive, bmSubtractive, bmReflect, bmGlow, bmFreeze, bmHeat
+  bmNormal,
+  bmMultiply,
+  bmScreen,
+  bmDarken,
+  bmLighten,
+  bmDifference,
+  bmExclusion,
+  bmNegation,
+  bmInterpolation,
+  bmStamp,
+  bmSoftLight,
+  bmHardLight,
+  bmColorDodge,
+  bmColorBurn,
+  bmSoftDodge,
+  bmSoftBurn,
+  bmAdditive,
+  bmSubtractive,
+  bmReflect,
+  bmGlow,
+  bmFreeze,
+  bmHeat
 };
 constexpr int kBlendModeCount = 22;
 

@@ -19,6 +19,8 @@ constexpr auto kTable = makeTable();
 }  // namespace
 
 uint16_t Crc16Ccitt(const void* data, size_t length, uint16_t init, bool invert) {
+  // An empty block has CRC 0 whatever the start value: stored records rely on it.
+  if (length == 0) return 0;
   const auto* p = static_cast<const uint8_t*>(data);
   uint16_t crc = init;
   for (size_t i = 0; i < length; ++i)

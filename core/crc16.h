@@ -7,6 +7,7 @@
 
 namespace zk {
 
+// A length of 0 gives 0.
 uint16_t Crc16Ccitt(const void* data, size_t length, uint16_t init = 0xFFFF, bool invert = true);
 
 }  // namespace zk

@@ -80,8 +80,8 @@ bool designatorFollows(std::string_view p, size_t pos) {
   return false;
 }
 
-void formatInto(std::string& out, std::string_view p, const DateTimeParts& t, bool hasTime, const FormatSettings& fs,
-                int depth) {
+void formatInto(std::string& out, std::string_view p, const DateTimeParts& t, bool hasTime,
+                const FormatSettings& fs, int depth) {
   if (depth > 2) return;  // locale formats that refer to each other
   bool lastWasHour = false;
   size_t i = 0;
@@ -104,23 +104,34 @@ void formatInto(std::string& out, std::string_view p, const DateTimeParts& t, bo
       }
       case 'd': {
         const size_t n = count('d');
-        if (n == 1) out += std::to_string(t.day);
-        else if (n == 2) out += pad(t.day, 2);
-        else if (n == 3) out += fs.shortDayNames[t.dayOfWeek - 1];
-        else if (n == 4) out += fs.longDayNames[t.dayOfWeek - 1];
-        else if (n == 5) formatInto(out, fs.shortDateFormat, t, hasTime, fs, depth + 1);
-        else formatInto(out, fs.longDateFormat, t, hasTime, fs, depth + 1);
+        if (n == 1)
+          out += std::to_string(t.day);
+        else if (n == 2)
+          out += pad(t.day, 2);
+        else if (n == 3)
+          out += fs.shortDayNames[t.dayOfWeek - 1];
+        else if (n == 4)
+          out += fs.longDayNames[t.dayOfWeek - 1];
+        else if (n == 5)
+          formatInto(out, fs.shortDateFormat, t, hasTime, fs, depth + 1);
+        else
+          formatInto(out, fs.longDateFormat, t, hasTime, fs, depth + 1);
         i += n;
         lastWasHour = false;
         continue;
       }
       case 'm': {
         const size_t n = count('m');
-        if (lastWasHour && n <= 2) out += n == 1 ? std::to_string(t.minute) : pad(t.minute, 2);
-        else if (n == 1) out += std::to_string(t.month);
-        else if (n == 2) out += pad(t.month, 2);
-        else if (n == 3) out += fs.shortMonthNames[t.month - 1];
-        else out += fs.longMonthNames[t.month - 1];
+        if (lastWasHour && n <= 2)
+          out += n == 1 ? std::to_string(t.minute) : pad(t.minute, 2);
+        else if (n == 1)
+          out += std::to_string(t.month);
+        else if (n == 2)
+          out += pad(t.month, 2);
+        else if (n == 3)
+          out += fs.shortMonthNames[t.month - 1];
+        else
+          out += fs.longMonthNames[t.month - 1];
         i += n;
         lastWasHour = false;
         continue;
@@ -209,11 +220,14 @@ void formatInto(std::string& out, std::string_view p, const DateTimeParts& t, bo
 
 }  // namespace
 
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms, DateTime& out) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms,
+                       DateTime& out) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+    return false;
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 || ms > 999)
     return false;
-  const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochDays;
+  const int64_t days =
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochDays;
   const int64_t msOfDay = ((hour * 60 + minute) * 60 + second) * 1000LL + ms;
   out = LinearMsToDateTime(days * kMsPerDay + msOfDay);
   return true;
@@ -222,14 +236,17 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
 DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {
   DateTime v;
   if (!TryEncodeDateTime(year, month, day, hour, minute, second, ms, v))
-    throw std::invalid_argument("invalid date or time: " + std::to_string(year) + "-" + std::to_string(month) + "-" +
-                                std::to_string(day) + " " + std::to_string(hour) + ":" + std::to_string(minute) + ":" +
+    throw std::invalid_argument("invalid date or time: " + std::to_string(year) + "-" +
+                                std::to_string(month) + "-" + std::to_string(day) + " " +
+                                std::to_string(hour) + ":" + std::to_string(minute) + ":" +
                                 std::to_string(second) + "." + std::to_string(ms));
   return v;
 }
 
 int64_t DateTimeToLinearMs(DateTime value) {
-  if (!std::isfinite(value)) return 0;
+  // Beyond years 1..9999 a value is no date; it reads as the epoch instead of
+  // overflowing the conversion.
+  if (!std::isfinite(value) || std::fabs(value) > 3.0e6) return 0;
   const double whole = std::trunc(value);
   const double frac = std::fabs(value - whole);
   return static_cast<int64_t>(whole) * kMsPerDay + std::llround(frac * kMsPerDay);
@@ -267,7 +284,8 @@ DateTime UnixMsToLocalDateTime(int64_t unixMs) {
   std::tm tm{};
   localtime_r(&secs, &tm);
   const int64_t days = daysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                                     static_cast<unsigned>(tm.tm_mday)) - kEpochDays;
+                                     static_cast<unsigned>(tm.tm_mday)) -
+                       kEpochDays;
   // A leap second (tm_sec 60) folds into the last millisecond of its minute.
   const int sec = std::min(tm.tm_sec, 59);
   const int64_t msOfDay = ((tm.tm_hour * 60 + tm.tm_min) * 60 + sec) * 1000LL + (tm.tm_sec > 59 ? 999 : ms);
@@ -279,7 +297,9 @@ DateTime NowLocal() {
   return UnixMsToLocalDateTime(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-std::string FileNameStamp(DateTime value) { return FormatDateTime("ddmmyyyy_hhnnss_zzz", value, FormatSettings{}); }
+std::string FileNameStamp(DateTime value) {
+  return FormatDateTime("ddmmyyyy_hhnnss_zzz", value, FormatSettings{});
+}
 
 std::string FormatDateTime(std::string_view pattern, DateTime value, const FormatSettings& fs) {
   const DateTimeParts t = DecodeDateTime(value);
@@ -315,36 +335,83 @@ std::string fromStrftime(std::string_view f, locale_t loc, int depth) {
     while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i;
     if (i >= f.size()) break;
     switch (f[i]) {
-      case 'a': out += "ddd"; break;
-      case 'A': out += "dddd"; break;
+      case 'a':
+        out += "ddd";
+        break;
+      case 'A':
+        out += "dddd";
+        break;
       case 'b':
-      case 'h': out += "mmm"; break;
-      case 'B': out += "mmmm"; break;
-      case 'd': out += "dd"; break;
-      case 'e': out += "d"; break;
-      case 'm': out += "mm"; break;
-      case 'y': out += "yy"; break;
+      case 'h':
+        out += "mmm";
+        break;
+      case 'B':
+        out += "mmmm";
+        break;
+      case 'd':
+        out += "dd";
+        break;
+      case 'e':
+        out += "d";
+        break;
+      case 'm':
+        out += "mm";
+        break;
+      case 'y':
+        out += "yy";
+        break;
       case 'Y':
-      case 'G': out += "yyyy"; break;
+      case 'G':
+        out += "yyyy";
+        break;
       case 'H':
-      case 'I': out += "hh"; break;
+      case 'I':
+        out += "hh";
+        break;
       case 'k':
-      case 'l': out += "h"; break;
-      case 'M': out += "nn"; break;
-      case 'S': out += "ss"; break;
+      case 'l':
+        out += "h";
+        break;
+      case 'M':
+        out += "nn";
+        break;
+      case 'S':
+        out += "ss";
+        break;
       case 'p':
-      case 'P': out += "ampm"; break;
-      case 'D': out += "mm/dd/yy"; break;
-      case 'F': out += "yyyy-mm-dd"; break;
-      case 'T': out += "hh:nn:ss"; break;
-      case 'R': out += "hh:nn"; break;
-      case 'r': out += fromStrftime(nl_langinfo_l(T_FMT_AMPM, loc), loc, depth + 1); break;
-      case 'x': out += fromStrftime(nl_langinfo_l(D_FMT, loc), loc, depth + 1); break;
-      case 'X': out += fromStrftime(nl_langinfo_l(T_FMT, loc), loc, depth + 1); break;
+      case 'P':
+        out += "ampm";
+        break;
+      case 'D':
+        out += "mm/dd/yy";
+        break;
+      case 'F':
+        out += "yyyy-mm-dd";
+        break;
+      case 'T':
+        out += "hh:nn:ss";
+        break;
+      case 'R':
+        out += "hh:nn";
+        break;
+      case 'r':
+        out += fromStrftime(nl_langinfo_l(T_FMT_AMPM, loc), loc, depth + 1);
+        break;
+      case 'x':
+        out += fromStrftime(nl_langinfo_l(D_FMT, loc), loc, depth + 1);
+        break;
+      case 'X':
+        out += fromStrftime(nl_langinfo_l(T_FMT, loc), loc, depth + 1);
+        break;
       case 'n':
-      case 't': out += ' '; break;
-      case '%': out += '%'; break;
-      default: break;  // zones, week numbers: not part of a display pattern
+      case 't':
+        out += ' ';
+        break;
+      case '%':
+        out += '%';
+        break;
+      default:
+        break;  // zones, week numbers: not part of a display pattern
     }
   }
   return out;
@@ -352,7 +419,8 @@ std::string fromStrftime(std::string_view f, locale_t loc, int depth) {
 
 std::string firstSeparator(std::string_view pattern, std::string_view fallback) {
   for (char c : pattern)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '"' && c != '\'' && c != ' ') return std::string(1, c);
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '"' && c != '\'' && c != ' ')
+      return std::string(1, c);
   return std::string(fallback);
 }
 
@@ -421,8 +489,8 @@ TCustomDateTimeFormat TCustomDateTimeFormat::fromBytes(std::span<const uint8_t> 
   if (b.size() < kSize)
     throw std::invalid_argument("date-time format record needs 58 bytes, got " + std::to_string(b.size()));
   TCustomDateTimeFormat f{};
-  int32_t* fields[] = {&f.TH, &f.TM, &f.TS, &f.TAMPM, &f.TSEP, &f.DD, &f.DM,
-                       &f.DY, &f.DSEP, &f.DO1, &f.DO2, &f.DO3, &f.DT_ORDER};
+  int32_t* fields[] = {&f.TH, &f.TM,   &f.TS,  &f.TAMPM, &f.TSEP, &f.DD,      &f.DM,
+                       &f.DY, &f.DSEP, &f.DO1, &f.DO2,   &f.DO3,  &f.DT_ORDER};
   for (size_t i = 0; i < 13; ++i) *fields[i] = readLE<int32_t>(b.data() + 4 * i);
   std::memcpy(f.DT_ORDER_SEP, b.data() + 52, 6);
   return f;
@@ -449,8 +517,8 @@ void TCustomDateTimeFormat::setOrderSeparator(std::string_view utf8) {
   std::memcpy(DT_ORDER_SEP + 1, bytes.data(), bytes.size());
 }
 
-std::string FormatDateTimeCustom(DateTime value, bool useDefault, const TCustomDateTimeFormat& fmt, bool withDate,
-                                 bool withTime, bool asPattern, const FormatSettings& fs) {
+std::string FormatDateTimeCustom(DateTime value, bool useDefault, const TCustomDateTimeFormat& fmt,
+                                 bool withDate, bool withTime, bool asPattern, const FormatSettings& fs) {
   std::string timePattern, datePattern;
   if (useDefault) {
     timePattern = fs.longTimeFormat;
@@ -480,14 +548,19 @@ std::string FormatDateTimeCustom(DateTime value, bool useDefault, const TCustomD
     const std::string year = fmt.DY == 1 ? "yy" : fmt.DY == 2 ? "yyyy" : "";
     std::string date;
     for (int32_t code : {fmt.DO1, fmt.DO2, fmt.DO3}) {
-      if (code == 1) join(date, day, dsep);
-      else if (code == 2) join(date, month, dsep);
-      else if (code == 3) join(date, year, dsep);
+      if (code == 1)
+        join(date, day, dsep);
+      else if (code == 2)
+        join(date, month, dsep);
+      else if (code == 3)
+        join(date, year, dsep);
     }
     datePattern = date.empty() ? fs.shortDateFormat : date;
   }
 
-  auto render = [&](const std::string& pattern) { return asPattern ? pattern : FormatDateTime(pattern, value, fs); };
+  auto render = [&](const std::string& pattern) {
+    return asPattern ? pattern : FormatDateTime(pattern, value, fs);
+  };
   if (withDate && withTime) {
     if (fmt.DT_ORDER == 0) return render(datePattern) + fmt.orderSeparator() + render(timePattern);
     if (fmt.DT_ORDER == 1) return render(timePattern) + fmt.orderSeparator() + render(datePattern);

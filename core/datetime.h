@@ -28,8 +28,10 @@ struct DateTimeParts {
 // False for fields out of range (year 1..9999).
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms, DateTime& out);
 // Throws std::invalid_argument for fields out of range.
-DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0);
-// Rounded to the nearest millisecond.
+DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                        int ms = 0);
+// Rounded to the nearest millisecond; a value outside years 1..9999 (or NaN)
+// reads as the epoch.
 DateTimeParts DecodeDateTime(DateTime value);
 
 // Milliseconds since 1899-12-30 00:00 on a straight time line, and back.
@@ -61,10 +63,12 @@ struct FormatSettings {
   std::string timePMString = "PM";
   std::array<std::string, 12> shortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::array<std::string, 12> longMonthNames{"January", "February", "March",     "April",   "May",      "June",
-                                             "July",    "August",   "September", "October", "November", "December"};
+  std::array<std::string, 12> longMonthNames{"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
   std::array<std::string, 7> shortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  std::array<std::string, 7> longDayNames{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  std::array<std::string, 7> longDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
 
   // US English, independent of the machine.
   static FormatSettings english() { return {}; }
@@ -93,16 +97,16 @@ std::string FormatDateTime(std::string_view pattern, DateTime value, const Forma
 #pragma pack(push, 1)
 // The user's date and time display choice, stored inside the settings record.
 struct TCustomDateTimeFormat {
-  int32_t TH;    // hour token: 1 "h", 2 "hh", 3 "H", 4 "HH"
-  int32_t TM;    // minute token: 1 "n", 2 "nn"
-  int32_t TS;    // second token: 1 "s", 2 "ss"
+  int32_t TH;     // hour token: 1 "h", 2 "hh", 3 "H", 4 "HH"
+  int32_t TM;     // minute token: 1 "n", 2 "nn"
+  int32_t TS;     // second token: 1 "s", 2 "ss"
   int32_t TAMPM;  // 1: 12-hour clock with the locale's designators
-  int32_t TSEP;  // time separator: 0 " ", 1 ":", 2 ".", 3 "-", 4 "/"
-  int32_t DD;    // day token: 1 "d", 2 "dd"
-  int32_t DM;    // month token: 1 "m", 2 "mm", 3 "mmm", 4 "mmmm"
-  int32_t DY;    // year token: 1 "yy", 2 "yyyy"
-  int32_t DSEP;  // date separator: 0 " ", 1 "-", 2 "/", 3 "."
-  int32_t DO1;   // first, second, third date part: 1 day, 2 month, 3 year
+  int32_t TSEP;   // time separator: 0 " ", 1 ":", 2 ".", 3 "-", 4 "/"
+  int32_t DD;     // day token: 1 "d", 2 "dd"
+  int32_t DM;     // month token: 1 "m", 2 "mm", 3 "mmm", 4 "mmmm"
+  int32_t DY;     // year token: 1 "yy", 2 "yyyy"
+  int32_t DSEP;   // date separator: 0 " ", 1 "-", 2 "/", 3 "."
+  int32_t DO1;    // first, second, third date part: 1 day, 2 month, 3 year
   int32_t DO2;
   int32_t DO3;
   int32_t DT_ORDER;         // 0 date before time, 1 time before date
@@ -138,8 +142,9 @@ static_assert(offsetof(TCustomDateTimeFormat, DT_ORDER_SEP) == 52);
 // Formats value by the user's choice. useDefault takes the locale's long
 // formats; otherwise the patterns are built from fmt, and an empty one falls
 // back to the locale's short format. asPattern returns the patterns themselves.
-std::string FormatDateTimeCustom(DateTime value, bool useDefault, const TCustomDateTimeFormat& fmt, bool withDate,
-                                 bool withTime, bool asPattern, const FormatSettings& fs = UserFormatSettings());
+std::string FormatDateTimeCustom(DateTime value, bool useDefault, const TCustomDateTimeFormat& fmt,
+                                 bool withDate, bool withTime, bool asPattern,
+                                 const FormatSettings& fs = UserFormatSettings());
 
 // The local time zone. Bias is UTC minus local standard time in minutes;
 // the Extra fields give the daylight (or standard) correction in force.

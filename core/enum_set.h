@@ -45,7 +45,9 @@ class EnumSet {
 
   friend constexpr EnumSet operator|(EnumSet a, EnumSet b) { return fromBits(a.bits_ | b.bits_); }
   friend constexpr EnumSet operator&(EnumSet a, EnumSet b) { return fromBits(a.bits_ & b.bits_); }
-  friend constexpr EnumSet operator-(EnumSet a, EnumSet b) { return fromBits(a.bits_ & static_cast<Bits>(~b.bits_)); }
+  friend constexpr EnumSet operator-(EnumSet a, EnumSet b) {
+    return fromBits(a.bits_ & static_cast<Bits>(~b.bits_));
+  }
   constexpr EnumSet& operator|=(EnumSet o) { return *this = *this | o; }
   constexpr EnumSet& operator&=(EnumSet o) { return *this = *this & o; }
   constexpr EnumSet& operator-=(EnumSet o) { return *this = *this - o; }

@@ -1,6 +1,11 @@
 #include "core/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace zk {
@@ -19,6 +24,24 @@ std::string UniqueFileName(const std::string& path, int maxAttempts) {
     const auto st = fs::symlink_status(candidate, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) continue;
     if (!fs::exists(st)) return candidate.string();
+  }
+  throw FileError("no free file name found for '" + path + "' after " + std::to_string(maxAttempts) +
+                  " attempts");
+}
+
+std::string CreateUniqueFile(const std::string& path, int maxAttempts) {
+  const fs::path p(path);
+  const fs::path folder = p.parent_path();
+  const std::string stem = p.stem().string();
+  const std::string ext = p.extension().string();
+  for (int n = 1; n <= maxAttempts; ++n) {
+    const std::string candidate = (folder / (stem + "(" + std::to_string(n) + ")" + ext)).string();
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) throw FileError("cannot create '" + candidate + "': " + std::strerror(errno));
   }
   throw FileError("no free file name found for '" + path + "' after " + std::to_string(maxAttempts) + " attempts");
 }

@@ -17,6 +17,10 @@ class FileError : public std::runtime_error {
 // exclusively, since another process may take the name in between.
 std::string UniqueFileName(const std::string& path, int maxAttempts = 10000);
 
+// Like UniqueFileName, but creates the file (empty, exclusively) so no other
+// process can take the name first. Returns its path; throws FileError.
+std::string CreateUniqueFile(const std::string& path, int maxAttempts = 10000);
+
 // Appends the full path of every file in folder (hidden ones included) to
 // list; with recurse, also of every sub-folder. Symbolic links to folders are
 // not followed and entries that cannot be read are skipped. Entries of a folder

@@ -6,7 +6,8 @@
 
 namespace zk {
 
-double InterpolateArrays(std::span<const double> xs, std::span<const double> ys, int first, int last, double x) {
+double InterpolateArrays(std::span<const double> xs, std::span<const double> ys, int first, int last,
+                         double x) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   if (first < 0 || last < 0) return kNaN;
   const int n = static_cast<int>(std::min(xs.size(), ys.size()));

@@ -10,7 +10,8 @@ namespace zk {
 // sorted by x. Values outside extend the first or last segment. Indices are
 // clamped to the shorter array; the result is NaN for a negative index or
 // fewer than two points, and 0 when the bracketing points share their x.
-double InterpolateArrays(std::span<const double> xs, std::span<const double> ys, int first, int last, double x);
+double InterpolateArrays(std::span<const double> xs, std::span<const double> ys, int first, int last,
+                         double x);
 
 // Running average of the last BufSize values. BufSize is set by the owner;
 // with BufSize 0 or less Add and Reset do nothing.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/datetime.h"
+
 namespace zk {
 
 struct NumberLocale {
@@ -13,6 +15,7 @@ struct NumberLocale {
   std::string decimalSeparator = ".";
 
   static NumberLocale c() { return NumberLocale{}; }
+  static NumberLocale from(const FormatSettings& fs) { return NumberLocale{std::string(1, fs.decimalSeparator)}; }
 };
 
 // Fixed-point formatting with the same result as printf("%<width>.<precision>f")

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "core/datetime.h"
 #include "core/version_config.h"
 
 namespace zk {
@@ -20,6 +21,8 @@ std::string fixed1(double v, char decimalSeparator) {
 }  // namespace
 
 std::string LocalizeText(std::string_view text) { return std::string(text); }
+
+std::string FormatSize(uint32_t n) { return FormatSize(n, UserFormatSettings().decimalSeparator); }
 
 std::string FormatSize(uint32_t n, char decimalSeparator) {
   if (n < 1000u) return std::to_string(n);
@@ -78,7 +81,8 @@ uint32_t VersionTextToInt(std::string_view text) {
   for (int i = 0; i < 3; ++i) {
     if (start > first.size()) break;
     const auto dot = first.find('.', start);
-    const std::string_view piece = first.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view piece =
+        first.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     ++found;
     std::string digits;
     for (char c : piece)

@@ -12,8 +12,9 @@ namespace zk {
 // returns the text unchanged for now.
 std::string LocalizeText(std::string_view text);
 
-// "999", "1.0 k", "1000.0 M", "4.3 G"; decimalSeparator is the user locale's.
-std::string FormatSize(uint32_t count, char decimalSeparator = '.');
+// "999", "1.0 k", "1000.0 M", "4.3 G", with the user locale's decimal separator.
+std::string FormatSize(uint32_t count);
+std::string FormatSize(uint32_t count, char decimalSeparator);
 
 // "59 sec", "1 min 30 sec", "2 weeks". depth is how many smaller units
 // follow minutes or hours.

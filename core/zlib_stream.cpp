@@ -10,7 +10,8 @@ namespace zk {
 std::vector<uint8_t> CompressStream(std::span<const uint8_t> source) {
   z_stream zs{};
   if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) throw ZlibError("deflate: cannot initialise");
-  std::vector<uint8_t> out(deflateBound(&zs, static_cast<uLong>(std::min<size_t>(source.size(), 0x7FFFFFFF))) + 64);
+  std::vector<uint8_t> out(
+      deflateBound(&zs, static_cast<uLong>(std::min<size_t>(source.size(), 0x7FFFFFFF))) + 64);
   size_t pos = 0;
   size_t inLeft = source.size();
   const uint8_t* in = source.data();

@@ -9,8 +9,14 @@ namespace zk::sim {
 FmModulator::FmModulator(const RfParams& rf, uint32_t sampleRate, uint64_t seed)
     : rf_(rf), rate_(sampleRate), rnd_(seed ^ 0x415747'4E00ull) {
   if (sampleRate == 0) throw std::invalid_argument("sample rate 0");
-  if (!(rf.carrierAmplitude >= 0.0)) throw std::invalid_argument("negative carrier amplitude");
-  if (std::isnan(rf.snrDb)) throw std::invalid_argument("SNR is NaN");
+  if (!(rf.carrierAmplitude >= 0.0) || !std::isfinite(rf.carrierAmplitude))
+    throw std::invalid_argument("carrier amplitude must be finite and not negative");
+  if (!std::isfinite(rf.carrierOffsetHz) || !std::isfinite(rf.deviationHz))
+    throw std::invalid_argument("carrier offset and deviation must be finite");
+  if (std::isnan(rf.snrDb) || rf.snrDb == -std::numeric_limits<double>::infinity())
+    throw std::invalid_argument("SNR must be a number of dB or +infinity (no noise)");
+  if (rf.echo && (!std::isfinite(rf.echoGainDb) || !std::isfinite(rf.echoPhaseRad)))
+    throw std::invalid_argument("echo gain and phase must be finite");
   if (std::isfinite(rf.snrDb))
     sigma_ = rf.carrierAmplitude / std::sqrt(2.0 * std::pow(10.0, rf.snrDb / 10.0));
   if (rf.echo) {
@@ -50,6 +56,7 @@ void FmModulator::modulate(const double* mpx, size_t n, int16_t* i, int16_t* q) 
   if (scratch_.size() < n) scratch_.resize(n);
   modulate(mpx, n, scratch_.data());
   auto q16 = [](double v) {
+    if (std::isnan(v)) return int16_t{0};  // a NaN input must not reach the integer cast
     return static_cast<int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
   };
   for (size_t j = 0; j < n; ++j) {

@@ -26,6 +26,7 @@ std::complex<double> ProgrammeSource::preemphasisGain(Preemphasis p, double hz) 
 ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, uint64_t seed)
     : rate_(sampleRate) {
   if (sampleRate == 0) throw std::invalid_argument("sample rate 0");
+  if (!std::isfinite(p.level)) throw std::invalid_argument("programme level must be finite");
   using K = ProgrammeParams::Kind;
   switch (p.kind) {
     case K::Silence: break;
@@ -44,9 +45,12 @@ ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, 
         throw std::invalid_argument("bad noise programme parameters");
       SimRandom rnd(seed ^ 0x6E6F697365ull);
       const double amp = p.level / std::sqrt(double(p.noiseTones));
+      // One tone at a random place in each of noiseTones equal slots of the
+      // band: random, yet without wide gaps in the spectrum.
+      const double slot = (p.noiseHighHz - p.noiseLowHz) / p.noiseTones;
       for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < p.noiseTones; ++i) {
-          const double hz = p.noiseLowHz + (p.noiseHighHz - p.noiseLowHz) * rnd.uniform();
+          const double hz = p.noiseLowHz + slot * (i + rnd.uniform());
           addTone(hz, amp, kTwoPi * rnd.uniform(), ch == 0);
         }
       break;
@@ -134,6 +138,8 @@ MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& 
       mpx_(mpx),
       stereo_(station.stereo),
       rate_(sampleRate) {
+  if (!std::isfinite(mpx.programmeShare) || !std::isfinite(mpx.pilotLevel) || !std::isfinite(mpx.rdsLevel))
+    throw std::invalid_argument("multiplex levels must be finite");
   const uint32_t period = sampleRate / std::gcd(sampleRate, 19000u);
   pilotSin_.resize(period);
   pilotCos_.resize(period);

@@ -35,8 +35,9 @@ struct ProgrammeParams {
   // of a tone of this peak.
   double level = 0.5;
   Preemphasis preemphasis = Preemphasis::Us50;
-  // Noise is a sum of this many tones at random frequencies and phases in
-  // [noiseLowHz, noiseHighHz]: band-limited by construction.
+  // Noise is a sum of this many tones per channel, at random phases and at
+  // random frequencies, one in each equal slot of [noiseLowHz, noiseHighHz]:
+  // band-limited by construction, near-Gaussian in amplitude.
   int noiseTones = 48;
   double noiseLowHz = 20.0;
   double noiseHighHz = 15000.0;

@@ -58,17 +58,20 @@ RdsGroupEncoder::RdsGroupEncoder(StationParams station) : station_(std::move(sta
     if (f < 87600 || f > 107900 || f % 100 != 0)
       throw std::invalid_argument("alternative frequency outside 87.6-107.9 MHz or off the 100 kHz raster");
   station_.ps.resize(8, ' ');
-  setRadioText(station_.rt);
-  station_.rtAB = !station_.rtAB;  // setRadioText flipped it; start with the given flag
+  loadRadioText(station_.rt);
   if (station_.clock.enabled)
     lastClockMinute_ = floorDiv(station_.clock.startUtcSeconds, 60);
 }
 
 void RdsGroupEncoder::setRadioText(const std::string& rt) {
+  station_.rtAB = !station_.rtAB;
+  loadRadioText(rt);
+}
+
+void RdsGroupEncoder::loadRadioText(const std::string& rt) {
   std::string text = rt.substr(0, 64);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   station_.rt = text;
-  station_.rtAB = !station_.rtAB;
   rt_ = text;
   if (!rt_.empty() && rt_.size() < 64) rt_.push_back('\r');
   rt_.resize((rt_.size() + 3) / 4 * 4, ' ');
@@ -113,9 +116,9 @@ RdsGroup RdsGroupEncoder::group1A(int variant) const {
   g.blocks[0] = station_.pi;
   g.blocks[1] = blockB(rdsGroupCode(1), 0);  // no radio paging
   if (variant == 3)
-    g.blocks[2] = static_cast<uint16_t>(3 << 12 | (station_.language & 0xFFF));
+    g.blocks[2] = static_cast<uint16_t>(3 << 12 | (station_.language < 0 ? 0 : station_.language & 0xFFF));
   else
-    g.blocks[2] = static_cast<uint16_t>(station_.ecc & 0xFF);  // variant 0, paging 0
+    g.blocks[2] = static_cast<uint16_t>(station_.ecc < 0 ? 0 : station_.ecc & 0xFF);  // variant 0, paging 0
   g.blocks[3] = static_cast<uint16_t>((station_.pinDay & 0x1F) << 11 | (station_.pinHour & 0x1F) << 6 |
                                       (station_.pinMinute & 0x3F));
   return g;

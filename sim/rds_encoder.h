@@ -79,6 +79,7 @@ class RdsGroupEncoder {
   int radioTextSegments() const;
 
  private:
+  void loadRadioText(const std::string& rt);
   uint16_t blockB(uint8_t groupCode, uint8_t low5) const;
   uint8_t afListCode(size_t index) const;
   int afPairs() const;

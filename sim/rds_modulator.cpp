@@ -108,6 +108,7 @@ void RdsSymbolStream::appendGroup() {
     }
   }
   pending_.push_back({g, start});
+  if (pending_.size() > kMaxPendingGroups) pending_.pop_front();
 }
 
 int RdsSymbolStream::symbol(int64_t k) {

@@ -59,10 +59,12 @@ class RdsSymbolStream {
   // Forget bits before k (they will not be asked for again).
   void discardBefore(int64_t k);
   // Groups whose last bit ends at or before bit k, oldest first; each is
-  // returned once.
+  // returned once. Uncollected groups beyond kMaxPendingGroups are dropped,
+  // oldest first, so a caller that never asks does not grow memory.
   std::vector<SentRdsGroup> takeGroupsCompleteBy(int64_t k);
 
   RdsGroupEncoder& encoder() { return encoder_; }
+  static constexpr size_t kMaxPendingGroups = 1024;
 
  private:
   void appendGroup();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace zk::sim {
 
@@ -10,16 +11,18 @@ struct SignalGenerator::IqChain {
       : mpx(p.station, p.programme, p.mpx, kIqSampleRate, p.seed), fm(p.rf, kIqSampleRate, p.seed) {}
   MpxGenerator mpx;
   FmModulator fm;
-  std::vector<double> buf;
+  std::vector<double> buf = std::vector<double>(kIqSamplesPerPacket);
 };
 
 struct SignalGenerator::MpxChain {
   MpxChain(const SignalParams& p) : mpx(p.station, p.programme, p.mpx, kMpxSampleRate, p.seed) {}
   MpxGenerator mpx;
-  std::vector<double> buf;
+  std::vector<double> buf = std::vector<double>(kMpxSamplesPerPacket);
 };
 
 SignalGenerator::SignalGenerator(SignalParams params) : params_(std::move(params)) {
+  if (!std::isfinite(params_.mpxInt32PerUnit) || params_.mpxInt32PerUnit <= 0.0)
+    throw std::invalid_argument("MPX input scale must be positive");
   // Build both chains now so bad parameters fail here, not on the first
   // packet inside the device thread.
   iq_ = std::make_unique<IqChain>(params_);
@@ -28,18 +31,14 @@ SignalGenerator::SignalGenerator(SignalParams params) : params_(std::move(params
 
 SignalGenerator::~SignalGenerator() = default;
 
-SignalGenerator::IqChain& SignalGenerator::iq() { return *iq_; }
-SignalGenerator::MpxChain& SignalGenerator::mpx() { return *mpx_; }
-
 void SignalGenerator::nextIQ(int16_t* i, int16_t* q) { generateIQ(i, q, kIqSamplesPerPacket); }
 void SignalGenerator::nextMPX(int32_t* x) { generateMPX(x, kMpxSamplesPerPacket); }
 
 void SignalGenerator::generateIQ(int16_t* i, int16_t* q, size_t n) {
-  IqChain& c = iq();
+  IqChain& c = *iq_;
   // Work in packet-sized pieces so a long request needs no large buffer.
   while (n > 0) {
     const size_t m = std::min(n, kIqSamplesPerPacket);
-    if (c.buf.size() < m) c.buf.resize(kIqSamplesPerPacket);
     c.mpx.generate(c.buf.data(), m);
     c.fm.modulate(c.buf.data(), m, i, q);
     i += m;
@@ -49,25 +48,24 @@ void SignalGenerator::generateIQ(int16_t* i, int16_t* q, size_t n) {
 }
 
 void SignalGenerator::generateMPX(int32_t* x, size_t n) {
-  MpxChain& c = mpx();
+  MpxChain& c = *mpx_;
   const double k = params_.mpxInt32PerUnit;
   while (n > 0) {
     const size_t m = std::min(n, kMpxSamplesPerPacket);
-    if (c.buf.size() < m) c.buf.resize(kMpxSamplesPerPacket);
     c.mpx.generate(c.buf.data(), m);
     for (size_t j = 0; j < m; ++j)
-      x[j] = static_cast<int32_t>(std::clamp(std::nearbyint(c.buf[j] * k), -2147483648.0, 2147483647.0));
+      x[j] = std::isnan(c.buf[j]) ? 0 : static_cast<int32_t>(std::clamp(std::nearbyint(c.buf[j] * k), -2147483648.0, 2147483647.0));
     x += m;
     n -= m;
   }
 }
 
-std::vector<SentRdsGroup> SignalGenerator::takeSentGroupsIQ() { return iq().mpx.takeSentGroups(); }
-std::vector<SentRdsGroup> SignalGenerator::takeSentGroupsMPX() { return mpx().mpx.takeSentGroups(); }
+std::vector<SentRdsGroup> SignalGenerator::takeSentGroupsIQ() { return iq_->mpx.takeSentGroups(); }
+std::vector<SentRdsGroup> SignalGenerator::takeSentGroupsMPX() { return mpx_->mpx.takeSentGroups(); }
 
 void SignalGenerator::setRadioText(const std::string& rt) {
-  iq().mpx.setRadioText(rt);
-  mpx().mpx.setRadioText(rt);
+  iq_->mpx.setRadioText(rt);
+  mpx_->mpx.setRadioText(rt);
 }
 
 }  // namespace zk::sim

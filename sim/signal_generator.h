@@ -6,6 +6,14 @@
 // Both streams start at signal time 0 when the generator is made and run
 // independently of each other; each is phase-continuous from packet to
 // packet and, for a given seed, identical however it is cut into blocks.
+//
+// Scales: on the antenna input the deviation is 75 kHz per MPX 1.0, so a
+// discriminator giving radians per sample needs 650000 / (2 pi 75000) =
+// 1.3793 to return MPX units. On the MPX input MPX 1.0 is mpxInt32PerUnit
+// (default 2^30): after the receiver's division by 2^31 a gain of 2.0
+// returns MPX units.
+//
+// A generator is used from one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,8 +75,6 @@ class SignalGenerator : public ISampleGenerator {
  private:
   struct IqChain;
   struct MpxChain;
-  IqChain& iq();
-  MpxChain& mpx();
 
   SignalParams params_;
   std::unique_ptr<IqChain> iq_;

@@ -19,7 +19,7 @@ void appendLE(std::vector<uint8_t>& buf, T v) {
 }  // namespace
 
 WavWriter::WavWriter(const std::string& path, uint16_t channels, uint32_t sampleRate, WavFormat format)
-    : path_(path), channels_(channels), rate_(sampleRate), format_(format) {
+    : path_(path), channels_(channels), format_(format) {
   if (channels == 0 || sampleRate == 0) throw std::invalid_argument("WAV needs channels and a sample rate");
   bytesPerSample_ = format == WavFormat::Int16 ? 2 : 4;
   out_.open(path, std::ios::binary | std::ios::trunc);

@@ -37,7 +37,6 @@ class WavWriter {
   std::ofstream out_;
   std::string path_;
   uint16_t channels_;
-  uint32_t rate_;
   WavFormat format_;
   uint16_t bytesPerSample_;
   uint64_t frames_ = 0;

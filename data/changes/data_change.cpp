@@ -1,27 +1,10 @@
 #include "data/changes/data_change.h"
 
-#include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include "core/endian.h"
 
 namespace zk {
-
-double localDateTimeNow() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  // Days from 1899-12-30 to the local civil date (proleptic Gregorian).
-  const year_month_day ymd{year{lt.tm_year + 1900}, month{static_cast<unsigned>(lt.tm_mon + 1)},
-                           day{static_cast<unsigned>(lt.tm_mday)}};
-  const auto days = (sys_days{ymd} - sys_days{year{1899} / December / 30}).count();
-  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  const double secs = lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + ms / 1000.0;
-  return static_cast<double>(days) + secs / 86400.0;
-}
 
 void TCustomDataChange::Resize(int dataSize) {
   if (dataSize <= 0) {
@@ -49,7 +32,7 @@ int32_t TCustomDataChange::AsInteger() const {
 }
 
 TCustomDataChangeCache::TCustomDataChangeCache(Clock& clock, DateTimeSource now)
-    : FClock(clock), FNow(now ? std::move(now) : DateTimeSource(localDateTimeNow)) {}
+    : FClock(clock), FNow(now ? std::move(now) : DateTimeSource(NowLocal)) {}
 
 CustomDataChangePtr TCustomDataChangeCache::GetChange(int neededDataSize) {
   if (neededDataSize < 0) neededDataSize = 0;

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/datetime.h"
 
 namespace zk {
 
-// Days since 1899-12-30 00:00, local time (the application's date-time).
-double localDateTimeNow();
-
-// A function that returns the present local date-time; injected so tests can
-// fix the time stamps of changes.
-using DateTimeSource = std::function<double()>;
+// A function that returns the present local date-time (days since
+// 1899-12-30); injected so tests can fix the time stamps of changes.
+using DateTimeSource = std::function<DateTime()>;
 
 class IDataChange {
  public:

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/clock.h"
-#include "data/signal/signal_detail.h"
+#include "core/interpolate.h"
 
 namespace zk {
 
@@ -69,7 +69,7 @@ class TAvgPeak {
   double max_ = 0.0;
   double avgValueCMA_;
   int avgCount_ = 0;
-  signal_detail::CoefAvgBuffer cab_;
+  TCoefAvgBuffer cab_;
   double value_;
   TAverageType showAverage_ = TAverageType::avgNone;
 };

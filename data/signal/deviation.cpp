@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/signal/signal_detail.h"
+#include "core/colors.h"
 
 namespace zk {
 
@@ -84,7 +84,7 @@ void TDeviation::AddMarkers(const std::vector<double>& VA, const std::vector<cha
     auto m = std::make_unique<TDevMarker>();
     m->Value = VA[j];
     m->Color = VC.empty() ? 0 : (j < VC.size() ? VC[j] : VC.back());
-    m->Gray = signal_detail::Desaturate(m->Color);
+    m->Gray = Desaturate(m->Color);
     markers_.push_back(std::move(m));
   }
   std::stable_sort(markers_.begin(), markers_.end(),

@@ -286,12 +286,15 @@ void ReduceByColumn(std::vector<TSignalSample>& pts, TDownsampleMethod DSM, cons
   if (pts.size() <= 2 || DSM == TDownsampleMethod::dmNone) return;
   size_t out = 0;
   size_t i = 0;
+  int col = axis.calcPosValue(pts[0].X);
   while (i < pts.size()) {
-    const int col = axis.calcPosValue(pts[i].X);
     size_t j = i + 1;
     TSignalSample best = pts[i];
     double sum = pts[i].Y;
-    while (j < pts.size() && axis.calcPosValue(pts[j].X) == col) {
+    int next = col;
+    // Each point's column is computed once: the first point of the next
+    // group ends this one.
+    while (j < pts.size() && (next = axis.calcPosValue(pts[j].X)) == col) {
       const TSignalSample& p = pts[j];
       if (DSM == TDownsampleMethod::dmMinimum && p.Y < best.Y) best = p;
       if (DSM == TDownsampleMethod::dmMaximum && p.Y > best.Y) best = p;
@@ -305,6 +308,7 @@ void ReduceByColumn(std::vector<TSignalSample>& pts, TDownsampleMethod DSM, cons
     }
     pts[out++] = best;
     i = j;
+    col = next;
   }
   pts.resize(out);
 }

@@ -35,10 +35,13 @@ struct THistoryWindow {
   double WindowSize = 0.0;
 };
 
+// A pair of Singles: a point, or a scale for X and Y.
 struct TPointF {
-  float X = 1.0f;
-  float Y = 1.0f;
+  float X = 0.0f;
+  float Y = 0.0f;
+  bool operator==(const TPointF&) const = default;
 };
+inline constexpr TPointF kNoScale{1.0f, 1.0f};
 
 class TCustomSignalHistory {
  public:
@@ -65,9 +68,9 @@ class TCustomSignalHistory {
   THistoryWindow CalcWindow(double WindowSpan) const;
 
   void ApplyHistory(TSignalType ST, int StartSample, TDownsampleMethod DSM, chart::IChart& Chart, bool InvalidateChart,
-                    int SerieTag, double WindowSpan, TPointF ValueModifier = {}, double AddValueY = 0.0);
+                    int SerieTag, double WindowSpan, TPointF ValueModifier = kNoScale, double AddValueY = 0.0);
   void ApplyHistoryFast(TSignalType ST, int StartSample, chart::IChart& Chart, chart::ISeries& Series,
-                        double WindowSpan, THistoryWindow& Win, TPointF ValueModifier = {}, double AddValueY = 0.0);
+                        double WindowSpan, THistoryWindow& Win, TPointF ValueModifier = kNoScale, double AddValueY = 0.0);
   void ApplyHistogram(TDownsampleMethod DSM, int HistogramType, chart::IChart& Chart, int SerieTag,
                       double ValueModifier);
   void ApplyDeviation(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool Mirror, double ValueModifier);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/signal/signal_detail.h"
+#include "core/interpolate.h"
 
 namespace zk {
 
@@ -29,7 +29,7 @@ constexpr int kIfBandwidthId = 117;
 double TQMeasure::Score(int VVBID, double Value) {
   if (VVBID == kIfBandwidthId) return Value >= 128 ? 9.0 : 0.0;
   for (const Table& t : kTables)
-    if (t.id == VVBID) return signal_detail::InterpolateArrays(t.x, t.score, 10, 0, 9, Value);
+    if (t.id == VVBID) return InterpolateArrays(t.x, t.score, 0, 9, Value);
   return 0.0;
 }
 

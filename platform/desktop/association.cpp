@@ -163,7 +163,8 @@ fs::path defaultApplication(const std::string& type, const XdgPaths& paths) {
 XdgPaths XdgPaths::fromEnvironment() {
   XdgPaths p;
   p.dataDirs.push_back(homeDir("XDG_DATA_HOME", ".local/share"));
-  for (auto& d : splitDirs(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share")) p.dataDirs.push_back(d);
+  for (auto& d : splitDirs(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share"))
+    p.dataDirs.push_back(d);
   p.configDirs.push_back(homeDir("XDG_CONFIG_HOME", ".config"));
   for (auto& d : splitDirs(std::getenv("XDG_CONFIG_DIRS"), "/etc/xdg")) p.configDirs.push_back(d);
   return p;
@@ -235,7 +236,9 @@ std::string MimeTypeForExtension(std::string_view extension, const XdgPaths& pat
   return best;
 }
 
-TAssoc GetAssociation(std::string_view extension) { return GetAssociation(extension, XdgPaths::fromEnvironment()); }
+TAssoc GetAssociation(std::string_view extension) {
+  return GetAssociation(extension, XdgPaths::fromEnvironment());
+}
 
 TAssoc GetAssociation(std::string_view extension, const XdgPaths& paths) {
   TAssoc a;

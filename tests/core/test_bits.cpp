@@ -16,7 +16,7 @@ TEST(Bits, MaskHelpers) {
   struct Case {
     uint32_t value, mask, field;
   } cases[] = {
-      {0x1234, 0x0F00, 2}, {0x1234, 0x00F0, 3}, {0x1234, 0x0000, 0}, {0x1234, 0x0001, 0},
+      {0x1234, 0x0F00, 2}, {0x1234, 0x00F0, 3},           {0x1234, 0x0000, 0},   {0x1234, 0x0001, 0},
       {0x1235, 0x0001, 1}, {0xF0000000, 0xF0000000, 0xF}, {0xFFFF, 0x0A00, 0x5},  // a gap in the mask stays
   };
   for (const auto& c : cases) EXPECT_EQ(zk::GetMaskedValue(c.value, c.mask), c.field) << std::hex << c.mask;

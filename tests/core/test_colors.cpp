@@ -24,30 +24,54 @@ TEST(Colors, ChannelFunctionsAtTheirEdges) {
     TBlendMode mode;
     int a, b, result;
   } cases[] = {
-      {TBlendMode::bmNormal, 10, 200, 200},       {TBlendMode::bmMultiply, 255, 77, 77},
-      {TBlendMode::bmMultiply, 128, 128, 64},     {TBlendMode::bmScreen, 0, 77, 77},
-      {TBlendMode::bmScreen, 128, 128, 192},      {TBlendMode::bmDarken, 30, 20, 20},
-      {TBlendMode::bmLighten, 30, 20, 30},        {TBlendMode::bmDifference, 20, 30, 10},
-      {TBlendMode::bmExclusion, 255, 255, 254},   {TBlendMode::bmExclusion, 100, 50, 111},
-      {TBlendMode::bmNegation, 200, 200, 110},    {TBlendMode::bmNegation, 100, 155, 255},
-      {TBlendMode::bmInterpolation, 255, 255, 255}, {TBlendMode::bmInterpolation, 0, 255, 128},
-      {TBlendMode::bmStamp, 0, 100, 0},           {TBlendMode::bmStamp, 255, 255, 255},
-      {TBlendMode::bmStamp, 100, 100, 44},        {TBlendMode::bmSoftLight, 255, 255, 255},
-      {TBlendMode::bmSoftLight, 0, 200, 0},       {TBlendMode::bmSoftLight, 128, 128, 128},
-      {TBlendMode::bmHardLight, 100, 127, 100},   {TBlendMode::bmHardLight, 0, 128, 0},
-      {TBlendMode::bmHardLight, 255, 200, 255},   {TBlendMode::bmColorDodge, 10, 255, 255},
-      {TBlendMode::bmColorDodge, 100, 155, 255},  {TBlendMode::bmColorDodge, 50, 155, 128},
-      {TBlendMode::bmColorBurn, 200, 0, 0},       {TBlendMode::bmColorBurn, 200, 128, 145},
-      {TBlendMode::bmColorBurn, 0, 100, 0},       {TBlendMode::bmSoftDodge, 100, 100, 82},
-      {TBlendMode::bmSoftDodge, 0, 255, 255},     {TBlendMode::bmSoftDodge, 200, 100, 156},
-      {TBlendMode::bmSoftBurn, 100, 100, 82},     {TBlendMode::bmSoftBurn, 255, 0, 255},
-      {TBlendMode::bmSoftBurn, 100, 200, 156},    {TBlendMode::bmAdditive, 200, 100, 255},
-      {TBlendMode::bmAdditive, 20, 30, 50},       {TBlendMode::bmSubtractive, 200, 100, 45},
-      {TBlendMode::bmSubtractive, 20, 30, 0},     {TBlendMode::bmReflect, 100, 255, 255},
-      {TBlendMode::bmReflect, 100, 155, 100},     {TBlendMode::bmGlow, 255, 3, 255},
-      {TBlendMode::bmGlow, 155, 100, 100},        {TBlendMode::bmFreeze, 200, 0, 0},
-      {TBlendMode::bmFreeze, 100, 100, 15},        {TBlendMode::bmFreeze, 200, 100, 225},
-      {TBlendMode::bmHeat, 0, 200, 0},            {TBlendMode::bmHeat, 100, 200, 225},
+      {TBlendMode::bmNormal, 10, 200, 200},
+      {TBlendMode::bmMultiply, 255, 77, 77},
+      {TBlendMode::bmMultiply, 128, 128, 64},
+      {TBlendMode::bmScreen, 0, 77, 77},
+      {TBlendMode::bmScreen, 128, 128, 192},
+      {TBlendMode::bmDarken, 30, 20, 20},
+      {TBlendMode::bmLighten, 30, 20, 30},
+      {TBlendMode::bmDifference, 20, 30, 10},
+      {TBlendMode::bmExclusion, 255, 255, 254},
+      {TBlendMode::bmExclusion, 100, 50, 111},
+      {TBlendMode::bmNegation, 200, 200, 110},
+      {TBlendMode::bmNegation, 100, 155, 255},
+      {TBlendMode::bmInterpolation, 255, 255, 255},
+      {TBlendMode::bmInterpolation, 0, 255, 128},
+      {TBlendMode::bmStamp, 0, 100, 0},
+      {TBlendMode::bmStamp, 255, 255, 255},
+      {TBlendMode::bmStamp, 100, 100, 44},
+      {TBlendMode::bmSoftLight, 255, 255, 255},
+      {TBlendMode::bmSoftLight, 0, 200, 0},
+      {TBlendMode::bmSoftLight, 128, 128, 128},
+      {TBlendMode::bmHardLight, 100, 127, 100},
+      {TBlendMode::bmHardLight, 0, 128, 0},
+      {TBlendMode::bmHardLight, 255, 200, 255},
+      {TBlendMode::bmColorDodge, 10, 255, 255},
+      {TBlendMode::bmColorDodge, 100, 155, 255},
+      {TBlendMode::bmColorDodge, 50, 155, 128},
+      {TBlendMode::bmColorBurn, 200, 0, 0},
+      {TBlendMode::bmColorBurn, 200, 128, 145},
+      {TBlendMode::bmColorBurn, 0, 100, 0},
+      {TBlendMode::bmSoftDodge, 100, 100, 82},
+      {TBlendMode::bmSoftDodge, 0, 255, 255},
+      {TBlendMode::bmSoftDodge, 200, 100, 156},
+      {TBlendMode::bmSoftBurn, 100, 100, 82},
+      {TBlendMode::bmSoftBurn, 255, 0, 255},
+      {TBlendMode::bmSoftBurn, 100, 200, 156},
+      {TBlendMode::bmAdditive, 200, 100, 255},
+      {TBlendMode::bmAdditive, 20, 30, 50},
+      {TBlendMode::bmSubtractive, 200, 100, 45},
+      {TBlendMode::bmSubtractive, 20, 30, 0},
+      {TBlendMode::bmReflect, 100, 255, 255},
+      {TBlendMode::bmReflect, 100, 155, 100},
+      {TBlendMode::bmGlow, 255, 3, 255},
+      {TBlendMode::bmGlow, 155, 100, 100},
+      {TBlendMode::bmFreeze, 200, 0, 0},
+      {TBlendMode::bmFreeze, 100, 100, 15},
+      {TBlendMode::bmFreeze, 200, 100, 225},
+      {TBlendMode::bmHeat, 0, 200, 0},
+      {TBlendMode::bmHeat, 100, 200, 225},
   };
   for (const auto& c : cases)
     EXPECT_EQ(zk::BlendChannel(c.mode, static_cast<uint8_t>(c.a), static_cast<uint8_t>(c.b)), c.result)
@@ -56,9 +80,11 @@ TEST(Colors, ChannelFunctionsAtTheirEdges) {
   for (int a = 0; a < 256; a += 15)
     for (int b = 0; b < 256; b += 17) {
       const auto ua = static_cast<uint8_t>(a), ub = static_cast<uint8_t>(b);
-      EXPECT_EQ(zk::BlendChannel(TBlendMode::bmReflect, ua, ub), zk::BlendChannel(TBlendMode::bmGlow, ub, ua));
+      EXPECT_EQ(zk::BlendChannel(TBlendMode::bmReflect, ua, ub),
+                zk::BlendChannel(TBlendMode::bmGlow, ub, ua));
       EXPECT_EQ(zk::BlendChannel(TBlendMode::bmFreeze, ua, ub), zk::BlendChannel(TBlendMode::bmHeat, ub, ua));
-      EXPECT_EQ(zk::BlendChannel(TBlendMode::bmSoftDodge, ua, ub), zk::BlendChannel(TBlendMode::bmSoftBurn, ub, ua));
+      EXPECT_EQ(zk::BlendChannel(TBlendMode::bmSoftDodge, ua, ub),
+                zk::BlendChannel(TBlendMode::bmSoftBurn, ub, ua));
     }
   EXPECT_EQ(zk::BlendFunction(static_cast<TBlendMode>(22)), zk::BlendFunction(TBlendMode::bmNormal));
 }
@@ -67,7 +93,9 @@ TEST(Colors, BlendColorsWeighsByTheFirstAlpha) {
   const auto mul = zk::BlendFunction(TBlendMode::bmMultiply);
   EXPECT_EQ(zk::BlendColors(0x30FFFFFF, 0xFF000000, mul), 0xFFD0D0D0u);  // 255 - 255*48/256 = 208
   for (int m = 0; m < zk::kBlendModeCount; ++m)
-    EXPECT_EQ(zk::BlendColors(0x00123456, 0xFFABCDEF, zk::BlendFunction(static_cast<TBlendMode>(m))), 0xFF123456u) << m;
+    EXPECT_EQ(zk::BlendColors(0x00123456, 0xFFABCDEF, zk::BlendFunction(static_cast<TBlendMode>(m))),
+              0xFF123456u)
+        << m;
   // Full weight gives almost exactly f: a + (f - a) * 255 / 256, truncated toward zero.
   EXPECT_EQ(zk::BlendColors(0xFF000000, 0xFF00FF80, zk::BlendFunction(TBlendMode::bmNormal)), 0xFF00FE7Fu);
   EXPECT_EQ(zk::BlendColors(0xFFFFFFFF, 0xFF000000, zk::BlendFunction(TBlendMode::bmNormal)), 0xFF010101u);
@@ -107,7 +135,8 @@ TEST(Colors, HlsOfPrimaryColours) {
     const auto h = zk::ColorRGBToHLS(c.c);
     EXPECT_EQ(h, c.hls) << std::hex << c.c << ": " << std::dec << h.hue << "," << h.lum << "," << h.sat;
     EXPECT_EQ(zk::Desaturate(c.c), c.gray) << std::hex << c.c;
-    EXPECT_EQ(zk::ColorHLSToRGB(c.hls.hue, c.hls.lum, c.hls.sat), c.c == 0x808080 ? 0x7F7F7Fu : c.c) << std::hex << c.c;
+    EXPECT_EQ(zk::ColorHLSToRGB(c.hls.hue, c.hls.lum, c.hls.sat), c.c == 0x808080 ? 0x7F7F7Fu : c.c)
+        << std::hex << c.c;
   }
   // The ARGB form keeps alpha and swaps the channels around the conversion.
   EXPECT_EQ(zk::DesaturateARGB(0x40FF0000), 0x407F7F7Fu);
@@ -131,7 +160,8 @@ TEST(Colors, HlsRoundTripSweep) {
         ASSERT_LE(h.sat, 240);
         const zk::TColor back = zk::ColorHLSToRGB(h.hue, h.lum, h.sat);
         for (int s = 0; s <= 16; s += 8)
-          worst = std::max(worst, std::abs(static_cast<int>((c >> s) & 0xFF) - static_cast<int>((back >> s) & 0xFF)));
+          worst = std::max(
+              worst, std::abs(static_cast<int>((c >> s) & 0xFF) - static_cast<int>((back >> s) & 0xFF)));
         // Desaturation keeps the luminance within the same step.
         const auto gray = zk::ColorRGBToHLS(zk::Desaturate(c));
         EXPECT_EQ(gray.sat, 0);

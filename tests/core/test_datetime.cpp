@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "core/datetime.h"
 #include "core/endian.h"
-
-#include <array>
-#include <cstring>
 
 namespace {
 
@@ -20,10 +20,14 @@ TEST(DateTime, EncodeDecodeAroundTheEpoch) {
     double value;
     int dayOfWeek;
   } cases[] = {
-      {1899, 12, 30, 0, 0, 0, 0, 0.0, 7},      {1899, 12, 31, 0, 0, 0, 0, 1.0, 1},
-      {1899, 12, 29, 6, 0, 0, 0, -1.25, 6},    {1899, 12, 30, 18, 0, 0, 0, 0.75, 7},
-      {2000, 1, 1, 0, 0, 0, 0, 36526.0, 7},    {2026, 3, 5, 12, 0, 0, 0, 46086.5, 5},
-      {1, 1, 1, 0, 0, 0, 0, -693593.0, 2},     {9999, 12, 31, 0, 0, 0, 0, 2958465.0, 6},
+      {1899, 12, 30, 0, 0, 0, 0, 0.0, 7},
+      {1899, 12, 31, 0, 0, 0, 0, 1.0, 1},
+      {1899, 12, 29, 6, 0, 0, 0, -1.25, 6},
+      {1899, 12, 30, 18, 0, 0, 0, 0.75, 7},
+      {2000, 1, 1, 0, 0, 0, 0, 36526.0, 7},
+      {2026, 3, 5, 12, 0, 0, 0, 46086.5, 5},
+      {1, 1, 1, 0, 0, 0, 0, -693593.0, 2},
+      {9999, 12, 31, 0, 0, 0, 0, 2958465.0, 6},
       {2024, 2, 29, 23, 59, 59, 999, 45351.0 + 86399999.0 / 86400000.0, 5},
   };
   for (const auto& c : cases) {
@@ -40,6 +44,9 @@ TEST(DateTime, EncodeDecodeAroundTheEpoch) {
   EXPECT_FALSE(zk::TryEncodeDateTime(2023, 1, 1, 24, 0, 0, 0, out));
   EXPECT_FALSE(zk::TryEncodeDateTime(0, 1, 1, 0, 0, 0, 0, out));
   EXPECT_THROW(EncodeDateTime(2023, 13, 1), std::invalid_argument);
+  // Values that are no date read as the epoch.
+  for (double bad : {std::nan(""), 1e300, -1e300, HUGE_VAL})
+    EXPECT_EQ(zk::FormatDateTime("yyyy-mm-dd hh:nn", bad, zk::FormatSettings::english()), "1899-12-30 00:00");
   // A time that rounds up to midnight carries into the next day.
   const auto p = zk::DecodeDateTime(1.0 - 1e-10);
   EXPECT_EQ((std::array{p.day, p.hour}), (std::array{31, 0}));
@@ -65,8 +72,10 @@ class ScopedTz {
     tzset();
   }
   ~ScopedTz() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -238,7 +247,8 @@ TEST(FormatDateTimeCustom, BuildsPatternsFromTheChoice) {
   // The default choice takes the locale's long formats.
   f.DT_ORDER = 0;
   f.setOrderSeparator(", ");
-  EXPECT_EQ(zk::FormatDateTimeCustom(v, true, f, true, true, false, german()), "Donnerstag, 5. M\xC3\xA4rz 2026, 14:07:09");
+  EXPECT_EQ(zk::FormatDateTimeCustom(v, true, f, true, true, false, german()),
+            "Donnerstag, 5. M\xC3\xA4rz 2026, 14:07:09");
 }
 
 TEST(CustomDateTimeFormat, StoredBytes) {
@@ -259,7 +269,7 @@ TEST(CustomDateTimeFormat, StoredBytes) {
   EXPECT_EQ(0, std::memcmp(bytes, back, 58));
 
   auto g = f;
-  g.DT_ORDER_SEP[0] = 200;  // a length beyond the five characters is cut
+  g.DT_ORDER_SEP[0] = 200;                             // a length beyond the five characters is cut
   EXPECT_EQ(g.orderSeparator().size(), 3u + 2u + 2u);  // " – " and two zero bytes
   g.setOrderSeparator("\xE2\x80\x94\xE2\x82\xAC abcdef");
   EXPECT_EQ(g.DT_ORDER_SEP[0], 5);
@@ -267,7 +277,8 @@ TEST(CustomDateTimeFormat, StoredBytes) {
   EXPECT_EQ(g.DT_ORDER_SEP[2], 0x80);
   EXPECT_EQ(g.orderSeparator(), "\xE2\x80\x94\xE2\x82\xAC ab");
 
-  EXPECT_THROW(zk::TCustomDateTimeFormat::fromBytes(std::span<const uint8_t>(bytes, 57)), std::invalid_argument);
+  EXPECT_THROW(zk::TCustomDateTimeFormat::fromBytes(std::span<const uint8_t>(bytes, 57)),
+               std::invalid_argument);
 }
 
 }  // namespace

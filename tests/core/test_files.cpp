@@ -35,6 +35,19 @@ TEST(UniqueFileName, GivesUpAfterTheLimit) {
   EXPECT_EQ(zk::UniqueFileName(dir.str("a.txt"), 4), dir.str("a(4).txt"));
 }
 
+TEST(CreateUniqueFile, TakesTheNameExclusively) {
+  zk::test::TempDir dir;
+  touch(dir.path() / "rec(1).zrs");
+  const std::string a = zk::CreateUniqueFile(dir.str("rec.zrs"));
+  const std::string b = zk::CreateUniqueFile(dir.str("rec.zrs"));
+  EXPECT_EQ(a, dir.str("rec(2).zrs"));
+  EXPECT_EQ(b, dir.str("rec(3).zrs"));
+  EXPECT_TRUE(fs::is_regular_file(a));
+  EXPECT_EQ(fs::file_size(a), 0u);
+  EXPECT_THROW(zk::CreateUniqueFile(dir.str("rec.zrs"), 2), zk::FileError);
+  EXPECT_THROW(zk::CreateUniqueFile(dir.str("missing/rec.zrs")), zk::FileError);
+}
+
 TEST(ListFiles, HiddenFilesRecursionAndLinks) {
   zk::test::TempDir dir;
   const auto& root = dir.path();
@@ -43,7 +56,7 @@ TEST(ListFiles, HiddenFilesRecursionAndLinks) {
   fs::create_directories(root / "sub" / "deeper");
   touch(root / "sub" / "c.bin");
   touch(root / "sub" / "deeper" / "d");
-  fs::create_symlink(root, root / "sub" / "loop");          // would recurse forever if followed
+  fs::create_symlink(root, root / "sub" / "loop");             // would recurse forever if followed
   fs::create_symlink(root / "b.txt", root / "sub" / "e.lnk");  // a link to a file is a file
 
   std::vector<std::string> flat;

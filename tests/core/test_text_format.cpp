@@ -12,9 +12,16 @@ TEST(FormatSize, UnitsAndRounding) {
     uint32_t n;
     const char* text;
   } cases[] = {
-      {0, "0"},           {999, "999"},         {1000, "1.0 k"},           {1049, "1.0 k"},
-      {999949, "999.9 k"}, {999999, "1000.0 k"}, {1000000, "1.0 M"},       {999999999, "1000.0 M"},
-      {1000000000, "1.0 G"}, {4294967295u, "4.3 G"},
+      {0, "0"},
+      {999, "999"},
+      {1000, "1.0 k"},
+      {1049, "1.0 k"},
+      {999949, "999.9 k"},
+      {999999, "1000.0 k"},
+      {1000000, "1.0 M"},
+      {999999999, "1000.0 M"},
+      {1000000000, "1.0 G"},
+      {4294967295u, "4.3 G"},
   };
   for (const auto& c : cases) EXPECT_EQ(zk::FormatSize(c.n), c.text) << c.n;
   EXPECT_EQ(zk::FormatSize(1500, ','), "1,5 k");
@@ -44,7 +51,8 @@ TEST(FormatDuration, BranchesAndDepth) {
       {1209600000, 0, "2 weeks"},
       {static_cast<uint32_t>(-1), 0, "7 weeks"},  // a negative count read unsigned
   };
-  for (const auto& c : cases) EXPECT_EQ(zk::FormatDuration(c.ms, c.depth), c.text) << c.ms << " depth " << c.depth;
+  for (const auto& c : cases)
+    EXPECT_EQ(zk::FormatDuration(c.ms, c.depth), c.text) << c.ms << " depth " << c.depth;
 }
 
 TEST(TextHelpers, BytesToHexAndControlChars) {
@@ -53,7 +61,10 @@ TEST(TextHelpers, BytesToHexAndControlChars) {
   EXPECT_EQ(zk::BytesToHex(bytes, 4, ""), "000AABFF");
   EXPECT_EQ(zk::BytesToHex(bytes, 0, "-"), "");
   EXPECT_EQ(zk::StripControlChars(std::string("a\tb\r\nc\x1f\x7f d\0e", 12)), "abc\x7f de");
-  EXPECT_EQ(zk::StripControlChars("Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xC3\xBC\xC3\x9F" "e");  // UTF-8 is kept
+  EXPECT_EQ(zk::StripControlChars("Gr\xC3\xBC\xC3\x9F"
+                                  "e"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");  // UTF-8 is kept
   EXPECT_EQ(zk::LocalizeText("Connect"), "Connect");
 }
 
@@ -69,7 +80,7 @@ TEST(VersionTextToInt, Table) {
       {"1.2.", (1u << 24) | (2u << 16)},
       {"1..3", (1u << 24) | 3u},
       {"1.2.3.4", (1u << 24) | (2u << 16) | 3u},
-      {"1.300.5", (1u << 24) | (300u << 16) | 5u},  // no masking: minor overlaps the major field
+      {"1.300.5", (1u << 24) | (300u << 16) | 5u},   // no masking: minor overlaps the major field
       {"1.2.99999999999", (1u << 24) | (2u << 16)},  // a part out of range counts 0
       {"10.x.7rc2", (10u << 24) | 72u},
   };

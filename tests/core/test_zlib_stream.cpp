@@ -15,7 +15,9 @@ std::vector<uint8_t> sample(size_t n) {
   std::vector<uint8_t> v(n);
   uint32_t x = 7;
   // Half noise, half runs: both stored and compressed deflate blocks occur.
-  for (size_t i = 0; i < n; ++i) v[i] = (i / 4096) % 2 ? static_cast<uint8_t>(i / 64) : static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  for (size_t i = 0; i < n; ++i)
+    v[i] = (i / 4096) % 2 ? static_cast<uint8_t>(i / 64)
+                          : static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
   return v;
 }
 
@@ -25,7 +27,8 @@ std::vector<uint8_t> readAll(const std::string& path) {
 }
 
 void writeAll(const std::string& path, const std::vector<uint8_t>& data) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 // Runs Python's zlib (an independent implementation of the format) on a file.
@@ -47,11 +50,12 @@ TEST(ZlibStream, PythonReadsOursAndWeReadPythons) {
   const auto data = sample(200 * 1024);
   writeAll(dir.str("plain"), data);
   writeAll(dir.str("ours.z"), zk::CompressStream(data));
-  ASSERT_EQ(python("import zlib,sys; d=zlib.decompress(open(\"" + dir.str("ours.z") + "\",\"rb\").read()); sys.exit(0 if d==open(\"" +
-                   dir.str("plain") + "\",\"rb\").read() else 3)"),
-            0);
-  ASSERT_EQ(python("import zlib; open(\"" + dir.str("theirs.z") + "\",\"wb\").write(zlib.compress(open(\"" + dir.str("plain") +
-                   "\",\"rb\").read(), 9))"),
+  ASSERT_EQ(
+      python("import zlib,sys; d=zlib.decompress(open(\"" + dir.str("ours.z") +
+             "\",\"rb\").read()); sys.exit(0 if d==open(\"" + dir.str("plain") + "\",\"rb\").read() else 3)"),
+      0);
+  ASSERT_EQ(python("import zlib; open(\"" + dir.str("theirs.z") + "\",\"wb\").write(zlib.compress(open(\"" +
+                   dir.str("plain") + "\",\"rb\").read(), 9))"),
             0);
   EXPECT_EQ(zk::DecompressStream(readAll(dir.str("theirs.z"))), data);
 }
@@ -60,6 +64,9 @@ TEST(ZlibStream, LimitCorruptionAndTruncation) {
   const auto data = sample(100000);
   const auto packed = zk::CompressStream(data);
   EXPECT_EQ(zk::DecompressStream(packed, data.size()), data);  // exactly at the limit
+  auto trailing = packed;
+  trailing.insert(trailing.end(), {1, 2, 3});
+  EXPECT_EQ(zk::DecompressStream(trailing), data);
   EXPECT_THROW(zk::DecompressStream(packed, data.size() - 1), zk::ZlibError);
 
   // A tiny bomb: 16 MiB of zeros inflates from a few KiB and is stopped at 1 MiB.

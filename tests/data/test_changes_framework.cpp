@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <string>
 #include <set>
 #include <vector>
 
@@ -194,21 +190,3 @@ TEST(DataChange, ResizeKeepsTheLeadingBytesAndZeroFreesTheBlock) {
 }  // namespace
 }  // namespace zk
 
-namespace zk {
-namespace {
-
-// The date-time epoch is 1899-12-30; under UTC the Unix epoch is day 25569.
-TEST(LocalDateTime, CountsDaysSince1899InLocalTime) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
-  const double unixSecs = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const double dt = localDateTimeNow();
-  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
-  tzset();
-  EXPECT_NEAR(dt, 25569.0 + unixSecs / 86400.0, 2.0 / 86400.0);
-}
-
-}  // namespace
-}  // namespace zk

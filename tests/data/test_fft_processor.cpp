@@ -60,9 +60,9 @@ TEST(FFTProcessorTest, BinCentredSineReadsItsAmplitudeWithEveryWindow) {
     p.SetWin(win.get());
     EXPECT_EQ(win->NumBins(), 4096);
     p.AddData(sine(4096, 100, 4096, 1.0));
-    const auto spec = p.GetData(true, 1.0f);
-    ASSERT_EQ(spec.size(), 2048u);
-    EXPECT_NEAR(spec[100], 0.0, 0.01) << win->Name();
+    const auto levels = p.GetData(true, 1.0f);
+    ASSERT_EQ(levels.size(), 2048u);
+    EXPECT_NEAR(levels[100], 0.0, 0.01) << win->Name();
     // Calibration factor: K = 10 lifts the level by 20 dB.
     p.AddData(sine(4096, 100, 4096, 1.0));
     EXPECT_NEAR(p.GetData(true, 10.0f)[100], 20.0, 0.01) << win->Name();
@@ -93,9 +93,9 @@ TEST(FFTProcessorTest, SilenceAndMissingSamplesReadNaN) {
   std::vector<double> zeros(4096, 0.0);
   zeros[7] = std::nan("");
   p.AddData(zeros);
-  const auto spec = p.GetData(true, 1.0f);
-  ASSERT_EQ(spec.size(), 2048u);
-  for (double v : spec) EXPECT_TRUE(std::isnan(v));
+  const auto levels = p.GetData(true, 1.0f);
+  ASSERT_EQ(levels.size(), 2048u);
+  for (double v : levels) EXPECT_TRUE(std::isnan(v));
 }
 
 TEST(FFTProcessorTest, ComplexFramesOverlapByHalf) {
@@ -113,10 +113,10 @@ TEST(FFTProcessorTest, ComplexFramesOverlapByHalf) {
   const auto v = iq(1000, 40, 1000);
   p.AddData(v.data(), static_cast<int>(v.size() * sizeof(float)));
   EXPECT_EQ(p.BufferPos(), 2000);
-  const auto spec = p.GetDataComplex(true, 1.0f);
-  ASSERT_EQ(spec.size(), 1000u);
-  EXPECT_NEAR(spec[40], 20 * std::log10(1000.0), 0.01);
-  EXPECT_LT(spec[960], 0.0);  // the negative-frequency mirror is empty
+  const auto levels = p.GetDataComplex(true, 1.0f);
+  ASSERT_EQ(levels.size(), 1000u);
+  EXPECT_NEAR(levels[40], 20 * std::log10(1000.0), 0.01);
+  EXPECT_LT(levels[960], 0.0);  // the negative-frequency mirror is empty
   EXPECT_EQ(p.BufferPos(), 1000);  // half of the frame stays for the next one
 
   p.AddData(std::vector<float>(999, 0.0f));

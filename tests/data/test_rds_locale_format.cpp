@@ -36,5 +36,12 @@ TEST(LocaleFormat, FixedPointLikePrintfWithTheLocaleSeparator) {
   }
 }
 
+TEST(LocaleFormat, SeparatorFromTheUsersFormatSettings) {
+  FormatSettings fs = FormatSettings::english();
+  fs.decimalSeparator = ',';
+  EXPECT_EQ(formatFixed(98.5, 1, NumberLocale::from(fs), 3), "98,5");
+  EXPECT_EQ(formatFixed(98.5, 1, NumberLocale::from(FormatSettings::english()), 3), "98.5");
+}
+
 }  // namespace
 }  // namespace zk

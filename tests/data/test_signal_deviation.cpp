@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "data/signal/deviation.h"
-#include "data/signal/signal_detail.h"
+#include "core/colors.h"
 #include "support/fake_chart.h"
 
 namespace zk {
@@ -92,23 +92,13 @@ TEST(DeviationTest, MarkersSortAndRepeatTheLastColour) {
   ASSERT_EQ(d.MarkerCount(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(d.GetMarker(i)->Color, kYellow);
-    EXPECT_EQ(d.GetMarker(i)->Gray, signal_detail::Desaturate(kYellow));
+    EXPECT_EQ(d.GetMarker(i)->Gray, Desaturate(kYellow));
   }
   EXPECT_EQ(d.GetMarker(0)->Value, 60);
   EXPECT_EQ(d.GetMarker(2)->Value, 90);
   EXPECT_EQ(d.GetMarker(3), nullptr);
   d.AddMarkers({50}, {kRed, kYellow});
   EXPECT_EQ(d.MarkerCount(), 1);
-}
-
-TEST(DeviationTest, DesaturateKeepsLuminance) {
-  EXPECT_EQ(signal_detail::Desaturate(0x0000FF), 0x808080u);
-  EXPECT_EQ(signal_detail::Desaturate(0x00FFFF), 0x808080u);
-  EXPECT_EQ(signal_detail::Desaturate(0x204060), 0x404040u);
-  EXPECT_EQ(signal_detail::Desaturate(0xFFFFFF), 0xFFFFFFu);
-  EXPECT_EQ(signal_detail::Desaturate(0x000000), 0x000000u);
-  EXPECT_EQ(signal_detail::Desaturate(0x808080), 0x808080u);
-  EXPECT_EQ(signal_detail::Desaturate(0xFF00FF00u) & 0xFF000000u, 0xFF000000u);
 }
 
 const testing::FakePoint& pointAt(const testing::FakeSeries& s, double x) {
@@ -145,7 +135,7 @@ TEST(DeviationTest, OvershootCurveColoursAndMirror) {
   chart.setMonochrome(true);
   d.ApplyDeviation(chart, 7, false, 2.0);
   EXPECT_EQ(pointAt(s, 20).color, chart::kDarkGray);  // part 10
-  EXPECT_EQ(pointAt(s, 160).color, signal_detail::Desaturate(kYellow));  // part 80, modifier not used for markers
+  EXPECT_EQ(pointAt(s, 160).color, Desaturate(kYellow));  // part 80, modifier not used for markers
 }
 
 TEST(DeviationTest, HistogramCountsFractionsAndUnknownType) {

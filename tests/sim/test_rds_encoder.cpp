@@ -126,6 +126,20 @@ TEST(RdsGroups, SlowLabellingProgrammeItemAndOpenDataGroups) {
   EXPECT_EQ(lang.blocks[2], 0x3008);
   EXPECT_EQ(ecc.blocks[3], (14 << 11) | (9 << 6) | 30);
 
+  // A station with a programme item number only sends 1A with no ECC.
+  StationParams pinOnly;
+  pinOnly.pinDay = 3;
+  RdsGroupEncoder pe(pinOnly);
+  bool sent1A = false;
+  for (int i = 0; i < 16; ++i) {
+    const RdsGroup g = pe.next(i * 104);
+    if (g.groupCode() != rdsGroupCode(1)) continue;
+    sent1A = true;
+    EXPECT_EQ(g.blocks[2], 0x0000);
+    EXPECT_EQ(g.blocks[3] >> 11, 3);
+  }
+  EXPECT_TRUE(sent1A);
+
   const RdsGroup rtp = enc.group11A();
   EXPECT_EQ(rtp.groupCode(), rdsGroupCode(11));
   // Tag 1: content type 4, start 13, length 10; tag 2: 1, 27, 9.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "sim/signal_generator.h"
 
 namespace zk::sim {
@@ -12,6 +15,7 @@ SignalParams busySignal(uint64_t seed) {
   p.station.rtPlus.enabled = true;
   p.programme.kind = ProgrammeParams::Kind::Noise;
   p.programme.level = 0.4;
+  p.programme.noiseTones = 12;  // enough to exercise every oscillator path, cheap under sanitizers
   p.rf.snrDb = 25.0;
   p.rf.carrierOffsetHz = 1234.5;
   p.rf.echo = true;
@@ -116,12 +120,38 @@ TEST(SignalGenerator, MpxInputScaleAndRadioTextChange) {
 }
 
 TEST(SignalGenerator, BadParametersFailAtConstruction) {
-  SignalParams p;
-  p.programme.freq1 = 400000.0;  // above the MPX input's Nyquist rate
-  EXPECT_THROW(SignalGenerator{p}, std::invalid_argument);
-  p = {};
-  p.rf.snrDb = std::nan("");
-  EXPECT_THROW(SignalGenerator{p}, std::invalid_argument);
+  const std::pair<const char*, void (*)(SignalParams&)> cases[] = {
+      {"tone above Nyquist", [](SignalParams& p) { p.programme.freq1 = 400000.0; }},
+      {"NaN SNR", [](SignalParams& p) { p.rf.snrDb = std::nan(""); }},
+      {"-inf SNR", [](SignalParams& p) { p.rf.snrDb = -std::numeric_limits<double>::infinity(); }},
+      {"inf amplitude", [](SignalParams& p) { p.rf.carrierAmplitude = std::numeric_limits<double>::infinity(); }},
+      {"NaN level", [](SignalParams& p) { p.programme.level = std::nan(""); }},
+      {"NaN pilot", [](SignalParams& p) { p.mpx.pilotLevel = std::nan(""); }},
+      {"zero MPX scale", [](SignalParams& p) { p.mpxInt32PerUnit = 0.0; }},
+      {"empty noise", [](SignalParams& p) {
+         p.programme.kind = ProgrammeParams::Kind::Noise;
+         p.programme.noiseTones = 0;
+       }},
+  };
+  for (const auto& [what, mutate] : cases) {
+    SignalParams p;
+    mutate(p);
+    EXPECT_THROW(SignalGenerator{p}, std::invalid_argument) << what;
+  }
+}
+
+TEST(SignalGenerator, UncollectedGroupsDoNotAccumulate) {
+  RdsSymbolStream stream{RdsGroupEncoder(StationParams{})};
+  const int64_t groups = 1500;
+  for (int64_t k = 0; k < groups * 104; ++k) {
+    ASSERT_NE(stream.symbol(k), 0);
+    stream.discardBefore(k);
+  }
+  const auto sent = stream.takeGroupsCompleteBy(groups * 104);
+  ASSERT_EQ(sent.size(), RdsSymbolStream::kMaxPendingGroups);
+  // The newest are kept, in order.
+  EXPECT_EQ(sent.back().startBit, (groups - 1) * 104);
+  EXPECT_EQ(sent.front().startBit, (groups - int64_t(RdsSymbolStream::kMaxPendingGroups)) * 104);
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 #include <filesystem>
 #include <string>
 
+// Firebird's client and the ICU library under it keep allocations for the
+// life of the process; the leak checker is told so instead of failing on them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfbclient.so\nleak:libicuuc.so\nleak:libicui18n.so\n";
+}
+
 int main(int argc, char** argv) {
   // Stable, display-free defaults; a developer may still override them.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

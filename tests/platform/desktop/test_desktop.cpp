@@ -33,8 +33,8 @@ void writeFile(const fs::path& p, const std::string& text) {
 // A script that records its arguments, one per line, in out (written whole by rename).
 fs::path recorder(const fs::path& at, const fs::path& out) {
   writeFile(at, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out.string() +
-                    ".part'\nprintf '%s\\n' \"$0\" >> '" + out.string() + ".part'\nmv '" + out.string() + ".part' '" +
-                    out.string() + "'\n");
+                    ".part'\nprintf '%s\\n' \"$0\" >> '" + out.string() + ".part'\nmv '" + out.string() +
+                    ".part' '" + out.string() + "'\n");
   fs::permissions(at, fs::perms::owner_all);
   return at;
 }
@@ -54,7 +54,9 @@ TEST(Autostart, FileNameIsSanitised) {
       {"../../etc/passwd", "-..-etc-passwd.desktop"},
       {"..", ""},
       {"a/b\\c;d", "a-b-c-d.desktop"},
-      {"\xC3\xBC" "ber", "--ber.desktop"},
+      {"\xC3\xBC"
+       "ber",
+       "--ber.desktop"},
       {"///", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(AutostartFileName(c.name), c.file) << c.name;
@@ -96,7 +98,8 @@ TEST(Autostart, EntryStartsTheProgramAndIsRemoved) {
   ASSERT_TRUE(SetAutoStart("Zentrik 2", false, exe.string(), folder));
   EXPECT_FALSE(fs::exists(entry));
   EXPECT_TRUE(SetAutoStart("Zentrik 2", false, exe.string(), folder));  // already off
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0);  // no temp files left
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+            0);  // no temp files left
 }
 
 TEST(OpenDocument, PassesTheTargetAsOneArgumentWithoutAShell) {
@@ -128,15 +131,18 @@ class Association : public ::testing::Test {
               "# comment\n50:text/csv:*.csv\n50:application/zip:*.zip\n60:application/x-zk-replay:*.zrs\n"
               "50:text/x-Case:*.C:cs\n40:text/plain:*.txt\n");
     writeFile(dir_.path() / "home/mime/globs2", "50:text/x-user-csv:*.csv\n");
-    writeFile(dir_.path() / "sys/mime/text/csv.xml",
-              "<?xml version=\"1.0\"?>\n<mime-type type=\"text/csv\">\n"
-              "  <comment xml:lang=\"de\">CSV-Dokument</comment>\n  <comment>CSV document &amp; more</comment>\n"
-              "</mime-type>\n");
-    writeFile(dir_.path() / "sys/mime/text/x-user-csv.xml", "<mime-type><comment>User CSV</comment></mime-type>");
+    writeFile(
+        dir_.path() / "sys/mime/text/csv.xml",
+        "<?xml version=\"1.0\"?>\n<mime-type type=\"text/csv\">\n"
+        "  <comment xml:lang=\"de\">CSV-Dokument</comment>\n  <comment>CSV document &amp; more</comment>\n"
+        "</mime-type>\n");
+    writeFile(dir_.path() / "sys/mime/text/x-user-csv.xml",
+              "<mime-type><comment>User CSV</comment></mime-type>");
     writeFile(dir_.path() / "sys/applications/calc.desktop",
               "[Desktop Entry]\nName=Spreadsheet\nName[de]=Tabelle\nExec=\"/opt/my calc/calc\" --view %U\n"
               "[Desktop Action new]\nExec=/bin/false\n");
-    writeFile(dir_.path() / "sys/applications/viewer.desktop", "[Desktop Entry]\nName=Viewer\nExec=viewer %f\n");
+    writeFile(dir_.path() / "sys/applications/viewer.desktop",
+              "[Desktop Entry]\nName=Viewer\nExec=viewer %f\n");
     writeFile(dir_.path() / "config/mimeapps.list",
               "[Default Applications]\ntext/x-user-csv=missing.desktop;calc.desktop;\n");
     writeFile(dir_.path() / "sys/applications/mimeinfo.cache",

@@ -1,0 +1,41 @@
+// Cost of one 10 ms packet of synthesised signal; the simulated receiver
+// paces itself in real time, so each must stay far below 10 ms.
+#include <benchmark/benchmark.h>
+
+#include "sim/signal_generator.h"
+
+namespace {
+
+zk::sim::SignalParams params(zk::sim::ProgrammeParams::Kind kind) {
+  zk::sim::SignalParams p;
+  p.station.rt = "Benchmark radiotext";
+  p.programme.kind = kind;
+  p.rf.snrDb = 30.0;
+  return p;
+}
+
+void BM_IqPacket(benchmark::State& state) {
+  zk::sim::SignalGenerator gen(params(static_cast<zk::sim::ProgrammeParams::Kind>(state.range(0))));
+  std::vector<int16_t> i(zk::sim::kIqSamplesPerPacket), q(zk::sim::kIqSamplesPerPacket);
+  for (auto _ : state) {
+    gen.nextIQ(i.data(), q.data());
+    benchmark::DoNotOptimize(i.data());
+  }
+}
+BENCHMARK(BM_IqPacket)
+    ->Arg(static_cast<int>(zk::sim::ProgrammeParams::Kind::Tone))
+    ->Arg(static_cast<int>(zk::sim::ProgrammeParams::Kind::Noise));
+
+void BM_MpxPacket(benchmark::State& state) {
+  zk::sim::SignalGenerator gen(params(static_cast<zk::sim::ProgrammeParams::Kind>(state.range(0))));
+  std::vector<int32_t> x(zk::sim::kMpxSamplesPerPacket);
+  for (auto _ : state) {
+    gen.nextMPX(x.data());
+    benchmark::DoNotOptimize(x.data());
+  }
+}
+BENCHMARK(BM_MpxPacket)
+    ->Arg(static_cast<int>(zk::sim::ProgrammeParams::Kind::Tone))
+    ->Arg(static_cast<int>(zk::sim::ProgrammeParams::Kind::Noise));
+
+}  // namespace

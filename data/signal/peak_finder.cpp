@@ -1,0 +1,447 @@
+#include "data/signal/peak_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace zk {
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kValley = 0;
+constexpr int kHump = 1;
+// Beyond this the sweep's first step is far below any tuner's resolution.
+constexpr double kMaxHalfWindow = 100000;
+
+std::vector<std::string> splitLines(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t p = s.find("\r\n", start);
+    if (p == std::string::npos) {
+      out.push_back(s.substr(start));
+      return out;
+    }
+    out.push_back(s.substr(start, p - start));
+    start = p + 2;
+  }
+}
+}  // namespace
+
+double AlignToGrid(double X, double S) {
+  const double step = std::abs(S);
+  const double istep = std::trunc(step);
+  if (!std::isfinite(X) || !std::isfinite(S) || istep < 1 || std::abs(X) >= 9e15) return X;
+  const int64_t r = static_cast<int64_t>(std::trunc(X)) % static_cast<int64_t>(istep);
+  double a = X - static_cast<double>(r);
+  if (static_cast<double>(r) > step / 2) a += step;
+  if (S < 0) a += step / 2;
+  return a;
+}
+
+TCustomPeakFinder::TCustomPeakFinder() : balloonTop_(kNaN), balloonLeft_(kNaN), balloonRight_(kNaN), malRef_(kNaN) {
+  pool_.reserve(1024);
+  peaks_.reserve(1024);
+}
+
+TCustomPeakFinder::~TCustomPeakFinder() {
+  Clear();
+  for (TPeak* p : pool_) {
+    delete p->Info;
+    delete p;
+  }
+}
+
+void TCustomPeakFinder::Clear() {
+  for (TPeak* p : peaks_) {
+    delete p->Info;
+    p->Info = nullptr;
+    p->Value.X = 0;
+    pool_.push_back(p);
+  }
+  peaks_.clear();
+  balloonTop_ = balloonLeft_ = balloonRight_ = kNaN;
+  malRef_ = kNaN;
+}
+
+void TCustomPeakFinder::toPool() {
+  pool_.insert(pool_.end(), peaks_.begin(), peaks_.end());
+  peaks_.clear();
+}
+
+void TCustomPeakFinder::sortPeaks() {
+  std::stable_sort(peaks_.begin(), peaks_.end(), [](const TPeak* a, const TPeak* b) { return a->Value.X < b->Value.X; });
+}
+
+PPeak TCustomPeakFinder::GetPeak(int index) const {
+  if (index < 0 || index >= PeakCount()) return nullptr;
+  return peaks_[static_cast<size_t>(index)];
+}
+
+PPeak TCustomPeakFinder::GetFreePeak(double PrefferedX) {
+  const float want = static_cast<float>(PrefferedX);
+  auto take = [&](auto pred) -> TPeak* {
+    auto it = std::find_if(pool_.begin(), pool_.end(), pred);
+    if (it == pool_.end()) return nullptr;
+    TPeak* p = *it;
+    pool_.erase(it);
+    return p;
+  };
+  if (TPeak* p = take([&](const TPeak* p) { return p->Value.X == want; })) return p;
+  if (TPeak* p = take([](const TPeak* p) { return p->Info == nullptr || p->Value.X == 0; })) return p;
+  return new TPeak();
+}
+
+void TCustomPeakFinder::AddPeak(PPeak APeak) {
+  if (!APeak) return;
+  if (std::find(peaks_.begin(), peaks_.end(), APeak) == peaks_.end()) peaks_.push_back(APeak);
+  sortPeaks();
+}
+
+TPeakInfo& TCustomPeakFinder::EnsureInfo(TPeak& peak) {
+  if (!peak.Info) peak.Info = new TPeakInfo();
+  return *peak.Info;
+}
+
+PPeak TCustomPeakFinder::FindX(double ValueX) const {
+  for (TPeak* p : peaks_)
+    if (p->Value.X == ValueX) return p;
+  return nullptr;
+}
+
+PPeak TCustomPeakFinder::FindNearestX(double ValueX) const {
+  double best = ValueX;
+  TPeak* res = nullptr;
+  for (TPeak* p : peaks_) {
+    const double d = std::abs(static_cast<double>(p->Value.X) - ValueX);
+    if (d < best) {
+      best = d;
+      res = p;
+    }
+  }
+  return res;
+}
+
+PPeak TCustomPeakFinder::FindNearestX(double ValueX, double Tolerance) const {
+  TPeak* p = FindNearestX(ValueX);
+  if (p && std::abs(static_cast<double>(p->Value.X) - ValueX) <= Tolerance) return p;
+  return nullptr;
+}
+
+void TCustomPeakFinder::SetColor(int index, chart::Color value) {
+  if (index >= 0 && index < 6) colors_[index] = value;
+}
+
+chart::Color TCustomPeakFinder::GetColor(int index) const { return index >= 0 && index < 6 ? colors_[index] : 0; }
+
+void TCustomPeakFinder::average(const std::vector<float>& y, TCustomWindowing& win, int half,
+                                std::vector<TPointF>& out) const {
+  win.SetNumBins(2 * half + 1);
+  const int n = static_cast<int>(y.size());
+  const float* w = win.data();
+  for (int i = 0; i < n; ++i) {
+    const int lo = std::max(0, i - half), hi = std::min(n - 1, i + half);
+    double sum = 0, wsum = 0;
+    for (int j = lo; j <= hi; ++j) {
+      const float v = y[static_cast<size_t>(j)];
+      if (std::isnan(v)) continue;  // missing levels take no part
+      const double wj = w[j - i + half];
+      sum += wj * v;
+      wsum += wj;
+    }
+    out[static_cast<size_t>(i)].Y = wsum != 0 ? static_cast<float>(sum / wsum) : static_cast<float>(kNaN);
+  }
+}
+
+void TCustomPeakFinder::CalcMinimaMaxima() {
+  extrema_.clear();
+  const int n = static_cast<int>(movAvgShort_.size());
+  enum { flat, rising, falling } state = flat;
+  for (int i = 1; i < n; ++i) {
+    const float d = movAvgShort_[static_cast<size_t>(i - 1)].Y - movAvgShort_[static_cast<size_t>(i)].Y;
+    if (d < 0) {
+      if (state != rising) extrema_.push_back({i - 1, kValley});
+      state = rising;
+    } else if (d == 0) {
+      state = flat;
+    } else if (d > 0) {
+      if (state != falling) extrema_.push_back({i - 1, kHump});
+      state = falling;
+    }
+  }
+  if (!extrema_.empty() && extrema_.back().index < n - 1) {
+    const float last = movAvgShort_[static_cast<size_t>(n - 1)].Y;
+    const float prev = movAvgShort_[static_cast<size_t>(extrema_.back().index)].Y;
+    extrema_.push_back({n - 1, last > prev ? kHump : kValley});
+  }
+}
+
+void TCustomPeakFinder::CalcPeaksA(const TCustomSignalHistory& H, TSignalType ST, double TunerStep,
+                                   double MinPeakHeight, TPeakFindMode PFMode, double REF) {
+  const int n = H.GetSamplesCount(ST);
+  for (auto* a : {&movAvgLong_, &movAvgShort_, &rMin_, &rMax_}) a->assign(static_cast<size_t>(std::max(n, 0)), {});
+  smooth_.clear();
+  if (n < 2) return;
+  std::vector<double> X(static_cast<size_t>(n));
+  std::vector<float> Y(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const TSignalSample* s = H.GetSample(i, ST);
+    X[static_cast<size_t>(i)] = s->X;
+    Y[static_cast<size_t>(i)] = static_cast<float>(s->Y);
+  }
+  const double dx = X[1] - X[0];
+  // A sweep must step upwards; a step wider than 300 kHz leaves one-point
+  // windows, which the flat windows handle.
+  if (!(dx > 0) || 300.0 / dx > kMaxHalfWindow) return;
+  const int L = static_cast<int>(std::trunc(300.0 / dx));
+
+  for (int i = 0; i < n; ++i) {
+    const float x = static_cast<float>(X[static_cast<size_t>(i)]);
+    movAvgShort_[static_cast<size_t>(i)].X = movAvgLong_[static_cast<size_t>(i)].X = x;
+    rMin_[static_cast<size_t>(i)] = rMax_[static_cast<size_t>(i)] = {x, Y[static_cast<size_t>(i)]};
+  }
+  average(Y, masWin_, L, movAvgShort_);
+  average(Y, malWin_, 4 * L, movAvgLong_);
+  malRef_ = (static_cast<double>(movAvgLong_.front().Y) + movAvgLong_.back().Y) / 2;
+
+  CalcMinimaMaxima();
+  const auto& e = extrema_;
+  const int count = static_cast<int>(e.size());
+  auto idx = [&](int p) { return static_cast<size_t>(e[static_cast<size_t>(p)].index); };
+  auto kind = [&](int p) { return e[static_cast<size_t>(p)].kind; };
+
+  // Envelopes: valleys take the lowest level between their humps, humps the
+  // highest level between their valleys.
+  for (int p = 1; p + 1 < count; ++p) {
+    const bool valley = kind(p - 1) == kHump && kind(p) == kValley && kind(p + 1) == kHump;
+    const bool hump = kind(p - 1) == kValley && kind(p) == kHump && kind(p + 1) == kValley;
+    if (!valley && !hump) continue;
+    const size_t a = idx(p - 1), b = idx(p + 1);
+    float level = valley ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    bool any = false;
+    for (size_t j = a; j <= b; ++j) {
+      const float v = Y[j];
+      if (std::isnan(v)) continue;
+      level = valley ? std::min(level, v) : std::max(level, v);
+      any = true;
+    }
+    if (!any) continue;
+    auto& env = valley ? rMin_ : rMax_;
+    for (size_t j = a; j <= b; ++j) env[j].Y = level;
+  }
+
+  // Smoothed curve: a cubic Bezier between neighbouring extrema that leaves
+  // each of them horizontally.
+  TPointF p0{}, p3{};
+  bool havePair = false;
+  for (int p = 0; p + 1 < count; ++p) {
+    const int segs = std::max(static_cast<int>(idx(p + 1) - idx(p)), 10);
+    if (kind(p) == kValley && kind(p + 1) == kHump) {
+      p0 = rMin_[idx(p)];
+      p3 = rMax_[idx(p + 1)];
+      havePair = true;
+    } else if (kind(p) == kHump && kind(p + 1) == kValley) {
+      p0 = rMax_[idx(p)];
+      p3 = rMin_[idx(p + 1)];
+      havePair = true;
+    } else if (!havePair) {
+      continue;  // a plateau first: nothing to reuse yet
+    }
+    const float c = (p0.X + p3.X) / 2;
+    const TPointF p1{c, p0.Y}, p2{c, p3.Y};
+    for (int i = 0; i < segs; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(segs - 1), u = 1 - t;
+      const float b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
+      smooth_.push_back({b0 * p0.X + b1 * p1.X + b2 * p2.X + b3 * p3.X, b0 * p0.Y + b1 * p1.Y + b2 * p2.Y + b3 * p3.Y});
+    }
+  }
+
+  toPool();
+  for (int p = 1; p + 1 < count; ++p) {
+    int b = -1;
+    TPointF minStart{}, minEnd{}, size{};
+    if (p == 1 && kind(0) == kHump && kind(1) == kValley) {
+      b = 0;
+      const float xh = static_cast<float>(X[idx(0)]);
+      const TPointF v = rMin_[idx(1)];
+      minStart = {xh - (v.X - xh) / 2, v.Y};
+      minEnd = v;
+      size = {v.X - minStart.X, rMax_[idx(0)].Y - v.Y};
+    }
+    if (p == count - 2 && kind(p) == kValley && kind(p + 1) == kHump) {
+      b = p + 1;
+      const TPointF v = rMin_[idx(p)];
+      const float xh = static_cast<float>(X[idx(p + 1)]);
+      minStart = v;
+      minEnd = {xh + (xh - v.X) / 2, v.Y};
+      size = {minEnd.X - v.X, rMax_[idx(p + 1)].Y - v.Y};
+    }
+    if (kind(p - 1) == kValley && kind(p) == kHump && kind(p + 1) == kValley) {
+      b = p;
+      minStart = rMin_[idx(p - 1)];
+      minEnd = rMin_[idx(p + 1)];
+      size = {minEnd.X - minStart.X, rMax_[idx(p)].Y - std::min(minStart.Y, minEnd.Y)};
+    }
+    if (b < 0) continue;
+    const size_t i = idx(b);
+    const bool stands = PFMode == TPeakFindMode::pfmAutoRef ? movAvgShort_[i].Y > movAvgLong_[i].Y
+                                                            : rMax_[i].Y >= REF;
+    if (!stands || !(size.Y >= MinPeakHeight)) continue;
+    const double a = AlignToGrid(X[i], TunerStep);
+    TPeak* peak = GetFreePeak(a);
+    peaks_.push_back(peak);
+    peak->Value = {static_cast<float>(a), rMax_[i].Y};
+    peak->ValueUnAligned = {static_cast<float>(X[i]), rMax_[i].Y};
+    peak->MinStart = minStart;
+    peak->MinEnd = minEnd;
+    peak->Size = size;
+    peak->isManual = 0;
+  }
+  sortPeaks();
+}
+
+void TCustomPeakFinder::CalcPeaks(const TCustomSignalHistory& H, TSignalType ST, double TunerStep, double YValue,
+                                  TPeakFindMethod FindMethod) {
+  toPool();
+  const int n = H.GetSamplesCount(ST);
+  if (n < 2) return;
+  auto Xs = [&](int i) { return H.GetSample(i, ST)->X; };
+  auto Ys = [&](int i) { return H.GetSample(i, ST)->Y; };
+  auto add = [&](double x, double y) {
+    const double a = AlignToGrid(x, TunerStep);
+    TPeak* p = GetFreePeak(a);
+    peaks_.push_back(p);
+    p->Value = {static_cast<float>(a), static_cast<float>(y)};
+    p->ValueUnAligned = {static_cast<float>(x), static_cast<float>(y)};
+  };
+  auto taken = [&](int i) { return FindX(static_cast<float>(AlignToGrid(Xs(i), TunerStep))) != nullptr; };
+  if (FindMethod == TPeakFindMethod::pfEvery100) {
+    const double last = Xs(n - 1);
+    for (int k = 0;; ++k) {
+      const double x = Xs(0) + 0.1 * k;
+      if (!(x < last)) break;
+      const double a = AlignToGrid(x, TunerStep);
+      TPeak* p = GetFreePeak(a);
+      peaks_.push_back(p);
+      p->Value = {static_cast<float>(x), static_cast<float>(H.InterpolateLineX(0, n - 1, ST, x))};
+      p->ValueUnAligned = p->Value;
+    }
+    sortPeaks();
+    return;
+  }
+  enum { flat, rising, falling } state = flat;
+  int best = -1;
+  double bestLevel = 0;
+  for (int i = 1; i < n; ++i) {
+    const double d = Ys(i - 1) - Ys(i);
+    int turn = -1;
+    if (d < 0) {
+      if (state != rising) turn = i;
+      state = rising;
+    } else if (d > 0) {
+      if (state != falling) {
+        turn = i - 1;
+        if (FindMethod == TPeakFindMethod::pfAll && Ys(i - 1) >= YValue && !taken(i - 1)) add(Xs(i - 1), Ys(i - 1));
+      }
+      state = falling;
+    } else if (d == 0) {
+      state = flat;
+    }
+    if (turn >= 0 && Ys(turn) > bestLevel) {
+      best = turn;
+      bestLevel = Ys(turn);
+    }
+    if (FindMethod == TPeakFindMethod::pfHighest && state == falling && Ys(i - 1) > YValue && YValue >= Ys(i) &&
+        best >= 0) {
+      if (!taken(best)) add(Xs(best), Ys(best));
+      best = -1;
+      bestLevel = 0;
+    }
+  }
+  sortPeaks();
+}
+
+void TCustomPeakFinder::FillSmooth(TCustomSignalHistory& H) const {
+  H.Clear();
+  for (const TPointF& p : smooth_) H.AddValue(p.X, p.Y);
+}
+
+void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo,
+                                     TPointF ValueModifier, int Padding) {
+  boxes_.clear();
+  balloonTop_ = balloonLeft_ = balloonRight_ = kNaN;
+  chart::ISeries* series = nullptr;
+  for (size_t i = 0; i < AChart.seriesCount() && !series; ++i)
+    if (AChart.series(i).tag() == SerieTag) series = &AChart.series(i);
+  if (!series || series->count() == 0 || !series->active()) return;
+
+  const TPeak* active = FindNearestX(currXRef_, 0);
+  chart::IAxis& bottom = AChart.bottomAxis();
+  chart::IAxis& left = AChart.leftAxis();
+  chart::ICanvas& canvas = AChart.canvas();
+  canvas.setClip(AChart.plotRect());
+  chart::Rect all{};
+  for (const TPeak* peak : peaks_) {
+    const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
+    const int ay = left.calcPosValue(static_cast<double>(peak->Value.Y) * ValueModifier.Y);
+    std::string text;
+    if (OnPeakInfo) {
+      OnPeakInfo(*peak, text);
+    } else {
+      // Band-scan X is in kHz; the label reads MHz.
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%.2f MHz\r\n%.1f dB\xC2\xB5V", peak->Value.X / 1000.0,
+                    static_cast<double>(peak->Value.Y));
+      text = buf;
+    }
+    const std::vector<std::string> lines = splitLines(text);
+    int w = 0, h = 0;
+    std::vector<int> heights;
+    for (const auto& l : lines) {
+      w = std::max(w, canvas.textWidth(l));
+      heights.push_back(canvas.textHeight(l));
+      h += heights.back();
+    }
+    const int bw = w + 2 * Padding, bh = h + 2 * Padding;
+    int shift = 0;
+    chart::Rect box;
+    auto place = [&] {
+      const int bottomEdge = ay - (2 * Padding + kBalloonGap + shift);
+      box = {ax - bw / 2, bottomEdge - bh, ax - bw / 2 + bw, bottomEdge};
+    };
+    place();
+    for (size_t k = 0; k < boxes_.size();) {
+      if (boxes_[k].intersects(box)) {
+        shift += boxes_[k].intersected(box).height() + kBalloonGap;
+        place();
+        k = 0;
+      } else {
+        ++k;
+      }
+    }
+    boxes_.push_back(box);
+    all = all.united(box);
+
+    const bool isActive = peak == active;
+    const chart::Color bg = colors_[isActive ? 0 : 1], border = colors_[isActive ? 2 : 3],
+                       fg = colors_[isActive ? 4 : 5];
+    canvas.drawLine(ax, ay, ax, box.bottom, border);
+    canvas.fillRect(box.grown(1), border);
+    canvas.fillRect(box, bg);
+    canvas.fillRect({ax - 2, ay - 2, ax + 2, ay + 2}, border);
+    int ty = box.top + Padding;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      canvas.drawText(box.left + (bw - canvas.textWidth(lines[k])) / 2, ty, lines[k], fg);
+      ty += heights[k];
+    }
+  }
+  canvas.resetClip();
+  if (!boxes_.empty()) {
+    balloonTop_ = left.calcPosPoint(all.top);
+    balloonLeft_ = bottom.calcPosPoint(all.left);
+    balloonRight_ = bottom.calcPosPoint(all.right);
+  }
+}
+
+}  // namespace zk

@@ -1,0 +1,110 @@
+#pragma once
+// Finds the stations in a band-scan sweep: smooths it with a short flat-top
+// and a long Bartlett moving average, locates the humps of the short one,
+// measures them against their valleys, keeps those that stand out, aligns
+// them to the tuner grid and draws them as labelled balloons. Peak records
+// are pooled and keep their identity (TPeakInfo) across recomputations as
+// long as their aligned frequency stays the same.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/chart/chart.h"
+#include "data/fft/windows.h"
+#include "data/signal/history.h"
+#include "data/signal/peak.h"
+
+namespace zk {
+
+enum class TPeakFindMode { pfmAutoRef, pfmCustomRef };
+enum class TPeakFindMethod { pfHighest, pfAll, pfEvery100 };
+
+// Supplies a balloon's text (lines separated by CR LF).
+using TOnPeakInfo = std::function<void(const TPeak& peak, std::string& resStr)>;
+
+// Frequency X aligned to the tuner grid of step S (kHz); a negative step is
+// a grid offset by half a step. Remainders of exactly half a step go down.
+double AlignToGrid(double X, double S);
+
+class TCustomPeakFinder {
+ public:
+  static constexpr int kBalloonGap = 5;
+
+  TCustomPeakFinder();
+  ~TCustomPeakFinder();
+  TCustomPeakFinder(const TCustomPeakFinder&) = delete;
+  TCustomPeakFinder& operator=(const TCustomPeakFinder&) = delete;
+
+  void Clear();
+  void CalcPeaksA(const TCustomSignalHistory& H, TSignalType ST, double TunerStep, double MinPeakHeight,
+                  TPeakFindMode PFMode, double REF);
+  void CalcPeaks(const TCustomSignalHistory& H, TSignalType ST, double TunerStep, double YValue,
+                 TPeakFindMethod FindMethod);
+  // Clears H and adds the smoothed curve to it.
+  void FillSmooth(TCustomSignalHistory& H) const;
+
+  PPeak GetPeak(int index) const;
+  int PeakCount() const { return static_cast<int>(peaks_.size()); }
+  // A record to reuse: the pooled one at exactly PrefferedX (with its
+  // identity), else a pooled one without identity, else a new one. The
+  // caller adds it to the list with AddPeak.
+  PPeak GetFreePeak(double PrefferedX);
+  void AddPeak(PPeak APeak);
+  PPeak FindX(double ValueX) const;
+  PPeak FindNearestX(double ValueX) const;
+  PPeak FindNearestX(double ValueX, double Tolerance) const;
+  // The identity of a peak, created on first use.
+  TPeakInfo& EnsureInfo(TPeak& peak);
+
+  void SetColor(int index, chart::Color value);
+  chart::Color GetColor(int index) const;
+  void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
+                    int Padding);
+
+  int CurrXRef() const { return currXRef_; }
+  void SetCurrXRef(int kHz) { currXRef_ = kHz; }
+  double MALRef() const { return malRef_; }
+  double BalloonTop() const { return balloonTop_; }
+  double BalloonLeft() const { return balloonLeft_; }
+  double BalloonRight() const { return balloonRight_; }
+  size_t UnusedPeaksCount() const { return pool_.size(); }
+
+  // Work arrays of the last CalcPeaksA.
+  const std::vector<TPointF>& MovAvgShort() const { return movAvgShort_; }
+  const std::vector<TPointF>& MovAvgLong() const { return movAvgLong_; }
+  const std::vector<TPointF>& RMin() const { return rMin_; }
+  const std::vector<TPointF>& RMax() const { return rMax_; }
+  const std::vector<TPointF>& Smooth() const { return smooth_; }
+  struct Extremum {
+    int index;
+    int kind;  // 0 valley, 1 hump
+    bool operator==(const Extremum&) const = default;
+  };
+  const std::vector<Extremum>& Extrema() const { return extrema_; }
+  // The extremum list of the short average.
+  void CalcMinimaMaxima();
+  const TCustomWindowing& ShortWindow() const { return masWin_; }
+  const TCustomWindowing& LongWindow() const { return malWin_; }
+  // Balloon boxes of the last DrawBalloons, in pixels, in peak order.
+  const std::vector<chart::Rect>& BalloonBoxes() const { return boxes_; }
+
+ private:
+  void toPool();
+  void sortPeaks();
+  void average(const std::vector<float>& y, TCustomWindowing& win, int half, std::vector<TPointF>& out) const;
+
+  std::vector<TPeak*> pool_;
+  std::vector<TPeak*> peaks_;
+  double balloonTop_, balloonLeft_, balloonRight_;
+  chart::Color colors_[6] = {};  // set by the owner through SetColor
+  int currXRef_ = -1;
+  std::vector<TPointF> movAvgLong_, movAvgShort_, rMin_, rMax_, smooth_;
+  TBartlettWin malWin_;
+  TFlatTopWin masWin_;
+  double malRef_;
+  std::vector<Extremum> extrema_;
+  std::vector<chart::Rect> boxes_;
+};
+
+}  // namespace zk

@@ -1,0 +1,1009 @@
+#include "dsp/audio_decoder.h"
+
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/endian.h"
+#include "dsp/filter_tables.h"
+
+namespace zk {
+
+namespace {
+constexpr float kPassThrough[3] = {1.0f, 0.0f, 0.0f};
+constexpr float kInfF = std::numeric_limits<float>::infinity();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+template <size_t N>
+std::pair<const float*, int32_t> table(const float (&t)[N]) {
+  return {t, static_cast<int32_t>(N)};
+}
+
+int32_t halfTaps(const TFirSlot& s) { return (s.N - 1) / 2; }
+}  // namespace
+
+// ---------------------------------------------------------------- resampler state
+
+TSRCStream::~TSRCStream() { reset(); }
+
+void TSRCStream::reset() {
+  if (State) src_delete(State);
+  State = nullptr;
+  Channels = 0;
+}
+
+// ---------------------------------------------------------------- construction
+
+TAudioDecoder::TAudioDecoder(Clock& clock) : clock_(clock) {
+  setUseSSE(true);
+  for (int i = 0; i < kDestBufferCount; ++i) {
+    TDataBuffer& b = FBuffers[i];
+    initDataBuffer(b, static_cast<TDestBuffer>(i));
+    ReallocBuffer(&b, kInitialBufferBytes);
+  }
+  FBuffers[dbSampleRateConv].SamplesType = ndtSingle;
+  loadBuiltInFilters();
+  FIFBW = ifbwWide;
+  resetAgc();
+}
+
+TAudioDecoder::~TAudioDecoder() {
+  for (auto& s : FFIRP) firFree(s);
+  for (auto& b : FBuffers) FreeBuffer(&b);
+}
+
+void TAudioDecoder::loadBuiltInFilters() {
+  namespace t = dsp::tables;
+  SetCoeffs(fpCompensate, kPassThrough, 3);
+  const std::pair<TFirPar, std::pair<const float*, int32_t>> builtIn[] = {
+      {fpMPXDec1, table(t::kMpxDec1)},        {fpMPXDec2, table(t::kMpxDec2)},
+      {fpBPF57, table(t::kBpf57)},            {fpLPF15, table(t::kLpf15)},
+      {fpBPF2353, table(t::kBpf2353)},        {fpBPF19, table(t::kBpf19)},
+      {fpBPF19H, table(t::kBpf19H)},          {fpLPF15_1, table(t::kLpf15)},
+      {fpRDSdecfI, table(t::kRdsDecf)},       {fpRDSdecfQ, table(t::kRdsDecf)},
+      {fpRDSdecf1625I, table(t::kRdsDecf1625)}, {fpRDSdecf1625Q, table(t::kRdsDecf1625)},
+      {fpRDSrrcI, table(t::kRdsRrc)},         {fpRDSrrcQ, table(t::kRdsRrc)},
+  };
+  for (const auto& [fp, tab] : builtIn) SetCoeffs(fp, tab.first, tab.second);
+  InitLoudness();
+  SetCoeffs(fpMPXCompensate, kPassThrough, 3);
+  SetCoeffs(fpI, kPassThrough, 3);
+  SetCoeffs(fpQ, kPassThrough, 3);
+  SetCoeffs(fpIQCompensate, kPassThrough, 3);
+}
+
+// ---------------------------------------------------------------- buffers
+
+TDataBuffer* TAudioDecoder::GetBuffer(int index) {
+  return index >= 0 && index < kDestBufferCount ? &FBuffers[index] : nullptr;
+}
+
+const TDataBuffer* TAudioDecoder::GetBuffer(int index) const {
+  return index >= 0 && index < kDestBufferCount ? &FBuffers[index] : nullptr;
+}
+
+void TAudioDecoder::SetBuffers(TDestBuffer src1, TDestBuffer src2, TDestBuffer dst) {
+  SetBuffers(GetBuffer(src1), GetBuffer(src2), GetBuffer(dst));
+}
+
+void TAudioDecoder::SetBuffers(TDataBuffer* src1, TDataBuffer* src2, TDataBuffer* dst) {
+  Src1Buffer = src1;
+  Src2Buffer = src2;
+  DstBuffer = dst;
+}
+
+void TAudioDecoder::CopyBuffer(TDataBuffer* src, TDataBuffer* dst) {
+  if (!src || !dst || src == dst) return;
+  if (!src->MMADone) zk::MinMaxAvg(*src, nowDays());
+  uint8_t* data = dst->Data;
+  const int32_t cap = dst->DataBufferSize;
+  const uint8_t dest = dst->Dest;
+  std::memcpy(dst, src, sizeof(TDataBuffer));
+  dst->Data = data;
+  dst->DataBufferSize = cap;
+  dst->Dest = dest;
+  const int32_t n = src->DataSize;
+  ReallocBuffer(dst, n);
+  if (n > 0) std::memcpy(dst->Data, src->Data, static_cast<size_t>(n));
+}
+
+double TAudioDecoder::nowDays() const { return static_cast<double>(clock_.nowMs()) / 86400000.0; }
+
+void TAudioDecoder::MinMaxAvg(int index) {
+  if (index == dbDummy || index == dbANT_Raw || index == dbMPX_Raw || index == dbf2PCM) return;
+  if (TDataBuffer* b = GetBuffer(index)) zk::MinMaxAvg(*b, nowDays());
+}
+
+void TAudioDecoder::finishStats(TDataBuffer& b, float mn, float mx) {
+  if (mn == kInfF) mn = kNaNf;  // empty block
+  if (mx == -kInfF) mx = kNaNf;
+  FinishMinMaxAvg(b, mn, mx, nowDays());
+}
+
+// ---------------------------------------------------------------- posting
+
+namespace {
+void packBuffers(const std::array<TDataBuffer, kDestBufferCount>& bufs, const TDestBufferSet& which,
+                 PostedStream& out, bool withData) {
+  out.clear();
+  if (which.none()) return;
+  int64_t total = 0;
+  for (int i = 0; i < kDestBufferCount; ++i)
+    if (which.test(i)) total += kDataBufferHeaderSize + (withData ? std::max(0, bufs[i].DataSize) : 0);
+  uint8_t* p = out.resize(static_cast<int32_t>(total));
+  for (int i = 0; i < kDestBufferCount; ++i) {
+    if (!which.test(i)) continue;
+    writeHeader(p, bufs[i]);
+    p += kDataBufferHeaderSize;
+    if (withData && bufs[i].DataSize > 0) {
+      std::memcpy(p, bufs[i].Data, static_cast<size_t>(bufs[i].DataSize));
+      p += bufs[i].DataSize;
+    }
+  }
+}
+}  // namespace
+
+void TAudioDecoder::CopyBuffersA(const TDestBufferSet& which, PostedStream& out) const {
+  packBuffers(FBuffers, which, out, true);
+}
+
+void TAudioDecoder::CopyBuffersNoDataA(const TDestBufferSet& which, PostedStream& out) const {
+  packBuffers(FBuffers, which, out, false);
+}
+
+// ---------------------------------------------------------------- reset and settings
+
+void TAudioDecoder::resetAgc() { AGC19 = TAGCContext{}; }
+
+void TAudioDecoder::resetMpxPower() {
+  for (auto& s : MPXPSums) s = TSumContext{};
+  MPXPSumIndex = 0;
+  MPXPFirstEntry = MPXPFirstValidEntry = 0;
+}
+
+void TAudioDecoder::ResetBuffersMMA() {
+  for (auto& b : FBuffers) {
+    b.FAvgValue = kNaN;
+    b.FPeakMin = b.FPeakMax = 0;
+    b.FLastPeakMinTime = b.FLastPeakMaxTime = 0;
+    b.MPXPowerReady = 0;
+    b.MPXPowerSum = b.MPXPowerFirstEntry = b.MPXPowerFirstValidEntry = 0;
+    if (b.Data) std::memset(b.Data, 0, static_cast<size_t>(b.DataBufferSize));
+    b.MMADone = 0;
+    b.VMin = b.VMax = b.VMinAbs = b.VMaxAbs = 0;
+    std::fill(std::begin(b.VMinBuf), std::end(b.VMinBuf), kNaNf);
+    std::fill(std::begin(b.VMaxBuf), std::end(b.VMaxBuf), kNaNf);
+    b.VMinBufIdx = b.VMaxBufIdx = 0;
+  }
+  // The loudness results have no value until the next update.
+  FBuffers[dbLoudness].FAvgValue = kNaN;
+  FBuffers[dbLoudness].FPeakMin = FBuffers[dbLoudness].FPeakMax = kNaN;
+  for (auto& s : FFIRP) firClearDelay(s);
+  resetMpxPower();
+  if (rds_) rds_->init(*this);
+  ANT_DCBC = MPX_DCBC = MUL_DCBC = TDCBlockerContext{};
+  ANT_Dec1C = ANT_Dec2C = TDecimateContext{};
+  DMPHL = DMPHR = TDeemphasisContext{};
+  resetAgc();
+}
+
+void TAudioDecoder::applyConfig(const TFTDIConfig& cfg) {
+  ANT_GainValue = cfg.ANT_GainValue;
+  MPX_GainValue = cfg.MPX_GainValue;
+  ANT_GainIN = cfg.ANT_GainIN;
+  MPX_GainIN = cfg.MPX_GainIN;
+  MPX_Input_REFK = cfg.MPX_Input_REFK;
+  kLeft = cfg.kLeft;
+  kRight = cfg.kRight;
+  loudnessPeriod = cfg.loudnessPeriod;
+  if (cfg.resetLoudness) resetLoudness = true;
+  PlaySource = cfg.PlaySource;
+  if (cfg.SetCoeff != fpDummy) SetCoeffs(cfg.SetCoeff, cfg.Coeff);
+  setIFBW(cfg.IFBandwidth);
+  FProcessRDS = cfg.ProcessRDS;
+}
+
+bool TAudioDecoder::SetCoeffs(TFirPar fp, const std::vector<float>& coeffs) {
+  return SetCoeffs(fp, coeffs.data(), static_cast<int32_t>(coeffs.size()));
+}
+
+bool TAudioDecoder::SetCoeffs(TFirPar fp, const float* coeffs, int32_t n) {
+  if (fp == fpDummy || fp >= kFirSlotCount) return false;
+  if (!firSetCoeffs(FFIRP[fp], coeffs, n)) return false;  // N < 1 keeps the slot
+  if (fp == fpBPF2353 || fp == fpBPF57 || fp == fpBPF19) updateDelays();
+  return true;
+}
+
+std::vector<float> TAudioDecoder::GetCoeffs(TFirPar fp) const {
+  if (fp >= kFirSlotCount) return {};
+  const TFirSlot& s = FFIRP[fp];
+  return s.Coeffs ? std::vector<float>(s.Coeffs, s.Coeffs + s.N) : std::vector<float>{};
+}
+
+void TAudioDecoder::updateDelays() {
+  const int32_t h19 = halfTaps(FFIRP[fpBPF19]);
+  const int32_t h2353 = halfTaps(FFIRP[fpBPF2353]);
+  const int32_t h57 = halfTaps(FFIRP[fpBPF57]);
+  F_Delay2353 = h19 - h2353;
+  F_Delay15 = std::max(h19, h2353);
+  F_Delay1957 = std::max(h19, h57);
+}
+
+void TAudioDecoder::setUseSSE(bool on) { FUseSSE = on && HasSSE(); }
+
+bool TAudioDecoder::HasSSE() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2");
+#else
+  return false;
+#endif
+}
+
+void TAudioDecoder::setIFBW(TIFBandwidth bw) {
+  if (bw == FIFBW) return;
+  FIFBW = bw;
+  ResetBuffersMMA();
+  namespace t = dsp::tables;
+  switch (bw) {
+    case ifbwWide:
+      SetCoeffs(fpI, kPassThrough, 3);
+      SetCoeffs(fpQ, kPassThrough, 3);
+      SetCoeffs(fpIQCompensate, kPassThrough, 3);
+      break;
+    case ifbw100:
+      SetCoeffs(fpI, t::kIf100, 65);
+      SetCoeffs(fpQ, t::kIf100, 65);
+      SetCoeffs(fpIQCompensate, t::kIqComp100, 141);
+      break;
+    case ifbw200:
+      SetCoeffs(fpI, t::kIf200, 65);
+      SetCoeffs(fpQ, t::kIf200, 65);
+      SetCoeffs(fpIQCompensate, t::kIqComp200, 141);
+      break;
+  }
+}
+
+void TAudioDecoder::setRdsDemodulator(IRdsDemodulator* demod) {
+  rds_ = demod;
+  if (rds_) rds_->init(*this);
+}
+
+void TAudioDecoder::debug(const std::string& text) const {
+  if (debugSink_) debugSink_(text);
+}
+
+// ---------------------------------------------------------------- primitives
+
+void TAudioDecoder::FIR(TFirPar fp) {
+  TDataBuffer* s = Src1Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!s || !d || fp >= kFirSlotCount) return;
+  const int32_t n = sampleCount(*s);
+  ReallocBuffer(d, n * 4);
+  d->SamplesType = ndtSingle;
+  float mn = kInfF, mx = -kInfF;
+  TFirSlot& slot = FFIRP[fp];
+  if (FUseSSE)
+    firVector(slot, floats(*s), floats(*d), n, mn, mx);
+  else
+    firScalar(slot, floats(*s), floats(*d), n, mn, mx);
+  d->FIRGain = slot.N > 0 ? slot.CoeffSum : 1.0f;
+  finishStats(*d, mn, mx);
+}
+
+void TAudioDecoder::IIR(TIIRContext& c) {
+  TDataBuffer* s = Src1Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!s || !d) return;
+  const int32_t n = sampleCount(*s);
+  ReallocBuffer(d, n * 4);
+  d->SamplesType = ndtSingle;
+  const float* x = floats(*s);
+  float* y = floats(*d);
+  double w1 = c.m_w1a, w2 = c.m_w2a;
+  const double b0 = c.m_B0, b1 = c.m_B1, b2 = c.m_B2, a1 = c.m_A1, a2 = c.m_A2;
+  for (int32_t i = 0; i < n; ++i) {
+    const double w = x[i] - a1 * w1 - a2 * w2;
+    y[i] = static_cast<float>(b0 * w + b1 * w1 + b2 * w2);
+    w2 = w1;
+    w1 = w;
+  }
+  c.m_w1a = static_cast<float>(w1);
+  c.m_w2a = static_cast<float>(w2);
+}
+
+void TAudioDecoder::MathOperation(TMathOperation mo, float factor) {
+  TDataBuffer* s1 = Src1Buffer;
+  TDataBuffer* s2 = Src2Buffer ? Src2Buffer : Src1Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!s1 || !d) return;
+  const int32_t n = sampleCount(*s1);
+  if (s2 != s1 && s2->DataSize != s1->DataSize) ReallocBuffer(s2, s1->DataSize);
+  ReallocBuffer(d, n * 4);
+  d->SamplesType = ndtSingle;
+  const float* x = floats(*s1);
+  const float* y = floats(*s2);
+  float* o = floats(*d);
+  switch (mo) {
+    case moSqr: for (int32_t i = 0; i < n; ++i) o[i] = x[i] * x[i]; break;
+    case moMul: for (int32_t i = 0; i < n; ++i) o[i] = x[i] * y[i]; break;
+    case moSum: for (int32_t i = 0; i < n; ++i) o[i] = x[i] + y[i]; break;
+    case moSub: for (int32_t i = 0; i < n; ++i) o[i] = x[i] - y[i]; break;
+    case moDiv: for (int32_t i = 0; i < n; ++i) o[i] = x[i] / y[i]; break;
+    case moMulF:
+      if (factor == 1.0f) {
+        if (o != x) std::memmove(o, x, sizeof(float) * n);
+      } else {
+        for (int32_t i = 0; i < n; ++i) o[i] = x[i] * factor;
+      }
+      break;
+    case moDivF:
+      if (factor == 1.0f) {
+        if (o != x) std::memmove(o, x, sizeof(float) * n);
+      } else {
+        for (int32_t i = 0; i < n; ++i) o[i] = x[i] / factor;
+      }
+      break;
+  }
+}
+
+void TAudioDecoder::Delay(int32_t n) {
+  TDataBuffer* s = Src1Buffer;
+  TDataBuffer* line = Src2Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!s || !line || !d || s == d || line == s || line == d) return;
+  const int32_t N = n < 0 ? -n : n;
+  const int32_t L = sampleCount(*s);
+  ReallocBuffer(d, L * 4);
+  d->SamplesType = ndtSingle;
+  const float* x = floats(*s);
+  float* o = floats(*d);
+  if (N == 0) {
+    std::memcpy(o, x, sizeof(float) * L);
+    return;
+  }
+  // A line of another length (first use, or a new delay) starts as silence.
+  if (line->DataSize != N * 4 || line->SamplesType != ndtSingle) {
+    ReallocBuffer(line, N * 4);
+    std::memset(line->Data, 0, static_cast<size_t>(N) * 4);
+    line->SamplesType = ndtSingle;
+  }
+  float* q = floats(*line);
+  if (L >= N) {
+    std::memcpy(o, q, sizeof(float) * N);
+    std::memcpy(o + N, x, sizeof(float) * (L - N));
+    std::memcpy(q, x + (L - N), sizeof(float) * N);
+  } else {
+    std::memcpy(o, q, sizeof(float) * L);
+    std::memmove(q, q + L, sizeof(float) * (N - L));
+    std::memcpy(q + (N - L), x, sizeof(float) * L);
+  }
+}
+
+void TAudioDecoder::DCBlocker(TDCBlockerContext& c) {
+  TDataBuffer* s = Src1Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!s || !d) return;
+  const int32_t n = sampleCount(*s);
+  ReallocBuffer(d, n * 4);
+  d->SamplesType = ndtSingle;
+  const float* x = floats(*s);
+  float* y = floats(*d);
+  // Within a block the estimate runs in double: in float its steps fall below
+  // the rounding of the estimate and it stalls short of the true offset.
+  double dc = c.dc_estimate;
+  for (int32_t i = 0; i < n; ++i) {
+    dc = 0.99999 * dc + 0.00001 * x[i];
+    y[i] = static_cast<float>(x[i] - dc);
+  }
+  c.dc_estimate = static_cast<float>(dc);
+}
+
+void TAudioDecoder::Decimate(int32_t f, TDecimateContext& c) {
+  TDataBuffer* s = Src1Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!s || !d || s == d) return;
+  if (f < 1) f = 1;
+  const int32_t L = sampleCount(*s);
+  int32_t ph = c.Phase < 0 ? 0 : c.Phase;
+  const int32_t cnt = ph < L ? (L - 1 - ph) / f + 1 : 0;
+  ReallocBuffer(d, cnt * 4);
+  d->SamplesType = ndtSingle;
+  const float* x = floats(*s);
+  float* y = floats(*d);
+  for (int32_t j = 0; j < cnt; ++j) y[j] = x[ph + j * f];
+  c.Phase = ph + cnt * f - L;
+}
+
+void TAudioDecoder::JoinBuffers() {
+  TDataBuffer* a = Src1Buffer;
+  TDataBuffer* b = Src2Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!a || !b || !d || d == a || d == b) return;
+  const int32_t na = a->DataSize, nb = b->DataSize;
+  ReallocBuffer(d, na + nb);
+  std::memcpy(d->Data, a->Data, static_cast<size_t>(na));
+  std::memcpy(d->Data + na, b->Data, static_cast<size_t>(nb));
+  d->Channels = 2;
+}
+
+void TAudioDecoder::LRinterleave(float divider) {
+  TDataBuffer* a = Src1Buffer;
+  TDataBuffer* b = Src2Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!a || !b || !d || d == a || d == b) return;
+  const int32_t n = std::min(sampleCount(*a), sampleCount(*b));
+  ReallocBuffer(d, n * 8);
+  d->SamplesType = ndtSingle;
+  d->Channels = 2;
+  const float* l = floats(*a);
+  const float* r = floats(*b);
+  float* o = floats(*d);
+  if (divider == 1.0f || divider == 0.0f) {
+    for (int32_t i = 0; i < n; ++i) {
+      o[2 * i] = l[i];
+      o[2 * i + 1] = r[i];
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      o[2 * i] = l[i] / divider;
+      o[2 * i + 1] = r[i] / divider;
+    }
+  }
+}
+
+void TAudioDecoder::Sum(TSumContext& c) {
+  if (!Src1Buffer) return;
+  const float* x = floats(*Src1Buffer);
+  const int32_t n = sampleCount(*Src1Buffer);
+  double s = 0;
+  for (int32_t i = 0; i < n; ++i) s += static_cast<double>(x[i]) * x[i];
+  c.Samples += n;
+  c.Sum += s;
+}
+
+void TAudioDecoder::pcm2fIQ() {
+  TDataBuffer* s = Src1Buffer;
+  TDataBuffer* di = Src2Buffer;
+  TDataBuffer* dq = DstBuffer;
+  if (!s || !di || !dq) return;
+  const int32_t n = s->DataSize / 4;
+  ReallocBuffer(di, n * 4);
+  ReallocBuffer(dq, n * 4);
+  di->SamplesType = dq->SamplesType = ndtSingle;
+  di->Channels = dq->Channels = 1;
+  const uint8_t* raw = s->Data;
+  float* i_ = floats(*di);
+  float* q_ = floats(*dq);
+  constexpr float k = 1.0f / 32768.0f;
+  for (int32_t j = 0; j < n; ++j) {
+    i_[j] = static_cast<float>(readLE<int16_t>(raw + 2 * j)) * k;
+    q_[j] = static_cast<float>(readLE<int16_t>(raw + 2 * (n + j))) * k;
+  }
+}
+
+void TAudioDecoder::pcm322f() {
+  TDataBuffer* s = Src1Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!s || !d) return;
+  const int32_t n = s->DataSize / 4;
+  ReallocBuffer(d, n * 4);
+  d->SamplesType = ndtSingle;
+  const uint8_t* raw = s->Data;
+  float* y = floats(*d);
+  for (int32_t j = 0; j < n; ++j) y[j] = static_cast<float>(readLE<int32_t>(raw + 4 * j) / 2147483648.0);
+}
+
+void TAudioDecoder::f2pcm_P(const TDataBuffer* src, TDataBuffer* dst) {
+  if (!src || !dst) return;
+  const int32_t n = sampleCount(*src);
+  ReallocBuffer(dst, n * 2);
+  dst->SamplesType = ndtSmallInt;
+  dst->Channels = src->Channels;
+  const float* x = floats(*src);
+  int16_t* y = reinterpret_cast<int16_t*>(dst->Data);
+  for (int32_t i = 0; i < n; ++i) {
+    const float v = x[i] * 32768.0f;
+    // NaN has no integer value: it plays as silence.
+    y[i] = v != v ? 0 : v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : static_cast<int16_t>(v);
+  }
+}
+
+void TAudioDecoder::f2pcm() { f2pcm_P(Src1Buffer, DstBuffer); }
+
+bool TAudioDecoder::SampleRateConvertorLib0_P(const TDataBuffer* src, TDataBuffer* dst, TSRCStream& st, int channels,
+                                              double ratio, const std::function<void(const std::string&)>& debug) {
+  if (!src || !dst || channels < 1) return false;
+  dst->SamplesType = ndtSingle;
+  dst->Channels = channels;
+  const long frames = src->DataSize / 4 / channels;
+  if (frames <= 0) {  // nothing to convert; no ratio is needed
+    ReallocBuffer(dst, 0);
+    return true;
+  }
+  auto fail = [&](const std::string& what) {
+    ReallocBuffer(dst, 0);
+    st.reset();  // a fresh converter for the next block
+    if (debug) debug("sample rate converter: " + what);
+    return false;
+  };
+  if (!src_is_valid_ratio(ratio)) return fail("invalid ratio " + std::to_string(ratio));
+  const long out = static_cast<long>(static_cast<double>(frames) * ratio);
+  long cap = out + 16;
+  ReallocBuffer(dst, static_cast<int32_t>(cap * 4 * channels));
+  if (!st.State || st.Channels != channels) {
+    st.reset();
+    int err = 0;
+    st.State = src_new(SRC_SINC_BEST_QUALITY, channels, &err);
+    if (!st.State) return fail(src_strerror(err));
+    st.Channels = channels;
+  }
+  int err = src_set_ratio(st.State, ratio);
+  if (err) return fail(src_strerror(err));
+  const float* in = floats(*src);
+  long used = 0, produced = 0;
+  for (int round = 0; round < 8; ++round) {
+    SRC_DATA d{};
+    d.data_in = in + used * channels;
+    d.input_frames = frames - used;
+    d.data_out = floats(*dst) + produced * channels;
+    d.output_frames = cap - produced;
+    d.end_of_input = 0;
+    d.src_ratio = ratio;
+    err = src_process(st.State, &d);
+    if (err) return fail(src_strerror(err));
+    used += d.input_frames_used;
+    produced += d.output_frames_gen;
+    if (used >= frames) break;
+    // The output filled before the input ran out: grow, keeping what we have.
+    const long newCap = cap + 256;
+    uint8_t* mem = allocSamples(static_cast<size_t>(newCap * 4 * channels));
+    std::memcpy(mem, dst->Data, static_cast<size_t>(produced * 4 * channels));
+    freeSamples(dst->Data);
+    dst->Data = mem;
+    dst->DataBufferSize = static_cast<int32_t>(newCap * 4 * channels);
+    cap = newCap;
+  }
+  dst->DataSize = static_cast<int32_t>(produced * 4 * channels);
+  return true;
+}
+
+bool TAudioDecoder::SampleRateConvertorLib0(TSRCStream& state, int channels, double ratio) {
+  return SampleRateConvertorLib0_P(Src1Buffer, DstBuffer, state, channels, ratio,
+                                   [this](const std::string& t) { debug(t); });
+}
+
+void TAudioDecoder::Deemphasis(TDeemphasis dmph, TDeemphasisContext& c) {
+  if (dmph == dmphFlat) return CopyBuffer(Src1Buffer, DstBuffer);
+  TDataBuffer* s = Src1Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!s || !d) return;
+  const float a = dmph == dmph50 ? 0.1221883f : 0.08178336f;
+  const float b = dmph == dmph50 ? 0.8841956f : 0.9212247f;
+  const float k = dmph == dmph50 ? 0.9477532f : 0.963219f;
+  const int32_t n = sampleCount(*s);
+  ReallocBuffer(d, n * 4);
+  d->SamplesType = ndtSingle;
+  const float* x = floats(*s);
+  float* o = floats(*d);
+  float y = c.y_prev;
+  for (int32_t i = 0; i < n; ++i) {
+    y = a * x[i] + b * y;
+    o[i] = k * y;
+  }
+  c.y_prev = y;
+}
+
+void TAudioDecoder::AGC(TAGCContext& c, float reference) {
+  TDataBuffer* s = Src1Buffer;
+  if (!s || !DstBuffer) return;
+  if (!s->MMADone) zk::MinMaxAvg(*s, nowDays());
+  c.agc_loop = (c.agc_loop + 1) % 32;
+  if (s->VMaxAbs != 0.0f && !std::isnan(s->VMaxAbs)) {
+    c.agc_g[c.agc_loop] = reference / s->VMaxAbs;
+    float g = 20000.0f;
+    for (float v : c.agc_g) g = std::min(g, v);
+    c.agc_gain = g;
+  }
+  TDataBuffer* d = DstBuffer;
+  SetBuffers(s, s, d);
+  MathOperation(moMulF, c.agc_gain);
+}
+
+void TAudioDecoder::IFDemod() {
+  TDataBuffer* s = Src1Buffer;
+  TDataBuffer* d = DstBuffer;
+  if (!s || !d || s == d) return;
+  const int32_t m = sampleCount(*s) / 2;
+  ReallocBuffer(d, m * 4);
+  d->SamplesType = ndtSingle;
+  d->Channels = 1;
+  const float* I = floats(*s);
+  const float* Q = I + m;
+  float* o = floats(*d);
+  float io = Io, qo = Qo;
+  for (int32_t k = 0; k < m; ++k) {
+    const double re = static_cast<double>(io) * I[k] + static_cast<double>(qo) * Q[k];
+    const double im = static_cast<double>(io) * Q[k] - static_cast<double>(qo) * I[k];
+    o[k] = static_cast<float>(std::atan2(im, re));
+    io = I[k];
+    qo = Q[k];
+  }
+  Io = io;
+  Qo = qo;
+}
+
+// ---------------------------------------------------------------- block entry points
+
+void TAudioDecoder::prepareBlock(double ts) {
+  for (auto& b : FBuffers) {
+    b.FIRGain = 1.0f;
+    b.MMADone = 0;
+    b.TimeStamp = ts;
+  }
+}
+
+void TAudioDecoder::WriteDataIQ(const uint8_t* data, int32_t newSize, bool mono, TDeemphasis dmph, double ts) {
+  if (!data || newSize < 0) newSize = 0;
+  prepareBlock(ts);
+  TDataBuffer& raw = FBuffers[dbANT_Raw];
+  ReallocBuffer(&raw, newSize);
+  if (newSize > 0) std::memcpy(raw.Data, data, static_cast<size_t>(newSize));
+  raw.SamplesType = ndtSmallInt;
+  raw.Channels = 2;
+  SetBuffers(dbANT_Raw, dbANT_If, dbANT_Qf);
+  pcm2fIQ();
+  SetBuffers(dbANT_If, dbDummy, dbANT_FIR_I);
+  FIR(fpI);
+  SetBuffers(dbANT_Qf, dbDummy, dbANT_FIR_Q);
+  FIR(fpQ);
+  SetBuffers(dbANT_FIR_I, dbANT_FIR_Q, dbANT_PCM2f);
+  JoinBuffers();
+  FBuffers[dbANT_PCM2f].SamplesType = ndtSingle;
+  SetBuffers(dbANT_PCM2f, dbDummy, dbANT_IFDemod);
+  IFDemod();
+  SetBuffers(dbANT_IFDemod, dbDummy, dbANT_DCBlocker);
+  DCBlocker(ANT_DCBC);
+  SetBuffers(dbANT_DCBlocker, dbDummy, dbANT_FIRmpx1);
+  FIR(fpMPXDec1);
+  SetBuffers(dbANT_FIRmpx1, dbDummy, dbANT_Dec1);
+  Decimate(2, ANT_Dec1C);
+  SetBuffers(dbANT_Dec1, dbDummy, dbANT_FIRmpx2);
+  FIR(fpMPXDec2);
+  SetBuffers(dbANT_FIRmpx2, dbDummy, dbANT_Dec2);
+  Decimate(2, ANT_Dec2C);
+  SetBuffers(dbANT_Dec2, dbDummy, dbANT_IQCompensate);
+  FIR(fpIQCompensate);
+  SetBuffers(dbANT_IQCompensate, dbDummy, dbANT_FIRCompensate);
+  FIR(fpCompensate);
+  SetBuffers(dbANT_FIRCompensate, dbANT_FIRCompensate, dbANT_GainIN);
+  MathOperation(moMulF, ANT_GainIN);
+  StereoDecode(dbANT_GainIN, mono, dmph, ANT_GainValue);
+}
+
+void TAudioDecoder::WriteDataMPX(const uint8_t* data, int32_t newSize, bool mono, TDeemphasis dmph, double ts) {
+  if (!data || newSize < 0) newSize = 0;
+  prepareBlock(ts);
+  TDataBuffer& raw = FBuffers[dbMPX_Raw];
+  ReallocBuffer(&raw, newSize);
+  if (newSize > 0) std::memcpy(raw.Data, data, static_cast<size_t>(newSize));
+  raw.SamplesType = ndtLongInt;
+  raw.Channels = 1;
+  SetBuffers(dbMPX_Raw, dbDummy, dbMPX_32PCM2f);
+  pcm322f();
+  SetBuffers(dbMPX_32PCM2f, dbDummy, dbMPX_DCBlocker);
+  DCBlocker(MPX_DCBC);
+  SetBuffers(dbMPX_DCBlocker, dbDummy, dbMPX_SampleRateConv);
+  SampleRateConvertorLib0(MPXSRC0, 1, kMpxRatio);
+  SetBuffers(dbMPX_SampleRateConv, dbDummy, dbMPX_FIRCompensate);
+  FIR(fpMPXCompensate);
+  SetBuffers(dbMPX_FIRCompensate, dbMPX_FIRCompensate, dbMPX_GainIN);
+  MathOperation(moMulF, MPX_GainIN * MPX_Input_REFK);
+  StereoDecode(dbMPX_GainIN, mono, dmph, MPX_GainValue);
+}
+
+void TAudioDecoder::StereoDecode(TDestBuffer src, bool mono, TDeemphasis dmph, float gainValue) {
+  TDataBuffer& in = FBuffers[dbStereoDecoderIN];
+  CopyBuffer(GetBuffer(src), &in);
+  SetBuffers(dbStereoDecoderIN, dbDummy, dbFIR57);
+  FIR(fpBPF57);
+  {
+    TSumContext block;
+    SetBuffers(dbStereoDecoderIN, dbDummy, dbDummy);
+    Sum(block);
+    MPXPower(block.Sum);
+  }
+  SetBuffers(dbStereoDecoderIN, dbDummy, dbFIR15);
+  FIR(fpLPF15);
+  SetBuffers(dbStereoDecoderIN, dbDummy, dbFIR2353);
+  FIR(fpBPF2353);
+  SetBuffers(dbStereoDecoderIN, dbDummy, dbFIR19);
+  FIR(fpBPF19);
+  SetBuffers(dbStereoDecoderIN, dbDummy, dbFIR19H);
+  FIR(fpBPF19H);
+  SetBuffers(dbFIR19, dbFIR19H, dbMul19);
+  MathOperation(moMul);
+  SetBuffers(dbMul19, dbDummy, dbAGC);
+  AGC(AGC19, 1.0f);
+  SetBuffers(dbAGC, dbAGC, dbFIR38);
+  MathOperation(moMulF, -1.0f);
+  if (F_Delay2353 >= 0) {
+    SetBuffers(dbFIR2353, dbDelay2353trans, dbDelay2353);
+    Delay(F_Delay2353);
+    SetBuffers(dbFIR38, dbDelay2353, dbMul382353);
+  } else {
+    SetBuffers(dbFIR38, dbDelay2353trans, dbDelay2353);
+    Delay(F_Delay2353);
+    SetBuffers(dbFIR2353, dbDelay2353, dbMul382353);
+  }
+  MathOperation(moMul);
+  SetBuffers(dbMul382353, dbDummy, dbDCMul);
+  DCBlocker(MUL_DCBC);
+  SetBuffers(dbDCMul, dbDummy, dbFIR15_1);
+  FIR(fpLPF15_1);
+  SetBuffers(dbFIR15, dbDelay15trans, dbDelay15);
+  Delay(F_Delay15);
+  SetBuffers(dbFIR15_1, dbFIR15_1, dbGain);
+  MathOperation(moMulF, gainValue);
+  if (mono) {
+    CopyBuffer(&FBuffers[dbDelay15], &FBuffers[dbAdd]);
+    CopyBuffer(&FBuffers[dbDelay15], &FBuffers[dbSub]);
+  } else {
+    SetBuffers(dbDelay15, dbGain, dbAdd);
+    MathOperation(moSum);
+    SetBuffers(dbDelay15, dbGain, dbSub);
+    MathOperation(moSub);
+  }
+  SetBuffers(dbAdd, dbDummy, dbDmphL);
+  Deemphasis(dmph, DMPHL);
+  SetBuffers(dbSub, dbDummy, dbDmphR);
+  Deemphasis(dmph, DMPHR);
+  SetBuffers(dbDmphL, dbDmphR, dbLRdi);
+  LRinterleave(1.0f);
+
+  // Play audio from the chosen buffer, halved.
+  TDataBuffer* ps = GetBuffer(PlaySource);
+  TDataBuffer* play = &FBuffers[dbPlaySource];
+  if (ps && ps != play && ps->SamplesType == ndtSingle) {
+    if (ps->Channels == 1) {
+      SetBuffers(ps, ps, play);
+      LRinterleave(1.0f);
+    } else {
+      CopyBuffer(ps, play);
+    }
+    SetBuffers(play, play, play);
+    MathOperation(moDivF, 2.0f);
+  }
+  if (FProcessRDS && rds_) rds_->processBlock(*this);
+  Loudness();
+}
+
+// ---------------------------------------------------------------- loudness
+
+void TAudioDecoder::kWeighting(double fs, TBiquadCoeffs& shelf, TBiquadCoeffs& highPass) {
+  const double pi = 3.14159265358979323846;
+  {
+    const double f0 = 1681.974450955533, G = 3.999843853973347, Q = 0.7071752369554196;
+    const double K = std::tan(pi * f0 / fs);
+    const double Vh = std::pow(10.0, G / 20.0);
+    const double Vb = std::pow(Vh, 0.4996667741545416);
+    const double a0 = 1.0 + K / Q + K * K;
+    shelf.b0 = (Vh + Vb * K / Q + K * K) / a0;
+    shelf.b1 = 2.0 * (K * K - Vh) / a0;
+    shelf.b2 = (Vh - Vb * K / Q + K * K) / a0;
+    shelf.a1 = 2.0 * (K * K - 1.0) / a0;
+    shelf.a2 = (1.0 - K / Q + K * K) / a0;
+  }
+  {
+    const double f0 = 38.13547087602444, Q = 0.5003270373238773;
+    const double K = std::tan(pi * f0 / fs);
+    const double den = 1.0 + K / Q + K * K;
+    highPass.b0 = 1.0;
+    highPass.b1 = -2.0;
+    highPass.b2 = 1.0;
+    highPass.a1 = 2.0 * (K * K - 1.0) / den;
+    highPass.a2 = (1.0 - K / Q + K * K) / den;
+  }
+}
+
+namespace {
+void loadBiquad(TIIRContext& c, const TBiquadCoeffs& k) {
+  c = TIIRContext{};
+  c.m_B0 = static_cast<float>(k.b0);
+  c.m_B1 = static_cast<float>(k.b1);
+  c.m_B2 = static_cast<float>(k.b2);
+  c.m_A1 = static_cast<float>(k.a1);
+  c.m_A2 = static_cast<float>(k.a2);
+}
+
+constexpr double kAbsoluteGate = 1.172465304582298e-7;  // -70 LKFS as a mean square
+constexpr double kEmpty = 1e-20;                         // an accumulator with nothing in it
+
+double toLufs(double meanSquare) {
+  return meanSquare > 0 ? -0.691 + 10.0 * std::log10(meanSquare) : kNaN;
+}
+}  // namespace
+
+void TAudioDecoder::InitLoudness() {
+  TBiquadCoeffs shelf, hp;
+  kWeighting(162500.0, shelf, hp);
+  loadBiquad(LOUDLIIRAC, shelf);
+  loadBiquad(LOUDRIIRAC, shelf);
+  loadBiquad(LOUDLIIRBC, hp);
+  loadBiquad(LOUDRIIRBC, hp);
+  LoudnessC = TLoudnessContext{};
+  for (auto& a : LoudnessC.accum100) a.Sum = kEmpty;
+  std::fill(std::begin(LoudnessC.accum400), std::end(LoudnessC.accum400), static_cast<float>(kEmpty));
+  LoudnessC.loudnessA = LoudnessC.loudnessB = LoudnessC.loudnessC = kNaNf;
+  loudnessUpdates_ = 0;
+  TDataBuffer& out = FBuffers[dbLoudness];
+  out.FPeakMax = out.FPeakMin = out.FAvgValue = kNaN;
+  resetLoudness = false;
+}
+
+void TAudioDecoder::Loudness() {
+  if (resetLoudness || loudnessPeriod != _prevLoudnessPeriod) InitLoudness();
+  _prevLoudnessPeriod = loudnessPeriod;
+  // The ring holds 120 s of 400 ms blocks; a longer or empty window is clamped to it.
+  const int32_t P = std::clamp(loudnessPeriod * 10, 1, 1200);
+
+  SetBuffers(dbDmphL, dbDmphL, dbDmphL_K);
+  MathOperation(moMulF, kLeft);
+  SetBuffers(dbDmphR, dbDmphR, dbDmphR_K);
+  MathOperation(moMulF, kRight);
+  SetBuffers(dbDmphL_K, dbDummy, dbLoud_LIIRA);
+  IIR(LOUDLIIRAC);
+  SetBuffers(dbLoud_LIIRA, dbDummy, dbLoud_LIIRB);
+  IIR(LOUDLIIRBC);
+  SetBuffers(dbDmphR_K, dbDummy, dbLoud_RIIRA);
+  IIR(LOUDRIIRAC);
+  SetBuffers(dbLoud_RIIRA, dbDummy, dbLoud_RIIRB);
+  IIR(LOUDRIIRBC);
+
+  TLoudnessContext& L = LoudnessC;
+  TSumContext& cur = L.accum100[L.accum100idx];
+  SetBuffers(dbLoud_LIIRB, dbDummy, dbDummy);
+  Sum(cur);
+  SetBuffers(dbLoud_RIIRB, dbDummy, dbDummy);
+  Sum(cur);
+  if (cur.Samples < 32500) return;
+
+  // A 400 ms block: the four latest 100 ms entries, both channels weighted 1.
+  double sum = 0;
+  int64_t samples = 0;
+  for (int k = 0; k < 4; ++k) {
+    const TSumContext& e = L.accum100[(L.accum100idx - k + 4) % 4];
+    sum += e.Sum;
+    samples += e.Samples;
+  }
+  ++loudnessUpdates_;
+  const bool fullBlock = loudnessUpdates_ >= 4;
+  const double m = samples > 0 ? sum / (static_cast<double>(samples) / 2.0) : 0.0;
+  // Before four 100 ms entries exist the block is partial: it is stored (as
+  // the ring always is) but not published.
+  L.accum400[L.accum400idx] = static_cast<float>(fullBlock ? m : sum / 65000.0);
+  L.loudnessA = fullBlock ? static_cast<float>(toLufs(m)) : kNaNf;
+
+  // Short-term: the last 30 entries (3 s) that hold anything.
+  double st = 0;
+  int stn = 0;
+  for (int k = 0; k < 30; ++k) {
+    const float e = L.accum400[(L.accum400idx - k + 1200) % 1200];
+    if (e > 0) {
+      st += e;
+      ++stn;
+    }
+  }
+  L.loudnessB = fullBlock && stn > 0 ? static_cast<float>(toLufs(st / stn)) : kNaNf;
+
+  // Long-term over the last P entries, with the absolute and the relative gate.
+  double j = 0;
+  int jn = 0;
+  for (int k = 0; k < P; ++k) {
+    const float e = L.accum400[(L.accum400idx - k + 1200) % 1200];
+    if (e > kAbsoluteGate) {
+      j += e;
+      ++jn;
+    }
+  }
+  double lt = kNaN;
+  if (jn > 0) {
+    const double gr = std::max(0.1 * (j / jn), kAbsoluteGate);
+    double g = 0;
+    int gn = 0;
+    for (int k = 0; k < P; ++k) {
+      const float e = L.accum400[(L.accum400idx - k + 1200) % 1200];
+      if (e > gr) {
+        g += e;
+        ++gn;
+      }
+    }
+    if (gn > 0) lt = toLufs(g / gn);
+  }
+  L.loudnessC = static_cast<float>(lt);
+
+  L.accum100idx = (L.accum100idx + 1) % 4;
+  L.accum100[L.accum100idx] = TSumContext{kEmpty, 0, 0};
+  L.accum400idx = (L.accum400idx + 1) % 1200;
+  L.accum400[L.accum400idx] = static_cast<float>(kEmpty);
+
+  TDataBuffer& out = FBuffers[dbLoudness];
+  out.FPeakMax = L.loudnessA;
+  out.FPeakMin = L.loudnessB;
+  out.FAvgValue = L.loudnessC;
+}
+
+// ---------------------------------------------------------------- MPX power
+
+void TAudioDecoder::MPXPower(double s) {
+  TDataBuffer& b = FBuffers[dbStereoDecoderIN];
+  b.MPXPowerReady = 0;
+  if (MPXPFirstEntry == 0) MPXPFirstEntry = b.TimeStamp;
+  const int32_t i = MPXPSumIndex;
+  TSumContext& cur = MPXPSums[i];
+  if (cur.tms > 0 && cur.tms % 60000 == 0) {
+    b.MPXPowerReady = 1;
+    b.MPXPowerSum = cur.Sum;
+    if (MPXPFirstValidEntry == 0) MPXPFirstValidEntry = b.TimeStamp;
+  }
+  if (cur.tms % 10000 == 0) {
+    cur = TSumContext{};
+    MPXPSumIndex = (i + 1) % 6;
+  }
+  for (auto& acc : MPXPSums) {
+    acc.Sum += s;
+    acc.tms += 10;  // every block counts as 10 ms, whatever its length
+  }
+  b.MPXPowerFirstEntry = MPXPFirstEntry;
+  b.MPXPowerFirstValidEntry = MPXPFirstValidEntry;
+}
+
+// ---------------------------------------------------------------- scope trigger
+
+namespace {
+double sampleAt(const TDataBuffer& b, int32_t index) {
+  const uint8_t* p = b.Data;
+  switch (b.SamplesType) {
+    case ndtByte: return p[index];
+    case ndtSmallInt: return readLE<int16_t>(p + 2 * static_cast<size_t>(index));
+    case ndtLongInt: return readLE<int32_t>(p + 4 * static_cast<size_t>(index));
+    default: return readLE<float>(p + 4 * static_cast<size_t>(index));
+  }
+}
+}  // namespace
+
+int32_t TAudioDecoder::FindTrigger(const TDataBuffer& buf, double triggerValue, int32_t triggerDir,
+                                   double triggerX, double triggerY, int32_t channel) {
+  if (!buf.Data || buf.DataSize <= 0 || buf.Channels < 1) return 0;
+  const int32_t channels = buf.Channels;
+  const int32_t n = buf.DataSize / bytesPerSample(buf.SamplesType) / channels;
+  if (n < 2) return 0;
+  const int32_t offset = (channel == 2 && channels == 2) ? 1 : 0;
+  auto value = [&](int32_t j) { return sampleAt(buf, j * channels + offset); };
+  int32_t rise = 0, fall = 0, result = -1;
+  double yr = 0, yf = 0;
+  double prev = value(0);
+  for (int32_t j = 1; j < n && result == -1; ++j) {
+    const double cur = value(j);
+    if (cur > prev && prev <= triggerValue && triggerValue <= cur) {
+      rise = j;
+      yr = cur;
+    }
+    if (cur < prev && prev >= triggerValue && triggerValue >= cur) {
+      fall = j;
+      yf = cur;
+    }
+    const bool apart = std::abs(fall - rise) > triggerX && std::abs(yf - yr) > triggerY;
+    if (triggerDir == 1 && 0 < fall && fall < rise && apart) result = fall;
+    if (triggerDir == 0 && 0 < rise && rise < fall && apart) result = rise;
+    prev = cur;
+  }
+  return result == -1 ? 0 : result;
+}
+
+}  // namespace zk

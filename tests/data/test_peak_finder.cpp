@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "data/signal/peak_finder.h"
+#include "support/fake_chart.h"
+
+namespace zk {
+namespace {
+
+using ST = TSignalType;
+
+struct Station {
+  double kHz;
+  double height;  // dB above the floor
+};
+
+// A band scan 87.5 .. 108 MHz at `step` kHz: a floor of 20 dBuV with
+// stations as narrow humps (about 150 kHz wide).
+void sweep(TCustomSignalHistory& h, const std::vector<Station>& stations, double step = 50,
+           double first = 87500, double last = 108000) {
+  h.Clear();
+  for (double x = first; x <= last + 1e-9; x += step) {
+    double y = 20;
+    for (const Station& s : stations) y += s.height * std::exp(-std::pow((x - s.kHz) / 60.0, 2));
+    h.UpdateValue(x, y, true, x + step > last + 1e-9);
+  }
+}
+
+std::vector<float> peakXs(const TCustomPeakFinder& f) {
+  std::vector<float> out;
+  for (int i = 0; i < f.PeakCount(); ++i) out.push_back(f.GetPeak(i)->Value.X);
+  return out;
+}
+
+TEST(PeakGridTest, Alignment) {
+  struct Case {
+    double x, step, want;
+  } cases[] = {
+      {98750, 100, 98700}, {98750, 50, 98750}, {1262, 100, 1300},    {1250, 100, 1200},     {1262, -100, 1350},
+      {98750, -100, 98750}, {98700, -100, 98750}, {98762.5, 100, 98800.5}, {98700, 0, 98700}, {98740, 0.5, 98740},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(AlignToGrid(c.x, c.step), c.want) << c.x << " / " << c.step;
+}
+
+TEST(PeakFinderTest, WindowsFollowTheSweepStep) {
+  TCustomSignalHistory h;
+  sweep(h, {{95000, 30}});
+  TCustomPeakFinder f;
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  EXPECT_EQ(f.ShortWindow().NumBins(), 13);
+  EXPECT_EQ(f.LongWindow().NumBins(), 49);
+  EXPECT_EQ(f.ShortWindow().Name(), "Flat-top");
+  EXPECT_EQ(f.LongWindow().Name(), "Bartlett");
+  EXPECT_NEAR(f.MALRef(), 20, 1e-4);
+  ASSERT_EQ(f.MovAvgShort().size(), 411u);
+  // On the flat floor both averages read the floor.
+  EXPECT_NEAR(f.MovAvgShort()[20].Y, 20, 1e-4);
+  EXPECT_NEAR(f.MovAvgLong()[20].Y, 20, 1e-4);
+}
+
+TEST(PeakFinderTest, RisingSweepHasTwoExtremaAndNoPeak) {
+  TCustomSignalHistory h;
+  for (int i = 0; i < 100; ++i) h.UpdateValue(87500 + 50 * i, 10 + 0.3 * i, true, false);
+  TCustomPeakFinder f;
+  f.CalcPeaksA(h, ST::stRAW, 100, 0, TPeakFindMode::pfmCustomRef, -1000);
+  using E = TCustomPeakFinder::Extremum;
+  EXPECT_EQ(f.Extrema(), (std::vector<E>{{0, 0}, {99, 1}}));
+  EXPECT_EQ(f.PeakCount(), 0);
+}
+
+TEST(PeakFinderTest, AutoReferenceAndMinimumHeight) {
+  TCustomSignalHistory h;
+  sweep(h, {{95000, 15}});
+  TCustomPeakFinder f;
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  ASSERT_EQ(f.PeakCount(), 1);
+  const TPeak& p = *f.GetPeak(0);
+  EXPECT_EQ(p.Value.X, 95000);
+  EXPECT_EQ(p.ValueUnAligned.X, 95000);
+  EXPECT_NEAR(p.Value.Y, 35, 1e-4);
+  EXPECT_NEAR(p.Size.Y, 15, 1e-3);
+  EXPECT_NEAR(p.MinStart.Y, 20, 1e-3);
+  EXPECT_LT(p.MinStart.X, 95000);
+  EXPECT_GT(p.MinEnd.X, 95000);
+  EXPECT_FLOAT_EQ(p.Size.X, p.MinEnd.X - p.MinStart.X);
+  EXPECT_EQ(p.isManual, 0);
+
+  f.CalcPeaksA(h, ST::stRAW, 100, 20, TPeakFindMode::pfmAutoRef, 0);
+  EXPECT_EQ(f.PeakCount(), 0);
+}
+
+TEST(PeakFinderTest, CustomReferenceRejectsLowEnvelopes) {
+  TCustomSignalHistory h;
+  sweep(h, {{95000, 19.9}, {100000, 20}});
+  TCustomPeakFinder f;
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmCustomRef, 40);
+  EXPECT_EQ(peakXs(f), (std::vector<float>{100000}));  // 39.9 dBuV at the top is below 40
+}
+
+TEST(PeakFinderTest, StationsAndHumpsAtTheBandEdges) {
+  TCustomSignalHistory h;
+  // Stations a few hundred kHz apart or more, one off the 100 kHz grid, and
+  // humps running into both ends of the band.
+  sweep(h, {{87450, 25}, {88100, 30}, {90300, 20}, {94000, 35}, {98750, 25}, {103500, 30}, {108050, 22}});
+  TCustomPeakFinder f;
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  EXPECT_EQ(peakXs(f), (std::vector<float>{87500, 88100, 90300, 94000, 98700, 103500, 108000}));
+  const TPeak& first = *f.GetPeak(0);
+  // The invented valley lies half the hump-valley distance before the band.
+  EXPECT_EQ(first.ValueUnAligned.X, 87500);
+  EXPECT_FLOAT_EQ(first.MinStart.X, 87500 - (first.MinEnd.X - 87500) / 2);
+  EXPECT_FLOAT_EQ(first.MinStart.Y, first.MinEnd.Y);
+  const TPeak& last = *f.GetPeak(6);
+  EXPECT_FLOAT_EQ(last.MinEnd.X, 108000 + (108000 - last.MinStart.X) / 2);
+  EXPECT_EQ(f.GetPeak(4)->ValueUnAligned.X, 98750);
+
+  // A half-step grid offset.
+  f.CalcPeaksA(h, ST::stRAW, -100, 10, TPeakFindMode::pfmAutoRef, 0);
+  EXPECT_EQ(f.GetPeak(4)->Value.X, 98750);
+  EXPECT_EQ(f.GetPeak(1)->Value.X, 88150);
+
+  // The smoothed curve runs through every extremum's envelope level.
+  EXPECT_FALSE(f.Smooth().empty());
+  TCustomSignalHistory smooth;
+  smooth.SetMaxDuration(0);
+  f.FillSmooth(smooth);
+  EXPECT_EQ(smooth.GetSamplesCount(ST::stRAW), static_cast<int>(f.Smooth().size()));
+  EXPECT_NEAR(smooth.MaxY(), 55, 1e-3);
+}
+
+TEST(PeakFinderTest, SmoothedCurveIsABezierBetweenExtrema) {
+  TCustomSignalHistory h;
+  sweep(h, {{95000, 30}});
+  TCustomPeakFinder f;
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  const auto& e = f.Extrema();
+  ASSERT_GE(e.size(), 3u);
+  // Each piece has max(index distance, 10) points and starts at the envelope.
+  size_t expected = 0;
+  for (size_t p = 0; p + 1 < e.size(); ++p) expected += static_cast<size_t>(std::max(e[p + 1].index - e[p].index, 10));
+  EXPECT_EQ(f.Smooth().size(), expected);
+  const TPointF start = f.Smooth().front();
+  const auto& env = e[0].kind == 0 ? f.RMin() : f.RMax();
+  EXPECT_EQ(start.X, env[static_cast<size_t>(e[0].index)].X);
+  EXPECT_EQ(start.Y, env[static_cast<size_t>(e[0].index)].Y);
+}
+
+TEST(PeakFinderTest, IdentityFollowsTheGridPoint) {
+  TCustomSignalHistory h;
+  sweep(h, {{90000, 30}, {95000, 30}, {100000, 30}});
+  TCustomPeakFinder f;
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  ASSERT_EQ(f.PeakCount(), 3);
+  std::vector<TPeakInfo*> infos;
+  for (int i = 0; i < 3; ++i) {
+    TPeakInfo& info = f.EnsureInfo(*f.GetPeak(i));
+    info.PI = 0xD000 + i;
+    infos.push_back(&info);
+  }
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  ASSERT_EQ(f.PeakCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.GetPeak(i)->Info, infos[static_cast<size_t>(i)]);
+
+  // The middle station moves to another grid point: it loses its identity,
+  // which waits in the pool.
+  sweep(h, {{90000, 30}, {95400, 30}, {100000, 30}});
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  ASSERT_EQ(peakXs(f), (std::vector<float>{90000, 95400, 100000}));
+  EXPECT_EQ(f.GetPeak(1)->Info, nullptr);
+  EXPECT_EQ(f.GetPeak(0)->Info, infos[0]);
+  // Back at its old frequency, the station gets its identity back.
+  sweep(h, {{90000, 30}, {95000, 30}, {100000, 30}});
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  EXPECT_EQ(f.GetPeak(1)->Info, infos[1]);
+  EXPECT_EQ(f.GetPeak(1)->Info->PI, 0xD001);
+
+  f.Clear();
+  EXPECT_EQ(f.PeakCount(), 0);
+  EXPECT_TRUE(std::isnan(f.MALRef()));
+  // Cleared records come back without identity and at X 0.
+  const PPeak reused = f.GetFreePeak(12345);
+  EXPECT_EQ(reused->Info, nullptr);
+  f.AddPeak(reused);
+  f.AddPeak(reused);
+  EXPECT_EQ(f.PeakCount(), 1);
+}
+
+TEST(PeakFinderTest, FewerThanTwoPointsKeepThePeaks) {
+  TCustomSignalHistory h;
+  sweep(h, {{95000, 30}});
+  TCustomPeakFinder f;
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  ASSERT_EQ(f.PeakCount(), 1);
+  TCustomSignalHistory one;
+  one.UpdateValue(95000, 50, true, true);
+  f.CalcPeaksA(one, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  EXPECT_EQ(f.PeakCount(), 1);
+  TCustomSignalHistory backwards;  // a sweep must step upwards
+  backwards.UpdateValue(2, 1, false, false);
+  backwards.UpdateValue(1, 1, false, false);
+  f.CalcPeaksA(backwards, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  EXPECT_EQ(f.PeakCount(), 1);
+}
+
+TEST(PeakFinderTest, FindNearest) {
+  TCustomSignalHistory h;
+  sweep(h, {{90000, 30}, {95000, 30}});
+  TCustomPeakFinder f;
+  f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  ASSERT_EQ(f.PeakCount(), 2);
+  EXPECT_EQ(f.FindX(95000), f.GetPeak(1));
+  EXPECT_EQ(f.FindX(95000.5), nullptr);
+  EXPECT_EQ(f.FindNearestX(92400), f.GetPeak(0));
+  EXPECT_EQ(f.FindNearestX(92500), f.GetPeak(0));  // tie: the first
+  EXPECT_EQ(f.FindNearestX(-1), nullptr);
+  EXPECT_EQ(f.FindNearestX(94900, 100), f.GetPeak(1));
+  EXPECT_EQ(f.FindNearestX(94899, 100), nullptr);
+  EXPECT_EQ(f.GetPeak(2), nullptr);
+}
+
+TEST(PeakFinderTest, SimpleLevelCrossingSearch) {
+  TCustomSignalHistory h;
+  sweep(h, {{90000, 30}, {90300, 10}, {95000, 30}});
+  TCustomPeakFinder f;
+  f.CalcPeaks(h, ST::stRAW, 100, 35, TPeakFindMethod::pfHighest);
+  EXPECT_EQ(peakXs(f), (std::vector<float>{90000, 95000}));
+  f.CalcPeaks(h, ST::stRAW, 100, 25, TPeakFindMethod::pfAll);
+  EXPECT_EQ(peakXs(f), (std::vector<float>{90000, 90300, 95000}));
+}
+
+TEST(PeakColorTest, IndexedColours) {
+  TCustomPeakFinder f;
+  for (int i = 0; i < 6; ++i) f.SetColor(i, 0x100 + i);
+  f.SetColor(6, 0xFFFFFF);
+  f.SetColor(-1, 0xFFFFFF);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.GetColor(i), 0x100u + i);
+  EXPECT_EQ(f.GetColor(6), 0u);
+}
+
+class BalloonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chart.fakeBottom().setMinMax(87500, 108000);
+    chart.fakeLeft().setMinMax(0, 100);
+    series = &chart.addSeries(9);
+    series->addXY(0, 0, {}, 0);
+    for (int i = 0; i < 6; ++i) f.SetColor(i, 0x10 * (i + 1));
+  }
+  void find(const std::vector<Station>& st) {
+    sweep(h, st);
+    f.CalcPeaksA(h, ST::stRAW, 100, 10, TPeakFindMode::pfmAutoRef, 0);
+  }
+  std::vector<testing::FakeDraw> draws(testing::FakeDraw::Kind k) {
+    std::vector<testing::FakeDraw> out;
+    for (const auto& d : chart.fakeCanvas().draws)
+      if (d.kind == k) out.push_back(d);
+    return out;
+  }
+  testing::FakeChart chart;
+  testing::FakeSeries* series = nullptr;
+  TCustomSignalHistory h;
+  TCustomPeakFinder f;
+};
+
+TEST_F(BalloonTest, DefaultTextLayoutAndColours) {
+  find({{98700, 25}});
+  f.SetCurrXRef(98700);
+  f.DrawBalloons(chart, 9, nullptr, kNoScale, 4);
+  ASSERT_EQ(f.BalloonBoxes().size(), 1u);
+  const auto texts = draws(testing::FakeDraw::Text);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, "98.70 MHz");
+  EXPECT_EQ(texts[1].text, "45.0 dB\xC2\xB5V");
+  const chart::Rect box = f.BalloonBoxes()[0];
+  const int ax = chart.bottomAxis().calcPosValue(98700), ay = chart.leftAxis().calcPosValue(45);
+  // Widest line + padding, two 10 px lines + padding, centred, 2P + 5 above the anchor.
+  EXPECT_EQ(box.width(), 6 * 10 + 8);
+  EXPECT_EQ(box.height(), 20 + 8);
+  EXPECT_EQ(box.left, ax - box.width() / 2);
+  EXPECT_EQ(box.bottom, ay - (8 + 5));
+  EXPECT_EQ(texts[0].rect.top, box.top + 4);
+  EXPECT_EQ(texts[1].rect.top, box.top + 14);
+  EXPECT_EQ(texts[0].rect.left, box.left + (box.width() - 54) / 2);
+  for (const auto& d : chart.fakeCanvas().draws) EXPECT_EQ(d.clip, chart.plotRect());
+  // Tuned to this peak: active colours.
+  EXPECT_EQ(texts[0].color, f.GetColor(4));
+  const auto fills = draws(testing::FakeDraw::Fill);
+  ASSERT_EQ(fills.size(), 3u);
+  EXPECT_EQ(fills[0].rect, box.grown(1));
+  EXPECT_EQ(fills[0].color, f.GetColor(2));
+  EXPECT_EQ(fills[1].color, f.GetColor(0));
+  EXPECT_EQ(fills[2].rect, (chart::Rect{ax - 2, ay - 2, ax + 2, ay + 2}));
+  const auto lines = draws(testing::FakeDraw::Line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rect, (chart::Rect{ax, ay, ax, box.bottom}));
+  // Extents back in chart units.
+  EXPECT_NEAR(f.BalloonTop(), chart.leftAxis().calcPosPoint(box.top), 1e-9);
+  EXPECT_NEAR(f.BalloonLeft(), chart.bottomAxis().calcPosPoint(box.left), 1e-9);
+  EXPECT_NEAR(f.BalloonRight(), chart.bottomAxis().calcPosPoint(box.right), 1e-9);
+
+  f.SetCurrXRef(-1);
+  chart.fakeCanvas().draws.clear();
+  f.DrawBalloons(chart, 9, nullptr, kNoScale, 4);
+  EXPECT_EQ(draws(testing::FakeDraw::Text)[0].color, f.GetColor(5));
+}
+
+
+TEST_F(BalloonTest, NeighboursStackWithGaps) {
+  find({{95000, 30}, {95350, 30}, {95700, 30}});
+  ASSERT_EQ(f.PeakCount(), 3);
+  const TOnPeakInfo label = [](const TPeak& p, std::string& s) { s = "PEAK\r\n" + std::to_string(int(p.Value.X)); };
+  f.DrawBalloons(chart, 9, label, kNoScale, 3);
+  const auto& b = f.BalloonBoxes();
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(b[1].bottom, b[0].top - 5);
+  EXPECT_EQ(b[2].bottom, b[1].top - 5);
+  for (size_t i = 0; i < b.size(); ++i)
+    for (size_t j = i + 1; j < b.size(); ++j) EXPECT_FALSE(b[i].intersects(b[j]));
+  EXPECT_EQ(draws(testing::FakeDraw::Text)[0].text, "PEAK");
+  EXPECT_EQ(draws(testing::FakeDraw::Text)[1].text, "95000");
+  EXPECT_NEAR(f.BalloonTop(), chart.leftAxis().calcPosPoint(b[2].top), 1e-9);
+}
+
+TEST_F(BalloonTest, NothingDrawnWithoutAnActiveFilledSeries) {
+  find({{95000, 30}});
+  f.DrawBalloons(chart, 8, nullptr, kNoScale, 3);  // no such tag
+  EXPECT_TRUE(chart.fakeCanvas().draws.empty());
+  EXPECT_TRUE(std::isnan(f.BalloonTop()));
+  series->setActive(false);
+  f.DrawBalloons(chart, 9, nullptr, kNoScale, 3);
+  EXPECT_TRUE(chart.fakeCanvas().draws.empty());
+  series->setActive(true);
+  series->clear();
+  f.DrawBalloons(chart, 9, nullptr, kNoScale, 3);
+  EXPECT_TRUE(chart.fakeCanvas().draws.empty());
+}
+
+}  // namespace
+}  // namespace zk

@@ -1,0 +1,271 @@
+// Block primitives: delay, decimation, conversions, arithmetic and resampling.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "core/endian.h"
+#include "dsp/audio_decoder.h"
+#include "dsp_test_util.h"
+
+namespace zk {
+namespace {
+
+std::vector<float> ramp(int n, float start = 1.0f) {
+  std::vector<float> x(static_cast<size_t>(n));
+  std::iota(x.begin(), x.end(), start);
+  return x;
+}
+
+// Feeds x through one primitive block by block and concatenates the output.
+template <typename Step>
+std::vector<float> blockwise(TAudioDecoder& e, const std::vector<float>& x, const std::vector<int>& blocks, Step step) {
+  std::vector<float> out;
+  size_t pos = 0;
+  for (int len : blocks) {
+    std::vector<float> part(x.begin() + static_cast<long>(pos), x.begin() + static_cast<long>(pos) + len);
+    pos += static_cast<size_t>(len);
+    dsptest::setSamples(*e.GetBuffer(dbFIR15), part);
+    step();
+    const auto y = dsptest::samplesOf(*e.GetBuffer(dbDelay15));
+    out.insert(out.end(), y.begin(), y.end());
+  }
+  return out;
+}
+
+TEST(Delay, IsAFifoForAnyBlockLength) {
+  const std::vector<std::vector<int>> splits = {{1625, 1625}, {10, 3, 275, 1, 600}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {2000}};
+  for (int delay : {275, 50, 1, -3}) {
+    for (const auto& blocks : splits) {
+      const int total = std::accumulate(blocks.begin(), blocks.end(), 0);
+      const auto x = ramp(total);
+      TAudioDecoder e;
+      const auto y = blockwise(e, x, blocks, [&] {
+        e.SetBuffers(dbFIR15, dbDelay15trans, dbDelay15);
+        e.Delay(delay);
+      });
+      ASSERT_EQ(static_cast<int>(y.size()), total);
+      const int n = std::abs(delay);
+      for (int i = 0; i < total; ++i)
+        ASSERT_EQ(y[static_cast<size_t>(i)], i < n ? 0.0f : x[static_cast<size_t>(i - n)])
+            << "delay " << delay << " sample " << i;
+    }
+  }
+}
+
+TEST(Decimate, CarriesItsPhaseAcrossUnevenBlocks) {
+  const auto x = ramp(5000, 0.0f);
+  for (int f : {2, 13}) {
+    for (const std::vector<int>& blocks : {std::vector<int>{1625, 1630, 1620, 125}, std::vector<int>{7, 1, 12, 4980}}) {
+      TAudioDecoder e;
+      TDecimateContext ctx;
+      const auto y = blockwise(e, x, blocks, [&] {
+        e.SetBuffers(dbFIR15, dbDummy, dbDelay15);
+        e.Decimate(f, ctx);
+      });
+      std::vector<float> want;
+      for (size_t i = 0; i < x.size(); i += static_cast<size_t>(f)) want.push_back(x[i]);
+      EXPECT_EQ(y, want) << "factor " << f;
+    }
+  }
+  // One block of 1625 by 13 gives 125, with the phase back at the start.
+  TAudioDecoder e;
+  TDecimateContext ctx;
+  dsptest::setSamples(*e.GetBuffer(dbFIR15), ramp(1625));
+  e.SetBuffers(dbFIR15, dbDummy, dbDelay15);
+  e.Decimate(13, ctx);
+  EXPECT_EQ(sampleCount(*e.GetBuffer(dbDelay15)), 125);
+  EXPECT_EQ(ctx.Phase, 0);
+}
+
+TEST(Conversions, FloatToPcmTruncatesAndClamps) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::pair<float, int16_t>> cases = {
+      {1.0f, 32767}, {-1.0f, -32768}, {0.99999f, 32767}, {2.5f, 32767}, {-7.0f, -32768},
+      {0.5f, 16384}, {-0.50001f, -16384}, {1.5f / 32768, 1}, {-1.5f / 32768, -1}, {0.0f, 0}, {nan, 0}};
+  TAudioDecoder e;
+  std::vector<float> x;
+  for (const auto& c : cases) x.push_back(c.first);
+  dsptest::setSamples(*e.GetBuffer(dbPlaySource), x, 2);
+  e.SetBuffers(dbPlaySource, dbDummy, dbf2PCM);
+  e.f2pcm();
+  const TDataBuffer& out = *e.GetBuffer(dbf2PCM);
+  EXPECT_EQ(out.SamplesType, ndtSmallInt);
+  EXPECT_EQ(out.Channels, 2);
+  ASSERT_EQ(out.DataSize, static_cast<int32_t>(2 * cases.size()));
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(reinterpret_cast<const int16_t*>(out.Data)[i], cases[i].second) << cases[i].first;
+  TAudioDecoder::f2pcm_P(nullptr, nullptr);  // nil-safe
+}
+
+TEST(Conversions, PcmToFloatForIqAndMpx) {
+  TAudioDecoder e;
+  TDataBuffer& raw = *e.GetBuffer(dbANT_Raw);
+  const int16_t iq[] = {16384, -32768, 1, 32767, -16384, 0};  // 3 I then 3 Q
+  ReallocBuffer(&raw, 14);  // a stray trailing pair of bytes is cut off
+  for (int i = 0; i < 6; ++i) writeLE<int16_t>(raw.Data + 2 * i, iq[i]);
+  e.SetBuffers(dbANT_Raw, dbANT_If, dbANT_Qf);
+  e.pcm2fIQ();
+  EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_If)), (std::vector<float>{0.5f, -1.0f, 1.0f / 32768}));
+  EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_Qf)), (std::vector<float>{32767.0f / 32768, -0.5f, 0.0f}));
+
+  TDataBuffer& mpx = *e.GetBuffer(dbMPX_Raw);
+  ReallocBuffer(&mpx, 12);
+  writeLE<int32_t>(mpx.Data, INT32_MIN);
+  writeLE<int32_t>(mpx.Data + 4, 1 << 30);
+  writeLE<int32_t>(mpx.Data + 8, -(1 << 29));
+  e.SetBuffers(dbMPX_Raw, dbDummy, dbMPX_32PCM2f);
+  e.pcm322f();
+  EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbMPX_32PCM2f)), (std::vector<float>{-1.0f, 0.5f, -0.25f}));
+}
+
+TEST(Arithmetic, OperationsJoinAndInterleave) {
+  TAudioDecoder e;
+  dsptest::setSamples(*e.GetBuffer(dbFIR19), {2.0f, -3.0f, 4.0f});
+  dsptest::setSamples(*e.GetBuffer(dbFIR19H), {0.5f, 2.0f, -1.0f});
+  struct Case {
+    TMathOperation op;
+    float factor;
+    std::vector<float> want;
+  };
+  const Case cases[] = {
+      {moSqr, 1, {4, 9, 16}},       {moMul, 1, {1, -6, -4}},        {moSum, 1, {2.5f, -1, 3}},
+      {moSub, 1, {1.5f, -5, 5}},    {moDiv, 1, {4, -1.5f, -4}},     {moMulF, 1, {2, -3, 4}},
+      {moMulF, -2, {-4, 6, -8}},    {moDivF, 4, {0.5f, -0.75f, 1}},
+  };
+  for (const auto& c : cases) {
+    e.SetBuffers(dbFIR19, dbFIR19H, dbMul19);
+    e.MathOperation(c.op, c.factor);
+    EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbMul19)), c.want) << int(c.op);
+    EXPECT_EQ(e.GetBuffer(dbMul19)->SamplesType, ndtSingle);
+  }
+  e.SetBuffers(dbFIR19, dbFIR19H, dbANT_PCM2f);
+  e.JoinBuffers();
+  EXPECT_EQ(e.GetBuffer(dbANT_PCM2f)->Channels, 2);
+  EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_PCM2f)), (std::vector<float>{2, -3, 4, 0.5f, 2, -1}));
+  for (float divider : {0.0f, 1.0f, 2.0f}) {
+    e.SetBuffers(dbFIR19, dbFIR19H, dbLRdi);
+    e.LRinterleave(divider);
+    const float k = divider == 2.0f ? 0.5f : 1.0f;
+    EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbLRdi)),
+              (std::vector<float>{2 * k, 0.5f * k, -3 * k, 2 * k, 4 * k, -1 * k}))
+        << divider;
+    EXPECT_EQ(e.GetBuffer(dbLRdi)->Channels, 2);
+  }
+  TSumContext sum;
+  e.SetBuffers(dbFIR19, dbDummy, dbDummy);
+  e.Sum(sum);
+  e.Sum(sum);
+  EXPECT_EQ(sum.Samples, 6);
+  EXPECT_DOUBLE_EQ(sum.Sum, 2 * (4 + 9 + 16));
+}
+
+TEST(DcBlocker, RemovesAConstantAndCarriesItsEstimate) {
+  TAudioDecoder e;
+  TDCBlockerContext ctx;
+  // Ten seconds at 162.5 kHz in blocks: the estimate converges on the offset.
+  const std::vector<float> block(1625, 0.25f);
+  for (int i = 0; i < 1000; ++i) {
+    dsptest::setSamples(*e.GetBuffer(dbMul382353), block);
+    e.SetBuffers(dbMul382353, dbDummy, dbDCMul);
+    e.DCBlocker(ctx);
+  }
+  EXPECT_NEAR(ctx.dc_estimate, 0.25f, 0.25f * std::exp(-16.25) + 1e-4f);
+  EXPECT_NEAR(floats(*e.GetBuffer(dbDCMul))[1624], 0.0f, 1e-4f);
+}
+
+TEST(Biquad, DirectFormTwoCarriesItsState) {
+  TAudioDecoder e;
+  TIIRContext c;
+  c.m_B0 = 0.5f;
+  c.m_B1 = 0.25f;
+  c.m_B2 = 0.125f;
+  c.m_A1 = -0.5f;
+  c.m_A2 = 0.25f;
+  std::vector<float> x = {1, 0, 0, 0, 2, -1};
+  // Reference recursion in double.
+  std::vector<float> want;
+  double w1 = 0, w2 = 0;
+  for (float v : x) {
+    const double w = v + 0.5 * w1 - 0.25 * w2;
+    want.push_back(static_cast<float>(0.5 * w + 0.25 * w1 + 0.125 * w2));
+    w2 = w1;
+    w1 = w;
+  }
+  std::vector<float> got;
+  for (size_t i = 0; i < x.size(); i += 3) {  // two blocks
+    dsptest::setSamples(*e.GetBuffer(dbDmphL_K), {x[i], x[i + 1], x[i + 2]});
+    e.SetBuffers(dbDmphL_K, dbDummy, dbLoud_LIIRA);
+    e.IIR(c);
+    const auto y = dsptest::samplesOf(*e.GetBuffer(dbLoud_LIIRA));
+    got.insert(got.end(), y.begin(), y.end());
+  }
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
+}
+
+TEST(Resampler, MpxBlocksComeOutNearBlockSizeAndSeamless) {
+  // 40 blocks of a 3 kHz tone at 192 kHz, block by block...
+  const int blocks = 40;
+  const auto x = dsptest::tone(1920 * blocks, 3000, 192000, 0.5);
+  TAudioDecoder e;
+  TSRCStream st;
+  std::vector<float> joined;
+  for (int b = 0; b < blocks; ++b) {
+    dsptest::setSamples(*e.GetBuffer(dbMPX_DCBlocker),
+                        std::vector<float>(x.begin() + b * 1920, x.begin() + (b + 1) * 1920));
+    e.SetBuffers(dbMPX_DCBlocker, dbDummy, dbMPX_SampleRateConv);
+    ASSERT_TRUE(e.SampleRateConvertorLib0(st, 1, TAudioDecoder::kMpxRatio));
+    const auto y = dsptest::samplesOf(*e.GetBuffer(dbMPX_SampleRateConv));
+    if (b >= 2) {
+      EXPECT_NEAR(static_cast<double>(y.size()), 1625.0, 2.0) << b;
+    }
+    joined.insert(joined.end(), y.begin(), y.end());
+  }
+  // ...equals the same signal converted in one piece.
+  TSRCStream one;
+  TDataBuffer src, dst;
+  initDataBuffer(src, dbDummy);
+  initDataBuffer(dst, dbDummy);
+  dsptest::setSamples(src, x);
+  ASSERT_TRUE(TAudioDecoder::SampleRateConvertorLib0_P(&src, &dst, one, 1, TAudioDecoder::kMpxRatio));
+  const auto whole = dsptest::samplesOf(dst);
+  const size_t n = std::min(whole.size(), joined.size());
+  ASSERT_GT(n, 1625u * (blocks - 2));
+  for (size_t i = 0; i < n; ++i) ASSERT_NEAR(joined[i], whole[i], 1e-5) << i;
+  // And the output is the tone: sample-to-sample steps stay those of 3 kHz.
+  for (size_t i = 2000; i + 1 < n; ++i)
+    ASSERT_LE(std::abs(joined[i + 1] - joined[i]), 0.5 * 2 * dsptest::kPi * 3000 / 162500 + 1e-3) << i;
+  FreeBuffer(&src);
+  FreeBuffer(&dst);
+}
+
+TEST(Resampler, ErrorsGiveNoSamplesAPostedTextAndAFreshConverter) {
+  TAudioDecoder e;
+  std::vector<std::string> texts;
+  e.setDebugSink([&](const std::string& t) { texts.push_back(t); });
+  TSRCStream st;
+  dsptest::setSamples(*e.GetBuffer(dbMPX_DCBlocker), std::vector<float>(1920, 0.1f));
+  e.SetBuffers(dbMPX_DCBlocker, dbDummy, dbMPX_SampleRateConv);
+  ASSERT_TRUE(e.SampleRateConvertorLib0(st, 1, TAudioDecoder::kMpxRatio));
+  ASSERT_NE(st.State, nullptr);
+  EXPECT_FALSE(e.SampleRateConvertorLib0(st, 1, 1e6));  // outside libsamplerate's range
+  EXPECT_EQ(e.GetBuffer(dbMPX_SampleRateConv)->DataSize, 0);
+  EXPECT_EQ(st.State, nullptr);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("sample rate converter"), std::string::npos);
+  EXPECT_TRUE(e.SampleRateConvertorLib0(st, 1, TAudioDecoder::kMpxRatio));
+  EXPECT_NE(st.State, nullptr);
+  // An empty block is skipped before any ratio is looked at.
+  dsptest::setSamples(*e.GetBuffer(dbMPX_DCBlocker), {});
+  EXPECT_TRUE(e.SampleRateConvertorLib0(st, 1, 0.0));
+  EXPECT_EQ(e.GetBuffer(dbMPX_SampleRateConv)->DataSize, 0);
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_FALSE(TAudioDecoder::SampleRateConvertorLib0_P(nullptr, nullptr, st, 1, 1.0));
+}
+
+}  // namespace
+}  // namespace zk
