@@ -1,16 +1,8 @@
-// Sanitizer settings for the storage tests, which run the embedded Firebird
-// engine inside the test process. The engine is not built with sanitizers,
-// so what they see inside it is the library's business, not ours; reports
-// from our own code still fail the run.
-
-// The engine keeps character-set converters and ICU data for the life of the
-// process and frees none of it at exit.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfbclient.so\n"
-         "leak:libEngine12.so\n"
-         "leak:libicuuc.so\n"
-         "leak:libicui18n.so\n";
-}
+// Thread-sanitizer settings for the storage tests, which run the embedded
+// Firebird engine inside the test process. The engine is not built with
+// sanitizers, so what they see inside it is the library's business, not
+// ours; reports from our own code still fail the run. (The leak checker's
+// list for the engine is in the shared test main.)
 
 // The engine's own locks and threads: its lock order and shared state are
 // invisible to the thread sanitizer without instrumentation. (The engine
