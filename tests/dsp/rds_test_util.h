@@ -32,7 +32,8 @@ struct RdsRunResult {
 // Runs `seconds` of signal; groups whose transmission ended before
 // `settleSeconds` are not counted. onGroup sees every decoded group.
 inline RdsRunResult runRds(const sim::SignalParams& params, RdsPath path, double seconds, double settleSeconds,
-                           const std::function<void(const TRDSGroup&)>& onGroup = {}) {
+                           const std::function<void(const TRDSGroup&)>& onGroup = {},
+                           const std::function<void(TAudioDecoder&, int)>& beforePacket = {}) {
   sim::SignalGenerator gen(params);
   TAudioDecoder engine;
   engine.setProcessRDS(true);
@@ -53,6 +54,7 @@ inline RdsRunResult runRds(const sim::SignalParams& params, RdsPath path, double
   std::vector<int32_t> m(sim::kMpxSamplesPerPacket);
   std::vector<uint8_t> payload;
   for (int p = 0; p < packets; ++p) {
+    if (beforePacket) beforePacket(engine, p);
     std::vector<sim::SentRdsGroup> done;
     if (path == RdsPath::IQ) {
       gen.nextIQ(i.data(), q.data());
