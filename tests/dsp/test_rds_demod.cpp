@@ -201,6 +201,7 @@ TEST(RdsDemod, DISABLED_SensitivityTable) {
                 static_cast<long long>(r.blocksSent), static_cast<long long>(r.blocksGood),
                 static_cast<long long>(r.blocksCorrected), static_cast<long long>(r.blocksWrong),
                 100.0 * r.blockErrorRate());
+    std::fflush(stdout);
     EXPECT_GT(r.blocksSent, 2500);
   }
 }
