@@ -329,8 +329,10 @@ void TDSRawAudioB::WriteData(const void* rawData, int32_t rawDataSize, bool doPl
       stretch_.store(std::clamp(s, -1.0f, 1.0f));
       stretchK_ = std::min(stretchK_ + 0.0001f, 0.999f);
     }
-    const uint32_t inRate = inSampleRate_.load();
-    ratio = inRate > 0 ? (devRate - stretch_.load() * 100.0) / inRate : kMaxRatio;
+    // Every block is 10 ms: without a rate from the caller, the block tells it.
+    uint32_t inRate = inSampleRate_.load();
+    if (inRate == 0) inRate = static_cast<uint32_t>(frames) * 100;
+    ratio = (devRate - stretch_.load() * 100.0) / inRate;
     if (!(ratio >= kMinRatio)) ratio = kMinRatio;  // also NaN
     ratio = std::min(ratio, kMaxRatio);
   }

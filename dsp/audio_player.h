@@ -149,7 +149,8 @@ class TDSRawAudioB {
   // Blocks written within 3000 ms after this time (monotonic clock, ms) are dropped.
   void setMuteStart(int64_t clockMs);
   void muteNow() { setMuteStart(clock_.nowMs()); }
-  // Set by the connection before each block: the block's frames x 100.
+  // Set by the connection before each block: the block's frames x 100. While
+  // it is 0 the player takes that from each block itself.
   void setInSampleRate(uint32_t rate) { inSampleRate_.store(rate); }
   uint32_t InSampleRate() const { return inSampleRate_.load(); }
 

@@ -204,18 +204,20 @@ TEST(TDSRawAudioB, RatioIsClampedToTheConverterRange) {
     double ratio;
     bool outputAtOnce;  // at 1/256 the converter's filter spans many blocks
   };
-  for (const Case c : {Case{1, 256.0, true}, Case{0, 256.0, true}, Case{100000000, 1.0 / 256, false}}) {
+  constexpr int kFrames = 160;  // short blocks: 256 x up-sampling is costly
+  for (const Case c : {Case{1, 256.0, true}, Case{0, 48000.0 / (kFrames * 100), true},
+                       Case{100000000, 1.0 / 256, false}}) {
     ManualPlayer t;
     t.player.setDeviceNumber(0);
     t.player.setActive(true);
-    t.player.setInSampleRate(c.inRate);
+    t.player.setInSampleRate(c.inRate);  // 0: taken from the block, 10 ms long
     Tone tone{1000, 0.5, kEngineRate};
-    write(t.player, tone.block(kBlockFrames));
+    write(t.player, tone.block(kFrames));
     EXPECT_DOUBLE_EQ(t.player.StretchSR(), c.ratio) << c.inRate;
     if (c.outputAtOnce) {
       EXPECT_GT(t.player.GetBufferSize(TDSRawAudioB::kQueued), 0u) << c.inRate;
     }
-    EXPECT_EQ(t.player.BytesIn().ByteCount, kBlockFrames * 8);  // taken, not refused
+    EXPECT_EQ(t.player.BytesIn().ByteCount, kFrames * 8);  // taken, not refused
   }
 }
 
