@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "link/link_time.h"
+#include "core/datetime.h"
 
 namespace zk {
 
@@ -30,7 +30,7 @@ PPack TCustomAutomata::NewPacket() {
     p = FPackets.back().get();
   }
   ++usedCount_;
-  p->TimeStamp = NowDateTime();
+  p->TimeStamp = NowLocal();
   p->DataSize = 0;
   p->Used = true;
   return p;

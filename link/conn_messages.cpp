@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/link_time.h"
+#include "core/datetime.h"
 
 namespace zk {
 
@@ -78,7 +78,7 @@ TConnAMessage* TConnAMessageBuffer::FindFreeMessage(bool create, size_t size) {
       if (!discardRun_) {
         discardRun_ = true;
         firstDiscardMs_ = now;
-        info_.mfirstdiscard = NowDateTime();
+        info_.mfirstdiscard = NowLocal();
       }
     } else {
       pool_.push_back(std::make_unique<TConnAMessage>());
@@ -104,7 +104,7 @@ void TConnAMessageBuffer::Fill(TConnAMessage& rec, TMessageType type, int32_t su
   rec.SubID = subId;
   rec.MsgID = msgId_.fetch_add(1);
   rec.SentID = 0;
-  rec.TimeStamp = NowDateTime();
+  rec.TimeStamp = NowLocal();
   rec.Ticks = static_cast<double>(clock_.nowUs()) / 1e6;
   rec.usedMs_.store(clock_.nowMs());
 }
@@ -117,7 +117,7 @@ bool TConnAMessageBuffer::AddMessage(TMessageType type, const void* data, size_t
       // Drop quietly for a while; then say so once per connection.
       if (clock_.nowMs() - firstDiscardMs_ <= kMessageIdleMs || discardErrorSent_) return false;
       discardErrorSent_ = true;
-      info_.mdiscarderrorsent = NowDateTime();
+      info_.mdiscarderrorsent = NowLocal();
       pool_.push_back(std::make_unique<TConnAMessage>());  // outside the limit
       rec = pool_.back().get();
       rec->Pending.store(TConnAMessage::kTaken);
@@ -164,7 +164,7 @@ void TConnAMessageBuffer::PostToListeners(TConnAMessage& rec) {
       ++it;
     }
   }
-  rec.TimeStamp = NowDateTime();
+  rec.TimeStamp = NowLocal();
   rec.usedMs_.store(clock_.nowMs());
   if (receivers.empty()) {
     rec.Pending.store(0, std::memory_order_release);  // free again at once

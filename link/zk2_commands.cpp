@@ -1,5 +1,7 @@
 #include "link/zk2_commands.h"
 
+#include "core/text_format.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -167,35 +169,6 @@ std::vector<Bytes> StartupUbxFrames() {
           UbxFrame(CFG, 0x01, msg1),   UbxFrame(CFG, 0x01, msg2), UbxFrame(CFG, 0x01, msg3)};
 }
 
-// --- version text ---------------------------------------------------------------------------
-
-uint32_t VersionNumber(const std::string& text) {
-  const std::string first = text.substr(0, text.find(' '));
-  std::vector<std::string> parts(1);
-  for (char c : first) {
-    if (c == '.')
-      parts.emplace_back();
-    else
-      parts.back() += c;
-  }
-  if (parts.size() < 3) return 0;
-  uint32_t v[3] = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
-    // Letters are dropped; a part that does not fit a signed 32-bit number counts 0.
-    uint64_t n = 0;
-    bool fits = true;
-    for (char c : parts[i]) {
-      if (c < '0' || c > '9') continue;
-      n = n * 10 + uint64_t(c - '0');
-      if (n > 0x7FFFFFFF) {
-        fits = false;
-        break;
-      }
-    }
-    v[i] = fits ? static_cast<uint32_t>(n) : 0;
-  }
-  return (v[0] << 24) | (v[1] << 16) | v[2];
-}
 
 // --- frames and answers --------------------------------------------------------------------------
 

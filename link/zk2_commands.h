@@ -97,7 +97,7 @@ struct BandScanRequest {
   bool Wide = false, Fast = false;
 };
 // True when application firmware `version` (major in bits 24-31, minor in
-// 16-23, as VersionNumber gives it) takes the older band-scan opcode 0x12.
+// 16-23, as VersionTextToInt gives it) takes the older band-scan opcode 0x12.
 bool UsesLegacyBandScan(uint32_t version);
 // Builds 0x12 or 0x24 depending on the application firmware version.
 Bytes BandScanFor(uint32_t appFirmwareVersion, const BandScanRequest& r);
@@ -133,11 +133,6 @@ Bytes UbxFrame(uint8_t cls, uint8_t id, std::span<const uint8_t> payload);
 // poll, CFG-DAT poll and three CFG-MSG rate settings.
 std::vector<Bytes> StartupUbxFrames();
 
-// --- version text ----------------------------------------------------------------------
-
-// "a.b.c[ anything]" -> a << 24 | b << 16 | c, letters dropped from each part;
-// fewer than three parts give 0.
-uint32_t VersionNumber(const std::string& text);
 
 // --- answers and packet payloads ---------------------------------------------------------
 

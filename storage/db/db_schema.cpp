@@ -1,5 +1,7 @@
 #include "storage/db/db_schema.h"
 
+#include <cctype>
+
 #include "storage/db/db_types.h"
 
 namespace zk::db {
@@ -70,6 +72,38 @@ bool exists(fb::Attachment& att, const char* sql, std::string_view name) {
 }  // namespace
 
 const std::vector<TableDef>& SchemaTables() { return kTables; }
+
+const TableDef* FindSchemaTable(std::string_view name) {
+  for (const auto& t : kTables) {
+    if (t.name.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i)
+      same = t.name[i] == std::toupper(static_cast<unsigned char>(name[i]));
+    if (same) return &t;
+  }
+  return nullptr;
+}
+
+std::vector<ColumnDef> TableColumns(const TableDef& t) {
+  std::vector<ColumnDef> out;
+  std::string_view rest = t.columns;
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    const size_t sp = item.find(' ');
+    const std::string_view type = item.substr(sp + 1);
+    ColumnKind kind = ColumnKind::Text;
+    if (type.starts_with("INTEGER")) kind = ColumnKind::Integer;
+    else if (type.starts_with("BIGINT")) kind = ColumnKind::BigInt;
+    else if (type.starts_with("DOUBLE")) kind = ColumnKind::Double;
+    else if (type.starts_with("FLOAT")) kind = ColumnKind::Float;
+    else if (type.starts_with("BLOB")) kind = ColumnKind::Blob;
+    out.push_back({std::string(item.substr(0, sp)), kind, type.find("NOT NULL") != std::string_view::npos});
+  }
+  return out;
+}
 
 const TableDef& SchemaTable(std::string_view name) {
   for (const auto& t : kTables)

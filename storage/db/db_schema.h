@@ -15,9 +15,21 @@ struct TableDef {
   std::string_view extraTrigger;  // statements added to the before-insert trigger
 };
 
+enum class ColumnKind { Integer, BigInt, Double, Float, Text, Blob };
+
+struct ColumnDef {
+  std::string name;
+  ColumnKind kind;
+  bool notNull;
+};
+
 // The twelve tables of schema version 10, in creation order.
 const std::vector<TableDef>& SchemaTables();
 const TableDef& SchemaTable(std::string_view name);
+// The table by name (case-insensitive), or null when the schema has none.
+const TableDef* FindSchemaTable(std::string_view name);
+// The columns of a table in order, read from its definition.
+std::vector<ColumnDef> TableColumns(const TableDef& t);
 
 std::string CreateTableSql(const TableDef& t);
 std::string PrimaryKeySql(const TableDef& t);

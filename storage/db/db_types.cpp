@@ -1,16 +1,13 @@
 #include "storage/db/db_types.h"
 
-#include <cmath>
+#include "core/datetime.h"
 
 namespace zk::db {
 
-namespace {
-constexpr double kMsPerDay = 86400000.0;
-constexpr int64_t kEpochMs = 86400000;  // 1899-12-31 00:00, one day after the date-time origin
-}  // namespace
+// The signed count of the core date-time helpers: a time before 1899-12-31
+// gives a negative count and maps back to itself.
+int64_t DT2DB(double dt) { return DateTimeToDbMs(dt); }
 
-int64_t DT2DB(double dt) { return std::llround(dt * kMsPerDay) - kEpochMs; }
-
-double DB2DT(int64_t ms) { return double(ms + kEpochMs) / kMsPerDay; }
+double DB2DT(int64_t ms) { return DbMsToDateTime(ms); }
 
 }  // namespace zk::db

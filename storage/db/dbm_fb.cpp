@@ -4,13 +4,13 @@
 #include <stdio.h>
 
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <regex>
 
 #include "storage/db/db_schema.h"
-#include "storage/db/db_zlib.h"
+#include "core/datetime.h"
+#include "core/zlib_stream.h"
 
 namespace zk::db {
 
@@ -90,13 +90,9 @@ void TDBMFB::log(const std::string& msg) const {
 
 std::string TDBMFB::FormatStamp(std::chrono::system_clock::time_point t, bool withSeparators) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-  const std::time_t secs = std::time_t(ms / 1000);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, withSeparators ? "%02d%02d%04d_%02d%02d%02d_%03d" : "%02d%02d%04d%02d%02d%02d%03d",
-                tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms % 1000));
-  return buf;
+  std::string s = FileNameStamp(UnixMsToLocalDateTime(ms));  // ddmmyyyy_hhnnss_zzz
+  if (!withSeparators) std::erase(s, '_');
+  return s;
 }
 
 fb::Attachment& TDBMFB::Connection() {
@@ -121,9 +117,12 @@ void TDBMFB::createDatabase() {
   std::error_code ec;
   fs::remove(tmp, ec);
   try {
-    fb::Attachment att = fb::Attachment::create(tmp);
+    // The many small DDL commits need not each wait for the disk: a file
+    // that is not complete is never used. Forced writes go on at the end.
+    fb::Attachment att = fb::Attachment::create(tmp, 4096, false);
     BuildSchema(att);
     att.close();
+    fb::Attachment::open(tmp, true).close();
   } catch (...) {
     fs::remove(tmp, ec);
     throw;
@@ -249,7 +248,7 @@ void TDBMFB::ReadConfig(TDBConfig* DBC) {
   bool packedOk = true;
   std::string packedErr;
   {
-    fb::Statement s(tr, "SELECT DATAI, DATAI64, DATAD, DATAS, DATAB FROM CONFIG WHERE CFGROLE = ?");
+    fb::Statement s(tr, "SELECT DATAI, DATAI64, DATAD, DATAS, DATAB FROM CONFIG WHERE CFGROLE = ? ORDER BY ID");
     s.set(0, int64_t(DBC->ID()));
     s.execute();
     while (s.next()) {  // the last row read wins
@@ -275,8 +274,8 @@ void TDBMFB::ReadConfig(TDBConfig* DBC) {
   }
   if (packed.empty()) return;
   try {
-    DBC->VBlob = ZInflate(packed, kMaxConfigBytes);
-  } catch (const DbError& e) {
+    DBC->VBlob = DecompressStream(packed, kMaxConfigBytes);
+  } catch (const ZlibError& e) {
     DBC->VBlob.clear();
     log("settings cell of role " + std::to_string(DBC->ID()) + " is damaged (" + e.what() + "); its defaults apply");
   }
@@ -291,7 +290,7 @@ std::unique_ptr<TDBConfig> TDBMFB::CreateConfig(int32_t DBCID) {
 void TDBMFB::WriteConfig(const TDBConfig* DBC) {
   if (!DBC) return;
   requireOpen("writing settings");
-  const fb::Blob packed = ZDeflate(DBC->VBlob);
+  const fb::Blob packed = CompressStream(DBC->VBlob);
   fb::Transaction tr(conn_);
   bool found = false;
   {
@@ -438,7 +437,9 @@ TDBList TDBMFB::GetRecords(int, int, int, const TDBFilter*, const std::string&) 
 void TDBMFB::ClearCache(int) {}
 TLogDataSet* TDBMFB::GetDataSet(int DataSetID) {
   if (DataSetID < DATASET_RDSRAWLOG || DataSetID > DATASET_ACRDLOG) return nullptr;
-  notAvailable("GetDataSet");
+  auto& ds = dataSets_[size_t(DataSetID - 1)];
+  if (!ds) ds = std::make_unique<TLogDataSet>(DataSetID, [this]() -> fb::Attachment& { return Connection(); });
+  return ds.get();
 }
 void TDBMFB::ArchieveRecords(std::span<const int>, int, double, bool, bool, const TNotifyEvent&, const TConfigData*) {
   notAvailable("ArchieveRecords");

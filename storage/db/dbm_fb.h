@@ -8,11 +8,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <array>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "storage/db/custom_db_module.h"
 #include "storage/db/fb_client.h"
+#include "storage/db/log_dataset.h"
 
 namespace zk::db {
 
@@ -112,6 +115,7 @@ class TDBMFB : public ICustomDataBaseModule {
   TServiceProgressEvent serviceProgress_;
   // Parked files left in conf/ by a restore that succeeded: safe to delete.
   std::set<std::filesystem::path> strayParked_;
+  std::array<std::unique_ptr<TLogDataSet>, 6> dataSets_;
 };
 
 }  // namespace zk::db

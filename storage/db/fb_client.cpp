@@ -147,11 +147,12 @@ Attachment& Attachment::operator=(Attachment&& o) noexcept {
   return *this;
 }
 
-Attachment Attachment::create(const std::filesystem::path& file, int pageSize) {
+Attachment Attachment::create(const std::filesystem::path& file, int pageSize, bool forcedWrites) {
   ensureLockFolder();
   Xpb dpb(IXpbBuilder::DPB);
   commonDpb(dpb);
   dpb.num(isc_dpb_page_size, pageSize);
+  dpb.num(isc_dpb_force_write, forcedWrites ? 1 : 0);
   dpb.num(isc_dpb_sql_dialect, 3);
   dpb.str(isc_dpb_set_db_charset, "UTF8");
   const std::string name = file.string();
@@ -160,10 +161,11 @@ Attachment Attachment::create(const std::filesystem::path& file, int pageSize) {
   }));
 }
 
-Attachment Attachment::open(const std::filesystem::path& file) {
+Attachment Attachment::open(const std::filesystem::path& file, std::optional<bool> forcedWrites) {
   ensureLockFolder();
   Xpb dpb(IXpbBuilder::DPB);
   commonDpb(dpb);
+  if (forcedWrites) dpb.num(isc_dpb_force_write, *forcedWrites ? 1 : 0);
   const std::string name = file.string();
   return Attachment(call("opening database " + name, [&](ThrowStatusWrapper* s) {
     return master()->getDispatcher()->attachDatabase(s, name.c_str(), dpb.length(), dpb.data());

@@ -66,8 +66,12 @@ class Attachment {
   Attachment& operator=(const Attachment&) = delete;
 
   // Creates a new database file (dialect 3, UTF8 default character set).
-  static Attachment create(const std::filesystem::path& file, int pageSize = 4096);
-  static Attachment open(const std::filesystem::path& file);
+  // forcedWrites is stored in the file: with it every commit waits for the
+  // disk. Turning it off is meant for building a file that is thrown away
+  // when the build does not finish.
+  static Attachment create(const std::filesystem::path& file, int pageSize = 4096, bool forcedWrites = true);
+  // Opens a database; forcedWrites, when given, changes the file's setting.
+  static Attachment open(const std::filesystem::path& file, std::optional<bool> forcedWrites = std::nullopt);
 
   bool isOpen() const { return att_ != nullptr; }
   // Detaches; errors on detach are reported, the handle is dropped either way.

@@ -1,14 +1,14 @@
 #include "storage/replay/replay_format.h"
 
-#include <langinfo.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <filesystem>
 
+#include "core/cp1252.h"
 #include "core/endian.h"
 
 namespace zk::replay {
@@ -93,174 +93,35 @@ TRSChunkHeader TRSChunkHeader::decode(const uint8_t* p) {
   return h;
 }
 
-// ---- date-times -------------------------------------------------------------
+// ---- date-times and names ----------------------------------------------------
 
-namespace {
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+bool dateTimeInRange(double dt) {
+  // Before 1899-12-30 the whole part counts backwards and the fraction
+  // forwards, so 0001-01-01 23:59 is just above the first day's value.
+  static const double kMin = EncodeDateTime(1, 1, 1);
+  static const double kMax = EncodeDateTime(9999, 12, 31) + 1.0;
+  return std::isfinite(dt) && dt > kMin - 1.0 && dt < kMax;
 }
 
-void civilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yy + (m <= 2));
-}
-
-constexpr int64_t kUnixEpochDays = 25569;  // 1970-01-01 as a date-time
-const double kMinDateTime = static_cast<double>(daysFromCivil(1, 1, 1) + kUnixEpochDays);
-const double kMaxDateTime = static_cast<double>(daysFromCivil(9999, 12, 31) + kUnixEpochDays + 1);
-
-}  // namespace
-
-double encodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {
-  const double days = static_cast<double>(daysFromCivil(year, month, day) + kUnixEpochDays);
-  const double frac = ((hour * 60.0 + minute) * 60.0 + second + ms / 1000.0) / 86400.0;
-  return days >= 0 ? days + frac : days - frac;
-}
-
-// Before 1899-12-30 the fraction counts backwards, so the first day's values
-// lie between kMinDateTime - 1 (exclusive) and kMinDateTime.
-bool dateTimeInRange(double dt) { return std::isfinite(dt) && dt > kMinDateTime - 1.0 && dt < kMaxDateTime; }
-
-DateTimeParts decodeDateTime(double dt) {
-  DateTimeParts p;
-  if (!dateTimeInRange(dt)) return p;
-  const double whole = std::trunc(dt);
-  int64_t msOfDay = std::llround(std::fabs(dt - whole) * 86400000.0);
-  if (msOfDay >= 86400000) msOfDay = 86399999;
-  civilFromDays(static_cast<int64_t>(whole) - kUnixEpochDays, p.year, p.month, p.day);
-  p.hour = static_cast<int>(msOfDay / 3600000);
-  p.minute = static_cast<int>(msOfDay / 60000 % 60);
-  p.second = static_cast<int>(msOfDay / 1000 % 60);
-  p.ms = static_cast<int>(msOfDay % 1000);
-  return p;
-}
-
-double localNowDateTime() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return encodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                        ms < 0 ? 0 : ms);
-}
-
-// ---- text -------------------------------------------------------------------
-
-namespace {
-
-// Code points of the Windows-1252 bytes 0x80..0x9F (0 = unassigned).
-constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// Decodes one UTF-8 sequence; malformed input yields U+FFFD and moves one byte.
-uint32_t nextCodePoint(const std::string& s, size_t& i) {
-  const auto b0 = static_cast<uint8_t>(s[i]);
-  auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<uint8_t>(s[i + k]) & 0xC0) == 0x80; };
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  if ((b0 & 0xE0) == 0xC0 && cont(1)) {
-    const uint32_t cp = ((b0 & 0x1Fu) << 6) | (static_cast<uint8_t>(s[i + 1]) & 0x3Fu);
-    i += 2;
-    return cp;
-  }
-  if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-    const uint32_t cp = ((b0 & 0x0Fu) << 12) | ((static_cast<uint8_t>(s[i + 1]) & 0x3Fu) << 6) |
-                        (static_cast<uint8_t>(s[i + 2]) & 0x3Fu);
-    i += 3;
-    return cp;
-  }
-  if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-    const uint32_t cp = ((b0 & 0x07u) << 18) | ((static_cast<uint8_t>(s[i + 1]) & 0x3Fu) << 12) |
-                        ((static_cast<uint8_t>(s[i + 2]) & 0x3Fu) << 6) | (static_cast<uint8_t>(s[i + 3]) & 0x3Fu);
-    i += 4;
-    return cp;
-  }
-  ++i;
-  return 0xFFFD;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-}  // namespace
-
-std::string utf8ToAnsi(const std::string& utf8, size_t maxChars) {
-  std::string out;
-  size_t i = 0;
-  while (i < utf8.size() && out.size() < maxChars) {
-    const uint32_t cp = nextCodePoint(utf8, i);
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-      out += static_cast<char>(cp);
-      continue;
-    }
-    char mapped = '?';
-    for (int k = 0; k < 32; ++k)
-      if (kCp1252High[k] != 0 && kCp1252High[k] == cp) mapped = static_cast<char>(0x80 + k);
-    out += mapped;
-  }
-  return out;
-}
-
-std::string ansiToUtf8(const std::string& ansi) {
-  std::string out;
-  for (char c : ansi) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b >= 0x80 && b < 0xA0)
-      appendUtf8(out, kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : 0xFFFD);
-    else
-      appendUtf8(out, b);
-  }
-  return out;
+std::string headerFileName(const std::string& path) {
+  // Every character becomes one byte, so the first 123 bytes are the first
+  // 123 characters.
+  return Utf8ToWindows1252(std::filesystem::path(path).filename().string()).substr(0, kMaxFileNameChars);
 }
 
 // ---- identifier -------------------------------------------------------------
 
-std::string shortMonthName(int month) {
-  if (month < 1 || month > 12) return {};
-  return nl_langinfo(static_cast<nl_item>(ABMON_1 + month - 1));
-}
-
 std::string identifierText(const TRSMainHeader& h) {
-  const DateTimeParts t = decodeDateTime(h.TS);
+  const DateTimeParts t = dateTimeInRange(h.TS) ? DecodeDateTime(h.TS) : DateTimeParts{};
   char date[64];
   if (h.Version == 1)
-    std::snprintf(date, sizeof(date), "%02d_%s_%04d_%02d_%02d", t.day, shortMonthName(t.month).c_str(), t.year,
-                  t.hour, t.minute);
+    std::snprintf(date, sizeof(date), "%02d_%s_%04d_%02d_%02d", t.day,
+                  UserFormatSettings().shortMonthNames[static_cast<size_t>(t.month - 1) % 12].c_str(), t.year, t.hour,
+                  t.minute);
   else
     std::snprintf(date, sizeof(date), "%02d_%02d_%04d_%02d_%02d", t.day, t.month, t.year, t.hour, t.minute);
-  // The stored name is already 8-bit; the month name comes from the locale.
-  return h.fileNameBytes() + utf8ToAnsi(date) + std::to_string(h.Version);
+  // The stored name is already 8-bit; the month name comes from the user's locale.
+  return h.fileNameBytes() + Utf8ToWindows1252(date) + std::to_string(h.Version);
 }
 
 T128BitDigest recordingUid(const TRSMainHeader& h) { return md5(identifierText(h) + kHeaderSalt); }
@@ -269,20 +130,50 @@ T128BitDigest scrambleSequence(const TRSMainHeader& h) { return md5(identifierTe
 
 // ---- chunk data -------------------------------------------------------------
 
-std::vector<uint8_t> deflateData(const uint8_t* data, size_t size) {
-  uLongf n = compressBound(static_cast<uLong>(size));
-  std::vector<uint8_t> out(n);
+struct Deflater::Stream {
+  z_stream zs{};
+};
+
+Deflater::Deflater() : z_(std::make_unique<Stream>()) {
+  if (deflateInit(&z_->zs, Z_DEFAULT_COMPRESSION) != Z_OK) throw FormatError("zlib deflate could not start");
+}
+
+Deflater::~Deflater() { deflateEnd(&z_->zs); }
+
+void Deflater::deflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+  z_stream& zs = z_->zs;
+  deflateReset(&zs);
+  out.resize(deflateBound(&zs, static_cast<uLong>(size)));
   static const uint8_t empty = 0;
-  const int rc = compress2(out.data(), &n, size ? data : &empty, static_cast<uLong>(size), Z_DEFAULT_COMPRESSION);
-  if (rc != Z_OK) throw FormatError("zlib deflate failed (" + std::to_string(rc) + ")");
-  out.resize(n);
+  zs.next_in = const_cast<Bytef*>(size ? data : &empty);
+  zs.avail_in = static_cast<uInt>(size);
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = ::deflate(&zs, Z_FINISH);
+  if (rc != Z_STREAM_END) throw FormatError("zlib deflate failed (" + std::to_string(rc) + ")");
+  out.resize(zs.total_out);
+}
+
+std::vector<uint8_t> deflateData(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out;
+  Deflater().deflate(data, size, out);
   return out;
 }
 
-void inflateData(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut) {
-  out.clear();
+struct Inflater::Stream {
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw FormatError("zlib inflate could not start");
+};
+
+Inflater::Inflater() : z_(std::make_unique<Stream>()) {
+  if (inflateInit(&z_->zs) != Z_OK) throw FormatError("zlib inflate could not start");
+}
+
+Inflater::~Inflater() { inflateEnd(&z_->zs); }
+
+void Inflater::inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut) {
+  z_stream& zs = z_->zs;
+  inflateReset(&zs);
+  out.clear();
   zs.next_in = const_cast<Bytef*>(data);
   zs.avail_in = static_cast<uInt>(size);
   uint8_t buf[16384];
@@ -290,24 +181,19 @@ void inflateData(const uint8_t* data, size_t size, std::vector<uint8_t>& out, si
   while (rc != Z_STREAM_END) {
     zs.next_out = buf;
     zs.avail_out = sizeof(buf);
-    rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) {
-      inflateEnd(&zs);
-      throw FormatError(rc == Z_BUF_ERROR ? "compressed chunk data is incomplete"
-                                          : "compressed chunk data is damaged");
-    }
+    rc = ::inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END)
+      throw FormatError(rc == Z_BUF_ERROR ? "compressed chunk data is incomplete" : "compressed chunk data is damaged");
     const size_t got = sizeof(buf) - zs.avail_out;
-    if (out.size() + got > maxOut) {
-      inflateEnd(&zs);
+    if (out.size() + got > maxOut)
       throw FormatError("compressed chunk inflates to more than " + std::to_string(maxOut) + " bytes");
-    }
     out.insert(out.end(), buf, buf + got);
-    if (rc == Z_OK && got == 0 && zs.avail_in == 0) {
-      inflateEnd(&zs);
-      throw FormatError("compressed chunk data is incomplete");
-    }
+    if (rc == Z_OK && got == 0 && zs.avail_in == 0) throw FormatError("compressed chunk data is incomplete");
   }
-  inflateEnd(&zs);
+}
+
+void inflateData(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut) {
+  Inflater().inflate(data, size, out, maxOut);
 }
 
 void scramble(uint8_t* data, size_t size, const T128BitDigest& seq) {

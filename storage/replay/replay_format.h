@@ -7,11 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/datetime.h"
 #include "data/gps/gps_records.h"
 #include "storage/replay/md5.h"
 
@@ -128,27 +130,15 @@ static_assert(offsetof(TRSChunkHeader, GPS) == 28);
 static_assert(offsetof(TRSChunkHeader, Flags) == 83);
 static_assert(offsetof(TRSChunkHeader, DataLen) == 87);
 
-// ---- date-times -------------------------------------------------------------
+// ---- date-times and names ----------------------------------------------------
 
-struct DateTimeParts {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-};
-// The current local date-time.
-double localNowDateTime();
-// Splits a date-time; the time of day is the absolute fraction (as for dates
-// before 1899-12-30). The value must be finite and in range.
-DateTimeParts decodeDateTime(double dt);
-double encodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);
 // True for a finite date-time from 0001-01-01 to 9999-12-31.
 bool dateTimeInRange(double dt);
 inline double dateTimeToMs(double dt) { return dt * 86400000.0; }
 
-// ---- text -------------------------------------------------------------------
-
-// UTF-8 to Windows-1252 (unmappable characters become '?'), keeping at most
-// maxChars characters.
-std::string utf8ToAnsi(const std::string& utf8, size_t maxChars = std::string::npos);
-std::string ansiToUtf8(const std::string& ansi);
+// The header's file name: the name part of a path (UTF-8), cut to its first
+// 123 characters, in Windows-1252 ('?' for characters it lacks).
+std::string headerFileName(const std::string& path);
 
 // ---- identifier -------------------------------------------------------------
 
@@ -158,15 +148,42 @@ std::string ansiToUtf8(const std::string& ansi);
 std::string identifierText(const TRSMainHeader& h);
 T128BitDigest recordingUid(const TRSMainHeader& h);
 T128BitDigest scrambleSequence(const TRSMainHeader& h);
-// The running system's short month name (1..12).
-std::string shortMonthName(int month);
 
 // ---- chunk data -------------------------------------------------------------
 
-// Deflates in one call at zlib's default level.
+// Deflates whole buffers at zlib's default level, one call each. The stream
+// is kept and reset between buffers: setting one up costs far more than
+// compressing a sample packet.
+class Deflater {
+ public:
+  Deflater();
+  ~Deflater();
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  void deflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> z_;
+};
+
+// Inflates whole zlib streams; throws FormatError when a stream is damaged,
+// incomplete or inflates to more than maxOut bytes. Kept and reset like the
+// Deflater.
+class Inflater {
+ public:
+  Inflater();
+  ~Inflater();
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+  void inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut = kMaxChunkData);
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> z_;
+};
+
 std::vector<uint8_t> deflateData(const uint8_t* data, size_t size);
-// Inflates a whole zlib stream into out; throws FormatError when the stream is
-// damaged, incomplete or inflates to more than maxOut bytes.
 void inflateData(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut = kMaxChunkData);
 // XORs the first 16 bytes with the sequence when there are at least 16.
 void scramble(uint8_t* data, size_t size, const T128BitDigest& seq);

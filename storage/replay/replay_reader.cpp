@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/files.h"
+
 namespace zk::replay {
 
 namespace fs = std::filesystem;
@@ -76,16 +78,10 @@ TReplayStreamFileList TReplayStreamReader::CheckFiles(const std::string& fileNam
   const T128BitDigest uid = chosen->UID();
   result.push_back(std::move(chosen));
 
-  const fs::path path(fileName);
+  const fs::path path = fs::path(fileName).lexically_normal();
   const fs::path folder = path.parent_path();
-  std::vector<fs::path> listed;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code ec2;
-    if (it->is_regular_file(ec2)) listed.push_back(folder / it->path().filename());
-  }
-  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> listed;
+  ListFiles(listed, folder.empty() ? std::string(".") : folder.string(), false);
 
   RSNotification progress;
   progress.Type = RSContextType::Progress;
@@ -93,10 +89,10 @@ TReplayStreamFileList TReplayStreamReader::CheckFiles(const std::string& fileNam
   progress.Progress = {0, static_cast<int32_t>(listed.size()), 0};
   if (callBack) callBack(progress);
   int32_t n = 0;
-  for (const fs::path& p : listed) {
+  for (const std::string& p : listed) {
     ++n;
-    if (p == path) continue;
-    auto f = std::make_unique<TReplayStreamFile>(p.string());
+    if (fs::path(p).lexically_normal() == path) continue;
+    auto f = std::make_unique<TReplayStreamFile>(p);
     if (callBack) {
       RSNotification examined;
       examined.Type = RSContextType::FileExamined;
@@ -292,8 +288,10 @@ bool TReplayStreamReader::GetChunkLocked(TRSChunkHeader& rsch, const uint8_t*& d
     if (r == ChunkRead::Bad) {
       // A damaged chunk is reported and skipped.
       reports.push_back(f.LastError() + "; the chunk is skipped");
-      if (index_ >= last) return false;
-      SetIndex(index_ + 1, true);
+      const uint32_t skipped = index_;
+      if (skipped >= last) return false;
+      SetIndex(skipped + 1, true);
+      if (index_ <= skipped) return false;  // could not move past it
       continue;
     }
     if (readIndex) *readIndex = index_;

@@ -1,10 +1,12 @@
 #include "storage/replay/replay_synth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
 
+#include "core/cp1252.h"
 #include "core/crc16.h"
 #include "core/endian.h"
 #include "storage/replay/replay_reader.h"
@@ -43,10 +45,10 @@ std::string hex(const uint8_t* p, size_t n) {
 
 std::string formatDateTime(double dt) {
   if (!dateTimeInRange(dt)) return "(invalid)";
-  const DateTimeParts t = decodeDateTime(dt);
+  const DateTimeParts t = DecodeDateTime(dt);
   char b[40];
   std::snprintf(b, sizeof(b), "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second, t.ms);
+                t.second, t.millisecond);
   return b;
 }
 
@@ -63,7 +65,7 @@ std::vector<uint8_t> syntheticCalibration() {
   std::vector<uint8_t> cal(kDeviceCalibrationSize, 0);
   writeLE<int32_t>(cal.data(), 2);
   uint8_t* c = cal.data() + 8;
-  writeLE<double>(c, encodeDateTime(2026, 1, 15, 9, 0, 0));
+  writeLE<double>(c, EncodeDateTime(2026, 1, 15, 9, 0, 0));
   writeLE<float>(c + 8, 1.0f);   // ANT_Gain
   writeLE<float>(c + 12, 1.0f);  // MPX_Gain
   writeLE<uint16_t>(cal.data() + 4, Crc16Ccitt(c, kDeviceCalibrationSize - 8, 0xFFFF, true));
@@ -111,7 +113,7 @@ std::vector<uint8_t> syntheticIQ(uint32_t packetNo) {
 }
 
 SynthResult writeSyntheticRecording(const std::string& fileName, const SynthOptions& options) {
-  const double start = options.startTS != 0 ? options.startTS : encodeDateTime(2026, 3, 1, 12, 0, 0);
+  const double start = options.startTS != 0 ? options.startTS : EncodeDateTime(2026, 3, 1, 12, 0, 0);
   ReplayWriterOptions wo;
   wo.partSize = options.partSize;
   wo.now = [start] { return start; };
@@ -178,11 +180,12 @@ int32_t dumpRecording(const std::string& fileName, std::ostream& out, bool listC
   reader.SetOnReport([&](const std::string& r) { reports.push_back(r); });
   TReplayStreamFileList files = reader.CheckFiles(fileName);
   out << "Parts: " << files.size() << "\n";
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a->Part() < b->Part(); });
   for (auto& f : files) {
     const TRSMainHeader& h = f->MainHeader();
     out << "\nPart file: " << f->FileName() << "\n"
         << "  Version: " << h.Version << "\n"
-        << "  FileName: " << ansiToUtf8(h.fileNameBytes()) << "\n"
+        << "  FileName: " << Windows1252ToUtf8(h.fileNameBytes()) << "\n"
         << "  TS: " << formatDateTime(h.TS) << "\n"
         << "  UID: " << hex(h.UID, sizeof(h.UID)) << "\n"
         << "  Part: " << h.Part << "\n"

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/files.h"
+
 namespace zk::replay {
 
 namespace fs = std::filesystem;
@@ -19,9 +21,9 @@ int64_t folderFreeSpace(const std::string& folder) {
 TReplayStreamWriter::TReplayStreamWriter(std::string fileName, ReplayWriterOptions options)
     : fileName_(std::move(fileName)), options_(std::move(options)) {
   if (!options_.freeSpace) options_.freeSpace = folderFreeSpace;
-  if (!options_.now) options_.now = localNowDateTime;
+  if (!options_.now) options_.now = NowLocal;
   rsmh_.Version = kWriteVersion;
-  rsmh_.setFileNameBytes(utf8ToAnsi(fs::path(fileName_).filename().string(), kMaxFileNameChars));
+  rsmh_.setFileNameBytes(headerFileName(fileName_));
   rsmh_.TS = options_.now();
   const T128BitDigest uid = recordingUid(rsmh_);
   std::memcpy(rsmh_.UID, uid.data(), uid.size());
@@ -74,19 +76,14 @@ bool TReplayStreamWriter::NewPart() {
   std::unique_ptr<WriteCachedFileStream> stream;
   std::string name = base;
   std::string lastError;
-  const fs::path bp(base);
-  for (int n = 0; n <= 1000 && !stream; ++n) {
-    if (n > 0)
-      name = (bp.parent_path() / (bp.stem().string() + "(" + std::to_string(n) + ")" + bp.extension().string()))
-                 .string();
+  for (int attempt = 0; attempt < 3 && !stream; ++attempt) {
     std::error_code ec;
-    if (fs::exists(name, ec)) continue;
     try {
+      if (fs::exists(name, ec)) name = UniqueFileName(base);
       stream = std::make_unique<WriteCachedFileStream>(name, kDefaultCacheSize, true);
-    } catch (const StreamError& e) {
+    } catch (const std::exception& e) {
       lastError = e.what();
-      if (fs::exists(name, ec)) continue;  // lost a race for this name: try the next
-      break;
+      if (!fs::exists(name, ec)) break;  // not a lost race for the name: give up
     }
   }
   if (!stream) {
@@ -112,15 +109,14 @@ void TReplayStreamWriter::StoreChunk(int32_t dataType, const uint8_t* data, uint
   RSCH.TS = ts == 0 ? options_.now() : ts;
   RSCH.HRTS = hrts;
   RSCH.Flags = 0;
-  std::vector<uint8_t> packed;
   const uint8_t* stored = data;
   size_t n = dataSize;
   if (compressed) {
     RSCH.Flags |= kFlagCompressed;
-    packed = deflateData(data, dataSize);
-    scramble(packed.data(), packed.size(), cryptSeq_);
-    stored = packed.data();
-    n = packed.size();
+    deflater_.deflate(data, dataSize, packed_);
+    scramble(packed_.data(), packed_.size(), cryptSeq_);
+    stored = packed_.data();
+    n = packed_.size();
   }
   RSCH.DataType = dataType;
   RSCH.DataLen = static_cast<uint32_t>(n);

@@ -37,7 +37,7 @@ int64_t folderFreeSpace(const std::string& folder);
 struct ReplayWriterOptions {
   uint64_t partSize = kDefaultPartSize;  // a part grows to at most this; also the free space a new part needs
   std::function<int64_t(const std::string& folder)> freeSpace = folderFreeSpace;
-  std::function<double()> now = localNowDateTime;  // local date-time
+  std::function<double()> now = NowLocal;  // local date-time
 };
 
 class TReplayStreamWriter {
@@ -88,6 +88,8 @@ class TReplayStreamWriter {
   std::string failText_;
   uint64_t dropped_ = 0;
   std::vector<std::string> partFiles_;
+  Deflater deflater_;
+  std::vector<uint8_t> packed_;
 };
 
 }  // namespace zk::replay

@@ -25,9 +25,9 @@ TEST(GpsRecords, CoordinateBytesAndCompareValue) {
   // Bytes 1-8 read as one little-endian value; the compact flag is not part of it.
   EXPECT_EQ(c.Coord(), 0x00004E0AF0020730ull);
   const TGPSCoord back = TGPSCoord::load(b.data());
-  EXPECT_EQ(back.Coord(), c.Coord());
-  EXPECT_EQ(back.dir, 'N');
-  EXPECT_EQ(back.ms, 2800);
+  EXPECT_EQ(+back.Coord(), c.Coord());
+  EXPECT_EQ(back.dir, 'N');  // one byte: no alignment to lose
+  EXPECT_EQ(+back.ms, 2800);
 }
 
 TEST(GpsRecords, DateTimeAndSatelliteBytes) {
@@ -43,7 +43,7 @@ TEST(GpsRecords, DateTimeAndSatelliteBytes) {
   t.store(b.data());
   EXPECT_EQ(b, (std::array<uint8_t, 9>{0, 31, 12, 0xEA, 0x07, 23, 59, 58, 99}));
   EXPECT_EQ(TUTCDateTime::load(b.data()).DateTime(), t.DateTime());
-  EXPECT_EQ(TUTCDateTime::load(b.data()).yy, 2026);
+  EXPECT_EQ(+TUTCDateTime::load(b.data()).yy, 2026);
 
   TGPSSatellite s;
   s.Num = 27;
@@ -55,9 +55,9 @@ TEST(GpsRecords, DateTimeAndSatelliteBytes) {
   s.store(b.data());
   EXPECT_EQ(b, (std::array<uint8_t, 9>{27, 0, 1, 1, 45, 0x2C, 0x01, 0xFF, 0xFF}));
   const TGPSSatellite r = TGPSSatellite::load(b.data());
-  EXPECT_EQ(r.Num, 27);
-  EXPECT_EQ(r.Azimuth, 300);
-  EXPECT_EQ(r.SNR, -1);
+  EXPECT_EQ(+r.Num, 27);
+  EXPECT_EQ(+r.Azimuth, 300);
+  EXPECT_EQ(+r.SNR, -1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/text_format.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -47,11 +49,11 @@ TEST(ZK2Commands, BandScanOpcodeFollowsFirmwareVersion) {
   r.MeasCount = 5;
   r.SweepsRemaining = 3;
   r.Wide = true;
-  EXPECT_EQ(zk2cmd::BandScanFor(VersionNumber("1.2.0"), r), (B{0x24, 0x2E, 0x22, 0x30, 0x2A, 0x0A, 4, 5, 0x02}));
+  EXPECT_EQ(zk2cmd::BandScanFor(VersionTextToInt("1.2.0"), r), (B{0x24, 0x2E, 0x22, 0x30, 0x2A, 0x0A, 4, 5, 0x02}));
   r.SweepsRemaining = 1;
   r.Fast = true;
-  EXPECT_EQ(zk2cmd::BandScanFor(VersionNumber("1.2.0"), r), (B{0x24, 0x2E, 0x22, 0x30, 0x2A, 0x0A, 4, 5, 0x07}));
-  EXPECT_EQ(zk2cmd::BandScanFor(VersionNumber("1.0.7"), r), (B{0x12, 0x2E, 0x22, 0x30, 0x2A, 0x0A, 0x00}));
+  EXPECT_EQ(zk2cmd::BandScanFor(VersionTextToInt("1.2.0"), r), (B{0x24, 0x2E, 0x22, 0x30, 0x2A, 0x0A, 4, 5, 0x07}));
+  EXPECT_EQ(zk2cmd::BandScanFor(VersionTextToInt("1.0.7"), r), (B{0x12, 0x2E, 0x22, 0x30, 0x2A, 0x0A, 0x00}));
 
   struct V {
     const char* text;
@@ -63,8 +65,8 @@ TEST(ZK2Commands, BandScanOpcodeFollowsFirmwareVersion) {
                         {"1.2", 0, true}, {"", 0, true},
                         {"99999999999.1.2", 0x00010002, true}};
   for (const auto& v : versions) {
-    EXPECT_EQ(VersionNumber(v.text), v.number) << v.text;
-    EXPECT_EQ(zk2cmd::UsesLegacyBandScan(VersionNumber(v.text)), v.legacy) << v.text;
+    EXPECT_EQ(VersionTextToInt(v.text), v.number) << v.text;
+    EXPECT_EQ(zk2cmd::UsesLegacyBandScan(VersionTextToInt(v.text)), v.legacy) << v.text;
   }
 }
 

@@ -137,3 +137,4 @@ void DbChild::stop() {
 }
 
 }  // namespace zk::db::testing
+

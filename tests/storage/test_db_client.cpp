@@ -16,7 +16,7 @@ class FbClient : public DbFolderTest {
  protected:
   void SetUp() override {
     DbFolderTest::SetUp();
-    att = fb::Attachment::create(folder / "t.fdb");
+    att = fb::Attachment::create(folder / "t.fdb", 4096, false);  // scratch file: no need to wait for the disk
     att.executeImmediate(
         "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, I64 BIGINT, D DOUBLE PRECISION, F FLOAT, "
         "S VARCHAR(10), B BLOB SUB_TYPE 0)");

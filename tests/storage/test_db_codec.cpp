@@ -1,5 +1,5 @@
-// Byte-level coding shared by the database module: structured blob fields,
-// the database time encoding and the compressed settings cells.
+// Byte-level coding shared by the database module: structured blob fields
+// and the database time encoding.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +7,6 @@
 
 #include "storage/db/db_blob.h"
 #include "storage/db/db_types.h"
-#include "storage/db/db_zlib.h"
 
 namespace zk::db {
 namespace {
@@ -138,27 +137,6 @@ TEST(DbTime, EncodingAroundTheStoredEpoch) {
   // Sub-millisecond parts round to the nearest millisecond.
   EXPECT_EQ(DT2DB(1.0 + 0.4 / kDay), 0);
   EXPECT_EQ(DT2DB(1.0 + 0.6 / kDay), 1);
-}
-
-TEST(DbZlib, RoundTripAndDamage) {
-  std::vector<uint8_t> data(402);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7);
-  const auto packed = ZDeflate(data);
-  EXPECT_EQ(packed[0], 0x78);  // zlib header, not raw deflate
-  EXPECT_EQ(ZInflate(packed, 402), data);
-  EXPECT_TRUE(ZInflate(ZDeflate({}), 0).empty());
-
-  EXPECT_THROW(ZInflate(packed, 401), DbError);  // over the cap
-  auto cut = packed;
-  cut.resize(cut.size() - 3);
-  EXPECT_THROW(ZInflate(cut, 1000), DbError);
-  auto trailing = packed;
-  trailing.push_back(0);
-  EXPECT_THROW(ZInflate(trailing, 1000), DbError);
-  auto flipped = packed;
-  flipped[flipped.size() / 2] ^= 0xFF;
-  EXPECT_THROW(ZInflate(flipped, 1000), DbError);
-  EXPECT_THROW(ZInflate(std::vector<uint8_t>{'n', 'o', 'p', 'e'}, 1000), DbError);
 }
 
 }  // namespace

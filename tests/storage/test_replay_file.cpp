@@ -156,7 +156,7 @@ TEST(ReplayFile, GotoChunkFromFirstLastAndCurrent) {
     ASSERT_TRUE(f.GotoChunk(target)) << target;
     EXPECT_EQ(f.CurrentChunkIdx(), target);
     ASSERT_EQ(f.GetChunk(h, data, size), ChunkRead::Ok);
-    EXPECT_EQ(h.Index, target);
+    EXPECT_EQ(+h.Index, target);
     EXPECT_EQ(f.CurrentChunkIdx(), target + 1);
   }
   EXPECT_EQ(f.GetChunk(12, h, data, size), ChunkRead::Ok);
@@ -165,7 +165,7 @@ TEST(ReplayFile, GotoChunkFromFirstLastAndCurrent) {
   EXPECT_FALSE(f.GotoChunk(0));
   EXPECT_FALSE(f.GotoChunk(13));
   ASSERT_EQ(f.GetChunk(h, data, size), ChunkRead::Ok);
-  EXPECT_EQ(h.Index, 5u);  // a refused move leaves the position alone
+  EXPECT_EQ(+h.Index, 5u);  // a refused move leaves the position alone
 }
 
 TEST(ReplayFile, TruncatedLastChunkEndsThePartAtTheLastCompleteChunk) {
@@ -257,7 +257,7 @@ TEST(ReplayFile, ScrambledChunksReadBackAndDamagedDataIsSkipped) {
   EXPECT_EQ(g.GetChunk(3, h, data, size), ChunkRead::Bad);
   EXPECT_EQ(g.CurrentChunkIdx(), 4u);  // moved past it
   ASSERT_EQ(g.GetChunk(h, data, size), ChunkRead::Ok);
-  EXPECT_EQ(h.Index, 4u);
+  EXPECT_EQ(+h.Index, 4u);
 }
 
 }  // namespace

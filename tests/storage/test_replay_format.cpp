@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/datetime.h"
 #include "core/endian.h"
 #include "storage/replay/md5.h"
 #include "storage/replay/replay_format.h"
@@ -112,45 +113,28 @@ TEST(ReplayFormat, MainHeaderFieldsAtTheirOffsets) {
   EXPECT_EQ(TRSMainHeader::decode(b).fileNameBytes(), "drive.zrs");
 }
 
-TEST(ReplayFormat, DateTimesAndTheirRange) {
-  struct Case {
-    int y, mo, d, h, mi, s;
-    double dt;
-  };
-  const Case cases[] = {
-      {1899, 12, 30, 0, 0, 0, 0.0},
-      {1899, 12, 29, 6, 0, 0, -1.25},  // before the epoch the fraction counts backwards
-      {1970, 1, 1, 0, 0, 0, 25569.0},
-      {2026, 3, 1, 12, 0, 0, 46082.5},
-      {1, 1, 1, 0, 0, 0, -693593.0},
-      {9999, 12, 31, 0, 0, 0, 2958465.0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(encodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s), c.dt) << c.y << "-" << c.mo << "-" << c.d;
-    const DateTimeParts p = decodeDateTime(c.dt);
-    EXPECT_EQ(std::vector<int>({p.year, p.month, p.day, p.hour, p.minute, p.second}),
-              std::vector<int>({c.y, c.mo, c.d, c.h, c.mi, c.s}));
-    EXPECT_TRUE(dateTimeInRange(c.dt));
-  }
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -693594.0,
-                     2958466.0, 1e300})
+TEST(ReplayFormat, StartTimeRangeOfAHeader) {
+  for (double good : {0.0, -1.25, zk::EncodeDateTime(1, 1, 1), zk::EncodeDateTime(1, 1, 1, 23, 59, 59),
+                      zk::EncodeDateTime(9999, 12, 31, 23, 59, 59), 46082.5})
+    EXPECT_TRUE(dateTimeInRange(good)) << good;
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                     zk::EncodeDateTime(1, 1, 1) - 1.0, zk::EncodeDateTime(9999, 12, 31) + 1.0, 1e300})
     EXPECT_FALSE(dateTimeInRange(bad)) << bad;
 }
 
-TEST(ReplayFormat, FileNameTextIsWindows1252CutTo123Characters) {
-  EXPECT_EQ(utf8ToAnsi("Fahrt \xC3\xBC\x62\x65r \xE2\x82\xAC"), "Fahrt \xFC" "ber \x80");  // ü and the euro sign
-  EXPECT_EQ(utf8ToAnsi("\xE4\xB8\xAD"), "?");                                              // not in the code page
-  EXPECT_EQ(ansiToUtf8("\xFC\x80"), "\xC3\xBC\xE2\x82\xAC");
-  std::string longName;
+TEST(ReplayFormat, HeaderFileNameIsTheNameCutTo123Characters) {
+  EXPECT_EQ(headerFileName("/rec/Fahrt \xC3\xBC\x62\x65r \xE2\x82\xAC.zrs"), "Fahrt \xFC" "ber \x80.zrs");
+  EXPECT_EQ(headerFileName("\xE4\xB8\xAD.zrs"), "?.zrs");  // not in the code page
+  std::string longName = "/rec/";
   for (int i = 0; i < 130; ++i) longName += "\xC3\xA9";  // é, two UTF-8 bytes each
-  EXPECT_EQ(utf8ToAnsi(longName, kMaxFileNameChars), std::string(123, '\xE9'));
+  EXPECT_EQ(headerFileName(longName + ".zrs"), std::string(123, '\xE9'));
 }
 
 TEST(ReplayFormat, IdentifierTextAndDigests) {
   TRSMainHeader h;
   h.Version = 2;
   h.setFileNameBytes("drive.zrs");
-  h.TS = encodeDateTime(2026, 3, 7, 9, 5, 59);
+  h.TS = zk::EncodeDateTime(2026, 3, 7, 9, 5, 59);
   EXPECT_EQ(identifierText(h), "drive.zrs07_03_2026_09_052");
   EXPECT_EQ(recordingUid(h), md5(std::string("drive.zrs07_03_2026_09_052") + kHeaderSalt));
   EXPECT_EQ(scrambleSequence(h), md5(std::string("drive.zrs07_03_2026_09_052") + kScrambleSalt));

@@ -43,7 +43,7 @@ struct Recorder {
       switch (n.Type) {
         case RSContextType::Batch:
           batches.push_back(static_cast<int>(n.Batch->size()));
-          for (const TRSChunkItem* i : *n.Batch) chunks.push_back(i->RSCH.Index);
+          for (const TRSChunkItem* i : *n.Batch) chunks.push_back(+i->RSCH.Index);
           break;
         case RSContextType::PlaybackEnded: ++ended; break;
         case RSContextType::IndexMoved: moves.emplace_back(n.OldIndex, n.NewIndex); break;
@@ -148,16 +148,16 @@ TEST_F(ReplayReaderTest, NavigationNotifiesAndStaysInRange) {
   const uint8_t* data = nullptr;
   uint32_t size = 0;
   ASSERT_TRUE(r.GetChunk(h, data, size, 1));
-  EXPECT_EQ(h.Index, 23u);
+  EXPECT_EQ(+h.Index, 23u);
   ASSERT_TRUE(r.GetChunk(h, data, size, 1));
-  EXPECT_EQ(h.Index, 24u);
+  EXPECT_EQ(+h.Index, 24u);
   EXPECT_EQ(r.Idx(), 20u);  // nothing moves past the last index
   r.GotoIndex(10);
   ASSERT_TRUE(r.GetChunk(h, data, size, 0));
   ASSERT_TRUE(r.GetChunk(h, data, size, 1));  // a read without advancing does not skip a chunk
-  EXPECT_EQ(h.Index, 12u);
+  EXPECT_EQ(+h.Index, 12u);
   ASSERT_TRUE(r.GetChunk(h, data, size, 1));
-  EXPECT_EQ(h.Index, 15u);  // across the part boundary, past its mandatory chunks
+  EXPECT_EQ(+h.Index, 15u);  // across the part boundary, past its mandatory chunks
 
   bool found = false;
   EXPECT_EQ(r.GetDeviceInfo(&found)[0], 'A');

@@ -1,8 +1,6 @@
 #pragma once
 // Small helpers shared by the replay suites: a temporary folder and a writer
 // of recordings from a list of chunks.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,25 +8,15 @@
 #include <vector>
 
 #include "storage/replay/replay_synth.h"
+#include "support/temp_dir.h"
 #include "storage/replay/replay_writer.h"
 
 namespace zk::replay::testing {
 
-class TempDir {
+// The shared temporary folder, with a name-to-path helper.
+class TempDir : public zk::test::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zk_replay_XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  std::string file(const std::string& name) const { return str(name); }
 };
 
 struct ChunkSpec {
@@ -38,7 +26,7 @@ struct ChunkSpec {
   double ts = 0;
 };
 
-inline double testStart() { return encodeDateTime(2026, 3, 1, 12, 0, 0); }
+inline double testStart() { return zk::EncodeDateTime(2026, 3, 1, 12, 0, 0); }
 inline double plusMs(double dt, double ms) { return dt + ms / 86400000.0; }
 
 // Size of a part's header and its two (plain) mandatory chunks.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,27 +66,31 @@ TEST_F(ReplayWriterTest, PlainEmptyChunkAndScrambleThreshold) {
   ASSERT_TRUE(w.WriteChunk(kChunkRSQ, nullptr, 0, false, now, 0));           // 0 bytes plain
   ASSERT_TRUE(w.WriteChunk(kChunkIQ, big.data(), 5, true, now, 0));          // compresses to < 16 bytes
   ASSERT_TRUE(w.WriteChunk(kChunkIQ, big.data(), big.size(), true, now, 0));  // >= 16 bytes
+  // A chunk no reader would accept is refused before anything is written.
+  const std::vector<uint8_t> huge(kMaxChunkData + 1);
+  EXPECT_THROW(w.WriteChunk(kChunkIQ, huge.data(), static_cast<uint32_t>(huge.size()), true, now, 0),
+               std::length_error);
   w.Close();
   ASSERT_EQ(w.PartFiles(), std::vector<std::string>{dir.file("rec(0).zrs")});
   const std::vector<RawChunk> c = rawChunks(readAll(w.PartFiles()[0]));
   ASSERT_EQ(c.size(), 5u);
 
-  EXPECT_EQ(c[2].h.DataLen, 0u);
-  EXPECT_EQ(c[2].h.OffsetToNext, 95u);
-  EXPECT_EQ(c[2].trailer, 91u);
-  EXPECT_EQ(c[2].h.Flags, 0u);
+  EXPECT_EQ(+c[2].h.DataLen, 0u);
+  EXPECT_EQ(+c[2].h.OffsetToNext, 95u);
+  EXPECT_EQ(+c[2].trailer, 91u);
+  EXPECT_EQ(+c[2].h.Flags, 0u);
 
   const std::vector<uint8_t> small = deflateData(big.data(), 5);
   ASSERT_LT(small.size(), 16u);
-  EXPECT_EQ(c[3].h.Flags, 1u);
+  EXPECT_EQ(+c[3].h.Flags, 1u);
   EXPECT_EQ(c[3].data, small);  // stored without the XOR
 
   const std::vector<uint8_t> z = deflateData(big.data(), big.size());
   ASSERT_EQ(c[4].data.size(), z.size());
   for (size_t i = 0; i < z.size(); ++i)
-    EXPECT_EQ(c[4].data[i], i < 16 ? static_cast<uint8_t>(z[i] ^ w.CryptSeq()[i]) : z[i]) << "byte " << i;
-  EXPECT_EQ(c[4].h.OffsetToNext, z.size() + 95);
-  EXPECT_EQ(c[4].trailer, z.size() + 91);
+    EXPECT_EQ(+c[4].data[i], i < 16 ? static_cast<uint8_t>(z[i] ^ w.CryptSeq()[i]) : z[i]) << "byte " << i;
+  EXPECT_EQ(+c[4].h.OffsetToNext, z.size() + 95);
+  EXPECT_EQ(+c[4].trailer, z.size() + 91);
 }
 
 TEST_F(ReplayWriterTest, PartsShareIdentifierAndRepeatMandatoryChunks) {
@@ -103,13 +108,13 @@ TEST_F(ReplayWriterTest, PartsShareIdentifierAndRepeatMandatoryChunks) {
 
   const std::vector<uint8_t> p0 = readAll(w.PartFiles()[0]), p1 = readAll(w.PartFiles()[1]);
   const TRSMainHeader h0 = TRSMainHeader::decode(p0.data()), h1 = TRSMainHeader::decode(p1.data());
-  EXPECT_EQ(h0.Part, 0u);
-  EXPECT_EQ(h1.Part, 1u);
-  EXPECT_EQ(h0.Version, 2u);
-  EXPECT_EQ(h0.MandatoryChunks, 2);
+  EXPECT_EQ(+h0.Part, 0u);
+  EXPECT_EQ(+h1.Part, 1u);
+  EXPECT_EQ(+h0.Version, 2u);
+  EXPECT_EQ(+h0.MandatoryChunks, 2);
   EXPECT_EQ(h0.fileNameBytes(), "drive.zrs");
   EXPECT_EQ(h1.fileNameBytes(), h0.fileNameBytes());
-  EXPECT_EQ(h1.TS, h0.TS);
+  EXPECT_EQ(+h1.TS, +h0.TS);
   EXPECT_EQ(std::memcmp(h0.UID, h1.UID, 16), 0);
   const T128BitDigest uid = recordingUid(h0);
   EXPECT_EQ(std::memcmp(h0.UID, uid.data(), 16), 0);
@@ -119,13 +124,13 @@ TEST_F(ReplayWriterTest, PartsShareIdentifierAndRepeatMandatoryChunks) {
   ASSERT_EQ(c1.size(), 4u);
   const std::vector<std::pair<uint32_t, int32_t>> expect0 = {{1, -1}, {2, -2}, {3, 4}, {4, 4}, {5, 4}};
   const std::vector<std::pair<uint32_t, int32_t>> expect1 = {{6, -1}, {7, -2}, {8, 4}, {9, 4}};
-  for (size_t i = 0; i < c0.size(); ++i) EXPECT_EQ(std::make_pair(c0[i].h.Index, c0[i].h.DataType), expect0[i]);
-  for (size_t i = 0; i < c1.size(); ++i) EXPECT_EQ(std::make_pair(c1[i].h.Index, c1[i].h.DataType), expect1[i]);
+  for (size_t i = 0; i < c0.size(); ++i) EXPECT_EQ(std::make_pair(+c0[i].h.Index, +c0[i].h.DataType), expect0[i]);
+  for (size_t i = 0; i < c1.size(); ++i) EXPECT_EQ(std::make_pair(+c1[i].h.Index, +c1[i].h.DataType), expect1[i]);
   // Mandatory chunks carry no high-resolution time; every chunk carries the GPS fix.
-  EXPECT_EQ(c1[0].h.HRTS, 0.0);
-  EXPECT_EQ(c1[2].h.HRTS, 103.0);
-  EXPECT_EQ(c1[3].h.GPS.Fix, 3);
-  EXPECT_EQ(c1[3].h.GPS.Lat.dd, 48);
+  EXPECT_EQ(+c1[0].h.HRTS, 0.0);
+  EXPECT_EQ(+c1[2].h.HRTS, 103.0);
+  EXPECT_EQ(+c1[3].h.GPS.Fix, 3);
+  EXPECT_EQ(+c1[3].h.GPS.Lat.dd, 48);
   EXPECT_EQ(c0[1].data, cal);  // stored as given (plain here)
 }
 
@@ -150,7 +155,7 @@ TEST_F(ReplayWriterTest, LongNameIsCutAndTheFileStillValidates) {
   const TRSMainHeader h = TRSMainHeader::decode(f.data());
   EXPECT_EQ(h.fileNameBytes(), std::string(123, 'x'));
   EXPECT_EQ(TReplayStreamFile(w.PartFiles()[0]).Valid(), kRSValid);
-  EXPECT_EQ(rawChunks(f)[2].h.TS, now);
+  EXPECT_EQ(+rawChunks(f)[2].h.TS, now);
 }
 
 TEST_F(ReplayWriterTest, DroppedChunksAreReportedOncePerEpisode) {

@@ -8,7 +8,7 @@
 // Firebird's client and the ICU library under it keep allocations for the
 // life of the process; the leak checker is told so instead of failing on them.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfbclient.so\nleak:libicuuc.so\nleak:libicui18n.so\n";
+  return "leak:libfbclient.so\nleak:libEngine12.so\nleak:libicuuc.so\nleak:libicui18n.so\n";
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,242 @@
+#include "storage/db/log_dataset.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "storage/db/db_types.h"
+
+namespace zk::db {
+
+namespace {
+
+struct FieldSpec {
+  const char* name;
+  TLogFieldKind kind;
+  const char* label;  // null: a hidden data field
+};
+
+using K = TLogFieldKind;
+
+struct DataSetSpec {
+  const char* table;
+  const char* order;
+  std::vector<FieldSpec> fields;
+};
+
+const std::vector<FieldSpec> kChangeFields = {
+    {"DTC", K::Int64, nullptr}, {"DTM", K::Int64, nullptr}, {"DCID", K::Int32, nullptr}, {"DCDATA", K::Blob, nullptr}};
+
+// The six logs: their data fields and fixed order. Rows of equal order keys
+// keep the order they were written in (ID last), so positions are stable.
+const DataSetSpec& specOf(int id) {
+  static const DataSetSpec specs[] = {
+      {"RDSRAWLOG", "DTM, FREQ, ID", {{"DTM", K::Int64, nullptr}, {"FREQ", K::Int32, nullptr}, {"DATAB", K::Blob, nullptr}}},
+      {"CHANGES", "DTM, ID", kChangeFields},
+      {"RDSSUMMARYLOG",
+       "DTM, ID",
+       {{"DTC", K::Int64, nullptr},    {"DTM", K::Int64, nullptr},    {"VERSIONID", K::Int32, nullptr},
+        {"FLAGS", K::Int32, nullptr},  {"FREQ", K::Int32, nullptr},   {"PI", K::Int32, nullptr},
+        {"TP", K::Int32, nullptr},     {"TA", K::Int32, nullptr},     {"MS", K::Int32, nullptr},
+        {"PTY", K::Int32, nullptr},    {"DI0", K::Int32, nullptr},    {"DI1", K::Int32, nullptr},
+        {"DI2", K::Int32, nullptr},    {"DI3", K::Int32, nullptr},    {"CTDATE", K::Int32, nullptr},
+        {"CTTIME", K::Int32, nullptr}, {"AF", K::Blob, nullptr},      {"PS", K::Text, "PS"},
+        {"RTA", K::Text, "RTA"},       {"RTB", K::Text, "RTB"}}},
+      {"CHANGES", "DTM, ID", kChangeFields},
+      {"CAMPAIGNLOG",
+       "DTM, ID",
+       {{"DTC", K::Int64, nullptr},      {"DTM", K::Int64, nullptr},
+        {"G_LAT", K::Int64, nullptr},    {"G_LON", K::Int64, nullptr},
+        {"CTYPE", K::Int32, nullptr},    {"TFREQ", K::Int32, nullptr},
+        {"TOBSERVE", K::Int32, nullptr}, {"TSWTYPE", K::Int32, nullptr},
+        {"TSWFROM", K::Int32, nullptr},  {"CFG_BUFF", K::Int32, nullptr},
+        {"CLID", K::Int32, nullptr},     {"CFG_LEVEL", K::Float, nullptr},
+        {"CLDATA", K::Blob, nullptr},    {"CNAME", K::Text, "Campaign Name"},
+        {"CIDENT", K::Text, "Campaign ID"}, {"TNAME", K::Text, "Task Name"}}},
+      {"ACRDLOG",
+       "DTM, FREQ, ID",
+       {{"DTC", K::Int64, nullptr},       {"DTM", K::Int64, nullptr},      {"VERSIONID", K::Int32, nullptr},
+        {"FREQ", K::Int32, nullptr},      {"MESSAGEID", K::Int32, nullptr}, {"TS", K::Double, nullptr},
+        {"REFTIME", K::Int64, nullptr},   {"TMOFFSET", K::Int32, nullptr}, {"STATUS", K::Text, "Status"},
+        {"CID", K::Text, "Content ID"},   {"TECH", K::Text, "Technology"}}},
+  };
+  if (id < DATASET_RDSRAWLOG || id > DATASET_ACRDLOG) throw DbError("no log dataset " + std::to_string(id));
+  return specs[id - 1];
+}
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+}  // namespace
+
+TLogDataSet::TLogDataSet(int dataSetId, ConnectionFn connection, int64_t windowRows)
+    : id_(dataSetId), connection_(std::move(connection)), windowRows_(windowRows < 1 ? 1 : windowRows) {
+  const DataSetSpec& spec = specOf(dataSetId);
+  table_ = spec.table;
+  order_ = spec.order;
+  for (const auto& f : spec.fields) {
+    TLogField field;
+    field.name = f.name;
+    field.kind = f.kind;
+    field.visible = f.label != nullptr;
+    field.label = f.label ? f.label : "";
+    fields_.push_back(field);
+    calc_.emplace_back();
+  }
+  dataFields_ = fields_.size();
+}
+
+void TLogDataSet::SetFilter(std::optional<TDBFilter> filter) {
+  if (filter && filter->Table() != table_)
+    throw DbError("a filter on " + filter->Table() + " does not fit the log of " + table_);
+  filter_ = std::move(filter);
+}
+
+int TLogDataSet::FieldIndex(std::string_view name) const {
+  const std::string want = upper(name);
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (upper(fields_[i].name) == want) return int(i);
+  return -1;
+}
+
+void TLogDataSet::AddCalculatedField(TLogField field, CalcFn compute) {
+  if (FieldIndex(field.name) >= 0) throw DbError("the log of " + table_ + " has a field " + field.name + " already");
+  if (!compute) throw DbError("calculated field " + field.name + " has no function");
+  field.calculated = true;
+  fields_.push_back(std::move(field));
+  calc_.push_back(std::move(compute));
+}
+
+std::string TLogDataSet::whereClause() const {
+  return (openFilter_ && !openFilter_->Empty()) ? " WHERE " + openFilter_->SqlCondition() : std::string();
+}
+
+void TLogDataSet::Open() {
+  if (active_) return;
+  openFilter_ = filter_;
+  fb::Attachment& att = connection_();
+  fb::Transaction tr(att);
+  {
+    fb::Statement s(tr, "SELECT COUNT(*) FROM " + table_ + whereClause());
+    if (openFilter_) openFilter_->Bind(s, 0);
+    s.execute();
+    count_ = s.next() ? s.getInt(0) : 0;
+  }
+  tr.commit();
+  window_.clear();
+  windowStart_ = 0;
+  pos_ = 0;
+  active_ = true;
+  if (count_ > 0) loadWindow(0);
+}
+
+void TLogDataSet::Close() {
+  active_ = false;
+  window_.clear();
+  count_ = 0;
+  pos_ = 0;
+}
+
+void TLogDataSet::requireActive(const char* what) const {
+  if (!active_) throw DbError(std::string(what) + ": the log of " + table_ + " is not open");
+}
+
+int64_t TLogDataSet::RecordCount() const {
+  requireActive("RecordCount");
+  return count_;
+}
+
+void TLogDataSet::loadWindow(int64_t index) const {
+  const int64_t start = index - index % windowRows_;
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < dataFields_; ++i) sql += (i ? ", " : "") + fields_[i].name;
+  sql += " FROM " + table_ + whereClause() + " ORDER BY " + order_ + " ROWS ? TO ?";
+  fb::Attachment& att = connection_();
+  fb::Transaction tr(att);
+  std::vector<TLogRow> rows;
+  {
+    fb::Statement s(tr, sql);
+    unsigned p = openFilter_ ? openFilter_->Bind(s, 0) : 0;
+    s.set(p, start + 1);  // ROWS counts from 1
+    s.set(p + 1, start + windowRows_);
+    s.execute();
+    while (s.next()) {
+      TLogRow row;
+      row.reserve(dataFields_);
+      for (unsigned c = 0; c < dataFields_; ++c) row.push_back(s.get(c));
+      rows.push_back(std::move(row));
+    }
+  }
+  tr.commit();
+  window_ = std::move(rows);
+  windowStart_ = start;
+}
+
+const TLogRow& TLogDataSet::RowAt(int64_t index) { return rowAt(index); }
+
+const TLogRow& TLogDataSet::rowAt(int64_t index) const {
+  requireActive("RowAt");
+  if (index < 0 || index >= count_)
+    throw DbError("row " + std::to_string(index) + " is outside the log of " + table_ + " (" +
+                  std::to_string(count_) + " rows)");
+  if (index < windowStart_ || index >= windowStart_ + int64_t(window_.size())) loadWindow(index);
+  if (index - windowStart_ >= int64_t(window_.size()))
+    throw DbError("row " + std::to_string(index) + " of the log of " + table_ + " is gone since it was opened");
+  return window_[size_t(index - windowStart_)];
+}
+
+void TLogDataSet::First() {
+  requireActive("First");
+  pos_ = 0;
+  if (count_ > 0) RowAt(0);
+}
+
+void TLogDataSet::Next() {
+  requireActive("Next");
+  if (pos_ < count_) ++pos_;
+  if (pos_ < count_) RowAt(pos_);
+}
+
+bool TLogDataSet::Eof() const {
+  requireActive("Eof");
+  return pos_ >= count_;
+}
+
+int64_t TLogDataSet::RecNo() const {
+  requireActive("RecNo");
+  return pos_;
+}
+
+void TLogDataSet::GotoBookmark(TBookmark b) {
+  RowAt(b);
+  pos_ = b;
+}
+
+const TLogRow& TLogDataSet::Row() const {
+  requireActive("Row");
+  if (pos_ >= count_) throw DbError("no current row in the log of " + table_);
+  return rowAt(pos_);
+}
+
+const fb::Value& TLogDataSet::Value(size_t field) const {
+  if (field >= dataFields_) throw DbError("field " + std::to_string(field) + " of " + table_ + " holds no stored value");
+  return Row()[field];
+}
+
+std::string TLogDataSet::Text(size_t field) const {
+  if (field >= fields_.size()) throw DbError("no field " + std::to_string(field) + " in the log of " + table_);
+  if (fields_[field].calculated) return calc_[field](*this, Row());
+  const fb::Value& v = Value(field);
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* n = std::get_if<int64_t>(&v)) return std::to_string(*n);
+  if (const auto* d = std::get_if<double>(&v)) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%g", *d);
+    return buf;
+  }
+  return {};
+}
+
+}  // namespace zk::db
