@@ -182,16 +182,13 @@ TEST(FilesFormats, PythonDecodesGroupAndCampaignFiles) {
   cgn.SaveToFile(dir.str("a.cgn"));
 
   int rc = 0;
-  std::string out = runPython(dir.path(), kDataFileReader, {dir.str("a.grp")}, rc);
-  ASSERT_EQ(rc, 0) << out;
-  EXPECT_EQ(out,
-            "ZKGROUP3 2\n"
-            "1 36 3918000000123 98500 195 D3C2 E810 1234 ABCD\n"
-            "1 36 -5 1 0 0000 0000 0000 0000\n");
-  out = runPython(dir.path(), kDataFileReader, {dir.str("a.cgn")}, rc);
+  const std::string out = runPython(dir.path(), kDataFileReader, {dir.str("a.grp"), dir.str("a.cgn")}, rc);
   ASSERT_EQ(rc, 0) << out;
   const std::string name = hexOf("Ünter \"Nord\"");
-  EXPECT_EQ(out, "CAMPAIGNDATA10.2 2\n"
+  EXPECT_EQ(out, "ZKGROUP3 2\n"
+                 "1 36 3918000000123 98500 195 D3C2 E810 1234 ABCD\n"
+                 "1 36 -5 1 0 0000 0000 0000 0000\n"
+                 "CAMPAIGNDATA10.2 2\n"
                  "2 1602 3918000000000 1234567 18446744073709551615 " + name +
                      " RUN-7 1 Task1 98500 30 2 87600 2.25 5 2 2 dead\n"
                      "2 1600 3918000000000 1234567 18446744073709551615 " + name +

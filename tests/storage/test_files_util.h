@@ -65,7 +65,8 @@ for path, delim in zip(args[0::2], args[1::2]):
     print('#')
 )PY";
 
-// Decodes .grp and .cgn files with zlib and struct, from the format only.
+// Decodes .grp and .cgn files (the arguments) with zlib and struct, from
+// the format only.
 inline const char* kDataFileReader = R"PY(
 import struct, sys, zlib
 def load(path):
@@ -88,27 +89,28 @@ def load(path):
 def text(b):
     s = b.decode('utf-16-le')
     return s[:s.index('\0')]
-sig, recs = load(sys.argv[1])
-print(sig, len(recs))
-for rid, d in recs:
-    if sig == 'ZKGROUP3':
-        dtm, freq = struct.unpack_from('<qi', d, 0)
-        err = d[12 + 7]
-        blocks = struct.unpack_from('<4H', d, 12 + 8)
-        print(rid, len(d), dtm, freq, err, ' '.join('%04X' % b for b in blocks))
-    else:
-        dtm, = struct.unpack_from('<q', d, 0)
-        lat, = struct.unpack_from('<Q', d, 9)
-        lon, = struct.unpack_from('<Q', d, 18)
-        cname, cident = text(d[26:538]), text(d[538:1050])
-        ctype = d[1050]
-        tname = text(d[1051:1563])
-        tfreq, tobs, = struct.unpack_from('<ii', d, 1563)
-        tsw = d[1571]
-        tswfrom, level, buff, clid, n = struct.unpack_from('<idiii', d, 1572)
-        assert len(d) == 1600 + n
-        print(rid, len(d), dtm, lat, lon, cname.encode('utf-8').hex(), cident, ctype, tname, tfreq, tobs,
-              tsw, tswfrom, level, buff, clid, n, d[1600:].hex())
+for path in sys.argv[1:]:
+    sig, recs = load(path)
+    print(sig, len(recs))
+    for rid, d in recs:
+        if sig == 'ZKGROUP3':
+            dtm, freq = struct.unpack_from('<qi', d, 0)
+            err = d[12 + 7]
+            blocks = struct.unpack_from('<4H', d, 12 + 8)
+            print(rid, len(d), dtm, freq, err, ' '.join('%04X' % b for b in blocks))
+        else:
+            dtm, = struct.unpack_from('<q', d, 0)
+            lat, = struct.unpack_from('<Q', d, 9)
+            lon, = struct.unpack_from('<Q', d, 18)
+            cname, cident = text(d[26:538]), text(d[538:1050])
+            ctype = d[1050]
+            tname = text(d[1051:1563])
+            tfreq, tobs, = struct.unpack_from('<ii', d, 1563)
+            tsw = d[1571]
+            tswfrom, level, buff, clid, n = struct.unpack_from('<idiii', d, 1572)
+            assert len(d) == 1600 + n
+            print(rid, len(d), dtm, lat, lon, cname.encode('utf-8').hex(), cident, ctype, tname, tfreq, tobs,
+                  tsw, tswfrom, level, buff, clid, n, d[1600:].hex())
 )PY";
 
 // The same lines built from expected rows.
