@@ -171,7 +171,7 @@ void TCustomDataFile::SaveToStream(std::vector<uint8_t>& S) {
   for (const auto& r : records_) total += 8 + r->Data.size();
   std::vector<uint8_t> body(total);
   uint8_t* p = body.data();
-  std::memcpy(p, Signature.data(), L);
+  if (L > 0) std::memcpy(p, Signature.data(), L);
   p += L;
   writeLE<uint32_t>(p, uint32_t(records_.size()));
   p += 4;
@@ -209,10 +209,10 @@ bool TCustomDataFile::LoadFromStream(std::span<const uint8_t> S, size_t maxBody)
     Signature.assign(reinterpret_cast<const char*>(S.data()), i);
   }
   const size_t L = Signature.size();
-  if (S.size() < L || std::memcmp(S.data(), Signature.data(), L) != 0) return false;
+  if (S.size() < L || (L > 0 && std::memcmp(S.data(), Signature.data(), L) != 0)) return false;
 
   const std::vector<uint8_t> body = DecompressStream(S.subspan(L), maxBody);
-  if (body.size() < L || std::memcmp(body.data(), Signature.data(), L) != 0) return false;
+  if (body.size() < L || (L > 0 && std::memcmp(body.data(), Signature.data(), L) != 0)) return false;
 
   ByteReader rd(body);
   rd.skip(L);
@@ -278,38 +278,34 @@ TScanInfo TScanInfo::load(const uint8_t* p) {
 
 // ---- TCDFCampaignRecordData ----
 
-void TCDFCampaignRecordData::setText(char16_t (&dst)[kTextUnits], std::string_view utf8) {
-  std::u16string u = db::Utf8ToUtf16(utf8);
-  size_t n = std::min(u.size(), kTextUnits - 1);
+template <size_t Units>
+void TFixedUtf16<Units>::Set(std::string_view utf8) {
+  const std::u16string u = db::Utf8ToUtf16(utf8);
+  size_t n = std::min(u.size(), Units - 1);
   // Never keep the first half of a surrogate pair without its second.
   if (n < u.size() && n > 0 && u[n - 1] >= 0xD800 && u[n - 1] <= 0xDBFF) --n;
-  std::fill(std::begin(dst), std::end(dst), char16_t(0));
-  std::copy_n(u.begin(), n, dst);
+  std::fill(std::begin(bytes), std::end(bytes), uint8_t(0));
+  for (size_t i = 0; i < n; ++i) writeLE<uint16_t>(bytes + 2 * i, uint16_t(u[i]));
 }
 
-std::string TCDFCampaignRecordData::getText(const char16_t (&src)[kTextUnits]) {
-  size_t n = 0;
-  while (n < kTextUnits && src[n] != 0) ++n;
-  return db::Utf16ToUtf8(std::u16string_view(src, n));
+template <size_t Units>
+std::string TFixedUtf16<Units>::Get() const {
+  std::u16string u;
+  for (size_t i = 0; i < Units && Unit(i) != 0; ++i) u.push_back(Unit(i));
+  return db::Utf16ToUtf8(u);
 }
 
-namespace {
-void storeText(uint8_t* p, const char16_t (&t)[TCDFCampaignRecordData::kTextUnits]) {
-  for (size_t i = 0; i < TCDFCampaignRecordData::kTextUnits; ++i) writeLE<uint16_t>(p + 2 * i, uint16_t(t[i]));
-}
-void loadText(const uint8_t* p, char16_t (&t)[TCDFCampaignRecordData::kTextUnits]) {
-  for (size_t i = 0; i < TCDFCampaignRecordData::kTextUnits; ++i) t[i] = char16_t(readLE<uint16_t>(p + 2 * i));
-}
-}  // namespace
+template struct TFixedUtf16<TCDFCampaignRecordData::kTextUnits>;
+
 
 void TCDFCampaignRecordData::store(uint8_t* p) const {
   writeLE<int64_t>(p, DTM);
   G_LAT.store(p + 8);
   G_LON.store(p + 17);
-  storeText(p + 26, CNAME);
-  storeText(p + 538, CIDENT);
+  std::memcpy(p + 26, CNAME.bytes, sizeof CNAME.bytes);
+  std::memcpy(p + 538, CIDENT.bytes, sizeof CIDENT.bytes);
   p[1050] = uint8_t(CTYPE);
-  storeText(p + 1051, TNAME);
+  std::memcpy(p + 1051, TNAME.bytes, sizeof TNAME.bytes);
   writeLE<int32_t>(p + 1563, TFREQ);
   writeLE<int32_t>(p + 1567, TOBSERVE);
   p[1571] = uint8_t(TSWTYPE);
@@ -326,10 +322,10 @@ TCDFCampaignRecordData TCDFCampaignRecordData::load(const uint8_t* p) {
   r.DTM = readLE<int64_t>(p);
   r.G_LAT = TGPSCoord::load(p + 8);
   r.G_LON = TGPSCoord::load(p + 17);
-  loadText(p + 26, r.CNAME);
-  loadText(p + 538, r.CIDENT);
+  std::memcpy(r.CNAME.bytes, p + 26, sizeof r.CNAME.bytes);
+  std::memcpy(r.CIDENT.bytes, p + 538, sizeof r.CIDENT.bytes);
   r.CTYPE = TCampaignType(p[1050]);
-  loadText(p + 1051, r.TNAME);
+  std::memcpy(r.TNAME.bytes, p + 1051, sizeof r.TNAME.bytes);
   r.TFREQ = readLE<int32_t>(p + 1563);
   r.TOBSERVE = readLE<int32_t>(p + 1567);
   r.TSWTYPE = TTaskSwitchType(p[1571]);

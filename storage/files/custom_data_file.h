@@ -17,6 +17,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/gps/gps_records.h"
@@ -128,6 +129,20 @@ static_assert(offsetof(TScanInfo, Lon) == 33);
 enum class TCampaignType : uint8_t { cmptNone = 0, cmptFreq = 1, cmptPI = 2 };
 enum class TTaskSwitchType : uint8_t { tswtNone = 0, tswtBandScan = 1, tswtAF = 2, tswtPILost = 3, tswtRFLow = 4 };
 
+// A zero-terminated UTF-16 text of fixed size inside a packed record, kept
+// as its little-endian bytes so it has no alignment of its own.
+template <size_t Units>
+struct TFixedUtf16 {
+  uint8_t bytes[2 * Units] = {};
+
+  // Stores utf8 cut to Units - 1 code units (never inside a surrogate pair);
+  // the rest is zeros.
+  void Set(std::string_view utf8);
+  // The text up to the terminator (or all units when there is none).
+  std::string Get() const;
+  char16_t Unit(size_t i) const { return char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8)); }
+};
+
 // The fixed part of one campaign data file record. In a file only the first
 // kStoredSize bytes are written (the pointer slot as zeros), followed by the
 // event's data blob.
@@ -140,10 +155,10 @@ struct TCDFCampaignRecordData {
   int64_t DTM = 0;  // ms since 1899-12-31 00:00 local
   TGPSCoord G_LAT;
   TGPSCoord G_LON;
-  char16_t CNAME[kTextUnits] = {};
-  char16_t CIDENT[kTextUnits] = {};
+  TFixedUtf16<kTextUnits> CNAME;
+  TFixedUtf16<kTextUnits> CIDENT;
   TCampaignType CTYPE = TCampaignType::cmptNone;
-  char16_t TNAME[kTextUnits] = {};
+  TFixedUtf16<kTextUnits> TNAME;
   int32_t TFREQ = 0;  // kHz (or the PI code in a PI campaign)
   int32_t TOBSERVE = 0;
   TTaskSwitchType TSWTYPE = TTaskSwitchType::tswtNone;
@@ -153,10 +168,6 @@ struct TCDFCampaignRecordData {
   int32_t CLID = 0;
   int32_t _clDataSize = 0;
   const uint8_t* CLDATA = nullptr;  // in memory only
-
-  // Texts as UTF-8, cut to 255 UTF-16 code units (never inside a pair).
-  static void setText(char16_t (&dst)[kTextUnits], std::string_view utf8);
-  static std::string getText(const char16_t (&src)[kTextUnits]);
 
   // The stored 1600 bytes, little-endian field by field.
   void store(uint8_t* p) const;

@@ -88,10 +88,10 @@ TOnNewRecordEvent CampaignDataFileRecordHandler() {
     r->DTM = intOf(ds, "DTM");
     r->G_LAT = CoordFromColumn(intOf(ds, "G_LAT"));
     r->G_LON = CoordFromColumn(intOf(ds, "G_LON"));
-    TCDFCampaignRecordData::setText(r->CNAME, textOf(ds, "CNAME"));
-    TCDFCampaignRecordData::setText(r->CIDENT, textOf(ds, "CIDENT"));
+    r->CNAME.Set(textOf(ds, "CNAME"));
+    r->CIDENT.Set(textOf(ds, "CIDENT"));
     r->CTYPE = TCampaignType(uint8_t(intOf(ds, "CTYPE")));
-    TCDFCampaignRecordData::setText(r->TNAME, textOf(ds, "TNAME"));
+    r->TNAME.Set(textOf(ds, "TNAME"));
     r->TFREQ = int32_t(intOf(ds, "TFREQ"));
     r->TOBSERVE = int32_t(intOf(ds, "TOBSERVE"));
     r->TSWTYPE = TTaskSwitchType(uint8_t(intOf(ds, "TSWTYPE")));

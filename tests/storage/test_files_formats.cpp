@@ -107,10 +107,10 @@ TEST(FilesFormats, CampaignRecordLayout) {
   TCDFCampaignRecordData r;
   r.DTM = 3918000000000;
   r.G_LAT = CoordFromColumn(0x0102030405060708);
-  TCDFCampaignRecordData::setText(r.CNAME, "Drive \"Nord\" ü");
-  TCDFCampaignRecordData::setText(r.CIDENT, std::string(300, 'x'));  // cut to 255
+  r.CNAME.Set("Drive \"Nord\" ü");
+  r.CIDENT.Set(std::string(300, 'x'));  // cut to 255
   r.CTYPE = TCampaignType::cmptPI;
-  TCDFCampaignRecordData::setText(r.TNAME, "🙂");
+  r.TNAME.Set("🙂");
   r.TFREQ = 0xD3C2;
   r.TOBSERVE = 60;
   r.TSWTYPE = TTaskSwitchType::tswtRFLow;
@@ -136,9 +136,9 @@ TEST(FilesFormats, CampaignRecordLayout) {
   TCDFCampaignRecordData back;
   Bytes backData;
   ASSERT_TRUE(ParseCampaignRecord(rec, back, backData));
-  EXPECT_EQ(TCDFCampaignRecordData::getText(back.CNAME), "Drive \"Nord\" ü");
-  EXPECT_EQ(TCDFCampaignRecordData::getText(back.CIDENT), std::string(255, 'x'));
-  EXPECT_EQ(TCDFCampaignRecordData::getText(back.TNAME), "🙂");
+  EXPECT_EQ(back.CNAME.Get(), "Drive \"Nord\" ü");
+  EXPECT_EQ(back.CIDENT.Get(), std::string(255, 'x'));
+  EXPECT_EQ(back.TNAME.Get(), "🙂");
   EXPECT_EQ(back.TFREQ, 0xD3C2);
   EXPECT_EQ(backData, cldata);
   Bytes cut(rec.begin(), rec.end() - 1);
@@ -148,8 +148,8 @@ TEST(FilesFormats, CampaignRecordLayout) {
   // A 255-unit limit never splits a surrogate pair.
   std::string many;
   for (int i = 0; i < 200; ++i) many += "🙂";
-  TCDFCampaignRecordData::setText(r.TNAME, many);
-  EXPECT_EQ(TCDFCampaignRecordData::getText(r.TNAME).size(), 127u * 4);
+  r.TNAME.Set(many);
+  EXPECT_EQ(r.TNAME.Get().size(), 127u * 4);
 }
 
 
@@ -165,10 +165,10 @@ TEST(FilesFormats, PythonDecodesGroupAndCampaignFiles) {
   r.DTM = 3918000000000;
   r.G_LAT = CoordFromColumn(1234567);
   r.G_LON = CoordFromColumn(-1);
-  TCDFCampaignRecordData::setText(r.CNAME, "Ünter \"Nord\"");
-  TCDFCampaignRecordData::setText(r.CIDENT, "RUN-7");
+  r.CNAME.Set("Ünter \"Nord\"");
+  r.CIDENT.Set("RUN-7");
   r.CTYPE = TCampaignType::cmptFreq;
-  TCDFCampaignRecordData::setText(r.TNAME, "Task1");
+  r.TNAME.Set("Task1");
   r.TFREQ = 98500;
   r.TOBSERVE = 30;
   r.TSWTYPE = TTaskSwitchType::tswtAF;
