@@ -139,7 +139,7 @@ TEST(FilesFormats, CampaignRecordLayout) {
   EXPECT_EQ(back.CNAME.Get(), "Drive \"Nord\" ü");
   EXPECT_EQ(back.CIDENT.Get(), std::string(255, 'x'));
   EXPECT_EQ(back.TNAME.Get(), "🙂");
-  EXPECT_EQ(back.TFREQ, 0xD3C2);
+  EXPECT_EQ(int32_t{back.TFREQ}, 0xD3C2);
   EXPECT_EQ(backData, cldata);
   Bytes cut(rec.begin(), rec.end() - 1);
   EXPECT_FALSE(ParseCampaignRecord(cut, back, backData));
