@@ -1,0 +1,336 @@
+#include "storage/files/log_archive.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <set>
+
+#include "core/files.h"
+#include "storage/db/db_filter.h"
+#include "storage/db/db_types.h"
+#include "storage/files/custom_data_file.h"
+#include "storage/files/log_export_handlers.h"
+
+namespace zk::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class FileKind { Csv, CampaignCsv, Group, Campaign };
+
+struct LogSpec {
+  int listId;
+  const char* stem;
+  int dataSetId;
+  std::optional<db::TFilterOp> dcidOp;  // the change code condition on CHANGES
+  std::vector<FileKind> files;          // in the order written
+  const char* message;
+};
+
+const LogSpec* specOf(int listId) {
+  static const LogSpec specs[] = {
+      {db::LIST_RDSRAWLOG, "raw_log_", db::DATASET_RDSRAWLOG, std::nullopt, {FileKind::Csv, FileKind::Group}, " : Raw"},
+      {db::LIST_CHANGES, "change_log_", db::DATASET_CHANGES, db::TFilterOp::NotEqual, {FileKind::Csv}, " : Changes"},
+      {db::LIST_SYSTEMEVENTS, "sys_log_", db::DATASET_SYSTEMEVENTS, db::TFilterOp::Equal, {FileKind::Csv}, " : System"},
+      {db::LIST_RDSSUMMARYLOG, "sum_log_", db::DATASET_RDSSUMMARYLOG, std::nullopt, {FileKind::Csv}, " : Summary"},
+      {db::LIST_CAMPAIGNLOG,
+       "campaign_log_",
+       db::DATASET_CAMPAIGNLOG,
+       std::nullopt,
+       {FileKind::CampaignCsv, FileKind::Campaign},
+       " : Campaign"},
+      {db::LIST_ACRDLOG, "watermark_log_", db::DATASET_ACRDLOG, std::nullopt, {FileKind::Csv}, " : Watermark"},
+  };
+  for (const auto& s : specs)
+    if (s.listId == listId) return &s;
+  return nullptr;
+}
+
+constexpr int64_t kSystemEventCode = 256;
+
+const char* extensionOf(FileKind k) {
+  switch (k) {
+    case FileKind::Csv:
+    case FileKind::CampaignCsv:
+      return ".csv";
+    case FileKind::Group:
+      return ".grp";
+    case FileKind::Campaign:
+      return ".cgn";
+  }
+  return "";
+}
+
+struct Entry {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+struct Handled {
+  std::string table;
+  db::TDBFilter filter;
+  int64_t rows;
+};
+
+std::string zipError(zip_t* z) {
+  const char* s = z ? zip_strerror(z) : nullptr;
+  return s ? s : "unknown zip error";
+}
+
+void syncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError("Cannot open '" + path + "': " + std::strerror(errno));
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) throw FileError("Cannot flush '" + path + "': " + std::strerror(err));
+}
+
+void syncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Writes the entries as one zip file at path: built under a temporary name,
+// flushed, then linked into place without replacing anything.
+void writeZip(const std::string& path, const std::vector<Entry>& entries) {
+  std::string tmpl = path + ".tmpXXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw FileError("Cannot create a temporary file for '" + path + "': " + std::strerror(errno));
+  ::close(fd);
+  const std::string tmp = tmpl;
+  try {
+    int err = 0;
+    zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) {
+      zip_error_t ze;
+      zip_error_init_with_code(&ze, err);
+      const std::string msg = zip_error_strerror(&ze);
+      zip_error_fini(&ze);
+      throw FileError("Cannot create the zip archive '" + path + "': " + msg);
+    }
+    for (const auto& e : entries) {
+      zip_source_t* src = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
+      if (!src || zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        const std::string msg = zipError(z);
+        if (src) zip_source_free(src);
+        zip_discard(z);
+        throw FileError("Cannot add '" + e.name + "' to the zip archive '" + path + "': " + msg);
+      }
+    }
+    if (zip_close(z) != 0) {
+      const std::string msg = zipError(z);
+      zip_discard(z);
+      throw FileError("Cannot write the zip archive '" + path + "': " + msg);
+    }
+    syncFile(tmp);
+    if (::link(tmp.c_str(), path.c_str()) != 0)
+      throw FileError("Cannot create '" + path + "': " + std::strerror(errno));
+    ::unlink(tmp.c_str());
+    syncFolder(fs::path(path).parent_path());
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    throw;
+  }
+}
+
+// Reopens the archive and checks that it holds exactly the entries, byte
+// for byte (reading an entry to its end also checks its CRC).
+void verifyZip(const std::string& path, const std::vector<Entry>& entries) {
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!z) throw FileError("The zip archive '" + path + "' cannot be reopened (libzip error " + std::to_string(err) + ")");
+  auto fail = [&](const std::string& why) {
+    zip_discard(z);
+    throw FileError("The zip archive '" + path + "' does not read back: " + why);
+  };
+  if (zip_get_num_entries(z, 0) != zip_int64_t(entries.size()))
+    fail("it holds " + std::to_string(zip_get_num_entries(z, 0)) + " entries instead of " +
+         std::to_string(entries.size()));
+  std::vector<uint8_t> buf;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z, i, 0, &st) != 0) fail(zipError(z));
+    if (!(st.valid & ZIP_STAT_NAME) || entries[i].name != st.name) fail("entry " + std::to_string(i) + " has another name");
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size != entries[i].bytes.size()) fail(entries[i].name + " has another size");
+    zip_file_t* f = zip_fopen_index(z, i, 0);
+    if (!f) fail(zipError(z));
+    buf.assign(entries[i].bytes.size() + 1, 0);
+    size_t got = 0;
+    for (;;) {
+      const zip_int64_t n = zip_fread(f, buf.data() + got, buf.size() - got);
+      if (n < 0) {
+        zip_fclose(f);
+        fail(entries[i].name + " cannot be read");
+      }
+      if (n == 0) break;
+      got += size_t(n);
+      if (got == buf.size()) break;
+    }
+    zip_fclose(f);
+    if (got != entries[i].bytes.size() || !std::equal(entries[i].bytes.begin(), entries[i].bytes.end(), buf.begin()))
+      fail(entries[i].name + " differs from what was written");
+  }
+  zip_discard(z);
+}
+
+}  // namespace
+
+int64_t ArchiveCutOff(DateTime FromDate, int OlderThan) {
+  const DateTimeParts d = DecodeDateTime(FromDate - double(OlderThan));
+  return db::DT2DB(EncodeDateTime(d.year, d.month, d.day, 23, 59, 59, 999));
+}
+
+TLogArchiver::TLogArchiver(db::TDBMFB& module, Options options) : db_(module), opt_(std::move(options)) {
+  if (!opt_.now) opt_.now = [] { return NowLocal(); };
+  if (!opt_.clock) opt_.clock = &systemClock();
+  if (!opt_.log) opt_.log = [](const std::string& m) { std::cerr << m << '\n'; };
+}
+
+TArchiveResult TLogArchiver::ArchieveRecords(std::span<const int> AListIDs, int OlderThan, DateTime FromDate,
+                                             bool DoZip, bool DoDelete, const TExporterNotifyEvent& Progress,
+                                             char separator, int rdsMode) {
+  auto failed = [&](const std::string& why) -> ArchiveError {
+    const std::string msg = "Archiving the logs failed, no rows were deleted: " + why;
+    opt_.log(msg);
+    return ArchiveError(msg);
+  };
+
+  TArchiveResult result;
+  const fs::path folder = db_.BackupFolder();
+  const std::string zipName = "LogsArchive." + FileNameStamp(opt_.now()) + ".zip";
+  const int64_t cutOff = ArchiveCutOff(FromDate, OlderThan);
+
+  std::vector<Entry> entries;
+  std::vector<Handled> handled;
+  std::vector<std::string> written;  // final paths made by this run
+  try {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder))
+      throw FileError("Cannot create the folder '" + folder.string() + "': " +
+                      (ec ? ec.message() : std::string("a file of that name is in the way")));
+
+    TDataSetExporter exporter;
+    int64_t progressTm = 0;
+    exporter.OnProgress = [&](TDataSetExporter& e) {
+      const int64_t now = opt_.clock->nowMs();
+      if (now - progressTm < 1000) return;
+      if (Progress) Progress(e);
+      progressTm = now;
+    };
+    const TOnNewRecordEvent csv = CsvRecordHandler(separator);
+    const TOnNewRecordEvent group = GroupFileRecordHandler();
+    const TOnNewRecordEvent campaign = CampaignDataFileRecordHandler();
+
+    std::set<int> seen;
+    for (const int listId : AListIDs) {
+      const LogSpec* spec = specOf(listId);
+      if (!spec) {
+        opt_.log("Log archive: list " + std::to_string(listId) + " is not an archived log; skipped");
+        continue;
+      }
+      if (!seen.insert(listId).second) continue;  // a log is exported and deleted once
+
+      db_.ClearCache(listId);
+      db::TLogDataSet* ds = db_.GetDataSet(spec->dataSetId);
+      if (!ds) throw db::DbError("no dataset for list " + std::to_string(listId));
+      db::TDBFilter filter(ds->Table());
+      filter.Add("DTM", db::TFilterOp::Less, cutOff);
+      if (spec->dcidOp) filter.Add("DCID", *spec->dcidOp, kSystemEventCode);
+
+      progressTm = opt_.clock->nowMs();
+      exporter.ProgressMessage = spec->message;
+      ds->Close();
+      ds->SetFilter(filter);
+      ds->Tag = rdsMode;
+      ds->Open();
+      const int64_t rows = ds->RecordCount();
+
+      const TSimpleColumns columns = TSimpleColumns::VisibleFieldsOf(*ds);
+      exporter.DataSet = ds;
+      exporter.Columns = &columns;
+      for (const FileKind kind : spec->files) {
+        switch (kind) {
+          case FileKind::Csv: exporter.OnNewRecord = csv; break;
+          case FileKind::CampaignCsv: exporter.OnNewRecord = opt_.campaignCsv; break;
+          case FileKind::Group: exporter.OnNewRecord = group; break;
+          case FileKind::Campaign: exporter.OnNewRecord = campaign; break;
+        }
+        if (!exporter.OnNewRecord) continue;
+        TExportStream stream;
+        exporter.ExportToStream(stream);
+        if (stream.empty()) continue;
+        entries.push_back({spec->stem + FileNameStamp(opt_.now()) + extensionOf(kind), std::move(stream)});
+      }
+      exporter.Columns = nullptr;
+      handled.push_back({ds->Table(), std::move(filter), rows});
+    }
+
+    if (DoZip) {
+      if (!entries.empty()) {
+        const std::string path = (folder / zipName).string();
+        writeZip(path, entries);
+        written.push_back(path);
+        verifyZip(path, entries);
+        result.archive = path;
+        for (const auto& e : entries) result.files.push_back(e.name);
+      }
+    } else {
+      for (const auto& e : entries) {
+        const std::string path = (folder / e.name).string();
+        WriteFileDurably(path, e.bytes, /*noReplace=*/true);
+        written.push_back(path);
+        if (ReadWholeFile(path, e.bytes.size()) != e.bytes)
+          throw FileError("The file '" + path + "' does not read back as written");
+        result.files.push_back(path);
+      }
+    }
+  } catch (const std::exception& e) {
+    for (const auto& p : written) ::unlink(p.c_str());
+    throw failed(e.what());
+  }
+
+  if (DoDelete) {
+    try {
+      db::fb::Transaction tr(db_.Connection());
+      for (const auto& h : handled) {
+        if (h.rows == 0) continue;
+        const std::string where = " WHERE " + h.filter.SqlCondition();
+        {
+          db::fb::Statement count(tr, "SELECT COUNT(*) FROM " + h.table + where);
+          h.filter.Bind(count, 0);
+          count.execute();
+          const int64_t now = count.next() ? count.getInt(0) : 0;
+          if (now != h.rows)
+            throw db::DbError("the log of " + h.table + " changed since its export (" + std::to_string(h.rows) +
+                              " rows exported, " + std::to_string(now) + " rows now)");
+        }
+        db::fb::Statement del(tr, "DELETE FROM " + h.table + where);
+        h.filter.Bind(del, 0);
+        del.execute();
+        if (del.affectedRows() != h.rows)
+          throw db::DbError("deleting from " + h.table + " removed " + std::to_string(del.affectedRows()) +
+                            " rows instead of " + std::to_string(h.rows));
+        result.deletedRows += h.rows;
+      }
+      tr.commit();
+    } catch (const std::exception& e) {
+      result.deletedRows = 0;
+      throw failed(std::string(e.what()) + " (the exported files are kept)");
+    }
+  }
+  return result;
+}
+
+}  // namespace zk::files

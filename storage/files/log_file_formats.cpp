@@ -1,0 +1,91 @@
+#include "storage/files/log_file_formats.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/endian.h"
+
+namespace zk::files {
+
+std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq, std::span<const uint8_t> group) {
+  std::array<uint8_t, kGroupRecordSize> r{};
+  writeLE<int64_t>(r.data(), dtm);
+  writeLE<int32_t>(r.data() + 8, freq);
+  std::copy_n(group.begin(), std::min(group.size(), kGroupDataSize), r.begin() + 12);
+  return r;
+}
+
+std::vector<TGroupFileRow> ReadGroupRows(const TCustomDataFile& file) {
+  std::vector<TGroupFileRow> rows;
+  const bool v3 = file.Signature == kGroupSignature;
+  const bool v2 = file.Signature == kGroupSignature2;
+  if (!v3 && !v2) return rows;
+  for (const auto& rec : file.Records()) {
+    if (rec->ID != kGroupRecordID) continue;
+    const uint8_t* p = rec->Data.data();
+    TGroupFileRow row;
+    if (v3 && rec->Data.size() == kGroupRecordSize) {
+      row.DTM = readLE<int64_t>(p);
+      row.FREQ = readLE<int32_t>(p + 8);
+      std::copy_n(p + 12, kGroupDataSize, row.Group.begin());
+    } else if (v2 && rec->Data.size() == kGroupRecord2Size) {
+      row.DTM = readLE<int64_t>(p);
+      row.Group[2] = 2;  // group valid
+      row.Group[7] = 0;  // no block errors
+      for (int b = 0; b < 4; ++b)
+        writeLE<uint16_t>(row.Group.data() + 8 + 2 * b, uint16_t(readLE<uint32_t>(p + 8 + 4 * b) & 0xFFFF));
+      row.FREQ = readLE<int32_t>(p + 24);
+    } else {
+      continue;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<uint8_t> MakeCampaignRecord(const TCDFCampaignRecordData& fixed, std::span<const uint8_t> cldata) {
+  TCDFCampaignRecordData f = fixed;
+  f._clDataSize = int32_t(cldata.size());
+  std::vector<uint8_t> out(TCDFCampaignRecordData::kStoredSize + cldata.size());
+  f.store(out.data());
+  std::copy(cldata.begin(), cldata.end(), out.begin() + TCDFCampaignRecordData::kStoredSize);
+  return out;
+}
+
+bool ParseCampaignRecord(std::span<const uint8_t> rec, TCDFCampaignRecordData& fixed, std::vector<uint8_t>& cldata) {
+  if (rec.size() < TCDFCampaignRecordData::kStoredSize) return false;
+  TCDFCampaignRecordData f = TCDFCampaignRecordData::load(rec.data());
+  const size_t rest = rec.size() - TCDFCampaignRecordData::kStoredSize;
+  if (f._clDataSize < 0 || size_t(f._clDataSize) != rest) return false;
+  fixed = f;
+  cldata.assign(rec.begin() + TCDFCampaignRecordData::kStoredSize, rec.end());
+  return true;
+}
+
+TGPSCoord CoordFromColumn(int64_t v) {
+  uint8_t b[TGPSCoord::kSize] = {};
+  writeLE<int64_t>(b + 1, v);
+  return TGPSCoord::load(b);
+}
+
+std::string CsvQuote(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+void AppendCsvLine(std::string& out, const std::vector<std::string>& values, char sep) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) out += sep;
+    out += CsvQuote(values[i]);
+  }
+  out += "\r\n";
+}
+
+}  // namespace zk::files
