@@ -52,9 +52,9 @@ TEST_F(ConnHandlerTest, CounterGapAndFailCountAreReportedAndEveryPacketIsPosted)
             (std::vector<std::string>{"Starting Packet:40", "Packet Number:43, Expecting:42", "New Fail Count: 3"}));
   EXPECT_EQ(Of(msgs, M::mtPacket, zk2pt::RSQ).size(), 4u);
   const TFTDIInfo info = conn_->FTDIInfo();
-  EXPECT_EQ(info.Counter, 44u);
-  EXPECT_EQ(info.LastFailCount, 3u);
-  EXPECT_EQ(info.Voltage, 1200);
+  EXPECT_EQ(+info.Counter, 44u);
+  EXPECT_EQ(+info.LastFailCount, 3u);
+  EXPECT_EQ(+info.Voltage, 1200);
 
   // A new connection starts counting afresh.
   conn_->Disconnect(TConnAStatus::stDisconnecting);
@@ -311,7 +311,7 @@ TEST_F(ConnHandlerTest, AudioIsHandedOverWhilePlayingOnBothInputs) {
     // frames x 100: every packet is 10 ms.
     EXPECT_EQ(audio.inRates, (std::vector<uint32_t>{uint32_t(audio.written[0] / 8 * 100)})) << name;
     EXPECT_EQ(audio.copiedTo, (std::vector<int>{dbSampleRateConv})) << name;
-    EXPECT_EQ(conn_->FTDIInfo().InSamples, audio.written[0] / 4) << name;
+    EXPECT_EQ(+conn_->FTDIInfo().InSamples, audio.written[0] / 4) << name;
   }
   EXPECT_TRUE(audio.played);
   // The output's statistics are copied after every packet, whatever its type.
@@ -319,10 +319,10 @@ TEST_F(ConnHandlerTest, AudioIsHandedOverWhilePlayingOnBothInputs) {
   conn_->PutData(zk2pt::RSQ, iq.data(), 40, 0);
   RunFor(20);
   const TFTDIInfo info = conn_->FTDIInfo();
-  EXPECT_EQ(info.OutSR, 48000u);
-  EXPECT_EQ(info.BufferUnsent, 9600u);
-  EXPECT_EQ(info.BufferCount, 11u);
-  EXPECT_DOUBLE_EQ(info.StretchFactor, 0.2954);
+  EXPECT_EQ(+info.OutSR, 48000u);
+  EXPECT_EQ(+info.BufferUnsent, 9600u);
+  EXPECT_EQ(+info.BufferCount, 11u);
+  EXPECT_DOUBLE_EQ(+info.StretchFactor, 0.2954);
   conn_->SetDSRA(nullptr);
   conn_->SetACRDP(nullptr);
 }
@@ -378,10 +378,10 @@ TEST_F(ConnHandlerTest, StatisticsRecordIsLinkedIntoTheInfoMessage) {
   TCCAInfo info;
   ASSERT_EQ(infos.back().data.size(), sizeof info);
   std::memcpy(&info, infos.back().data.data(), sizeof info);
-  EXPECT_NE(info.CustomInfo, 0u);
+  EXPECT_NE(+info.CustomInfo, 0u);
   TFTDIInfo live;
   std::memcpy(&live, reinterpret_cast<const void*>(info.CustomInfo), sizeof live);
-  EXPECT_EQ(live.Counter, conn_->FTDIInfo().Counter);
+  EXPECT_EQ(+live.Counter, +conn_->FTDIInfo().Counter);
 }
 
 // The GUI thread changes settings, requests and the engine state while
