@@ -2,6 +2,8 @@
 // IF setting, with RDS processing on and off, and of the MPX input path.
 // The time column is the time per block (in ms); allocs_per_block counts
 // sample memory allocated per block after start-up, which should be 0.
+// "RDS on" runs the engine's software RDS demodulator and synchroniser on a
+// synthesised station with RDS; BM_RdsDemod times the demodulator alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +11,9 @@
 
 #include "core/endian.h"
 #include "dsp/audio_decoder.h"
+#include "dsp/block_stream.h"
+#include "dsp/rds_demod.h"
+#include "sim/signal_generator.h"
 
 namespace {
 
@@ -50,14 +55,55 @@ std::vector<std::vector<uint8_t>> mpxPackets() {
   return out;
 }
 
+// Ten packets of a synthesised stereo station with RDS (4 % injection).
+zk::sim::SignalParams rdsStation() {
+  zk::sim::SignalParams p;
+  p.station.rt = "Benchmark radiotext";
+  p.programme.kind = zk::sim::ProgrammeParams::Kind::Noise;
+  p.rf.snrDb = 30;
+  return p;
+}
+
+std::vector<std::vector<uint8_t>> iqRdsPackets() {
+  zk::sim::SignalGenerator gen(rdsStation());
+  std::vector<std::vector<uint8_t>> out;
+  std::vector<int16_t> i(6500), q(6500);
+  for (int p = 0; p < 10; ++p) {
+    gen.nextIQ(i.data(), q.data());
+    std::vector<uint8_t> pk(6500 * 4);
+    for (int k = 0; k < 6500; ++k) {
+      zk::writeLE<int16_t>(pk.data() + 2 * k, i[k]);
+      zk::writeLE<int16_t>(pk.data() + 2 * (6500 + k), q[k]);
+    }
+    out.push_back(std::move(pk));
+  }
+  return out;
+}
+
+std::vector<std::vector<uint8_t>> mpxRdsPackets() {
+  zk::sim::SignalGenerator gen(rdsStation());
+  std::vector<std::vector<uint8_t>> out;
+  std::vector<int32_t> m(1920);
+  for (int p = 0; p < 10; ++p) {
+    gen.nextMPX(m.data());
+    std::vector<uint8_t> pk(1920 * 4);
+    for (int k = 0; k < 1920; ++k) zk::writeLE<int32_t>(pk.data() + 4 * k, m[k]);
+    out.push_back(std::move(pk));
+  }
+  return out;
+}
+
 void report(benchmark::State& st, uint64_t allocs) {
   st.counters["allocs_per_block"] = static_cast<double>(allocs) / static_cast<double>(st.iterations());
 }
 
 // args: IF setting (0 wide, 1 100 kHz, 2 200 kHz), RDS (0/1)
 void BM_WriteDataIQ(benchmark::State& st) {
-  static const auto packets = iqPackets();
+  static const auto plain = iqPackets();
+  static const auto withRds = iqRdsPackets();
+  const auto& packets = st.range(1) ? withRds : plain;
   zk::TAudioDecoder e;
+  e.ANT_GainIN = 1.3793f;
   e.setIFBW(static_cast<zk::TIFBandwidth>(st.range(0)));
   e.setProcessRDS(st.range(1) != 0);
   for (int i = 0; i < 10; ++i)  // start-up: buffers reach their block sizes
@@ -74,9 +120,14 @@ void BM_WriteDataIQ(benchmark::State& st) {
 }
 BENCHMARK(BM_WriteDataIQ)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// arg: RDS (0/1)
 void BM_WriteDataMPX(benchmark::State& st) {
-  static const auto packets = mpxPackets();
+  static const auto plain = mpxPackets();
+  static const auto withRds = mpxRdsPackets();
+  const auto& packets = st.range(0) ? withRds : plain;
   zk::TAudioDecoder e;
+  e.MPX_GainIN = 2.0f;
+  e.setProcessRDS(st.range(0) != 0);
   for (int i = 0; i < 10; ++i) e.WriteDataMPX(packets[i].data(), 1920 * 4, false, zk::dmph50, 45000.0);
   size_t i = 0;
   const uint64_t before = zk::sampleAllocations();
@@ -85,7 +136,45 @@ void BM_WriteDataMPX(benchmark::State& st) {
     e.WriteDataMPX(p.data(), static_cast<int32_t>(p.size()), false, zk::dmph50, 45000.0);
   }
   report(st, zk::sampleAllocations() - before);
+  st.SetLabel(st.range(0) ? "RDS on" : "RDS off");
 }
-BENCHMARK(BM_WriteDataMPX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteDataMPX)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The demodulator alone on one 1625-sample stereo-decoder block (mixer, two
+// decimating FIRs, matched filters, carrier loop, symbol filter, clock,
+// bit decisions and the synchroniser), in microseconds.
+void BM_RdsDemod(benchmark::State& st) {
+  static const auto packets = iqRdsPackets();
+  zk::TAudioDecoder e;
+  e.ANT_GainIN = 1.3793f;
+  e.setProcessRDS(true);
+  for (const auto& p : packets) e.WriteDataIQ(p.data(), 6500 * 4, false, zk::dmph50, 45000.0);
+  zk::TRdsDemod& d = e.rdsDemod();
+  const uint64_t before = zk::sampleAllocations();
+  for (auto _ : st) {
+    d.RDSDemod(e);
+    e.RDSDecD().FlushGroups();
+  }
+  report(st, zk::sampleAllocations() - before);
+}
+BENCHMARK(BM_RdsDemod)->Unit(benchmark::kMicrosecond);
+
+// The synchroniser alone: bits per second it can take while in sync.
+void BM_BlockSync(benchmark::State& st) {
+  std::vector<int> bits;
+  uint32_t x = 0x12345678;
+  for (int i = 0; i < 26 * 4 * 64; ++i) {  // pseudo-random bits: searching all the time
+    x = x * 1664525u + 1013904223u;
+    bits.push_back(static_cast<int>(x >> 31));
+  }
+  zk::TBlockStreamD s;
+  for (auto _ : st) {
+    for (int b : bits) s.ProcessNewRdsBit(b);
+    s.FlushGroups();
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(bits.size()));
+  st.SetLabel("searching, random bits");
+}
+BENCHMARK(BM_BlockSync);
 
 }  // namespace

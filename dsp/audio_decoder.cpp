@@ -9,6 +9,7 @@
 
 #include "core/endian.h"
 #include "dsp/filter_tables.h"
+#include "dsp/rds_demod.h"
 
 namespace zk {
 
@@ -69,6 +70,9 @@ void TAudioDecoder::loadBuiltInFilters() {
       {fpRDSrrcI, table(t::kRdsRrc)},         {fpRDSrrcQ, table(t::kRdsRrc)},
   };
   for (const auto& [fp, tab] : builtIn) SetCoeffs(fp, tab.first, tab.second);
+  // The RDS set-up loads the symbol filter slot.
+  ownRds_ = std::make_unique<TRdsDemod>();
+  setRdsDemodulator(ownRds_.get());
   InitLoudness();
   SetCoeffs(fpMPXCompensate, kPassThrough, 3);
   SetCoeffs(fpI, kPassThrough, 3);
@@ -272,6 +276,8 @@ void TAudioDecoder::setRdsDemodulator(IRdsDemodulator* demod) {
   rds_ = demod;
   if (rds_) rds_->init(*this);
 }
+
+TBlockStreamD& TAudioDecoder::RDSDecD() { return ownRds_->RDSDecD(); }
 
 void TAudioDecoder::debug(const std::string& text) const {
   if (debugSink_) debugSink_(text);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct SRC_STATE_tag;
 namespace zk {
 
 class TAudioDecoder;
+class TRdsDemod;
+class TBlockStreamD;
 
 struct TBiquadCoeffs {
   double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
@@ -93,7 +96,12 @@ class TAudioDecoder {
   void setIFBW(TIFBandwidth bw);
   bool ProcessRDS() const { return FProcessRDS; }
   void setProcessRDS(bool on) { FProcessRDS = on; }
+  // The engine builds its own RDS demodulator (attached at construction);
+  // another may be attached in its place, or none (nullptr).
   void setRdsDemodulator(IRdsDemodulator* demod);
+  TRdsDemod& rdsDemod() { return *ownRds_; }
+  // The engine's RDS block synchroniser; the engine reset leaves it alone.
+  TBlockStreamD& RDSDecD();
   // Where the engine's debug texts go (a resampler failure, for one).
   void setDebugSink(std::function<void(const std::string&)> sink) { debugSink_ = std::move(sink); }
 
@@ -182,6 +190,7 @@ class TAudioDecoder {
   TIFBandwidth FIFBW = ifbwWide;
   bool FProcessRDS = false;
   IRdsDemodulator* rds_ = nullptr;
+  std::unique_ptr<TRdsDemod> ownRds_;
   std::function<void(const std::string&)> debugSink_;
 };
 

@@ -138,7 +138,8 @@ MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& 
       mpx_(mpx),
       stereo_(station.stereo),
       rate_(sampleRate) {
-  if (!std::isfinite(mpx.programmeShare) || !std::isfinite(mpx.pilotLevel) || !std::isfinite(mpx.rdsLevel))
+  if (!std::isfinite(mpx.programmeShare) || !std::isfinite(mpx.pilotLevel) || !std::isfinite(mpx.rdsLevel) ||
+      !std::isfinite(mpx.rdsOffsetHz))
     throw std::invalid_argument("multiplex levels must be finite");
   const uint32_t period = sampleRate / std::gcd(sampleRate, 19000u);
   pilotSin_.resize(period);
@@ -165,7 +166,14 @@ void MpxGenerator::generate(double* out, size_t count) {
     const auto p = static_cast<size_t>(n % period);
     const double s1 = pilotSin_[p], c1 = pilotCos_[p];
     const double s2 = 2.0 * s1 * c1;              // sin 2wt
-    const double s3 = s1 * (3.0 - 4.0 * s1 * s1); // sin 3wt
+    double s3 = s1 * (3.0 - 4.0 * s1 * s1);       // sin 3wt
+    if (mpx_.rdsOffsetHz != 0.0) {
+      // sin(3wt + 2 pi df t), the offset phase taken modulo one cycle.
+      const double c3 = c1 * (4.0 * c1 * c1 - 3.0);
+      const double cyc = mpx_.rdsOffsetHz * double(n) / double(rate_);
+      const double ph = kTwoPi * (cyc - std::floor(cyc));
+      s3 = s3 * std::cos(ph) + c3 * std::sin(ph);
+    }
     const double l = left_[k], r = right_[k];
     double v;
     if (stereo_)

@@ -47,6 +47,9 @@ struct MpxParams {
   double programmeShare = 0.9;
   double pilotLevel = 0.09;  // 9 % = 6.75 kHz deviation
   double rdsLevel = 0.04;    // peak injection; 0 switches RDS off
+  // RDS subcarrier frequency minus 57 kHz (a transmitter whose subcarrier is
+  // not locked to the pilot); the bit rate stays 1187.5 bit/s.
+  double rdsOffsetHz = 0.0;
 };
 
 // Left and right programme audio at one sample rate.

@@ -39,6 +39,14 @@ class AlsaAudioOutput final : public AudioOutput {
       return kAudioErrFormat;
     snd_pcm_uframes_t buf = 0, period = 0;
     if (snd_pcm_get_params(h_, &buf, &period) == 0) frames_ = buf;
+    // snd_pcm_set_params starts the stream only once the ring is full; the
+    // player keeps far less than that queued, so start with the first write.
+    snd_pcm_sw_params_t* sw = nullptr;
+    if (snd_pcm_sw_params_malloc(&sw) == 0) {
+      if (snd_pcm_sw_params_current(h_, sw) == 0 && snd_pcm_sw_params_set_start_threshold(h_, sw, 1) == 0)
+        snd_pcm_sw_params(h_, sw);
+      snd_pcm_sw_params_free(sw);
+    }
     return kAudioOk;
   }
 
@@ -67,6 +75,13 @@ class AlsaAudioOutput final : public AudioOutput {
       if (avail < 0) return 0;
     }
     return static_cast<uint32_t>(avail) * 4;
+  }
+
+  uint32_t doUnplayedBytes() override {
+    if (!h_) return 0;
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(h_, &delay) < 0 || delay < 0) return 0;
+    return static_cast<uint32_t>(delay) * 4;
   }
 
   int32_t doWrite(const uint8_t* data, uint32_t size) override {

@@ -60,6 +60,16 @@ uint32_t AudioOutput::freeBytes() {
   return doFreeBytes();
 }
 
+uint32_t AudioOutput::unplayedBytes() {
+  if (!prepared_) return 0;
+  return doUnplayedBytes();
+}
+
+uint32_t AudioOutput::doUnplayedBytes() {
+  const uint32_t f = doFreeBytes();
+  return f >= bufferSize_ ? 0 : bufferSize_ - f;
+}
+
 int32_t AudioOutput::write(const void* data, uint32_t size) {
   if (!prepared_) return kAudioErrNotPrepared;
   if (size == 0) return kAudioOk;
@@ -129,6 +139,8 @@ uint32_t NullAudioOutput::doFreeBytes() {
   advance();
   return queued_ >= buffer_ ? 0 : static_cast<uint32_t>(buffer_ - queued_);
 }
+
+uint32_t NullAudioOutput::doUnplayedBytes() { return queuedBytes(); }
 
 int32_t NullAudioOutput::doWrite(const uint8_t* data, uint32_t size) {
   advance();

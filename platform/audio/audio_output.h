@@ -62,6 +62,9 @@ class AudioOutput {
   int32_t play();
   // Bytes the device can take now without overwriting unplayed audio.
   uint32_t freeBytes();
+  // Bytes written and not yet played (what the device still holds); the
+  // player counts them into its queue depth.
+  uint32_t unplayedBytes();
   int32_t write(const void* data, uint32_t size);
 
   void setVolume(int32_t hundredthsDb);
@@ -80,6 +83,7 @@ class AudioOutput {
   virtual void doClose() = 0;
   virtual int32_t doStart() = 0;
   virtual uint32_t doFreeBytes() = 0;
+  virtual uint32_t doUnplayedBytes();
   virtual int32_t doWrite(const uint8_t* data, uint32_t size) = 0;
 
  private:
@@ -114,6 +118,7 @@ class NullAudioOutput : public AudioOutput {
   void doClose() override;
   int32_t doStart() override;
   uint32_t doFreeBytes() override;
+  uint32_t doUnplayedBytes() override;
   int32_t doWrite(const uint8_t* data, uint32_t size) override;
   // Called with the silence that was played since the last write (bytes).
   virtual void onSilence(uint64_t bytes) {}

@@ -9,4 +9,7 @@ namespace zk::db {
 // ($XDG_DATA_HOME/zk, by default ~/.local/share/zk).
 std::filesystem::path DefaultDataFolder();
 
+// The same choice for a given program folder and whether it is writable.
+std::filesystem::path DataFolderFor(const std::filesystem::path& exeDir, bool exeDirWritable);
+
 }  // namespace zk::db

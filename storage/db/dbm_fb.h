@@ -90,11 +90,14 @@ class TDBMFB : public ICustomDataBaseModule {
   std::string ArchieveLogs(int OlderThan, double FromDate, const TNotifyEvent& Progress) override;
   std::string DeleteAndArchieveLogs(const std::vector<int>& LogIDs, const TNotifyEvent& Progress) override;
 
+  // The services' progress handler: passes each line to the callback
+  // installed for the running backup or restore, if any.
+  void ServiceProgress(const std::string& line);
+
   // "ddmmyyyy_hhnnss_zzz" (withSeparators) or "ddmmyyyyhhnnsszzz", local time.
   static std::string FormatStamp(std::chrono::system_clock::time_point t, bool withSeparators);
 
  private:
-  void ServiceProgress(const std::string& line);
   void createDatabase();
   void attach();
   int readVersion();

@@ -69,6 +69,22 @@ TEST(NullAudioOutput, DriftChangesTheConsumptionRate) {
   EXPECT_EQ(fast.freeBytes(), 14402u * 4);
 }
 
+TEST(NullAudioOutput, UnplayedBytesAreWhatWasWrittenLessWhatWasPlayed) {
+  ManualClock clock;
+  NullAudioOutput dev("n", "", clock);
+  EXPECT_EQ(dev.unplayedBytes(), 0u);  // no stream
+  ASSERT_EQ(dev.prepare(48000, 16, 2), kAudioOk);
+  dev.play();
+  EXPECT_EQ(dev.unplayedBytes(), 0u);  // the silence of a fresh ring is not audio
+  std::vector<uint8_t> pcm(4800 * 4, 0);
+  dev.write(pcm.data(), static_cast<uint32_t>(pcm.size()));
+  clock.advanceMs(30);
+  EXPECT_EQ(dev.unplayedBytes(), 3360u * 4);
+  EXPECT_EQ(dev.unplayedBytes() + dev.freeBytes(), dev.bufferSize());
+  clock.advanceMs(100);
+  EXPECT_EQ(dev.unplayedBytes(), 0u);
+}
+
 TEST(NullAudioOutput, UnpreparedDeviceRefusesWritesAndHasNoRoom) {
   ManualClock clock;
   NullAudioOutput dev("n", "", clock);

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "storage/db/data_folder.h"
 #include "storage/db/db_blob.h"
 #include "storage/db/db_types.h"
 
@@ -137,6 +142,27 @@ TEST(DbTime, EncodingAroundTheStoredEpoch) {
   // Sub-millisecond parts round to the nearest millisecond.
   EXPECT_EQ(DT2DB(1.0 + 0.4 / kDay), 0);
   EXPECT_EQ(DT2DB(1.0 + 0.6 / kDay), 1);
+}
+
+TEST(DbDataFolder, BesideTheProgramWhenWritable) {
+  const auto exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  ASSERT_EQ(access(exeDir.c_str(), W_OK), 0) << "the build tree should be writable";
+  EXPECT_EQ(DefaultDataFolder(), exeDir);
+}
+
+TEST(DbDataFolder, PerUserFolderWhenTheProgramFolderIsReadOnly) {
+  const std::string oldXdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", "/home/someone", 1);
+  setenv("XDG_DATA_HOME", "/data/xdg", 1);
+  EXPECT_EQ(DataFolderFor("/usr/bin", false), "/data/xdg/zk");
+  EXPECT_EQ(DataFolderFor("/opt/zk", true), "/opt/zk");
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  EXPECT_EQ(DataFolderFor("/usr/bin", false), "/home/someone/.local/share/zk");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(DataFolderFor("/usr/bin", false), "/home/someone/.local/share/zk");
+  if (!oldXdg.empty()) setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+  setenv("HOME", oldHome.c_str(), 1);
 }
 
 }  // namespace

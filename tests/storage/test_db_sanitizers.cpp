@@ -1,9 +1,8 @@
-// Sanitizer settings for the storage tests, which run the embedded Firebird
-// engine inside the test process. The engine is not built with sanitizers,
-// so what they see inside it is the library's business, not ours; reports
-// from our own code still fail the run.
-
-// Its leaks at exit are suppressed for every suite in tests/support/test_main.cpp.
+// Thread-sanitizer settings for the storage tests, which run the embedded
+// Firebird engine inside the test process. The engine is not built with
+// sanitizers, so what they see inside it is the library's business, not
+// ours; reports from our own code still fail the run. (The leak checker's
+// list for the engine is in the shared test main.)
 
 // The engine's own locks and threads: its lock order and shared state are
 // invisible to the thread sanitizer without instrumentation. (The engine

@@ -1,0 +1,173 @@
+#include "dsp/rds_demod.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zk {
+
+namespace rdsdemod {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kTwoPiF = 6.28318530717958647692f;
+constexpr float kPiF = 3.14159265358979323846f;
+constexpr double kBitRate = 1187.5;
+constexpr double kBasebandRate = 12500.0;
+}  // namespace
+
+std::array<float, kKernelTaps> symbolKernel() {
+  std::array<float, kKernelTaps> taps{};
+  const int c = kKernelTaps / 2;
+  for (int k = 1; k <= c; ++k) {
+    // t in bit periods, in float32 like the rest of the filter.
+    const float t = static_cast<float>(k) * 1187.5f / 12500.0f;
+    const float v = 0.75f * std::cos(4.0f * kPiF * t) *
+                    (1.0f / (1.0f / t - 64.0f * t) - 1.0f / (9.0f / t - 64.0f * t));
+    taps[c + k] = v;
+    taps[c - k] = -v;
+  }
+  taps[c] = 0.0f;
+  return taps;
+}
+
+float fastAtan2(float y, float x) {
+  const double yd = y, xd = x;
+  const double ay = std::fabs(yd) + 1e-10;
+  double r, base;
+  if (xd < 0) {
+    r = (xd + ay) / (ay - xd);
+    base = 2.3561945;  // 3 pi / 4
+  } else {
+    r = (xd - ay) / (xd + ay);
+    base = 0.78539819;  // pi / 4
+  }
+  double angle = base + (0.19194795 * r * r - 0.97239411) * r;
+  if (yd < 0) angle = -angle;
+  return static_cast<float>(angle);
+}
+
+TIIRContext clockResonator() {
+  const double w0 = 2.0 * kPi * kBitRate / kBasebandRate;  // 0.5969026
+  const double ar = std::sin(w0) / 2000.0;                  // Q = 1000
+  TIIRContext c;
+  c.m_B0 = static_cast<float>(ar / (1.0 + ar));
+  c.m_B1 = 0.0f;
+  c.m_B2 = static_cast<float>(-ar / (1.0 + ar));
+  c.m_A1 = static_cast<float>(-2.0 * std::cos(w0) / (1.0 + ar));
+  c.m_A2 = static_cast<float>((1.0 - ar) / (1.0 + ar));
+  return c;
+}
+
+}  // namespace rdsdemod
+
+using namespace rdsdemod;
+
+void TRdsDemod::InitRDSDemod(TAudioDecoder& engine) {
+  RDSNCO = TNCOContext{};
+  RDSNCOPhase = TNCOPhaseContext{};
+  const float limit = static_cast<float>(12.0 * 2.0 * 3.14159265358979323846 / 12500.0);  // 12 Hz
+  RDSNCOPhase.m_RdsNcoLLimit = -limit;
+  RDSNCOPhase.m_RdsNcoHLimit = limit;
+  RDSNCOPhase.m_RdsPllAlpha = 0.016084954f;  // 2 pi 32 / 12500
+  RDSNCOPhase.m_RdsPllBeta = RDSNCOPhase.m_RdsPllAlpha * RDSNCOPhase.m_RdsPllAlpha / 64.0f;
+  const auto kernel = symbolKernel();
+  engine.SetCoeffs(fpRDSKernel, kernel.data(), kKernelTaps);
+  RDSIIRC = clockResonator();
+  RDSDC = TRDSDecodeContext{};
+  // Decimation restarts with the first sample after a reset.
+  decI_ = decQ_ = TDecimateContext{};
+}
+
+void TRdsDemod::mix(TAudioDecoder& engine) {
+  TDataBuffer* in = engine.GetBuffer(dbStereoDecoderIN);
+  TDataBuffer* bi = engine.GetBuffer(dbRDS_I);
+  TDataBuffer* bq = engine.GetBuffer(dbRDS_Q);
+  const int32_t n = sampleCount(*in);
+  ReallocBuffer(bi, n * 4);
+  ReallocBuffer(bq, n * 4);
+  bi->SamplesType = bq->SamplesType = ndtSingle;
+  const float* x = floats(*in);
+  float* oi = floats(*bi);
+  float* oq = floats(*bq);
+  float ph = RDSNCO.rds_carrier_nco_phase;
+  for (int32_t k = 0; k < n; ++k) {
+    oi[k] = x[k] * std::sin(ph);
+    oq[k] = x[k] * std::cos(ph);
+    ph += kNcoStep;
+    while (ph > kPiF) ph -= kTwoPiF;
+    while (ph < -kPiF) ph += kTwoPiF;
+  }
+  RDSNCO.rds_carrier_nco_phase = ph;
+}
+
+void TRdsDemod::phaseLoop(TAudioDecoder& engine) {
+  TDataBuffer* bi = engine.GetBuffer(dbRDS_Irrc);
+  TDataBuffer* bq = engine.GetBuffer(dbRDS_Qrrc);
+  const int32_t n = std::min(sampleCount(*bi), sampleCount(*bq));
+  float* I = floats(*bi);
+  float* Q = floats(*bq);
+  TNCOPhaseContext& p = RDSNCOPhase;
+  for (int32_t k = 0; k < n; ++k) {
+    const float c = std::cos(p.m_RdsNcoPhase);
+    const float s = std::sin(p.m_RdsNcoPhase);
+    const float i1 = c * I[k] - s * Q[k];
+    const float q1 = c * Q[k] + s * I[k];
+    // The angle of (Q', I'): zero when the data lies on Q'.
+    const float e = -fastAtan2(i1, q1);
+    p.m_RdsNcoFreq += p.m_RdsPllBeta * e;
+    if (p.m_RdsNcoFreq < p.m_RdsNcoLLimit) p.m_RdsNcoFreq = p.m_RdsNcoLLimit;
+    if (p.m_RdsNcoFreq > p.m_RdsNcoHLimit) p.m_RdsNcoFreq = p.m_RdsNcoHLimit;
+    const float ph = p.m_RdsNcoPhase + p.m_RdsNcoFreq + p.m_RdsPllAlpha * e;
+    p.m_RdsNcoPhase = ph - std::trunc(ph / kTwoPiF) * kTwoPiF;
+    I[k] = i1;
+    Q[k] = q1;
+  }
+}
+
+void TRdsDemod::decodeBits(TAudioDecoder& engine) {
+  const TDataBuffer* bd = engine.GetBuffer(dbRDS_QKern);
+  const TDataBuffer* bc = engine.GetBuffer(dbRDS_QIIR);
+  const int32_t n = std::min(sampleCount(*bd), sampleCount(*bc));
+  const float* data = floats(*bd);
+  const float* clock = floats(*bc);
+  TRDSDecodeContext& d = RDSDC;
+  for (int32_t i = 0; i < n; ++i) {
+    const float slope = clock[i] - d.rds_last_sync;
+    d.rds_last_sync = clock[i];
+    if (slope < 0 && d.rds_last_slope >= 0) {
+      // The clock peaked at the previous sample: take that sample's data.
+      const int32_t bit = d.rds_last_data >= 0 ? 1 : 0;
+      decoder_.ProcessNewRdsBit(bit ^ d.rds_prev_bit);
+      d.rds_prev_bit = bit;
+      ++bits_;
+    }
+    d.rds_last_data = data[i];
+    d.rds_last_slope = slope;
+  }
+}
+
+void TRdsDemod::RDSDemod(TAudioDecoder& engine) {
+  mix(engine);
+  engine.SetBuffers(dbRDS_I, dbDummy, dbRDS_IFIR);
+  engine.FIR(fpRDSdecf1625I);
+  engine.SetBuffers(dbRDS_IFIR, dbDummy, dbRDS_IDec);
+  engine.Decimate(kDecimation, decI_);
+  engine.SetBuffers(dbRDS_Q, dbDummy, dbRDS_QFIR);
+  engine.FIR(fpRDSdecf1625Q);
+  engine.SetBuffers(dbRDS_QFIR, dbDummy, dbRDS_QDec);
+  engine.Decimate(kDecimation, decQ_);
+  engine.SetBuffers(dbRDS_IDec, dbDummy, dbRDS_Irrc);
+  engine.FIR(fpRDSrrcI);
+  engine.SetBuffers(dbRDS_QDec, dbDummy, dbRDS_Qrrc);
+  engine.FIR(fpRDSrrcQ);
+  phaseLoop(engine);
+  engine.SetBuffers(dbRDS_Qrrc, dbDummy, dbRDS_QKern);
+  engine.FIR(fpRDSKernel);
+  engine.SetBuffers(dbRDS_QKern, dbRDS_QKern, dbRDS_QKernMul);
+  engine.MathOperation(moMul);
+  engine.SetBuffers(dbRDS_QKernMul, dbDummy, dbRDS_QIIR);
+  engine.IIR(RDSIIRC);
+  decodeBits(engine);
+}
+
+}  // namespace zk

@@ -1,0 +1,89 @@
+#pragma once
+// The software RDS demodulator. At the end of each stereo-decoder block it
+// takes dbStereoDecoderIN (162.5 kHz), mixes the 57 kHz subcarrier down with
+// a fixed oscillator, filters and decimates by 13 to 12.5 kHz, removes the
+// residual carrier phase with a loop, applies the biphase symbol filter,
+// recovers the 1187.5 Hz bit clock with a resonator on the squared symbol
+// signal and decodes the differentially coded bits into the block
+// synchroniser. It writes buffers dbRDS_I .. dbRDS_QIIR of the engine.
+#include <array>
+#include <cstdint>
+
+#include "dsp/audio_decoder.h"
+#include "dsp/block_stream.h"
+#include "dsp/dsp_types.h"
+
+namespace zk {
+
+// The 57 kHz mixing oscillator.
+struct TNCOContext {
+  float rds_carrier_nco_phase = 0.0f;  // [-pi, pi]
+};
+
+// The carrier phase loop at 12.5 kHz.
+struct TNCOPhaseContext {
+  float m_RdsNcoPhase = 0.0f;  // correction phase, (-2 pi, 2 pi)
+  float m_RdsNcoFreq = 0.0f;   // correction frequency, rad per sample
+  float m_RdsNcoLLimit = 0.0f, m_RdsNcoHLimit = 0.0f;
+  float m_RdsPllAlpha = 0.0f, m_RdsPllBeta = 0.0f;
+};
+
+// The bit decision state.
+struct TRDSDecodeContext {
+  float rds_last_data = 0.0f;
+  float rds_last_sync = 0.0f;
+  float rds_last_slope = 0.0f;
+  int32_t rds_prev_bit = 0;
+};
+
+namespace rdsdemod {
+inline constexpr int kKernelTaps = 23;
+inline constexpr int kDecimation = 13;
+inline constexpr float kNcoStep = 2.203948f;  // 2 pi 57000 / 162500
+// The biphase symbol filter: antisymmetric, centre tap 0.
+std::array<float, kKernelTaps> symbolKernel();
+// The fast four-quadrant arctangent of y over x (about 0.005 rad worst error).
+float fastAtan2(float y, float x);
+// Coefficients of the bit-clock resonator (band-pass at 1187.5 Hz, Q = 1000).
+TIIRContext clockResonator();
+}  // namespace rdsdemod
+
+class TRdsDemod final : public IRdsDemodulator {
+ public:
+  TRdsDemod() = default;
+
+  // IRdsDemodulator: init on attach and on every engine reset, then a block.
+  void init(TAudioDecoder& engine) override { InitRDSDemod(engine); }
+  void processBlock(TAudioDecoder& engine) override { RDSDemod(engine); }
+
+  void InitRDSDemod(TAudioDecoder& engine);
+  void RDSDemod(TAudioDecoder& engine);
+
+  // The block synchroniser the bits go to. The engine reset leaves it alone;
+  // its owner resets it separately.
+  TBlockStreamD& RDSDecD() { return decoder_; }
+  const TBlockStreamD& RDSDecD() const { return decoder_; }
+
+  // Bits decided since construction (for tests and statistics).
+  int64_t bitsDecided() const { return bits_; }
+
+  const TNCOContext& nco() const { return RDSNCO; }
+  const TNCOPhaseContext& phaseLoop() const { return RDSNCOPhase; }
+  const TIIRContext& resonator() const { return RDSIIRC; }
+  const TRDSDecodeContext& decodeState() const { return RDSDC; }
+
+ private:
+  void mix(TAudioDecoder& engine);
+  void phaseLoop(TAudioDecoder& engine);
+  void decodeBits(TAudioDecoder& engine);
+
+  TNCOContext RDSNCO;
+  TNCOPhaseContext RDSNCOPhase;
+  TIIRContext RDSIIRC;
+  TRDSDecodeContext RDSDC;
+  TDecimateContext decI_, decQ_;
+  TBlockStreamD decoder_;
+  int64_t bits_ = 0;
+};
+
+}  // namespace zk

@@ -1,0 +1,790 @@
+#include "sim/device_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/crc16.h"
+#include "core/endian.h"
+
+namespace zk::sim {
+
+namespace {
+
+constexpr uint32_t kStartMagic = 0xDEADBEEF;
+constexpr uint32_t kStopMagic = 0xC0FE4455;
+constexpr size_t kFrameOverhead = 20;
+constexpr size_t kCommandOverhead = 16;
+constexpr double kRdsBitsPerSecond = 1187.5;
+constexpr int kRdsBitsPerGroup = 104;
+constexpr size_t kMaxHostBacklog = 1u << 16;
+
+// Packet types.
+constexpr uint16_t kTypeIQ = 0, kTypeMPX = 2, kTypeRDS = 3, kTypeRSQ = 4, kTypeAnswer = 5, kTypeScanLegacy = 6,
+                   kTypeGPS = 7, kTypeRestart = 8, kTypeScan = 9, kTypeSeek = 10;
+
+// Seek report flags.
+constexpr uint32_t kSeekFound = 4, kSeekFullCircle = 8, kSeekAborted = 16, kSeekBandLimit = 32;
+
+// Tuning range of the receiver, 10 kHz units.
+constexpr uint16_t kMinFreq10k = 6400, kMaxFreq10k = 10800;
+
+void PutText(uint8_t* dst, size_t width, const std::string& s) {
+  std::memset(dst, 0, width);
+  std::memcpy(dst, s.data(), std::min(s.size(), width - 1));
+}
+
+int8_t ClampS8(double v) { return static_cast<int8_t>(std::clamp<long>(std::lround(v), -128, 127)); }
+uint8_t ClampU8(double v) { return static_cast<uint8_t>(std::clamp<long>(std::lround(v), 0, 255)); }
+
+// The AGC index that brings a level into the measuring range of the level
+// byte: the smallest index whose attenuation covers what exceeds 60 dBuV.
+uint8_t AgcIndexFor(double levelDbuV) {
+  const double need = levelDbuV - 60.0;
+  for (int i = 0; i < 256; ++i)
+    if (AgcIndexDb(static_cast<uint8_t>(i)) >= need) return static_cast<uint8_t>(i);
+  return 255;
+}
+
+}  // namespace
+
+float AgcIndexDb(uint8_t index) {
+  if (index <= 8) return index;
+  struct Row {
+    uint8_t last;
+    float factor;
+  };
+  static constexpr Row rows[] = {{14, 1.1f},  {20, 1.2f},  {22, 1.3f},  {28, 1.4f},  {36, 1.55f},
+                                 {40, 1.6f},  {46, 1.7f},  {54, 1.8f},  {60, 1.9f},  {68, 2.0f},
+                                 {76, 2.1f},  {84, 2.3f},  {96, 2.5f},  {120, 2.8f}, {255, 3.0f}};
+  for (const Row& r : rows)
+    if (index <= r.last) return std::floor(static_cast<float>(index) / r.factor + 0.5f);
+  return 0.0f;
+}
+
+DeviceModel::DeviceModel(DeviceModelConfig cfg)
+    : cfg_(std::move(cfg)),
+      clock_(cfg_.clock ? *cfg_.clock : systemClock()),
+      stations_(cfg_.stations ? cfg_.stations : std::make_shared<StationTable>(StationTable::Default())),
+      gps_(cfg_.gps) {
+  fifo_.resize(std::max<size_t>(cfg_.fifoCapacity, 64));
+  iq_.resize(2 * kIqSamplesPerPacket);
+  mpx_.resize(kMpxSamplesPerPacket);
+  rnd_ = cfg_.faultSeed | 1;
+  // Default user data: version 1 with a valid CRC and the device's name.
+  userData_.assign(272, 0);
+  writeLE<int32_t>(userData_.data(), 1);
+  const std::string name = "Simulated receiver";
+  for (size_t i = 0; i < name.size(); ++i) writeLE<uint16_t>(userData_.data() + 16 + 2 * i, name[i]);
+  writeLE<uint16_t>(userData_.data() + 4, Crc16Ccitt(userData_.data() + 8, 264));
+  std::lock_guard lk(m_);
+  hasApplication_ = cfg_.hasApplication;
+  ResetFirmware();
+}
+
+DeviceModel::~DeviceModel() = default;
+
+void DeviceModel::ResetFirmware() {
+  mode_ = (cfg_.startMode == 'B' || !hasApplication_) ? 'B' : 'A';
+  originUs_ = clock_.nowUs();
+  deviceUs_ = 0;
+  tick_ = 0;
+  fifoHead_ = fifoSize_ = 0;
+  hostIn_.clear();
+  restartAtUs_ = -1;
+  count_ = 1;
+  failCount_ = 0;
+  input_ = DeviceInput::None;
+  scan_ = {};
+  seek_ = {};
+  uploading_ = false;
+  pendingGarbage_ = 0;
+  badStopNext_ = false;
+  gapNext_ = 0;
+  stallUntilUs_ = 0;
+  gps_.Reset();
+  freq10k_ = cfg_.startFreq10k;
+  RestartSignalLocked();
+}
+
+// --- host side -------------------------------------------------------------------------
+
+void DeviceModel::HostOpened() {
+  std::lock_guard lk(m_);
+  CatchUpLocked();
+  open_ = true;
+  // Opening purges the bridge's buffers; the device's time goes on from now.
+  fifoHead_ = fifoSize_ = 0;
+  hostIn_.clear();
+  originUs_ = clock_.nowUs() - deviceUs_;
+}
+
+void DeviceModel::HostClosed() {
+  std::lock_guard lk(m_);
+  CatchUpLocked();
+  open_ = false;
+}
+
+void DeviceModel::PowerCycle() {
+  std::lock_guard lk(m_);
+  open_ = false;
+  ResetFirmware();
+}
+
+void DeviceModel::HostWrite(const uint8_t* data, size_t size) {
+  std::lock_guard lk(m_);
+  CatchUpLocked();
+  if (StalledLocked()) return;
+  hostIn_.insert(hostIn_.end(), data, data + size);
+  HandleCommandBytesLocked();
+}
+
+size_t DeviceModel::Pending() {
+  std::lock_guard lk(m_);
+  CatchUpLocked();
+  if (cfg_.pacing == Pacing::OnDemand && fifoSize_ == 0 && open_) TickLocked();
+  return fifoSize_;
+}
+
+size_t DeviceModel::HostRead(uint8_t* data, size_t size) {
+  std::lock_guard lk(m_);
+  CatchUpLocked();
+  return FifoPop(data, size);
+}
+
+void DeviceModel::RunTicks(int64_t ticks) {
+  std::lock_guard lk(m_);
+  for (int64_t i = 0; i < ticks; ++i) TickLocked();
+  originUs_ = clock_.nowUs() - deviceUs_;
+}
+
+// --- faults --------------------------------------------------------------------------------
+
+void DeviceModel::InjectGarbage(size_t bytes) {
+  std::lock_guard lk(m_);
+  pendingGarbage_ += bytes;
+}
+
+void DeviceModel::InjectBadStopMagic() {
+  std::lock_guard lk(m_);
+  badStopNext_ = true;
+}
+
+void DeviceModel::InjectCounterGap(uint32_t skip) {
+  std::lock_guard lk(m_);
+  gapNext_ += skip;
+}
+
+void DeviceModel::StallFor(int64_t ms) {
+  std::lock_guard lk(m_);
+  CatchUpLocked();
+  stallUntilUs_ = deviceUs_ + ms * 1000;
+}
+
+// --- inspection -----------------------------------------------------------------------------
+
+char DeviceModel::Mode() const {
+  std::lock_guard lk(m_);
+  return mode_;
+}
+uint16_t DeviceModel::TunedFreq10k() const {
+  std::lock_guard lk(m_);
+  return freq10k_;
+}
+DeviceInput DeviceModel::Input() const {
+  std::lock_guard lk(m_);
+  return input_;
+}
+bool DeviceModel::Scanning() const {
+  std::lock_guard lk(m_);
+  return scan_.active;
+}
+bool DeviceModel::Seeking() const {
+  std::lock_guard lk(m_);
+  return seek_.active;
+}
+uint16_t DeviceModel::FailCount() const {
+  std::lock_guard lk(m_);
+  return failCount_;
+}
+uint32_t DeviceModel::NextCount() const {
+  std::lock_guard lk(m_);
+  return count_;
+}
+int64_t DeviceModel::DeviceTimeMs() const {
+  std::lock_guard lk(m_);
+  return deviceUs_ / 1000;
+}
+std::vector<uint8_t> DeviceModel::UploadedImage() const {
+  std::lock_guard lk(m_);
+  return image_;
+}
+bool DeviceModel::UploadActive() const {
+  std::lock_guard lk(m_);
+  return uploading_;
+}
+
+std::vector<uint8_t> DeviceModel::InfoRecord() const {
+  std::vector<uint8_t> b(148, 0);
+  b[0] = static_cast<uint8_t>(mode_);
+  PutText(b.data() + 1, 15, cfg_.serial);
+  writeLE<uint32_t>(b.data() + 16, cfg_.uidLo);
+  writeLE<uint32_t>(b.data() + 20, cfg_.uidHi);
+  PutText(b.data() + 24, 32, cfg_.bootVersion);
+  // An application slot without firmware has no version and a CRC that
+  // does not match.
+  PutText(b.data() + 56, 32, hasApplication_ ? cfg_.appVersion : std::string());
+  writeLE<uint16_t>(b.data() + 88, hasApplication_ ? 0x5A3C : 0xFFFF);
+  writeLE<uint16_t>(b.data() + 90, 0x5A3C);
+  writeLE<uint16_t>(b.data() + 92, 0x0001);
+  writeLE<uint16_t>(b.data() + 94, 0x00FF);
+  writeLE<uint16_t>(b.data() + 128, 0xFFFF);
+  writeLE<uint16_t>(b.data() + 130, 0x0000);
+  const uint8_t tuner[12] = {0x44, 0x35, '6', '0', '0', 0x00, '6', '0', '0', 0x00, 0x00, 0x00};
+  std::memcpy(b.data() + 136, tuner, sizeof tuner);
+  return b;
+}
+
+std::vector<uint8_t> DeviceModel::CalibrationRecord() const {
+  // Gains that match the signal synthesis: the antenna path's discriminator
+  // output (radians per sample at 650 kHz, 75 kHz deviation per MPX 1.0)
+  // times 650000 / (2 pi 75000) gives MPX units; the MPX input carries MPX
+  // 1.0 at half scale, so after division by 2^31 a gain of 2 does; the
+  // stereo decoder's L-R product comes out at half amplitude, hence 2.
+  std::vector<uint8_t> b(2192, 0);
+  writeLE<int32_t>(b.data(), 2);
+  uint8_t* cal = b.data() + 8;
+  writeLE<double>(cal + 0, 46000.0);  // 2025-12-09
+  writeLE<float>(cal + 8, static_cast<float>(650000.0 / (2.0 * 3.14159265358979323846 * 75000.0)));
+  writeLE<float>(cal + 12, 2.0f);
+  writeLE<int32_t>(cal + 16, 0);
+  writeLE<int32_t>(cal + 20, 0);
+  writeLE<float>(cal + 24, 2.0f);  // ANT_GainValue
+  writeLE<float>(cal + 28, 2.0f);  // MPX_GainValue
+  for (size_t off = 32; off <= 60; off += 4) writeLE<float>(cal + off, 1.0f);  // kMPX .. kIF
+  writeLE<int32_t>(cal + 128, 1);
+  writeLE<int32_t>(cal + 132, 1);
+  writeLE<float>(cal + 136, 1.0f);
+  writeLE<float>(cal + 1160, 1.0f);
+  writeLE<uint16_t>(b.data() + 4, Crc16Ccitt(cal, 2184));
+  return b;
+}
+
+std::vector<uint8_t> DeviceModel::UserDataRecord() const { return userData_; }
+
+// --- time ------------------------------------------------------------------------------------
+
+int64_t DeviceModel::TargetTickLocked() const { return (clock_.nowUs() - originUs_) / kTickUs; }
+
+void DeviceModel::CatchUpLocked() {
+  if (cfg_.pacing != Pacing::Clock) return;
+  int64_t target = TargetTickLocked();
+  if (target - tick_ > kMaxCatchUpTicks) {
+    // Left unread for long: what the device made meanwhile could not have
+    // fitted into the bridge's buffer. Skip that time; frames it would have
+    // sent are counted as lost.
+    const int64_t skipped = target - kMaxCatchUpTicks - tick_;
+    if (open_ && mode_ == 'A' && input_ != DeviceInput::None) {
+      count_ += static_cast<uint32_t>(skipped);
+      failCount_ = static_cast<uint16_t>(failCount_ + 1);
+    }
+    tick_ += skipped;
+    deviceUs_ += skipped * kTickUs;
+  }
+  while (tick_ < target) TickLocked();
+}
+
+void DeviceModel::TickLocked() {
+  const int64_t tickEnd = deviceUs_ + kTickUs;
+  const int64_t k = tick_;
+  ++tick_;
+  deviceUs_ = tickEnd;
+  if (!open_ || StalledLocked()) return;
+
+  if (restartAtUs_ >= 0 && tickEnd >= restartAtUs_) {
+    restartAtUs_ = -1;
+    SendFrameLocked(kTypeRestart, nullptr, 0);
+  }
+  if (mode_ != 'A') return;
+
+  if (scan_.active) {
+    ScanTickLocked();
+  } else if (seek_.active) {
+    SeekTickLocked();
+  } else {
+    if (input_ == DeviceInput::Antenna) {
+      int16_t* i = iq_.data();
+      int16_t* q = iq_.data() + kIqSamplesPerPacket;
+      if (generator_)
+        generator_->nextIQ(i, q);
+      else
+        std::fill(iq_.begin(), iq_.end(), int16_t{0});
+      payload_.resize(4 * kIqSamplesPerPacket);
+      for (size_t n = 0; n < 2 * kIqSamplesPerPacket; ++n) writeLE<int16_t>(payload_.data() + 2 * n, iq_[n]);
+      SendFrameLocked(kTypeIQ, payload_);
+      if (generator_) generator_->takeSentGroupsIQ();
+    } else if (input_ == DeviceInput::Mpx) {
+      if (generator_)
+        generator_->nextMPX(mpx_.data());
+      else
+        std::fill(mpx_.begin(), mpx_.end(), 0);
+      payload_.resize(4 * kMpxSamplesPerPacket);
+      for (size_t n = 0; n < kMpxSamplesPerPacket; ++n) writeLE<int32_t>(payload_.data() + 4 * n, mpx_[n]);
+      SendFrameLocked(kTypeMPX, payload_);
+      if (generator_) generator_->takeSentGroupsMPX();
+    }
+    SendRdsLocked(tickEnd);
+    if (k % 10 == 9) SendRsqLocked();
+  }
+  if (k % 100 == 99) SendFrameLocked(kTypeGPS, gps_.SecondOutput(tickEnd / 1000 - 1000));
+}
+
+// --- frames out ---------------------------------------------------------------------------------
+
+uint8_t DeviceModel::NextRandomLocked() {
+  rnd_ ^= rnd_ << 13;
+  rnd_ ^= rnd_ >> 7;
+  rnd_ ^= rnd_ << 17;
+  return static_cast<uint8_t>(rnd_ >> 24);
+}
+
+void DeviceModel::SendFrameLocked(uint16_t type, const uint8_t* payload, size_t size) {
+  if (size > 0xFFFF) size = 0xFFFF;
+  if (pendingGarbage_ > 0) {
+    std::vector<uint8_t> junk(pendingGarbage_);
+    for (uint8_t& b : junk) {
+      b = NextRandomLocked();
+      if (b == 0xEF) b = 0x11;  // never the first byte of a start magic
+    }
+    if (!FifoPush(junk.data(), junk.size())) failCount_ = static_cast<uint16_t>(failCount_ + 1);
+    pendingGarbage_ = 0;
+  }
+  count_ += gapNext_;
+  gapNext_ = 0;
+  frame_.resize(size + kFrameOverhead);
+  uint8_t* f = frame_.data();
+  writeLE<uint32_t>(f, kStartMagic);
+  writeLE<uint32_t>(f + 4, count_++);
+  writeLE<uint16_t>(f + 8, static_cast<uint16_t>(size));
+  writeLE<uint16_t>(f + 10, cfg_.voltage);
+  writeLE<uint16_t>(f + 12, type);
+  writeLE<uint16_t>(f + 14, failCount_);
+  if (size > 0) std::memcpy(f + 16, payload, size);
+  writeLE<uint32_t>(f + 16 + size, badStopNext_ ? (kStopMagic ^ 0x00FF0000u) : kStopMagic);
+  badStopNext_ = false;
+  if (!FifoPush(frame_.data(), frame_.size())) failCount_ = static_cast<uint16_t>(failCount_ + 1);
+}
+
+void DeviceModel::AnswerLocked(uint32_t counter, uint8_t opcode, uint32_t status, const std::vector<uint8_t>& data) {
+  payload_.resize(16 + data.size());
+  writeLE<uint32_t>(payload_.data(), counter);
+  writeLE<uint32_t>(payload_.data() + 4, opcode);
+  writeLE<uint32_t>(payload_.data() + 8, status);
+  writeLE<uint32_t>(payload_.data() + 12, static_cast<uint32_t>(data.size()));
+  if (!data.empty()) std::memcpy(payload_.data() + 16, data.data(), data.size());
+  SendFrameLocked(kTypeAnswer, payload_);
+}
+
+bool DeviceModel::FifoPush(const uint8_t* data, size_t size) {
+  const size_t cap = fifo_.size();
+  if (size > cap - fifoSize_) return false;
+  size_t tail = (fifoHead_ + fifoSize_) % cap;
+  const size_t first = std::min(size, cap - tail);
+  std::memcpy(fifo_.data() + tail, data, first);
+  std::memcpy(fifo_.data(), data + first, size - first);
+  fifoSize_ += size;
+  return true;
+}
+
+size_t DeviceModel::FifoPop(uint8_t* out, size_t size) {
+  const size_t cap = fifo_.size();
+  const size_t n = std::min(size, fifoSize_);
+  const size_t first = std::min(n, cap - fifoHead_);
+  std::memcpy(out, fifo_.data() + fifoHead_, first);
+  std::memcpy(out + first, fifo_.data(), n - first);
+  fifoHead_ = (fifoHead_ + n) % cap;
+  fifoSize_ -= n;
+  return n;
+}
+
+// --- the tuned signal -------------------------------------------------------------------------
+
+void DeviceModel::RestartSignalLocked() {
+  generator_.reset();
+  rds_.reset();
+  rdsGroupsSent_ = 0;
+  signalStartUs_ = deviceUs_;
+  const uint32_t kHz = uint32_t{freq10k_} * 10;
+  const std::optional<SignalParams> st = stations_->At(kHz);
+  if (!st) return;
+  const Reception r = stations_->ReceptionAt(kHz);
+  if (cfg_.synthesize) generator_ = std::make_unique<SignalGenerator>(StationTable::ForSynthesis(*st, r));
+  if (r.rds) rds_ = std::make_unique<RdsGroupEncoder>(st->station);
+}
+
+void DeviceModel::TuneLocked(uint16_t freq10k) {
+  freq10k_ = freq10k;
+  RestartSignalLocked();
+}
+
+void DeviceModel::SendRdsLocked(int64_t tickEndUs) {
+  if (!rds_) return;
+  // Group n is complete 104 (n + 1) bits after the signal started.
+  for (;;) {
+    const int64_t bitsDone = static_cast<int64_t>(
+        std::floor(static_cast<double>(tickEndUs - signalStartUs_) * kRdsBitsPerSecond / 1e6));
+    if ((rdsGroupsSent_ + 1) * kRdsBitsPerGroup > bitsDone) break;
+    const RdsGroup g = rds_->next(rdsGroupsSent_ * kRdsBitsPerGroup);
+    ++rdsGroupsSent_;
+    uint8_t p[16] = {};
+    p[2] = 0x02;  // group valid
+    p[7] = 0x00;  // all blocks clean
+    for (int b = 0; b < 4; ++b) writeBE<uint16_t>(p + 8 + 2 * b, g.blocks[b]);
+    SendFrameLocked(kTypeRDS, p, sizeof p);
+  }
+}
+
+std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
+  const uint32_t kHz = uint32_t{freq10k} * 10;
+  const Reception r = stations_->ReceptionAt(kHz);
+  const std::optional<SignalParams> st = r.hasStation ? stations_->At(kHz) : std::nullopt;
+  std::vector<uint8_t> b(40, 0);
+  b[0] = 0x80;                                  // Status
+  b[2] = 0x10;                                  // RESP2: valid
+  writeBE<uint16_t>(b.data() + 3, freq10k);     // FREQ
+  b[5] = static_cast<uint8_t>(ClampS8(r.offsetKHz));
+  b[6] = static_cast<uint8_t>(ClampS8(r.levelDbuV));
+  b[7] = static_cast<uint8_t>(ClampS8(r.snrDb));
+  b[9] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz - 100) - r.levelDbuV));   // LASSI
+  b[10] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz + 100) - r.levelDbuV));  // HASSI
+  b[11] = static_cast<uint8_t>(r.multipath);                                          // MULT
+  b[12] = st ? 75 : 0;                                                                // DEV
+  b[15] = static_cast<uint8_t>(ClampS8(std::max(stations_->LevelAt(kHz - 200), stations_->LevelAt(kHz + 200))));
+  b[16] = ClampU8(std::max(0.0, 40.0 - r.snrDb));                                      // USN
+  if (st) {
+    b[17] = st->station.stereo ? ClampU8(st->mpx.pilotLevel * 75.0) : 0;  // PILOTDEV, kHz
+    b[18] = ClampU8(st->mpx.rdsLevel * 75.0);                             // RDSDEV, kHz
+  }
+  if (st && r.rds) writeLE<uint16_t>(b.data() + 21, st->station.pi);
+  // AGC (bytes 24-29) and channel filter (30-38).
+  b[24] = 0x80;
+  b[26] = AgcIndexFor(r.levelDbuV);
+  b[30] = 0x80;
+  b[34] = 110;  // CHANBW
+  return b;
+}
+
+void DeviceModel::SendRsqLocked() { SendFrameLocked(kTypeRSQ, RsqRecordLocked(freq10k_)); }
+
+// --- band scan and seek -----------------------------------------------------------------------
+
+void DeviceModel::ScanTickLocked() {
+  const uint32_t remaining = (scan_.stop - scan_.next) / scan_.step + 1;
+  const uint32_t n = std::min<uint32_t>(remaining, scan_.blockSize);
+  const bool last = n == remaining;
+  std::vector<uint8_t> p;
+  if (scan_.legacy) {
+    p.resize(8 + n);
+    writeLE<uint16_t>(p.data(), scan_.next);
+    p[2] = scan_.step;
+    p[3] = static_cast<uint8_t>(n);
+    writeLE<uint32_t>(p.data() + 4, last ? 1u : 0u);
+    for (uint32_t i = 0; i < n; ++i) {
+      const double l = stations_->LevelAt((uint32_t{scan_.next} + i * scan_.step) * 10);
+      p[8 + i] = static_cast<uint8_t>(ClampS8(l + (NextRandomLocked() % 11 - 5) / 10.0));
+    }
+    SendFrameLocked(kTypeScanLegacy, p);
+  } else {
+    const uint32_t m = scan_.meas;
+    p.resize(8 + 2 * n * m);
+    writeLE<uint16_t>(p.data(), scan_.next);
+    p[2] = scan_.step;
+    p[3] = static_cast<uint8_t>(n);
+    p[4] = static_cast<uint8_t>(m);
+    p[5] = last ? 1 : 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const double l = stations_->LevelAt((uint32_t{scan_.next} + i * scan_.step) * 10);
+      for (uint32_t j = 0; j < m; ++j) {
+        const double measured = l + (NextRandomLocked() % 11 - 5) / 10.0;
+        const uint8_t agc = AgcIndexFor(measured);
+        uint8_t* pair = p.data() + 8 + 2 * (i * m + j);
+        pair[0] = agc;
+        pair[1] = static_cast<uint8_t>(ClampS8(measured - AgcIndexDb(agc)));
+      }
+    }
+    SendFrameLocked(kTypeScan, p);
+  }
+  if (last)
+    scan_.active = false;
+  else
+    scan_.next = static_cast<uint16_t>(scan_.next + n * scan_.step);
+}
+
+void DeviceModel::SendSeekReportLocked(uint32_t flags) {
+  std::vector<uint8_t> p(4 + 23);
+  writeLE<uint32_t>(p.data(), flags);
+  const std::vector<uint8_t> rsq = RsqRecordLocked(freq10k_);
+  std::memcpy(p.data() + 4, rsq.data(), 23);
+  SendFrameLocked(kTypeSeek, p);
+}
+
+void DeviceModel::SeekTickLocked() {
+  int32_t f = int32_t{freq10k_} + (seek_.up ? seek_.step : -int32_t{seek_.step});
+  if (f > seek_.bandStop || f < seek_.bandStart) {
+    if (!seek_.wrap) {
+      seek_.active = false;
+      TuneLocked(seek_.up ? seek_.bandStop : seek_.bandStart);
+      SendSeekReportLocked(kSeekBandLimit);
+      return;
+    }
+    f = seek_.up ? seek_.bandStart : seek_.bandStop;
+  }
+  freq10k_ = static_cast<uint16_t>(f);
+  // Back where it began, or once round the band when the start lies off
+  // the step raster.
+  if (freq10k_ == seek_.origin || --seek_.stepsLeft <= 0) {
+    seek_.active = false;
+    TuneLocked(seek_.origin);
+    SendSeekReportLocked(kSeekFullCircle);
+    return;
+  }
+  const Reception r = stations_->ReceptionAt(uint32_t{freq10k_} * 10);
+  if (r.hasStation && std::lround(r.levelDbuV) >= seek_.rssiMin && std::lround(r.snrDb) >= seek_.snrMin) {
+    seek_.active = false;
+    TuneLocked(freq10k_);
+    SendSeekReportLocked(kSeekFound);
+  }
+}
+
+// --- commands -------------------------------------------------------------------------------------
+
+void DeviceModel::HandleCommandBytesLocked() {
+  size_t pos = 0;
+  const size_t n = hostIn_.size();
+  while (n - pos >= 4) {
+    if (readLE<uint32_t>(hostIn_.data() + pos) != kStartMagic) {
+      ++pos;
+      continue;
+    }
+    if (n - pos < 12) break;
+    const uint32_t counter = readLE<uint32_t>(hostIn_.data() + pos + 4);
+    const uint32_t len = readLE<uint32_t>(hostIn_.data() + pos + 8);
+    if (len > kMaxCommandPayload) {  // not a frame this device could take
+      ++pos;
+      continue;
+    }
+    if (n - pos < len + kCommandOverhead) break;
+    if (readLE<uint32_t>(hostIn_.data() + pos + 12 + len) != kStopMagic) {
+      ++pos;
+      continue;
+    }
+    if (len > 0) HandleCommandLocked(counter, hostIn_.data() + pos + 12, len);
+    pos += len + kCommandOverhead;
+  }
+  hostIn_.erase(hostIn_.begin(), hostIn_.begin() + static_cast<std::ptrdiff_t>(pos));
+  if (hostIn_.size() > kMaxHostBacklog) hostIn_.clear();
+}
+
+void DeviceModel::SwitchModeLocked(char mode) {
+  // The firmware restarts: streams stop, and the new firmware announces
+  // itself with a type-8 packet.
+  mode_ = mode;
+  input_ = DeviceInput::None;
+  scan_ = {};
+  seek_ = {};
+  uploading_ = false;
+  restartAtUs_ = deviceUs_ + cfg_.restartMs * 1000;
+}
+
+void DeviceModel::HandleCommandLocked(uint32_t counter, const uint8_t* p, size_t size) {
+  const uint8_t op = p[0];
+  const uint8_t* a = p + 1;
+  const size_t an = size - 1;
+  const bool app = mode_ == 'A';
+  auto answer = [&](uint32_t status, const std::vector<uint8_t>& data = {}) { AnswerLocked(counter, op, status, data); };
+
+  switch (op) {
+    case 0x00:
+      if (scan_.active)
+        answer(kStatusBusyScanning);
+      else
+        answer(kStatusOk, InfoRecord());
+      return;
+    case 0x01: answer(kStatusOk, CalibrationRecord()); return;
+    case 0x02: answer(kStatusOk, userData_); return;
+    case 0x03: {
+      if (an != 272 || readLE<int32_t>(a) != 1 || readLE<uint16_t>(a + 4) != Crc16Ccitt(a + 8, 264)) {
+        answer(kStatusBadParameter);
+        return;
+      }
+      userData_.assign(a, a + an);
+      answer(kStatusOk);
+      return;
+    }
+    case 0x11: {
+      if (an < 2) {
+        answer(kStatusBadParameter);
+        return;
+      }
+      const uint16_t f = readLE<uint16_t>(a);
+      if (f < kMinFreq10k || f > kMaxFreq10k) {
+        answer(kStatusBadParameter);
+        return;
+      }
+      answer(kStatusOk);
+      if (app) {
+        seek_.active = false;
+        TuneLocked(f);
+      }
+      return;
+    }
+    case 0x12:
+    case 0x24: {
+      const bool legacy = op == 0x12;
+      if (an < (legacy ? 6u : 8u)) {
+        answer(kStatusBadParameter);
+        return;
+      }
+      ScanState s;
+      s.legacy = legacy;
+      s.start = readLE<uint16_t>(a);
+      s.stop = readLE<uint16_t>(a + 2);
+      const uint16_t step = legacy ? readLE<uint16_t>(a + 4) : a[4];
+      if (!legacy) {
+        if (a[5] != 0) s.blockSize = a[5];
+        s.meas = std::max<uint8_t>(1, a[6]);
+      }
+      if (step == 0 || step > 255 || s.stop < s.start || s.start < kMinFreq10k || s.stop > kMaxFreq10k) {
+        answer(kStatusBadParameter);
+        return;
+      }
+      s.step = static_cast<uint8_t>(step);
+      s.next = s.start;
+      s.active = app;
+      answer(kStatusOk);
+      if (app) {
+        seek_.active = false;
+        scan_ = s;
+      }
+      return;
+    }
+    case 0x13:
+      scan_.active = false;
+      answer(kStatusOk);
+      return;
+    case 0x14:
+      answer(kStatusOk);
+      if (app && input_ != DeviceInput::Antenna) {
+        input_ = DeviceInput::Antenna;
+        RestartSignalLocked();
+      }
+      return;
+    case 0x18:
+      answer(kStatusOk);
+      if (app && input_ != DeviceInput::Mpx) {
+        input_ = DeviceInput::Mpx;
+        RestartSignalLocked();
+      }
+      return;
+    case 0x15: case 0x17: case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D: case 0x1E:
+      answer(kStatusOk);
+      return;
+    case 0x20: {
+      std::vector<uint8_t> out;
+      if (app) gps_.HostMessage(std::span<const uint8_t>(a, an), out);
+      answer(kStatusOk);
+      if (!out.empty()) SendFrameLocked(kTypeGPS, out);
+      return;
+    }
+    case 0x23:
+      answer(kStatusOk);
+      if (app) SwitchModeLocked('B');
+      return;
+    case 0x25: {
+      if (an < 7) {
+        answer(kStatusBadParameter);
+        return;
+      }
+      SeekState s;
+      s.bandStart = readLE<uint16_t>(a);
+      s.bandStop = readLE<uint16_t>(a + 2);
+      s.step = a[4];
+      s.snrMin = static_cast<int8_t>(a[5]);
+      s.rssiMin = static_cast<int8_t>(a[6]);
+      s.up = an < 8 || (a[7] & 1) != 0;
+      s.wrap = an >= 8 && (a[7] & 2) != 0;
+      if (s.step == 0 || s.bandStop <= s.bandStart || s.bandStart < kMinFreq10k || s.bandStop > kMaxFreq10k) {
+        answer(kStatusBadParameter);
+        return;
+      }
+      answer(kStatusOk);
+      if (app) {
+        scan_.active = false;
+        // A tuned frequency outside the band starts the seek at its edge.
+        freq10k_ = std::clamp(freq10k_, s.bandStart, s.bandStop);
+        s.origin = freq10k_;
+        s.stepsLeft = (s.bandStop - s.bandStart) / s.step + 1;
+        s.active = true;
+        seek_ = s;
+      }
+      return;
+    }
+    case 0x26:
+      answer(kStatusOk);
+      if (seek_.active) {
+        seek_.active = false;
+        TuneLocked(freq10k_);
+        SendSeekReportLocked(kSeekAborted);
+      }
+      return;
+    case 0x80:
+      if (app) {
+        answer(kStatusOk);
+        return;
+      }
+      if (!hasApplication_) {
+        answer(kStatusNoApplication);
+        return;
+      }
+      answer(kStatusOk);
+      SwitchModeLocked('A');
+      return;
+    case 0x81:
+      if (app) {
+        answer(kStatusRefused);
+        return;
+      }
+      uploading_ = true;
+      image_.clear();
+      answer(kStatusOk);
+      return;
+    case 0x83:
+      if (app || !uploading_) {
+        answer(kStatusRefused);
+        return;
+      }
+      if (an > 2048) {
+        answer(kStatusBadParameter);
+        return;
+      }
+      image_.insert(image_.end(), a, a + an);
+      // Programming the first part wipes the old application; the new one
+      // counts as present once anything has been programmed.
+      hasApplication_ = !image_.empty();
+      answer(kStatusOk);
+      return;
+    case 0x84:
+      if (app) {
+        answer(kStatusRefused);
+        return;
+      }
+      uploading_ = false;
+      answer(kStatusOk);
+      return;
+    default:
+      answer(kStatusUnknownOpcode);
+      return;
+  }
+}
+
+}  // namespace zk::sim

@@ -1,0 +1,235 @@
+#include "sim/gps_drive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/endian.h"
+
+namespace zk::sim {
+
+namespace {
+
+constexpr double kEarthRadiusM = 6371000.0;
+constexpr double kPi = 3.14159265358979323846;
+double rad(double deg) { return deg * kPi / 180.0; }
+
+struct Civil {
+  int year, month, day, hour, minute, second, centis;
+};
+
+Civil CivilFromUnixMs(int64_t ms) {
+  int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+  int64_t msOfDay = ms - days * 86400000;
+  // Days since 1970-01-01 to a proleptic Gregorian date.
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  Civil c{};
+  c.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  c.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  c.year = static_cast<int>(yoe + era * 400 + (c.month <= 2 ? 1 : 0));
+  c.hour = static_cast<int>(msOfDay / 3600000);
+  c.minute = static_cast<int>(msOfDay / 60000 % 60);
+  c.second = static_cast<int>(msOfDay / 1000 % 60);
+  c.centis = static_cast<int>(msOfDay / 10 % 100);
+  return c;
+}
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return std::string(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+}
+
+std::string TimeField(const Civil& c) { return Format("%02d%02d%02d.%02d", c.hour, c.minute, c.second, c.centis); }
+
+std::string LatField(double lat) {
+  const double a = std::fabs(lat);
+  const int deg = static_cast<int>(a);
+  return Format("%02d%08.5f,%c", deg, (a - deg) * 60.0, lat >= 0 ? 'N' : 'S');
+}
+
+std::string LonField(double lon) {
+  const double a = std::fabs(lon);
+  const int deg = static_cast<int>(a);
+  return Format("%03d%08.5f,%c", deg, (a - deg) * 60.0, lon >= 0 ? 'E' : 'W');
+}
+
+}  // namespace
+
+double GeoDistanceM(const GeoPoint& a, const GeoPoint& b) {
+  const double dLat = rad(b.latDeg - a.latDeg), dLon = rad(b.lonDeg - a.lonDeg);
+  const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                   std::cos(rad(a.latDeg)) * std::cos(rad(b.latDeg)) * std::sin(dLon / 2) * std::sin(dLon / 2);
+  return 2.0 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+GpsDrive::GpsDrive(GpsDriveParams p) : p_(std::move(p)) {
+  if (p_.path.empty()) p_.path.push_back({0.0, 0.0});
+  const size_t n = p_.path.size();
+  for (size_t i = 0; i < n; ++i) {
+    cumulative_.push_back(total_);
+    if (n > 1) total_ += GeoDistanceM(p_.path[i], p_.path[(i + 1) % n]);
+  }
+}
+
+GpsFix GpsDrive::FixAt(int64_t elapsedMs) const {
+  GpsFix f;
+  f.utcMs = p_.startUtcMs + elapsedMs;
+  f.altitudeM = p_.altitudeM;
+  const size_t n = p_.path.size();
+  if (n < 2 || total_ <= 0.0 || !(p_.speedMps > 0.0)) {
+    f.latDeg = p_.path[0].latDeg;
+    f.lonDeg = p_.path[0].lonDeg;
+    return f;
+  }
+  f.speedMps = p_.speedMps;
+  double d = std::fmod(p_.speedMps * static_cast<double>(elapsedMs) / 1000.0, total_);
+  if (d < 0) d += total_;
+  size_t leg = n - 1;
+  for (size_t i = 0; i + 1 < n; ++i)
+    if (d < cumulative_[i + 1]) {
+      leg = i;
+      break;
+    }
+  const GeoPoint& a = p_.path[leg];
+  const GeoPoint& b = p_.path[(leg + 1) % n];
+  const double legLen = (leg + 1 < n ? cumulative_[leg + 1] : total_) - cumulative_[leg];
+  const double t = legLen > 0 ? (d - cumulative_[leg]) / legLen : 0.0;
+  f.latDeg = a.latDeg + (b.latDeg - a.latDeg) * t;
+  f.lonDeg = a.lonDeg + (b.lonDeg - a.lonDeg) * t;
+  const double y = std::sin(rad(b.lonDeg - a.lonDeg)) * std::cos(rad(b.latDeg));
+  const double x = std::cos(rad(a.latDeg)) * std::sin(rad(b.latDeg)) -
+                   std::sin(rad(a.latDeg)) * std::cos(rad(b.latDeg)) * std::cos(rad(b.lonDeg - a.lonDeg));
+  f.courseDeg = std::fmod(std::atan2(y, x) * 180.0 / kPi + 360.0, 360.0);
+  return f;
+}
+
+std::string NmeaSentence(const std::string& body) {
+  uint8_t sum = 0;
+  for (char c : body) sum ^= static_cast<uint8_t>(c);
+  return "$" + body + Format("*%02X\r\n", sum);
+}
+
+std::string NmeaRmc(const GpsFix& f) {
+  const Civil c = CivilFromUnixMs(f.utcMs);
+  return NmeaSentence("GPRMC," + TimeField(c) + ",A," + LatField(f.latDeg) + "," + LonField(f.lonDeg) +
+                      Format(",%.3f,%.2f,%02d%02d%02d,,,A", f.speedMps / 0.514444, f.courseDeg, c.day, c.month,
+                             c.year % 100));
+}
+
+std::string NmeaGga(const GpsFix& f, int satellitesUsed) {
+  const Civil c = CivilFromUnixMs(f.utcMs);
+  return NmeaSentence("GPGGA," + TimeField(c) + "," + LatField(f.latDeg) + "," + LonField(f.lonDeg) +
+                      Format(",1,%02d,0.92,%.1f,M,45.3,M,,", satellitesUsed, f.altitudeM));
+}
+
+std::string NmeaGsa(const std::vector<GpsSatellite>& sats) {
+  std::string body = "GPGSA,A,3";
+  for (size_t i = 0; i < 12; ++i) body += i < sats.size() ? Format(",%02d", sats[i].prn) : std::string(",");
+  return NmeaSentence(body + ",1.65,0.92,1.37");
+}
+
+std::vector<std::string> NmeaGsv(const std::vector<GpsSatellite>& sats) {
+  std::vector<std::string> out;
+  const size_t total = std::max<size_t>(1, (sats.size() + 3) / 4);
+  for (size_t m = 0; m < total; ++m) {
+    std::string body = Format("GPGSV,%zu,%zu,%02zu", total, m + 1, sats.size());
+    for (size_t i = m * 4; i < std::min(sats.size(), m * 4 + 4); ++i)
+      body += Format(",%02d,%02d,%03d,%02d", sats[i].prn, sats[i].elevationDeg, sats[i].azimuthDeg, sats[i].snrDb);
+    out.push_back(NmeaSentence(body));
+  }
+  return out;
+}
+
+std::string NmeaZda(const GpsFix& f) {
+  const Civil c = CivilFromUnixMs(f.utcMs);
+  return NmeaSentence("GPZDA," + TimeField(c) + Format(",%02d,%02d,%04d,00,00", c.day, c.month, c.year));
+}
+
+std::vector<uint8_t> UbxMessage(uint8_t cls, uint8_t id, std::span<const uint8_t> payload) {
+  const size_t len = std::min<size_t>(payload.size(), 0xFFFF);
+  std::vector<uint8_t> m(len + 8);
+  m[0] = 0xB5;
+  m[1] = 0x62;
+  m[2] = cls;
+  m[3] = id;
+  writeLE<uint16_t>(m.data() + 4, static_cast<uint16_t>(len));
+  for (size_t i = 0; i < len; ++i) m[6 + i] = payload[i];
+  uint8_t a = 0, b = 0;
+  for (size_t i = 2; i < 6 + len; ++i) {
+    a = static_cast<uint8_t>(a + m[i]);
+    b = static_cast<uint8_t>(b + a);
+  }
+  m[6 + len] = a;
+  m[7 + len] = b;
+  return m;
+}
+
+GpsReceiverModel::GpsReceiverModel(GpsDriveParams p) : drive_(std::move(p)) {}
+
+void GpsReceiverModel::Reset() { zdaRate_ = 0; }
+
+void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uint8_t>& out) {
+  if (msg.size() < 8 || msg[0] != 0xB5 || msg[1] != 0x62) return;
+  const size_t len = readLE<uint16_t>(msg.data() + 4);
+  if (msg.size() != len + 8) return;
+  uint8_t a = 0, b = 0;
+  for (size_t i = 2; i < 6 + len; ++i) {
+    a = static_cast<uint8_t>(a + msg[i]);
+    b = static_cast<uint8_t>(b + a);
+  }
+  if (msg[6 + len] != a || msg[7 + len] != b) return;
+  const uint8_t cls = msg[2], id = msg[3];
+  const std::span<const uint8_t> payload = msg.subspan(6, len);
+  auto append = [&](const std::vector<uint8_t>& m) { out.insert(out.end(), m.begin(), m.end()); };
+
+  if (cls == 0x0A && id == 0x04 && len == 0) {  // MON-VER poll
+    std::vector<uint8_t> p(40 + 30, 0);
+    const std::string sw = "ROM CORE 3.01 (107888)", hw = "00080000", ext = "PROTVER=18.00";
+    std::copy(sw.begin(), sw.end(), p.begin());
+    std::copy(hw.begin(), hw.end(), p.begin() + 30);
+    std::copy(ext.begin(), ext.end(), p.begin() + 40);
+    append(UbxMessage(0x0A, 0x04, p));
+    return;
+  }
+  if (cls != 0x06) return;           // only configuration messages are answered
+  if (id == 0x06 && len == 0) {      // CFG-DAT poll: WGS84
+    std::vector<uint8_t> p(52, 0);
+    writeLE<uint16_t>(p.data(), 0);
+    const char name[] = "WGS84";
+    std::copy(name, name + 5, p.begin() + 2);
+    writeLE<double>(p.data() + 8, 6378137.0);
+    writeLE<double>(p.data() + 16, 298.257223563);
+    append(UbxMessage(0x06, 0x06, p));
+    return;
+  }
+  if (id == 0x04) {  // CFG-RST: the receiver restarts and does not acknowledge
+    Reset();
+    return;
+  }
+  if (id == 0x01 && len >= 3 && payload[0] == 0xF0 && payload[1] == 0x08)  // CFG-MSG for NMEA ZDA
+    zdaRate_ = payload[2];
+  const uint8_t ack[2] = {cls, id};
+  append(UbxMessage(0x05, 0x01, ack));
+}
+
+std::vector<uint8_t> GpsReceiverModel::SecondOutput(int64_t elapsedMs) const {
+  const GpsFix f = drive_.FixAt(elapsedMs);
+  const auto& sats = drive_.params().satellites;
+  std::string s = NmeaRmc(f) + NmeaGga(f, static_cast<int>(sats.size())) + NmeaGsa(sats);
+  for (const std::string& g : NmeaGsv(sats)) s += g;
+  if (zdaRate_ > 0 && (elapsedMs / 1000) % zdaRate_ == 0) s += NmeaZda(f);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+}  // namespace zk::sim

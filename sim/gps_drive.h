@@ -1,0 +1,92 @@
+#pragma once
+// The simulated receiver's GPS: a vehicle driving a closed path of waypoints
+// at constant speed, reported once a second as NMEA sentences (RMC, GGA,
+// GSA, GSV and, when enabled, ZDA), and a u-blox style answer to the UBX
+// messages the host sends through the receiver (MON-VER and CFG-DAT polls,
+// ACK-ACK for configuration messages).
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zk::sim {
+
+struct GeoPoint {
+  double latDeg = 0.0;
+  double lonDeg = 0.0;
+};
+
+struct GpsFix {
+  int64_t utcMs = 0;  // ms since 1970-01-01 UTC
+  double latDeg = 0.0, lonDeg = 0.0;
+  double altitudeM = 0.0;
+  double speedMps = 0.0;
+  double courseDeg = 0.0;  // 0 = north, clockwise
+};
+
+struct GpsSatellite {
+  int prn = 0;
+  int elevationDeg = 0;
+  int azimuthDeg = 0;
+  int snrDb = 0;
+};
+
+struct GpsDriveParams {
+  std::vector<GeoPoint> path{{48.2082, 16.3738}, {48.2150, 16.3900}, {48.2050, 16.4050}, {48.1980, 16.3800}};
+  double speedMps = 13.9;  // 50 km/h
+  double altitudeM = 180.0;
+  int64_t startUtcMs = 1798761600000;  // 2027-01-01 00:00:00 UTC
+  std::vector<GpsSatellite> satellites{{3, 62, 48, 44},  {6, 35, 120, 40}, {9, 18, 200, 33}, {12, 71, 300, 46},
+                                       {17, 25, 250, 36}, {19, 44, 15, 42}, {24, 12, 160, 30}, {28, 53, 85, 45}};
+};
+
+// Position along the path; the drive loops back to the first waypoint.
+class GpsDrive {
+ public:
+  explicit GpsDrive(GpsDriveParams p = {});
+  const GpsDriveParams& params() const { return p_; }
+  GpsFix FixAt(int64_t elapsedMs) const;
+  double PathLengthM() const { return total_; }
+
+ private:
+  GpsDriveParams p_;
+  std::vector<double> cumulative_;  // distance at the start of each leg
+  double total_ = 0.0;
+};
+
+// Great-circle distance in metres.
+double GeoDistanceM(const GeoPoint& a, const GeoPoint& b);
+
+// "$...*hh\r\n" with the checksum over the text between $ and *.
+std::string NmeaSentence(const std::string& body);
+
+// The once-a-second NMEA output for a fix.
+std::string NmeaRmc(const GpsFix& f);
+std::string NmeaGga(const GpsFix& f, int satellitesUsed);
+std::string NmeaGsa(const std::vector<GpsSatellite>& sats);
+std::vector<std::string> NmeaGsv(const std::vector<GpsSatellite>& sats);
+std::string NmeaZda(const GpsFix& f);
+
+// UBX frame: sync, class, id, little-endian length, payload, Fletcher checksum.
+std::vector<uint8_t> UbxMessage(uint8_t cls, uint8_t id, std::span<const uint8_t> payload);
+
+// The GPS receiver inside the simulated device: takes UBX bytes from the
+// host, produces its answers and the periodic output.
+class GpsReceiverModel {
+ public:
+  explicit GpsReceiverModel(GpsDriveParams p = {});
+  void Reset();
+  // One whole UBX message from the host; answers are appended to `out`.
+  // Malformed messages (bad sync, length or checksum) are ignored.
+  void HostMessage(std::span<const uint8_t> msg, std::vector<uint8_t>& out);
+  // The output of the second that starts at elapsedMs.
+  std::vector<uint8_t> SecondOutput(int64_t elapsedMs) const;
+  const GpsDrive& drive() const { return drive_; }
+  bool zdaEnabled() const { return zdaRate_ > 0; }
+
+ private:
+  GpsDrive drive_;
+  int zdaRate_ = 0;
+};
+
+}  // namespace zk::sim

@@ -1,0 +1,113 @@
+#include "sim/station_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace zk::sim {
+
+StationTable::StationTable(std::vector<SignalParams> stations)
+    : stations_(std::make_shared<const List>(std::move(stations))) {}
+
+StationTable StationTable::Default() {
+  auto make = [](uint32_t kHz, double level, uint16_t pi, const char* ps, const char* rt, uint8_t pty, bool stereo,
+                 std::vector<uint32_t> af) {
+    SignalParams p;
+    p.station.frequencyKHz = kHz;
+    p.station.levelDbuV = level;
+    p.station.pi = pi;
+    p.station.ps = ps;
+    p.station.rt = rt;
+    p.station.pty = pty;
+    p.station.stereo = stereo;
+    p.station.afKHz = std::move(af);
+    p.seed = kHz;
+    return p;
+  };
+  std::vector<SignalParams> s;
+  s.push_back(make(88800, 52.0, 0xD311, "ZK ONE  ", "First test programme", 10, true, {95700, 101300}));
+  s.push_back(make(91400, 38.0, 0xD312, "ZK TWO  ", "Speech and news", 1, false, {}));
+  s.push_back(make(95700, 61.0, 0xD311, "ZK ONE  ", "First test programme", 10, true, {88800, 101300}));
+  s.push_back(make(98500, 66.0, 0xD3C2, "ZK TEST ", "Simulated receiver test station", 10, true, {103200}));
+  s.push_back(make(101300, 45.0, 0xD311, "ZK ONE  ", "First test programme", 10, true, {88800, 95700}));
+  s.push_back(make(103200, 57.0, 0xD3C2, "ZK TEST ", "Simulated receiver test station", 10, true, {98500}));
+  s.push_back(make(106900, 30.0, 0xD318, "ZK LOCAL", "", 6, false, {}));
+  s[1].station.tp = false;
+  s[1].programme.kind = ProgrammeParams::Kind::Noise;
+  s[6].mpx.rdsLevel = 0.03;
+  return StationTable(std::move(s));
+}
+
+void StationTable::Set(std::vector<SignalParams> stations) {
+  stations_.store(std::make_shared<const List>(std::move(stations)));
+}
+
+void StationTable::Add(SignalParams station) {
+  // Copy-on-write; concurrent Adds are not expected (the table is set up by
+  // one owner), so a simple load-modify-store is enough.
+  auto next = std::make_shared<List>(*stations_.load());
+  next->push_back(std::move(station));
+  stations_.store(std::move(next));
+}
+
+std::vector<SignalParams> StationTable::All() const { return *Snapshot(); }
+
+size_t StationTable::Size() const { return Snapshot()->size(); }
+
+const SignalParams* StationTable::StationIn(const List& l, uint32_t freqKHz) {
+  const SignalParams* best = nullptr;
+  for (const SignalParams& s : l) {
+    const uint32_t d = s.station.frequencyKHz > freqKHz ? s.station.frequencyKHz - freqKHz
+                                                        : freqKHz - s.station.frequencyKHz;
+    if (d > kChannelHalfWidthKHz) continue;
+    if (!best || s.station.levelDbuV > best->station.levelDbuV) best = &s;
+  }
+  return best;
+}
+
+std::optional<SignalParams> StationTable::At(uint32_t freqKHz) const {
+  const auto l = Snapshot();
+  const SignalParams* s = StationIn(*l, freqKHz);
+  if (!s) return std::nullopt;
+  return *s;
+}
+
+double StationTable::LevelIn(const List& l, uint32_t freqKHz) {
+  double power = std::pow(10.0, kNoiseFloorDbuV / 10.0);
+  for (const SignalParams& s : l) {
+    const double d = std::abs(static_cast<double>(s.station.frequencyKHz) - static_cast<double>(freqKHz));
+    const double level = s.station.levelDbuV - kSlopeDbPerKHz * d;
+    if (level > -40.0) power += std::pow(10.0, level / 10.0);
+  }
+  return 10.0 * std::log10(power);
+}
+
+double StationTable::LevelAt(uint32_t freqKHz) const { return LevelIn(*Snapshot(), freqKHz); }
+
+Reception StationTable::ReceptionAt(uint32_t freqKHz) const {
+  const auto l = Snapshot();
+  Reception r;
+  r.levelDbuV = LevelIn(*l, freqKHz);
+  r.snrDb = std::max(0.0, r.levelDbuV - kNoiseFloorDbuV);
+  if (const SignalParams* s = StationIn(*l, freqKHz)) {
+    r.hasStation = true;
+    r.offsetKHz = (static_cast<double>(s->station.frequencyKHz) - static_cast<double>(freqKHz)) +
+                  s->rf.carrierOffsetHz / 1000.0;
+    if (s->rf.echo)
+      r.multipath = std::clamp(static_cast<int>(std::lround(100.0 * std::pow(10.0, s->rf.echoGainDb / 20.0))), 0, 100);
+    r.rds = s->mpx.rdsLevel > 0.0 && r.levelDbuV >= kRdsMinimumDbuV;
+  }
+  return r;
+}
+
+SignalParams StationTable::ForSynthesis(const SignalParams& station, const Reception& r) {
+  SignalParams p = station;
+  // The sampled band (650 kHz) holds about 5 dB more noise than the 200 kHz
+  // channel the SNR figure refers to.
+  if (std::isinf(p.rf.snrDb)) p.rf.snrDb = r.snrDb - 5.1;
+  // Tuned beside the carrier, the receiver sees it off centre.
+  p.rf.carrierOffsetHz = r.offsetKHz * 1000.0;
+  return p;
+}
+
+}  // namespace zk::sim

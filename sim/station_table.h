@@ -1,0 +1,82 @@
+#pragma once
+// The stations the simulated receiver can hear. One table is shared by
+// tuning, band scans, seeks, the signal-quality records and the signal
+// synthesis, so that all of them agree about what is on air.
+//
+// Each entry is the whole recipe of a station's signal (its StationParams,
+// programme, multiplex and reception). Reception figures derive from the
+// station's antenna level:
+//   - the level seen at a frequency falls 0.2 dB per kHz away from a
+//     carrier and is summed in power with the other stations and the
+//     receiver's noise floor, so a scan in 100 kHz steps peaks at carriers;
+//   - the in-channel SNR is the level above the noise floor;
+//   - multipath and carrier offset follow the entry's reception parameters.
+// Thread-safe without a lock: readers work on a snapshot of the entries, and
+// a change replaces the whole snapshot, so entries may change while the
+// receiver runs.
+#include <cstdint>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "sim/signal_generator.h"
+
+namespace zk::sim {
+
+struct Reception {
+  double levelDbuV = 0.0;     // at the receiver, NaN-free
+  double snrDb = 0.0;         // in the channel
+  int multipath = 0;          // 0..100
+  double offsetKHz = 0.0;     // carrier minus tuned frequency
+  bool hasStation = false;    // a carrier lies within the channel
+  bool rds = false;           // the receiver decodes the station's RDS
+};
+
+class StationTable {
+ public:
+  static constexpr double kNoiseFloorDbuV = 8.0;
+  static constexpr double kSlopeDbPerKHz = 0.2;
+  // A carrier this close to the tuned frequency is the one received.
+  static constexpr uint32_t kChannelHalfWidthKHz = 40;
+  // Below this level the receiver does not decode RDS.
+  static constexpr double kRdsMinimumDbuV = 20.0;
+
+  StationTable() = default;
+  StationTable(const StationTable& o) : stations_(o.stations_.load()) {}
+  StationTable& operator=(const StationTable& o) {
+    stations_.store(o.stations_.load());
+    return *this;
+  }
+  explicit StationTable(std::vector<SignalParams> stations);
+  // A small band of test stations with distinct levels, stereo and mono,
+  // RDS texts and AF lists.
+  static StationTable Default();
+
+  void Set(std::vector<SignalParams> stations);
+  void Add(SignalParams station);
+  std::vector<SignalParams> All() const;
+  size_t Size() const;
+
+  // The station received when tuned to freqKHz (the strongest carrier within
+  // the channel), if any.
+  std::optional<SignalParams> At(uint32_t freqKHz) const;
+  // The level at freqKHz from all carriers and the noise floor.
+  double LevelAt(uint32_t freqKHz) const;
+  Reception ReceptionAt(uint32_t freqKHz) const;
+
+  // The signal recipe for a tuned station: its own parameters with the
+  // noise of the reception filled in where the entry leaves it open, and
+  // the carrier offset of the reception (tuning error included).
+  static SignalParams ForSynthesis(const SignalParams& station, const Reception& r);
+
+ private:
+  using List = std::vector<SignalParams>;
+  std::shared_ptr<const List> Snapshot() const { return stations_.load(); }
+  static double LevelIn(const List& l, uint32_t freqKHz);
+  static const SignalParams* StationIn(const List& l, uint32_t freqKHz);
+
+  std::atomic<std::shared_ptr<const List>> stations_{std::make_shared<const List>()};
+};
+
+}  // namespace zk::sim

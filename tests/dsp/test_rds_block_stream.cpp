@@ -1,0 +1,238 @@
+// The RDS block synchroniser on hand-made bit streams: blocks are encoded here
+// with the checkword polynomial (independent of the syndrome rows the
+// synchroniser uses).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "dsp/block_stream.h"
+
+namespace zk {
+namespace {
+
+// Offset words of the five block kinds.
+uint32_t offsetWord(EOffset o) {
+  switch (o) {
+    case ofsOFFSET_A: return 0x0FC;
+    case ofsOFFSET_B: return 0x198;
+    case ofsOFFSET_C: return 0x168;
+    case ofsOFFSET_C_PRIME: return 0x350;
+    default: return 0x1B4;
+  }
+}
+
+// 26-bit block: data, then the remainder of data x^10 by
+// g(x) = x^10 + x^8 + x^7 + x^5 + x^4 + x^3 + 1, plus the offset word.
+uint32_t block(uint16_t data, EOffset o) {
+  uint32_t r = static_cast<uint32_t>(data) << 10;
+  for (int bit = 25; bit >= 10; --bit)
+    if (r & (1u << bit)) r ^= 0x5B9u << (bit - 10);
+  return (static_cast<uint32_t>(data) << 10) | ((r ^ offsetWord(o)) & 0x3FF);
+}
+
+void feed(TBlockStreamD& s, uint32_t word, int bits = 26) {
+  for (int i = bits - 1; i >= 0; --i) s.ProcessNewRdsBit((word >> i) & 1);
+}
+
+// A group of four blocks with the given data; offsets A B C D (or C').
+std::vector<uint32_t> group(uint16_t a, uint16_t b, uint16_t c, uint16_t d, bool cPrime = false) {
+  return {block(a, ofsOFFSET_A), block(b, ofsOFFSET_B), block(c, cPrime ? ofsOFFSET_C_PRIME : ofsOFFSET_C),
+          block(d, ofsOFFSET_D)};
+}
+
+// Feeds the words, then one more bit: the check runs one bit behind, so the
+// last word is judged only when the next bit arrives.
+void feedAll(TBlockStreamD& s, const std::vector<uint32_t>& words) {
+  for (uint32_t w : words) feed(s, w);
+  s.ProcessNewRdsBit(0);
+}
+
+std::vector<uint32_t> operator+(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The group that brings the synchroniser into step (at its B block); it is
+// queued as Groups()[0].
+const std::vector<uint32_t> kSyncGroup = group(0x1111, 0x2222, 0x3333, 0x4444);
+
+bool isMarker(const TRDSGroup& g) {
+  for (int b = 0; b < 4; ++b)
+    if (g.Blocks[b] != 0 || g.BlocksE[b] != 255) return false;
+  return true;
+}
+
+TEST(RdsBlockStream, OffsetSyndromes) {
+  // The zero-data A word is its offset word alone.
+  EXPECT_EQ(rdsblock::syndrome(0x0FC), 0x3D8);
+  EXPECT_EQ(rdsblock::offsetOf(0x0FC), ofsOFFSET_A);
+  const struct {
+    EOffset o;
+    uint16_t syn;
+  } cases[] = {{ofsOFFSET_A, 0x3D8}, {ofsOFFSET_B, 0x3D4}, {ofsOFFSET_C, 0x25C},
+               {ofsOFFSET_C_PRIME, 0x3CC}, {ofsOFFSET_D, 0x258}};
+  for (const auto& c : cases)
+    for (uint16_t data : {0x0000, 0x1234, 0xFFFF, 0xA5C3}) {
+      EXPECT_EQ(rdsblock::syndrome(block(data, c.o)), c.syn) << int(c.o) << " " << data;
+      EXPECT_EQ(rdsblock::offsetOf(block(data, c.o)), c.o);
+    }
+  EXPECT_EQ(rdsblock::offsetOf(block(0x1234, ofsOFFSET_A) ^ 0x40), ofsOFFSET_INVALID);
+}
+
+TEST(RdsBlockStream, SynchronisesOnTwoOffsetsAtAPlausibleDistance) {
+  const struct {
+    EOffset first;
+    int gapBlocks;  // all-zero words between the two (they have no offset)
+    EOffset second;
+    bool sync;
+  } cases[] = {
+      {ofsOFFSET_A, 0, ofsOFFSET_B, true},   // 26 bits, positions 0 + 1
+      {ofsOFFSET_A, 0, ofsOFFSET_C, false},  // 26 bits, but C is position 2
+      {ofsOFFSET_A, 1, ofsOFFSET_C, true},   // 52 bits
+      {ofsOFFSET_D, 0, ofsOFFSET_A, true},   // wraps 3 -> 0
+      {ofsOFFSET_C_PRIME, 0, ofsOFFSET_D, true},
+      {ofsOFFSET_A, 3, ofsOFFSET_A, true},   // 104 bits
+      {ofsOFFSET_A, 5, ofsOFFSET_C, true},   // 156 bits, the longest accepted
+      {ofsOFFSET_A, 6, ofsOFFSET_A, false},  // 182 bits
+      {ofsOFFSET_A, 6, ofsOFFSET_D, false},  // 182 bits, although the positions fit
+  };
+  for (const auto& c : cases) {
+    TBlockStreamD s;
+    std::vector<uint32_t> words{block(0x5555, c.first)};
+    for (int g = 0; g < c.gapBlocks; ++g) words.push_back(0);
+    feedAll(s, words);
+    EXPECT_FALSE(s.inSync());
+    // Undo the extra bit: feed the second word's remaining 25 bits.
+    const uint32_t second = block(0x5555, c.second);
+    ASSERT_EQ(second >> 25, 0u) << "the extra bit was a 0, so the word must start with one";
+    feed(s, second, 25);
+    s.ProcessNewRdsBit(0);
+    EXPECT_EQ(s.inSync(), c.sync) << int(c.first) << " gap " << c.gapBlocks << " " << int(c.second);
+  }
+}
+
+TEST(RdsBlockStream, CorrectsSingleBitsAndTwoBitBursts) {
+  const uint32_t patterns[] = {1u << 0, 1u << 9, 1u << 10, 1u << 25, 3u << 0, 3u << 12, 3u << 24};
+  for (int pos = 0; pos < 4; ++pos)
+    for (uint32_t e : patterns) {
+      TBlockStreamD s;
+      auto g = group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B);
+      g[static_cast<size_t>(pos)] ^= e;
+      feedAll(s, kSyncGroup + g);
+      ASSERT_EQ(s.Groups().size(), 2u);
+      const TRDSGroup r = s.Groups()[1];
+      EXPECT_EQ(r.Blocks[0], 0xD3C2);
+      EXPECT_EQ(r.Blocks[1], 0x0548);
+      EXPECT_EQ(r.Blocks[2], 0xE0CD);
+      EXPECT_EQ(r.Blocks[3], 0x5A4B);
+      for (int b = 0; b < 4; ++b) EXPECT_EQ(r.BlocksE[b], b == pos ? 1 : 0) << "block " << pos << " pattern " << e;
+      EXPECT_EQ(s.errorWindowSum(), 1);
+    }
+}
+
+TEST(RdsBlockStream, UncorrectableBlockIsMissing) {
+  TBlockStreamD s;
+  auto g = group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B);
+  const uint32_t bad = g[2] ^ 0x2481u;  // four scattered bits
+  ASSERT_EQ(s.correct(bad, ofsOFFSET_C), bad) << "the pattern must be outside the table";
+  g[2] = bad;
+  feedAll(s, kSyncGroup + g);
+  ASSERT_EQ(s.Groups().size(), 2u);
+  EXPECT_EQ(s.Groups()[1].Blocks[2], 0);
+  EXPECT_EQ(s.Groups()[1].BlocksE[2], 255);
+  EXPECT_EQ(s.Groups()[1].Blocks[3], 0x5A4B);
+  EXPECT_TRUE(s.inSync());
+}
+
+TEST(RdsBlockStream, LosesSyncWhenMoreThan45OfTheLast50BlocksFailed) {
+  // Errored (corrected) blocks before the uncorrectable one, which itself
+  // brings the count to 46 or to 45.
+  for (int before : {45, 44}) {
+    TBlockStreamD s;
+    const auto clean = group(0x1001, 0x2002, 0x3003, 0x4004);
+    std::vector<uint32_t> words = kSyncGroup;
+    for (int k = 0; k < before; ++k) words.push_back(clean[static_cast<size_t>(k % 4)] ^ (1u << (k % 26)));
+    const uint32_t garbage = 0x2AAAAAA;
+    const EOffset expected = static_cast<EOffset>(before % 4 == 3 ? ofsOFFSET_D : before % 4);
+    ASSERT_EQ(s.correct(garbage, expected), garbage) << "the garbage must not be correctable";
+    for (uint32_t w : words) feed(s, w);
+    s.ProcessNewRdsBit(garbage >> 25);  // judges the last errored block
+    EXPECT_EQ(s.errorWindowSum(), before);
+    EXPECT_TRUE(s.inSync());
+    s.FlushGroups();
+    feed(s, garbage, 25);
+    s.ProcessNewRdsBit(0);  // judges the garbage
+    const bool lost = before + 1 > 45;
+    EXPECT_EQ(s.inSync(), !lost) << before;
+    int markers = 0;
+    for (const TRDSGroup& g : s.Groups()) markers += isMarker(g) ? 1 : 0;
+    EXPECT_EQ(markers, lost ? 1 : 0) << before;
+    EXPECT_EQ(s.errorWindowSum(), lost ? 0 : before + 1);
+  }
+}
+
+TEST(RdsBlockStream, CPrimeGoesToPositionTwo) {
+  TBlockStreamD s;
+  feedAll(s, kSyncGroup + group(0xD3C2, 0x2548, 0xD3C2, 0x5A4B, /*cPrime=*/true) +
+                 group(0xD3C2, 0x0548, 0x1234, 0x5A4B));
+  ASSERT_EQ(s.Groups().size(), 3u);
+  EXPECT_EQ(s.Groups()[1].Blocks[2], 0xD3C2);
+  EXPECT_EQ(s.Groups()[1].BlocksE[2], 0);
+  // A plain C is expected again in the next group.
+  EXPECT_EQ(s.Groups()[2].Blocks[2], 0x1234);
+  EXPECT_EQ(s.Groups()[2].BlocksE[2], 0);
+  EXPECT_EQ(s.errorWindowSum(), 0);
+}
+
+TEST(RdsBlockStream, AllZeroGroupIsNotQueued) {
+  TBlockStreamD s;
+  feedAll(s, kSyncGroup + group(0, 0, 0, 0) + group(0xD3C2, 0, 0, 0));
+  ASSERT_EQ(s.Groups().size(), 2u);
+  EXPECT_EQ(s.Groups()[1].Blocks[0], 0xD3C2);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(s.Groups()[1].BlocksE[b], 0);
+}
+
+TEST(RdsBlockStream, MissingBlocksReadThreeOnlyInTheFirstGroup) {
+  // Sync comes with the B block, so A of the first group was never stored.
+  TBlockStreamD s;
+  auto second = group(0x1234, 0x0548, 0xE0CD, 0x5A4B);
+  second[1] ^= 0x2481u;  // uncorrectable
+  feedAll(s, group(0xAAAA, 0x0548, 0xE0CD, 0x5A4B) + second);
+  ASSERT_EQ(s.Groups().size(), 2u);
+  EXPECT_EQ(s.Groups()[0].Blocks[0], 0);
+  EXPECT_EQ(s.Groups()[0].BlocksE[0], 3);
+  EXPECT_EQ(s.Groups()[0].Blocks[1], 0x0548);
+  EXPECT_EQ(s.Groups()[0].BlocksE[1], 0);
+  EXPECT_EQ(s.Groups()[1].Blocks[0], 0x1234);
+  EXPECT_EQ(s.Groups()[1].BlocksE[1], 255);
+}
+
+TEST(RdsBlockStream, ResetDropsTheHalfAssembledGroup) {
+  TBlockStreamD s;
+  // Half a group of the old station, then a retune.
+  feedAll(s, kSyncGroup + std::vector<uint32_t>{block(0x9999, ofsOFFSET_A), block(0x8888, ofsOFFSET_B)});
+  ASSERT_EQ(s.pendingGroup().Blocks[1], 0x8888);
+  s.Reset();
+  EXPECT_FALSE(s.inSync());
+  EXPECT_TRUE(s.Groups().empty());
+  EXPECT_EQ(s.errorWindowSum(), 0);
+  for (int b = 0; b < 4; ++b) {
+    EXPECT_EQ(s.pendingGroup().Blocks[b], 0);
+    EXPECT_EQ(s.pendingGroup().BlocksE[b], 255);
+  }
+  // The new station: sync on its C and D, so its first group lacks A and B.
+  feedAll(s, {block(0x7777, ofsOFFSET_C), block(0x6666, ofsOFFSET_D)});
+  ASSERT_TRUE(s.inSync());
+  ASSERT_EQ(s.Groups().size(), 1u);
+  const TRDSGroup g = s.Groups()[0];
+  EXPECT_EQ(g.Blocks[0], 0);
+  EXPECT_EQ(g.BlocksE[0], 255);
+  EXPECT_EQ(g.Blocks[1], 0);
+  EXPECT_EQ(g.BlocksE[1], 255);
+  EXPECT_EQ(g.Blocks[3], 0x6666);
+  EXPECT_EQ(g.BlocksE[3], 0);
+}
+
+}  // namespace
+}  // namespace zk

@@ -1,0 +1,210 @@
+// The software RDS demodulator: its fixed parts (symbol filter, resonator,
+// arctangent), the carrier loop, and end to end from synthesised stations
+// through both input paths into the RDS collector.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <string>
+
+#include "data/rds/rds_collector.h"
+#include "data/rds/rds_group_input.h"
+#include "dsp/rds_demod.h"
+#include "dsp_test_util.h"
+#include "rds_test_util.h"
+
+namespace zk {
+namespace {
+
+using dsptest::kPi;
+using dsptest::RdsPath;
+
+TEST(RdsDemod, SymbolFilterTaps) {
+  const auto k = rdsdemod::symbolKernel();
+  const struct {
+    int tap;
+    float value;
+  } cases[] = {{12, 0.058981f}, {13, 0.0948f}, {14, 0.096942f}, {15, 0.071899f}, {22, 0.001262f}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(k[static_cast<size_t>(c.tap)], c.value, 5e-6f) << c.tap;
+    EXPECT_EQ(k[static_cast<size_t>(22 - c.tap)], -k[static_cast<size_t>(c.tap)]) << c.tap;
+  }
+  EXPECT_EQ(k[11], 0.0f);
+  // The engine loads it at construction.
+  TAudioDecoder e;
+  const auto loaded = e.GetCoeffs(fpRDSKernel);
+  ASSERT_EQ(loaded.size(), 23u);
+  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], k[i]);
+}
+
+TEST(RdsDemod, ClockResonatorPeaksAtTheBitRateWithQ1000) {
+  const TIIRContext c = rdsdemod::clockResonator();
+  auto gain = [&](double f) {
+    const std::complex<double> z1 = std::polar(1.0, -2 * kPi * f / 12500.0);
+    const double b0 = c.m_B0, b1 = c.m_B1, b2 = c.m_B2, a1 = c.m_A1, a2 = c.m_A2;
+    return std::abs((b0 + b1 * z1 + b2 * z1 * z1) / (1.0 + a1 * z1 + a2 * z1 * z1));
+  };
+  EXPECT_NEAR(gain(1187.5), 1.0, 2e-3);
+  // Half power where the warped bandwidth of a Q of 1000 puts it: sin(w0) / 2000
+  // radians per sample either side (0.559 Hz).
+  const double half = std::sin(2 * kPi * 1187.5 / 12500) / 2000 * 12500 / (2 * kPi);
+  EXPECT_NEAR(gain(1187.5 + half), std::sqrt(0.5), 0.01);
+  EXPECT_NEAR(gain(1187.5 - half), std::sqrt(0.5), 0.01);
+  EXPECT_LT(gain(1150.0), 0.02);
+}
+
+TEST(RdsDemod, FastArctangentFollowsTheFourQuadrants) {
+  for (int deg = -179; deg <= 180; deg += 7) {
+    const double a = deg * kPi / 180.0;
+    for (double r : {1e-3, 1.0, 250.0}) {
+      const float y = static_cast<float>(r * std::sin(a)), x = static_cast<float>(r * std::cos(a));
+      EXPECT_NEAR(rdsdemod::fastAtan2(y, x), std::atan2(y, x), 0.006) << deg << " " << r;
+    }
+  }
+  EXPECT_NEAR(rdsdemod::fastAtan2(0.0f, 1.0f), 0.0, 0.006);
+}
+
+sim::SignalParams station(double snrDb = 30.0, double offsetHz = 0.0) {
+  sim::SignalParams p;
+  p.station.pi = 0x5A42;
+  p.station.ps = "RDS TEST";
+  p.station.rt = "Software decoded radiotext 0123";
+  p.programme.kind = sim::ProgrammeParams::Kind::Noise;
+  p.rf.snrDb = snrDb;
+  p.mpx.rdsOffsetHz = offsetHz;
+  p.seed = 7;
+  return p;
+}
+
+TEST(RdsDemod, DecodesTheStationThroughBothInputPaths) {
+  for (RdsPath path : {RdsPath::IQ, RdsPath::MPX}) {
+    const sim::SignalParams p = station();
+    rds::TRDSDataCollector collector;
+    int n = 0;
+    const auto r = dsptest::runRds(p, path, 6.0, 0.5, [&](const TRDSGroup& g) {
+      collector.AddGroup(rds::RDSGroupFromSoftware(g), 45000.0 + 0.01 * n++);
+    });
+    const char* name = path == RdsPath::IQ ? "I/Q" : "MPX";
+    EXPECT_GT(r.blocksSent, 200) << name;
+    EXPECT_LT(r.blockErrorRate(), 0.01) << name;
+    EXPECT_EQ(r.blocksWrong, 0) << name;
+    EXPECT_EQ(r.markers, 0) << name;
+    EXPECT_EQ(collector.PI(), 0x5A42) << name;
+    EXPECT_EQ(collector.PS(), "RDS TEST") << name;
+    EXPECT_EQ(collector.RTA().substr(0, p.station.rt.size()), p.station.rt) << name;
+  }
+}
+
+TEST(RdsDemod, CarrierLoopTracksASubcarrierTenHertzOff) {
+  for (double offset : {10.0, -10.0}) {
+    sim::SignalParams p = station(30.0, offset);
+    sim::SignalGenerator gen(p);
+    const auto r = dsptest::runRds(p, RdsPath::MPX, 5.0, 1.0);
+    EXPECT_EQ(r.markers, 0) << offset;
+    EXPECT_LT(r.blockErrorRate(), 0.01) << offset;
+    EXPECT_EQ(r.blocksWrong, 0) << offset;
+  }
+}
+
+TEST(RdsDemod, LoopFrequencySettlesOnTheOffset) {
+  // The loop's frequency term ends at the offset (in radians per 12.5 kHz
+  // sample), one sign for each direction; 20 Hz is beyond the loop's range
+  // and holds it at the limit.
+  const struct {
+    double offsetHz;
+    double expect;
+  } cases[] = {{10.0, 2 * kPi * 10 / 12500}, {-10.0, -2 * kPi * 10 / 12500}, {20.0, 2 * kPi * 12 / 12500}};
+  double sign = 0;
+  for (const auto& c : cases) {
+    sim::SignalParams p = station(30.0, c.offsetHz);
+    sim::SignalGenerator gen(p);
+    TAudioDecoder e;
+    e.setProcessRDS(true);
+    e.MPX_GainIN = 2.0f;
+    std::vector<int32_t> m(sim::kMpxSamplesPerPacket);
+    std::vector<uint8_t> payload(m.size() * 4);
+    for (int k = 0; k < 300; ++k) {
+      gen.nextMPX(m.data());
+      for (size_t j = 0; j < m.size(); ++j) writeLE<int32_t>(payload.data() + 4 * j, m[j]);
+      e.WriteDataMPX(payload.data(), static_cast<int32_t>(payload.size()), false, dmphFlat, 0.0);
+    }
+    const float f = e.rdsDemod().phaseLoop().m_RdsNcoFreq;
+    if (sign == 0) sign = f > 0 ? 1 : -1;  // the direction depends on the mixer's convention
+    EXPECT_NEAR(f, sign * c.expect, std::fabs(c.expect) * 0.1) << c.offsetHz;
+  }
+}
+
+TEST(RdsDemod, EngineResetRestartsTheDemodulatorAndDecodingResumes) {
+  sim::SignalParams p = station();
+  int n = 0;
+  int groupsAfterReset = 0;
+  TAudioDecoder* seen = nullptr;
+  bool wasReset = false;
+  rds::TRDSDataCollector collector;
+  dsptest::runRds(
+      p, RdsPath::IQ, 3.0, 0.5,
+      [&](const TRDSGroup& g) {
+        if (wasReset) {
+          ++groupsAfterReset;
+          collector.AddGroup(rds::RDSGroupFromSoftware(g), 45000.0 + 0.01 * n++);
+        }
+      },
+      [&](TAudioDecoder& e, int packet) {
+        seen = &e;
+        if (packet == 150) {
+          // What the connection does on a retune.
+          e.ResetBuffersMMA();
+          e.RDSDecD().Reset();
+          EXPECT_EQ(e.rdsDemod().phaseLoop().m_RdsNcoFreq, 0.0f);
+          EXPECT_EQ(e.rdsDemod().nco().rds_carrier_nco_phase, 0.0f);
+          EXPECT_FALSE(e.RDSDecD().inSync());
+          wasReset = true;
+        }
+      });
+  ASSERT_NE(seen, nullptr);
+  EXPECT_GE(groupsAfterReset, 12);
+  EXPECT_EQ(collector.PI(), 0x5A42);
+}
+
+TEST(RdsDemod, NothingRunsWhileSwitchedOff) {
+  {
+    sim::SignalParams p = station();
+    sim::SignalGenerator gen(p);
+    TAudioDecoder e;
+    std::vector<int32_t> m(sim::kMpxSamplesPerPacket);
+    std::vector<uint8_t> payload(m.size() * 4);
+    for (int k = 0; k < 50; ++k) {
+      gen.nextMPX(m.data());
+      for (size_t j = 0; j < m.size(); ++j) writeLE<int32_t>(payload.data() + 4 * j, m[j]);
+      e.WriteDataMPX(payload.data(), static_cast<int32_t>(payload.size()), false, dmphFlat, 0.0);
+    }
+    EXPECT_EQ(e.GetBuffer(dbRDS_QIIR)->SamplesType, ndtByte);
+    EXPECT_EQ(e.rdsDemod().bitsDecided(), 0);
+  }
+}
+
+// Sensitivity table: block error rate against carrier SNR and against RDS
+// injection, 60 s of synthesised I/Q each. Run by hand:
+//   tests_dsp --gtest_also_run_disabled_tests --gtest_filter='*Sensitivity*'
+TEST(RdsDemod, DISABLED_SensitivityTable) {
+  const struct {
+    double snrDb, injection;
+  } cases[] = {{10, 0.04}, {15, 0.04}, {20, 0.04}, {25, 0.04}, {30, 0.04},
+               {30, 0.02}, {30, 0.04}, {30, 0.06}, {15, 0.02}, {15, 0.06}};
+  std::printf("carrier SNR dB | injection %% | blocks sent | good | corrected | wrong | BLER %%\n");
+  for (const auto& c : cases) {
+    sim::SignalParams p = station(c.snrDb);
+    p.mpx.rdsLevel = c.injection;
+    const auto r = dsptest::runRds(p, RdsPath::IQ, 60.0, 1.0);
+    std::printf("%14.0f | %11.0f | %11lld | %4lld | %9lld | %5lld | %6.2f\n", c.snrDb, c.injection * 100,
+                static_cast<long long>(r.blocksSent), static_cast<long long>(r.blocksGood),
+                static_cast<long long>(r.blocksCorrected), static_cast<long long>(r.blocksWrong),
+                100.0 * r.blockErrorRate());
+    std::fflush(stdout);
+    EXPECT_GT(r.blocksSent, 2500);
+  }
+}
+
+}  // namespace
+}  // namespace zk
