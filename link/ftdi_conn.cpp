@@ -10,6 +10,7 @@
 
 #include "core/datetime.h"
 #include "core/endian.h"
+#include "dsp/block_stream.h"
 #include "link/pazk2.h"
 #include "link/zk2_commands.h"
 #include "link/zk2_records.h"
@@ -37,19 +38,6 @@ std::string Format(std::string_view fmt, std::initializer_list<int64_t> values) 
     }
   }
   return out;
-}
-
-// The engine's software RDS decoder, where the engine has one.
-template <class Engine>
-void ResetRdsDecoder(Engine& e) {
-  if constexpr (requires { e.RDSDecD().Reset(); }) e.RDSDecD().Reset();
-}
-template <class Engine, class Fn>
-void TakeRdsGroups(Engine& e, Fn&& each) {
-  if constexpr (requires { e.RDSDecD().Groups(); }) {
-    for (const TRDSGroup& g : e.RDSDecD().Groups()) each(g);
-    e.RDSDecD().FlushGroups();
-  }
 }
 
 }  // namespace
@@ -93,7 +81,7 @@ void TFTDIConnA::SetConfig(const TFTDIConfig& cfg) {
 void TFTDIConnA::ResetDSPE() {
   std::lock_guard lk(ListenersCS());
   dspe_->ResetBuffersMMA();
-  ResetRdsDecoder(*dspe_);
+  dspe_->RDSDecD().Reset();
 }
 
 void TFTDIConnA::SetCoeff(TFirPar fp, const std::vector<float>& value) {
@@ -233,8 +221,15 @@ void TFTDIConnA::AddCQCommand(const uint8_t* data, size_t size, uint32_t flags) 
 
 // --- the packet handler --------------------------------------------------------------------
 
-void TFTDIConnA::HandlePacketAsync(TCustomConnectionA&, PPack packet, int& packetDataType) {
-  threadCpu_.store(ThisThreadCpuSeconds());
+void TFTDIConnA::HandlePacketAsync(TCustomConnectionA& conn, PPack packet, int& packetDataType) {
+  const double cpu = ThisThreadCpuSeconds();
+  HandlePacket(conn, packet, packetDataType);
+  const double after = ThisThreadCpuSeconds();
+  threadCpu_.store(after);
+  handlerCpu_.store(handlerCpu_.load() + (after - cpu));
+}
+
+void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetDataType) {
   if (!packet) return;
   const std::span<const uint8_t> frame = packet->Bytes();
   if (frame.size() < kZK2PacketOverhead) {
@@ -387,11 +382,13 @@ void TFTDIConnA::PostDSP(const TDestBufferSet& reqDSP, const TDestBufferSet& req
 }
 
 void TFTDIConnA::PostRDSGroups() {
+  TBlockStreamD& rds = dspe_->RDSDecD();
   uint8_t b[TRDSGroup::kSize];
-  TakeRdsGroups(*dspe_, [&](const TRDSGroup& g) {
+  for (const TRDSGroup& g : rds.Groups()) {
     g.ToBytes(b);
     AddMessage(TMessageType::mtCustom, b, sizeof b, kCustomRDSGroup);
-  });
+  }
+  rds.FlushGroups();
 }
 
 void TFTDIConnA::FillAudioInfo() {

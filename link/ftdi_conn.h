@@ -140,6 +140,8 @@ class TFTDIConnA : public TconnAFTDI {
   TFTDIInfo FTDIInfo() const;
   // CPU time of the connection thread at its latest packet (its own CPU clock), seconds.
   double ThreadCpuSeconds() const { return threadCpu_.load(); }
+  // CPU time the connection thread spent in the packet handler, seconds.
+  double HandlerCpuSeconds() const { return handlerCpu_.load(); }
   // Sample packets that went through the engine.
   uint64_t EnginePackets() const { return enginePackets_.load(); }
 
@@ -165,6 +167,7 @@ class TFTDIConnA : public TconnAFTDI {
   void CommandTimeoutAsync(TCustomConnectionA& conn, TCQCommand& req, const TCQCommand* resp);
 
  private:
+  void HandlePacket(TCustomConnectionA& conn, PPack packet, int& packetDataType);
   std::recursive_mutex& ListenersCS() const { return const_cast<TFTDIConnA*>(this)->Messages().ListenersLock(); }
   TDSPListener& ListenerFor(ListenerHandle wnd);  // under the listener lock
   void HandAudio();                               // under the listener lock
@@ -196,6 +199,7 @@ class TFTDIConnA : public TconnAFTDI {
 
   DateTimeSource now_;
   std::atomic<double> threadCpu_{0};
+  std::atomic<double> handlerCpu_{0};
   std::atomic<uint64_t> enginePackets_{0};
 };
 
