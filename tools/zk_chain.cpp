@@ -6,7 +6,11 @@
 // WAV file.
 //
 //   zk_chain [--seconds N] [--realtime] [--freq kHz] [--input antenna|mpx]
-//            [--ifbw wide|100|200] [--no-rds] [--wav FILE] [--quiet]
+//            [--ifbw wide|100|200] [--no-rds] [--wav FILE] [--views N] [--quiet]
+//
+// --views N adds N windows that request DSP buffers with samples and headers
+// (as the scope, stereo and loudness views do), to load the chain as the
+// program would.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +41,7 @@ const char* StatusName(TConnAStatus s) {
 
 void Usage() {
   std::cerr << "usage: zk_chain [--seconds N] [--realtime] [--freq kHz] [--input antenna|mpx]\n"
-               "                [--ifbw wide|100|200] [--no-rds] [--wav FILE] [--quiet]\n";
+               "                [--ifbw wide|100|200] [--no-rds] [--wav FILE] [--views N] [--quiet]\n";
 }
 
 std::string Lufs(double v) {
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
   o.Script.ProcessRDS = true;  // decode RDS in software whatever the input
   double seconds = 20;
   bool quiet = false;
+  int extraViews = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
       } else if (a == "--no-rds") o.Script.ProcessRDS = false;
       else if (a == "--wav") o.WavPath = value();
       else if (a == "--quiet") quiet = true;
+      else if (a == "--views") extraViews = std::stoi(value());
       else {
         Usage();
         return 2;
@@ -90,6 +96,10 @@ int main(int argc, char** argv) {
       Usage();
       return 2;
     }
+  }
+  if (extraViews < 0 || extraViews > 16) {
+    std::cerr << "--views must lie between 0 and 16\n";
+    return 2;
   }
   if (!(seconds > 0) || seconds > 86400) {
     std::cerr << "--seconds must lie between 0 and 86400\n";
@@ -137,6 +147,16 @@ int main(int argc, char** argv) {
       }
     });
   });
+
+  const TDestBuffer viewSets[3][2][2] = {{{dbLRdi, dbLRdi}, {dbLoudness, dbLoudness}},
+                                         {{dbStereoDecoderIN, dbFIR19}, {dbStereoDecoderIN, dbStereoDecoderIN}},
+                                         {{dbDmphL, dbDmphR}, {dbANT_IFDemod, dbAGC}}};
+  for (int v = 0; v < extraViews; ++v) {
+    TDestBufferSet with, hdr;
+    for (auto b : viewSets[v % 3][0]) with.set(b);
+    for (auto b : viewSets[v % 3][1]) hdr.set(b);
+    chain.AddView(ListenerHandle(100 + v), with, hdr, [](const TConnAMessage&) {});
+  }
 
   std::cout << "zk_chain: " << (o.VirtualTime ? "virtual" : "real") << " time, " << seconds << " s, "
             << o.Script.FreqKHz << " kHz, " << (o.Script.Input == THostInput::Antenna ? "antenna" : "MPX")

@@ -100,7 +100,7 @@ TEST(ConnLive, VirtualRunAgainstTheSimulatedReceiver) {
   const uint64_t packets = chain.Conn().EnginePackets() - packetsBefore;
   EXPECT_NEAR(double(packets), seconds * 100.0, 3.0);
   for (const auto& t : chain.Script().DebugTexts()) EXPECT_EQ(t.rfind("Packet Number:", 0), std::string::npos) << t;
-  EXPECT_EQ(chain.Conn().Messages().Info().mdiscarded, 0);
+  EXPECT_EQ(+chain.Conn().Messages().Info().mdiscarded, 0);
   EXPECT_EQ(chain.UnderrunBytes(), underrunBefore) << "audio ran dry";
   EXPECT_GT(chain.PlayedBytes(), 0u);
   for (int v = 0; v < 3; ++v) {
