@@ -59,13 +59,13 @@ TEST_F(GpsCollector, FirstFixPublishesInOrderAndARepeatOnlyTheSentence) {
   ASSERT_NE(sum, nullptr);
   EXPECT_DOUBLE_EQ(readLE<double>(sum->GetData()), 545.4 + 46.9);
   EXPECT_EQ(ids(), (std::vector<int>{8194, 8202, 8203, 8195, 8199, 8196}));
-  EXPECT_EQ(c.Lat().dd, 48);
-  EXPECT_EQ(c.Lat().mm, 7);
-  EXPECT_EQ(c.Lat().ss, 2);
-  EXPECT_EQ(c.Lat().ms, 2800);
-  EXPECT_EQ(c.Lon().dd, 11);
-  EXPECT_EQ(c.Lon().mm, 31);
-  EXPECT_EQ(c.Lon().dir, 'E');
+  EXPECT_EQ(int(c.Lat().dd), 48);
+  EXPECT_EQ(int(c.Lat().mm), 7);
+  EXPECT_EQ(int(c.Lat().ss), 2);
+  EXPECT_EQ(int(c.Lat().ms), 2800);
+  EXPECT_EQ(int(c.Lon().dd), 11);
+  EXPECT_EQ(int(c.Lon().mm), 31);
+  EXPECT_EQ(int(c.Lon().dir), 'E');
   feed(kGGA);
   EXPECT_EQ(ids(), (std::vector<int>{8194}));
 }
@@ -81,27 +81,27 @@ TEST_F(GpsCollector, RmcGivesTimeDatePositionSpeedAndCourse) {
   feed("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
   // A six-character time is not hhmmss.ss: the time stays zero and is not published.
   EXPECT_EQ(ids(), (std::vector<int>{8194, 8207, 8202, 8203, 8206, 8197}));
-  EXPECT_EQ(c.UTCDateTime().dd, 23);
-  EXPECT_EQ(c.UTCDateTime().mon, 3);
-  EXPECT_EQ(c.UTCDateTime().yy, 2094);
+  EXPECT_EQ(int(c.UTCDateTime().dd), 23);
+  EXPECT_EQ(int(c.UTCDateTime().mon), 3);
+  EXPECT_EQ(int(c.UTCDateTime().yy), 2094);
   EXPECT_DOUBLE_EQ(c.Speed(), 22.4);
   EXPECT_DOUBLE_EQ(c.Course(), 84.4);
   feed(nmea("GPRMC,123519.50,A,4807.038,N,01131.000,E,022.4,084.4,,003.1,W"));
   EXPECT_EQ(ids(), (std::vector<int>{8194, 8208, 8207}));
-  EXPECT_EQ(c.UTCDateTime().hh, 12);
-  EXPECT_EQ(c.UTCDateTime().sss, 50);
-  EXPECT_EQ(c.UTCDateTime().dd, 0);
+  EXPECT_EQ(int(c.UTCDateTime().hh), 12);
+  EXPECT_EQ(int(c.UTCDateTime().sss), 50);
+  EXPECT_EQ(int(c.UTCDateTime().dd), 0);
 }
 
 TEST_F(GpsCollector, ZdaAndAnOverlongTimeField) {
   feed("$GPZDA,201530.00,04,07,2002,00,00*60\r\n");
   EXPECT_EQ(ids(), (std::vector<int>{8194, 8208, 8207}));
-  EXPECT_EQ(c.UTCDateTime().hh, 20);
-  EXPECT_EQ(c.UTCDateTime().yy, 2002);
+  EXPECT_EQ(int(c.UTCDateTime().hh), 20);
+  EXPECT_EQ(int(c.UTCDateTime().yy), 2002);
   feed(nmea("GPZDA,201530.000,04,07,02,00,00"));  // ten characters: 00:00:00.00
   EXPECT_EQ(ids(), (std::vector<int>{8194, 8208}));
-  EXPECT_EQ(c.UTCDateTime().hh, 0);
-  EXPECT_EQ(c.UTCDateTime().yy, 2002);  // two-digit year gets 2000 added
+  EXPECT_EQ(int(c.UTCDateTime().hh), 0);
+  EXPECT_EQ(int(c.UTCDateTime().yy), 2002);  // two-digit year gets 2000 added
 }
 
 TEST_F(GpsCollector, GsaAndGsvRunsPublishThePreviousRunOnce) {
@@ -124,12 +124,12 @@ TEST_F(GpsCollector, GsaAndGsvRunsPublishThePreviousRunOnce) {
   EXPECT_EQ(ids(), (std::vector<int>{8194}));
   const auto inView = c.GetSats(true);
   ASSERT_EQ(inView.size(), 5u);
-  EXPECT_EQ(inView[0].Num, 1);
-  EXPECT_EQ(inView[0].Elevation, 40);
-  EXPECT_EQ(inView[0].Azimuth, 83);
-  EXPECT_EQ(inView[0].SNR, 46);
-  EXPECT_EQ(inView.back().Num, 301);  // GSV keeps the whole number
-  EXPECT_EQ(inView.back().SNR, -1);
+  EXPECT_EQ(int(inView[0].Num), 1);
+  EXPECT_EQ(int(inView[0].Elevation), 40);
+  EXPECT_EQ(int(inView[0].Azimuth), 83);
+  EXPECT_EQ(int(inView[0].SNR), 46);
+  EXPECT_EQ(int(inView.back().Num), 301);  // GSV keeps the whole number
+  EXPECT_EQ(int(inView.back().SNR), -1);
   // The next GSA starts a new run and reports the used ones of the last run.
   feed(nmea("GPGSA,A,3,01,,,,,,,,,,,,2.5,1.3,2.1"));
   const IDataChange* used = last(gpsUsedSats);
@@ -227,8 +227,8 @@ TEST_F(GpsCollector, ReceiverLogDecodesToTheFinalFix) {
   EXPECT_DOUBLE_EQ(c.Altitude(), 550.0);
   EXPECT_EQ(c.Fix(), 3);
   EXPECT_DOUBLE_EQ(c.HDOP(), 1.3);
-  EXPECT_EQ(c.UTCDateTime().hh, 20);
-  EXPECT_EQ(c.UTCDateTime().yy, 2002);
+  EXPECT_EQ(int(c.UTCDateTime().hh), 20);
+  EXPECT_EQ(int(c.UTCDateTime().yy), 2002);
   const auto sats = c.GetSats(true);
   std::vector<int> nums;
   for (const auto& s : sats) nums.push_back(s.Num);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text_format.h"
 #include "link/zk2_commands.h"
 #include "link/zk2_records.h"
 #include "test_device_host.h"
@@ -67,7 +68,7 @@ TEST(DeviceCommands, StartupHandshakeIsAnsweredPromptly) {
   EXPECT_EQ(+i->Mode, 'A');
   EXPECT_EQ(i->SerialText(), "ZK2SIM01");
   EXPECT_EQ(i->AppFirmware1Text(), "1.2.0");
-  EXPECT_FALSE(zk2cmd::UsesLegacyBandScan(VersionNumber(i->AppFirmware1Text())));
+  EXPECT_FALSE(zk2cmd::UsesLegacyBandScan(VersionTextToInt(i->AppFirmware1Text())));
 
   const auto c = TDeviceCalibration::FromBytes(calibration);
   ASSERT_TRUE(c.has_value());
