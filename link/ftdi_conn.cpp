@@ -243,7 +243,7 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
   reqSTAT.reset(dbDummy);
 
   // 2. Nothing else touches the engine or the settings until this packet is done.
-  std::lock_guard lk(ListenersCS());
+  std::unique_lock lk(ListenersCS());
   TAudioDecoder& e = *dspe_;
   e.applyConfig(config_);
   config_.resetLoudness = false;
@@ -305,6 +305,8 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
   };
   switch (type) {
     case zk2pt::Answer:
+      // The queue has its own locks: hand the answer over without holding ours.
+      lk.unlock();
       if (!offline_.load() && HasCQA()) CQA().AddResponse(frame.data(), frame.size());
       break;
     case zk2pt::ReplayIQ:
