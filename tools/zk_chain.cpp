@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
   chain.Start();
   const int64_t total = static_cast<int64_t>(seconds * 1000);
   const double cpu0 = chain.Conn().ThreadCpuSeconds();
+  const double handler0 = chain.Conn().HandlerCpuSeconds();
   for (int64_t t = 0; t < total; t += 1000) {
     chain.RunFor(std::min<int64_t>(1000, total - t));
     if (!quiet)
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
                 << Lufs(integrated) << " LUFS, MPX power " << Lufs(mpxPowerDbr) << " dBr\n";
   }
   const double cpu = chain.Conn().ThreadCpuSeconds() - cpu0;
+  const double handler = chain.Conn().HandlerCpuSeconds() - handler0;
   const uint64_t packets = chain.Conn().EnginePackets();
   const TCCAInfo info = chain.Conn().Messages().Info();
   chain.Stop();
@@ -184,7 +186,13 @@ int main(int argc, char** argv) {
             << " bytes\n";
   char b[160];
   std::snprintf(b, sizeof b, "connection thread CPU: %.3f s for %.1f s of signal (%.1f %% of one core)\n", cpu,
-                seconds, seconds > 0 ? 100.0 * cpu / seconds : 0.0);
+                seconds, 100.0 * cpu / seconds);
+  std::cout << b;
+  // The thread's total also holds the simulated receiver's synthesis, which
+  // runs on the reading thread when it asks for data; the handler is the
+  // software receiver itself.
+  std::snprintf(b, sizeof b, "  of which the packet handler (engine, audio, postings): %.3f s (%.1f %% of one core)\n",
+                handler, 100.0 * handler / seconds);
   std::cout << b;
   if (!o.WavPath.empty()) std::cout << "audio written to " << o.WavPath << "\n";
   return 0;
