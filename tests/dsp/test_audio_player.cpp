@@ -51,9 +51,10 @@ void write(TDSRawAudioB& p, const std::vector<float>& b) {
 }
 
 // Waits (real time) until the player's thread has finished its pass for the
-// current virtual time and sleeps towards a later one.
+// current virtual time and sleeps towards a later one. The limit only turns a
+// hang into a failure; a loaded sanitizer run can be slow, so it is generous.
 void settle(const TDSRawAudioB& p, const ManualClock& clock) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (p.passCount() == 0 || p.nextWakeMs() <= clock.nowMs()) {
     ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the player's thread did not run";
     std::this_thread::sleep_for(std::chrono::microseconds(50));

@@ -21,3 +21,10 @@ extern "C" const char* __tsan_default_suppressions() {
 // its internal locks in orders the sanitizer reads as cycles. Lock-order
 // checking is therefore off in this test binary; data races are still found.
 extern "C" const char* __tsan_default_options() { return "detect_deadlocks=0"; }
+
+// The engine's worker threads make the leak checker's thread tracer crash at
+// exit whenever output goes to a pipe (as under CTest), failing tests that
+// passed. Leak checking is therefore off in this binary; AddressSanitizer's
+// memory errors still fail the run, and the fuzz targets of this folder's
+// file readers keep leak checking on.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
