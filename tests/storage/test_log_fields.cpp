@@ -9,6 +9,8 @@
 #include "data/rds/rds_af.h"
 #include "data/rds/rds_text.h"
 #include "storage/db/db_types.h"
+#include "storage/db/dbm_fb.h"
+#include "test_db_util.h"
 
 namespace zk::db {
 namespace {
@@ -356,6 +358,58 @@ TEST(LogFields, InstalledOnADataSet) {
   EXPECT_TRUE(ds.Fields()[size_t(pi)].calculated);
   EXPECT_EQ(ds.Fields()[size_t(pi)].width, 10);
   EXPECT_EQ(ds.Fields()[size_t(ds.FieldIndex("cFREQ"))].kind, TLogFieldKind::Double);
+}
+
+// Through a real database: the module's datasets carry the columns, the
+// formatter installed later is used, and the PI label follows the Tag at Open.
+class LogFieldsDb : public testing::DbFolderTest {};
+
+TEST_F(LogFieldsDb, ModuleDataSetsComputeTheirColumns) {
+  auto m = module();
+  m->OpenDB();
+  {
+    fb::Transaction tr(m->Connection());
+    fb::Statement raw(tr, "INSERT INTO RDSRAWLOG (DTC, DTM, FREQ, DATAB) VALUES (?, ?, ?, ?)");
+    raw.set(0, int64_t(1));
+    raw.set(1, dbTime(2021, 3, 5, 14, 5, 30));
+    raw.set(2, int64_t(98500));
+    raw.setBlob(3, rawGroup(0xD3C2, 0xE810, 0x1234, 0x00AB, 0x40));
+    raw.execute();
+    fb::Statement sum(tr, "INSERT INTO RDSSUMMARYLOG (DTC, DTM, FREQ, PI, PTY) VALUES (?, ?, ?, ?, ?)");
+    sum.set(0, int64_t(1));
+    sum.set(1, int64_t(1));
+    sum.set(2, int64_t(1));
+    sum.set(3, int64_t(0x4B5A));
+    sum.set(4, int64_t(9));
+    sum.execute();
+    tr.commit();
+  }
+  m->SetOnDateTimeFormat(context(TRDSMode::modeRDS).dateTimeFormat);
+
+  TLogDataSet* raw = m->GetDataSet(DATASET_RDSRAWLOG);
+  raw->Open();
+  ASSERT_EQ(raw->RecordCount(), 1);
+  raw->First();
+  std::vector<std::string> texts;
+  for (size_t i : raw->VisibleFields()) texts.push_back(raw->Text(i));
+  EXPECT_EQ(texts, (std::vector<std::string>{"2021-03-05 14:05:30", "98.50", "14B", "D3C2", "E810", "1234", "00AB",
+                                             "Fixed"}));
+  raw->Close();
+
+  TLogDataSet* sum = m->GetDataSet(DATASET_RDSSUMMARYLOG);
+  const size_t pi = size_t(sum->FieldIndex("cPI"));
+  const size_t pty = size_t(sum->FieldIndex("cPTY"));
+  for (TRDSMode mode : {TRDSMode::modeRBDS, TRDSMode::modeRDS, TRDSMode::modeUndefined}) {
+    SCOPED_TRACE(int(mode));
+    sum->Tag = int(mode);
+    sum->Open();
+    sum->First();
+    EXPECT_EQ(sum->Fields()[pi].label, LogColumnLabel(DATASET_RDSSUMMARYLOG, "cPI", mode));
+    EXPECT_EQ(sum->Text(pi), rds::TRDSDataCollector::PI2Str(mode, 0x4B5A));
+    EXPECT_EQ(sum->Text(pty), LogPTYText(mode, 9));
+    EXPECT_EQ(sum->Text(size_t(sum->FieldIndex("cFREQS"))), "MPX");
+    sum->Close();
+  }
 }
 
 }  // namespace
