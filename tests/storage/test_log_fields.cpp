@@ -10,6 +10,7 @@
 #include "data/rds/rds_text.h"
 #include "storage/db/db_types.h"
 #include "storage/db/dbm_fb.h"
+#include "storage/files/data_set_exporter.h"
 #include "test_db_util.h"
 
 namespace zk::db {
@@ -397,6 +398,11 @@ TEST_F(LogFieldsDb, ModuleDataSetsComputeTheirColumns) {
   raw->Close();
 
   TLogDataSet* sum = m->GetDataSet(DATASET_RDSSUMMARYLOG);
+  // Exports write the shown columns in display order, stored texts among them.
+  const files::TSimpleColumns cols = files::TSimpleColumns::VisibleFieldsOf(*sum);
+  std::vector<std::string> exported;
+  for (int i = 0; i < cols.Count(); ++i) exported.push_back(cols.Column(i)->Field);
+  EXPECT_EQ(exported, LogVisibleColumns(DATASET_RDSSUMMARYLOG));
   const size_t pi = size_t(sum->FieldIndex("cPI"));
   const size_t pty = size_t(sum->FieldIndex("cPTY"));
   for (TRDSMode mode : {TRDSMode::modeRBDS, TRDSMode::modeRDS, TRDSMode::modeUndefined}) {
