@@ -1,5 +1,7 @@
 #include "storage/db/dbm_fb.h"
 
+#include "storage/db/log_fields.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 
@@ -438,7 +440,10 @@ void TDBMFB::ClearCache(int) {}
 TLogDataSet* TDBMFB::GetDataSet(int DataSetID) {
   if (DataSetID < DATASET_RDSRAWLOG || DataSetID > DATASET_ACRDLOG) return nullptr;
   auto& ds = dataSets_[size_t(DataSetID - 1)];
-  if (!ds) ds = std::make_unique<TLogDataSet>(DataSetID, [this]() -> fb::Attachment& { return Connection(); });
+  if (!ds) {
+    ds = std::make_unique<TLogDataSet>(DataSetID, [this]() -> fb::Attachment& { return Connection(); });
+    InstallLogFields(*ds, [this] { return odtf_; }, NumberLocale::from(UserFormatSettings()));
+  }
   return ds.get();
 }
 void TDBMFB::ArchieveRecords(std::span<const int>, int, double, bool, bool, const TNotifyEvent&, const TConfigData*) {

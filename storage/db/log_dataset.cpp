@@ -105,8 +105,34 @@ void TLogDataSet::AddCalculatedField(TLogField field, CalcFn compute) {
   if (FieldIndex(field.name) >= 0) throw DbError("the log of " + table_ + " has a field " + field.name + " already");
   if (!compute) throw DbError("calculated field " + field.name + " has no function");
   field.calculated = true;
+  if (field.visible && !visibleOrder_.empty()) visibleOrder_.push_back(fields_.size());
   fields_.push_back(std::move(field));
   calc_.push_back(std::move(compute));
+}
+
+void TLogDataSet::SetFieldLabel(size_t field, std::string label) {
+  if (field >= fields_.size()) throw DbError("no field " + std::to_string(field) + " in the log of " + table_);
+  fields_[field].label = std::move(label);
+}
+
+void TLogDataSet::SetVisibleFields(const std::vector<std::string>& names) {
+  std::vector<size_t> order;
+  for (const auto& n : names) {
+    const int i = FieldIndex(n);
+    if (i < 0) throw DbError("the log of " + table_ + " has no field " + n);
+    order.push_back(size_t(i));
+  }
+  for (auto& f : fields_) f.visible = false;
+  for (size_t i : order) fields_[i].visible = true;
+  visibleOrder_ = std::move(order);
+}
+
+std::vector<size_t> TLogDataSet::VisibleFields() const {
+  if (!visibleOrder_.empty()) return visibleOrder_;
+  std::vector<size_t> r;
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].visible) r.push_back(i);
+  return r;
 }
 
 std::string TLogDataSet::whereClause() const {
@@ -115,6 +141,7 @@ std::string TLogDataSet::whereClause() const {
 
 void TLogDataSet::Open() {
   if (active_) return;
+  if (beforeOpen_) beforeOpen_(*this);
   openFilter_ = filter_;
   fb::Attachment& att = connection_();
   fb::Transaction tr(att);

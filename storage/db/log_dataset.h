@@ -57,6 +57,13 @@ class TLogDataSet {
   // Index of a field by name (case-insensitive), or -1.
   int FieldIndex(std::string_view name) const;
   void AddCalculatedField(TLogField field, CalcFn compute);
+  void SetFieldLabel(size_t field, std::string label);
+  // Shows exactly the named fields, in this order; hides every other one.
+  void SetVisibleFields(const std::vector<std::string>& names);
+  // The shown fields in display order (field order unless set).
+  std::vector<size_t> VisibleFields() const;
+  // Runs at the start of every Open, e.g. to follow a changed Tag.
+  void SetBeforeOpen(std::function<void(TLogDataSet&)> hook) { beforeOpen_ = std::move(hook); }
 
   void Open();
   void Close();
@@ -94,6 +101,8 @@ class TLogDataSet {
   std::vector<CalcFn> calc_;  // per field; empty for data fields
   size_t dataFields_ = 0;
   std::optional<TDBFilter> filter_;
+  std::vector<size_t> visibleOrder_;  // empty: field order
+  std::function<void(TLogDataSet&)> beforeOpen_;
   std::optional<TDBFilter> openFilter_;  // the filter the open dataset runs with
 
   bool active_ = false;

@@ -29,8 +29,7 @@ TSimpleColumn* TSimpleColumns::ColumnByField(const std::string& Field) const {
 
 TSimpleColumns TSimpleColumns::VisibleFieldsOf(const db::TLogDataSet& ds) {
   TSimpleColumns cols;
-  for (const auto& f : ds.Fields())
-    if (f.visible) cols.AddColumn(f.label, f.name, true, "");
+  for (size_t i : ds.VisibleFields()) cols.AddColumn(ds.Fields()[i].label, ds.Fields()[i].name, true, "");
   return cols;
 }
 

@@ -33,7 +33,7 @@ class TSimpleColumns {
   // The first column whose Field is exactly Field (case included).
   TSimpleColumn* ColumnByField(const std::string& Field) const;
 
-  // One column per visible field of ds, in field order, titled with its label.
+  // One column per visible field of ds, in display order, titled with its label.
   static TSimpleColumns VisibleFieldsOf(const db::TLogDataSet& ds);
 
  private:

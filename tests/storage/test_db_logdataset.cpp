@@ -109,23 +109,35 @@ TEST_F(DbLogDataSet, FieldsLabelsAndCalculatedValues) {
     std::string table;
     std::vector<std::string> shown;  // visible fields as name=label
   };
+  // The grids' columns in their order: calculated texts and stored texts.
   const std::vector<Case> cases = {
-      {DATASET_RDSRAWLOG, "RDSRAWLOG", {}},
-      {DATASET_SYSTEMEVENTS, "CHANGES", {}},
-      {DATASET_RDSSUMMARYLOG, "RDSSUMMARYLOG", {"PS=PS", "RTA=RTA", "RTB=RTB"}},
-      {DATASET_CHANGES, "CHANGES", {}},
-      {DATASET_CAMPAIGNLOG, "CAMPAIGNLOG", {"CNAME=Campaign Name", "CIDENT=Campaign ID", "TNAME=Task Name"}},
-      {DATASET_ACRDLOG, "ACRDLOG", {"STATUS=Status", "CID=Content ID", "TECH=Technology"}},
+      {DATASET_RDSRAWLOG,
+       "RDSRAWLOG",
+       {"cDTM=Date/Time", "cFREQS=Freq[MHz]", "cGROUP=Group", "cBLOCK0=BLOCK 0", "cBLOCK1=BLOCK 1",
+        "cBLOCK2=BLOCK 2", "cBLOCK3=BLOCK 3", "cERR=Errors"}},
+      {DATASET_SYSTEMEVENTS, "CHANGES", {"cDTM=Date/Time", "cEVENT=Event"}},
+      {DATASET_RDSSUMMARYLOG,
+       "RDSSUMMARYLOG",
+       {"cDTM=Date/Time", "cFREQS=Freq[MHz]", "cPI=PI", "cTA=TA", "cTP=TP", "cMS=MS", "cPTY=PTY", "cDI=DI", "PS=PS",
+        "RTA=RTA", "RTB=RTB", "cAF=AF", "cCTD=RDS Date", "cCTT=RDS Time"}},
+      {DATASET_CHANGES, "CHANGES", {"cDTM=Date/Time", "cEVENT=What", "cCHANGE=Changed to"}},
+      {DATASET_CAMPAIGNLOG,
+       "CAMPAIGNLOG",
+       {"CNAME=Campaign Name", "CIDENT=Campaign ID", "TNAME=Task Name", "cDTM=Date/Time", "cCTYPE=Campaign Type",
+        "cTFREQ=Freq[MHz]/PI/CALL", "cTSWTYPE=Switch Type", "cTSWFROM=Switch From", "cCLID=Data Type"}},
+      {DATASET_ACRDLOG,
+       "ACRDLOG",
+       {"cDTM=Date/Time", "cFREQS=Freq[MHz]", "STATUS=Status", "CID=Content ID", "TECH=Technology", "cTS=TimeStamp",
+        "cREFTIME=Ref Time", "cTMOFFSET=Offset", "cUTC=TimeStamp UTC"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     TLogDataSet* ds = m->GetDataSet(c.id);
     EXPECT_EQ(ds->Table(), c.table);
     std::vector<std::string> shown;
-    for (const auto& f : ds->Fields()) {
-      EXPECT_EQ(CheckedColumn(c.table, f.name), f.name);  // every data field is a real column
-      if (f.visible) shown.push_back(f.name + "=" + f.label);
-    }
+    for (const auto& f : ds->Fields())
+      if (!f.calculated) EXPECT_EQ(CheckedColumn(c.table, f.name), f.name);  // every data field is a real column
+    for (size_t i : ds->VisibleFields()) shown.push_back(ds->Fields()[i].name + "=" + ds->Fields()[i].label);
     EXPECT_EQ(shown, c.shown);
     ds->Open();  // every field list selects
     ds->Close();
