@@ -63,7 +63,7 @@ TEST(DeviationTest, OutOfRangeValuesMakeTheirOwnParts) {
   // The new lowest part is the overshoot reference: it sees all three values.
   EXPECT_EQ(d.MinDev()->tIncrement, 3u);
   EXPECT_DOUBLE_EQ(d.MinDev()->Overshoot, 100.0);
-  EXPECT_DOUBLE_EQ(d.GetDev(1)->Overshoot, 200.0 / 3.0);  // part 0.0: 10 and 150 at or above
+  EXPECT_DOUBLE_EQ(d.GetDev(1)->Overshoot, 200.0 / 3.0);  // the 0.0 kHz bin: two of the three values (10 and 150) lie at or above it
   EXPECT_EQ(d.MaxTime(), 3);
   EXPECT_EQ(d.MinTime(), 1);
 
