@@ -1,4 +1,5 @@
 #include "dsp/audio_player.h"
+#include "core/thread_name.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -139,7 +140,7 @@ void TDSRawAudioB::Terminate() {
 }
 
 void TDSRawAudioB::execute() {
-  pthread_setname_np(pthread_self(), "DSRawAudio");
+  SetCurrentThreadName("DSRawAudio");
   // A virtual clock means a test: no reason to compete with the machine.
   if (!clock_.isVirtual()) raiseThreadPriority();
   sleepLatency_.store(20);

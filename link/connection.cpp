@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/endian.h"
-#include "link/thread_name.h"
+#include "core/thread_name.h"
 
 namespace zk {
 

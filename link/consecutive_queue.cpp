@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/endian.h"
-#include "link/thread_name.h"
+#include "core/thread_name.h"
 #include "link/zk2_commands.h"
 
 namespace zk {

@@ -1,6 +1,5 @@
 #include "storage/replay/replay_reader.h"
 
-#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "core/thread_name.h"
 
 namespace zk::replay {
 
@@ -498,7 +498,7 @@ void TReplayStreamReader::RunPass(std::stop_token stop, const TReplayStreamCallB
 }
 
 void TReplayStreamReader::Execute(std::stop_token stop) {
-  pthread_setname_np(pthread_self(), "ReplayStreamRea");  // the kernel keeps 15 characters
+  SetCurrentThreadName("ReplayStreamReader");  // shows as "ReplayStreamRea": the kernel keeps 15 characters
   while (!stop.stop_requested()) {
     TReplayStreamReaderState s;
     TReplayStreamCallBack onChange, onAsync;

@@ -1,4 +1,4 @@
-#include "link/thread_name.h"
+#include "core/thread_name.h"
 
 #include <pthread.h>
 
