@@ -55,7 +55,4 @@ inline void writeBE(uint8_t* p, T value) {
   for (size_t i = 0; i < sizeof(T); ++i) p[sizeof(T) - 1 - i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-inline uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-inline uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
-
 }  // namespace zk
