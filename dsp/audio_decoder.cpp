@@ -646,22 +646,23 @@ void TAudioDecoder::IFDemod() {
 
 // ---------------------------------------------------------------- block entry points
 
-void TAudioDecoder::prepareBlock(double ts) {
+void TAudioDecoder::beginBlock(double ts, TDestBuffer rawDest, const uint8_t* data, int32_t size,
+                               TSamplesDataType type, int32_t channels) {
   for (auto& b : FBuffers) {
     b.FIRGain = 1.0f;
     b.MMADone = 0;
     b.TimeStamp = ts;
   }
+  if (!data || size < 0) size = 0;
+  TDataBuffer& raw = FBuffers[rawDest];
+  ReallocBuffer(&raw, size);
+  if (size > 0) std::memcpy(raw.Data, data, static_cast<size_t>(size));
+  raw.SamplesType = type;
+  raw.Channels = channels;
 }
 
 void TAudioDecoder::WriteDataIQ(const uint8_t* data, int32_t newSize, bool mono, TDeemphasis dmph, double ts) {
-  if (!data || newSize < 0) newSize = 0;
-  prepareBlock(ts);
-  TDataBuffer& raw = FBuffers[dbANT_Raw];
-  ReallocBuffer(&raw, newSize);
-  if (newSize > 0) std::memcpy(raw.Data, data, static_cast<size_t>(newSize));
-  raw.SamplesType = ndtSmallInt;
-  raw.Channels = 2;
+  beginBlock(ts, dbANT_Raw, data, newSize, ndtSmallInt, 2);
   SetBuffers(dbANT_Raw, dbANT_If, dbANT_Qf);
   pcm2fIQ();
   SetBuffers(dbANT_If, dbDummy, dbANT_FIR_I);
@@ -693,13 +694,7 @@ void TAudioDecoder::WriteDataIQ(const uint8_t* data, int32_t newSize, bool mono,
 }
 
 void TAudioDecoder::WriteDataMPX(const uint8_t* data, int32_t newSize, bool mono, TDeemphasis dmph, double ts) {
-  if (!data || newSize < 0) newSize = 0;
-  prepareBlock(ts);
-  TDataBuffer& raw = FBuffers[dbMPX_Raw];
-  ReallocBuffer(&raw, newSize);
-  if (newSize > 0) std::memcpy(raw.Data, data, static_cast<size_t>(newSize));
-  raw.SamplesType = ndtLongInt;
-  raw.Channels = 1;
+  beginBlock(ts, dbMPX_Raw, data, newSize, ndtLongInt, 1);
   SetBuffers(dbMPX_Raw, dbDummy, dbMPX_32PCM2f);
   pcm322f();
   SetBuffers(dbMPX_32PCM2f, dbDummy, dbMPX_DCBlocker);
