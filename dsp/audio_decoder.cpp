@@ -75,9 +75,7 @@ void TAudioDecoder::loadBuiltInFilters() {
   setRdsDemodulator(ownRds_.get());
   InitLoudness();
   SetCoeffs(fpMPXCompensate, kPassThrough, 3);
-  SetCoeffs(fpI, kPassThrough, 3);
-  SetCoeffs(fpQ, kPassThrough, 3);
-  SetCoeffs(fpIQCompensate, kPassThrough, 3);
+  loadIfFilters(kPassThrough, kPassThrough);
 }
 
 // ---------------------------------------------------------------- buffers
@@ -248,27 +246,22 @@ bool TAudioDecoder::HasSSE() {
 #endif
 }
 
+template <size_t NIf, size_t NComp>
+void TAudioDecoder::loadIfFilters(const float (&ifTaps)[NIf], const float (&compTaps)[NComp]) {
+  SetCoeffs(fpI, ifTaps, static_cast<int32_t>(NIf));
+  SetCoeffs(fpQ, ifTaps, static_cast<int32_t>(NIf));
+  SetCoeffs(fpIQCompensate, compTaps, static_cast<int32_t>(NComp));
+}
+
 void TAudioDecoder::setIFBW(TIFBandwidth bw) {
   if (bw == FIFBW) return;
   FIFBW = bw;
   ResetBuffersMMA();
   namespace t = dsp::tables;
   switch (bw) {
-    case ifbwWide:
-      SetCoeffs(fpI, kPassThrough, 3);
-      SetCoeffs(fpQ, kPassThrough, 3);
-      SetCoeffs(fpIQCompensate, kPassThrough, 3);
-      break;
-    case ifbw100:
-      SetCoeffs(fpI, t::kIf100, 65);
-      SetCoeffs(fpQ, t::kIf100, 65);
-      SetCoeffs(fpIQCompensate, t::kIqComp100, 141);
-      break;
-    case ifbw200:
-      SetCoeffs(fpI, t::kIf200, 65);
-      SetCoeffs(fpQ, t::kIf200, 65);
-      SetCoeffs(fpIQCompensate, t::kIqComp200, 141);
-      break;
+    case ifbwWide: loadIfFilters(kPassThrough, kPassThrough); break;
+    case ifbw100: loadIfFilters(t::kIf100, t::kIqComp100); break;
+    case ifbw200: loadIfFilters(t::kIf200, t::kIqComp200); break;
   }
 }
 
