@@ -283,14 +283,13 @@ void TAudioDecoder::FIR(TFirPar fp) {
   TDataBuffer* d = DstBuffer;
   if (!s || !d || fp >= kFirSlotCount) return;
   const int32_t n = sampleCount(*s);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, n);
   float mn = kInfF, mx = -kInfF;
   TFirSlot& slot = FFIRP[fp];
   if (FUseSSE)
-    firVector(slot, floats(*s), floats(*d), n, mn, mx);
+    firVector(slot, floats(*s), y, n, mn, mx);
   else
-    firScalar(slot, floats(*s), floats(*d), n, mn, mx);
+    firScalar(slot, floats(*s), y, n, mn, mx);
   d->FIRGain = slot.N > 0 ? slot.CoeffSum : 1.0f;
   finishStats(*d, mn, mx);
 }
@@ -300,10 +299,8 @@ void TAudioDecoder::IIR(TIIRContext& c) {
   TDataBuffer* d = DstBuffer;
   if (!s || !d) return;
   const int32_t n = sampleCount(*s);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, n);
   const float* x = floats(*s);
-  float* y = floats(*d);
   double w1 = c.m_w1a, w2 = c.m_w2a;
   const double b0 = c.m_B0, b1 = c.m_B1, b2 = c.m_B2, a1 = c.m_A1, a2 = c.m_A2;
   for (int32_t i = 0; i < n; ++i) {
@@ -323,11 +320,9 @@ void TAudioDecoder::MathOperation(TMathOperation mo, float factor) {
   if (!s1 || !d) return;
   const int32_t n = sampleCount(*s1);
   if (s2 != s1 && s2->DataSize != s1->DataSize) ReallocBuffer(s2, s1->DataSize);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, n);
   const float* x = floats(*s1);
   const float* y = floats(*s2);
-  float* o = floats(*d);
   switch (mo) {
     case moSqr: for (int32_t i = 0; i < n; ++i) o[i] = x[i] * x[i]; break;
     case moMul: for (int32_t i = 0; i < n; ++i) o[i] = x[i] * y[i]; break;
@@ -358,10 +353,8 @@ void TAudioDecoder::Delay(int32_t n) {
   if (!s || !line || !d || s == d || line == s || line == d) return;
   const int32_t N = n < 0 ? -n : n;
   const int32_t L = sampleCount(*s);
-  ReallocBuffer(d, L * 4);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, L);
   const float* x = floats(*s);
-  float* o = floats(*d);
   if (N == 0) {
     std::memcpy(o, x, sizeof(float) * L);
     return;
@@ -389,10 +382,8 @@ void TAudioDecoder::DCBlocker(TDCBlockerContext& c) {
   TDataBuffer* d = DstBuffer;
   if (!s || !d) return;
   const int32_t n = sampleCount(*s);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, n);
   const float* x = floats(*s);
-  float* y = floats(*d);
   // Within a block the estimate runs in double: in float its steps fall below
   // the rounding of the estimate and it stalls short of the true offset.
   double dc = c.dc_estimate;
@@ -411,10 +402,8 @@ void TAudioDecoder::Decimate(int32_t f, TDecimateContext& c) {
   const int32_t L = sampleCount(*s);
   int32_t ph = c.Phase < 0 ? 0 : c.Phase;
   const int32_t cnt = ph < L ? (L - 1 - ph) / f + 1 : 0;
-  ReallocBuffer(d, cnt * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, cnt);
   const float* x = floats(*s);
-  float* y = floats(*d);
   for (int32_t j = 0; j < cnt; ++j) y[j] = x[ph + j * f];
   c.Phase = ph + cnt * f - L;
 }
@@ -437,12 +426,10 @@ void TAudioDecoder::LRinterleave(float divider) {
   TDataBuffer* d = DstBuffer;
   if (!a || !b || !d || d == a || d == b) return;
   const int32_t n = std::min(sampleCount(*a), sampleCount(*b));
-  ReallocBuffer(d, n * 8);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, 2 * n);
   d->Channels = 2;
   const float* l = floats(*a);
   const float* r = floats(*b);
-  float* o = floats(*d);
   if (divider == 1.0f || divider == 0.0f) {
     for (int32_t i = 0; i < n; ++i) {
       o[2 * i] = l[i];
@@ -472,13 +459,10 @@ void TAudioDecoder::pcm2fIQ() {
   TDataBuffer* dq = DstBuffer;
   if (!s || !di || !dq) return;
   const int32_t n = s->DataSize / 4;
-  ReallocBuffer(di, n * 4);
-  ReallocBuffer(dq, n * 4);
-  di->SamplesType = dq->SamplesType = ndtSingle;
+  float* i_ = floatSamples(*di, n);
+  float* q_ = floatSamples(*dq, n);
   di->Channels = dq->Channels = 1;
   const uint8_t* raw = s->Data;
-  float* i_ = floats(*di);
-  float* q_ = floats(*dq);
   constexpr float k = 1.0f / 32768.0f;
   for (int32_t j = 0; j < n; ++j) {
     i_[j] = static_cast<float>(readLE<int16_t>(raw + 2 * j)) * k;
@@ -491,10 +475,8 @@ void TAudioDecoder::pcm322f() {
   TDataBuffer* d = DstBuffer;
   if (!s || !d) return;
   const int32_t n = s->DataSize / 4;
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, n);
   const uint8_t* raw = s->Data;
-  float* y = floats(*d);
   for (int32_t j = 0; j < n; ++j) y[j] = static_cast<float>(readLE<int32_t>(raw + 4 * j) / 2147483648.0);
 }
 
@@ -586,10 +568,8 @@ void TAudioDecoder::Deemphasis(TDeemphasis dmph, TDeemphasisContext& c) {
   const float b = dmph == dmph50 ? 0.8841956f : 0.9212247f;
   const float k = dmph == dmph50 ? 0.9477532f : 0.963219f;
   const int32_t n = sampleCount(*s);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, n);
   const float* x = floats(*s);
-  float* o = floats(*d);
   float y = c.y_prev;
   for (int32_t i = 0; i < n; ++i) {
     y = a * x[i] + b * y;
@@ -619,12 +599,10 @@ void TAudioDecoder::IFDemod() {
   TDataBuffer* d = DstBuffer;
   if (!s || !d || s == d) return;
   const int32_t m = sampleCount(*s) / 2;
-  ReallocBuffer(d, m * 4);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, m);
   d->Channels = 1;
   const float* I = floats(*s);
   const float* Q = I + m;
-  float* o = floats(*d);
   float io = Io, qo = Qo;
   for (int32_t k = 0; k < m; ++k) {
     const double re = static_cast<double>(io) * I[k] + static_cast<double>(qo) * Q[k];
