@@ -75,9 +75,7 @@ void TAudioDecoder::loadBuiltInFilters() {
   setRdsDemodulator(ownRds_.get());
   InitLoudness();
   SetCoeffs(fpMPXCompensate, kPassThrough, 3);
-  SetCoeffs(fpI, kPassThrough, 3);
-  SetCoeffs(fpQ, kPassThrough, 3);
-  SetCoeffs(fpIQCompensate, kPassThrough, 3);
+  loadIfFilters(kPassThrough, kPassThrough);
 }
 
 // ---------------------------------------------------------------- buffers
@@ -248,27 +246,22 @@ bool TAudioDecoder::HasSSE() {
 #endif
 }
 
+template <size_t NIf, size_t NComp>
+void TAudioDecoder::loadIfFilters(const float (&ifTaps)[NIf], const float (&compTaps)[NComp]) {
+  SetCoeffs(fpI, ifTaps, static_cast<int32_t>(NIf));
+  SetCoeffs(fpQ, ifTaps, static_cast<int32_t>(NIf));
+  SetCoeffs(fpIQCompensate, compTaps, static_cast<int32_t>(NComp));
+}
+
 void TAudioDecoder::setIFBW(TIFBandwidth bw) {
   if (bw == FIFBW) return;
   FIFBW = bw;
   ResetBuffersMMA();
   namespace t = dsp::tables;
   switch (bw) {
-    case ifbwWide:
-      SetCoeffs(fpI, kPassThrough, 3);
-      SetCoeffs(fpQ, kPassThrough, 3);
-      SetCoeffs(fpIQCompensate, kPassThrough, 3);
-      break;
-    case ifbw100:
-      SetCoeffs(fpI, t::kIf100, 65);
-      SetCoeffs(fpQ, t::kIf100, 65);
-      SetCoeffs(fpIQCompensate, t::kIqComp100, 141);
-      break;
-    case ifbw200:
-      SetCoeffs(fpI, t::kIf200, 65);
-      SetCoeffs(fpQ, t::kIf200, 65);
-      SetCoeffs(fpIQCompensate, t::kIqComp200, 141);
-      break;
+    case ifbwWide: loadIfFilters(kPassThrough, kPassThrough); break;
+    case ifbw100: loadIfFilters(t::kIf100, t::kIqComp100); break;
+    case ifbw200: loadIfFilters(t::kIf200, t::kIqComp200); break;
   }
 }
 
@@ -290,14 +283,13 @@ void TAudioDecoder::FIR(TFirPar fp) {
   TDataBuffer* d = DstBuffer;
   if (!s || !d || fp >= kFirSlotCount) return;
   const int32_t n = sampleCount(*s);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, n);
   float mn = kInfF, mx = -kInfF;
   TFirSlot& slot = FFIRP[fp];
   if (FUseSSE)
-    firVector(slot, floats(*s), floats(*d), n, mn, mx);
+    firVector(slot, floats(*s), y, n, mn, mx);
   else
-    firScalar(slot, floats(*s), floats(*d), n, mn, mx);
+    firScalar(slot, floats(*s), y, n, mn, mx);
   d->FIRGain = slot.N > 0 ? slot.CoeffSum : 1.0f;
   finishStats(*d, mn, mx);
 }
@@ -307,10 +299,8 @@ void TAudioDecoder::IIR(TIIRContext& c) {
   TDataBuffer* d = DstBuffer;
   if (!s || !d) return;
   const int32_t n = sampleCount(*s);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, n);
   const float* x = floats(*s);
-  float* y = floats(*d);
   double w1 = c.m_w1a, w2 = c.m_w2a;
   const double b0 = c.m_B0, b1 = c.m_B1, b2 = c.m_B2, a1 = c.m_A1, a2 = c.m_A2;
   for (int32_t i = 0; i < n; ++i) {
@@ -330,11 +320,9 @@ void TAudioDecoder::MathOperation(TMathOperation mo, float factor) {
   if (!s1 || !d) return;
   const int32_t n = sampleCount(*s1);
   if (s2 != s1 && s2->DataSize != s1->DataSize) ReallocBuffer(s2, s1->DataSize);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, n);
   const float* x = floats(*s1);
   const float* y = floats(*s2);
-  float* o = floats(*d);
   switch (mo) {
     case moSqr: for (int32_t i = 0; i < n; ++i) o[i] = x[i] * x[i]; break;
     case moMul: for (int32_t i = 0; i < n; ++i) o[i] = x[i] * y[i]; break;
@@ -365,10 +353,8 @@ void TAudioDecoder::Delay(int32_t n) {
   if (!s || !line || !d || s == d || line == s || line == d) return;
   const int32_t N = n < 0 ? -n : n;
   const int32_t L = sampleCount(*s);
-  ReallocBuffer(d, L * 4);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, L);
   const float* x = floats(*s);
-  float* o = floats(*d);
   if (N == 0) {
     std::memcpy(o, x, sizeof(float) * L);
     return;
@@ -396,10 +382,8 @@ void TAudioDecoder::DCBlocker(TDCBlockerContext& c) {
   TDataBuffer* d = DstBuffer;
   if (!s || !d) return;
   const int32_t n = sampleCount(*s);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, n);
   const float* x = floats(*s);
-  float* y = floats(*d);
   // Within a block the estimate runs in double: in float its steps fall below
   // the rounding of the estimate and it stalls short of the true offset.
   double dc = c.dc_estimate;
@@ -418,10 +402,8 @@ void TAudioDecoder::Decimate(int32_t f, TDecimateContext& c) {
   const int32_t L = sampleCount(*s);
   int32_t ph = c.Phase < 0 ? 0 : c.Phase;
   const int32_t cnt = ph < L ? (L - 1 - ph) / f + 1 : 0;
-  ReallocBuffer(d, cnt * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, cnt);
   const float* x = floats(*s);
-  float* y = floats(*d);
   for (int32_t j = 0; j < cnt; ++j) y[j] = x[ph + j * f];
   c.Phase = ph + cnt * f - L;
 }
@@ -444,12 +426,10 @@ void TAudioDecoder::LRinterleave(float divider) {
   TDataBuffer* d = DstBuffer;
   if (!a || !b || !d || d == a || d == b) return;
   const int32_t n = std::min(sampleCount(*a), sampleCount(*b));
-  ReallocBuffer(d, n * 8);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, 2 * n);
   d->Channels = 2;
   const float* l = floats(*a);
   const float* r = floats(*b);
-  float* o = floats(*d);
   if (divider == 1.0f || divider == 0.0f) {
     for (int32_t i = 0; i < n; ++i) {
       o[2 * i] = l[i];
@@ -479,13 +459,10 @@ void TAudioDecoder::pcm2fIQ() {
   TDataBuffer* dq = DstBuffer;
   if (!s || !di || !dq) return;
   const int32_t n = s->DataSize / 4;
-  ReallocBuffer(di, n * 4);
-  ReallocBuffer(dq, n * 4);
-  di->SamplesType = dq->SamplesType = ndtSingle;
+  float* i_ = floatSamples(*di, n);
+  float* q_ = floatSamples(*dq, n);
   di->Channels = dq->Channels = 1;
   const uint8_t* raw = s->Data;
-  float* i_ = floats(*di);
-  float* q_ = floats(*dq);
   constexpr float k = 1.0f / 32768.0f;
   for (int32_t j = 0; j < n; ++j) {
     i_[j] = static_cast<float>(readLE<int16_t>(raw + 2 * j)) * k;
@@ -498,10 +475,8 @@ void TAudioDecoder::pcm322f() {
   TDataBuffer* d = DstBuffer;
   if (!s || !d) return;
   const int32_t n = s->DataSize / 4;
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* y = floatSamples(*d, n);
   const uint8_t* raw = s->Data;
-  float* y = floats(*d);
   for (int32_t j = 0; j < n; ++j) y[j] = static_cast<float>(readLE<int32_t>(raw + 4 * j) / 2147483648.0);
 }
 
@@ -593,10 +568,8 @@ void TAudioDecoder::Deemphasis(TDeemphasis dmph, TDeemphasisContext& c) {
   const float b = dmph == dmph50 ? 0.8841956f : 0.9212247f;
   const float k = dmph == dmph50 ? 0.9477532f : 0.963219f;
   const int32_t n = sampleCount(*s);
-  ReallocBuffer(d, n * 4);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, n);
   const float* x = floats(*s);
-  float* o = floats(*d);
   float y = c.y_prev;
   for (int32_t i = 0; i < n; ++i) {
     y = a * x[i] + b * y;
@@ -626,12 +599,10 @@ void TAudioDecoder::IFDemod() {
   TDataBuffer* d = DstBuffer;
   if (!s || !d || s == d) return;
   const int32_t m = sampleCount(*s) / 2;
-  ReallocBuffer(d, m * 4);
-  d->SamplesType = ndtSingle;
+  float* o = floatSamples(*d, m);
   d->Channels = 1;
   const float* I = floats(*s);
   const float* Q = I + m;
-  float* o = floats(*d);
   float io = Io, qo = Qo;
   for (int32_t k = 0; k < m; ++k) {
     const double re = static_cast<double>(io) * I[k] + static_cast<double>(qo) * Q[k];
@@ -646,22 +617,23 @@ void TAudioDecoder::IFDemod() {
 
 // ---------------------------------------------------------------- block entry points
 
-void TAudioDecoder::prepareBlock(double ts) {
+void TAudioDecoder::beginBlock(double ts, TDestBuffer rawDest, const uint8_t* data, int32_t size,
+                               TSamplesDataType type, int32_t channels) {
   for (auto& b : FBuffers) {
     b.FIRGain = 1.0f;
     b.MMADone = 0;
     b.TimeStamp = ts;
   }
+  if (!data || size < 0) size = 0;
+  TDataBuffer& raw = FBuffers[rawDest];
+  ReallocBuffer(&raw, size);
+  if (size > 0) std::memcpy(raw.Data, data, static_cast<size_t>(size));
+  raw.SamplesType = type;
+  raw.Channels = channels;
 }
 
 void TAudioDecoder::WriteDataIQ(const uint8_t* data, int32_t newSize, bool mono, TDeemphasis dmph, double ts) {
-  if (!data || newSize < 0) newSize = 0;
-  prepareBlock(ts);
-  TDataBuffer& raw = FBuffers[dbANT_Raw];
-  ReallocBuffer(&raw, newSize);
-  if (newSize > 0) std::memcpy(raw.Data, data, static_cast<size_t>(newSize));
-  raw.SamplesType = ndtSmallInt;
-  raw.Channels = 2;
+  beginBlock(ts, dbANT_Raw, data, newSize, ndtSmallInt, 2);
   SetBuffers(dbANT_Raw, dbANT_If, dbANT_Qf);
   pcm2fIQ();
   SetBuffers(dbANT_If, dbDummy, dbANT_FIR_I);
@@ -693,13 +665,7 @@ void TAudioDecoder::WriteDataIQ(const uint8_t* data, int32_t newSize, bool mono,
 }
 
 void TAudioDecoder::WriteDataMPX(const uint8_t* data, int32_t newSize, bool mono, TDeemphasis dmph, double ts) {
-  if (!data || newSize < 0) newSize = 0;
-  prepareBlock(ts);
-  TDataBuffer& raw = FBuffers[dbMPX_Raw];
-  ReallocBuffer(&raw, newSize);
-  if (newSize > 0) std::memcpy(raw.Data, data, static_cast<size_t>(newSize));
-  raw.SamplesType = ndtLongInt;
-  raw.Channels = 1;
+  beginBlock(ts, dbMPX_Raw, data, newSize, ndtLongInt, 1);
   SetBuffers(dbMPX_Raw, dbDummy, dbMPX_32PCM2f);
   pcm322f();
   SetBuffers(dbMPX_32PCM2f, dbDummy, dbMPX_DCBlocker);

@@ -158,7 +158,13 @@ class TAudioDecoder {
 
  private:
   void loadBuiltInFilters();
-  void prepareBlock(double ts);
+  // The I and Q channel filters and the matching equaliser of an IF setting.
+  template <size_t NIf, size_t NComp>
+  void loadIfFilters(const float (&ifTaps)[NIf], const float (&compTaps)[NComp]);
+  // Starts a block: clears the per-block state of every buffer and copies the
+  // device packet into its raw buffer.
+  void beginBlock(double ts, TDestBuffer rawDest, const uint8_t* data, int32_t size, TSamplesDataType type,
+                  int32_t channels);
   void updateDelays();
   void finishStats(TDataBuffer& b, float mn, float mx);
   void debug(const std::string& text) const;

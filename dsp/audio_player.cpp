@@ -208,16 +208,15 @@ void TDSRawAudioB::resetChunks(int32_t code) {
   priming_ = true;
 }
 
-void TDSRawAudioB::queue(const uint8_t* data, uint32_t size, int32_t state, int32_t tag) {
+void TDSRawAudioB::queue(const uint8_t* data, uint32_t size) {
   const int64_t now = clock_.nowMs();
   uint32_t pos = 0;
   auto fill = [&](Chunk& c) {
     const uint32_t n = std::min<uint32_t>(kChunkSize, size - pos);
     if (c.data.size() != n) c.data.resize(n);
     std::memcpy(c.data.data(), data + pos, n);
-    c.state = state;
+    c.state = kQueued;
     c.tick = now;
-    c.tag = tag;
     pos += n;
   };
   for (auto& c : buffers_) {
@@ -257,9 +256,9 @@ void TDSRawAudioB::recycle() {
   // Handed chunks become free and move to the end, so the list stays queued
   // chunks first (oldest first), then free ones.
   std::stable_partition(buffers_.begin(), buffers_.end(),
-                        [](const Chunk& c) { return c.state != 3 && c.state != kHanded; });
+                        [](const Chunk& c) { return c.state != kHanded; });
   for (auto& c : buffers_)
-    if (c.state == 3 || c.state == kHanded) c.state = kFree;
+    if (c.state == kHanded) c.state = kFree;
 }
 
 int32_t TDSRawAudioB::tick(TDSDevice* d) {
@@ -353,7 +352,7 @@ void TDSRawAudioB::WriteData(const void* rawData, int32_t rawDataSize, bool doPl
   TDataBuffer* pcm = dspsrc_.GetBuffer(dbf2PCM);
   TAudioDecoder::f2pcm_P(conv, pcm);
   const auto pcmBytes = static_cast<uint32_t>(std::max(0, pcm->DataSize)) & ~3u;
-  if (pcmBytes > 0) queue(pcm->Data, pcmBytes, kQueued, -1);
+  if (pcmBytes > 0) queue(pcm->Data, pcmBytes);
 
   // A receiver clock faster than the sound card (or a stalled device) must not
   // grow latency and memory without bound: beyond the maximum depth the oldest

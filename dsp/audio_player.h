@@ -191,13 +191,12 @@ class TDSRawAudioB {
     std::vector<uint8_t> data;
     int32_t state = kFree;
     int64_t tick = 0;
-    int32_t tag = -1;
   };
 
   void execute();
   TDSDevice* currentDevice() const;  // under fcs_
   void resetChunks(int32_t code);     // under fcs_
-  void queue(const uint8_t* data, uint32_t size, int32_t state, int32_t tag);  // under fcs_
+  void queue(const uint8_t* data, uint32_t size);  // under fcs_
   // Moves up to n queued bytes, oldest first, into out (or drops them when out is null).
   uint32_t takeQueued(uint8_t* out, uint32_t n);  // under fcs_
   void recycle();                                 // under fcs_

@@ -98,6 +98,12 @@ void FreeBuffer(TDataBuffer* buf);
 inline int32_t sampleCount(const TDataBuffer& b) { return b.DataSize / 4; }
 inline float* floats(TDataBuffer& b) { return reinterpret_cast<float*>(b.Data); }
 inline const float* floats(const TDataBuffer& b) { return reinterpret_cast<const float*>(b.Data); }
+// Sizes b for count float samples and returns them.
+inline float* floatSamples(TDataBuffer& b, int32_t count) {
+  ReallocBuffer(&b, count * 4);
+  b.SamplesType = ndtSingle;
+  return floats(b);
+}
 int bytesPerSample(uint8_t samplesType);
 
 // Block statistics of one ndtSingle buffer (other types are left alone).

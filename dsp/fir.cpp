@@ -99,6 +99,20 @@ inline float tailOutput(const float* c, const float* L, int32_t N, int32_t i) {
   return static_cast<float>(acc);
 }
 
+// After the whole vectors: folds the lanes' extremes into mn and mx, computes
+// the outputs past the last whole vector and brings the ring up to date.
+void finishBlock(TFirSlot& s, const float* L, const float* in, float* out, int32_t i, int32_t n,
+                 const float* lo, const float* hi, int lanes, float& mn, float& mx) {
+  for (int j = 0; j < lanes; ++j) track(lo[j], mn, mx), track(hi[j], mn, mx);
+  for (; i < n; ++i) {
+    float y = tailOutput(s.Coeffs, L, s.N, i);
+    if (y != y) y = 0.0f;
+    out[i] = y;
+    track(y, mn, mx);
+  }
+  advanceRing(s, in, n);
+}
+
 // The float sums run in two levels: runs of kRun taps into a fresh partial,
 // partials into the total. A single running float sum over 551 taps drifts by
 // tens of ulps; this keeps the vector path within 1e-6 of the double sum.
@@ -134,14 +148,7 @@ void firSse2(TFirSlot& s, const float* in, float* out, int32_t n, float& mn, flo
   alignas(16) float lo[4], hi[4];
   _mm_store_ps(lo, vmn);
   _mm_store_ps(hi, vmx);
-  for (int j = 0; j < 4; ++j) track(lo[j], mn, mx), track(hi[j], mn, mx);
-  for (; i < n; ++i) {
-    float y = tailOutput(c, L, N, i);
-    if (y != y) y = 0.0f;
-    out[i] = y;
-    track(y, mn, mx);
-  }
-  advanceRing(s, in, n);
+  finishBlock(s, L, in, out, i, n, lo, hi, 4, mn, mx);
 }
 
 __attribute__((target("avx2,fma"))) inline void finishAvx2(__m256 y, float* o, __m256& vmn, __m256& vmx) {
@@ -199,14 +206,7 @@ __attribute__((target("avx2,fma"))) void firAvx2(TFirSlot& s, const float* in, f
   _mm256_store_ps(lo, vmn);
   _mm256_store_ps(hi, vmx);
   _mm256_zeroupper();  // the code after this is SSE: leave no dirty upper halves
-  for (int j = 0; j < 8; ++j) track(lo[j], mn, mx), track(hi[j], mn, mx);
-  for (; i < n; ++i) {
-    float y = tailOutput(c, L, N, i);
-    if (y != y) y = 0.0f;
-    out[i] = y;
-    track(y, mn, mx);
-  }
-  advanceRing(s, in, n);
+  finishBlock(s, L, in, out, i, n, lo, hi, 8, mn, mx);
 }
 
 using FirFn = void (*)(TFirSlot&, const float*, float*, int32_t, float&, float&);

@@ -83,12 +83,9 @@ void TRdsDemod::mix(TAudioDecoder& engine) {
   TDataBuffer* bi = engine.GetBuffer(dbRDS_I);
   TDataBuffer* bq = engine.GetBuffer(dbRDS_Q);
   const int32_t n = sampleCount(*in);
-  ReallocBuffer(bi, n * 4);
-  ReallocBuffer(bq, n * 4);
-  bi->SamplesType = bq->SamplesType = ndtSingle;
+  float* oi = floatSamples(*bi, n);
+  float* oq = floatSamples(*bq, n);
   const float* x = floats(*in);
-  float* oi = floats(*bi);
-  float* oq = floats(*bq);
   float ph = RDSNCO.rds_carrier_nco_phase;
   for (int32_t k = 0; k < n; ++k) {
     oi[k] = x[k] * std::sin(ph);
