@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +13,41 @@ namespace zk {
 class ZlibError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A deflate stream kept for many buffers: setting one up costs far more than
+// compressing a small buffer, so a caller that packs many keeps one.
+class ZlibDeflater {
+ public:
+  ZlibDeflater();
+  ~ZlibDeflater();
+  ZlibDeflater(const ZlibDeflater&) = delete;
+  ZlibDeflater& operator=(const ZlibDeflater&) = delete;
+  // Replaces out with all of source deflated at the default level as one zlib
+  // stream.
+  void deflate(std::span<const uint8_t> source, std::vector<uint8_t>& out);
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> z_;
+};
+
+// An inflate stream kept for many buffers, like ZlibDeflater.
+class ZlibInflater {
+ public:
+  ZlibInflater();
+  ~ZlibInflater();
+  ZlibInflater(const ZlibInflater&) = delete;
+  ZlibInflater& operator=(const ZlibInflater&) = delete;
+  // Replaces out with one zlib stream from source inflated; bytes after its
+  // end are ignored. Empty, corrupt or truncated data, or output beyond
+  // maxOutput bytes, throws ZlibError.
+  void inflate(std::span<const uint8_t> source, std::vector<uint8_t>& out,
+               size_t maxOutput = std::numeric_limits<size_t>::max());
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> z_;
 };
 
 // Deflates all of source at the default level as one zlib stream.

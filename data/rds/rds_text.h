@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "core/utf16.h"
+
 namespace zk {
 class TCustomDataCollector;
 }
@@ -56,9 +58,8 @@ std::string Text2Str(std::span<const uint8_t> payload);
 // third table, any other number the first; codes below 0x20 and 0xFF give a blank.
 char16_t RDSCharToUnicode(uint8_t code, int table);
 
-// UTF-8 and UTF-16 conversions at the edges of fixed records.
+// UTF-8 at the edges of fixed records; their UTF-16 texts convert with
+// core/utf16.h.
 void AppendUtf8(std::string& out, char32_t cp);
-std::u16string Utf8ToUtf16(const std::string& s);
-std::string Utf16ToUtf8(std::u16string_view s);
 
 }  // namespace zk::rds

@@ -29,8 +29,4 @@ void ReadBlobString(BlobBytes blob, uint32_t& cursor, std::string& value);
 // UTF-8 text. An empty text writes only the count 0.
 void WriteStreamString(std::vector<uint8_t>& stream, std::string_view utf8);
 
-// UTF-8 <-> UTF-16 as the blobs need them. Malformed input becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s);
-
 }  // namespace zk::db

@@ -5,6 +5,7 @@
 
 #include "core/datetime.h"
 #include "core/endian.h"
+#include "core/utf16.h"
 #include "data/rds/rds_af.h"
 #include "data/rds/rds_text.h"
 #include "storage/db/db_blob.h"

@@ -12,6 +12,7 @@
 #include "core/byte_reader.h"
 #include "core/endian.h"
 #include "core/files.h"
+#include "core/utf16.h"
 #include "core/zlib_stream.h"
 #include "storage/db/db_blob.h"
 
@@ -280,7 +281,7 @@ TScanInfo TScanInfo::load(const uint8_t* p) {
 
 template <size_t Units>
 void TFixedUtf16<Units>::Set(std::string_view utf8) {
-  const std::u16string u = db::Utf8ToUtf16(utf8);
+  const std::u16string u = Utf8ToUtf16(utf8);
   size_t n = std::min(u.size(), Units - 1);
   // Never keep the first half of a surrogate pair without its second.
   if (n < u.size() && n > 0 && u[n - 1] >= 0xD800 && u[n - 1] <= 0xDBFF) --n;
@@ -292,7 +293,7 @@ template <size_t Units>
 std::string TFixedUtf16<Units>::Get() const {
   std::u16string u;
   for (size_t i = 0; i < Units && Unit(i) != 0; ++i) u.push_back(Unit(i));
-  return db::Utf16ToUtf8(u);
+  return Utf16ToUtf8(u);
 }
 
 template struct TFixedUtf16<TCDFCampaignRecordData::kTextUnits>;

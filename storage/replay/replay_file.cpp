@@ -120,7 +120,7 @@ void TReplayStreamFile::ReadChunkData(const TRSChunkHeader& h, const uint8_t*& d
   }
   scramble(buffer_.data(), h.DataLen, cryptSeq_);
   try {
-    inflater_.inflate(buffer_.data(), h.DataLen, zbuffer_, kMaxChunkData);
+    inflateChunk(inflater_, buffer_.data(), h.DataLen, zbuffer_, kMaxChunkData);
   } catch (const FormatError& e) {
     throw FormatError("chunk " + std::to_string(h.Index) + ": " + e.what());
   }

@@ -154,7 +154,7 @@ class TReplayStreamFile {
   std::vector<std::unique_ptr<TRSEvent>> events_;
   std::vector<uint8_t> buffer_;
   std::vector<uint8_t> zbuffer_;
-  Inflater inflater_;
+  ZlibInflater inflater_;
   uint32_t firstChunk_ = 0, lastChunk_ = 0, currentChunk_ = 0;
   int64_t validEnd_ = 0;
   std::vector<std::string> problems_;

@@ -1,7 +1,5 @@
 #include "storage/replay/replay_format.h"
 
-#include <zlib.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -130,70 +128,20 @@ T128BitDigest scrambleSequence(const TRSMainHeader& h) { return md5(identifierTe
 
 // ---- chunk data -------------------------------------------------------------
 
-struct Deflater::Stream {
-  z_stream zs{};
-};
+std::vector<uint8_t> deflateData(const uint8_t* data, size_t size) { return CompressStream({data, size}); }
 
-Deflater::Deflater() : z_(std::make_unique<Stream>()) {
-  if (deflateInit(&z_->zs, Z_DEFAULT_COMPRESSION) != Z_OK) throw FormatError("zlib deflate could not start");
-}
-
-Deflater::~Deflater() { deflateEnd(&z_->zs); }
-
-void Deflater::deflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
-  z_stream& zs = z_->zs;
-  deflateReset(&zs);
-  out.resize(deflateBound(&zs, static_cast<uLong>(size)));
-  static const uint8_t empty = 0;
-  zs.next_in = const_cast<Bytef*>(size ? data : &empty);
-  zs.avail_in = static_cast<uInt>(size);
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  const int rc = ::deflate(&zs, Z_FINISH);
-  if (rc != Z_STREAM_END) throw FormatError("zlib deflate failed (" + std::to_string(rc) + ")");
-  out.resize(zs.total_out);
-}
-
-std::vector<uint8_t> deflateData(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> out;
-  Deflater().deflate(data, size, out);
-  return out;
-}
-
-struct Inflater::Stream {
-  z_stream zs{};
-};
-
-Inflater::Inflater() : z_(std::make_unique<Stream>()) {
-  if (inflateInit(&z_->zs) != Z_OK) throw FormatError("zlib inflate could not start");
-}
-
-Inflater::~Inflater() { inflateEnd(&z_->zs); }
-
-void Inflater::inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut) {
-  z_stream& zs = z_->zs;
-  inflateReset(&zs);
-  out.clear();
-  zs.next_in = const_cast<Bytef*>(data);
-  zs.avail_in = static_cast<uInt>(size);
-  uint8_t buf[16384];
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    zs.next_out = buf;
-    zs.avail_out = sizeof(buf);
-    rc = ::inflate(&zs, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END)
-      throw FormatError(rc == Z_BUF_ERROR ? "compressed chunk data is incomplete" : "compressed chunk data is damaged");
-    const size_t got = sizeof(buf) - zs.avail_out;
-    if (out.size() + got > maxOut)
-      throw FormatError("compressed chunk inflates to more than " + std::to_string(maxOut) + " bytes");
-    out.insert(out.end(), buf, buf + got);
-    if (rc == Z_OK && got == 0 && zs.avail_in == 0) throw FormatError("compressed chunk data is incomplete");
+void inflateChunk(ZlibInflater& inflater, const uint8_t* data, size_t size, std::vector<uint8_t>& out,
+                  size_t maxOut) {
+  try {
+    inflater.inflate({data, size}, out, maxOut);
+  } catch (const ZlibError& e) {
+    throw FormatError(std::string("compressed chunk data: ") + e.what());
   }
 }
 
 void inflateData(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut) {
-  Inflater().inflate(data, size, out, maxOut);
+  ZlibInflater inflater;
+  inflateChunk(inflater, data, size, out, maxOut);
 }
 
 void scramble(uint8_t* data, size_t size, const T128BitDigest& seq) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/zlib_stream.h"
 #include "data/gps/gps_records.h"
 #include "storage/replay/md5.h"
 
@@ -151,38 +152,11 @@ T128BitDigest scrambleSequence(const TRSMainHeader& h);
 
 // ---- chunk data -------------------------------------------------------------
 
-// Deflates whole buffers at zlib's default level, one call each. The stream
-// is kept and reset between buffers: setting one up costs far more than
-// compressing a sample packet.
-class Deflater {
- public:
-  Deflater();
-  ~Deflater();
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  void deflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
-
- private:
-  struct Stream;
-  std::unique_ptr<Stream> z_;
-};
-
-// Inflates whole zlib streams; throws FormatError when a stream is damaged,
-// incomplete or inflates to more than maxOut bytes. Kept and reset like the
-// Deflater.
-class Inflater {
- public:
-  Inflater();
-  ~Inflater();
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-  void inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut = kMaxChunkData);
-
- private:
-  struct Stream;
-  std::unique_ptr<Stream> z_;
-};
-
+// Chunk data is packed with a ZlibDeflater and unpacked with a ZlibInflater
+// kept for the whole recording. inflateChunk throws FormatError when the data
+// is damaged, incomplete or inflates to more than maxOut bytes.
+void inflateChunk(ZlibInflater& inflater, const uint8_t* data, size_t size, std::vector<uint8_t>& out,
+                  size_t maxOut = kMaxChunkData);
 std::vector<uint8_t> deflateData(const uint8_t* data, size_t size);
 void inflateData(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOut = kMaxChunkData);
 // XORs the first 16 bytes with the sequence when there are at least 16.

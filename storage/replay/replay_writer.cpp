@@ -113,7 +113,7 @@ void TReplayStreamWriter::StoreChunk(int32_t dataType, const uint8_t* data, uint
   size_t n = dataSize;
   if (compressed) {
     RSCH.Flags |= kFlagCompressed;
-    deflater_.deflate(data, dataSize, packed_);
+    deflater_.deflate({data, dataSize}, packed_);
     scramble(packed_.data(), packed_.size(), cryptSeq_);
     stored = packed_.data();
     n = packed_.size();

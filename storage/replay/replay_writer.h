@@ -88,7 +88,7 @@ class TReplayStreamWriter {
   std::string failText_;
   uint64_t dropped_ = 0;
   std::vector<std::string> partFiles_;
-  Deflater deflater_;
+  ZlibDeflater deflater_;
   std::vector<uint8_t> packed_;
 };
 

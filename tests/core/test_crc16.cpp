@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/crc16.h"
+#include "support/python_runner.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -48,15 +49,14 @@ TEST(Crc16, LargeBufferMatchesPythonCrcHqx) {
   zk::test::TempDir dir;
   std::ofstream(dir.str("buf"), std::ios::binary)
       .write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(buf.size()));
-  const std::string cmd =
-      "python3 -c 'import binascii; d=open(\"" + dir.str("buf") +
-      "\",\"rb\").read(); print(binascii.crc_hqx(d, 0xFFFF), binascii.crc_hqx(d, 0x1D0F))'";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  int rc = -1;
+  const std::string out = zk::test::RunPython(
+      dir.path(), "import binascii, sys\nd = open(sys.argv[1], 'rb').read()\n"
+                  "print(binascii.crc_hqx(d, 0xFFFF), binascii.crc_hqx(d, 0x1D0F))\n",
+      {dir.str("buf")}, rc);
+  ASSERT_EQ(rc, 0);
   unsigned genibusRaw = 0, aug = 0;
-  const int got = fscanf(p, "%u %u", &genibusRaw, &aug);
-  ASSERT_EQ(pclose(p), 0);
-  ASSERT_EQ(got, 2);
+  ASSERT_EQ(std::sscanf(out.c_str(), "%u %u", &genibusRaw, &aug), 2);
   EXPECT_EQ(zk::Crc16Ccitt(buf.data(), buf.size(), 0xFFFF, true), static_cast<uint16_t>(~genibusRaw));
   EXPECT_EQ(zk::Crc16Ccitt(buf.data(), buf.size(), 0x1D0F, false), aug);
 }

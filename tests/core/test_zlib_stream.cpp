@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/zlib_stream.h"
+#include "support/python_runner.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,8 +32,12 @@ void writeAll(const std::string& path, const std::vector<uint8_t>& data) {
       .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-// Runs Python's zlib (an independent implementation of the format) on a file.
-int python(const std::string& code) { return std::system(("python3 -c '" + code + "'").c_str()); }
+// Runs Python's zlib (an independent implementation of the format) on files.
+int python(const zk::test::TempDir& dir, const std::string& code, const std::vector<std::string>& args) {
+  int rc = -1;
+  zk::test::RunPython(dir.path(), code, args, rc);
+  return rc;
+}
 
 TEST(ZlibStream, RoundTripAndEmptyInput) {
   for (size_t n : {size_t{0}, size_t{1}, size_t{65536}, size_t{300001}}) {
@@ -50,12 +55,15 @@ TEST(ZlibStream, PythonReadsOursAndWeReadPythons) {
   const auto data = sample(200 * 1024);
   writeAll(dir.str("plain"), data);
   writeAll(dir.str("ours.z"), zk::CompressStream(data));
-  ASSERT_EQ(
-      python("import zlib,sys; d=zlib.decompress(open(\"" + dir.str("ours.z") +
-             "\",\"rb\").read()); sys.exit(0 if d==open(\"" + dir.str("plain") + "\",\"rb\").read() else 3)"),
-      0);
-  ASSERT_EQ(python("import zlib; open(\"" + dir.str("theirs.z") + "\",\"wb\").write(zlib.compress(open(\"" +
-                   dir.str("plain") + "\",\"rb\").read(), 9))"),
+  ASSERT_EQ(python(dir,
+                   "import zlib, sys\nd = zlib.decompress(open(sys.argv[1], 'rb').read())\n"
+                   "sys.exit(0 if d == open(sys.argv[2], 'rb').read() else 3)\n",
+                   {dir.str("ours.z"), dir.str("plain")}),
+            0);
+  ASSERT_EQ(python(dir,
+                   "import zlib, sys\n"
+                   "open(sys.argv[1], 'wb').write(zlib.compress(open(sys.argv[2], 'rb').read(), 9))\n",
+                   {dir.str("theirs.z"), dir.str("plain")}),
             0);
   EXPECT_EQ(zk::DecompressStream(readAll(dir.str("theirs.z"))), data);
 }

@@ -165,7 +165,7 @@ TEST_F(ArchiveLogs, LooseFilesAreReadableAndOnlyOldRowsGo) {
   }
   args[9] = ",";  // the campaign CSV's own handler used commas
   int rc = 0;
-  const auto csv = parseCsvDump(runPython(folder, kCsvReader, args, rc));
+  const auto csv = parseCsvDump(test::RunPython(folder, kCsvReader, args, rc));
   ASSERT_EQ(rc, 0);
   ASSERT_EQ(csv.size(), 6u);
   auto column = [&](size_t file, const std::string& title) {
@@ -192,7 +192,7 @@ TEST_F(ArchiveLogs, LooseFilesAreReadableAndOnlyOldRowsGo) {
 
   // The data files decode with zlib and struct alone.
   const std::string out =
-      runPython(folder, kDataFileReader, {(b / names[1]).string(), (b / names[6]).string()}, rc);
+      test::RunPython(folder, kDataFileReader, {(b / names[1]).string(), (b / names[6]).string()}, rc);
   ASSERT_EQ(rc, 0) << out;
   EXPECT_EQ(out, "ZKGROUP3 2\n1 36 " + std::to_string(cut - kMsPerDay) +
                      " 98500 64 D3C2 E810 0000 0000\n1 36 " + std::to_string(cut - 1) +

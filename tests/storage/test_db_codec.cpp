@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "core/utf16.h"
 #include "storage/db/data_folder.h"
 #include "storage/db/db_blob.h"
 #include "storage/db/db_types.h"
@@ -112,8 +113,10 @@ TEST(DbBlob, CheckedReadersRefuseTruncatedAndBadCounts) {
 
 TEST(DbBlob, MalformedTextBecomesReplacementCharacters) {
   EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-  EXPECT_EQ(Utf8ToUtf16("\xC0\x80z"), u"\uFFFDz");  // overlong NUL
-  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80z"), u"\uFFFDz");  // encoded surrogate
+  // A byte that cannot start a character, and each follow-up byte left over
+  // after it, stands for one replacement character.
+  EXPECT_EQ(Utf8ToUtf16("\xC0\x80z"), u"\uFFFD\uFFFDz");  // overlong NUL
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80z"), u"\uFFFD\uFFFD\uFFFDz");  // encoded surrogate
   EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD");  // cut short
   EXPECT_EQ(Utf16ToUtf8(u"x\xD800y"), "x\xEF\xBF\xBDy");   // lone surrogate
 }

@@ -51,7 +51,7 @@ TEST(FilesFormats, CsvQuotingAndPythonReadsItBack) {
     want += csvRowsAsHex(expected);
   }
   int rc = 0;
-  const std::string got = runPython(dir.path(), kCsvReader, args, rc);
+  const std::string got = test::RunPython(dir.path(), kCsvReader, args, rc);
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(got, want);
   EXPECT_EQ(CsvQuote("a\"b"), "\"a\"\"b\"");
@@ -182,7 +182,7 @@ TEST(FilesFormats, PythonDecodesGroupAndCampaignFiles) {
   cgn.SaveToFile(dir.str("a.cgn"));
 
   int rc = 0;
-  const std::string out = runPython(dir.path(), kDataFileReader, {dir.str("a.grp"), dir.str("a.cgn")}, rc);
+  const std::string out = test::RunPython(dir.path(), kDataFileReader, {dir.str("a.grp"), dir.str("a.cgn")}, rc);
   ASSERT_EQ(rc, 0) << out;
   const std::string name = hexOf("Ünter \"Nord\"");
   EXPECT_EQ(out, "ZKGROUP3 2\n"

@@ -1,7 +1,7 @@
 #pragma once
-// Outside readers for the file tests: a Python script run on our files.
+// Outside readers for the file tests: Python scripts run on our files
+// (with zk::test::RunPython).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,33 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/python_runner.h"
+
 namespace zk::files::testing {
 
 inline void writeText(const std::filesystem::path& p, const std::string& text) {
   std::ofstream f(p, std::ios::binary);
   f << text;
-}
-
-// Runs python3 on script with args; returns its standard output and sets
-// exitCode.
-inline std::string runPython(const std::filesystem::path& folder, const std::string& script,
-                             const std::vector<std::string>& args, int& exitCode) {
-  const auto path = folder / "reader.py";
-  writeText(path, script);
-  std::string cmd = "python3 '" + path.string() + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) {
-    exitCode = -1;
-    return {};
-  }
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
-  exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
 }
 
 inline std::string hexOf(const std::string& s) {
