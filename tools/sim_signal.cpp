@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         }
         w.close();
       } else {
-        WavWriter w(out, 2, kIqSampleRate, WavFormat::Int16);
+        WavWriter w(out, 2, kIqSampleRate, zk::WavFormat::Int16);
         for (size_t k = 0; k < packets; ++k) {
           gen.nextIQ(i.data(), q.data());
           w.writeIQ(i.data(), q.data(), i.size());
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         }
         w.close();
       } else {
-        WavWriter w(out, 1, kMpxSampleRate, asFloat ? WavFormat::Float32 : WavFormat::Int32);
+        WavWriter w(out, 1, kMpxSampleRate, asFloat ? zk::WavFormat::Float32 : zk::WavFormat::Int32);
         for (size_t k = 0; k < packets; ++k) {
           gen.nextMPX(x.data());
           if (asFloat) {
