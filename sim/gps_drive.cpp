@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/endian.h"
+#include "core/ubx_frame.h"
 
 namespace zk::sim {
 
@@ -156,39 +157,13 @@ std::string NmeaZda(const GpsFix& f) {
   return NmeaSentence("GPZDA," + TimeField(c) + Format(",%02d,%02d,%04d,00,00", c.day, c.month, c.year));
 }
 
-std::vector<uint8_t> UbxMessage(uint8_t cls, uint8_t id, std::span<const uint8_t> payload) {
-  const size_t len = std::min<size_t>(payload.size(), 0xFFFF);
-  std::vector<uint8_t> m(len + 8);
-  m[0] = 0xB5;
-  m[1] = 0x62;
-  m[2] = cls;
-  m[3] = id;
-  writeLE<uint16_t>(m.data() + 4, static_cast<uint16_t>(len));
-  for (size_t i = 0; i < len; ++i) m[6 + i] = payload[i];
-  uint8_t a = 0, b = 0;
-  for (size_t i = 2; i < 6 + len; ++i) {
-    a = static_cast<uint8_t>(a + m[i]);
-    b = static_cast<uint8_t>(b + a);
-  }
-  m[6 + len] = a;
-  m[7 + len] = b;
-  return m;
-}
-
 GpsReceiverModel::GpsReceiverModel(GpsDriveParams p) : drive_(std::move(p)) {}
 
 void GpsReceiverModel::Reset() { zdaRate_ = 0; }
 
 void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uint8_t>& out) {
-  if (msg.size() < 8 || msg[0] != 0xB5 || msg[1] != 0x62) return;
+  if (!UbxFrameValid(msg)) return;
   const size_t len = readLE<uint16_t>(msg.data() + 4);
-  if (msg.size() != len + 8) return;
-  uint8_t a = 0, b = 0;
-  for (size_t i = 2; i < 6 + len; ++i) {
-    a = static_cast<uint8_t>(a + msg[i]);
-    b = static_cast<uint8_t>(b + a);
-  }
-  if (msg[6 + len] != a || msg[7 + len] != b) return;
   const uint8_t cls = msg[2], id = msg[3];
   const std::span<const uint8_t> payload = msg.subspan(6, len);
   auto append = [&](const std::vector<uint8_t>& m) { out.insert(out.end(), m.begin(), m.end()); };
@@ -199,7 +174,7 @@ void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uin
     std::copy(sw.begin(), sw.end(), p.begin());
     std::copy(hw.begin(), hw.end(), p.begin() + 30);
     std::copy(ext.begin(), ext.end(), p.begin() + 40);
-    append(UbxMessage(0x0A, 0x04, p));
+    append(UbxFrame(0x0A, 0x04, p));
     return;
   }
   if (cls != 0x06) return;           // only configuration messages are answered
@@ -210,7 +185,7 @@ void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uin
     std::copy(name, name + 5, p.begin() + 2);
     writeLE<double>(p.data() + 8, 6378137.0);
     writeLE<double>(p.data() + 16, 298.257223563);
-    append(UbxMessage(0x06, 0x06, p));
+    append(UbxFrame(0x06, 0x06, p));
     return;
   }
   if (id == 0x04) {  // CFG-RST: the receiver restarts and does not acknowledge
@@ -220,7 +195,7 @@ void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uin
   if (id == 0x01 && len >= 3 && payload[0] == 0xF0 && payload[1] == 0x08)  // CFG-MSG for NMEA ZDA
     zdaRate_ = payload[2];
   const uint8_t ack[2] = {cls, id};
-  append(UbxMessage(0x05, 0x01, ack));
+  append(UbxFrame(0x05, 0x01, ack));
 }
 
 std::vector<uint8_t> GpsReceiverModel::SecondOutput(int64_t elapsedMs) const {
