@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/datetime.h"
 #include "core/endian.h"
 #include "core/ubx_frame.h"
 
@@ -16,29 +17,11 @@ constexpr double kEarthRadiusM = 6371000.0;
 constexpr double kPi = 3.14159265358979323846;
 double rad(double deg) { return deg * kPi / 180.0; }
 
-struct Civil {
-  int year, month, day, hour, minute, second, centis;
-};
-
-Civil CivilFromUnixMs(int64_t ms) {
-  int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
-  int64_t msOfDay = ms - days * 86400000;
-  // Days since 1970-01-01 to a proleptic Gregorian date.
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  Civil c{};
-  c.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  c.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  c.year = static_cast<int>(yoe + era * 400 + (c.month <= 2 ? 1 : 0));
-  c.hour = static_cast<int>(msOfDay / 3600000);
-  c.minute = static_cast<int>(msOfDay / 60000 % 60);
-  c.second = static_cast<int>(msOfDay / 1000 % 60);
-  c.centis = static_cast<int>(msOfDay / 10 % 100);
-  return c;
+// The UTC date and time of a Unix-epoch moment, on the 1899-12-30 time line
+// of the date helpers.
+DateTimeParts UtcPartsFromUnixMs(int64_t ms) {
+  constexpr int64_t kUnixEpochLinearMs = 25569 * kMsPerDay;  // 1970-01-01
+  return DecodeDateTime(LinearMsToDateTime(ms + kUnixEpochLinearMs));
 }
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -51,7 +34,9 @@ std::string Format(const char* fmt, ...) {
   return std::string(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
 }
 
-std::string TimeField(const Civil& c) { return Format("%02d%02d%02d.%02d", c.hour, c.minute, c.second, c.centis); }
+std::string TimeField(const DateTimeParts& c) {
+  return Format("%02d%02d%02d.%02d", c.hour, c.minute, c.second, c.millisecond / 10);
+}
 
 std::string LatField(double lat) {
   const double a = std::fabs(lat);
@@ -122,14 +107,14 @@ std::string NmeaSentence(const std::string& body) {
 }
 
 std::string NmeaRmc(const GpsFix& f) {
-  const Civil c = CivilFromUnixMs(f.utcMs);
+  const DateTimeParts c = UtcPartsFromUnixMs(f.utcMs);
   return NmeaSentence("GPRMC," + TimeField(c) + ",A," + LatField(f.latDeg) + "," + LonField(f.lonDeg) +
                       Format(",%.3f,%.2f,%02d%02d%02d,,,A", f.speedMps / 0.514444, f.courseDeg, c.day, c.month,
                              c.year % 100));
 }
 
 std::string NmeaGga(const GpsFix& f, int satellitesUsed) {
-  const Civil c = CivilFromUnixMs(f.utcMs);
+  const DateTimeParts c = UtcPartsFromUnixMs(f.utcMs);
   return NmeaSentence("GPGGA," + TimeField(c) + "," + LatField(f.latDeg) + "," + LonField(f.lonDeg) +
                       Format(",1,%02d,0.92,%.1f,M,45.3,M,,", satellitesUsed, f.altitudeM));
 }
@@ -153,7 +138,7 @@ std::vector<std::string> NmeaGsv(const std::vector<GpsSatellite>& sats) {
 }
 
 std::string NmeaZda(const GpsFix& f) {
-  const Civil c = CivilFromUnixMs(f.utcMs);
+  const DateTimeParts c = UtcPartsFromUnixMs(f.utcMs);
   return NmeaSentence("GPZDA," + TimeField(c) + Format(",%02d,%02d,%04d,00,00", c.day, c.month, c.year));
 }
 
