@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
-#include <string_view>
 
 #include "core/datetime.h"
+#include "core/delphi_format.h"
 #include "core/endian.h"
 #include "dsp/block_stream.h"
 #include "link/pazk2.h"
@@ -23,21 +22,6 @@ double ThisThreadCpuSeconds() {
   timespec ts{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0;
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// Replaces each "%d" of fmt by the next value, in order.
-std::string Format(std::string_view fmt, std::initializer_list<int64_t> values) {
-  std::string out;
-  auto v = values.begin();
-  for (size_t i = 0; i < fmt.size(); ++i) {
-    if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == 'd' && v != values.end()) {
-      out += std::to_string(*v++);
-      ++i;
-    } else {
-      out += fmt[i];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -160,7 +144,7 @@ void TFTDIConnA::PutData(uint8_t cmd, const void* data, int32_t dataSize, double
   const size_t len = size_t(dataSize) + stamp;
   // The frame's length field is 16 bits: a longer payload cannot be framed.
   if (len > 0xFFFF) {
-    Debug(Format("Offline packet too long: %d", {int64_t(len)}));
+    Debug(DelphiFormat("Offline packet too long: %d", {int64_t(len)}));
     return;
   }
   const size_t frame = len + kZK2PacketOverhead;
@@ -233,7 +217,7 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
   if (!packet) return;
   const std::span<const uint8_t> frame = packet->Bytes();
   if (frame.size() < kZK2PacketOverhead) {
-    Debug(Format("Packet too short: %d", {int64_t(frame.size())}));
+    Debug(DelphiFormat("Packet too short: %d", {int64_t(frame.size())}));
     return;
   }
   // 1. What the windows want; dbDummy is never a real buffer.
@@ -268,13 +252,13 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
     if (Messages().Info().NumPackets == 1) {
       info_.Counter = count;
       il.unlock();
-      Debug(Format("Starting Packet:%d", {count}));
+      Debug(DelphiFormat("Starting Packet:%d", {count}));
       il.lock();
     } else {
       const uint32_t expecting = info_.Counter + 1;
       if (count != expecting) {
         il.unlock();
-        Debug(Format("Packet Number:%d, Expecting:%d", {count, expecting}));
+        Debug(DelphiFormat("Packet Number:%d, Expecting:%d", {count, expecting}));
         il.lock();
       }
       info_.Counter = count;
@@ -282,7 +266,7 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
     if (failCount != info_.LastFailCount) {
       info_.LastFailCount = failCount;
       il.unlock();
-      Debug(Format("New Fail Count: %d", {failCount}));
+      Debug(DelphiFormat("New Fail Count: %d", {failCount}));
       il.lock();
     }
     info_.Voltage = voltage;
@@ -432,11 +416,11 @@ void TFTDIConnA::CheckAnswerAsync(TCustomConnectionA&, TCQCommand& req, const TC
     failed = true;
   }
   if (answer->Opcode != cmdOpcode) {
-    detail = Format("ASK CMD differs - expect %d, received %d", {cmdOpcode, answer->Opcode});
+    detail = DelphiFormat("ASK CMD differs - expect %d, received %d", {cmdOpcode, answer->Opcode});
     failed = true;
   }
   if (answer->Counter != cmdCounter) {
-    detail = Format("ASK PID differs - expect %d, received %d", {cmdCounter, answer->Counter});
+    detail = DelphiFormat("ASK PID differs - expect %d, received %d", {cmdCounter, answer->Counter});
     failed = true;
   }
   if (!failed) return;

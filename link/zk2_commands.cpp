@@ -140,25 +140,6 @@ std::vector<Bytes> FirstBurst() {
 
 // --- UBX -------------------------------------------------------------------------------
 
-uint16_t UbxChecksum(std::span<const uint8_t> bytes) {
-  uint8_t a = 0, b = 0;
-  for (uint8_t x : bytes) {
-    a = static_cast<uint8_t>(a + x);
-    b = static_cast<uint8_t>(b + a);
-  }
-  return static_cast<uint16_t>((b << 8) | a);
-}
-
-Bytes UbxFrame(uint8_t cls, uint8_t id, std::span<const uint8_t> payload) {
-  Bytes f{0xB5, 0x62, cls, id};
-  PutLE16(f, static_cast<uint16_t>(payload.size()));
-  f.insert(f.end(), payload.begin(), payload.end());
-  const uint16_t ck = UbxChecksum(std::span<const uint8_t>(f).subspan(2));
-  f.push_back(static_cast<uint8_t>(ck & 0xFF));
-  f.push_back(static_cast<uint8_t>(ck >> 8));
-  return f;
-}
-
 std::vector<Bytes> StartupUbxFrames() {
   constexpr uint8_t CFG = 0x06, MON = 0x0A;
   const uint8_t cfgRst[] = {0xFF, 0xFF, 0x09, 0x00};  // navBbrMask 0xFFFF, resetMode 9, reserved

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ubx_frame.h"
 #include "link/zk2_records.h"
 
 namespace zk {
@@ -125,10 +126,6 @@ std::vector<Bytes> FirstBurst();            // 0x15 0x17 0x19 0x1D 0x1B 0x01 0x0
 
 // --- UBX messages for the device's GPS receiver ---------------------------------------
 
-// 8-bit Fletcher checksum of UBX over class, id, length and payload: (B << 8) | A.
-uint16_t UbxChecksum(std::span<const uint8_t> classToPayloadEnd);
-// A whole UBX frame: sync bytes, class, id, length, payload, checksum.
-Bytes UbxFrame(uint8_t cls, uint8_t id, std::span<const uint8_t> payload);
 // The six frames sent at start-up, in order: CFG-RST (cold start), MON-VER
 // poll, CFG-DAT poll and three CFG-MSG rate settings.
 std::vector<Bytes> StartupUbxFrames();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/byte_reader.h"
 #include "core/crc16.h"
 #include "core/endian.h"
 
@@ -16,45 +17,7 @@ std::string FixedText(const char* p, size_t n) {
   return std::string(p, len);
 }
 
-// Field-by-field cursors over a wire buffer whose size was checked by the caller.
-struct Rd {
-  const uint8_t* p;
-  template <typename T>
-  T le() {
-    T v = readLE<T>(p);
-    p += sizeof(T);
-    return v;
-  }
-  template <typename T>
-  T be() {
-    T v = readBE<T>(p);
-    p += sizeof(T);
-    return v;
-  }
-  void raw(void* dst, size_t n) {
-    std::memcpy(dst, p, n);
-    p += n;
-  }
-};
-struct Wr {
-  uint8_t* p;
-  template <typename T>
-  void le(T v) {
-    writeLE<T>(p, v);
-    p += sizeof(T);
-  }
-  template <typename T>
-  void be(T v) {
-    writeBE<T>(p, v);
-    p += sizeof(T);
-  }
-  void raw(const void* src, size_t n) {
-    std::memcpy(p, src, n);
-    p += n;
-  }
-};
-
-void ReadCal(Rd& r, TCalibration& c) {
+void ReadCal(ByteReader& r, TCalibration& c) {
   c.LastChange = r.le<double>();
   c.ANT_Gain = r.le<float>();
   c.MPX_Gain = r.le<float>();
@@ -77,7 +40,7 @@ void ReadCal(Rd& r, TCalibration& c) {
   for (size_t i = 0; i < 256; ++i) c.MPX_FirCompensate[i] = r.le<float>();
 }
 
-void WriteCal(Wr& w, const TCalibration& c) {
+void WriteCal(ByteWriter& w, const TCalibration& c) {
   w.le(c.LastChange);
   w.le(c.ANT_Gain);
   w.le(c.MPX_Gain);
@@ -92,12 +55,12 @@ void WriteCal(Wr& w, const TCalibration& c) {
   for (size_t i = 0; i < 256; ++i) w.le<float>(c.MPX_FirCompensate[i]);
 }
 
-void ReadUD(Rd& r, TUserData& u) {
+void ReadUD(ByteReader& r, TUserData& u) {
   u.LastChange = r.le<double>();
   for (size_t i = 0; i < 128; ++i) u.DeviceName[i] = static_cast<char16_t>(r.le<uint16_t>());
 }
 
-void WriteUD(Wr& w, const TUserData& u) {
+void WriteUD(ByteWriter& w, const TUserData& u) {
   w.le(u.LastChange);
   for (size_t i = 0; i < 128; ++i) w.le(static_cast<uint16_t>(u.DeviceName[i]));
 }
@@ -109,40 +72,39 @@ void WriteUD(Wr& w, const TUserData& u) {
 std::optional<TZK2_ANS_INFO> TZK2_ANS_INFO::FromBytes(std::span<const uint8_t> b) {
   if (b.size() < kSize) return std::nullopt;
   TZK2_ANS_INFO v{};
-  Rd r{b.data()};
+  ByteReader r(b);
   v.Mode = r.le<uint8_t>();
-  r.raw(v.Serial, sizeof v.Serial);
+  r.copy(v.Serial, sizeof v.Serial);
   v.UID_LO = r.le<uint32_t>();
   v.UID_HI = r.le<uint32_t>();
-  r.raw(v.BT_FW, sizeof v.BT_FW);
-  r.raw(v.APP_FW1, sizeof v.APP_FW1);
+  r.copy(v.BT_FW, sizeof v.BT_FW);
+  r.copy(v.APP_FW1, sizeof v.APP_FW1);
   v.Read_CRC1 = r.le<uint16_t>();
   v.Calc_CRC1 = r.le<uint16_t>();
   v.Seq_Key1 = r.le<uint16_t>();
   v.Seq_Mask1 = r.le<uint16_t>();
-  r.raw(v.APP_FW2, sizeof v.APP_FW2);
+  r.copy(v.APP_FW2, sizeof v.APP_FW2);
   v.Read_CRC2 = r.le<uint16_t>();
   v.Calc_CRC2 = r.le<uint16_t>();
   v.Seq_Key2 = r.le<uint16_t>();
   v.Seq_Mask2 = r.le<uint16_t>();
-  r.raw(&v.Tun_chip_rev, 12);
+  r.copy(&v.Tun_chip_rev, 12);
   return v;
 }
 
 std::vector<uint8_t> TZK2_ANS_INFO::ToBytes() const {
-  std::vector<uint8_t> out(kSize);
-  Wr w{out.data()};
+  ByteWriter w;
   w.le(Mode);
-  w.raw(Serial, sizeof Serial);
+  w.bytes(Serial, sizeof Serial);
   w.le(UID_LO);
   w.le(UID_HI);
-  w.raw(BT_FW, sizeof BT_FW);
-  w.raw(APP_FW1, sizeof APP_FW1);
+  w.bytes(BT_FW, sizeof BT_FW);
+  w.bytes(APP_FW1, sizeof APP_FW1);
   for (uint16_t f : {Read_CRC1, Calc_CRC1, Seq_Key1, Seq_Mask1}) w.le(f);
-  w.raw(APP_FW2, sizeof APP_FW2);
+  w.bytes(APP_FW2, sizeof APP_FW2);
   for (uint16_t f : {Read_CRC2, Calc_CRC2, Seq_Key2, Seq_Mask2}) w.le(f);
-  w.raw(&Tun_chip_rev, 12);
-  return out;
+  w.bytes(&Tun_chip_rev, 12);
+  return w.take();
 }
 
 std::string TZK2_ANS_INFO::SerialText() const { return FixedText(Serial, sizeof Serial); }
@@ -154,7 +116,7 @@ std::string TZK2_ANS_INFO::AppFirmware2Text() const { return FixedText(APP_FW2, 
 
 TZK2_FMRSQ TZK2_FMRSQ::FromBytes(const uint8_t* b) {
   TZK2_FMRSQ v{};
-  Rd r{b};
+  ByteReader r(b, kSize);
   v.Status = r.le<uint8_t>();
   v.RESP1 = r.le<uint8_t>();
   v.RESP2 = r.le<uint8_t>();
@@ -180,7 +142,7 @@ TZK2_FMRSQ TZK2_FMRSQ::FromBytes(const uint8_t* b) {
 }
 
 void TZK2_FMRSQ::ToBytes(uint8_t* b) const {
-  Wr w{b};
+  ByteWriter w;
   w.le(Status);
   w.le(RESP1);
   w.le(RESP2);
@@ -202,6 +164,7 @@ void TZK2_FMRSQ::ToBytes(uint8_t* b) const {
   w.le(ASSI200DEV);
   w.le(STRONGDEV);
   w.le(RDSPI);
+  std::memcpy(b, w.data().data(), kSize);
 }
 
 std::optional<TZK2_RSQ> TZK2_RSQ::FromBytes(std::span<const uint8_t> b) {
@@ -230,29 +193,27 @@ std::vector<uint8_t> TZK2_RSQ::ToBytes() const {
 std::optional<TDeviceCalibration> TDeviceCalibration::FromBytes(std::span<const uint8_t> b) {
   if (b.size() < kSize) return std::nullopt;
   TDeviceCalibration v{};
-  Rd r{b.data()};
+  ByteReader r(b);
   v.Version = r.le<int32_t>();
   v.CRC = r.le<uint16_t>();
-  r.raw(v._unused, 2);
+  r.copy(v._unused, 2);
   ReadCal(r, v.Cal);
   return v;
 }
 
 std::vector<uint8_t> TDeviceCalibration::ToBytes() const {
-  std::vector<uint8_t> out(kSize);
-  Wr w{out.data()};
+  ByteWriter w;
   w.le(Version);
   w.le(CRC);
-  w.raw(_unused, 2);
+  w.bytes(_unused, 2);
   WriteCal(w, Cal);
-  return out;
+  return w.take();
 }
 
 uint16_t TDeviceCalibration::ComputeCRC() const {
-  uint8_t buf[TCalibration::kSize];
-  Wr w{buf};
+  ByteWriter w;
   WriteCal(w, Cal);
-  return Crc16Ccitt(buf, sizeof buf, 0xFFFF, true);
+  return Crc16Ccitt(w.data().data(), w.size(), 0xFFFF, true);
 }
 
 bool TDeviceCalibration::IsValid() const { return (Version == 2 || Version == -1) && CRC == ComputeCRC(); }
@@ -262,29 +223,27 @@ bool TDeviceCalibration::IsValid() const { return (Version == 2 || Version == -1
 std::optional<TDeviceUserData> TDeviceUserData::FromBytes(std::span<const uint8_t> b) {
   if (b.size() < kSize) return std::nullopt;
   TDeviceUserData v{};
-  Rd r{b.data()};
+  ByteReader r(b);
   v.Version = r.le<int32_t>();
   v.CRC = r.le<uint16_t>();
-  r.raw(v._unused, 2);
+  r.copy(v._unused, 2);
   ReadUD(r, v.UD);
   return v;
 }
 
 std::vector<uint8_t> TDeviceUserData::ToBytes() const {
-  std::vector<uint8_t> out(kSize);
-  Wr w{out.data()};
+  ByteWriter w;
   w.le(Version);
   w.le(CRC);
-  w.raw(_unused, 2);
+  w.bytes(_unused, 2);
   WriteUD(w, UD);
-  return out;
+  return w.take();
 }
 
 uint16_t TDeviceUserData::ComputeCRC() const {
-  uint8_t buf[sizeof(TUserData)];
-  Wr w{buf};
+  ByteWriter w;
   WriteUD(w, UD);
-  return Crc16Ccitt(buf, sizeof buf, 0xFFFF, true);
+  return Crc16Ccitt(w.data().data(), w.size(), 0xFFFF, true);
 }
 
 // --- TRDSGroup -------------------------------------------------------------------
@@ -299,26 +258,6 @@ TRDSGroup TRDSGroup::FromBytes(const uint8_t* b) {
 void TRDSGroup::ToBytes(uint8_t* b) const {
   for (size_t i = 0; i < 4; ++i) writeLE<uint16_t>(b + 2 * i, Blocks[i]);
   std::memcpy(b + 8, BlocksE, 4);
-}
-
-// --- AGC ---------------------------------------------------------------------------
-
-float AGCIndexToDB(uint8_t index) {
-  if (index <= 8) return index;
-  struct Range {
-    uint8_t last;
-    double factor;
-  };
-  static constexpr Range kRanges[] = {{14, 1.1},  {20, 1.2},  {22, 1.3},  {28, 1.4},  {36, 1.55},
-                                      {40, 1.6},  {46, 1.7},  {54, 1.8},  {60, 1.9},  {68, 2.0},
-                                      {76, 2.1},  {84, 2.3},  {96, 2.5},  {120, 2.8}, {255, 3.0}};
-  double factor = 3.0;
-  for (const auto& r : kRanges)
-    if (index <= r.last) {
-      factor = r.factor;
-      break;
-    }
-  return static_cast<float>(std::floor(index / factor + 0.5));
 }
 
 }  // namespace zk

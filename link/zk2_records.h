@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/agc_index.h"
+
 namespace zk {
 
 #pragma pack(push, 1)
@@ -209,8 +211,5 @@ static_assert(offsetof(TRDSGroup, Blocks) == 0);
 static_assert(offsetof(TRDSGroup, BlocksE) == 8);
 
 #pragma pack(pop)
-
-// The attenuation in dB that a tuner AGC index stands for.
-float AGCIndexToDB(uint8_t index);
 
 }  // namespace zk

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/agc_index.h"
 #include "core/crc16.h"
 #include "core/endian.h"
 
@@ -42,25 +43,11 @@ uint8_t ClampU8(double v) { return static_cast<uint8_t>(std::clamp<long>(std::lr
 uint8_t AgcIndexFor(double levelDbuV) {
   const double need = levelDbuV - 60.0;
   for (int i = 0; i < 256; ++i)
-    if (AgcIndexDb(static_cast<uint8_t>(i)) >= need) return static_cast<uint8_t>(i);
+    if (AGCIndexToDB(static_cast<uint8_t>(i)) >= need) return static_cast<uint8_t>(i);
   return 255;
 }
 
 }  // namespace
-
-float AgcIndexDb(uint8_t index) {
-  if (index <= 8) return index;
-  struct Row {
-    uint8_t last;
-    float factor;
-  };
-  static constexpr Row rows[] = {{14, 1.1f},  {20, 1.2f},  {22, 1.3f},  {28, 1.4f},  {36, 1.55f},
-                                 {40, 1.6f},  {46, 1.7f},  {54, 1.8f},  {60, 1.9f},  {68, 2.0f},
-                                 {76, 2.1f},  {84, 2.3f},  {96, 2.5f},  {120, 2.8f}, {255, 3.0f}};
-  for (const Row& r : rows)
-    if (index <= r.last) return std::floor(static_cast<float>(index) / r.factor + 0.5f);
-  return 0.0f;
-}
 
 DeviceModel::DeviceModel(DeviceModelConfig cfg)
     : cfg_(std::move(cfg)),
@@ -509,7 +496,7 @@ void DeviceModel::ScanTickLocked() {
         const uint8_t agc = AgcIndexFor(measured);
         uint8_t* pair = p.data() + 8 + 2 * (i * m + j);
         pair[0] = agc;
-        pair[1] = static_cast<uint8_t>(ClampS8(measured - AgcIndexDb(agc)));
+        pair[1] = static_cast<uint8_t>(ClampS8(measured - AGCIndexToDB(agc)));
       }
     }
     SendFrameLocked(kTypeScan, p);

@@ -218,7 +218,4 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   uint64_t rnd_ = 7;
 };
 
-// Attenuation in dB for a tuner AGC index, as the receiver reports it.
-float AgcIndexDb(uint8_t index);
-
 }  // namespace zk::sim

@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/datetime.h"
 #include "core/endian.h"
+#include "core/ubx_frame.h"
 
 namespace zk::sim {
 
@@ -15,29 +17,11 @@ constexpr double kEarthRadiusM = 6371000.0;
 constexpr double kPi = 3.14159265358979323846;
 double rad(double deg) { return deg * kPi / 180.0; }
 
-struct Civil {
-  int year, month, day, hour, minute, second, centis;
-};
-
-Civil CivilFromUnixMs(int64_t ms) {
-  int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
-  int64_t msOfDay = ms - days * 86400000;
-  // Days since 1970-01-01 to a proleptic Gregorian date.
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  Civil c{};
-  c.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  c.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  c.year = static_cast<int>(yoe + era * 400 + (c.month <= 2 ? 1 : 0));
-  c.hour = static_cast<int>(msOfDay / 3600000);
-  c.minute = static_cast<int>(msOfDay / 60000 % 60);
-  c.second = static_cast<int>(msOfDay / 1000 % 60);
-  c.centis = static_cast<int>(msOfDay / 10 % 100);
-  return c;
+// The UTC date and time of a Unix-epoch moment, on the 1899-12-30 time line
+// of the date helpers.
+DateTimeParts UtcPartsFromUnixMs(int64_t ms) {
+  constexpr int64_t kUnixEpochLinearMs = 25569 * kMsPerDay;  // 1970-01-01
+  return DecodeDateTime(LinearMsToDateTime(ms + kUnixEpochLinearMs));
 }
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -50,7 +34,9 @@ std::string Format(const char* fmt, ...) {
   return std::string(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
 }
 
-std::string TimeField(const Civil& c) { return Format("%02d%02d%02d.%02d", c.hour, c.minute, c.second, c.centis); }
+std::string TimeField(const DateTimeParts& c) {
+  return Format("%02d%02d%02d.%02d", c.hour, c.minute, c.second, c.millisecond / 10);
+}
 
 std::string LatField(double lat) {
   const double a = std::fabs(lat);
@@ -121,14 +107,14 @@ std::string NmeaSentence(const std::string& body) {
 }
 
 std::string NmeaRmc(const GpsFix& f) {
-  const Civil c = CivilFromUnixMs(f.utcMs);
+  const DateTimeParts c = UtcPartsFromUnixMs(f.utcMs);
   return NmeaSentence("GPRMC," + TimeField(c) + ",A," + LatField(f.latDeg) + "," + LonField(f.lonDeg) +
                       Format(",%.3f,%.2f,%02d%02d%02d,,,A", f.speedMps / 0.514444, f.courseDeg, c.day, c.month,
                              c.year % 100));
 }
 
 std::string NmeaGga(const GpsFix& f, int satellitesUsed) {
-  const Civil c = CivilFromUnixMs(f.utcMs);
+  const DateTimeParts c = UtcPartsFromUnixMs(f.utcMs);
   return NmeaSentence("GPGGA," + TimeField(c) + "," + LatField(f.latDeg) + "," + LonField(f.lonDeg) +
                       Format(",1,%02d,0.92,%.1f,M,45.3,M,,", satellitesUsed, f.altitudeM));
 }
@@ -152,27 +138,8 @@ std::vector<std::string> NmeaGsv(const std::vector<GpsSatellite>& sats) {
 }
 
 std::string NmeaZda(const GpsFix& f) {
-  const Civil c = CivilFromUnixMs(f.utcMs);
+  const DateTimeParts c = UtcPartsFromUnixMs(f.utcMs);
   return NmeaSentence("GPZDA," + TimeField(c) + Format(",%02d,%02d,%04d,00,00", c.day, c.month, c.year));
-}
-
-std::vector<uint8_t> UbxMessage(uint8_t cls, uint8_t id, std::span<const uint8_t> payload) {
-  const size_t len = std::min<size_t>(payload.size(), 0xFFFF);
-  std::vector<uint8_t> m(len + 8);
-  m[0] = 0xB5;
-  m[1] = 0x62;
-  m[2] = cls;
-  m[3] = id;
-  writeLE<uint16_t>(m.data() + 4, static_cast<uint16_t>(len));
-  for (size_t i = 0; i < len; ++i) m[6 + i] = payload[i];
-  uint8_t a = 0, b = 0;
-  for (size_t i = 2; i < 6 + len; ++i) {
-    a = static_cast<uint8_t>(a + m[i]);
-    b = static_cast<uint8_t>(b + a);
-  }
-  m[6 + len] = a;
-  m[7 + len] = b;
-  return m;
 }
 
 GpsReceiverModel::GpsReceiverModel(GpsDriveParams p) : drive_(std::move(p)) {}
@@ -180,15 +147,8 @@ GpsReceiverModel::GpsReceiverModel(GpsDriveParams p) : drive_(std::move(p)) {}
 void GpsReceiverModel::Reset() { zdaRate_ = 0; }
 
 void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uint8_t>& out) {
-  if (msg.size() < 8 || msg[0] != 0xB5 || msg[1] != 0x62) return;
+  if (!UbxFrameValid(msg)) return;
   const size_t len = readLE<uint16_t>(msg.data() + 4);
-  if (msg.size() != len + 8) return;
-  uint8_t a = 0, b = 0;
-  for (size_t i = 2; i < 6 + len; ++i) {
-    a = static_cast<uint8_t>(a + msg[i]);
-    b = static_cast<uint8_t>(b + a);
-  }
-  if (msg[6 + len] != a || msg[7 + len] != b) return;
   const uint8_t cls = msg[2], id = msg[3];
   const std::span<const uint8_t> payload = msg.subspan(6, len);
   auto append = [&](const std::vector<uint8_t>& m) { out.insert(out.end(), m.begin(), m.end()); };
@@ -199,7 +159,7 @@ void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uin
     std::copy(sw.begin(), sw.end(), p.begin());
     std::copy(hw.begin(), hw.end(), p.begin() + 30);
     std::copy(ext.begin(), ext.end(), p.begin() + 40);
-    append(UbxMessage(0x0A, 0x04, p));
+    append(UbxFrame(0x0A, 0x04, p));
     return;
   }
   if (cls != 0x06) return;           // only configuration messages are answered
@@ -210,7 +170,7 @@ void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uin
     std::copy(name, name + 5, p.begin() + 2);
     writeLE<double>(p.data() + 8, 6378137.0);
     writeLE<double>(p.data() + 16, 298.257223563);
-    append(UbxMessage(0x06, 0x06, p));
+    append(UbxFrame(0x06, 0x06, p));
     return;
   }
   if (id == 0x04) {  // CFG-RST: the receiver restarts and does not acknowledge
@@ -220,7 +180,7 @@ void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uin
   if (id == 0x01 && len >= 3 && payload[0] == 0xF0 && payload[1] == 0x08)  // CFG-MSG for NMEA ZDA
     zdaRate_ = payload[2];
   const uint8_t ack[2] = {cls, id};
-  append(UbxMessage(0x05, 0x01, ack));
+  append(UbxFrame(0x05, 0x01, ack));
 }
 
 std::vector<uint8_t> GpsReceiverModel::SecondOutput(int64_t elapsedMs) const {

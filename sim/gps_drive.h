@@ -67,9 +67,6 @@ std::string NmeaGsa(const std::vector<GpsSatellite>& sats);
 std::vector<std::string> NmeaGsv(const std::vector<GpsSatellite>& sats);
 std::string NmeaZda(const GpsFix& f);
 
-// UBX frame: sync, class, id, little-endian length, payload, Fletcher checksum.
-std::vector<uint8_t> UbxMessage(uint8_t cls, uint8_t id, std::span<const uint8_t> payload);
-
 // The GPS receiver inside the simulated device: takes UBX bytes from the
 // host, produces its answers and the periodic output.
 class GpsReceiverModel {

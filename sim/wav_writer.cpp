@@ -9,43 +9,15 @@ namespace zk::sim {
 
 namespace {
 constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - 64;  // RIFF sizes are 32-bit
-
-template <typename T>
-void appendLE(std::vector<uint8_t>& buf, T v) {
-  const size_t at = buf.size();
-  buf.resize(at + sizeof(T));
-  writeLE<T>(buf.data() + at, v);
-}
 }  // namespace
 
 WavWriter::WavWriter(const std::string& path, uint16_t channels, uint32_t sampleRate, WavFormat format)
-    : path_(path), channels_(channels), format_(format) {
+    : path_(path), channels_(channels), sampleRate_(sampleRate), format_(format) {
   if (channels == 0 || sampleRate == 0) throw std::invalid_argument("WAV needs channels and a sample rate");
-  bytesPerSample_ = format == WavFormat::Int16 ? 2 : 4;
+  bytesPerSample_ = wavBytesPerSample(format);
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) throw std::runtime_error("cannot create " + path);
-  const bool isFloat = format == WavFormat::Float32;
-  std::vector<uint8_t> h;
-  h.insert(h.end(), {'R', 'I', 'F', 'F'});
-  appendLE<uint32_t>(h, 0);  // completed by close()
-  h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  appendLE<uint32_t>(h, isFloat ? 18 : 16);
-  appendLE<uint16_t>(h, isFloat ? 3 : 1);
-  appendLE<uint16_t>(h, channels);
-  appendLE<uint32_t>(h, sampleRate);
-  appendLE<uint32_t>(h, sampleRate * channels * bytesPerSample_);
-  appendLE<uint16_t>(h, static_cast<uint16_t>(channels * bytesPerSample_));
-  appendLE<uint16_t>(h, static_cast<uint16_t>(bytesPerSample_ * 8));
-  if (isFloat) {
-    appendLE<uint16_t>(h, 0);  // cbSize
-    h.insert(h.end(), {'f', 'a', 'c', 't'});
-    appendLE<uint32_t>(h, 4);
-    factOffset_ = static_cast<uint32_t>(h.size());
-    appendLE<uint32_t>(h, 0);
-  }
-  h.insert(h.end(), {'d', 'a', 't', 'a'});
-  dataSizeOffset_ = static_cast<uint32_t>(h.size());
-  appendLE<uint32_t>(h, 0);
+  const std::vector<uint8_t> h = wavHeader(format_, channels_, sampleRate_, 0);  // sizes completed by close()
   writeBytes(h.data(), h.size());
 }
 
@@ -114,16 +86,9 @@ void WavWriter::writeIQ(const int16_t* i, const int16_t* q, size_t n) {
 void WavWriter::close() {
   if (closed_) return;
   closed_ = true;
-  const uint64_t dataBytes = frames_ * channels_ * bytesPerSample_;
-  uint8_t b[4];
-  auto patch = [&](uint32_t offset, uint32_t value) {
-    writeLE<uint32_t>(b, value);
-    out_.seekp(offset);
-    out_.write(reinterpret_cast<const char*>(b), 4);
-  };
-  patch(4, static_cast<uint32_t>(dataSizeOffset_ + 4 + dataBytes - 8));
-  patch(dataSizeOffset_, static_cast<uint32_t>(dataBytes));
-  if (factOffset_) patch(factOffset_, static_cast<uint32_t>(frames_));
+  const std::vector<uint8_t> h = wavHeader(format_, channels_, sampleRate_, frames_ * channels_ * bytesPerSample_);
+  out_.seekp(0);
+  out_.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
   out_.close();
   if (!out_) throw std::runtime_error("could not complete " + path_);
 }

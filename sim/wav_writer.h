@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-namespace zk::sim {
+#include "core/wav_file.h"
 
-enum class WavFormat { Int16, Int32, Float32 };
+namespace zk::sim {
 
 class WavWriter {
  public:
@@ -37,11 +37,10 @@ class WavWriter {
   std::ofstream out_;
   std::string path_;
   uint16_t channels_;
+  uint32_t sampleRate_;
   WavFormat format_;
   uint16_t bytesPerSample_;
   uint64_t frames_ = 0;
-  uint32_t dataSizeOffset_ = 0;
-  uint32_t factOffset_ = 0;
   bool closed_ = false;
 };
 

@@ -10,8 +10,11 @@
 
 #include "sim/signal_generator.h"
 #include "sim/wav_writer.h"
+#include "tools/tool_args.h"
 
 namespace {
+
+using zk::tools::number;
 
 void usage() {
   std::fputs(
@@ -26,14 +29,6 @@ void usage() {
       "  --snr DB --offset HZ --amplitude A --echo DELAY_US,GAIN_DB\n"
       "  --seed N\n",
       stderr);
-}
-
-double number(const std::string& opt, const char* s) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s, &end);
-  if (errno != 0 || end == s || *end != '\0') throw std::invalid_argument("bad number for " + opt + ": " + s);
-  return v;
 }
 
 }  // namespace
@@ -117,7 +112,7 @@ int main(int argc, char** argv) {
         }
         w.close();
       } else {
-        WavWriter w(out, 2, kIqSampleRate, WavFormat::Int16);
+        WavWriter w(out, 2, kIqSampleRate, zk::WavFormat::Int16);
         for (size_t k = 0; k < packets; ++k) {
           gen.nextIQ(i.data(), q.data());
           w.writeIQ(i.data(), q.data(), i.size());
@@ -144,7 +139,7 @@ int main(int argc, char** argv) {
         }
         w.close();
       } else {
-        WavWriter w(out, 1, kMpxSampleRate, asFloat ? WavFormat::Float32 : WavFormat::Int32);
+        WavWriter w(out, 1, kMpxSampleRate, asFloat ? zk::WavFormat::Float32 : zk::WavFormat::Int32);
         for (size_t k = 0; k < packets; ++k) {
           gen.nextMPX(x.data());
           if (asFloat) {

@@ -13,8 +13,11 @@
 #include "link/pazk2.h"
 #include "link/zk2_commands.h"
 #include "sim/device_model.h"
+#include "tools/tool_args.h"
 
 namespace {
+
+using zk::tools::number;
 
 void usage() {
   std::fputs(
@@ -24,14 +27,6 @@ void usage() {
       "  --input antenna|mpx|none   streamed input (default antenna)\n"
       "  --silent           silent sample payloads instead of the synthesised signal\n",
       stderr);
-}
-
-double number(const std::string& opt, const char* s) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s, &end);
-  if (errno != 0 || end == s || *end != '\0') throw std::invalid_argument("bad number for " + opt + ": " + s);
-  return v;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/endian.h"
+#include "core/wav_file.h"
 
 namespace zk::audio {
 
@@ -165,22 +165,9 @@ WavAudioOutput::~WavAudioOutput() { finish(); }
 
 namespace {
 void writeWavHeader(std::FILE* f, uint32_t rate, uint64_t dataBytes) {
-  uint8_t h[44];
-  const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xFFFFFFFFull - 36));
-  std::memcpy(h, "RIFF", 4);
-  writeLE<uint32_t>(h + 4, 36 + data);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  writeLE<uint32_t>(h + 16, 16);
-  writeLE<uint16_t>(h + 20, 1);  // PCM
-  writeLE<uint16_t>(h + 22, 2);
-  writeLE<uint32_t>(h + 24, rate);
-  writeLE<uint32_t>(h + 28, rate * 4);
-  writeLE<uint16_t>(h + 32, 4);
-  writeLE<uint16_t>(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  writeLE<uint32_t>(h + 40, data);
+  const std::vector<uint8_t> h = wavHeader(WavFormat::Int16, 2, rate, dataBytes);
   std::fseek(f, 0, SEEK_SET);
-  std::fwrite(h, 1, sizeof h, f);
+  std::fwrite(h.data(), 1, h.size(), f);
   std::fseek(f, 0, SEEK_END);
 }
 }  // namespace

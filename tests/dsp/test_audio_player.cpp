@@ -12,6 +12,7 @@
 #include "core/endian.h"
 #include "dsp/audio_player.h"
 #include "platform/audio/audio_output.h"
+#include "support/wav_reader.h"
 
 using namespace zk;
 using namespace zk::audio;
@@ -453,37 +454,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerDrift,
 
 // ------------------------------------------------------------ end to end
 
-// Reads a 16-bit PCM WAV: channels, rate, bits and the samples.
-struct Wav {
-  uint16_t format = 0, channels = 0, bits = 0;
-  uint32_t rate = 0;
-  std::vector<int16_t> samples;
-};
-
-Wav parseWav(const std::vector<uint8_t>& b) {
-  Wav w;
-  if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
-      std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
-    return w;
-  size_t pos = 12;
-  while (pos + 8 <= b.size()) {
-    const std::string id(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos) + 4);
-    const uint32_t len = readLE<uint32_t>(&b[pos + 4]);
-    const size_t body = pos + 8;
-    if (body + len > b.size()) break;
-    if (id == "fmt " && len >= 16) {
-      w.format = readLE<uint16_t>(&b[body]);
-      w.channels = readLE<uint16_t>(&b[body + 2]);
-      w.rate = readLE<uint32_t>(&b[body + 4]);
-      w.bits = readLE<uint16_t>(&b[body + 14]);
-    } else if (id == "data") {
-      for (size_t i = 0; i + 1 < len; i += 2) w.samples.push_back(readLE<int16_t>(&b[body + i]));
-    }
-    pos = body + len + (len & 1);
-  }
-  return w;
-}
-
 TEST(TDSRawAudioB, WavCaptureOfA1kHzStreamIsA1kHzTone) {
   const auto path = std::filesystem::temp_directory_path() / "zk_player_tone_test.wav";
   {
@@ -505,7 +475,7 @@ TEST(TDSRawAudioB, WavCaptureOfA1kHzStreamIsA1kHzTone) {
     p.Terminate();
     p.setActive(false);  // closes the capture
   }
-  const Wav w = parseWav(readFile(path));
+  const test::WavContent w = test::readWav16(readFile(path));
   std::filesystem::remove(path);
   EXPECT_EQ(w.format, 1);
   EXPECT_EQ(w.channels, 2);

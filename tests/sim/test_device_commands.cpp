@@ -8,6 +8,7 @@
 #include "core/text_format.h"
 #include "link/zk2_commands.h"
 #include "link/zk2_records.h"
+#include "sim/gps_drive.h"
 #include "test_device_host.h"
 
 namespace zk {
@@ -283,6 +284,27 @@ TEST(DeviceGps, DrivePathMovesAtTheGivenSpeedAndLoops) {
   const std::string rmc = sim::NmeaRmc(b);
   EXPECT_EQ(rmc.rfind("$GPRMC,000010.00,A,", 0), 0u) << rmc;
   EXPECT_NE(rmc.find(",010127,"), std::string::npos) << rmc;
+}
+
+TEST(DeviceGps, ReceiverAnswersOnlyWholeFramesWithAMatchingChecksum) {
+  const uint8_t zda[3] = {0xF0, 0x08, 1};
+  const std::vector<uint8_t> good = UbxFrame(0x06, 0x01, zda);
+  std::vector<uint8_t> badSum = good, cut(good.begin(), good.end() - 1), badSync = good;
+  badSum.back() ^= 0x01;
+  badSync[1] = 0x63;
+  for (const auto* frame : {&badSum, &cut, &badSync}) {
+    sim::GpsReceiverModel gps;
+    std::vector<uint8_t> out;
+    gps.HostMessage(*frame, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(gps.zdaEnabled());
+  }
+  sim::GpsReceiverModel gps;
+  std::vector<uint8_t> out;
+  gps.HostMessage(good, out);
+  const uint8_t ackPayload[2] = {0x06, 0x01};
+  EXPECT_EQ(out, UbxFrame(0x05, 0x01, ackPayload));  // ACK-ACK naming CFG-MSG
+  EXPECT_TRUE(gps.zdaEnabled());
 }
 
 }  // namespace

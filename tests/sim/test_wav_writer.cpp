@@ -6,6 +6,7 @@
 
 #include "core/endian.h"
 #include "sim/wav_writer.h"
+#include "support/wav_reader.h"
 
 namespace zk::sim {
 namespace {
@@ -19,17 +20,6 @@ std::string tempPath(const std::string& name) {
   const auto dir = std::filesystem::path(ZK_BINARY_DIR) / "test_tmp" / "sim";
   std::filesystem::create_directories(dir);
   return (dir / name).string();
-}
-
-// Finds a chunk and returns its offset (of the payload) and size.
-std::pair<size_t, uint32_t> chunk(const std::vector<uint8_t>& b, const char* id) {
-  size_t at = 12;
-  while (at + 8 <= b.size()) {
-    const uint32_t size = readLE<uint32_t>(&b[at + 4]);
-    if (std::equal(id, id + 4, b.begin() + static_cast<long>(at))) return {at + 8, size};
-    at += 8 + size + (size & 1);
-  }
-  return {0, 0};
 }
 
 TEST(WavWriter, HeadersAndSamplesOfEachFormat) {
@@ -69,7 +59,7 @@ TEST(WavWriter, HeadersAndSamplesOfEachFormat) {
     EXPECT_TRUE(std::equal(b.begin(), b.begin() + 4, "RIFF"));
     EXPECT_EQ(readLE<uint32_t>(&b[4]), b.size() - 8);
     EXPECT_TRUE(std::equal(b.begin() + 8, b.begin() + 12, "WAVE"));
-    const auto [fmt, fmtSize] = chunk(b, "fmt ");
+    const auto [fmt, fmtSize] = test::findWavChunk(b, "fmt ");
     ASSERT_NE(fmt, 0u);
     EXPECT_EQ(readLE<uint16_t>(&b[fmt]), c.tag);
     EXPECT_EQ(readLE<uint16_t>(&b[fmt + 2]), c.channels);
@@ -77,7 +67,7 @@ TEST(WavWriter, HeadersAndSamplesOfEachFormat) {
     EXPECT_EQ(readLE<uint32_t>(&b[fmt + 8]), 192000u * c.channels * c.bits / 8);
     EXPECT_EQ(readLE<uint16_t>(&b[fmt + 12]), c.channels * c.bits / 8);
     EXPECT_EQ(readLE<uint16_t>(&b[fmt + 14]), c.bits);
-    const auto [data, dataSize] = chunk(b, "data");
+    const auto [data, dataSize] = test::findWavChunk(b, "data");
     ASSERT_NE(data, 0u);
     EXPECT_EQ(dataSize, frames * c.channels * c.bits / 8);
     EXPECT_EQ(data + dataSize, b.size());
@@ -90,7 +80,7 @@ TEST(WavWriter, HeadersAndSamplesOfEachFormat) {
       EXPECT_EQ(readLE<int32_t>(&b[data + 8]), INT32_MIN);
     } else {
       EXPECT_EQ(readLE<float>(&b[data + 4]), -0.25f);
-      const auto [fact, factSize] = chunk(b, "fact");
+      const auto [fact, factSize] = test::findWavChunk(b, "fact");
       ASSERT_NE(fact, 0u);
       EXPECT_EQ(readLE<uint32_t>(&b[fact]), frames);
     }
