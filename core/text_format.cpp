@@ -1,5 +1,6 @@
 #include "core/text_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -62,6 +63,29 @@ std::string BytesToHex(const uint8_t* bytes, size_t count, std::string_view sepa
     s += separator;
   }
   return s;
+}
+
+std::string DelimitedText(const std::vector<std::string>& items, char delimiter) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += delimiter;
+    const std::string& s = items[i];
+    const bool quote = std::any_of(s.begin(), s.end(), [delimiter](char ch) {
+      const auto c = static_cast<unsigned char>(ch);
+      return c <= 0x20 || c == 0x7F || ch == delimiter || ch == '"';
+    });
+    if (!quote) {
+      out += s;
+      continue;
+    }
+    out += '"';
+    for (char ch : s) {
+      if (ch == '"') out += '"';
+      out += ch;
+    }
+    out += '"';
+  }
+  return out;
 }
 
 std::string StripControlChars(std::string_view text) {

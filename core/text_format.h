@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zk {
 
@@ -22,6 +23,12 @@ std::string FormatDuration(uint32_t milliseconds, int depth);
 
 // Each byte as two upper-case hex digits followed by separator (also after the last).
 std::string BytesToHex(const uint8_t* bytes, size_t count, std::string_view separator);
+
+// Joins items in the delimited-text manner of a string list: an item holding
+// a blank, a control character, the delimiter or a double quote is enclosed
+// in double quotes with its inner quotes doubled; any other item (also an
+// empty one) stands as it is.
+std::string DelimitedText(const std::vector<std::string>& items, char delimiter = ',');
 
 // Drops every byte below 32.
 std::string StripControlChars(std::string_view text);
