@@ -19,6 +19,29 @@ std::string fixed1(double v, char decimalSeparator) {
   return s;
 }
 
+// Puts args in turn for each "%" + type and "%" for "%%"; copies anything
+// else. Placeholders beyond the last argument give nothing.
+std::string substitute(std::string_view pattern, char type, std::span<const std::string> args) {
+  std::string s;
+  size_t next = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] == type) {
+        if (next < args.size()) s += args[next++];
+        ++i;
+        continue;
+      }
+      if (pattern[i + 1] == '%') {
+        s += '%';
+        ++i;
+        continue;
+      }
+    }
+    s += pattern[i];
+  }
+  return s;
+}
+
 }  // namespace
 
 std::string LocalizeText(std::string_view text) { return std::string(text); }
@@ -140,24 +163,13 @@ uint64_t GetExeVersion() {
 }
 
 std::string FormatVersionText(std::string_view pattern, const uint32_t (&parts)[4]) {
-  std::string s;
-  int next = 0;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size()) {
-      if (pattern[i + 1] == 'd') {
-        s += next < 4 ? std::to_string(parts[next++]) : std::string();
-        ++i;
-        continue;
-      }
-      if (pattern[i + 1] == '%') {
-        s += '%';
-        ++i;
-        continue;
-      }
-    }
-    s += pattern[i];
-  }
-  return s;
+  const std::string texts[4] = {std::to_string(parts[0]), std::to_string(parts[1]), std::to_string(parts[2]),
+                                std::to_string(parts[3])};
+  return substitute(pattern, 'd', texts);
+}
+
+std::string FormatS(std::string_view format, std::initializer_list<std::string> args) {
+  return substitute(format, 's', std::span<const std::string>(args.begin(), args.size()));
 }
 
 std::string GetExeVersionText(std::string_view pattern) {

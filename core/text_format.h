@@ -3,6 +3,8 @@
 // version numbers.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +47,10 @@ uint64_t ComposeVersion(uint32_t major, uint32_t minor, uint32_t release, uint32
 // the four numbers, "%%" is a percent sign, anything else is copied.
 std::string GetExeVersionText(std::string_view pattern = "%d.%d.%d.%d");
 std::string FormatVersionText(std::string_view pattern, const uint32_t (&parts)[4]);
+
+// Substitutes the arguments for "%s" in turn ("%%" gives "%"); any other
+// "%" sequence is copied as it stands, and a missing argument is empty. The
+// format never reaches printf.
+std::string FormatS(std::string_view format, std::initializer_list<std::string> args);
 
 }  // namespace zk

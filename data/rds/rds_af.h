@@ -98,9 +98,4 @@ std::vector<std::string> AF2StrArray(std::span<const uint8_t> payload, const Num
 // "" for 0, "Filler" for 205, otherwise the frequency in MHz with one decimal.
 std::string AFCodeToText(uint8_t code, const NumberLocale& locale);
 
-// Substitutes the arguments for "%s" in turn ("%%" gives "%"); any other
-// "%" sequence is copied as it stands, and a missing argument is empty. The
-// format never reaches printf.
-std::string FormatS(const std::string& format, std::initializer_list<std::string> args);
-
 }  // namespace zk::rds

@@ -57,7 +57,6 @@ std::string Text2Str(std::span<const uint8_t> payload);
 char16_t RDSCharToUnicode(uint8_t code, int table);
 
 // UTF-8 and UTF-16 conversions at the edges of fixed records.
-void AppendUtf8(std::string& out, char32_t cp);
 std::u16string Utf8ToUtf16(const std::string& s);
 std::string Utf16ToUtf8(std::u16string_view s);
 
