@@ -12,7 +12,8 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // Encodes UTF-8 to Windows-1252; characters that have no byte become '?'.
 std::string Utf8ToWindows1252(std::string_view utf8);
 
-// Appends code point cp to s as UTF-8.
+// Appends code point cp to s as UTF-8; a surrogate or a value beyond U+10FFFF
+// gives U+FFFD.
 void AppendUtf8(std::string& s, char32_t cp);
 
 }  // namespace zk

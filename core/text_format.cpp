@@ -1,5 +1,6 @@
 #include "core/text_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -15,6 +16,29 @@ std::string fixed1(double v, char decimalSeparator) {
   std::string s(buf, r.ptr);
   for (char& c : s)
     if (c == '.') c = decimalSeparator;
+  return s;
+}
+
+// Puts args in turn for each "%" + type and "%" for "%%"; copies anything
+// else. Placeholders beyond the last argument give nothing.
+std::string substitute(std::string_view pattern, char type, std::span<const std::string> args) {
+  std::string s;
+  size_t next = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] == type) {
+        if (next < args.size()) s += args[next++];
+        ++i;
+        continue;
+      }
+      if (pattern[i + 1] == '%') {
+        s += '%';
+        ++i;
+        continue;
+      }
+    }
+    s += pattern[i];
+  }
   return s;
 }
 
@@ -62,6 +86,29 @@ std::string BytesToHex(const uint8_t* bytes, size_t count, std::string_view sepa
     s += separator;
   }
   return s;
+}
+
+std::string DelimitedText(const std::vector<std::string>& items, char delimiter) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += delimiter;
+    const std::string& s = items[i];
+    const bool quote = std::any_of(s.begin(), s.end(), [delimiter](char ch) {
+      const auto c = static_cast<unsigned char>(ch);
+      return c <= 0x20 || c == 0x7F || ch == delimiter || ch == '"';
+    });
+    if (!quote) {
+      out += s;
+      continue;
+    }
+    out += '"';
+    for (char ch : s) {
+      if (ch == '"') out += '"';
+      out += ch;
+    }
+    out += '"';
+  }
+  return out;
 }
 
 std::string StripControlChars(std::string_view text) {
@@ -116,24 +163,13 @@ uint64_t GetExeVersion() {
 }
 
 std::string FormatVersionText(std::string_view pattern, const uint32_t (&parts)[4]) {
-  std::string s;
-  int next = 0;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size()) {
-      if (pattern[i + 1] == 'd') {
-        s += next < 4 ? std::to_string(parts[next++]) : std::string();
-        ++i;
-        continue;
-      }
-      if (pattern[i + 1] == '%') {
-        s += '%';
-        ++i;
-        continue;
-      }
-    }
-    s += pattern[i];
-  }
-  return s;
+  const std::string texts[4] = {std::to_string(parts[0]), std::to_string(parts[1]), std::to_string(parts[2]),
+                                std::to_string(parts[3])};
+  return substitute(pattern, 'd', texts);
+}
+
+std::string FormatS(std::string_view format, std::initializer_list<std::string> args) {
+  return substitute(format, 's', std::span<const std::string>(args.begin(), args.size()));
 }
 
 std::string GetExeVersionText(std::string_view pattern) {

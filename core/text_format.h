@@ -3,8 +3,11 @@
 // version numbers.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zk {
 
@@ -23,6 +26,12 @@ std::string FormatDuration(uint32_t milliseconds, int depth);
 // Each byte as two upper-case hex digits followed by separator (also after the last).
 std::string BytesToHex(const uint8_t* bytes, size_t count, std::string_view separator);
 
+// Joins items in the delimited-text manner of a string list: an item holding
+// a blank, a control character, the delimiter or a double quote is enclosed
+// in double quotes with its inner quotes doubled; any other item (also an
+// empty one) stands as it is.
+std::string DelimitedText(const std::vector<std::string>& items, char delimiter = ',');
+
 // Drops every byte below 32.
 std::string StripControlChars(std::string_view text);
 
@@ -38,5 +47,10 @@ uint64_t ComposeVersion(uint32_t major, uint32_t minor, uint32_t release, uint32
 // the four numbers, "%%" is a percent sign, anything else is copied.
 std::string GetExeVersionText(std::string_view pattern = "%d.%d.%d.%d");
 std::string FormatVersionText(std::string_view pattern, const uint32_t (&parts)[4]);
+
+// Substitutes the arguments for "%s" in turn ("%%" gives "%"); any other
+// "%" sequence is copied as it stands, and a missing argument is empty. The
+// format never reaches printf.
+std::string FormatS(std::string_view format, std::initializer_list<std::string> args);
 
 }  // namespace zk

@@ -200,34 +200,25 @@ std::vector<uint8_t> TGPSDataCollector::GetUsedSats() {
   return out;
 }
 
-void TGPSDataCollector::setDouble(double& field, double v, int id) {
-  if (!std::isnan(field) && field == v) return;
+bool TGPSDataCollector::setDouble(double& field, double v, int id) {
+  if (!std::isnan(field) && field == v) return false;
   field = v;
+  addDouble(id, v);
+  return true;
+}
+
+void TGPSDataCollector::addDouble(int id, double v) {
   uint8_t b[8];
   writeLE<double>(b, v);
   AddChange(id, b, 8);
 }
 
 void TGPSDataCollector::SetAltitude(double v) {
-  const double before = FAltitude;
-  setDouble(FAltitude, v, gpsAltitude);
-  const bool changed = std::isnan(before) || before != v;
-  if (changed && !std::isnan(FGeoid)) {
-    uint8_t b[8];
-    writeLE<double>(b, FAltitude + FGeoid);
-    AddChange(gpsAltitudeGeoid, b, 8);
-  }
+  if (setDouble(FAltitude, v, gpsAltitude) && !std::isnan(FGeoid)) addDouble(gpsAltitudeGeoid, FAltitude + FGeoid);
 }
 
 void TGPSDataCollector::SetGeoid(double v) {
-  const double before = FGeoid;
-  setDouble(FGeoid, v, gpsGeoid);
-  const bool changed = std::isnan(before) || before != v;
-  if (changed && !std::isnan(FAltitude)) {
-    uint8_t b[8];
-    writeLE<double>(b, FAltitude + FGeoid);
-    AddChange(gpsAltitudeGeoid, b, 8);
-  }
+  if (setDouble(FGeoid, v, gpsGeoid) && !std::isnan(FAltitude)) addDouble(gpsAltitudeGeoid, FAltitude + FGeoid);
 }
 
 void TGPSDataCollector::SetFix(int v) {

@@ -94,7 +94,10 @@ class TGPSDataCollector : public TCustomDataCollector {
   void handleSentence(const uint8_t* text, size_t textLen);
   TGPSSatellite& findOrAddSat(int16_t num);
   void sortSats();
-  void setDouble(double& field, double v, int id);
+  // Stores v and publishes it under id unless it equals the stored value;
+  // true when it published.
+  bool setDouble(double& field, double v, int id);
+  void addDouble(int id, double v);
   void setCoord(TGPSCoord& field, const TGPSCoord& v, int id);
   void publishDateTime(int id);
 

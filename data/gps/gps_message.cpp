@@ -6,15 +6,10 @@
 
 #include "core/datetime.h"
 #include "core/delphi_format.h"
+#include "core/text_format.h"
 
 namespace zk {
 namespace {
-
-bool needsQuotes(const std::string& f) {
-  for (unsigned char c : f)
-    if (c <= 0x20 || c == ',' || c == '"') return true;
-  return false;
-}
 
 int digits(std::string_view s, size_t pos, size_t n) {
   if (pos + n > s.size()) return 0;
@@ -90,24 +85,7 @@ TGPSMessageID TGPSMessage::ID() const {
   return TGPSMessageID::gmtUndefined;
 }
 
-std::string TGPSMessage::Sentence() const {
-  std::string out;
-  for (size_t i = 0; i < FSentence.size(); ++i) {
-    if (i) out += ',';
-    const std::string& f = FSentence[i];
-    if (needsQuotes(f)) {
-      out += '"';
-      for (char c : f) {
-        if (c == '"') out += '"';
-        out += c;
-      }
-      out += '"';
-    } else {
-      out += f;
-    }
-  }
-  return out;
-}
+std::string TGPSMessage::Sentence() const { return DelimitedText(FSentence); }
 
 std::string TGPSMessage::CheckSum() const {
   const std::string all = FAddress + "," + Sentence();

@@ -228,48 +228,4 @@ std::string AFCodeToText(uint8_t code, const NumberLocale& locale) {
   return mhz(code, locale);
 }
 
-std::string DelimitedText(const std::vector<std::string>& items, char delimiter) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out += delimiter;
-    const std::string& s = items[i];
-    const bool quote = std::any_of(s.begin(), s.end(), [delimiter](char ch) {
-      const auto c = static_cast<unsigned char>(ch);
-      return c <= 0x20 || c == 0x7F || ch == delimiter || ch == '"';
-    });
-    if (!quote) {
-      out += s;
-      continue;
-    }
-    out += '"';
-    for (char ch : s) {
-      if (ch == '"') out += '"';
-      out += ch;
-    }
-    out += '"';
-  }
-  return out;
-}
-
-std::string FormatS(const std::string& format, std::initializer_list<std::string> args) {
-  std::string out;
-  auto next = args.begin();
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size()) {
-      if (format[i + 1] == 's') {
-        if (next != args.end()) out += *next++;
-        ++i;
-        continue;
-      }
-      if (format[i + 1] == '%') {
-        out += '%';
-        ++i;
-        continue;
-      }
-    }
-    out += format[i];
-  }
-  return out;
-}
-
 }  // namespace zk::rds

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/locale_format.h"
+#include "core/text_format.h"
 
 namespace zk::rds {
 
@@ -96,13 +97,5 @@ std::vector<std::string> AF2StrArray(std::span<const uint8_t> payload, const Num
 
 // "" for 0, "Filler" for 205, otherwise the frequency in MHz with one decimal.
 std::string AFCodeToText(uint8_t code, const NumberLocale& locale);
-
-// Joins items as a comma-delimited text with the quoting rule above.
-std::string DelimitedText(const std::vector<std::string>& items, char delimiter = ',');
-
-// Substitutes the arguments for "%s" in turn ("%%" gives "%"); any other
-// "%" sequence is copied as it stands, and a missing argument is empty. The
-// format never reaches printf.
-std::string FormatS(const std::string& format, std::initializer_list<std::string> args);
 
 }  // namespace zk::rds

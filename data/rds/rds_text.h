@@ -58,8 +58,4 @@ std::string Text2Str(std::span<const uint8_t> payload);
 // third table, any other number the first; codes below 0x20 and 0xFF give a blank.
 char16_t RDSCharToUnicode(uint8_t code, int table);
 
-// UTF-8 at the edges of fixed records; their UTF-16 texts convert with
-// core/utf16.h.
-void AppendUtf8(std::string& out, char32_t cp);
-
 }  // namespace zk::rds

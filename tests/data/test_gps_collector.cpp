@@ -200,6 +200,9 @@ TEST(GpsMessage, FieldsAndChecksum) {
   EXPECT_DOUBLE_EQ(m.GetFField(1), 3.0);
   m.Load(std::string_view("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
   EXPECT_EQ(m.CheckSum(), "47");
+  // Re-joined fields follow the delimited-text rule: quoted, quotes doubled.
+  m.Load(std::string_view("GPTXT,01,01,02,say \"hi\""));
+  EXPECT_EQ(m.Sentence(), "01,01,02,\"say \"\"hi\"\"\"");
 }
 
 // A log as a receiver sends it: published NMEA examples and u-blox frames,

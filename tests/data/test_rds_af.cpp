@@ -162,6 +162,8 @@ TEST(RdsAf, CodeToText) {
 TEST(RdsAf, DelimitedTextQuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(DelimitedText({"plain", "a b", "x\"y", "1,5", "tab\t", ""}),
             "plain,\"a b\",\"x\"\"y\",\"1,5\",\"tab\t\",");
+  // DEL is a control character too; with another delimiter a comma is plain.
+  EXPECT_EQ(DelimitedText({"a\x7F", "1,5", "x;y"}, ';'), "\"a\x7F\";1,5;\"x;y\"");
   EXPECT_EQ(FormatS("%s-%s %% %d %s", {"a", "b"}), "a-b % %d ");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cp1252.h"
 #include "data/changes/data_collector.h"
 #include "data/rds/rds_text.h"
 
@@ -226,6 +227,13 @@ TEST(RdsText, CharToUnicodeEdges) {
   for (uint8_t code : {uint8_t{0x00}, uint8_t{0x0D}, uint8_t{0x1F}, uint8_t{0xFF}})
     for (int table : {0, 2, 3}) EXPECT_EQ(RDSCharToUnicode(code, table), u' ');
   EXPECT_EQ(RDSCharToUnicode('A', 3), u'A');
+}
+
+TEST(RdsText, Utf8OfCodePointsThatAreNoCharacters) {
+  EXPECT_EQ(utf8(0xD800), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf8(0xDFFF), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf8(0x110000), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf8(0x10FFFF), "\xF4\x8F\xBF\xBF");
 }
 
 TEST(RdsText, Utf16ConversionsRoundTripAndReplaceBrokenBytes) {
