@@ -207,7 +207,7 @@ TEST(LogFields, SummaryColumns) {
        other,
        {{"cAF", "2B 98.5, Tune: 98.5, 87.6 same, 88.0 reg"},
         {"cCTT", "09:30 -01:00"},
-        {"cDI", "(??) Stereo, No AH, Not Compr., ??"},
+        {"cDI", "(?\?) Stereo, No AH, Not Compr., ??"},
         {"cPTY", ""}}},
       {"no AF, no clock time", DATASET_RDSSUMMARYLOG, TRDSMode::modeRDS, bare,
        {{"cAF", ""}, {"cCTD", ""}, {"cCTT", ""}}},
