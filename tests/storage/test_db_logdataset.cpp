@@ -135,8 +135,11 @@ TEST_F(DbLogDataSet, FieldsLabelsAndCalculatedValues) {
     TLogDataSet* ds = m->GetDataSet(c.id);
     EXPECT_EQ(ds->Table(), c.table);
     std::vector<std::string> shown;
-    for (const auto& f : ds->Fields())
-      if (!f.calculated) EXPECT_EQ(CheckedColumn(c.table, f.name), f.name);  // every data field is a real column
+    for (const auto& f : ds->Fields()) {
+      if (!f.calculated) {
+        EXPECT_EQ(CheckedColumn(c.table, f.name), f.name);  // every data field is a real column
+      }
+    }
     for (size_t i : ds->VisibleFields()) shown.push_back(ds->Fields()[i].name + "=" + ds->Fields()[i].label);
     EXPECT_EQ(shown, c.shown);
     ds->Open();  // every field list selects
