@@ -446,9 +446,6 @@ TLogDataSet* TDBMFB::GetDataSet(int DataSetID) {
   }
   return ds.get();
 }
-void TDBMFB::ArchieveRecords(std::span<const int>, int, double, bool, bool, const TNotifyEvent&, const TConfigData*) {
-  notAvailable("ArchieveRecords");
-}
 bool TDBMFB::LogFileExists(const TFileNameInfo&, int, double) { notAvailable("LogFileExists"); }
 void TDBMFB::SaveLogFile(const std::string&, double, std::span<const uint8_t>) { notAvailable("SaveLogFile"); }
 std::string TDBMFB::ArchieveLogs(int, double, const TNotifyEvent&) { notAvailable("ArchieveLogs"); }

@@ -16,8 +16,19 @@
 #include "storage/db/custom_db_module.h"
 #include "storage/db/fb_client.h"
 #include "storage/db/log_dataset.h"
+#include "storage/files/data_set_exporter.h"
 
 namespace zk::db {
+
+// The settings an archive run takes from the application settings record.
+struct TArchiveSettings {
+  char csvDelimiter = ',';
+  int rdsMode = 1;  // 1 RDS, 2 RBDS: the texts of the calculated fields
+  // The campaign CSV's record handler, with the units of the record; it
+  // comes from the layer that decodes campaign log data. Without it the
+  // campaign log goes into its data file only.
+  files::TOnNewRecordEvent campaignCsv;
+};
 
 class TDBMFB : public ICustomDataBaseModule {
  public:
@@ -27,6 +38,10 @@ class TDBMFB : public ICustomDataBaseModule {
     // Where the module reports what it handled on its own (a damaged settings
     // cell, a file it moved aside). Defaults to standard error.
     std::function<void(const std::string&)> log;
+    // Reads what ArchieveRecords needs from the settings record its caller
+    // passes. The record belongs to the shell, which installs this reader;
+    // without a reader or a record the archive writes commas and RDS texts.
+    std::function<TArchiveSettings(const TConfigData&)> archiveSettings;
   };
 
   static constexpr const char* kFileName = "zk2.fdb";

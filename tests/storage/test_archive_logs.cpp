@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/datetime.h"
 #include "core/endian.h"
+#include "core/enums.h"
 #include "storage/files/log_archive.h"
 #include "storage/files/log_file_formats.h"
 #include "test_db_util.h"
@@ -62,14 +63,19 @@ class ArchiveLogs : public DbFolderTest {
     s.execute();
     tr.commit();
   }
-  int64_t count(const std::string& table, const std::string& where = "") {
-    db::fb::Transaction tr(m->Connection());
+  int64_t count(const std::string& table, const std::string& where = "") { return countIn(*m, table, where); }
+  static int64_t countIn(db::TDBMFB& module, const std::string& table, const std::string& where = "") {
+    db::fb::Transaction tr(module.Connection());
     db::fb::Statement s(tr, "SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where));
     s.execute();
     return s.next() ? s.getInt(0) : -1;
   }
-  std::vector<int64_t> allCounts() {
-    return {count("RDSRAWLOG"), count("CHANGES"), count("RDSSUMMARYLOG"), count("CAMPAIGNLOG"), count("ACRDLOG")};
+  std::vector<int64_t> allCounts() { return allCountsOf(*m); }
+  static std::vector<int64_t> allCountsOf(db::TDBMFB& module) {
+    std::vector<int64_t> n;
+    for (const char* table : {"RDSRAWLOG", "CHANGES", "RDSSUMMARYLOG", "CAMPAIGNLOG", "ACRDLOG"})
+      n.push_back(countIn(module, table));
+    return n;
   }
 
   void seed() {
@@ -319,6 +325,62 @@ TEST_F(ArchiveLogs, ProgressAtMostOnceASecondAndNoDeleteWhenNotAsked) {
   EXPECT_EQ(allCounts(), before);
   ASSERT_EQ(logLines.size(), 1u);  // list 99 is no log
   EXPECT_NE(logLines[0].find("99"), std::string::npos);
+}
+
+// The module's own entry point: what the shell calls at shutdown with its
+// settings record, whose delimiter and RDS mode the installed reader supplies.
+TEST_F(ArchiveLogs, ModuleEntryPointTakesDelimiterAndModeFromTheSettings) {
+  m.reset();  // one module per database file
+  const char record = 0;  // stands for the shell's settings record, which this layer never reads
+  const auto* cfg = reinterpret_cast<const TConfigData*>(&record);
+  const TConfigData* seen = nullptr;
+  db::TDBMFB::Options o;
+  o.log = [this](const std::string& line) { logLines.push_back(line); };
+  o.archiveSettings = [&](const TConfigData& c) {
+    seen = &c;
+    return db::TArchiveSettings{';', int(TRDSMode::modeRBDS), [](TDataSetExporterState st, const TSimpleColumns&,
+                                                                  TLogDataSet&, TExportStream& out) {
+                                  if (st == TDataSetExporterState::dseProgress) out.push_back('c');
+                                }};
+  };
+  db::TDBMFB module(folder, o);
+  module.OpenDB();
+  auto summaryTitles = [&] {
+    for (const auto& name : filesIn(folder / "backup"))
+      if (name.string().rfind("sum_log_", 0) == 0) {
+        const fs::path p = folder / "backup" / name;
+        std::ifstream in(p, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(p);
+        return text;
+      }
+    return std::string("<no summary file>");
+  };
+
+  db::ICustomDataBaseModule& api = module;
+  api.ArchieveRecords(kMainWindowOrder, 30, fromDate, false, false, [] {}, cfg);
+  EXPECT_EQ(seen, cfg);
+  const std::string rbds = summaryTitles();
+  EXPECT_NE(rbds.find("\"CALL\";\""), std::string::npos) << rbds;
+  EXPECT_EQ(rbds.find("\",\""), std::string::npos) << rbds;
+  EXPECT_EQ(allCountsOf(module), (std::vector<int64_t>{5, 4, 2, 3, 2}));  // not asked to delete
+  int campaignCsvs = 0;
+  for (const auto& name : filesIn(folder / "backup"))
+    if (name.string().rfind("campaign_log_", 0) == 0 && name.extension() == ".csv") {
+      std::ifstream in(folder / "backup" / name, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "cc");
+      fs::remove(folder / "backup" / name);
+      ++campaignCsvs;
+    }
+  EXPECT_EQ(campaignCsvs, 1);
+
+  // Without a record: commas and the RDS labels; and the old rows go.
+  api.ArchieveRecords(kMainWindowOrder, 30, fromDate, false, true, nullptr, nullptr);
+  const std::string rds = summaryTitles();
+  EXPECT_NE(rds.find("\"PI\",\""), std::string::npos) << rds;
+  for (const auto& name : filesIn(folder / "backup"))  // no campaign CSV without a handler
+    EXPECT_FALSE(name.string().rfind("campaign_log_", 0) == 0 && name.extension() == ".csv") << name;
+  EXPECT_EQ(allCountsOf(module), (std::vector<int64_t>{2, 2, 1, 1, 1}));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(DbOutside, FirebirdToolsReadAndRestoreOurDatabase) {
   ASSERT_EQ(run(q(gbak) + " -c -user SYSDBA " + q(fbk) + " " + q(other / "conf" / "zk2.fdb"), out), 0) << out;
 
   // The restored copy is a complete database of ours.
-  TDBMFB restored(other, {.now = {}, .log = [](const std::string&) {}});
+  TDBMFB restored(other, {.now = {}, .log = [](const std::string&) {}, .archiveSettings = {}});
   restored.OpenDB();
   EXPECT_TRUE(restored.Compatible());
   const auto c = restored.CreateConfig(CFGROLE_CONFIGDATA);
