@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/enums.h"
 #include "data/changes/data_collector.h"
 #include "data/rds/rds_af.h"
 #include "data/rds/rds_analyze.h"
@@ -17,7 +18,7 @@
 
 namespace zk::rds {
 
-enum class TRDSMode : uint8_t { modeUndefined, modeRDS, modeRBDS };
+using zk::TRDSMode;
 
 // Input kinds of AddData.
 constexpr int kRDSInputGroup = 0;  // one 12-byte group (RDSGroupInput::Bytes)
