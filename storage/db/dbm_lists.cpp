@@ -60,7 +60,7 @@ std::vector<uint8_t> afBytes(const rds::TAFList& af) {
 
 // Each list's table, columns and record mapping. kCols are the columns that
 // a write stores, in the order put() gives and get() takes them; a read
-// selects ID and then the same columns.
+// selects ID and then the same columns. Lists 6 and 8 are only written.
 //   kVersion    the VERSIONID that a read selects (0: every row)
 //   kFiltered   whether a read takes the caller's filter
 //   kOrder      the sort of a read
@@ -159,14 +159,10 @@ struct Def<TChangeRecord> {
   static constexpr int kList = LIST_CHANGES;
   static constexpr const char* kTable = "CHANGES";
   static constexpr std::array kCols = {"DTC", "DTM", "DCID", "DCDATA"};
-  static constexpr int kVersion = 0;
-  static constexpr bool kFiltered = true;
-  static constexpr const char* kOrder = "";
   static constexpr bool kReadable = false;
   static void put(Out& o, const TChangeRecord& r, int64_t dtc, int64_t dtm) {
     o.i(dtc), o.i(dtm), o.i(r.DCID), o.b(r.Data);
   }
-  static void get(In& c, TChangeRecord& r) { r.DTC = c.dt(), r.DTM = c.dt(), r.DCID = c.i32(), r.Data = c.b(); }
 };
 
 template <>
@@ -176,24 +172,12 @@ struct Def<TRDSSummaryRecord> {
   static constexpr std::array kCols = {"DTC", "DTM", "VERSIONID", "FLAGS", "FREQ", "PI",  "TP",  "TA",
                                        "MS",  "PTY", "PS",        "DI0",   "DI1",  "DI2", "DI3", "RTA",
                                        "RTB", "CTDATE", "CTTIME", "AF"};
-  static constexpr int kVersion = 1;
-  static constexpr bool kFiltered = true;
-  static constexpr const char* kOrder = "";
   static constexpr bool kReadable = false;
   static void put(Out& o, const TRDSSummaryRecord& r, int64_t dtc, int64_t dtm) {
     o.i(dtc), o.i(dtm), o.i(1), o.i(r.Flags), o.i(r.Freq), o.i(r.PI), o.i(r.TP), o.i(r.TA), o.i(r.MS), o.i(r.PTY),
         o.s(r.PS);
     for (int32_t di : r.DI) o.i(di);
     o.s(r.RTA), o.s(r.RTB), o.i(r.CTDate), o.i(r.CTTime), o.b(afBytes(r.AF));
-  }
-  static void get(In& c, TRDSSummaryRecord& r) {
-    r.DTC = c.dt(), r.DTM = c.dt(), r.Version = c.i32(), r.Flags = c.i32(), r.Freq = c.i32(), r.PI = c.i32(),
-    r.TP = c.i32(), r.TA = c.i32(), r.MS = c.i32(), r.PTY = c.i32(), r.PS = c.s();
-    for (int32_t& di : r.DI) di = c.i32();
-    r.RTA = c.s(), r.RTB = c.s(), r.CTDate = c.i32(), r.CTTime = c.i32();
-    const auto af = c.b();
-    r.AF.clear();
-    for (size_t i = 0; i + 1 < af.size(); i += 2) r.AF.push_back({af[i], rds::TAFRegion(af[i + 1])});
   }
 };
 

@@ -391,6 +391,12 @@ TEST_F(DbLists, ReadsSortedAndOfItsOwnVersion) {
   std::vector<std::pair<int, int>> order;
   for (auto& r : m->ReadList(LIST_LAYOUTS, nullptr)) order.emplace_back(as<TLayoutRecord>(r)->PID, as<TLayoutRecord>(r)->SUBPOS);
   EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {2, 0}, {2, 1}}));
+  // New nodes keep the times they carry, even none at all.
+  const int32_t nodeId = as<TLayoutRecord>(nodes[0])->ID;
+  EXPECT_EQ(std::get<int64_t>(column("LAYOUTS", "DTC", nodeId)), DT2DB(0.0));
+  EXPECT_EQ(std::get<int64_t>(column("LAYOUTS", "DTM", nodeId)), DT2DB(0.0));
+  EXPECT_EQ(as<TLayoutRecord>(nodes[0])->DTC, 0.0);
+  EXPECT_EQ(as<TLayoutRecord>(m->ReadList(LIST_LAYOUTS, nullptr)[3])->DTM, 0.0);
 
   // Campaigns by position: a moved one keeps the position it was given.
   const int32_t a = newCampaign("A"), b = newCampaign("B");
