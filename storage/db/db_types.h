@@ -88,10 +88,14 @@ using TOnDateTimeFormat =
 // One progress line of a backup or restore.
 using TServiceProgressEvent = std::function<void(const std::string& AMessage)>;
 
-// A row record of a list. Each list defines its own record type.
+// A row record of a list. Each list defines its own record type
+// (storage/db/db_records.h).
 struct TDBRecord {
   virtual ~TDBRecord() = default;
 };
-using TDBList = std::vector<std::unique_ptr<TDBRecord>>;
+// Lists share their records: the raw-log cache hands out the records it
+// holds, and a record stays valid for as long as any list holds it. Dropping
+// a list releases what only it held. A null entry stands for no row.
+using TDBList = std::vector<std::shared_ptr<TDBRecord>>;
 
 }  // namespace zk::db

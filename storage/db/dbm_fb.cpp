@@ -220,6 +220,7 @@ bool TDBMFB::TryDBConvert(int ASrcVer, int ADstVer) {
 }
 
 void TDBMFB::CloseDB() {
+  ClearCache(LIST_RDSRAWLOG);
   try {
     conn_.close();
   } catch (const std::exception& e) {
@@ -359,6 +360,7 @@ void TDBMFB::RestoreDatabase(const std::string& BackupFile, const TServiceProgre
   if (!fs::is_regular_file(BackupFile)) throw DbError("restore: no backup file " + BackupFile);
   const bool wasOpen = conn_.isOpen();
   conn_.close();
+  ClearCache(LIST_RDSRAWLOG);  // its rows may not exist in the restored file
   const fs::path live = DatabasePath();
   const std::string parkName = std::string(kParkPrefix) + FormatStamp(now(), false) + "_" + kFileName;
   const fs::path parked = ConfFolder() / parkName;
@@ -425,18 +427,6 @@ void TDBMFB::notAvailable(const char* what) const {
   throw DbError(std::string(what) + " is not available in this build of the database module");
 }
 
-TDBList TDBMFB::ReadListDistinct(int, const std::string&, const std::string&, TFieldType, TFieldType,
-                                 const TDBFilter*) {
-  notAvailable("ReadListDistinct");
-}
-TDBList TDBMFB::ReadList(int, const TDBFilter*) { notAvailable("ReadList"); }
-void TDBMFB::WriteList(int, TDBList&) { notAvailable("WriteList"); }
-void TDBMFB::RemoveList(int, TDBList&, const TDBFilter*) { notAvailable("RemoveList"); }
-int TDBMFB::FindList(int, const TDBList&, int) { return -1; }
-void TDBMFB::FreeList(int, TDBList& AList) { AList.clear(); }
-int TDBMFB::GetRecordsCount(int) { notAvailable("GetRecordsCount"); }
-TDBList TDBMFB::GetRecords(int, int, int, const TDBFilter*, const std::string&) { notAvailable("GetRecords"); }
-void TDBMFB::ClearCache(int) {}
 TLogDataSet* TDBMFB::GetDataSet(int DataSetID) {
   if (DataSetID < DATASET_RDSRAWLOG || DataSetID > DATASET_ACRDLOG) return nullptr;
   auto& ds = dataSets_[size_t(DataSetID - 1)];

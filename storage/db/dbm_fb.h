@@ -62,6 +62,9 @@ class TDBMFB : public ICustomDataBaseModule {
   // The schema version found by the last open (0 when none could be read).
   int FoundVersion() const { return foundVersion_; }
   bool IsOpen() const { return conn_.isOpen(); }
+  // The table row (from 0) of the first entry of GetRecords' row cache, or
+  // -1 when the cache is empty.
+  int RawCacheStart() const { return cacheStart_; }
   // The open connection, for the list operations built on this module.
   fb::Attachment& Connection();
 
@@ -122,6 +125,8 @@ class TDBMFB : public ICustomDataBaseModule {
   void log(const std::string& msg) const;
   [[noreturn]] void notAvailable(const char* what) const;
   void cleanUpTempFiles();
+  // The local date-time now, from the module's wall clock.
+  double nowDateTime() const;
 
   std::filesystem::path dataFolder_;
   Options opt_;
@@ -134,6 +139,12 @@ class TDBMFB : public ICustomDataBaseModule {
   // Parked files left in conf/ by a restore that succeeded: safe to delete.
   std::set<std::filesystem::path> strayParked_;
   std::array<std::unique_ptr<TLogDataSet>, 6> dataSets_;
+  // The raw-log row cache of GetRecords: kCacheRows entries (null past the
+  // table's end) for the rows from cacheStart_ (counted from 0), or empty
+  // with cacheStart_ -1.
+  static constexpr int kCacheRows = 2000;
+  TDBList rawCache_;
+  int cacheStart_ = -1;
 };
 
 }  // namespace zk::db
