@@ -24,7 +24,7 @@ struct TempModule {
     setenv("FIREBIRD_LOCK", lock.c_str(), 0);
     folder = fs::temp_directory_path() / ("zk_bench_lists_" + std::to_string(getpid()));
     fs::remove_all(folder);
-    module = std::make_unique<TDBMFB>(folder, TDBMFB::Options{.now = {}, .log = [](const std::string&) {}});
+    module = std::make_unique<TDBMFB>(folder, TDBMFB::Options{.now = {}, .log = [](const std::string&) {}, .archiveSettings = {}});
     module->OpenDB();
   }
   ~TempModule() {
