@@ -5,18 +5,14 @@
 #include <limits>
 
 #include "core/datetime.h"
+#include "core/locale_format.h"
 #include "core/version_config.h"
 
 namespace zk {
 namespace {
 
 std::string fixed1(double v, char decimalSeparator) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
-  std::string s(buf, r.ptr);
-  for (char& c : s)
-    if (c == '.') c = decimalSeparator;
-  return s;
+  return formatFixed(v, 1, NumberLocale{std::string(1, decimalSeparator)});
 }
 
 // Puts args in turn for each "%" + type and "%" for "%%"; copies anything
