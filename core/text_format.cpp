@@ -93,17 +93,20 @@ std::string DelimitedText(const std::vector<std::string>& items, char delimiter)
       const auto c = static_cast<unsigned char>(ch);
       return c <= 0x20 || c == 0x7F || ch == delimiter || ch == '"';
     });
-    if (!quote) {
-      out += s;
-      continue;
-    }
-    out += '"';
-    for (char ch : s) {
-      if (ch == '"') out += '"';
-      out += ch;
-    }
-    out += '"';
+    out += quote ? CsvQuote(s) : s;
   }
+  return out;
+}
+
+std::string CsvQuote(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
   return out;
 }
 
