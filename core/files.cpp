@@ -13,13 +13,18 @@ namespace zk {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// folder/name(n).ext for path folder/name.ext.
+fs::path numberedName(const fs::path& p, int n) {
+  return p.parent_path() / (p.stem().string() + "(" + std::to_string(n) + ")" + p.extension().string());
+}
+
+}  // namespace
+
 std::string UniqueFileName(const std::string& path, int maxAttempts) {
-  const fs::path p(path);
-  const fs::path folder = p.parent_path();
-  const std::string stem = p.stem().string();
-  const std::string ext = p.extension().string();
   for (int n = 1; n <= maxAttempts; ++n) {
-    const fs::path candidate = folder / (stem + "(" + std::to_string(n) + ")" + ext);
+    const fs::path candidate = numberedName(path, n);
     std::error_code ec;
     // A dangling link still occupies the name.
     const auto st = fs::symlink_status(candidate, ec);
@@ -31,12 +36,8 @@ std::string UniqueFileName(const std::string& path, int maxAttempts) {
 }
 
 std::string CreateUniqueFile(const std::string& path, int maxAttempts) {
-  const fs::path p(path);
-  const fs::path folder = p.parent_path();
-  const std::string stem = p.stem().string();
-  const std::string ext = p.extension().string();
   for (int n = 1; n <= maxAttempts; ++n) {
-    const std::string candidate = (folder / (stem + "(" + std::to_string(n) + ")" + ext)).string();
+    const std::string candidate = numberedName(path, n).string();
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
