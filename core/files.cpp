@@ -1,6 +1,7 @@
 #include "core/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,13 +13,18 @@ namespace zk {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// folder/name(n).ext for path folder/name.ext.
+fs::path numberedName(const fs::path& p, int n) {
+  return p.parent_path() / (p.stem().string() + "(" + std::to_string(n) + ")" + p.extension().string());
+}
+
+}  // namespace
+
 std::string UniqueFileName(const std::string& path, int maxAttempts) {
-  const fs::path p(path);
-  const fs::path folder = p.parent_path();
-  const std::string stem = p.stem().string();
-  const std::string ext = p.extension().string();
   for (int n = 1; n <= maxAttempts; ++n) {
-    const fs::path candidate = folder / (stem + "(" + std::to_string(n) + ")" + ext);
+    const fs::path candidate = numberedName(path, n);
     std::error_code ec;
     // A dangling link still occupies the name.
     const auto st = fs::symlink_status(candidate, ec);
@@ -30,12 +36,8 @@ std::string UniqueFileName(const std::string& path, int maxAttempts) {
 }
 
 std::string CreateUniqueFile(const std::string& path, int maxAttempts) {
-  const fs::path p(path);
-  const fs::path folder = p.parent_path();
-  const std::string stem = p.stem().string();
-  const std::string ext = p.extension().string();
   for (int n = 1; n <= maxAttempts; ++n) {
-    const std::string candidate = (folder / (stem + "(" + std::to_string(n) + ")" + ext)).string();
+    const std::string candidate = numberedName(path, n).string();
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
@@ -80,6 +82,100 @@ void listInto(std::vector<std::string>& list, const fs::path& folder, bool recur
 
 void ListFiles(std::vector<std::string>& list, const std::string& folder, bool recurse) {
   listInto(list, fs::path(folder), recurse);
+}
+
+namespace {
+
+[[noreturn]] void throwOs(const std::string& what, const std::string& path, int err) {
+  throw FileError(what + " '" + path + "': " + std::strerror(err));
+}
+
+void syncFolderOf(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the rename itself stands; a folder we cannot open has nothing to flush
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void WriteFileDurably(const std::string& path, std::span<const uint8_t> bytes, bool noReplace) {
+  std::string tmpl = path + ".tmpXXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throwOs("Cannot create a temporary file for", path, errno);
+  const std::string tmp = tmpl;
+  auto fail = [&](const std::string& what, int err) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throwOs(what, path, err);
+  };
+  ::fchmod(fd, 0644);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("Cannot write", errno);
+    }
+    done += size_t(n);
+  }
+  if (::fsync(fd) != 0) fail("Cannot flush", errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throwOs("Cannot close", path, err);
+  }
+  if (noReplace) {
+    // link() refuses an existing name, so another file is never overwritten.
+    if (::link(tmp.c_str(), path.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(tmp.c_str());
+      throwOs("Cannot create", path, err);
+    }
+    ::unlink(tmp.c_str());
+  } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throwOs("Cannot replace", path, err);
+  }
+  syncFolderOf(path);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throwOs("Cannot open", path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throwOs("Cannot read", path, err);
+  }
+  if (uint64_t(st.st_size) > maxBytes) {
+    ::close(fd);
+    throw FileError("The file '" + path + "' is larger than " + std::to_string(maxBytes) + " bytes");
+  }
+  std::vector<uint8_t> out;
+  out.reserve(size_t(st.st_size));
+  uint8_t buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throwOs("Cannot read", path, err);
+    }
+    if (n == 0) break;
+    if (out.size() + size_t(n) > maxBytes) {
+      ::close(fd);
+      throw FileError("The file '" + path + "' is larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    out.insert(out.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return out;
 }
 
 }  // namespace zk

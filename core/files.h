@@ -1,5 +1,8 @@
 #pragma once
 // File-system helpers. Paths are UTF-8 strings.
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,5 +29,13 @@ std::string CreateUniqueFile(const std::string& path, int maxAttempts = 10000);
 // not followed and entries that cannot be read are skipped. Entries of a folder
 // come in name order.
 void ListFiles(std::vector<std::string>& list, const std::string& folder, bool recurse);
+
+// Writes bytes to path through a temporary file in the same folder that is
+// flushed to disk and then renamed into place. With noReplace an existing
+// file of that name is an error instead of being replaced. Throws
+// zk::FileError with the operating system's text.
+void WriteFileDurably(const std::string& path, std::span<const uint8_t> bytes, bool noReplace = false);
+// Reads a whole file; throws zk::FileError. Files larger than maxBytes are refused.
+std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t maxBytes);
 
 }  // namespace zk

@@ -5,18 +5,14 @@
 #include <limits>
 
 #include "core/datetime.h"
+#include "core/locale_format.h"
 #include "core/version_config.h"
 
 namespace zk {
 namespace {
 
 std::string fixed1(double v, char decimalSeparator) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
-  std::string s(buf, r.ptr);
-  for (char& c : s)
-    if (c == '.') c = decimalSeparator;
-  return s;
+  return formatFixed(v, 1, NumberLocale{std::string(1, decimalSeparator)});
 }
 
 // Puts args in turn for each "%" + type and "%" for "%%"; copies anything
@@ -97,17 +93,20 @@ std::string DelimitedText(const std::vector<std::string>& items, char delimiter)
       const auto c = static_cast<unsigned char>(ch);
       return c <= 0x20 || c == 0x7F || ch == delimiter || ch == '"';
     });
-    if (!quote) {
-      out += s;
-      continue;
-    }
-    out += '"';
-    for (char ch : s) {
-      if (ch == '"') out += '"';
-      out += ch;
-    }
-    out += '"';
+    out += quote ? CsvQuote(s) : s;
   }
+  return out;
+}
+
+std::string CsvQuote(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
   return out;
 }
 

@@ -31,6 +31,8 @@ std::string BytesToHex(const uint8_t* bytes, size_t count, std::string_view sepa
 // in double quotes with its inner quotes doubled; any other item (also an
 // empty one) stands as it is.
 std::string DelimitedText(const std::vector<std::string>& items, char delimiter = ',');
+// The value in double quotes with its inner double quotes doubled.
+std::string CsvQuote(std::string_view value);
 
 // Drops every byte below 32.
 std::string StripControlChars(std::string_view text);

@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <random>
+#include <span>
+
+#include "core/files.h"
 
 namespace zk::desktop {
 
@@ -107,20 +108,10 @@ bool SetAutoStart(std::string_view valueName, bool on, const std::string& exePat
   text += "Exec=" + DesktopEscapeValue(DesktopExecQuote({exePath})) + "\n";
   text += "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
 
-  // Write beside the entry and rename, so a session start never reads half a file.
-  const fs::path tmp = folder / ("." + name + "." + std::to_string(std::random_device{}()) + ".tmp");
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << text;
-    f.close();
-    if (!f) {
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  fs::rename(tmp, file, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
+  // Written beside the entry and renamed, so a session start never reads half a file.
+  try {
+    WriteFileDurably(file.string(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  } catch (const FileError&) {
     return false;
   }
   return true;

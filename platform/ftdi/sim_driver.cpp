@@ -116,6 +116,21 @@ SimDriver::Entry* SimDriver::LiveLocked(Handle h, Status& why) {
   return nullptr;
 }
 
+Status SimDriver::CheckLive(Handle h) {
+  std::lock_guard lk(m_);
+  Status why = kOk;
+  return LiveLocked(h, why) ? kOk : why;
+}
+
+Status SimDriver::LiveDevice(Handle h, std::shared_ptr<SimulatedUsbDevice>& dev) {
+  std::lock_guard lk(m_);
+  Status why = kOk;
+  Entry* e = LiveLocked(h, why);
+  if (!e) return why;
+  dev = e->Port.Device;
+  return kOk;
+}
+
 Status SimDriver::CreateDeviceInfoList(uint32_t& count) {
   std::lock_guard lk(m_);
   snapshot_.clear();
@@ -157,29 +172,13 @@ Status SimDriver::OpenBySerialNumber(const std::string& serial, Handle& handle) 
   return kOk;
 }
 
-Status SimDriver::SetUSBParameters(Handle h, uint32_t, uint32_t) {
-  std::lock_guard lk(m_);
-  Status why = kOk;
-  return LiveLocked(h, why) ? kOk : why;
-}
+Status SimDriver::SetUSBParameters(Handle h, uint32_t, uint32_t) { return CheckLive(h); }
 
-Status SimDriver::SetFlowControl(Handle h, FlowControl) {
-  std::lock_guard lk(m_);
-  Status why = kOk;
-  return LiveLocked(h, why) ? kOk : why;
-}
+Status SimDriver::SetFlowControl(Handle h, FlowControl) { return CheckLive(h); }
 
-Status SimDriver::SetLatencyTimer(Handle h, uint8_t) {
-  std::lock_guard lk(m_);
-  Status why = kOk;
-  return LiveLocked(h, why) ? kOk : why;
-}
+Status SimDriver::SetLatencyTimer(Handle h, uint8_t) { return CheckLive(h); }
 
-Status SimDriver::SetTimeouts(Handle h, uint32_t, uint32_t) {
-  std::lock_guard lk(m_);
-  Status why = kOk;
-  return LiveLocked(h, why) ? kOk : why;
-}
+Status SimDriver::SetTimeouts(Handle h, uint32_t, uint32_t) { return CheckLive(h); }
 
 Status SimDriver::ReadEeprom(Handle h, EepromStrings& strings) {
   std::lock_guard lk(m_);
@@ -193,13 +192,7 @@ Status SimDriver::ReadEeprom(Handle h, EepromStrings& strings) {
 Status SimDriver::GetQueueStatus(Handle h, uint32_t& rxBytes) {
   rxBytes = 0;
   std::shared_ptr<SimulatedUsbDevice> dev;
-  {
-    std::lock_guard lk(m_);
-    Status why = kOk;
-    Entry* e = LiveLocked(h, why);
-    if (!e) return why;
-    dev = e->Port.Device;
-  }
+  if (Status s = LiveDevice(h, dev)) return s;
   if (dev) rxBytes = static_cast<uint32_t>(std::min<size_t>(dev->Pending(), UINT32_MAX));
   return kOk;
 }
@@ -207,13 +200,7 @@ Status SimDriver::GetQueueStatus(Handle h, uint32_t& rxBytes) {
 Status SimDriver::Read(Handle h, void* buffer, uint32_t size, uint32_t& bytesRead) {
   bytesRead = 0;
   std::shared_ptr<SimulatedUsbDevice> dev;
-  {
-    std::lock_guard lk(m_);
-    Status why = kOk;
-    Entry* e = LiveLocked(h, why);
-    if (!e) return why;
-    dev = e->Port.Device;
-  }
+  if (Status s = LiveDevice(h, dev)) return s;
   if (!buffer && size > 0) return kInvalidParameter;
   // Unlike the vendor library this read does not wait for its time-out when
   // fewer bytes are waiting than asked for: it hands over what is there.

@@ -100,6 +100,10 @@ class SimDriver final : public Driver {
   const Entry* BySerialLocked(const std::string& serial) const;
   // The open entry of a handle that still reaches its device, or nullptr.
   Entry* LiveLocked(Handle h, Status& why);
+  // kOk for a handle that still reaches its device, else why not (takes the lock).
+  Status CheckLive(Handle h);
+  // As CheckLive, and hands out the device so it can be called without the lock.
+  Status LiveDevice(Handle h, std::shared_ptr<SimulatedUsbDevice>& dev);
 
   Clock& clock_;
   mutable std::mutex m_;

@@ -1,13 +1,7 @@
 #include "storage/files/custom_data_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "core/byte_reader.h"
 #include "core/endian.h"
@@ -17,100 +11,6 @@
 #include "storage/db/db_blob.h"
 
 namespace zk::files {
-
-namespace {
-
-[[noreturn]] void throwOs(const std::string& what, const std::string& path, int err) {
-  throw FileError(what + " '" + path + "': " + std::strerror(err));
-}
-
-void syncFolderOf(const std::string& path) {
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the rename itself stands; a folder we cannot open has nothing to flush
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
-void WriteFileDurably(const std::string& path, std::span<const uint8_t> bytes, bool noReplace) {
-  std::string tmpl = path + ".tmpXXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) throwOs("Cannot create a temporary file for", path, errno);
-  const std::string tmp = tmpl;
-  auto fail = [&](const std::string& what, int err) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throwOs(what, path, err);
-  };
-  ::fchmod(fd, 0644);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("Cannot write", errno);
-    }
-    done += size_t(n);
-  }
-  if (::fsync(fd) != 0) fail("Cannot flush", errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throwOs("Cannot close", path, err);
-  }
-  if (noReplace) {
-    // link() refuses an existing name, so another file is never overwritten.
-    if (::link(tmp.c_str(), path.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(tmp.c_str());
-      throwOs("Cannot create", path, err);
-    }
-    ::unlink(tmp.c_str());
-  } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throwOs("Cannot replace", path, err);
-  }
-  syncFolderOf(path);
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throwOs("Cannot open", path, errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throwOs("Cannot read", path, err);
-  }
-  if (uint64_t(st.st_size) > maxBytes) {
-    ::close(fd);
-    throw FileError("The file '" + path + "' is larger than " + std::to_string(maxBytes) + " bytes");
-  }
-  std::vector<uint8_t> out;
-  out.reserve(size_t(st.st_size));
-  uint8_t buf[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throwOs("Cannot read", path, err);
-    }
-    if (n == 0) break;
-    if (out.size() + size_t(n) > maxBytes) {
-      ::close(fd);
-      throw FileError("The file '" + path + "' is larger than " + std::to_string(maxBytes) + " bytes");
-    }
-    out.insert(out.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return out;
-}
 
 // ---- TCustomDataFile ----
 

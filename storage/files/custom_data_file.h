@@ -195,12 +195,4 @@ static_assert(offsetof(TCDFCampaignRecordData, CLID) == 1588);
 static_assert(offsetof(TCDFCampaignRecordData, _clDataSize) == 1592);
 static_assert(offsetof(TCDFCampaignRecordData, CLDATA) == 1596);
 
-// Writes bytes to path through a temporary file in the same folder that is
-// flushed to disk and then renamed into place. With noReplace an existing
-// file of that name is an error instead of being replaced. Throws
-// zk::FileError with the operating system's text.
-void WriteFileDurably(const std::string& path, std::span<const uint8_t> bytes, bool noReplace = false);
-// Reads a whole file; throws zk::FileError. Files larger than maxBytes are refused.
-std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t maxBytes);
-
 }  // namespace zk::files

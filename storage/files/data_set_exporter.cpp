@@ -1,5 +1,6 @@
 #include "storage/files/data_set_exporter.h"
 
+#include "core/files.h"
 #include "storage/db/db_error.h"
 #include "storage/files/custom_data_file.h"
 #include "storage/files/log_file_formats.h"

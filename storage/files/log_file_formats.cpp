@@ -68,18 +68,6 @@ TGPSCoord CoordFromColumn(int64_t v) {
   return TGPSCoord::load(b);
 }
 
-std::string CsvQuote(std::string_view value) {
-  std::string out;
-  out.reserve(value.size() + 2);
-  out += '"';
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 void AppendCsvLine(std::string& out, const std::vector<std::string>& values, char sep) {
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) out += sep;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text_format.h"
 #include "storage/files/custom_data_file.h"
 
 namespace zk::files {
@@ -56,10 +57,8 @@ bool ParseCampaignRecord(std::span<const uint8_t> rec, TCDFCampaignRecordData& f
 // column) and as a TGPSCoord: compact 0, bytes 1-8 the column's value.
 TGPSCoord CoordFromColumn(int64_t v);
 
-// CSV text of the log exports: every value in double quotes with inner
-// quotes doubled, values separated by sep, lines ended by CR LF.
-std::string CsvQuote(std::string_view value);
-// Appends one line of quoted values (no separator after the last) and CR LF.
+// Appends one CSV line of the log exports: every value quoted by CsvQuote,
+// values separated by sep (none after the last), the line ended by CR LF.
 void AppendCsvLine(std::string& out, const std::vector<std::string>& values, char sep);
 
 }  // namespace zk::files

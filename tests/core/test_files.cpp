@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/files.h"
 #include "support/temp_dir.h"
@@ -86,6 +88,32 @@ TEST(ListFiles, SkipsFoldersItCannotRead) {
   zk::ListFiles(list, dir.str(), true);
   fs::permissions(dir.path() / "closed", fs::perms::owner_all);
   EXPECT_EQ(list, std::vector<std::string>{dir.str("open")});
+}
+
+TEST(WriteFileDurably, ReplacesOrRefusesAndLeavesNoTemporaryFile) {
+  zk::test::TempDir dir;
+  const std::string path = dir.str("export.cdf");
+  const std::vector<uint8_t> first{1, 2, 3}, second{9, 8};
+  zk::WriteFileDurably(path, first);
+  zk::WriteFileDurably(path, second);
+  EXPECT_EQ(zk::ReadWholeFile(path, 16), second);
+  // noReplace keeps the existing file as it was.
+  EXPECT_THROW(zk::WriteFileDurably(path, first, /*noReplace=*/true), zk::FileError);
+  EXPECT_EQ(zk::ReadWholeFile(path, 16), second);
+  zk::WriteFileDurably(dir.str("new.cdf"), first, /*noReplace=*/true);
+  EXPECT_EQ(zk::ReadWholeFile(dir.str("new.cdf"), 3), first);
+  std::vector<std::string> list;
+  zk::ListFiles(list, dir.str(), false);
+  EXPECT_EQ(list, (std::vector<std::string>{path, dir.str("new.cdf")}));
+  EXPECT_THROW(zk::WriteFileDurably(dir.str("missing/x.cdf"), first), zk::FileError);
+}
+
+TEST(ReadWholeFile, RefusesFilesOverTheCapAndMissingFiles) {
+  zk::test::TempDir dir;
+  zk::WriteFileDurably(dir.str("f"), std::vector<uint8_t>(10, 7));
+  EXPECT_EQ(zk::ReadWholeFile(dir.str("f"), 10).size(), 10u);
+  EXPECT_THROW(zk::ReadWholeFile(dir.str("f"), 9), zk::FileError);
+  EXPECT_THROW(zk::ReadWholeFile(dir.str("absent"), 10), zk::FileError);
 }
 
 }  // namespace
