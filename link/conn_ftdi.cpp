@@ -104,11 +104,14 @@ bool TconnAFTDI::SendCommand(const uint8_t* data, size_t size) {
   if (!TabsConnAUSB::SendCommand(data, size)) return false;
   if (BufferedSend()) return true;
   size_t done = 0;
+  int stalled = 0;
   while (done < size) {
     const ftdi::Handle h = handle_.load();
     uint32_t n = 0;
     const auto chunk = static_cast<uint32_t>(std::min<size_t>(size - done, kMaxWrite));
-    if (!h || driver_.Write(h, data + done, chunk, n) != ftdi::kOk) {
+    const bool ok = h && driver_.Write(h, data + done, chunk, n) == ftdi::kOk;
+    stalled = ok && n == 0 ? stalled + 1 : 0;
+    if (!ok || stalled == kMaxStalledWrites) {
       Disconnect(TConnAStatus::stError);
       return false;
     }

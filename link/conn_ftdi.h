@@ -32,6 +32,9 @@ class TconnAFTDI : public TabsConnAUSB {
  public:
   static constexpr uint32_t kVersion = TCustomConnectionA::kVersion | 0x100;  // 0x102
   static constexpr int kMaxWrite = 65535;
+  // Writes that time out without taking a byte before a direct send gives
+  // up: a device that stopped reading would otherwise hold the caller forever.
+  static constexpr int kMaxStalledWrites = 10;
   static constexpr uint32_t kReadAtOnce = 8192;  // more waiting bytes than this are read at once
   static constexpr int kPollCountdown = 5;
 

@@ -28,6 +28,11 @@ void ScriptedDriver::FailAlways(Call c, Status status) {
     always_[c] = status;
 }
 
+void ScriptedDriver::LimitWrites(std::optional<uint32_t> maxBytes) {
+  std::lock_guard lk(m_);
+  writeLimit_ = maxBytes;
+}
+
 void ScriptedDriver::PushIncoming(const std::vector<uint8_t>& bytes) { PushIncoming(bytes.data(), bytes.size()); }
 
 void ScriptedDriver::PushIncoming(const uint8_t* data, size_t size) {
@@ -199,6 +204,7 @@ Status ScriptedDriver::Write(Handle h, const void* data, uint32_t size, uint32_t
   bytesWritten = 0;
   if (Status s = Enter(Call::Write)) return s;
   if (!DeviceOf(h)) return kInvalidHandle;
+  if (writeLimit_) size = std::min(size, *writeLimit_);
   const auto* p = static_cast<const uint8_t*>(data);
   written_.insert(written_.end(), p, p + size);
   bytesWritten = size;

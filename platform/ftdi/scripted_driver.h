@@ -49,6 +49,9 @@ class ScriptedDriver final : public Driver {
   void FailNext(Call c, Status status, int times = 1);
   // Every call of `c` fails with `status` until cleared with kOk.
   void FailAlways(Call c, Status status);
+  // Each Write takes at most this many bytes and still succeeds, as a real
+  // write does when its time-out ends first (0: the device takes nothing).
+  void LimitWrites(std::optional<uint32_t> maxBytes);
   // Bytes that become waiting at once.
   void PushIncoming(const std::vector<uint8_t>& bytes);
   void PushIncoming(const uint8_t* data, size_t size);
@@ -98,6 +101,7 @@ class ScriptedDriver final : public Driver {
   std::map<Call, Status> always_;
   std::deque<uint8_t> rx_;
   std::vector<uint8_t> written_;
+  std::optional<uint32_t> writeLimit_;
   std::vector<uint32_t> readRequests_;
   Config config_;
   Handle nextHandle_ = 0x1000;

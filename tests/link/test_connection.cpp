@@ -240,6 +240,25 @@ TEST_F(ConnectionTest, SendCommandDirectAndBuffered) {
   EXPECT_EQ(driver_.Written(), (std::vector<uint8_t>{9, 8, 7, 9, 8}));
 }
 
+TEST_F(ConnectionTest, DirectSendCarriesOnAfterShortWritesAndGivesUpOnAStalledDevice) {
+  ConnectNow();
+  const uint8_t bytes[] = {1, 2, 3, 4, 5};
+  const int before = driver_.CallCount(Call::Write);
+  driver_.LimitWrites(2);  // each write times out after two bytes
+  EXPECT_TRUE(conn_->SendCommand(bytes, 5));
+  EXPECT_EQ(driver_.Written(), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(driver_.CallCount(Call::Write), before + 3);
+
+  driver_.LimitWrites(0);  // the device stopped reading
+  EXPECT_FALSE(conn_->SendCommand(bytes, 5));
+  EXPECT_EQ(driver_.CallCount(Call::Write), before + 3 + TconnAFTDI::kMaxStalledWrites);
+  RunFor(20);
+  const Statuses st = TakeStatuses();
+  ASSERT_FALSE(st.empty());
+  EXPECT_EQ(st.front(), S::stError);
+  EXPECT_EQ(driver_.CallCount(Call::CyclePort), 1);
+}
+
 TEST_F(ConnectionTest, QueuedCommandIsDiscardedByANewConnection) {
   Start();
   conn_->AddCQCommand(zk2cmd::Simple(zk2op::DeviceInfo), kCQExpectAnswer);  // refused: not connected
