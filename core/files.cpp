@@ -127,6 +127,10 @@ void WriteFileDurably(const std::string& path, std::span<const uint8_t> bytes, b
     ::unlink(tmp.c_str());
     throwOs("Cannot close", path, err);
   }
+  MoveIntoPlace(tmp, path, noReplace);
+}
+
+void MoveIntoPlace(const std::string& tmp, const std::string& path, bool noReplace) {
   if (noReplace) {
     // link() refuses an existing name, so another file is never overwritten.
     if (::link(tmp.c_str(), path.c_str()) != 0) {

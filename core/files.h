@@ -35,6 +35,11 @@ void ListFiles(std::vector<std::string>& list, const std::string& folder, bool r
 // file of that name is an error instead of being replaced. Throws
 // zk::FileError with the operating system's text.
 void WriteFileDurably(const std::string& path, std::span<const uint8_t> bytes, bool noReplace = false);
+// The last step of a durable write: moves tmp, a file already flushed to
+// disk in the same folder, to path (with noReplace, refusing an existing
+// file) and flushes the folder. tmp is gone afterwards, also on failure.
+// Throws zk::FileError with the operating system's text.
+void MoveIntoPlace(const std::string& tmp, const std::string& path, bool noReplace);
 // Reads a whole file; throws zk::FileError. Files larger than maxBytes are refused.
 std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t maxBytes);
 

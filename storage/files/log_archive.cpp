@@ -94,13 +94,6 @@ void syncFile(const std::string& path) {
   if (rc != 0) throw FileError("Cannot flush '" + path + "': " + std::strerror(err));
 }
 
-void syncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Writes the entries as one zip file at path: built under a temporary name,
 // flushed, then linked into place without replacing anything.
 void writeZip(const std::string& path, const std::vector<Entry>& entries) {
@@ -134,10 +127,7 @@ void writeZip(const std::string& path, const std::vector<Entry>& entries) {
       throw FileError("Cannot write the zip archive '" + path + "': " + msg);
     }
     syncFile(tmp);
-    if (::link(tmp.c_str(), path.c_str()) != 0)
-      throw FileError("Cannot create '" + path + "': " + std::strerror(errno));
-    ::unlink(tmp.c_str());
-    syncFolder(fs::path(path).parent_path());
+    MoveIntoPlace(tmp, path, /*noReplace=*/true);
   } catch (...) {
     ::unlink(tmp.c_str());
     throw;
