@@ -2,33 +2,17 @@
 // walking a large log through the windowed log dataset. A receiver writes
 // about 11 groups a second per station, for days on end.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "storage/db/dbm_fb.h"
 #include "storage/db/log_dataset.h"
+#include "temp_db_module.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace zk::db;
 
-struct TempModule {
-  TempModule() {
-    const fs::path lock = fs::temp_directory_path() / ("zk_bench_lock_" + std::to_string(getuid()));
-    fs::create_directories(lock);
-    setenv("FIREBIRD_LOCK", lock.c_str(), 0);
-    folder = fs::temp_directory_path() / ("zk_bench_db_" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    module = std::make_unique<TDBMFB>(folder, TDBMFB::Options{.now = {}, .log = [](const std::string&) {}, .archiveSettings = {}});
-    module->OpenDB();
-  }
-  ~TempModule() {
-    module.reset();
-    fs::remove_all(folder);
-  }
+struct TempModule : zk::bench::TempDbModule {
+  TempModule() : TempDbModule("zk_bench_db") {}
   void insertRaw(int64_t rows, int64_t firstDtm) {
     fb::Transaction tr(module->Connection());
     fb::Statement s(tr, "INSERT INTO RDSRAWLOG (DTC, DTM, VERSIONID, FREQ, DATAB) VALUES (?, ?, 1, ?, ?)");
@@ -43,8 +27,6 @@ struct TempModule {
     }
     tr.commit();
   }
-  fs::path folder;
-  std::unique_ptr<TDBMFB> module;
 };
 
 // Rows written per second, one transaction per batch of state.range(0).

@@ -2,35 +2,19 @@
 // WriteList as the shell writes them, and the RDS tab paging through the raw
 // log with GetRecords (a reload every 2000 rows at most).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "storage/db/db_records.h"
 #include "storage/db/dbm_fb.h"
+#include "temp_db_module.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace zk::db;
 
 constexpr int kRows = 100000;
 
-struct TempModule {
-  TempModule() {
-    const fs::path lock = fs::temp_directory_path() / ("zk_bench_lock_" + std::to_string(getuid()));
-    fs::create_directories(lock);
-    setenv("FIREBIRD_LOCK", lock.c_str(), 0);
-    folder = fs::temp_directory_path() / ("zk_bench_lists_" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    module = std::make_unique<TDBMFB>(folder, TDBMFB::Options{.now = {}, .log = [](const std::string&) {}, .archiveSettings = {}});
-    module->OpenDB();
-  }
-  ~TempModule() {
-    module.reset();
-    fs::remove_all(folder);
-  }
+struct TempModule : zk::bench::TempDbModule {
+  TempModule() : TempDbModule("zk_bench_lists") {}
   // rows new raw-log records of 24-byte groups, written as one list.
   void write(int rows) {
     TDBList list;
@@ -43,8 +27,6 @@ struct TempModule {
     }
     module->WriteList(LIST_RDSRAWLOG, list);
   }
-  fs::path folder;
-  std::unique_ptr<TDBMFB> module;
 };
 
 // Rows per second written by WriteList, 100,000 per list.
