@@ -292,10 +292,12 @@ DateTime UnixMsToLocalDateTime(int64_t unixMs) {
   return LinearMsToDateTime(days * kMsPerDay + msOfDay);
 }
 
-DateTime NowLocal() {
+DateTime LocalDateTimeOf(std::chrono::system_clock::time_point t) {
   using namespace std::chrono;
-  return UnixMsToLocalDateTime(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+  return UnixMsToLocalDateTime(duration_cast<milliseconds>(t.time_since_epoch()).count());
 }
+
+DateTime NowLocal() { return LocalDateTimeOf(std::chrono::system_clock::now()); }
 
 std::string FileNameStamp(DateTime value) {
   return FormatDateTime("ddmmyyyy_hhnnss_zzz", value, FormatSettings{});

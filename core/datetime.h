@@ -6,6 +6,7 @@
 // 64-bit milliseconds since 1899-12-31 00:00 local time. Intervals never
 // use these: see core/clock.h.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -46,6 +47,8 @@ DateTime DbMsToDateTime(int64_t ms);
 DateTime NowLocal();
 // A moment given as milliseconds since the Unix epoch, in local time.
 DateTime UnixMsToLocalDateTime(int64_t unixMs);
+// A moment of the system clock, in local time.
+DateTime LocalDateTimeOf(std::chrono::system_clock::time_point t);
 
 // "ddmmyyyy_hhnnss_zzz", used in export, backup and recording file names.
 std::string FileNameStamp(DateTime value);

@@ -91,8 +91,7 @@ void TDBMFB::log(const std::string& msg) const {
 }
 
 std::string TDBMFB::FormatStamp(std::chrono::system_clock::time_point t, bool withSeparators) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-  std::string s = FileNameStamp(UnixMsToLocalDateTime(ms));  // ddmmyyyy_hhnnss_zzz
+  std::string s = FileNameStamp(LocalDateTimeOf(t));  // ddmmyyyy_hhnnss_zzz
   if (!withSeparators) std::erase(s, '_');
   return s;
 }

@@ -473,10 +473,7 @@ std::string valueText(const fb::Value& v) {
 
 }  // namespace
 
-double TDBMFB::nowDateTime() const {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count();
-  return UnixMsToLocalDateTime(ms);
-}
+double TDBMFB::nowDateTime() const { return LocalDateTimeOf(now()); }
 
 TDBList TDBMFB::ReadList(int AListID, const TDBFilter* AWhere) {
   TDBList out;
