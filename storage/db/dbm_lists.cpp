@@ -460,16 +460,8 @@ void writeItems(fb::Attachment& conn, TDBList& list, const std::function<double(
   giveBack();
 }
 
-std::string valueText(const fb::Value& v) {
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  if (const auto* n = std::get_if<int64_t>(&v)) return std::to_string(*n);
-  if (const auto* d = std::get_if<double>(&v)) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", *d);
-    return buf;
-  }
-  return {};
-}
+// Distinct values keep every digit a double holds, so no two look alike.
+std::string valueText(const fb::Value& v) { return fb::ValueText(v, 15); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -613,6 +614,17 @@ void nrestore(const std::filesystem::path& database, const std::filesystem::path
     x.str(isc_spb_dbname, database.string());
     x.str(isc_spb_nbk_file, backupFile.string());
   }, progress);
+}
+
+std::string ValueText(const Value& v, int digits) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* n = std::get_if<int64_t>(&v)) return std::to_string(*n);
+  if (const auto* d = std::get_if<double>(&v)) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, *d);
+    return buf;
+  }
+  return {};
 }
 
 }  // namespace zk::db::fb

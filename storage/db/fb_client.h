@@ -113,6 +113,10 @@ struct Null {
 using Blob = std::vector<uint8_t>;
 using Value = std::variant<Null, int64_t, double, std::string, Blob>;
 
+// The text of a value: a string as it is, a number in decimal (a double to
+// `digits` significant digits), "" for null and blobs.
+std::string ValueText(const Value& v, int digits);
+
 // One prepared statement bound to a transaction. Parameters are set by
 // zero-based position; columns are read by zero-based position or by name.
 //   Statement s(tr, "SELECT ID FROM T WHERE X = ?");

@@ -1,7 +1,6 @@
 #include "storage/db/log_dataset.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include "storage/db/db_types.h"
 
@@ -255,15 +254,7 @@ const fb::Value& TLogDataSet::Value(size_t field) const {
 std::string TLogDataSet::Text(size_t field) const {
   if (field >= fields_.size()) throw DbError("no field " + std::to_string(field) + " in the log of " + table_);
   if (fields_[field].calculated) return calc_[field](*this, Row());
-  const fb::Value& v = Value(field);
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  if (const auto* n = std::get_if<int64_t>(&v)) return std::to_string(*n);
-  if (const auto* d = std::get_if<double>(&v)) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%g", *d);
-    return buf;
-  }
-  return {};
+  return fb::ValueText(Value(field), 6);
 }
 
 }  // namespace zk::db
