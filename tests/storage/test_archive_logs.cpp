@@ -63,18 +63,12 @@ class ArchiveLogs : public DbFolderTest {
     s.execute();
     tr.commit();
   }
-  int64_t count(const std::string& table, const std::string& where = "") { return countIn(*m, table, where); }
-  static int64_t countIn(db::TDBMFB& module, const std::string& table, const std::string& where = "") {
-    db::fb::Transaction tr(module.Connection());
-    db::fb::Statement s(tr, "SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where));
-    s.execute();
-    return s.next() ? s.getInt(0) : -1;
-  }
+  int64_t count(const std::string& table, const std::string& where = "") { return countRows(*m, table, where); }
   std::vector<int64_t> allCounts() { return allCountsOf(*m); }
   static std::vector<int64_t> allCountsOf(db::TDBMFB& module) {
     std::vector<int64_t> n;
     for (const char* table : {"RDSRAWLOG", "CHANGES", "RDSSUMMARYLOG", "CAMPAIGNLOG", "ACRDLOG"})
-      n.push_back(countIn(module, table));
+      n.push_back(countRows(module, table));
     return n;
   }
 

@@ -45,17 +45,7 @@ class DbLists : public DbFolderTest {
     m = module();
     m->OpenDB();
   }
-  int64_t count(const std::string& table, const std::string& cond = "") {
-    fb::Transaction tr(m->Connection());
-    int64_t n = 0;
-    {
-      fb::Statement s(tr, "SELECT COUNT(*) FROM " + table + (cond.empty() ? "" : " WHERE " + cond));
-      s.execute();
-      if (s.next()) n = s.getInt(0);
-    }
-    tr.commit();
-    return n;
-  }
+  int64_t count(const std::string& table, const std::string& cond = "") { return countRows(*m, table, cond); }
   fb::Value column(const std::string& table, const std::string& col, int32_t id) {
     fb::Transaction tr(m->Connection());
     fb::Value v;

@@ -33,6 +33,19 @@ inline std::vector<uint8_t> readFile(const fs::path& p) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
+// Rows of table in the module's database, with an optional condition.
+inline int64_t countRows(TDBMFB& module, const std::string& table, const std::string& where = "") {
+  fb::Transaction tr(module.Connection());
+  int64_t n = -1;
+  {
+    fb::Statement s(tr, "SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where));
+    s.execute();
+    if (s.next()) n = s.getInt(0);
+  }
+  tr.commit();
+  return n;
+}
+
 // 13 Dec 2026 03:47:00.123 local plus one millisecond per call, so every
 // generated name is known and distinct.
 struct SteppingClock {
