@@ -42,10 +42,7 @@ int main(int argc, char** argv) {
     bool raw = false;
     for (int a = 1; a < argc; ++a) {
       const std::string opt = argv[a];
-      auto value = [&]() -> const char* {
-        if (a + 1 >= argc) throw std::invalid_argument("missing value for " + opt);
-        return argv[++a];
-      };
+      auto value = [&] { return zk::tools::optionValue(argc, argv, a, opt); };
       if (opt == "--out") out = value();
       else if (opt == "--form") form = value();
       else if (opt == "--seconds") seconds = number(opt, value());

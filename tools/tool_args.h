@@ -16,4 +16,11 @@ inline double number(const std::string& opt, const char* s) {
   return v;
 }
 
+// The value after option argv[a]; moves a past it. Throws naming the option
+// when the command line ends first.
+inline const char* optionValue(int argc, char** argv, int& a, const std::string& opt) {
+  if (a + 1 >= argc) throw std::invalid_argument("missing value for " + opt);
+  return argv[++a];
+}
+
 }  // namespace zk::tools
