@@ -101,6 +101,8 @@ struct ListCase {
   std::function<int32_t&(TDBRecord&)> id;
   std::function<double*(TDBRecord&, bool dtm)> time;  // null for lists without times
   std::function<int32_t(const TDBRecord&)> subPos;  // the position the trigger gives, when it does
+  // Names the case in test output instead of dumping its bytes.
+  friend void PrintTo(const ListCase& c, std::ostream* os) { *os << "list " << c.list << " (" << c.table << ")"; }
 };
 
 // Lists 6 and 8 have no reader: read their rows with plain SQL.
