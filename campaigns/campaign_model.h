@@ -36,7 +36,8 @@ class TCampaignTask {
   TCampaign* Owner() const { return owner_; }
   // Moves a listed task to another campaign (RemoveTask, then the new
   // owner's AddTask with its event). Unchanged owner: nothing. With a null
-  // campaign the task leaves its list and the caller gets it.
+  // campaign the task leaves its list and the caller gets it. A task without
+  // an owner is held by its caller, who adds it with AddTask.
   std::unique_ptr<TCampaignTask> SetOwner(TCampaign* campaign);
 
   TTaskInfo* Info() const { return info_.get(); }
@@ -130,6 +131,8 @@ class TCampaignManager {
   TCampaign* GetCampaign(int index) const;
 
   void Sort();
+  // Frees every campaign without events: a scheduler that still holds one
+  // must be unbound (or stopped) first.
   void Clear();
 
  private:

@@ -138,6 +138,7 @@ bool TScheduler::tick(const std::function<bool(const std::function<void()>&)>& i
     // An Active write since the rule ran makes this tick stale.
     if (generation_.load() != gen) {
       dropped = true;
+      if (!error.empty() && onError_) onError_(error);  // the rule's failure is still told
       return;
     }
     if (error.empty() && onEvent_) {
