@@ -50,6 +50,11 @@ void TLedMatrix32::Invalidate() {
   update();
 }
 
+void TLedMatrix32::InvalidateScale() {
+  scaleDirty_ = true;
+  Invalidate();
+}
+
 void TLedMatrix32::InvalidateColors() {
   shadesDirty_ = true;
   Invalidate();
@@ -64,18 +69,18 @@ void TLedMatrix32::InvalidateColors() {
 
 ZK_LED_SETTER(Color, color_, Invalidate())
 ZK_LED_SETTER(GridColor, gridColor_, Invalidate())
-ZK_LED_SETTER(Gutter, gutter_, Invalidate())
-ZK_LED_SETTER(ShowScale, showScale_, Invalidate())
-ZK_LED_SETTER(ShowMiddle, showMiddle_, Invalidate())
-ZK_LED_SETTER(ShowMiddleUnits, showMiddleUnits_, Invalidate())
-ZK_LED_SETTER(ExactSize, exactSize_, Invalidate())
-ZK_LED_SETTER(CellWidth, cellWidth_, Invalidate())
-ZK_LED_SETTER(CellHeight, cellHeight_, Invalidate())
-ZK_LED_SETTER(Vertical, vertical_, Invalidate())
+ZK_LED_SETTER(Gutter, gutter_, InvalidateScale())
+ZK_LED_SETTER(ShowScale, showScale_, InvalidateScale())
+ZK_LED_SETTER(ShowMiddle, showMiddle_, InvalidateScale())
+ZK_LED_SETTER(ShowMiddleUnits, showMiddleUnits_, InvalidateScale())
+ZK_LED_SETTER(ExactSize, exactSize_, InvalidateScale())
+ZK_LED_SETTER(CellWidth, cellWidth_, InvalidateScale())
+ZK_LED_SETTER(CellHeight, cellHeight_, InvalidateScale())
+ZK_LED_SETTER(Vertical, vertical_, InvalidateScale())
 ZK_LED_SETTER(ColorFader, colorFader_, InvalidateColors())
 ZK_LED_SETTER(PeakMin, peakMin_, Invalidate())
 ZK_LED_SETTER(PeakMax, peakMax_, Invalidate())
-ZK_LED_SETTER(ScaleLineSize, scaleLineSize_, Invalidate())
+ZK_LED_SETTER(ScaleLineSize, scaleLineSize_, InvalidateScale())
 ZK_LED_SETTER(LightOnlyValue, lightOnlyValue_, Invalidate())
 ZK_LED_SETTER(IndividualPeakMinColor, indPeakMin_, Invalidate())
 ZK_LED_SETTER(IndividualPeakMaxColor, indPeakMax_, Invalidate())
@@ -87,12 +92,13 @@ ZK_LED_SETTER(PeakHoldTime, peakHoldTime_, peakTimer_->setInterval(std::max(0, p
 void TLedMatrix32::SetValueFormat(const QString& f) {
   if (valueFormat_ == f) return;
   valueFormat_ = f;
-  Invalidate();
+  InvalidateScale();
 }
 
 void TLedMatrix32::SetUnits(const QString& u) {
   if (units_ == u) return;
   units_ = u;
+  scaleDirty_ = true;
   if (showScale_) Invalidate();
 }
 
@@ -119,6 +125,7 @@ int TLedMatrix32::CellOf(double v) const {
 void TLedMatrix32::SetNumCells(int n) {
   if (n < 1 || n == numCells_) return;
   numCells_ = n;
+  scaleDirty_ = true;
   if (static_cast<size_t>(n) > cells_.size()) cells_.resize(static_cast<size_t>(n / 64 + 1) * 64, 0);
   shadesDirty_ = true;
   SetPosition(CellOf(value_));
@@ -128,7 +135,7 @@ void TLedMatrix32::SetNumCells(int n) {
 void TLedMatrix32::SetMin(double v) {
   if (!std::isfinite(v) || v == min_) return;
   min_ = v;
-  shadesDirty_ = true;
+  shadesDirty_ = scaleDirty_ = true;
   SetPosition(CellOf(value_));
   SetScaleStep(scaleStep_);
   Invalidate();
@@ -137,7 +144,7 @@ void TLedMatrix32::SetMin(double v) {
 void TLedMatrix32::SetMax(double v) {
   if (!std::isfinite(v) || v == max_) return;
   max_ = v;
-  shadesDirty_ = true;
+  shadesDirty_ = scaleDirty_ = true;
   SetPosition(CellOf(value_));
   SetScaleStep(scaleStep_);
   Invalidate();
@@ -177,6 +184,7 @@ void TLedMatrix32::SetScaleStep(double s) {
   if (!(s > 0) || !std::isfinite(s)) s = 0;
   scaleStep_ = s;
   scalesAt_.clear();
+  scaleDirty_ = true;
   if (s == 0) return;
   ApplyScaleStep();
   Invalidate();
@@ -217,12 +225,13 @@ void TLedMatrix32::SetColorAt(double value, TColor c) {
 
 void TLedMatrix32::SetScalesAt(double value) {
   scalesAt_.push_back(value);
-  Invalidate();
+  InvalidateScale();
 }
 
 void TLedMatrix32::Clear() {
   colors_.clear();
   scalesAt_.clear();
+  scaleDirty_ = true;
   InvalidateColors();
 }
 
@@ -292,29 +301,37 @@ void TLedMatrix32::PaintBuffer() {
   }
 
   if (showScale_) {
-    const QFontMetrics fm(font());
-    TLedScaleInput in;
-    in.Geo = {vertical_, w, h, n, fcw, fch, gutter_, scaleLineSize_, showMiddle_, showMiddleUnits_};
-    in.Min = min_;
-    in.Max = max_;
-    in.Marks = scalesAt_;
-    in.CellOf = [this](double v) { return CellOf(v); };
-    in.Label = [this](double v) {
-      return TLedScaleText{Label(v, false).toStdString(), Label(v, true).toStdString()};
-    };
-    in.Extent = [&fm](const std::string& s) {
-      const QString t = QString::fromStdString(s);
-      return std::pair<int, int>(fm.horizontalAdvance(t), fm.height());
-    };
+    // The layout changes only with the scale's own properties, not with the value.
+    if (scaleDirty_) {
+      const QFontMetrics fm(font());
+      TLedScaleInput in;
+      in.Geo = {vertical_, w, h, n, fcw, fch, gutter_, scaleLineSize_, showMiddle_, showMiddleUnits_};
+      in.Min = min_;
+      in.Max = max_;
+      in.Marks = scalesAt_;
+      in.CellOf = [this](double v) { return CellOf(v); };
+      in.Label = [this](double v) {
+        return TLedScaleText{Label(v, false).toStdString(), Label(v, true).toStdString()};
+      };
+      in.Extent = [&fm](const std::string& s) {
+        const QString t = QString::fromStdString(s);
+        return std::pair<int, int>(fm.horizontalAdvance(t), fm.height());
+      };
+      scaleItems_.clear();
+      for (const TLedScaleItem& it : LayoutLedScale(in))
+        scaleItems_.push_back({it.HasTick, QLine(it.X1, it.Y1, it.X2, it.Y2),
+                               QPoint(it.TextX, it.TextY + fm.ascent()), QString::fromStdString(it.Text)});
+      scaleDirty_ = false;
+    }
     p.setFont(font());
     const QColor text = ToQColor(gridColor_, pal);
-    for (const TLedScaleItem& it : LayoutLedScale(in)) {
-      if (it.HasTick) {
+    for (const ScaleItem& it : scaleItems_) {
+      if (it.tick) {
         p.setPen(Qt::black);
-        p.drawLine(it.X1, it.Y1, it.X2, it.Y2);
+        p.drawLine(it.line);
       }
       p.setPen(text);
-      p.drawText(it.TextX, it.TextY + fm.ascent(), QString::fromStdString(it.Text));
+      p.drawText(it.at, it.text);
     }
   }
 
@@ -350,11 +367,12 @@ void TLedMatrix32::paintEvent(QPaintEvent*) {
   p.drawImage(0, 0, Buffer());
 }
 
-void TLedMatrix32::resizeEvent(QResizeEvent*) { Invalidate(); }
+void TLedMatrix32::resizeEvent(QResizeEvent*) { InvalidateScale(); }
 
 void TLedMatrix32::changeEvent(QEvent* e) {
   if (e->type() == QEvent::EnabledChange) InvalidateColors();
-  if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange) Invalidate();
+  if (e->type() == QEvent::FontChange) InvalidateScale();
+  if (e->type() == QEvent::PaletteChange) Invalidate();
   QWidget::changeEvent(e);
 }
 

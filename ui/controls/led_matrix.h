@@ -5,6 +5,7 @@
 // between the cells and a value scale beside (vertical) or below the bar.
 // Paints into its own QImage back buffer.
 #include <QImage>
+#include <QLine>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -127,6 +128,7 @@ class TLedMatrix32 : public QWidget {
  private:
   void Invalidate();
   void InvalidateColors();
+  void InvalidateScale();
   void RebuildColors();
   void ApplyScaleStep();
   void PaintBuffer();
@@ -163,6 +165,14 @@ class TLedMatrix32 : public QWidget {
   };
   std::vector<CellShades> shades_;
   bool shadesDirty_ = true;
+  struct ScaleItem {
+    bool tick;
+    QLine line;
+    QPoint at;  // text baseline start
+    QString text;
+  };
+  std::vector<ScaleItem> scaleItems_;
+  bool scaleDirty_ = true;
   QImage buffer_;
   bool bufferDirty_ = true;
 };
