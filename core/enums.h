@@ -16,4 +16,10 @@ enum class TGeoCoordNotation : uint8_t { gcnUndefined, gcnDegMinSec, gcnDecDeg }
 // Look of an LED bar meter.
 enum class TLedTheme : uint8_t { ltSharp, ltSemiSharp, ltSemiClear, ltClear };
 
+// The receiver input.
+enum class TTunerSource : uint8_t { tsrcAntenna, tsrcMPX };
+
+// The loudness unit shown.
+enum class TLoudnessUnits : uint8_t { louduUndefined, louduLKFS, louduLUFS };
+
 }  // namespace zk

@@ -1,0 +1,323 @@
+// LED bar meter: value to cell, lighting, colours, peak hold, scale marks and
+// labels, themes and meter definitions.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QWidget>
+#include <thread>
+
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "ui/controls/led_matrix.h"
+#include "ui/controls/led_scale.h"
+#include "ui/controls/meter_setup.h"
+#include "ui/qcolor.h"
+
+namespace {
+
+using namespace zk;
+using namespace zk::ui;
+
+constexpr TColor kLime = 0x00FF00, kYellow = 0x00FFFF, kRed = 0x0000FF, kBlue = 0xFF0000;
+
+class LedMatrix : public ::testing::Test {
+ protected:
+  void SetUp() override { test::qtApp(); }
+};
+
+int LitCount(const TLedMatrix32& m) {
+  int n = 0;
+  for (int i = 0; i < m.NumCells(); ++i) n += m.CellLit(i);
+  return n;
+}
+
+TColor Pixel(TLedMatrix32& m, int x, int y) { return FromQColor(QColor(m.Buffer().pixel(x, y))); }
+
+TEST_F(LedMatrix, ValuesMapToCellsAndAreClamped) {
+  TLedMatrix32 m;
+  EXPECT_EQ(m.width(), 14);
+  EXPECT_EQ(m.height(), 100);
+  EXPECT_TRUE(m.CellLit(0));  // the minimum lights cell 0
+  m.SetMin(-128);
+  m.SetMax(127);
+  m.SetNumCells(170);
+  m.SetValue(127);
+  EXPECT_EQ(LitCount(m), 170);
+  EXPECT_EQ(m.Position(), 169);
+  m.SetValue(-128);
+  EXPECT_EQ(LitCount(m), 1);
+  EXPECT_TRUE(m.CellLit(0));
+  m.SetValue(200);
+  EXPECT_EQ(m.Value(), 127);
+  m.SetValue(std::nan(""));
+  EXPECT_EQ(m.Value(), 127);
+
+  m.SetNumCells(0);
+  EXPECT_EQ(m.NumCells(), 170);
+  m.SetNumCells(-3);
+  EXPECT_EQ(m.NumCells(), 170);
+
+  TLedMatrix32 flat;
+  flat.SetMin(5);
+  flat.SetMax(5);
+  EXPECT_EQ(flat.VPP(), 10);
+  flat.SetValue(7);
+  EXPECT_EQ(flat.Value(), 5);
+  EXPECT_EQ(LitCount(flat), 1);
+  EXPECT_EQ(flat.CellOf(5.25), 2);  // peaks count NumCells per value unit
+
+  m.SetLightOnlyValue(true);
+  m.SetValue(0);
+  EXPECT_EQ(LitCount(m), 1);
+  EXPECT_TRUE(m.CellLit(m.CellOf(0)));
+}
+
+TEST_F(LedMatrix, RangesColourTheCellsAndDisabledIsGrey) {
+  TLedMatrix32 m;
+  m.resize(40, 400);
+  m.SetNumCells(40);
+  m.SetMin(-20);
+  m.SetMax(20);
+  m.SetColorsAt({0, -10}, {kRed, kYellow});
+  m.SetValue(20);
+  auto centre = [&](int i) { return 400 - i * 10 - 5; };
+  for (int i = 0; i < 40; ++i) {
+    const TColor want = i < 10 ? kLime : i < 20 ? kYellow : kRed;
+    EXPECT_EQ(m.CellColor(i), want) << i;
+    EXPECT_EQ(Pixel(m, 5, centre(i)), want) << i;
+  }
+  m.SetValue(-15);  // unlit cells are darker shades of their colour
+  const TColor unlitRed = Pixel(m, 5, centre(30));
+  EXPECT_EQ(unlitRed & 0xFFFF00, 0u);
+  EXPECT_LT(unlitRed, kRed);
+  m.SetColorFader(false);
+  EXPECT_EQ(Pixel(m, 5, centre(30)), clWhite);
+  m.SetColorFader(true);
+
+  m.setEnabled(false);
+  for (int i = 0; i < 40; ++i) {
+    const TColor c = Pixel(m, 5, centre(i));
+    EXPECT_TRUE((c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == (c >> 16)) << i << " " << std::hex << c;
+  }
+  EXPECT_EQ(Pixel(m, 5, centre(0)), 0xAAAAAAu);  // lit
+  EXPECT_EQ(m.PeakMaxColor(), 0xAAAAAAu);
+}
+
+TEST_F(LedMatrix, PeakMarksAndHeldPeak) {
+  TLedMatrix32 m;
+  m.SetNumCells(40);
+  m.SetMax(40);
+  m.SetColorAt(0, kLime);
+  m.SetValue(20);
+  m.SetPeakMin(5);
+  m.SetPeakMax(30);
+  EXPECT_NE(m.CellColor(5), kLime);  // dimmed
+  EXPECT_EQ(m.CellColor(30), kLime);  // unlit but drawn in its base colour
+  m.SetIndividualPeakMinColor(true);
+  m.SetIndividualPeakMaxColor(true);
+  m.SetPeakMinColor(kBlue);
+  m.SetPeakMaxColor(kRed);
+  EXPECT_EQ(m.CellColor(5), kBlue);
+  EXPECT_EQ(m.CellColor(30), kRed);
+  m.SetPeakMax(std::nan(""));  // a missing peak marks nothing
+  EXPECT_NE(m.CellColor(30), kRed);
+
+  // Self-held peak: armed at the first rise, held while the value drops.
+  m.SetPeakHoldTime(10000);
+  m.SetPeakHoldCalc(true);
+  m.SetValue(0);
+  m.SetValue(30);
+  auto* timer = m.findChild<QTimer*>("PeakHoldTimer");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 10000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  m.SetValue(35);  // a later rise does not re-arm the hold
+  EXPECT_LT(timer->remainingTime(), 9985);
+  m.SetValue(10);
+  EXPECT_TRUE(m.CellLit(35));
+  EXPECT_FALSE(m.CellLit(20));
+  EXPECT_EQ(LitCount(m), 12);
+  m.PeakHoldExpired();
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_EQ(LitCount(m), 11);
+  for (int i = 0; i <= 10; ++i) EXPECT_TRUE(m.CellLit(i));
+}
+
+TEST_F(LedMatrix, ScaleStepMakesMarksAndNeverLoops) {
+  TLedMatrix32 m;
+  m.SetScaleStep(2);
+  EXPECT_EQ(m.ScalesAt(), (std::vector<double>{2, 4, 6, 8}));
+  m.SetScalesAt(3);
+  EXPECT_EQ(m.ScalesAt().size(), 5u);
+  m.SetMax(10);  // marks added by hand are lost
+  EXPECT_EQ(m.ScalesAt(), (std::vector<double>{2, 4, 6, 8}));
+  m.SetScaleStep(0);
+  EXPECT_TRUE(m.ScalesAt().empty());
+  m.SetScaleStep(-1);
+  EXPECT_EQ(m.ScaleStep(), 0);
+  EXPECT_TRUE(m.ScalesAt().empty());
+
+  m.SetNumCells(170);
+  m.SetMax(1e6);
+  m.SetScaleStep(1e-9);
+  ASSERT_FALSE(m.ScalesAt().empty());
+  EXPECT_LE(m.ScalesAt().size(), 170u);
+  for (size_t i = 1; i < m.ScalesAt().size(); ++i)
+    EXPECT_GT(m.CellOf(m.ScalesAt()[i]), m.CellOf(m.ScalesAt()[i - 1]));
+  m.resize(60, 400);
+  EXPECT_FALSE(m.Buffer().isNull());
+}
+
+// Text of n characters is 6n wide and 10 high.
+TLedScaleInput ScaleInput(bool vertical, int n, std::vector<double> marks) {
+  TLedScaleInput in;
+  in.Geo.Vertical = vertical;
+  in.Geo.Width = vertical ? 60 : 200;
+  in.Geo.Height = vertical ? 100 : 30;
+  in.Geo.NumCells = n;
+  in.Geo.CellW = vertical ? 10 : 200.0 / n;
+  in.Geo.CellH = vertical ? 100.0 / n : 10;
+  in.Geo.Gutter = 1;
+  in.Geo.ScaleLineSize = 6;
+  in.Min = 0;
+  in.Max = 100;
+  in.Marks = std::move(marks);
+  in.CellOf = [n](double v) { return static_cast<int>(v * n / 100); };
+  in.Label = [](double v) {
+    const std::string s = std::to_string(static_cast<int>(v));
+    return TLedScaleText{s, s + " dB"};
+  };
+  in.Extent = [](const std::string& s) { return std::pair<int, int>(6 * static_cast<int>(s.size()), 10); };
+  return in;
+}
+
+std::vector<std::string> Texts(const std::vector<TLedScaleItem>& items) {
+  std::vector<std::string> t;
+  for (const auto& it : items) t.push_back(it.Text);
+  return t;
+}
+
+TEST(LedScale, LabelsThatWouldOverlapAreLeftOutWithTheirTicks) {
+  // Vertical, 20 cells of 5 px: labels 10 px high fit every other mark at best.
+  auto v = LayoutLedScale(ScaleInput(true, 20, {5, 10, 15, 20, 50, 95, 98}));
+  // 5 and 10 would reach into the Min label's room, 20 into 15's, 95 past
+  // the Max label; 98 is the second mark of its cell.
+  EXPECT_EQ(Texts(v), (std::vector<std::string>{"0 dB", "15", "50", "100 dB"}));
+  for (const auto& it : v) {
+    EXPECT_TRUE(it.HasTick);
+    if (it.Text == "15" || it.Text == "50") EXPECT_EQ(it.Y1, it.TextY + 5);  // centred on the tick
+  }
+  // Labels stay within the control (the top one may lose its gutter row)
+  // and none overlaps another.
+  for (size_t i = 0; i < v.size(); ++i) {
+    EXPECT_GE(v[i].TextY, -1);
+    EXPECT_LE(v[i].TextY + 10, 100);
+    for (size_t j = i + 1; j < v.size(); ++j)
+      EXPECT_TRUE(v[i].TextY + 10 <= v[j].TextY || v[j].TextY + 10 <= v[i].TextY) << v[i].Text << " " << v[j].Text;
+  }
+
+  // Horizontal: Min plain at the left, Max with units right-aligned.
+  auto h = LayoutLedScale(ScaleInput(false, 20, {10, 12, 30, 90}));
+  EXPECT_EQ(Texts(h), (std::vector<std::string>{"0", "10", "30", "100 dB"}));
+  EXPECT_EQ(h.front().TextX, 0);
+  EXPECT_EQ(h.back().TextX, 191 + 10 - 36);  // right end of the last cell
+  for (size_t i = 1; i + 1 < h.size(); ++i) EXPECT_GE(h[i].TextX, h[i - 1].TextX + 6 * int(h[i - 1].Text.size()));
+
+  // Only the first mark of a cell counts, and no ticks without a tick length.
+  auto in = ScaleInput(false, 20, {31, 30});
+  in.Geo.ScaleLineSize = 0;
+  auto t = LayoutLedScale(in);
+  EXPECT_EQ(Texts(t), (std::vector<std::string>{"0", "31", "100 dB"}));
+  for (const auto& it : t) EXPECT_FALSE(it.HasTick);
+  // One cell shows only Max.
+  EXPECT_EQ(Texts(LayoutLedScale(ScaleInput(true, 1, {}))), (std::vector<std::string>{"100 dB"}));
+}
+
+TEST_F(LedMatrix, NoScaleDrawsNoTextAndNoGutterNoLines) {
+  TLedMatrix32 m;
+  m.resize(60, 100);
+  m.SetScaleStep(1);
+  m.SetValue(9);
+  auto nonBackground = [&](int x0, int x1) {
+    const TColor bg = FromQColor(ToQColor(clBtnFace, m.palette()));
+    int n = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = x0; x < x1; ++x) n += Pixel(m, x, y) != bg;
+    return n;
+  };
+  EXPECT_GT(nonBackground(10, 60), 0);
+  m.SetShowScale(false);
+  EXPECT_EQ(nonBackground(10, 60), 0);
+
+  m.SetGutter(0);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(Pixel(m, x, y), kLime) << x << "," << y;
+  m.SetGutter(1);
+  EXPECT_EQ(Pixel(m, 5, 99), 0u);  // frame
+  EXPECT_EQ(Pixel(m, 5, 89), 0u);  // line between cells 0 and 1
+}
+
+TEST_F(LedMatrix, ThemesAndDefinitions) {
+  struct Case {
+    TLedTheme theme;
+    int gutter;
+    bool fader;
+  } cases[] = {{TLedTheme::ltSharp, 1, true},
+               {TLedTheme::ltSemiSharp, 0, true},
+               {TLedTheme::ltSemiClear, 1, false},
+               {TLedTheme::ltClear, 0, false},
+               {static_cast<TLedTheme>(9), 1, true}};
+  for (const auto& c : cases) {
+    TLedMatrix32 m;
+    m.SetGutter(5);
+    m.SetColorFader(!c.fader);
+    ApplyLedTheme(m, c.theme);
+    EXPECT_EQ(m.Gutter(), c.gutter) << int(c.theme);
+    EXPECT_EQ(m.ColorFader(), c.fader) << int(c.theme);
+  }
+
+  const TVisualValueList defs = CopyDefaultVisualValues();
+  TLedMatrix32 m;
+  m.SetNumCells(70);
+  m.SetIndividualPeakMinColor(true);
+  ApplyVisualValue(m, *FindVisualValue(&defs, 104));  // MPX: no individual peaks
+  EXPECT_EQ(m.Min(), 0);
+  EXPECT_EQ(m.Max(), 130);
+  EXPECT_EQ(m.ScaleStep(), 10);
+  EXPECT_EQ(m.ScalesAt().size(), 12u);  // 10..120, re-made after the range
+  ASSERT_EQ(m.Colors().size(), 3u);
+  EXPECT_EQ(m.Colors()[2].Color, kRed);
+  EXPECT_FALSE(m.IndividualPeakMinColor());
+  EXPECT_FALSE(m.IndividualPeakMaxColor());
+
+  ApplyVisualValue(m, *FindVisualValue(&defs, 122));  // Loudness Long: blue and red peaks
+  EXPECT_EQ(m.Min(), -70);
+  EXPECT_EQ(m.Max(), 0);
+  EXPECT_TRUE(m.Colors().empty());
+  EXPECT_TRUE(m.IndividualPeakMinColor());
+  EXPECT_TRUE(m.IndividualPeakMaxColor());
+  EXPECT_EQ(m.PeakMinColor(), kBlue);
+  EXPECT_EQ(m.PeakMaxColor(), kRed);
+  m.SetValue(-20);
+  m.SetPeakMin(-30);
+  m.SetPeakMax(-10);
+  EXPECT_EQ(m.CellColor(m.CellOf(-30)), kBlue);
+  EXPECT_EQ(m.CellColor(m.CellOf(-10)), kRed);
+
+  // A definition whose count is corrupt in memory still uses at most 32 marks.
+  TVisualValueB bad = *FindVisualValue(&defs, 100);
+  bad.MarkCount = 250;
+  ApplyVisualValue(m, bad);
+  EXPECT_EQ(m.Colors().size(), 32u);
+
+  TLedMatrix32 fit;
+  fit.resize(14, 100);
+  FitLedMatrixRows(fit, 3, 5);
+  EXPECT_EQ(fit.NumCells(), 33);
+  fit.resize(60, 14);
+  FitLedMatrixCols(fit, 3, 5);
+  EXPECT_EQ(fit.NumCells(), 12);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "ui/controls/led_scale.h"
+
+#include <cmath>
+
+namespace zk::ui {
+
+namespace {
+
+int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+
+}  // namespace
+
+std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
+  const TLedScaleGeometry& g = in.Geo;
+  std::vector<TLedScaleItem> out;
+  const int n = g.NumCells;
+  if (n < 1) return out;
+  // Only the first mark (in list order) of a cell is ever shown.
+  std::vector<int> firstMark(static_cast<size_t>(n), -1);
+  if (g.ShowMiddle) {
+    for (size_t k = 0; k < in.Marks.size(); ++k) {
+      const int c = in.CellOf(in.Marks[k]);
+      if (c >= 0 && c < n && firstMark[static_cast<size_t>(c)] < 0) firstMark[static_cast<size_t>(c)] = static_cast<int>(k);
+    }
+  }
+  const bool ticks = g.ScaleLineSize > 0;
+  const double len = g.Vertical ? g.CellH : g.CellW;
+  auto off = [&](int i) { return Trunc(i * len) + g.Gutter; };
+  auto middleText = [&](double v) {
+    const TLedScaleText t = in.Label(v);
+    return g.ShowMiddleUnits ? t.Unit : t.Plain;
+  };
+  const std::string maxUnit = in.Label(in.Max).Unit;
+
+  if (g.Vertical) {
+    const int tickX1 = Trunc(g.CellW) + 3, tickX2 = tickX1 + g.ScaleLineSize;
+    const int textX = Trunc(g.CellW) + g.ScaleLineSize + 5;
+    auto centre = [&](int i) { return g.Height - off(i) - Trunc(g.CellH / 2); };
+    auto tickAt = [&](TLedScaleItem& it, int y) {
+      it.HasTick = ticks;
+      it.X1 = tickX1, it.X2 = tickX2, it.Y1 = it.Y2 = y;
+    };
+    const int hMax = in.Extent(maxUnit).second;
+    const int top = centre(n - 1) + hMax / 2 + g.Gutter;
+    int bottom = g.Height - hMax;
+    for (int i = 0; i < n; ++i) {
+      const int c = centre(i);
+      if (i == n - 1 || i == 0) {
+        TLedScaleItem it;
+        it.Text = in.Label(i == n - 1 ? in.Max : in.Min).Unit;
+        const int h = in.Extent(it.Text).second;
+        tickAt(it, c);
+        it.TextX = textX;
+        if (c - h / 2 < 0)
+          it.TextY = Trunc(g.Height - off(i) - g.CellH);
+        else if (c + h / 2 >= g.Height)
+          it.TextY = g.Height - h;
+        else
+          it.TextY = c - h / 2;
+        out.push_back(std::move(it));
+      }
+      const int k = g.ShowMiddle ? firstMark[static_cast<size_t>(i)] : -1;
+      if (k < 0) continue;
+      TLedScaleItem it;
+      it.Text = middleText(in.Marks[static_cast<size_t>(k)]);
+      const int h = in.Extent(it.Text).second;
+      const int m = c - h / 2;
+      if (m < top || m + h + g.Gutter > bottom) continue;
+      tickAt(it, c);
+      it.TextX = textX;
+      it.TextY = m;
+      bottom = m;
+      out.push_back(std::move(it));
+    }
+    return out;
+  }
+
+  const int tickY1 = Trunc(g.CellH + 3), tickY2 = Trunc(g.CellH + g.ScaleLineSize + 3);
+  const int textY = Trunc(g.CellH) + g.ScaleLineSize + 5;
+  auto tickAt = [&](TLedScaleItem& it, int i) {
+    it.HasTick = ticks;
+    it.X1 = it.X2 = off(i) + Trunc(g.CellW / 2);
+    it.Y1 = tickY1, it.Y2 = tickY2;
+  };
+  const int wMax = in.Extent(maxUnit).first;
+  const int right = Trunc(off(n - 1) + g.CellW - g.Gutter) - wMax;
+  int left = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i == 0 && n > 1) {
+      TLedScaleItem it;
+      it.Text = in.Label(in.Min).Plain;
+      tickAt(it, i);
+      it.TextX = 0;
+      it.TextY = textY;
+      left = in.Extent(it.Text).first;
+      out.push_back(std::move(it));
+    }
+    if (i == n - 1) {
+      TLedScaleItem it;
+      it.Text = maxUnit;
+      tickAt(it, i);
+      it.TextX = Trunc(off(n - 1) + g.CellW - in.Extent(it.Text).first);
+      it.TextY = textY;
+      out.push_back(std::move(it));
+    }
+    const int k = g.ShowMiddle ? firstMark[static_cast<size_t>(i)] : -1;
+    if (k < 0) continue;
+    TLedScaleItem it;
+    it.Text = middleText(in.Marks[static_cast<size_t>(k)]);
+    const int w = in.Extent(it.Text).first;
+    const int l = off(i) + Trunc(g.CellW / 2) - w / 2;
+    if (l < left || l + w + g.Gutter > right) continue;
+    tickAt(it, i);
+    it.TextX = l;
+    it.TextY = textY;
+    left = l + w + g.Gutter;
+    out.push_back(std::move(it));
+  }
+  return out;
+}
+
+}  // namespace zk::ui

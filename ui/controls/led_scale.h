@@ -1,0 +1,50 @@
+#pragma once
+// Where the scale of an LED bar meter puts its ticks and labels. A pure
+// function of the meter's geometry, its marks and the text extents (given by
+// the caller, so that it is tested without fonts); the meter paints the result.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zk::ui {
+
+struct TLedScaleGeometry {
+  bool Vertical = true;
+  int Width = 0, Height = 0;
+  int NumCells = 1;
+  double CellW = 0, CellH = 0;  // FCW, FCH of the paint
+  int Gutter = 0;
+  int ScaleLineSize = 0;
+  bool ShowMiddle = true;
+  bool ShowMiddleUnits = false;
+};
+
+struct TLedScaleText {
+  std::string Plain;  // the value alone
+  std::string Unit;   // the value with its units
+};
+
+struct TLedScaleItem {
+  bool HasTick = false;
+  int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // tick line
+  std::string Text;
+  int TextX = 0, TextY = 0;  // top-left of the text
+};
+
+struct TLedScaleInput {
+  TLedScaleGeometry Geo;
+  double Min = 0, Max = 0;
+  // Intermediate mark values in the order they were added.
+  std::vector<double> Marks;
+  // The cell of a value (may lie outside 0..NumCells-1).
+  std::function<int(double)> CellOf;
+  std::function<TLedScaleText(double)> Label;
+  // Width and height of a text.
+  std::function<std::pair<int, int>(const std::string&)> Extent;
+};
+
+// The ticks and labels in drawing order. Intermediate labels that would
+// overlap the end labels or an earlier label are left out with their ticks.
+std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in);
+
+}  // namespace zk::ui
