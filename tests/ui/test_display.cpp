@@ -82,8 +82,14 @@ TEST_F(Display, BuiltInSkinLoads) {
       for (int x = 0; x < piece.width() && !any; ++x) any = qAlpha(piece.pixel(x, y)) > 0;
     EXPECT_TRUE(any) << "part " << p->ID;
   }
-  zk::test::saveSnapshot(d.FindSurface(0)->Image(), "display", "skin_surface0_digits");
-  zk::test::saveSnapshot(d.FindSurface(1)->Image().scaled(384, 384), "display", "skin_surface1_icons");
+  // White artwork on transparency: shown on dark blue to be seen.
+  for (int uid : {0, 1}) {
+    const QImage& img = d.FindSurface(uid)->Image();
+    QImage shown(img.size() * 3, QImage::Format_RGB32);
+    shown.fill(QColor(0x20, 0x20, 0x50));
+    QPainter(&shown).drawImage(shown.rect(), img);
+    zk::test::saveSnapshot(shown, "display", uid == 0 ? "skin_surface0_digits" : "skin_surface1_icons");
+  }
 }
 
 TEST_F(Display, ListOperations) {
