@@ -77,6 +77,7 @@ SkinData DecodeSkinBody(std::span<const uint8_t> body) {
 
     const int32_t ns = ReadCount(r, "surface count", 8 + 4);
     skin.surfaces.reserve(static_cast<size_t>(ns));
+    int64_t pixels = 0;
     for (int32_t i = 0; i < ns; ++i) {
       const std::string name = "surface " + std::to_string(i);
       const int64_t size = r.le<int64_t>("surface size");
@@ -95,6 +96,9 @@ SkinData DecodeSkinBody(std::span<const uint8_t> body) {
       if (ps.width < 1 || ps.width > kSkinMaxSide || ps.height < 1 || ps.height > kSkinMaxSide)
         Fail(name + ": image size " + std::to_string(ps.width) + " x " + std::to_string(ps.height) +
              " outside 1 to " + std::to_string(kSkinMaxSide));
+      pixels += int64_t{ps.width} * ps.height;
+      if (pixels > kSkinMaxPixels)
+        Fail(name + ": the surfaces hold more than " + std::to_string(kSkinMaxPixels) + " pixels");
       s.png.assign(png.begin(), png.end());
       skin.surfaces.push_back(std::move(s));
     }

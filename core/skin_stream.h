@@ -55,6 +55,9 @@ constexpr size_t kSkinPositionSizeV1 = 17;
 // Limits of a readable skin: the inflated body and the panel and image sides.
 constexpr size_t kSkinMaxInflated = 16u << 20;
 constexpr int32_t kSkinMaxSide = 4096;
+// The surfaces of one skin together decode to at most this many pixels, so a
+// small file cannot demand gigabytes of images.
+constexpr int64_t kSkinMaxPixels = int64_t{kSkinMaxSide} * kSkinMaxSide;
 
 // Versions 1 to 127 carry tint and blend mode in each position (the height
 // word read as a signed number is above $FFFFFF); 0 and 128-255 do not.
@@ -67,7 +70,8 @@ std::vector<uint8_t> EncodeSkin(const SkinData& skin);
 
 // Reads an uncompressed body. Checks every count, size and record against the
 // bytes that remain, the panel and PNG image sides (1 to kSkinMaxSide), the
-// PNG signature and header, and the blend-mode ordinals; throws
+// PNG signature and header, the surfaces' total pixels and the blend-mode
+// ordinals; throws
 // SkinStreamError naming the record on the first fault.
 SkinData DecodeSkinBody(std::span<const uint8_t> body);
 // Inflates (at most kSkinMaxInflated bytes) and reads a skin file.

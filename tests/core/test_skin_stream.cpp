@@ -110,6 +110,12 @@ TEST(SkinStream, RejectsBodiesThatLie) {
   badBlend.back() = 22;
   auto bigImage = EncodeSkinBody(SkinData{0, 10, 10, 1, {{1, PngStub(4097, 1)}}, {}, {}});
   auto zeroImage = EncodeSkinBody(SkinData{0, 10, 10, 1, {{1, PngStub(5, 0)}}, {}, {}});
+  SkinData many{0, 10, 10, 1, {}, {}, {}};
+  for (int i = 0; i < 2; ++i) many.surfaces.push_back({i, PngStub(4096, 4096)});
+  many.surfaces.push_back({2, PngStub(1, 1)});
+  const auto tooManyPixels = EncodeSkinBody(many);
+  many.surfaces.resize(1);
+  EXPECT_NO_THROW(DecodeSkinBody(EncodeSkinBody(many)));  // one image of the largest size fits
   const std::vector<BadCase> cases = {
       {"empty", {}, "truncated"},
       {"truncated last position", truncated, "position count 3 needs more"},
@@ -124,6 +130,7 @@ TEST(SkinStream, RejectsBodiesThatLie) {
       {"surface without a PNG", noPng, "surface 0: not a PNG"},
       {"surface image too large", bigImage, "surface 0: image size 4097 x 1"},
       {"surface image empty", zeroImage, "surface 0: image size 5 x 0"},
+      {"surfaces beyond the pixel budget", tooManyPixels, "surface 1: the surfaces hold more than"},
       {"negative part count", Patched(partCount, Le32(-2)), "part count -2 is negative"},
       {"part count beyond the body", Patched(partCount, Le32(40)), "part count 40 needs more"},
       {"position count beyond the body", Patched(posCount, Le32(4)), "position count 4 needs more"},

@@ -3,6 +3,7 @@
 // Python reader of the skin files.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QTest>
@@ -154,6 +155,50 @@ TEST_F(Display, PartPartlyOutsideItsSurfaceDrawsOnlyTheInside) {
       const bool inside = x >= 3 && x < 5 && y >= 3 && y < 5;
       EXPECT_EQ(d.Container().pixel(x, y) & 0xFFFFFF, inside ? 0xFFFFFFu : 0x800000u) << x << "," << y;
     }
+}
+
+TEST_F(Display, RectanglesNearTheIntLimitsAreClipped) {
+  TCustomDisplay d;
+  d.SetWidth(4);
+  d.SetHeight(4);
+  d.AddSurface(Solid(4, 4, 0xFFFFFFFF), 0);
+  d.AddPart(INT32_MAX - 1, 0, 100, 4, 1, 0);
+  d.AddPart(0, 0, INT32_MAX, INT32_MAX, 2, 0);
+  d.AddPart(INT32_MIN, INT32_MIN, -5, 3, 3, 0);
+  d.AddPosition(0, 0, 0x00FFFFFF, TBlendMode::bmNormal, 1);
+  d.AddPosition(INT32_MAX, INT32_MAX, 0x00FFFFFF, TBlendMode::bmNormal, 2);
+  d.AddPosition(0, 0, 0x00FFFFFF, TBlendMode::bmNormal, 3);
+  d.AddPosition(INT32_MIN, 2, 0x00FFFFFF, TBlendMode::bmNormal, 2);
+  d.Invalidate();
+  EXPECT_EQ(d.Container().pixel(0, 0), 0xFF000000u);  // nothing of those drawn
+  d.AddPosition(-2, 2, 0x00FFFFFF, TBlendMode::bmNormal, 2);  // partly on the panel
+  d.Invalidate();
+  EXPECT_EQ(d.Container().pixel(1, 3), 0xFFFFFFFFu);
+  EXPECT_EQ(d.Container().pixel(2, 3), 0xFF000000u);
+  EXPECT_EQ(d.LastPID(), 4);
+  TCustomDisplay n;
+  n.AddSurface(1, 1, -7);
+  EXPECT_EQ(n.LastSID(), -6);
+}
+
+TEST_F(Display, SixteenBitSurfacesAreRead) {
+  QImage deep(3, 2, QImage::Format_RGBA64);
+  deep.fill(QColor::fromRgba64(0xFFFF, 0x8000, 0x0000, 0xFFFF));
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(deep.save(&buf, "PNG"));
+  ASSERT_EQ(static_cast<uint8_t>(png[24]), 16);  // bit depth in the header
+  SkinData s{0, 3, 2, 1, {{4, std::vector<uint8_t>(png.begin(), png.end())}}, {{1, 0, 0, 3, 2, 4}}, {}};
+  s.positions.push_back({0, 0, 1, 0xFF000000u, TBlendMode::bmNormal});
+  TCustomDisplay d;
+  d.LoadFromStream(EncodeSkin(s));
+  ASSERT_EQ(d.SurfacesCount(), 1);
+  EXPECT_EQ(d.GetSurface(0)->Width(), 3);
+  EXPECT_EQ(d.GetSurface(0)->Image().pixel(2, 1), 0xFFFF8000u);
+  // Written again as 8 bits per sample.
+  const SkinData again = DecodeSkin(d.SaveToStream());
+  EXPECT_EQ(again.surfaces[0].png[24], 8);
 }
 
 TEST_F(Display, TintsOnASyntheticSurface) {

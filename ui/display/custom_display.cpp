@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "core/skin_stream.h"
 #include "ui/qcolor.h"
@@ -145,15 +147,17 @@ void TCustomDisplay::SetEnabled(bool e) {
 }
 
 int TCustomDisplay::LastSID() const {
-  int last = 0;
-  for (const auto& s : surfaces_) last = std::max(last, s->UID() + 1);
-  return last;
+  if (surfaces_.empty()) return 0;
+  int64_t last = surfaces_.front()->UID();
+  for (const auto& s : surfaces_) last = std::max<int64_t>(last, s->UID());
+  return static_cast<int>(std::min<int64_t>(last + 1, INT32_MAX));
 }
 
 int TCustomDisplay::LastPID() const {
-  int last = 0;
-  for (const auto& p : parts_) last = std::max(last, p->ID + 1);
-  return last;
+  if (parts_.empty()) return 0;
+  int64_t last = parts_.front()->ID;
+  for (const auto& p : parts_) last = std::max<int64_t>(last, p->ID);
+  return static_cast<int>(std::min<int64_t>(last + 1, INT32_MAX));
 }
 
 void TCustomDisplay::Clear() {
@@ -191,7 +195,16 @@ void TCustomDisplay::DrawPositions() {
     if (!part) continue;
     TDispSurface* s = FindSurface(part->SID);
     if (!s) continue;
-    s->Draw(QRect(part->X, part->Y, part->W, part->H), QPoint(pos->X, pos->Y), p, pos->Tint, pos->BlendMode);
+    // Rectangles come from skin files: clip them in 64 bits before they
+    // become QRects, whose edges would overflow near the int limits.
+    const int64_t x0 = std::max<int64_t>(part->X, 0), y0 = std::max<int64_t>(part->Y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t{part->X} + part->W, s->Width());
+    const int64_t y1 = std::min<int64_t>(int64_t{part->Y} + part->H, s->Height());
+    if (x1 <= x0 || y1 <= y0) continue;
+    if (pos->X >= w_ || pos->Y >= h_ || int64_t{pos->X} + (x1 - x0) <= 0 || int64_t{pos->Y} + (y1 - y0) <= 0)
+      continue;
+    s->Draw(QRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)),
+            QPoint(pos->X, pos->Y), p, pos->Tint, pos->BlendMode);
   }
 }
 

@@ -28,6 +28,7 @@ class TGraphDisplay : public TCustomDisplay {
   const std::vector<uint8_t>& Blocks() const { return blocks_; }
 
   // Zeroes every stored block (the ring keeps its length) and restarts at 0.
+  // It hides the base's Clear, which drops the skin: the graph has none.
   void Clear();
   void AddBlock(uint8_t block);
 
