@@ -1,7 +1,5 @@
 #include "dsp/audio_decoder.h"
 
-#include <samplerate.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,16 +24,6 @@ std::pair<const float*, int32_t> table(const float (&t)[N]) {
 
 int32_t halfTaps(const TFirSlot& s) { return (s.N - 1) / 2; }
 }  // namespace
-
-// ---------------------------------------------------------------- resampler state
-
-TSRCStream::~TSRCStream() { reset(); }
-
-void TSRCStream::reset() {
-  if (State) src_delete(State);
-  State = nullptr;
-  Channels = 0;
-}
 
 // ---------------------------------------------------------------- construction
 
@@ -502,55 +490,20 @@ bool TAudioDecoder::SampleRateConvertorLib0_P(const TDataBuffer* src, TDataBuffe
   if (!src || !dst || channels < 1) return false;
   dst->SamplesType = ndtSingle;
   dst->Channels = channels;
-  const long frames = src->DataSize / 4 / channels;
+  const int32_t frames = src->DataSize / 4 / channels;
   if (frames <= 0) {  // nothing to convert; no ratio is needed
     ReallocBuffer(dst, 0);
     return true;
   }
-  auto fail = [&](const std::string& what) {
-    ReallocBuffer(dst, 0);
-    st.reset();  // a fresh converter for the next block
-    if (debug) debug("sample rate converter: " + what);
+  std::string error;
+  if (!st.process(floats(*src), frames, channels, ratio, error)) {
+    ReallocBuffer(dst, 0);  // the stream starts afresh with the next block
+    if (debug) debug("sample rate converter: " + error);
     return false;
-  };
-  if (!src_is_valid_ratio(ratio)) return fail("invalid ratio " + std::to_string(ratio));
-  const long out = static_cast<long>(static_cast<double>(frames) * ratio);
-  long cap = out + 16;
-  ReallocBuffer(dst, static_cast<int32_t>(cap * 4 * channels));
-  if (!st.State || st.Channels != channels) {
-    st.reset();
-    int err = 0;
-    st.State = src_new(SRC_SINC_BEST_QUALITY, channels, &err);
-    if (!st.State) return fail(src_strerror(err));
-    st.Channels = channels;
   }
-  int err = src_set_ratio(st.State, ratio);
-  if (err) return fail(src_strerror(err));
-  const float* in = floats(*src);
-  long used = 0, produced = 0;
-  for (int round = 0; round < 8; ++round) {
-    SRC_DATA d{};
-    d.data_in = in + used * channels;
-    d.input_frames = frames - used;
-    d.data_out = floats(*dst) + produced * channels;
-    d.output_frames = cap - produced;
-    d.end_of_input = 0;
-    d.src_ratio = ratio;
-    err = src_process(st.State, &d);
-    if (err) return fail(src_strerror(err));
-    used += d.input_frames_used;
-    produced += d.output_frames_gen;
-    if (used >= frames) break;
-    // The output filled before the input ran out: grow, keeping what we have.
-    const long newCap = cap + 256;
-    uint8_t* mem = allocSamples(static_cast<size_t>(newCap * 4 * channels));
-    std::memcpy(mem, dst->Data, static_cast<size_t>(produced * 4 * channels));
-    freeSamples(dst->Data);
-    dst->Data = mem;
-    dst->DataBufferSize = static_cast<int32_t>(newCap * 4 * channels);
-    cap = newCap;
-  }
-  dst->DataSize = static_cast<int32_t>(produced * 4 * channels);
+  const auto bytes = static_cast<int32_t>(st.outputFrames() * 4 * channels);
+  ReallocBuffer(dst, bytes);
+  if (bytes > 0) std::memcpy(dst->Data, st.output(), static_cast<size_t>(bytes));
   return true;
 }
 

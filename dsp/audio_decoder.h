@@ -14,8 +14,7 @@
 #include "dsp/data_buffer.h"
 #include "dsp/dsp_types.h"
 #include "dsp/fir.h"
-
-struct SRC_STATE_tag;
+#include "dsp/resampler.h"
 
 namespace zk {
 
@@ -39,17 +38,6 @@ class IRdsDemodulator {
   virtual ~IRdsDemodulator() = default;
   virtual void init(TAudioDecoder& engine) = 0;
   virtual void processBlock(TAudioDecoder& engine) = 0;
-};
-
-// libsamplerate state and its data record, one per stream.
-struct TSRCStream {
-  SRC_STATE_tag* State = nullptr;
-  int Channels = 0;
-  TSRCStream() = default;
-  TSRCStream(const TSRCStream&) = delete;
-  TSRCStream& operator=(const TSRCStream&) = delete;
-  ~TSRCStream();
-  void reset();  // frees the converter; the next call creates a fresh one
 };
 
 class TAudioDecoder {
