@@ -304,7 +304,9 @@ TEST(Resampler, VariableRatioGlidesWithoutSteps) {
     const double ratio = (48000.0 + 40.0 * ((b % 7) - 3)) / 162500.0;
     ASSERT_TRUE(TAudioDecoder::SampleRateConvertorLib0_P(&src, &dst, st, 2, ratio));
     const auto y = dsptest::samplesOf(dst);
-    if (b >= 5) EXPECT_NEAR(static_cast<double>(y.size()) / 2, 1625 * ratio, 3.0) << b;
+    if (b >= 5) {
+      EXPECT_NEAR(static_cast<double>(y.size()) / 2, 1625 * ratio, 3.0) << b;
+    }
     for (size_t i = 0; i < y.size(); i += 2) out.push_back(y[i]);
   }
   ASSERT_GT(out.size(), 40000u);
