@@ -1,6 +1,7 @@
 #include "dsp/audio_decoder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -87,7 +88,8 @@ void TAudioDecoder::SetBuffers(TDataBuffer* src1, TDataBuffer* src2, TDataBuffer
 }
 
 void TAudioDecoder::CopyBuffer(TDataBuffer* src, TDataBuffer* dst) {
-  if (!src || !dst || src == dst) return;
+  if (!wired(src && dst)) return;
+  if (src == dst) return;  // already there
   if (!src->MMADone) zk::MinMaxAvg(*src, nowDays());
   uint8_t* data = dst->Data;
   const int32_t cap = dst->DataBufferSize;
@@ -264,12 +266,19 @@ void TAudioDecoder::debug(const std::string& text) const {
   if (debugSink_) debugSink_(text);
 }
 
+bool TAudioDecoder::wired(bool ok) {
+  if (ok) return true;
+  ++wiringFaults_;
+  assert(!"a DSP primitive was given a missing or aliased buffer");
+  return false;
+}
+
 // ---------------------------------------------------------------- primitives
 
 void TAudioDecoder::FIR(TFirPar fp) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d || fp >= kFirSlotCount) return;
+  if (!wired(s && d && fp < kFirSlotCount)) return;
   const int32_t n = sampleCount(*s);
   float* y = floatSamples(*d, n);
   float mn = kInfF, mx = -kInfF;
@@ -285,7 +294,7 @@ void TAudioDecoder::FIR(TFirPar fp) {
 void TAudioDecoder::IIR(TIIRContext& c) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d) return;
+  if (!wired(s && d)) return;
   const int32_t n = sampleCount(*s);
   float* y = floatSamples(*d, n);
   const float* x = floats(*s);
@@ -305,7 +314,7 @@ void TAudioDecoder::MathOperation(TMathOperation mo, float factor) {
   TDataBuffer* s1 = Src1Buffer;
   TDataBuffer* s2 = Src2Buffer ? Src2Buffer : Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s1 || !d) return;
+  if (!wired(s1 && d)) return;
   const int32_t n = sampleCount(*s1);
   if (s2 != s1 && s2->DataSize != s1->DataSize) ReallocBuffer(s2, s1->DataSize);
   float* o = floatSamples(*d, n);
@@ -338,7 +347,7 @@ void TAudioDecoder::Delay(int32_t n) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* line = Src2Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !line || !d || s == d || line == s || line == d) return;
+  if (!wired(s && line && d && s != d && line != s && line != d)) return;
   const int32_t N = n < 0 ? -n : n;
   const int32_t L = sampleCount(*s);
   float* o = floatSamples(*d, L);
@@ -368,7 +377,7 @@ void TAudioDecoder::Delay(int32_t n) {
 void TAudioDecoder::DCBlocker(TDCBlockerContext& c) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d) return;
+  if (!wired(s && d)) return;
   const int32_t n = sampleCount(*s);
   float* y = floatSamples(*d, n);
   const float* x = floats(*s);
@@ -385,7 +394,7 @@ void TAudioDecoder::DCBlocker(TDCBlockerContext& c) {
 void TAudioDecoder::Decimate(int32_t f, TDecimateContext& c) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d || s == d) return;
+  if (!wired(s && d && s != d)) return;
   if (f < 1) f = 1;
   const int32_t L = sampleCount(*s);
   int32_t ph = c.Phase < 0 ? 0 : c.Phase;
@@ -400,7 +409,7 @@ void TAudioDecoder::JoinBuffers() {
   TDataBuffer* a = Src1Buffer;
   TDataBuffer* b = Src2Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!a || !b || !d || d == a || d == b) return;
+  if (!wired(a && b && d && d != a && d != b)) return;
   const int32_t na = a->DataSize, nb = b->DataSize;
   ReallocBuffer(d, na + nb);
   std::memcpy(d->Data, a->Data, static_cast<size_t>(na));
@@ -412,7 +421,7 @@ void TAudioDecoder::LRinterleave(float divider) {
   TDataBuffer* a = Src1Buffer;
   TDataBuffer* b = Src2Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!a || !b || !d || d == a || d == b) return;
+  if (!wired(a && b && d && d != a && d != b)) return;
   const int32_t n = std::min(sampleCount(*a), sampleCount(*b));
   float* o = floatSamples(*d, 2 * n);
   d->Channels = 2;
@@ -432,7 +441,7 @@ void TAudioDecoder::LRinterleave(float divider) {
 }
 
 void TAudioDecoder::Sum(TSumContext& c) {
-  if (!Src1Buffer) return;
+  if (!wired(Src1Buffer != nullptr)) return;
   const float* x = floats(*Src1Buffer);
   const int32_t n = sampleCount(*Src1Buffer);
   double s = 0;
@@ -445,7 +454,7 @@ void TAudioDecoder::pcm2fIQ() {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* di = Src2Buffer;
   TDataBuffer* dq = DstBuffer;
-  if (!s || !di || !dq) return;
+  if (!wired(s && di && dq)) return;
   const int32_t n = s->DataSize / 4;
   float* i_ = floatSamples(*di, n);
   float* q_ = floatSamples(*dq, n);
@@ -461,7 +470,7 @@ void TAudioDecoder::pcm2fIQ() {
 void TAudioDecoder::pcm322f() {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d) return;
+  if (!wired(s && d)) return;
   const int32_t n = s->DataSize / 4;
   float* y = floatSamples(*d, n);
   const uint8_t* raw = s->Data;
@@ -483,7 +492,9 @@ void TAudioDecoder::f2pcm_P(const TDataBuffer* src, TDataBuffer* dst) {
   }
 }
 
-void TAudioDecoder::f2pcm() { f2pcm_P(Src1Buffer, DstBuffer); }
+void TAudioDecoder::f2pcm() {
+  if (wired(Src1Buffer && DstBuffer)) f2pcm_P(Src1Buffer, DstBuffer);
+}
 
 bool TAudioDecoder::SampleRateConvertorLib0_P(const TDataBuffer* src, TDataBuffer* dst, TSRCStream& st, int channels,
                                               double ratio, const std::function<void(const std::string&)>& debug) {
@@ -508,6 +519,7 @@ bool TAudioDecoder::SampleRateConvertorLib0_P(const TDataBuffer* src, TDataBuffe
 }
 
 bool TAudioDecoder::SampleRateConvertorLib0(TSRCStream& state, int channels, double ratio) {
+  if (!wired(Src1Buffer && DstBuffer)) return false;
   return SampleRateConvertorLib0_P(Src1Buffer, DstBuffer, state, channels, ratio,
                                    [this](const std::string& t) { debug(t); });
 }
@@ -516,7 +528,7 @@ void TAudioDecoder::Deemphasis(TDeemphasis dmph, TDeemphasisContext& c) {
   if (dmph == dmphFlat) return CopyBuffer(Src1Buffer, DstBuffer);
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d) return;
+  if (!wired(s && d)) return;
   const float a = dmph == dmph50 ? 0.1221883f : 0.08178336f;
   const float b = dmph == dmph50 ? 0.8841956f : 0.9212247f;
   const float k = dmph == dmph50 ? 0.9477532f : 0.963219f;
@@ -533,7 +545,7 @@ void TAudioDecoder::Deemphasis(TDeemphasis dmph, TDeemphasisContext& c) {
 
 void TAudioDecoder::AGC(TAGCContext& c, float reference) {
   TDataBuffer* s = Src1Buffer;
-  if (!s || !DstBuffer) return;
+  if (!wired(s && DstBuffer)) return;
   if (!s->MMADone) zk::MinMaxAvg(*s, nowDays());
   c.agc_loop = (c.agc_loop + 1) % 32;
   if (s->VMaxAbs != 0.0f && !std::isnan(s->VMaxAbs)) {
@@ -550,7 +562,7 @@ void TAudioDecoder::AGC(TAGCContext& c, float reference) {
 void TAudioDecoder::IFDemod() {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d || s == d) return;
+  if (!wired(s && d && s != d)) return;
   const int32_t m = sampleCount(*s) / 2;
   float* o = floatSamples(*d, m);
   d->Channels = 1;

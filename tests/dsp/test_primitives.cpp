@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -207,6 +208,59 @@ TEST(Biquad, DirectFormTwoCarriesItsState) {
     got.insert(got.end(), y.begin(), y.end());
   }
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
+}
+
+TEST(Wiring, PrimitivesOnMissingOrAliasedBuffersAreFaults) {
+  // Each call names a buffer it would write (or -1). A wiring fault leaves
+  // it alone, counts once, and stops a debug build.
+  TDecimateContext dec;
+  TIIRContext iir;
+  TSumContext sum;
+  TDeemphasisContext dm;
+  struct Case {
+    const char* name;
+    int written;
+    std::function<void(TAudioDecoder&)> call;
+  };
+  const Case cases[] = {
+      {"FIR without a source", dbFIR15, [](TAudioDecoder& e) { e.SetBuffers(nullptr, nullptr, e.GetBuffer(dbFIR15)); e.FIR(fpLPF15); }},
+      {"FIR on no slot", dbFIR15, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbDummy, dbFIR15); e.FIR(static_cast<TFirPar>(kFirSlotCount)); }},
+      {"IIR without a destination", -1, [&](TAudioDecoder& e) { e.SetBuffers(e.GetBuffer(dbAdd), nullptr, nullptr); e.IIR(iir); }},
+      {"Decimate in place", dbAdd, [&](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbDummy, dbAdd); e.Decimate(2, dec); }},
+      {"Delay into its own line", dbDelay15, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbDelay15, dbDelay15); e.Delay(3); }},
+      {"JoinBuffers onto a source", dbAdd, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbSub, dbAdd); e.JoinBuffers(); }},
+      {"LRinterleave onto a source", dbSub, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbSub, dbSub); e.LRinterleave(1.0f); }},
+      {"IFDemod in place", dbAdd, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbDummy, dbAdd); e.IFDemod(); }},
+      {"Sum without a source", -1, [&](TAudioDecoder& e) { e.SetBuffers(nullptr, nullptr, nullptr); e.Sum(sum); }},
+      {"Deemphasis without a destination", -1, [&](TAudioDecoder& e) { e.SetBuffers(e.GetBuffer(dbAdd), nullptr, nullptr); e.Deemphasis(dmph50, dm); }},
+      {"CopyBuffer from nothing", dbSub, [](TAudioDecoder& e) { e.CopyBuffer(nullptr, e.GetBuffer(dbSub)); }},
+  };
+#ifdef NDEBUG
+  for (const Case& c : cases) {
+    TAudioDecoder e;
+    dsptest::setSamples(*e.GetBuffer(dbAdd), {0.5f, -0.25f, 0.125f, 1.0f});
+    dsptest::setSamples(*e.GetBuffer(dbSub), {2.0f, 3.0f});
+    dsptest::setSamples(*e.GetBuffer(dbFIR15), {7.0f});
+    dsptest::setSamples(*e.GetBuffer(dbDelay15), {9.0f, 9.0f, 9.0f});
+    const std::vector<float> before = c.written >= 0 ? dsptest::samplesOf(*e.GetBuffer(c.written)) : std::vector<float>{};
+    c.call(e);
+    EXPECT_EQ(e.wiringFaults(), 1u) << c.name;
+    if (c.written >= 0) {
+      EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(c.written)), before) << c.name;
+    }
+  }
+  // Correct wiring counts nothing; the class-level conversion stays nil-safe.
+  TAudioDecoder e;
+  dsptest::setSamples(*e.GetBuffer(dbAdd), {0.5f, -0.25f});
+  e.SetBuffers(dbAdd, dbDummy, dbSub);
+  e.Decimate(1, dec);
+  e.CopyBuffer(e.GetBuffer(dbAdd), e.GetBuffer(dbAdd));
+  TAudioDecoder::f2pcm_P(nullptr, nullptr);
+  EXPECT_EQ(e.wiringFaults(), 0u);
+#else
+  TAudioDecoder e;
+  EXPECT_DEATH(cases[3].call(e), "missing or aliased buffer");
+#endif
 }
 
 TEST(Resampler, MpxBlocksComeOutNearBlockSizeAndSeamless) {
