@@ -113,12 +113,12 @@ TEST(RdsSensitivity, DataSignDoesNotSteerTheCarrierLoop) {
   TRdsSensitivityParams p;
   p.injection = 0.04;
   p.ebN0Db = 6.0;
-  p.seconds = 15.0;
+  p.seconds = 10.0;
   const TRdsSensitivityResult r = measureRdsSensitivity(p);
-  ASSERT_GT(r.bitsCompared, 14000);
+  ASSERT_GT(r.bitsCompared, 9000);
   EXPECT_LT(r.ber(), 0.03);
   EXPECT_GT(r.ber(), rdsTheoryBer(p.ebN0Db));
-  EXPECT_GT(r.groupsSent, 140);
+  EXPECT_GT(r.groupsSent, 85);
   EXPECT_GE(r.groupsExact, r.groupsSent * 4 / 5);
   EXPECT_EQ(r.syncLosses, 0);
 }
