@@ -75,6 +75,10 @@ bool TSRCStream::run(const float* in, int64_t frames, int64_t at, std::string& e
     at += static_cast<int64_t>(odone);
     if (used >= frames && odone < static_cast<size_t>(room)) break;
   }
+  if (used < frames) {
+    error = "the converter stopped taking input";
+    return false;
+  }
   if (kind_ == kFixedRatio)
     pendingFrames_ = at;
   else
