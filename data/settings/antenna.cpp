@@ -122,9 +122,16 @@ void TAntennaManager::Clear() {
   AntennaEnum = 1;
 }
 
+int32_t TAntennaManager::smallestFreeID() const {
+  int32_t id = 1;
+  while (GetAntennaByID(id)) ++id;  // at most Count() IDs are taken
+  return id;
+}
+
 TAntenna* TAntennaManager::AddAntenna() {
   antennas_.push_back(std::make_unique<TAntenna>(AntennaEnum));
-  ++AntennaEnum;
+  // The last positive ID has no successor: start over at the first free one.
+  AntennaEnum = AntennaEnum == std::numeric_limits<int32_t>::max() ? smallestFreeID() : AntennaEnum + 1;
   return antennas_.back().get();
 }
 
@@ -170,15 +177,17 @@ TAntennaLoadResult TAntennaManager::LoadFromStream(std::span<const uint8_t> byte
   Clear();
   TAntennaLoadResult result;
   ByteReader r(bytes);
+  int64_t next = 1;
   try {
-    AntennaEnum = r.le<int32_t>("next profile ID");
+    next = r.le<int32_t>("next profile ID");
     const int32_t count = r.le<int32_t>("profile count");
     if (count < 0) throw ByteReaderError("negative profile count " + std::to_string(count));
     for (int32_t i = 0; i < count; ++i) {
-      auto a = std::make_unique<TAntenna>(AntennaEnum);
+      // The ID a profile is created with only names it when its stored name is empty.
+      auto a = std::make_unique<TAntenna>(int32_t(std::clamp<int64_t>(next, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
       a->LoadFromStream(r);
       antennas_.push_back(std::move(a));
-      ++AntennaEnum;
+      ++next;
       ++result.profilesRead;
     }
   } catch (const ByteReaderError& e) {
@@ -187,9 +196,9 @@ TAntennaLoadResult TAntennaManager::LoadFromStream(std::span<const uint8_t> byte
                    " complete profile(s) kept";
   }
   // A new profile must never take an ID that is in use, nor 0 ("none").
-  int64_t next = std::max<int64_t>(AntennaEnum, 1);
+  next = std::max<int64_t>(next, 1);
   for (const auto& a : antennas_) next = std::max<int64_t>(next, int64_t(a->ID()) + 1);
-  AntennaEnum = int32_t(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
+  AntennaEnum = next <= std::numeric_limits<int32_t>::max() ? int32_t(next) : smallestFreeID();
   return result;
 }
 

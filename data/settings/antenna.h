@@ -95,6 +95,8 @@ class TAntennaManager {
   TAntennaLoadResult LoadFromStream(std::span<const uint8_t> bytes);
 
  private:
+  int32_t smallestFreeID() const;
+
   std::vector<std::unique_ptr<TAntenna>> antennas_;
 };
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/delphi_format.h"
 #include "data/settings/value_text.h"
@@ -113,9 +114,12 @@ int32_t TPresetRegion::FindFirstFreePos(int32_t start) const {
 int32_t TPresetRegion::FindFirstFreeFreq(int32_t start, int32_t step) const {
   if (step == 0) return start;  // nothing else to try
   // At most PresetCount() frequencies are taken.
-  int32_t freq = start;
-  for (int i = 0; i <= PresetCount() && FindPresetByFreq(freq); ++i) freq += step;
-  return freq;
+  int64_t freq = start;
+  for (int i = 0; i <= PresetCount() && FindPresetByFreq(int32_t(freq)); ++i) {
+    freq += step;
+    if (freq < INT32_MIN || freq > INT32_MAX) return start;  // no free frequency in range
+  }
+  return int32_t(freq);
 }
 
 void TPresetRegion::ExchangePreset(TPreset* a, TPreset* b) {
@@ -546,7 +550,10 @@ void TPresetManager::LoadFromXML(const QDomDocument& doc, const std::string& roo
     std::string regionName;
     if (!ReadXMLAttribute(re, "RName", text, 0, 0, regionName).empty() || regionName.empty()) continue;
     TPresetRegion* region = FindRegionByName(regionName);
-    if (!region) region = AddRegion(-1, FindLastPos() + 1, regionName);
+    if (!region) {
+      const int32_t last = FindLastPos();
+      region = AddRegion(-1, last < INT32_MAX ? last + 1 : last, regionName);
+    }
     for (const QDomElement& pe : GetXMLNodes(re, {"Preset"})) {
       std::string name, freqText, posText;
       if (!ReadXMLAttribute(pe, "PName", text, 0, 0, name).empty() ||

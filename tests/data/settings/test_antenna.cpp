@@ -181,6 +181,18 @@ TEST(Antenna, NextIDStaysAboveTheLoadedIDs) {
   empty.le<int32_t>(-3).le<int32_t>(0);
   m.LoadFromStream(empty.data());
   EXPECT_EQ(m.AntennaEnum, 1);
+
+  // The largest ID has no successor: new profiles take the first free IDs.
+  ByteWriter top;
+  top.le<int32_t>(INT32_MAX).le<int32_t>(2);
+  for (int32_t id : {1, INT32_MAX}) top.le<int32_t>(id).le<int32_t>(0).le<uint8_t>(1).le<double>(0.0).le<int32_t>(0);
+  EXPECT_TRUE(m.LoadFromStream(top.data()).complete);
+  EXPECT_EQ(m.AntennaEnum, 2);
+  EXPECT_EQ(m.AddAntenna()->ID(), 2);
+  m.AntennaEnum = INT32_MAX;
+  m.RemoveAntenna(m.GetAntennaByID(INT32_MAX));
+  EXPECT_EQ(m.AddAntenna()->ID(), INT32_MAX);
+  EXPECT_EQ(m.AntennaEnum, 3);
 }
 
 TEST(Antenna, CsvExportIsReadByPythonsCsvModule) {
