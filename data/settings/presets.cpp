@@ -171,6 +171,8 @@ TPresetManager::~TPresetManager() {
 void TPresetManager::Clear() {
   selected_ = nullptr;
   regions_.clear();
+  // The selectors must not keep items of regions that are gone.
+  for (size_t i = 0; i < selectors_.size(); ++i) fillSelector(selectors_[i]);
   refreshControls();
 }
 
@@ -524,6 +526,11 @@ void TPresetManager::Assign(const TPresetManager& source) {
       if (r->ID == source.selected_->ID) selected_ = r.get();
   }
   VisiblePresets = source.VisiblePresets;
+  // Without events: the selectors are refilled, keeping the copied selection.
+  const auto onChange = std::move(OnRegionChange);
+  OnRegionChange = nullptr;
+  for (size_t i = 0; i < selectors_.size(); ++i) fillSelector(selectors_[i]);
+  OnRegionChange = onChange;
   refreshControls();
 }
 

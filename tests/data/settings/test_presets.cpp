@@ -224,11 +224,16 @@ TEST_F(PresetFixture, AssignCopiesDeeplyWithoutEvents) {
   m.VisiblePresets = 4;
   log.lines.clear();
   TPresetManager copy;
+  FakeRegionSelector sel;
+  sel.m = &copy;
+  copy.AddRegion(9, 0, "old");
+  copy.AddRegionSelectControl(&sel);
   EventLog copyLog;
   copyLog.attach(copy);
-  copy.AddRegion(9, 0, "old");
   copy.Assign(m);
   EXPECT_TRUE(copyLog.lines.empty());
+  EXPECT_EQ(sel.items, (std::vector<std::string>{"EU", "Unsaved"}));
+  EXPECT_EQ(sel.currentText(), "EU");
   EXPECT_TRUE(log.lines.empty());
   ASSERT_EQ(copy.RegionCount(), 2);
   EXPECT_EQ(copy.SelectedRegion()->Name, "EU");
