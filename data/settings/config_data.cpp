@@ -24,19 +24,21 @@ void SetShortString(TShortString5& s, std::string_view utf8) {
 
 namespace {
 
-TCustomDateTimeFormat defaultDateTimeFormat() {
+// The defaults are built at compile time, so code that runs before main may
+// read them.
+constexpr TCustomDateTimeFormat defaultDateTimeFormat() {
   TCustomDateTimeFormat f{};
   f.TH = 2, f.TM = 2, f.TS = 2, f.TAMPM = 0, f.TSEP = 1;
   f.DD = 2, f.DM = 2, f.DY = 2, f.DSEP = 1;
   f.DO1 = 1, f.DO2 = 2, f.DO3 = 3;
   f.DT_ORDER = 1;
-  f.setOrderSeparator(", ");
+  f.DT_ORDER_SEP[0] = 2, f.DT_ORDER_SEP[1] = ',', f.DT_ORDER_SEP[2] = ' ';
   return f;
 }
 
-TConfigData makeDefaultConfig() {
+constexpr TConfigData makeDefaultConfig() {
   TConfigData c{};
-  SetShortString(c.APP_Lang, "en");
+  c.APP_Lang[0] = 2, c.APP_Lang[1] = 'e', c.APP_Lang[2] = 'n';
   c.APP_AutoStart = false;
   c.APP_MinimizeToTray = false;
   c.APP_StartMinimized = false;
@@ -130,7 +132,7 @@ TConfigData makeDefaultConfig() {
   return c;
 }
 
-TVisualConfigData makeDefaultVisual() {
+constexpr TVisualConfigData makeDefaultVisual() {
   TVisualConfigData v{};
   v.BS_Sections = 0x13;
   v.BS_START = 87000;
@@ -310,8 +312,8 @@ struct LayoutCollector {
 
 }  // namespace
 
-const TConfigData kDefaultConfigData = makeDefaultConfig();
-const TVisualConfigData kDefaultVisualConfigData = makeDefaultVisual();
+constinit const TConfigData kDefaultConfigData = makeDefaultConfig();
+constinit const TVisualConfigData kDefaultVisualConfigData = makeDefaultVisual();
 
 namespace {
 

@@ -230,7 +230,7 @@ print(len(raw), struct.unpack_from('<i', raw, 113)[0], struct.unpack_from('<i', 
       hex(struct.unpack_from('<I', raw, 343)[0]), raw[84:87], struct.unpack_from('<d', raw, 15)[0])
 )",
                                            {(folder / "cell.txt").string()}, rc);
-  if (rc < 0) GTEST_SKIP() << "python3 is not available";
+  if (rc < 0 || rc == 127) GTEST_SKIP() << "python3 is not available";
   ASSERT_EQ(rc, 0) << seen << out;
   EXPECT_EQ(seen, "402 8700 108000 0xe4ff b'\\x02, ' 46370.5\n");
 }

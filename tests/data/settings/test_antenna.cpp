@@ -220,7 +220,7 @@ for r in rows[2:]:
     print(float(r[0]), float(r[1]))
 )",
                                           {path}, rc);
-  if (rc < 0) GTEST_SKIP() << "python3 is not available";
+  if (rc < 0 || rc == 127) GTEST_SKIP() << "python3 is not available";
   EXPECT_EQ(rc, 0) << out;
   EXPECT_EQ(out, "R00:59:46\n88.0 -1.25\n98.55 1.234\n");
 }

@@ -29,7 +29,8 @@ TEST(ConfigData, DefaultsEqualTheBlobsOfTheIndependentScript) {
   script << in.rdbuf();
   int rc = -1;
   const std::string out = test::RunPython(dir.path(), script.str(), {}, rc);
-  if (rc != 0) GTEST_SKIP() << "python3 did not run the golden script";
+  if (rc < 0 || rc == 127) GTEST_SKIP() << "python3 is not available";
+  ASSERT_EQ(rc, 0) << out;
   std::istringstream lines(out);
   std::string cfgHex, visHex;
   std::getline(lines, cfgHex);
