@@ -29,12 +29,11 @@ struct FillGuard {
 
 // ---- TPreset ----
 
-void TPreset::SaveToXML(QDomElement& region) const {
-  QDomElement e = region.ownerDocument().createElement("Preset");
-  e.setAttribute("PName", qs(Name));
-  e.setAttribute("Freq", QString::number(Freq));
-  e.setAttribute("Pos", QString::number(SubPos));
-  region.appendChild(e);
+void TPreset::SaveToXML(QXmlStreamWriter& w) const {
+  w.writeEmptyElement("Preset");
+  w.writeAttribute("PName", qs(Name));
+  w.writeAttribute("Freq", QString::number(Freq));
+  w.writeAttribute("Pos", QString::number(SubPos));
 }
 
 std::string PresetText(const TPreset& preset, std::string_view format, char decimalSeparator) {
@@ -153,12 +152,12 @@ void TPresetRegion::SortPresets() {
   std::stable_sort(presets_.begin(), presets_.end(), less);
 }
 
-void TPresetRegion::SaveToXML(QDomElement& root) const {
-  QDomElement e = root.ownerDocument().createElement("Region");
-  e.setAttribute("RName", qs(Name));
-  e.setAttribute("Pos", QString::number(SubPos));
-  root.appendChild(e);
-  for (const auto& p : presets_) p->SaveToXML(e);
+void TPresetRegion::SaveToXML(QXmlStreamWriter& w) const {
+  w.writeStartElement("Region");
+  w.writeAttribute("RName", qs(Name));
+  w.writeAttribute("Pos", QString::number(SubPos));
+  for (const auto& p : presets_) p->SaveToXML(w);
+  w.writeEndElement();
 }
 
 // ---- TPresetManager ----
@@ -536,15 +535,10 @@ void TPresetManager::Assign(const TPresetManager& source) {
 
 // ---- exchange format ----
 
-void TPresetManager::SaveToXML(QDomDocument& doc, const std::string& rootName) const {
-  QDomElement root;
-  for (QDomNode n = doc.firstChild(); !n.isNull(); n = n.nextSibling())
-    if (n.isElement() && n.nodeName() == qs(rootName)) root = n.toElement();
-  if (root.isNull()) {
-    root = doc.createElement(qs(rootName));
-    doc.appendChild(root);
-  }
-  for (const auto& r : regions_) r->SaveToXML(root);
+void TPresetManager::SaveToXML(QXmlStreamWriter& w, const std::string& rootName) const {
+  w.writeStartElement(qs(rootName));
+  for (const auto& r : regions_) r->SaveToXML(w);
+  w.writeEndElement();
 }
 
 void TPresetManager::LoadFromXML(const QDomDocument& doc, const std::string& rootName) {
@@ -579,10 +573,14 @@ void TPresetManager::LoadFromXML(const QDomDocument& doc, const std::string& roo
 }
 
 std::string PresetsToXML(const TPresetManager& manager) {
-  QDomDocument doc;
-  doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\""));
-  manager.SaveToXML(doc, kPresetsXmlRoot);
-  return doc.toByteArray(2).toStdString();
+  QByteArray out;
+  QXmlStreamWriter w(&out);
+  w.setAutoFormatting(true);
+  w.setAutoFormattingIndent(2);
+  w.writeStartDocument("1.0");
+  manager.SaveToXML(w, kPresetsXmlRoot);
+  w.writeEndDocument();
+  return out.toStdString();
 }
 
 TPresetsXmlResult PresetsFromXML(TPresetManager& manager, std::span<const uint8_t> bytes) {

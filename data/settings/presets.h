@@ -7,7 +7,7 @@
 // database writes. The settings dialog edits a copy (Assign) and exchanges
 // presets with other installations as XML. GUI thread only.
 #include <QDomDocument>
-#include <QDomElement>
+#include <QXmlStreamWriter>
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +33,7 @@ class TPreset {
   std::string Name;
   TPresetRegion* Owner() const { return owner_; }
 
-  void SaveToXML(QDomElement& region) const;
+  void SaveToXML(QXmlStreamWriter& w) const;
 
  private:
   friend class TPresetRegion;
@@ -71,7 +71,7 @@ class TPresetRegion {
   int PresetCount() const { return int(presets_.size()); }
   void SortPresets();
 
-  void SaveToXML(QDomElement& root) const;
+  void SaveToXML(QXmlStreamWriter& w) const;
 
  private:
   std::vector<std::unique_ptr<TPreset>> presets_;
@@ -174,8 +174,10 @@ class TPresetManager {
   void Assign(const TPresetManager& source);
 
   // The exchange format: one "Region" per region under the root, one "Preset"
-  // per preset under its region; no database IDs.
-  void SaveToXML(QDomDocument& doc, const std::string& rootName) const;
+  // per preset under its region, attributes in a fixed order; no database
+  // IDs. Written with a stream writer, since a document object does not keep
+  // the order of attributes.
+  void SaveToXML(QXmlStreamWriter& w, const std::string& rootName) const;
   // Merges a document's regions (by name, ignoring case) and presets (by
   // frequency within the region) into the manager. No event.
   void LoadFromXML(const QDomDocument& doc, const std::string& rootName);

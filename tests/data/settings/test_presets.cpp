@@ -265,6 +265,9 @@ TEST_F(PresetFixture, ExportPassesXmllintAndCountsEveryPreset) {
   const std::string xml = PresetsToXML(m);
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
   EXPECT_EQ(xml.find(" ID="), std::string::npos);
+  // Attributes in their fixed order, so files compare line by line.
+  EXPECT_NE(xml.find("<Region RName=\"EU\" Pos=\"1\">"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Preset PName=\"Caf\xC3\xA9\" Freq=\"101100\" Pos=\"0\"/>"), std::string::npos) << xml;
 
   test::TempDir dir;
   const std::string path = dir.str("Zentrik_Presets.xml");
