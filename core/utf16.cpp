@@ -31,6 +31,12 @@ Lead leadOf(uint8_t b) {
 
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
+  Utf8ToUtf16(s, out);
+  return out;
+}
+
+void Utf8ToUtf16(std::string_view s, std::u16string& out) {
+  out.clear();
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
@@ -58,7 +64,6 @@ std::u16string Utf8ToUtf16(std::string_view s) {
       out += static_cast<char16_t>(cp);
     }
   }
-  return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view s) {

@@ -4,6 +4,12 @@
 
 namespace zk::ui {
 
+void ImageList::clear() {
+  if (images_.empty()) return;
+  images_.clear();
+  emit changed();
+}
+
 int ImageList::addMasked(const QImage& strip, QColor maskColor) {
   if (width_ <= 0 || height_ <= 0) return -1;
   const int cells = strip.width() / width_;
@@ -20,6 +26,7 @@ int ImageList::addMasked(const QImage& strip, QColor maskColor) {
     }
     images_.push_back(std::move(cell));
   }
+  emit changed();
   return first;
 }
 

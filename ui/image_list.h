@@ -3,24 +3,33 @@
 // strips), filled from strips of cells in the built-in artwork.
 #include <QColor>
 #include <QImage>
+#include <QObject>
 #include <QPoint>
 #include <vector>
 
 namespace zk::ui {
 
-class ImageList {
+// A QObject so that controls showing its images hold it by QPointer, forget
+// it when it goes, and repaint on changed().
+class ImageList : public QObject {
+  Q_OBJECT
  public:
-  ImageList(int width, int height) : width_(width), height_(height) {}
+  ImageList(int width, int height, QObject* parent = nullptr)
+      : QObject(parent), width_(width), height_(height) {}
   int width() const { return width_; }
   int height() const { return height_; }
   int count() const { return static_cast<int>(images_.size()); }
   const QImage& image(int index) const { return images_.at(static_cast<size_t>(index)); }
-  void clear() { images_.clear(); }
+  void clear();
 
   // Splits strip into cells of the list's size from the left and adds each;
   // pixels of exactly maskColor become transparent. Returns the index of the
   // first image added, or -1 when none fits.
   int addMasked(const QImage& strip, QColor maskColor);
+
+ signals:
+  // Images were added or removed.
+  void changed();
 
  private:
   int width_, height_;

@@ -330,6 +330,8 @@ class DataSetRow : public TLogFieldRow {
 
 }  // namespace
 
+std::string CampaignLogCodeText(int64_t clid) { return clidText(clid); }
+
 int64_t TLogFieldRow::Int(std::string_view column) const {
   const fb::Value* v = Get(column);
   if (!v) return 0;

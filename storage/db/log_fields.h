@@ -78,6 +78,9 @@ std::string LogFieldText(int dataSetId, std::string_view column, const TLogField
 
 // Shared pieces, also used by the exports.
 std::string LogFreqText(int64_t freqKHz, const NumberLocale& locale);  // "MPX" or "98.50"
+// The name of a campaign log event code ("Task", "Band Scan", ...); empty for
+// a code that has none.
+std::string CampaignLogCodeText(int64_t clid);
 double LogFreqValue(int64_t freqKHz);                                  // MHz
 std::string LogPTYText(rds::TRDSMode mode, int64_t pty);
 std::string LogDIText(const std::array<int, 4>& di);

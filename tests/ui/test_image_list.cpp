@@ -44,3 +44,24 @@ TEST(ImageList, StripCellsBecomeMaskedImages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageList, ChangedFiresOnAddAndClearOnly) {
+  zk::test::qtApp();
+  zk::ui::ImageList list(4, 4);
+  int changes = 0;
+  QObject::connect(&list, &zk::ui::ImageList::changed, [&] { ++changes; });
+  list.clear();  // already empty: nothing changed
+  EXPECT_EQ(changes, 0);
+  QImage strip(8, 4, QImage::Format_ARGB32);
+  strip.fill(qRgb(10, 20, 30));
+  EXPECT_EQ(list.addMasked(strip, QColor(255, 0, 255)), 0);
+  EXPECT_EQ(changes, 1);
+  list.addMasked(QImage(2, 4, QImage::Format_ARGB32), QColor(255, 0, 255));  // too narrow: no change
+  EXPECT_EQ(changes, 1);
+  list.clear();
+  EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
