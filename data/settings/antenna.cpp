@@ -36,6 +36,12 @@ TFactorPoint* TAntenna::AddPoint(int32_t freq, int32_t factor) {
   return p;
 }
 
+void TAntenna::AddPoints(const std::vector<TFactorPoint>& points) {
+  points_.reserve(points_.size() + points.size());
+  for (const TFactorPoint& p : points) points_.push_back(std::make_unique<TFactorPoint>(p));
+  SortPointsByFreq();
+}
+
 void TAntenna::RemovePoint(const TFactorPoint* point) {
   std::erase_if(points_, [&](const auto& p) { return p.get() == point; });
 }
@@ -51,7 +57,10 @@ void TAntenna::Assign(const TAntenna* source) {
   Name = source->Name;
   isFlat = source->isFlat;
   FlatFactor = source->FlatFactor;
-  for (const auto& p : source->points_) AddPoint(p->Freq, p->Factor);
+  std::vector<TFactorPoint> copy;
+  copy.reserve(source->points_.size());
+  for (const auto& p : source->points_) copy.push_back(*p);
+  AddPoints(copy);
 }
 
 double TAntenna::CalcRFStrength(int32_t freq) const {
@@ -332,14 +341,16 @@ TAntennaImportResult ImportAntennaCSV(TAntennaManager& manager, std::string_view
   TAntenna* a = manager.AddAntenna();
   a->Name = std::string(fileName) + " [" + std::to_string(a->ID()) + "]";
   a->isFlat = false;
+  std::vector<TFactorPoint> points;
   for (size_t i = 2; i < lines.size(); ++i) {
     const auto fields = delimitedFields(lines[i], delimiter);
     double mhz, db;
     int32_t freq, factor;
     if (fields.size() == 2 && TryTextToFloat(fields[0], separator, mhz) && TryTextToFloat(fields[1], separator, db) &&
         thousandths(mhz, freq) && thousandths(db, factor))
-      a->AddPoint(freq, factor);
+      points.push_back({freq, factor});
   }
+  a->AddPoints(points);
   result.antenna = a;
   return result;
 }

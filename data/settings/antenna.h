@@ -39,6 +39,9 @@ class TAntenna {
   TFactorPoint* GetFactorPointF(int32_t freq) const;
   // Appends a point and keeps the list sorted by frequency.
   TFactorPoint* AddPoint(int32_t freq, int32_t factor);
+  // Appends many points and sorts once: the same list as adding them one by
+  // one, without sorting after each.
+  void AddPoints(const std::vector<TFactorPoint>& points);
   void RemovePoint(const TFactorPoint* point);
   void SortPointsByFreq();
   // Copies ID, name, flags and points; a null source only clears the points.

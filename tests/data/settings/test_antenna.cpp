@@ -286,6 +286,15 @@ TEST(Antenna, CsvImportRoundsAndSkipsWhatIsNotTwoNumbers) {
   }
 }
 
+TEST(Antenna, CsvImportSortsByFrequencyKeepingTheFileOrderOfEqualOnes) {
+  TAntennaManager m;
+  const auto r = ImportAntennaCSV(m, "s.csv", "R00:59:46\nFREQ,FACTOR\n100;1\n90;2\n100;3\n95;4\n");
+  ASSERT_TRUE(r.ok());
+  std::string order;
+  for (int i = 0; i < r.antenna->PointCount(); ++i) order += std::to_string(r.antenna->GetFactorPoint(i)->Factor / 1000);
+  EXPECT_EQ(order, "2413");
+}
+
 TEST(Antenna, CsvFileImportNamesTheProfileAfterTheFile) {
   test::TempDir dir;
   std::ofstream(dir.str("Mast 3.csv"), std::ios::binary) << "R00:59:46\r\nFREQ,FACTOR\r\n90.00;1.000\r\n";
