@@ -62,6 +62,8 @@ TSMDIForm::TSMDIForm(QWidget* parent) : QFrame(parent) {
   installActivationFilter();
   setFrameStyle(QFrame::NoFrame);
   setMouseTracking(true);
+  // Its own background, whatever the surface shows.
+  setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
   setMinimumSize(MinimumTrackSize());
   applyMargins();
