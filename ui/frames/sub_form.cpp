@@ -67,15 +67,21 @@ void TZK2SubFormBase::DispatchDSPStatData(const TConnAMessage* msg, const TDestB
 void TZK2SubFormBase::dispatch(const TConnAMessage* msg, const TDestBufferSet& requested, int32_t subId) {
   if (!msg || msg->MsgType != TMessageType::mtCustom || msg->SubID != subId) return;
   if (!msg->Data() || msg->DataSize() == 0) return;
-  const bool withSamples = subId == kCustomDSPBuffers;
+  // One pointer captured, so the reader's callback fits std::function's own
+  // storage: a dispatch allocates nothing.
+  struct Target {
+    TZK2SubFormBase* view;
+    const TDestBufferSet* requested;
+    bool withSamples;
+  } target{this, &requested, subId == kCustomDSPBuffers};
   // The reader checks the whole stream before it hands on the first buffer.
   const PostedStreamResult r =
-      readPostedStream(msg->Data(), msg->DataSize(), withSamples, [this, &requested, withSamples](const TDataBuffer& h) {
-        if (!requested.test(h.Dest)) return;
-        if (withSamples)
-          AddDSPData(h);
+      readPostedStream(msg->Data(), msg->DataSize(), target.withSamples, [t = &target](const TDataBuffer& h) {
+        if (!t->requested->test(h.Dest)) return;
+        if (t->withSamples)
+          t->view->AddDSPData(h);
         else
-          AddDSPStatData(h);
+          t->view->AddDSPStatData(h);
       });
   if (!r.ok && badStreams_++ == 0)
     qWarning().noquote() << (self_ ? self_->objectName() : QString()) << "ignores a DSP message:"
