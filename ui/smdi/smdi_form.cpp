@@ -76,6 +76,8 @@ TSMDIForm::TSMDIForm(QWidget* parent) : QFrame(parent) {
   hint_->setPalette(hp);
   hint_->setAlignment(Qt::AlignCenter);
   hint_->hide();
+  // A new window starts as the active one of its surface.
+  if (parent) ActivateForm();
 }
 
 TSMDIForm::~TSMDIForm() { QObject::disconnect(imagesChanged_); }

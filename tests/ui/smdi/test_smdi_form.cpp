@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <cmath>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <memory>
 
+#include "support/fake_chart.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/frames/sub_smdi_form.h"
@@ -220,6 +222,43 @@ TEST_F(SMDIFormTest, Snapshots) {
   // The caption buttons enlarged, for looking at the glyphs.
   const QImage caption = b->grab(b->captionRect().adjusted(-1, -1, 1, 1)).toImage();
   EXPECT_FALSE(test::saveSnapshot(caption.scaled(caption.size() * 4), "frames", "smdi_caption_glyphs").empty());
+}
+
+}  // namespace
+}  // namespace zk::ui
+
+namespace zk::ui {
+namespace {
+
+TEST(MiniFrame, AutoZoomWidensBothAxesAndLeavesEmptyRangesAlone) {
+  testing::FakeChart chart;
+  TZK2SubSMDIForm::AutoZoom(chart, 0.1, 0.05, 2.0, TMinMaxRect{10, 20, -1, 3});
+  EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -2.0 - 0.4);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().maximum(), 6.0 + 0.4);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 9.0);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 21.0);
+  // A single point (empty ranges) and an undefined rectangle change nothing.
+  testing::FakeChart still;
+  TZK2SubSMDIForm::AutoZoom(still, 0.1, 0.1, 1.0, TMinMaxRect{5, 5, 7, 7});
+  const double nan = std::nan("");
+  TZK2SubSMDIForm::AutoZoom(still, 0.1, 0.1, 1.0, TMinMaxRect{nan, nan, nan, nan});
+  EXPECT_EQ(still.fakeLeft().setCalls + still.fakeBottom().setCalls, 0);
+}
+
+TEST(MiniFrame, UpdateMinMaxStartsFromThePointOnNaN) {
+  const double nan = std::nan("");
+  TMinMaxRect mm{nan, nan, nan, nan};
+  TZK2SubSMDIForm::UpdateMinMax(mm, 3, -2);
+  EXPECT_EQ(mm.MinX, 3);
+  EXPECT_EQ(mm.MaxX, 3);
+  EXPECT_EQ(mm.MinY, -2);
+  EXPECT_EQ(mm.MaxY, -2);
+  TZK2SubSMDIForm::UpdateMinMax(mm, 1, 5);
+  TZK2SubSMDIForm::UpdateMinMax(mm, 2, 0);
+  EXPECT_EQ(mm.MinX, 1);
+  EXPECT_EQ(mm.MaxX, 3);
+  EXPECT_EQ(mm.MinY, -2);
+  EXPECT_EQ(mm.MaxY, 5);
 }
 
 }  // namespace
