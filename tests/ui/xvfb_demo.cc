@@ -217,7 +217,7 @@ TEST(UiDemoXvfb, DraggedWindowsFollowTheSnappingRule) {
   EXPECT_TRUE(demo.wait(15000));
 }
 
-TEST(UiDemoXvfb, ReceiverRunOfTenSecondsReachesBothProbeViews) {
+TEST(UiDemo, ReceiverRunOfTenSecondsReachesBothProbeViews) {
   ASSERT_TRUE(fs::exists(kDemo)) << kDemo;
   const fs::path dir = fs::path(ZK_BINARY_DIR) / "snapshots" / "frames";
   fs::create_directories(dir);
