@@ -73,6 +73,11 @@ TEST(BaseForm, IndependentFormHasNoParent) {
   EXPECT_TRUE(independent->Independent());
   EXPECT_EQ(independent->parentWidget(), nullptr);
   EXPECT_TRUE(independent->isWindow());
+  // Dialogs and plain widgets take the same base.
+  TBaseForm<QDialog> dialog(&owner, true);
+  TBaseForm<QWidget> widget(&owner);
+  EXPECT_EQ(dialog.parentWidget(), nullptr);
+  EXPECT_EQ(widget.parentWidget(), &owner);
 }
 
 TEST(BaseForm, ShowUpWaitsForTheModalDialogToClose) {
