@@ -9,27 +9,27 @@
 namespace zk {
 
 enum TAlertFlag : uint8_t {
-  afgGlobalDisable,       // no usable receiver
-  afgModeA,               // the device runs its application firmware
-  afgModeB,               // the device runs its boot loader
-  afgFreqChange,          // the tuned frequency changed
-  afgInputChange,         // the receiver input changed
-  afgConfChange,          // settings or meter definitions changed
-  afgBandScan,            // a band scan is running
+  afgGlobalDisable,  // no usable receiver
+  afgModeA,          // the device runs its application firmware
+  afgModeB,          // the device runs its boot loader
+  afgFreqChange,     // the tuned frequency changed
+  afgInputChange,    // the receiver input changed
+  afgConfChange,     // settings or meter definitions changed
+  afgBandScan,       // a band scan is running
   afgBandScanStart,
   afgBandScanStop,
-  afgBandAnalyze,         // the band-scan peak analysis is running
+  afgBandAnalyze,  // the band-scan peak analysis is running
   afgBandAnalyzeStart,
   afgBandAnalyzeStop,
-  afgFreqSeek,            // a frequency seek is running
+  afgFreqSeek,  // a frequency seek is running
   afgFreqSeekStart,
   afgFreqSeekStop,
-  afgScheduler,           // the campaign scheduler is active
-  afgSchedulerResume,     // the scheduler may resume after a dropped connection
-  afgRecord,              // the raw device stream is being recorded
+  afgScheduler,        // the campaign scheduler is active
+  afgSchedulerResume,  // the scheduler may resume after a dropped connection
+  afgRecord,           // the raw device stream is being recorded
   afgRecordStart,
   afgRecordStop,
-  afgReplay,              // a recording is being replayed
+  afgReplay,  // a recording is being replayed
   afgReplayStart,
   afgReplayStop,
   afgReplayStep,          // the replay position moved
@@ -48,9 +48,9 @@ using TAlertFlagSet = EnumSet<TAlertFlag, uint32_t>;
 constexpr uint32_t AlertFlagMask(TAlertFlag f) { return uint32_t{1} << static_cast<unsigned>(f); }
 
 // The flags that stay set between broadcasts; every other flag is one-shot.
-inline constexpr TAlertFlagSet kHeldAlertFlags{afgGlobalDisable, afgModeA,  afgModeB,
+inline constexpr TAlertFlagSet kHeldAlertFlags{afgGlobalDisable, afgModeA,       afgModeB,
                                                afgBandScan,      afgBandAnalyze, afgFreqSeek,
-                                               afgScheduler,     afgRecord, afgReplay};
+                                               afgScheduler,     afgRecord,      afgReplay};
 
 constexpr bool IsHeldAlertFlag(TAlertFlag f) { return kHeldAlertFlags.contains(f); }
 
@@ -63,9 +63,9 @@ constexpr int32_t resE(TAlertFlagSet flags) {
     TAlertFlag flag;
     int32_t value;
   };
-  constexpr Rule kRules[] = {{afgGlobalDisable, 0}, {afgModeA, 1},         {afgModeB, 0},
-                             {afgBandScan, 0},      {afgBandScanStop, 1},  {afgBandAnalyze, 0},
-                             {afgBandAnalyzeStop, 1}, {afgFreqSeek, 0},    {afgFreqSeekStop, 1}};
+  constexpr Rule kRules[] = {{afgGlobalDisable, 0},   {afgModeA, 1},        {afgModeB, 0},
+                             {afgBandScan, 0},        {afgBandScanStop, 1}, {afgBandAnalyze, 0},
+                             {afgBandAnalyzeStop, 1}, {afgFreqSeek, 0},     {afgFreqSeekStop, 1}};
   int32_t r = -1;
   for (const Rule& rule : kRules)
     if (flags.contains(rule.flag)) r = rule.value;

@@ -14,6 +14,8 @@
 // --quit-after MS   quits after MS ms (of the receiver's time with --receiver)
 // --snapshot FILE   saves a picture of the surface when quitting
 // --quit-on-eof     quits when standard input closes (for scripted runs)
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -27,7 +29,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "link/host_chain.h"
 #include "tool_args.h"
@@ -126,12 +127,12 @@ class StatProbe : public ThrottledView {
   void paintEvent(QPaintEvent* e) override {
     TSMDIForm::paintEvent(e);
     QPainter p(this);
-    const QString text =
-        QStringLiteral("headers: %1\nMPX in  min %2  max %3\nloudness avg %4")
-            .arg(packets_)
-            .arg(double(mpx_.VMin), 0, 'f', 3)
-            .arg(double(mpx_.VMax), 0, 'f', 3)
-            .arg(std::isnan(loud_.FAvgValue) ? QStringLiteral("-") : QString::number(loud_.FAvgValue, 'f', 4));
+    const QString text = QStringLiteral("headers: %1\nMPX in  min %2  max %3\nloudness avg %4")
+                             .arg(packets_)
+                             .arg(double(mpx_.VMin), 0, 'f', 3)
+                             .arg(double(mpx_.VMax), 0, 'f', 3)
+                             .arg(std::isnan(loud_.FAvgValue) ? QStringLiteral("-")
+                                                              : QString::number(loud_.FAvgValue, 'f', 4));
     p.drawText(contentsRect().adjusted(6, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop, text);
   }
 
@@ -155,8 +156,8 @@ std::string geometryLine(const char* what, const QWidget& w) {
   const QRect g = w.geometry();
   const QPoint s = w.mapToGlobal(QPoint(0, 0));
   return std::string(what) + " " + w.objectName().toStdString() + " " + std::to_string(g.x()) + " " +
-         std::to_string(g.y()) + " " + std::to_string(g.width()) + " " + std::to_string(g.height()) + " screen " +
-         std::to_string(s.x()) + " " + std::to_string(s.y());
+         std::to_string(g.y()) + " " + std::to_string(g.width()) + " " + std::to_string(g.height()) +
+         " screen " + std::to_string(s.x()) + " " + std::to_string(s.y());
 }
 
 }  // namespace
@@ -167,13 +168,20 @@ int main(int argc, char** argv) {
   try {
     for (int a = 1; a < argc; ++a) {
       const std::string opt = argv[a];
-      if (opt == "--print-geometry") o.printGeometry = true;
-      else if (opt == "--receiver") o.receiver = true;
-      else if (opt == "--fast") o.fast = true;
-      else if (opt == "--quit-on-eof") o.quitOnEof = true;
-      else if (opt == "--quit-after") o.quitAfter = int64_t(tools::number(opt, tools::optionValue(argc, argv, a, opt)));
-      else if (opt == "--snapshot") o.snapshot = tools::optionValue(argc, argv, a, opt);
-      else throw std::invalid_argument("unknown option " + opt);
+      if (opt == "--print-geometry")
+        o.printGeometry = true;
+      else if (opt == "--receiver")
+        o.receiver = true;
+      else if (opt == "--fast")
+        o.fast = true;
+      else if (opt == "--quit-on-eof")
+        o.quitOnEof = true;
+      else if (opt == "--quit-after")
+        o.quitAfter = int64_t(tools::number(opt, tools::optionValue(argc, argv, a, opt)));
+      else if (opt == "--snapshot")
+        o.snapshot = tools::optionValue(argc, argv, a, opt);
+      else
+        throw std::invalid_argument("unknown option " + opt);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zk_ui_demo: %s\n", e.what());
@@ -216,7 +224,8 @@ int main(int argc, char** argv) {
     if (o.printGeometry)
       QObject::connect(w, &TSMDIForm::boundsChanged, w, [w] { printLine(geometryLine("geometry", *w)); });
     QObject::connect(w, &TSMDIForm::OnButton, w, [w, &o](TButtonType bt) {
-      if (o.printGeometry) printLine("button " + w->objectName().toStdString() + " " + std::to_string(int(bt)));
+      if (o.printGeometry)
+        printLine("button " + w->objectName().toStdString() + " " + std::to_string(int(bt)));
     });
   }
   box->show();
@@ -227,8 +236,9 @@ int main(int argc, char** argv) {
     co.Script.FreqKHz = 98500;
     chain = std::make_unique<THostChain>(co);
     const TDestBufferSet none;
-    chain->AddView(101, SampleProbe::Request(), none,
-                   [samples](const TConnAMessage& m) { samples->DispatchDSPData(&m, SampleProbe::Request()); });
+    chain->AddView(101, SampleProbe::Request(), none, [samples](const TConnAMessage& m) {
+      samples->DispatchDSPData(&m, SampleProbe::Request());
+    });
     chain->AddView(102, none, StatProbe::Request(),
                    [stats](const TConnAMessage& m) { stats->DispatchDSPStatData(&m, StatProbe::Request()); });
     chain->Start();

@@ -11,7 +11,6 @@
 #include <QtGlobal>
 #include <functional>
 
-
 namespace zk::ui {
 
 // A control's own enabled flag. Qt greys every child of a disabled parent

@@ -11,13 +11,20 @@ TEST(AlertFlags, EachFlagIsItsOwnBitOfTheBroadcastWord) {
     TAlertFlag flag;
     uint32_t mask;
   };
-  const Case cases[] = {{afgGlobalDisable, 0x1},          {afgModeA, 0x2},
-                        {afgModeB, 0x4},                  {afgFreqChange, 0x8},
-                        {afgConfChange, 0x20},            {afgBandScanStop, 0x100},
-                        {afgFreqSeek, 0x1000},            {afgScheduler, 0x8000},
-                        {afgSchedulerResume, 0x10000},    {afgReplay, 0x100000},
-                        {afgReplayStep, 0x800000},        {afgPopulateVisuals, 0x1000000},
-                        {afgCollectVisuals, 0x2000000},   {afgPopulateVisualsGPS, 0x20000000}};
+  const Case cases[] = {{afgGlobalDisable, 0x1},
+                        {afgModeA, 0x2},
+                        {afgModeB, 0x4},
+                        {afgFreqChange, 0x8},
+                        {afgConfChange, 0x20},
+                        {afgBandScanStop, 0x100},
+                        {afgFreqSeek, 0x1000},
+                        {afgScheduler, 0x8000},
+                        {afgSchedulerResume, 0x10000},
+                        {afgReplay, 0x100000},
+                        {afgReplayStep, 0x800000},
+                        {afgPopulateVisuals, 0x1000000},
+                        {afgCollectVisuals, 0x2000000},
+                        {afgPopulateVisualsGPS, 0x20000000}};
   for (const auto& c : cases) {
     EXPECT_EQ(AlertFlagMask(c.flag), c.mask) << int(c.flag);
     EXPECT_EQ(TAlertFlagSet{c.flag}.bits(), c.mask) << int(c.flag);

@@ -22,7 +22,8 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
 
   // Answers.
   TFTDIConnA* ftdi = nullptr;
-  int32_t stayInMode = 0, lastFreq = 9850, calibrationValid = 0, vectoredLogoIdx = 6, stereo = 0, activeTab = 0;
+  int32_t stayInMode = 0, lastFreq = 9850, calibrationValid = 0, vectoredLogoIdx = 6, stereo = 0,
+          activeTab = 0;
   uint32_t fw = 0;
   bool appReady = true, dataSettled = true, recordMode = false, replayMode = false, replayPlaying = false;
   float agcAtt = 0, pga = 0, fmlna = 0;
@@ -39,7 +40,10 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
   void _ac_AboutExecute(QObject*) override { log("_ac_AboutExecute"); }
   void _ac_HelpExecute(QObject*) override { log("_ac_HelpExecute"); }
   TFTDIConnA* GetFTDI() override { return ftdi; }
-  void SetStayInMode(int32_t v) override { stayInMode = v; log("SetStayInMode(" + std::to_string(v) + ")"); }
+  void SetStayInMode(int32_t v) override {
+    stayInMode = v;
+    log("SetStayInMode(" + std::to_string(v) + ")");
+  }
   int32_t GetStayInMode() override { return stayInMode; }
   int32_t GetLastFreq() override { return lastFreq; }
   uint32_t GetFW() override { return fw; }
@@ -66,7 +70,9 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
   void SetFMLNA(float v) override { fmlna = v; }
   int32_t GetStereo() override { return stereo; }
   void SetStereo(int32_t v) override { stereo = v; }
-  bool GetSchedulerOrReplay() override { return heldFlags.contains(afgScheduler) || heldFlags.contains(afgReplay); }
+  bool GetSchedulerOrReplay() override {
+    return heldFlags.contains(afgScheduler) || heldFlags.contains(afgReplay);
+  }
   double GetQuality() override { return quality; }
   void SetQuality(double v) override { quality = v; }
   bool GetRecordMode() override { return recordMode; }

@@ -2,9 +2,8 @@
 // the real mouse and the geometries the program prints must follow the
 // snapping rule. Skipped where xvfb-run or xdotool is missing. Also runs the
 // demo against the simulated receiver for 10 s and keeps its picture.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -84,7 +83,9 @@ class Child {
         buf_.erase(0, nl + 1);
         return l;
       }
-      const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+      const int left =
+          int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                  .count());
       if (left <= 0) return "";
       pollfd p{stdout_, POLLIN, 0};
       if (::poll(&p, 1, left) <= 0) return "";
@@ -128,16 +129,18 @@ class Xdo {
  public:
   Xdo(std::string display, std::string auth) : display_(std::move(display)), auth_(std::move(auth)) {}
   void run(const std::string& args) {
-    const std::string cmd = "DISPLAY=" + display_ + " XAUTHORITY=" + auth_ + " xdotool " + args + " >/dev/null 2>&1";
+    const std::string cmd =
+        "DISPLAY=" + display_ + " XAUTHORITY=" + auth_ + " xdotool " + args + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   // Presses at (x, y) on the screen, moves in steps to (tx, ty), releases.
   // One xdotool run: the server lets go of a button when its client leaves.
   void drag(int x, int y, int tx, int ty) {
-    std::string cmd = "mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 mousedown 1 sleep 0.1";
+    std::string cmd =
+        "mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 mousedown 1 sleep 0.1";
     for (int i = 1; i <= 5; ++i)
-      cmd += " mousemove " + std::to_string(x + (tx - x) * i / 5) + " " + std::to_string(y + (ty - y) * i / 5) +
-             " sleep 0.05";
+      cmd += " mousemove " + std::to_string(x + (tx - x) * i / 5) + " " +
+             std::to_string(y + (ty - y) * i / 5) + " sleep 0.05";
     run(cmd + " sleep 0.1 mouseup 1 sleep 0.1");
   }
   void click(int x, int y) {

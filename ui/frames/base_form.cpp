@@ -30,8 +30,9 @@ QStringList QtNameFilters(const QString& filter) {
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     const QString& desc = parts[i];
     // Qt filters by the last bracketed list; add it unless the text ends with it.
-    out << (desc.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')')) ? desc
-                                                                          : desc + QLatin1String(" (") + patterns + QLatin1Char(')'));
+    out << (desc.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))
+                ? desc
+                : desc + QLatin1String(" (") + patterns + QLatin1Char(')'));
   }
   return out;
 }
@@ -40,16 +41,17 @@ void WireTypeChange(QFileDialog& dialog, const QString& filter) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   const QStringList names = QtNameFilters(filter);
   dialog.setNameFilters(names);
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filter, names](const QString& chosen) {
-    const qsizetype index = names.indexOf(chosen);
-    if (index < 0) return;
-    // The name as typed; nothing typed, nothing to rename.
-    const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    const QString typed = edit ? edit->text() : QString();
-    if (typed.isEmpty()) return;
-    const QString renamed = TypeChange(filter, static_cast<int>(index) + 1, typed);
-    if (!renamed.isEmpty()) dialog.selectFile(renamed);
-  });
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, filter, names](const QString& chosen) {
+                     const qsizetype index = names.indexOf(chosen);
+                     if (index < 0) return;
+                     // The name as typed; nothing typed, nothing to rename.
+                     const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                     const QString typed = edit ? edit->text() : QString();
+                     if (typed.isEmpty()) return;
+                     const QString renamed = TypeChange(filter, static_cast<int>(index) + 1, typed);
+                     if (!renamed.isEmpty()) dialog.selectFile(renamed);
+                   });
 }
 
 }  // namespace zk::ui

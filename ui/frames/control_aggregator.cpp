@@ -19,7 +19,8 @@ void append(List& l, QObject* c) {
   if (!contains(l, c)) l.emplace_back(c);
 }
 void remove(List& l, const QObject* c) {
-  l.erase(std::remove_if(l.begin(), l.end(), [c](const QPointer<QObject>& p) { return p.data() == c; }), l.end());
+  l.erase(std::remove_if(l.begin(), l.end(), [c](const QPointer<QObject>& p) { return p.data() == c; }),
+          l.end());
 }
 // Moves every live entry of from into to (a union), then empties from.
 void moveAll(List& from, List& to) {

@@ -36,8 +36,7 @@ class TFormLife {
 // Constructs a form and runs its Init. When Init throws, the partly started
 // form is cleaned up and deleted, and the exception reaches the caller.
 template <typename T, typename... Args>
-  requires std::derived_from<T, TFormLife>
-T* makeForm(Args&&... args) {
+requires std::derived_from<T, TFormLife> T* makeForm(Args&&... args) {
   T* form = new T(std::forward<Args>(args)...);
   try {
     form->Init();

@@ -84,8 +84,8 @@ void TZK2SubFormBase::dispatch(const TConnAMessage* msg, const TDestBufferSet& r
           t->view->AddDSPStatData(h);
       });
   if (!r.ok && badStreams_++ == 0)
-    qWarning().noquote() << (self_ ? self_->objectName() : QString()) << "ignores a DSP message:"
-                         << QString::fromStdString(r.error);
+    qWarning().noquote() << (self_ ? self_->objectName() : QString())
+                         << "ignores a DSP message:" << QString::fromStdString(r.error);
 }
 
 TZK2SubForm::TZK2SubForm(QWidget* parent, ICustomZK2MainForm* mainForm)

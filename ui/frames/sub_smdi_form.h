@@ -23,7 +23,8 @@ class TZK2SubSMDIForm : public TSMDIForm, public TZK2SubFormBase {
   // (times valueModifierY) widened by iy of its height on each side, the
   // bottom axis the X range widened by ix of its width; an axis whose range
   // would be empty, reversed or undefined stays as it is.
-  static void AutoZoom(chart::IChart& chart, double ix, double iy, double valueModifierY, const TMinMaxRect& mm);
+  static void AutoZoom(chart::IChart& chart, double ix, double iy, double valueModifierY,
+                       const TMinMaxRect& mm);
   // Widens mm to hold the point; a field still NaN takes the point's value.
   static void UpdateMinMax(TMinMaxRect& mm, double x, double y);
 };

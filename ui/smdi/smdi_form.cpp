@@ -26,9 +26,12 @@ struct GlyphColors {
 };
 GlyphColors glyphColors(TButtonState s) {
   switch (s) {
-    case bsPressed: return {0x404040, 0xBDBDBD, 0x888888, 0xA0A0A0};
-    case bsHot: return {0x404040, 0xE2E2E2, 0xA3A3A3, 0xC0C0C0};
-    default: return {0x808080, 0xE2E2E2, 0xD6D6D6, 0xD6D6D6};
+    case bsPressed:
+      return {0x404040, 0xBDBDBD, 0x888888, 0xA0A0A0};
+    case bsHot:
+      return {0x404040, 0xE2E2E2, 0xA3A3A3, 0xC0C0C0};
+    default:
+      return {0x808080, 0xE2E2E2, 0xD6D6D6, 0xD6D6D6};
   }
 }
 
@@ -161,12 +164,24 @@ void TSMDIForm::drawButton(QPainter& p, TButtonType bt, TButtonState state) cons
   if (images_) {
     int base = 0;
     switch (bt) {
-      case btntSysMenu: base = kGlyphSysMenu; break;
-      case btntMax: base = style_.maximized ? kGlyphRestore : kGlyphMax; break;
-      case btntMin: base = kGlyphMin; break;
-      case btntClose: base = kGlyphClose; break;
-      case btntLock: base = allowMove_ ? kGlyphUnlocked : kGlyphLocked; break;
-      case btntMore: base = kGlyphMore; break;
+      case btntSysMenu:
+        base = kGlyphSysMenu;
+        break;
+      case btntMax:
+        base = style_.maximized ? kGlyphRestore : kGlyphMax;
+        break;
+      case btntMin:
+        base = kGlyphMin;
+        break;
+      case btntClose:
+        base = kGlyphClose;
+        break;
+      case btntLock:
+        base = allowMove_ ? kGlyphUnlocked : kGlyphLocked;
+        break;
+      case btntMore:
+        base = kGlyphMore;
+        break;
     }
     const int index = base + state;
     if (index < images_->count()) p.drawImage(r.topLeft(), images_->image(index));
@@ -196,7 +211,9 @@ void TSMDIForm::drawButton(QPainter& p, TButtonType bt, TButtonState state) cons
         p.drawLine(x + 3, y + 4, x + 12, y + 4);
       }
       break;
-    case btntMin: p.fillRect(x + 4, y + 10, 8, 2, glyph); break;
+    case btntMin:
+      p.fillRect(x + 4, y + 10, 8, 2, glyph);
+      break;
     case btntClose:  // an X drawn twice, one pixel apart
       for (int pass = 0; pass < 2; ++pass) {
         p.setPen(QPen(pass == 0 ? light : glyph, 1));

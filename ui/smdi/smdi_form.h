@@ -19,7 +19,6 @@
 
 class QLabel;
 
-
 namespace zk::ui {
 
 // Glyph index bases in Images (16 x 16 cells; index = base + state).

@@ -25,12 +25,18 @@ int ButtonSlot(TButtonType bt, const TSMDIStyle& style, TButtonTypeSet icons) {
   const int lock = icons.contains(btntLock) ? close + 1 : 0;
   const int max = style.maxBox ? lock + 1 : 0;
   switch (bt) {
-    case btntSysMenu: return sys;
-    case btntMore: return icons.contains(btntMore) ? sys + 1 : 0;
-    case btntClose: return close;
-    case btntLock: return lock;
-    case btntMax: return max;
-    case btntMin: return style.minBox ? max + 1 : 0;
+    case btntSysMenu:
+      return sys;
+    case btntMore:
+      return icons.contains(btntMore) ? sys + 1 : 0;
+    case btntClose:
+      return close;
+    case btntLock:
+      return lock;
+    case btntMax:
+      return max;
+    case btntMin:
+      return style.minBox ? max + 1 : 0;
   }
   return 0;
 }
@@ -41,18 +47,25 @@ QRect ButtonRect(TButtonType bt, const QRect& caption, const TSMDIStyle& style, 
   if (p <= 0 || caption.isEmpty()) return {};
   const int s = titleBarSize - 1;
   // Exclusive edges, as the slots are counted.
-  const int left = IsLeftButton(bt) ? caption.left() + s * (p - 1) : caption.left() + caption.width() - s * (p - 1) - s;
+  const int left =
+      IsLeftButton(bt) ? caption.left() + s * (p - 1) : caption.left() + caption.width() - s * (p - 1) - s;
   return QRect(left, caption.top(), s, caption.height());
 }
 
 THitCode ButtonHitCode(TButtonType bt) {
   switch (bt) {
-    case btntSysMenu: return htSysMenu;
-    case btntMax: return htMaxButton;
-    case btntMin: return htMinButton;
-    case btntClose: return htClose;
-    case btntLock: return htLock;
-    case btntMore: return htMore;
+    case btntSysMenu:
+      return htSysMenu;
+    case btntMax:
+      return htMaxButton;
+    case btntMin:
+      return htMinButton;
+    case btntClose:
+      return htClose;
+    case btntLock:
+      return htLock;
+    case btntMore:
+      return htMore;
   }
   return htNowhere;
 }
@@ -108,8 +121,8 @@ Edges intersect(const Edges& a, const Edges& b) {
 
 }  // namespace
 
-QRect SnapAndClamp(const QRect& proposed, QSize currentSize, const std::vector<QRect>& siblings, const QRect& area,
-                   int buffer) {
+QRect SnapAndClamp(const QRect& proposed, QSize currentSize, const std::vector<QRect>& siblings,
+                   const QRect& area, int buffer) {
   int x = proposed.x(), y = proposed.y();
   const int cx = proposed.width(), cy = proposed.height();
   const Edges self = edges(proposed);

@@ -21,9 +21,9 @@ using TButtonTypeSet = EnumSet<TButtonType, uint8_t>;
 inline constexpr TButtonTypeSet kDefaultHeaderIcons{btntClose, btntLock, btntMore};
 
 inline constexpr int kTitleBarSize = 17;
-inline constexpr int kSnapBuffer = 10;   // snap distance
-inline constexpr int kSnapGap = 3;       // gap left beside a sibling after a snap
-inline constexpr int kResizeCorner = 10; // the bottom-right square that resizes
+inline constexpr int kSnapBuffer = 10;    // snap distance
+inline constexpr int kSnapGap = 3;        // gap left beside a sibling after a snap
+inline constexpr int kResizeCorner = 10;  // the bottom-right square that resizes
 
 // What a point of the window is (the values follow the system's hit codes).
 enum THitCode : int {
@@ -80,7 +80,7 @@ QSize MinimumTrackSize(int titleBarSize = kTitleBarSize);
 // area (the right and bottom edges win for a window larger than the area);
 // a pure move whose left or top edge comes within buffer of the area's left
 // or top edge lands on it.
-QRect SnapAndClamp(const QRect& proposed, QSize currentSize, const std::vector<QRect>& siblings, const QRect& area,
-                   int buffer = kSnapBuffer);
+QRect SnapAndClamp(const QRect& proposed, QSize currentSize, const std::vector<QRect>& siblings,
+                   const QRect& area, int buffer = kSnapBuffer);
 
 }  // namespace zk::ui

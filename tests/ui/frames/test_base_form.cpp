@@ -104,13 +104,13 @@ TEST(BaseForm, TypeChangeKeepsTheExtensionInStepWithTheFilter) {
   };
   const Case cases[] = {
       {two, 1, "scan.bin", "scan.xyz"},
-      {two, 2, "scan.bin", "scan."},          // "*.*" leaves a lone dot
+      {two, 2, "scan.bin", "scan."},               // "*.*" leaves a lone dot
       {two, 1, "/data/rec/scan.bin", "scan.xyz"},  // the folder is dropped
-      {two, 1, "scan", "scan.xyz"},           // added when there was none
-      {two, 1, "scan.tar.gz", "scan.tar.xyz"},  // only the last extension
+      {two, 1, "scan", "scan.xyz"},                // added when there was none
+      {two, 1, "scan.tar.gz", "scan.tar.xyz"},     // only the last extension
       {"Pair|*.a;*.b", 1, "scan.bin", "scan.a"},
-      {"Any|", 1, "scan.bin", "scan"},        // an empty pattern removes it
-      {two, 3, "scan.bin", "scan.bin"},       // outside the filter: unchanged
+      {"Any|", 1, "scan.bin", "scan"},   // an empty pattern removes it
+      {two, 3, "scan.bin", "scan.bin"},  // outside the filter: unchanged
       {two, 0, "scan.bin", "scan.bin"},
       {"", 1, "scan.bin", "scan.bin"},
   };

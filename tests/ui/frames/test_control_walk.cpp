@@ -85,7 +85,8 @@ TEST(ControlWalk, DescendantsFirstRootLastInternalsPassedThrough) {
 TEST(ControlWalk, EnableControlsSetsOwnFlagsAndTheContainerOnlyWhenAsked) {
   Form f;
   EnableControls(f.root.get(), false, false);
-  for (QWidget* w : std::initializer_list<QWidget*>{f.panel, f.edit, f.check, f.spin, f.combo, f.inner, f.button})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{f.panel, f.edit, f.check, f.spin, f.combo, f.inner, f.button})
     EXPECT_FALSE(OwnEnabled(w)) << w->objectName().toStdString();
   EXPECT_TRUE(OwnEnabled(f.root.get()));
   // The spin box's own line edit is greyed with it but not set as a control of its own.

@@ -21,7 +21,8 @@ namespace {
 // frame hands it.
 class ProbeView : public TZK2SubForm {
  public:
-  explicit ProbeView(QWidget* parent = nullptr, ICustomZK2MainForm* main = nullptr) : TZK2SubForm(parent, main) {
+  explicit ProbeView(QWidget* parent = nullptr, ICustomZK2MainForm* main = nullptr)
+      : TZK2SubForm(parent, main) {
     setObjectName("ProbeView");
     panel = new QWidget(this);
     panel->setObjectName("panel");
@@ -72,11 +73,13 @@ TEST(SubForm, AlertBroadcastSwitchesEveryControlAsOneGroup) {
   int32_t r = 99;
   v->AlertForm({afgModeA, afgBandScan}, r, false);
   EXPECT_EQ(r, 0);
-  for (QWidget* w : std::initializer_list<QWidget*>{v->panel, v->level, v->hold, v->start}) EXPECT_FALSE(OwnEnabled(w));
+  for (QWidget* w : std::initializer_list<QWidget*>{v->panel, v->level, v->hold, v->start})
+    EXPECT_FALSE(OwnEnabled(w));
   EXPECT_TRUE(OwnEnabled(v.get()));  // the frame itself is never filed
   v->AlertForm({afgModeA, afgBandScanStop}, r, false);
   EXPECT_EQ(r, 1);
-  for (QWidget* w : std::initializer_list<QWidget*>{v->panel, v->level, v->hold, v->start}) EXPECT_TRUE(OwnEnabled(w));
+  for (QWidget* w : std::initializer_list<QWidget*>{v->panel, v->level, v->hold, v->start})
+    EXPECT_TRUE(OwnEnabled(w));
   // -1: states are refiled and re-applied unchanged.
   v->start->setEnabled(false);
   v->AlertForm({afgConfChange});
@@ -93,7 +96,8 @@ TEST(SubForm, PassiveFilesButTouchesNothing) {
   EXPECT_EQ(r, 0);
   EXPECT_EQ(v->CAG().DControls().size(), 4u);
   EXPECT_TRUE(v->CAG().EControls().empty());
-  for (QWidget* w : std::initializer_list<QWidget*>{v->panel, v->level, v->hold, v->start}) EXPECT_TRUE(OwnEnabled(w));
+  for (QWidget* w : std::initializer_list<QWidget*>{v->panel, v->level, v->hold, v->start})
+    EXPECT_TRUE(OwnEnabled(w));
 }
 
 TEST(SubForm, ViewDisablingAPanelAndReEnablingASubsetKeepsItsLists) {

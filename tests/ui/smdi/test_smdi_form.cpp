@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <cmath>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "support/fake_chart.h"
@@ -120,6 +121,35 @@ TEST_F(SMDIFormTest, ButtonsAndCaptionDoubleClick) {
   EXPECT_FALSE(b->isVisible());
 }
 
+TEST_F(SMDIFormTest, SystemButtonsAreDrawnAndMenuEnabledButDoNothing) {
+  TSMDIStyle st;
+  st.sysMenu = st.minBox = true;
+  b->setWindowStyle(st);
+  const QRect before = b->geometry();
+  // Minimise shows pressed while held, and releasing over it changes nothing.
+  const QPoint min = b->buttonRect(btntMin).center();
+  QTest::mousePress(b, Qt::LeftButton, {}, min);
+  EXPECT_EQ(b->buttonState(btntMin), bsPressed);
+  QTest::mouseRelease(b, Qt::LeftButton, {}, min);
+  EXPECT_EQ(b->buttonState(btntMin), bsNormal);
+  EXPECT_EQ(b->geometry(), before);
+  EXPECT_TRUE(b->isVisible());
+  // The system menu: items enabled as the style allows.
+  QTest::mouseClick(b, Qt::LeftButton, {}, b->buttonRect(btntSysMenu).center());
+  QMenu* menu = b->SystemMenu();
+  ASSERT_NE(menu, nullptr);
+  std::string states;
+  for (QAction* act : menu->actions())
+    if (!act->isSeparator())
+      states += act->text().remove('&').toStdString() + (act->isEnabled() ? "+ " : "- ");
+  EXPECT_EQ(states, "Restore- Move+ Size- Minimize+ Maximize- Close+ ");
+  menu->actions().at(3)->trigger();  // Minimize: nothing happens
+  EXPECT_TRUE(b->isVisible());
+  EXPECT_EQ(b->geometry(), before);
+  menu->actions().back()->trigger();  // Close closes
+  EXPECT_FALSE(b->isVisible());
+}
+
 TEST_F(SMDIFormTest, OneActiveWindowAndStackingFollowsRaise) {
   const auto stack = [this] {
     std::string s;
@@ -221,7 +251,8 @@ TEST_F(SMDIFormTest, Snapshots) {
   EXPECT_FALSE(test::saveSnapshot(img, "frames", "smdi_windows").empty());
   // The caption buttons enlarged, for looking at the glyphs.
   const QImage caption = b->grab(b->captionRect().adjusted(-1, -1, 1, 1)).toImage();
-  EXPECT_FALSE(test::saveSnapshot(caption.scaled(caption.size() * 4), "frames", "smdi_caption_glyphs").empty());
+  EXPECT_FALSE(
+      test::saveSnapshot(caption.scaled(caption.size() * 4), "frames", "smdi_caption_glyphs").empty());
 }
 
 }  // namespace

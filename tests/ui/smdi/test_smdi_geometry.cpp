@@ -71,11 +71,11 @@ TEST(SMDIGeometry, HitCodes) {
     int expected;
   };
   const Case cases[] = {
-      {{8, 8}, true, htSysMenu},      {{20, 8}, true, htMore},      {{100, 8}, true, htCaption},
-      {{190, 8}, true, htClose},      {{175, 8}, true, htLock},     {{160, 8}, true, htMaxButton},
-      {{140, 8}, true, htMinButton},  {{100, 50}, true, htClient},  {{0, 50}, true, htBorder},
+      {{8, 8}, true, htSysMenu},        {{20, 8}, true, htMore},          {{100, 8}, true, htCaption},
+      {{190, 8}, true, htClose},        {{175, 8}, true, htLock},         {{160, 8}, true, htMaxButton},
+      {{140, 8}, true, htMinButton},    {{100, 50}, true, htClient},      {{0, 50}, true, htBorder},
       {{199, 99}, true, htBottomRight}, {{190, 90}, true, htBottomRight}, {{189, 95}, true, htClient},
-      {{195, 89}, true, htClient},    {{199, 99}, false, htBorder}, {{195, 95}, false, htClient},
+      {{195, 89}, true, htClient},      {{199, 99}, false, htBorder},     {{195, 95}, false, htClient},
       {{200, 50}, true, htNowhere},
   };
   for (const auto& c : cases)
@@ -110,8 +110,9 @@ TEST(SMDIGeometry, SnapAndClamp) {
       {"larger than the area", {50, 50, 900, 80}, {-100, 50, 900, 80}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(str(SnapAndClamp(c.proposed, c.proposed.size() == QSize(900, 80) ? QSize(900, 80) : sz, {sib}, area)),
-              str(c.expected))
+    EXPECT_EQ(
+        str(SnapAndClamp(c.proposed, c.proposed.size() == QSize(900, 80) ? QSize(900, 80) : sz, {sib}, area)),
+        str(c.expected))
         << c.what;
   // A resize near the left edge is not pulled onto it.
   EXPECT_EQ(str(SnapAndClamp({5, 300, 150, 90}, sz, {}, area)), "5,300 150x90");
