@@ -47,7 +47,7 @@ FbError toError(const FbException& e, std::string_view where) {
   }
   std::string msg(buf);
   if (!where.empty()) msg = std::string(where) + ": " + msg;
-  return FbError(std::move(msg), std::move(codes));
+  return FbError(std::move(msg), std::move(codes), buf);
 }
 
 // Runs f with a fresh status wrapper and turns Firebird's exception into ours.

@@ -34,8 +34,11 @@ namespace zk::db::fb {
 
 class FbError : public DbError {
  public:
-  FbError(std::string message, std::vector<intptr_t> codes)
-      : DbError(std::move(message)), codes_(std::move(codes)) {}
+  FbError(std::string message, std::vector<intptr_t> codes, std::string engineText = {})
+      : DbError(std::move(message)), codes_(std::move(codes)), engineText_(std::move(engineText)) {}
+  // Firebird's formatted status alone, without the statement or step that
+  // met it (what() has both).
+  const std::string& engineText() const { return engineText_; }
   // The Firebird error codes (isc_*) in the status vector, in order.
   const std::vector<intptr_t>& codes() const { return codes_; }
   bool has(intptr_t code) const;
@@ -45,6 +48,7 @@ class FbError : public DbError {
 
  private:
   std::vector<intptr_t> codes_;
+  std::string engineText_;
 };
 
 // Sets FIREBIRD_LOCK to a per-user folder (created when missing) unless it is
