@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "storage/db/db_schema.h"
+#include "storage/db/fb_services.h"
 #include "core/datetime.h"
 #include "core/zlib_stream.h"
 
