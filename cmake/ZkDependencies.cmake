@@ -57,7 +57,8 @@ if(NOT ZK_HEADLESS)
   zk_require(QCustomPlotQt6_FOUND "QCustomPlot (Qt 6)" "libqcustomplot-dev")
   set(CMAKE_AUTOMOC ON)
 else()
-  # The headless build still may use QtCore where it is the natural tool.
-  find_package(Qt6 6.4 COMPONENTS Core)
-  zk_require(Qt6_FOUND "Qt 6 Core" "qt6-base-dev")
+  # The headless build still may use QtCore where it is the natural tool, and
+  # Qt Gui for the map engine, which paints into images without widgets.
+  find_package(Qt6 6.4 COMPONENTS Core Gui)
+  zk_require(Qt6_FOUND "Qt 6 Core and Gui" "qt6-base-dev")
 endif()
