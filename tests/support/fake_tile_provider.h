@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,7 +53,7 @@ class TFakeTileProvider : public zk::map::TCustomTileProvider {
       std::lock_guard lk(m_);
       requests_.push_back({AX, AY, AZoom, AType, clock_.nowMs()});
     }
-    if (!answer_) return nullptr;
+    if (!answer_ || (answerIf && !answerIf(AX, AY))) return nullptr;
     return MakeTile(AX, AY, AZoom, AType, AWidth, AHeight);
   }
   using zk::map::TCustomTileProvider::RequestTile;
@@ -76,6 +77,8 @@ class TFakeTileProvider : public zk::map::TCustomTileProvider {
 
   uint32_t color = 0xFF3080C0;
   std::atomic<bool> ready{true};
+  // When set, only cells it accepts are answered.
+  std::function<bool(int64_t x, int64_t y)> answerIf;
 
  private:
   Clock& clock_;
@@ -129,12 +132,12 @@ class TThreadedTileProvider final : public zk::map::TCustomTileProvider {
       TFakeRequest r{};
       {
         std::unique_lock lk(m_);
-        cv_.wait_for(lk, std::chrono::milliseconds(flood_ ? 0 : 50), [&] { return stop_ || !pending_.empty(); });
+        cv_.wait_for(lk, std::chrono::milliseconds(flood_ && n < kFloodTiles ? 0 : 50), [&] { return stop_ || !pending_.empty(); });
         if (stop_) return;
         if (!pending_.empty()) {
           r = pending_.front();
           pending_.pop_front();
-        } else if (flood_) {
+        } else if (flood_ && n < kFloodTiles) {
           // A cell near the world's middle at zoom 3, asked for or not.
           r = {int64_t(256 * (n % 8)), int64_t(256 * ((n / 8) % 8)), 3, zk::map::TMapSubType::subtNone, 0};
           ++n;
@@ -150,6 +153,8 @@ class TThreadedTileProvider final : public zk::map::TCustomTileProvider {
     }
   }
 
+  // Unclaimed tiles stay with the provider, so a flood is kept finite.
+  static constexpr uint64_t kFloodTiles = 2000;
   bool flood_;
   std::mutex m_;
   std::condition_variable cv_;
