@@ -48,6 +48,8 @@ class MapFixture : public ::testing::Test {
   zk::replay::DirectInvoker invoker;
   zk::map::TMemoryTileCache cache{clock};
   TFakeTileProvider fake{clock};
+  TFakeTileProvider silent{clock, false, 500};  // never answers, rate limited
+  TFakeTileProvider later{clock, false};        // answers only through Deliver
   zk::map::TDummyTileProvider dummy;
   std::unique_ptr<zk::map::TCustomTileMap> map;
 };
