@@ -93,9 +93,9 @@ void TCustomTileMap::ActiveProvider(TCustomTileProvider* TP) {
 void TCustomTileMap::ClearMap() {
   Lock lk(FCS);
   if (FTileCache && FActiveTileProvider)
-    for (const auto& t : FTiles) FTileCache->SaveTile(t.get(), FActiveTileProvider->ProviderID());
-  FTiles.clear();
-  FRequestQueue.clear();
+    for (const auto& t : FTiles.items()) FTileCache->SaveTile(t.get(), FActiveTileProvider->ProviderID());
+  FTiles.Clear();
+  FRequestQueue.Clear();
   Invalidate();
 }
 
@@ -318,15 +318,14 @@ TCellInfo InfoOf(const TCustomTile& t) {
 std::vector<TCellInfo> TCustomTileMap::LoadedCells() const {
   Lock lk(FCS);
   std::vector<TCellInfo> out;
-  for (const auto& t : FTiles) out.push_back(InfoOf(*t));
+  for (const auto& t : FTiles.items()) out.push_back(InfoOf(*t));
   return out;
 }
 
 std::vector<TCellInfo> TCustomTileMap::QueuedCells() const {
   Lock lk(FCS);
   std::vector<TCellInfo> out;
-  for (const auto& t : FRequestQueue)
-    if (t) out.push_back(InfoOf(*t));
+  for (const auto& t : FRequestQueue.items()) out.push_back(InfoOf(*t));
   return out;
 }
 
@@ -432,7 +431,7 @@ void TCustomTileMap::Redraw() {
         bool anyTile;
         {
           Lock lk(FCS);
-          for (const auto& t : FTiles)
+          for (const auto& t : FTiles.items())
             if (t->Zoom() == FZoom && t->SubType() == FSubType && InViewPort(*t)) DrawTile(*t);
           anyTile = !FTiles.empty();
         }

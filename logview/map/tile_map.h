@@ -27,6 +27,7 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/clock.h"
@@ -50,6 +51,52 @@ struct TCellInfo {
   int64_t LastRequested = 0;
   int64_t LastDrawn = 0;
   bool HasBitmap = false;
+};
+
+// The map's tiles or requests, with a count per cell so that looking for a
+// cell that is not there (most lookups while a view fills) needs no search.
+class TTileList {
+ public:
+  using Ptr = std::unique_ptr<TCustomTile>;
+  void Add(Ptr t);
+  TCustomTile* Find(int64_t x, int64_t y, int zoom, TMapSubType type) const;
+  template <typename Pred>
+  void RemoveIf(Pred pred) {
+    std::erase_if(items_, [&](const Ptr& t) {
+      if (!pred(t)) return false;
+      Forget(*t);
+      return true;
+    });
+  }
+  void Clear() {
+    items_.clear();
+    cells_.clear();
+  }
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  // The tiles themselves; reordering is fine, adding or removing is not.
+  std::vector<Ptr>& items() { return items_; }
+  const std::vector<Ptr>& items() const { return items_; }
+
+ private:
+  struct Key {
+    int64_t x, y;
+    int zoom;
+    TMapSubType type;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
+      h ^= static_cast<uint64_t>(k.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+      h ^= static_cast<uint64_t>(k.zoom) * 31 + static_cast<uint64_t>(k.type);
+      return static_cast<size_t>(h);
+    }
+  };
+  static Key KeyOf(const TCustomTile& t) { return {t.X(), t.Y(), t.Zoom(), t.SubType()}; }
+  void Forget(const TCustomTile& t);
+  std::vector<Ptr> items_;
+  std::unordered_map<Key, int, KeyHash> cells_;
 };
 
 class TCustomTileMap final : public TBaseTileMap, private ITileReadyHandler {
@@ -201,9 +248,9 @@ class TCustomTileMap final : public TBaseTileMap, private ITileReadyHandler {
   bool FGrayScale = false;
   bool FShowCenter = false;
   std::vector<TCustomTileProvider*> FTileProviders;
-  std::vector<std::unique_ptr<TCustomTile>> FTiles;
+  TTileList FTiles;
   TCustomTileCache* FTileCache = nullptr;
-  std::vector<std::unique_ptr<TCustomTile>> FRequestQueue;
+  TTileList FRequestQueue;
   TRect FViewPort;
   std::atomic<bool> FMustRedraw{true};
   std::atomic<bool> FPaintStarted{false};

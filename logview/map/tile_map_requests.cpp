@@ -24,6 +24,23 @@ constexpr int64_t kBusySleepMs = 1;
 constexpr double kMaxWorldPixel = 4.0e18;
 }  // namespace
 
+void TTileList::Add(Ptr t) {
+  ++cells_[KeyOf(*t)];
+  items_.push_back(std::move(t));
+}
+
+void TTileList::Forget(const TCustomTile& t) {
+  auto it = cells_.find(KeyOf(t));
+  if (it != cells_.end() && --it->second <= 0) cells_.erase(it);
+}
+
+TCustomTile* TTileList::Find(int64_t x, int64_t y, int zoom, TMapSubType type) const {
+  if (!cells_.contains({x, y, zoom, type})) return nullptr;
+  for (const auto& t : items_)
+    if (t->X() == x && t->Y() == y && t->Zoom() == zoom && t->SubType() == type) return t.get();
+  return nullptr;
+}
+
 bool TCustomTileMap::SnapToCell(const TPointF& P, int64_t& x, int64_t& y) const {
   if (!(std::fabs(P.X) < kMaxWorldPixel) || !(std::fabs(P.Y) < kMaxWorldPixel)) return false;
   // nearbyint rounds halves to even in the default rounding mode.
@@ -34,16 +51,12 @@ bool TCustomTileMap::SnapToCell(const TPointF& P, int64_t& x, int64_t& y) const 
 
 TCustomTile* TCustomTileMap::FindLoaded(int64_t x, int64_t y, int zoom, TMapSubType type) const {
   Lock lk(FCS);
-  for (const auto& t : FTiles)
-    if (t->X() == x && t->Y() == y && t->Zoom() == zoom && t->SubType() == type) return t.get();
-  return nullptr;
+  return FTiles.Find(x, y, zoom, type);
 }
 
 TCustomTile* TCustomTileMap::FindQueued(int64_t x, int64_t y, int zoom, TMapSubType type) const {
   Lock lk(FCS);
-  for (const auto& t : FRequestQueue)
-    if (t && t->X() == x && t->Y() == y && t->Zoom() == zoom && t->SubType() == type) return t.get();
-  return nullptr;
+  return FRequestQueue.Find(x, y, zoom, type);
 }
 
 TCustomTile* TCustomTileMap::LookupTile(int64_t x, int64_t y, int zoom, TMapSubType type) const {
@@ -73,13 +86,13 @@ void TCustomTileMap::RequestTile(double lat, double lon) {
   if (tile) {
     tile->Owned = this;
     bounds = tile->Bounds();
-    FTiles.push_back(std::move(tile));
+    FTiles.Add(std::move(tile));
     Invalidate();
   } else {
     auto request = std::make_unique<TCustomTile>(x, y, FZoom, FSubType, FTileWidth, FTileHeight, provider.CMPJ(),
                                                  clock_);
     bounds = request->Bounds();
-    FRequestQueue.push_back(std::move(request));
+    FRequestQueue.Add(std::move(request));
   }
   RequestNeighbours(bounds);
 }
@@ -91,8 +104,11 @@ void TCustomTileMap::RequestNeighbours(const TRect& bounds) {
   static constexpr int kDirs[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
   for (const auto& d : kDirs) {
     const TRect r = bounds.Offset(d[0] * W, d[1] * H);
+    // The cheap view test first: both tests are pure, and most cells that
+    // are out of view then need no projection.
+    if (!InViewPort(r)) continue;
     const TPointF G = WorldToLL(static_cast<double>(r.Left), static_cast<double>(r.Top));
-    if (!LookupTileLL(G, FZoom, FSubType) && InViewPort(r)) RequestTile(G.Y, G.X);
+    if (!LookupTileLL(G, FZoom, FSubType)) RequestTile(G.Y, G.X);
   }
 }
 
@@ -124,11 +140,11 @@ bool TCustomTileMap::TileReady(TCustomTileProvider* Sender, TCustomTile* ATile) 
   TCustomTile* queued = FindQueued(ATile->X(), ATile->Y(), ATile->Zoom(), ATile->SubType());
   if (!queued) return false;
   if (queued->Requested) RequestNeighbours(queued->Bounds());
-  std::erase_if(FRequestQueue, [&](const auto& t) { return t.get() == queued; });
+  FRequestQueue.RemoveIf([&](const auto& t) { return t.get() == queued; });
   if (loaded) return false;
   ATile->Owned = this;
   ATile->LastDrawn = clock_.nowMs();
-  FTiles.emplace_back(ATile);
+  FTiles.Add(TTileList::Ptr(ATile));
   Invalidate();
   return true;
 }
@@ -138,13 +154,13 @@ void TCustomTileMap::RunPass(TCustomTileProvider& provider, int64_t now) {
   const int rate = provider.RateLimit();
   const TPointF C{FVPOffset.X + static_cast<double>(FViewPort.Width() / 2),
                   FVPOffset.Y + static_cast<double>(FViewPort.Height() / 2)};
-  std::sort(FRequestQueue.begin(), FRequestQueue.end(),
-            [&](const auto& a, const auto& b) { return CompareRequests(*a, *b, C) < 0; });
-  for (auto& e : FRequestQueue) {
-    if (!e) continue;
+  auto& queue = FRequestQueue.items();
+  std::sort(queue.begin(), queue.end(), [&](const auto& a, const auto& b) { return CompareRequests(*a, *b, C) < 0; });
+  std::vector<const TCustomTile*> dropped;
+  for (auto& e : queue) {
     if (e->Requested) {
       if (e->RequestRetries > kMaxRetries) {
-        e.reset();
+        dropped.push_back(e.get());
       } else if (now - e->LastRequested > rate) {
         e->Requested = false;
         e->LastRequested = 0;
@@ -166,7 +182,9 @@ void TCustomTileMap::RunPass(TCustomTileProvider& provider, int64_t now) {
       if (rate > 0) break;  // one provider request per pass
     }
   }
-  std::erase(FRequestQueue, nullptr);
+  if (!dropped.empty())
+    FRequestQueue.RemoveIf(
+        [&](const auto& t) { return std::find(dropped.begin(), dropped.end(), t.get()) != dropped.end(); });
   passClock_ = now;
 }
 
@@ -201,7 +219,7 @@ void TCustomTileMap::CleanUp() {
   if (cache) cache->CleanCache(kCacheUnusedMs);
   Lock lk(FCS);
   const int64_t now = clock_.nowMs();
-  std::erase_if(FTiles, [&](const auto& t) {
+  FTiles.RemoveIf([&](const auto& t) {
     return now - t->LastDrawn > kTileUndrawnMs && t->Owned == this && !t->Requested;
   });
 }
