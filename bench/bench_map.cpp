@@ -45,13 +45,14 @@ void BM_MapRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_MapRedraw)->Unit(benchmark::kMillisecond);
 
-// A tile that compresses like a map image: smooth areas with some noise.
-std::unique_ptr<TCustomTile> MapLikeTile(zk::Clock& clock, const TCustomMapProjection& pj, int64_t x) {
+// A tile that compresses like a map image: flat areas (noise 0, like a road
+// map) or with noise in every pixel (like a photograph).
+std::unique_ptr<TCustomTile> MapLikeTile(zk::Clock& clock, const TCustomMapProjection& pj, int64_t x, int noise) {
   QImage img(256, 256, QImage::Format_ARGB32);
   std::mt19937 rng(3);
   for (int yy = 0; yy < 256; ++yy)
     for (int xx = 0; xx < 256; ++xx) {
-      const uint32_t n = rng() % 8;
+      const uint32_t n = noise ? rng() % static_cast<uint32_t>(noise) : 0;
       img.setPixel(xx, yy, 0xFF000000u | ((xx / 32 * 20 + n) << 16) | ((yy / 16 * 10 + n) << 8) | 0xC0);
     }
   std::vector<uint8_t> bytes;
@@ -66,7 +67,7 @@ void BM_SaveTile(benchmark::State& state) {
   zk::ManualClock clock;
   TGMapProjection pj;
   TMemoryTileCache cache(clock);
-  auto tile = MapLikeTile(clock, pj, 0);
+  auto tile = MapLikeTile(clock, pj, 0, static_cast<int>(state.range(0)));
   int provider = 0;
   for (auto _ : state) {
     cache.SaveTile(tile.get(), ++provider);  // a new key every time
@@ -81,13 +82,13 @@ void BM_SaveTile(benchmark::State& state) {
   cache.EntryData(TTileKey::Of(*tile, -5), stored);
   state.counters["stored_bytes"] = static_cast<double>(stored.size());
 }
-BENCHMARK(BM_SaveTile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTile)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTile(benchmark::State& state) {
   zk::ManualClock clock;
   TGMapProjection pj;
   TMemoryTileCache cache(clock);
-  auto tile = MapLikeTile(clock, pj, 0);
+  auto tile = MapLikeTile(clock, pj, 0, static_cast<int>(state.range(0)));
   cache.SaveTile(tile.get(), 1);
   const TTileKey key = TTileKey::Of(*tile, 1);
   for (auto _ : state) {
@@ -95,7 +96,7 @@ void BM_LoadTile(benchmark::State& state) {
     benchmark::DoNotOptimize(t->Bitmap());
   }
 }
-BENCHMARK(BM_LoadTile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTile)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_RequestFlood(benchmark::State& state) {
   zk::ManualClock clock;

@@ -95,8 +95,13 @@ class TTileList {
   };
   static Key KeyOf(const TCustomTile& t) { return {t.X(), t.Y(), t.Zoom(), t.SubType()}; }
   void Forget(const TCustomTile& t);
+  // Per cell: how many tiles, and the first of them when known.
+  struct Cell {
+    int count = 0;
+    TCustomTile* first = nullptr;
+  };
   std::vector<Ptr> items_;
-  std::unordered_map<Key, int, KeyHash> cells_;
+  mutable std::unordered_map<Key, Cell, KeyHash> cells_;
 };
 
 class TCustomTileMap final : public TBaseTileMap, private ITileReadyHandler {

@@ -25,19 +25,31 @@ constexpr double kMaxWorldPixel = 4.0e18;
 }  // namespace
 
 void TTileList::Add(Ptr t) {
-  ++cells_[KeyOf(*t)];
+  Cell& c = cells_[KeyOf(*t)];
+  if (c.count++ == 0) c.first = t.get();
   items_.push_back(std::move(t));
 }
 
 void TTileList::Forget(const TCustomTile& t) {
   auto it = cells_.find(KeyOf(t));
-  if (it != cells_.end() && --it->second <= 0) cells_.erase(it);
+  if (it == cells_.end()) return;
+  if (--it->second.count <= 0)
+    cells_.erase(it);
+  else if (it->second.first == &t)
+    it->second.first = nullptr;  // found again by the next search
 }
 
 TCustomTile* TTileList::Find(int64_t x, int64_t y, int zoom, TMapSubType type) const {
-  if (!cells_.contains({x, y, zoom, type})) return nullptr;
+  auto it = cells_.find({x, y, zoom, type});
+  if (it == cells_.end()) return nullptr;
+  // Several tiles of one cell are rare; then the first in list order counts,
+  // and the list may have been reordered since.
+  if (it->second.count == 1 && it->second.first) return it->second.first;
   for (const auto& t : items_)
-    if (t->X() == x && t->Y() == y && t->Zoom() == zoom && t->SubType() == type) return t.get();
+    if (t->X() == x && t->Y() == y && t->Zoom() == zoom && t->SubType() == type) {
+      if (it->second.count == 1) it->second.first = t.get();
+      return t.get();
+    }
   return nullptr;
 }
 
