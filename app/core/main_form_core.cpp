@@ -224,7 +224,7 @@ void TMainFormCore::OnACRD(bool listenerValid, const TACRDSlotRef* slot) {
 
     const int32_t freq = _AppConfig.TUNER_Source == TTunerSource::tsrcMPX ? 1 : _AppConfig.TUNER_LastFreq * 10;
     const std::span<const uint8_t> d = slot->Data;
-    if (!d.empty()) {
+    if (d.data()) {  // the slot carries data (possibly none of it yet)
       auto make = [&] {
         auto r = std::make_shared<db::TACRDLOGRecord>();
         r->ID = -1;
@@ -233,42 +233,41 @@ void TMainFormCore::OnACRD(bool listenerValid, const TACRDSlotRef* slot) {
         r->FREQ = freq;
         return r;
       };
+      row = make();
       if (!listenerValid) {
-        row = make();
         row->MessageID = -1;
         row->Status = Windows1252ToUtf8(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
-      } else if (slot->EventKind != kACRDEventDebugText) {
-        row = make();
+      } else if (!d.empty() && slot->EventKind == kACRDEventDebugText) {
+        row.reset();  // debug texts are not logged
+      } else if (slot->EventKind == kACRDEventResult && d.size() >= kACRDResultSize) {
         // A short result is not read: its fields would lie past the data.
-        if (slot->EventKind == kACRDEventResult && d.size() >= kACRDResultSize) {
-          const int32_t type = readLE<int32_t>(d.data());
-          row->MessageID = type;
-          switch (type) {
-            case 1:
-              row->Status = "StaticID Detected";
-              row->CID = FieldText(d.subspan(4, 260));
-              row->Tech = FieldText(d.subspan(264, 256));
-              break;
-            case 2:
-              row->Status = "TimeStamp Detected";
-              row->TimeStamp = readLE<double>(d.data() + 520);
-              row->RefTime = readLE<uint64_t>(d.data() + 528);
-              row->Offset = readLE<int32_t>(d.data() + 536);
-              break;
-            case 3:
-              row->Status = "Content not Marked";
-              row->Tech = FieldText(d.subspan(264, 256));
-              break;
-            case 4:
-              row->Status = "Content Marked but not Identified";
-              row->Tech = FieldText(d.subspan(264, 256));
-              break;
-            case 5:
-              row->Status = "Unknown Payload Type";
-              break;
-            default:
-              break;
-          }
+        const int32_t type = readLE<int32_t>(d.data());
+        row->MessageID = type;
+        switch (type) {
+          case 1:
+            row->Status = "StaticID Detected";
+            row->CID = FieldText(d.subspan(4, 260));
+            row->Tech = FieldText(d.subspan(264, 256));
+            break;
+          case 2:
+            row->Status = "TimeStamp Detected";
+            row->TimeStamp = readLE<double>(d.data() + 520);
+            row->RefTime = readLE<uint64_t>(d.data() + 528);
+            row->Offset = readLE<int32_t>(d.data() + 536);
+            break;
+          case 3:
+            row->Status = "Content not Marked";
+            row->Tech = FieldText(d.subspan(264, 256));
+            break;
+          case 4:
+            row->Status = "Content Marked but not Identified";
+            row->Tech = FieldText(d.subspan(264, 256));
+            break;
+          case 5:
+            row->Status = "Unknown Payload Type";
+            break;
+          default:
+            break;
         }
       }
     }

@@ -55,7 +55,7 @@ inline constexpr int32_t kACRDEventDebugText = 4;
 // One of the watermark pool's slots as posted to the main window.
 struct TACRDSlotRef {
   int32_t EventKind = 0;
-  std::span<const uint8_t> Data;       // the slot's data (its data size)
+  std::span<const uint8_t> Data;       // the slot's data (its data size); a null pointer: none
   std::atomic<int32_t>* Busy = nullptr;  // decremented once when the window is done
 };
 

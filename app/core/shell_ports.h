@@ -3,6 +3,7 @@
 // window wires them to the connection, the audio player, the widgets and the
 // replay reader; tests put recording fakes in their place.
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,6 +84,15 @@ class IShellUi {
   virtual void SetTunerQuality(int32_t value) = 0;
   virtual int32_t GetTunerStereo() = 0;
   virtual void SetTunerStereo(int32_t value) = 0;
+  // The RF-level alert panel: its caption, and whether it blinks (a disabled
+  // panel is hidden).
+  virtual void SetAlertPanel(const std::string& caption, bool enabled) = 0;
+  // The page control: show a page by its name ("tabInfo", ...); the shown one.
+  virtual void ShowPage(const std::string& page) = 0;
+  virtual int32_t ActivePage() = 0;
+  // Modal questions: a file to open (empty: cancelled) and yes or no.
+  virtual std::string AskOpenFile(const std::string& title, const std::string& filter) = 0;
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
 };
 
 // The auto-closing message form: a message keyed by a text id replaces the

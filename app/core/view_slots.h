@@ -130,4 +130,29 @@ inline constexpr std::array<TViewSlot, 14> kTabShutdownOrder = {
     tbScheduler, tbMain, tbBandScan, tbBandCompare, tbFFT,           tbControl,    tbScope,
     tbGraphs,    tbRDS,  tbGPS,      tbMPX,         tbStereoQuality, tbDeviceInfo, tbLogView};
 
+// A mini window's "more" button shows the tab behind it: the page, the MPX
+// view's own page (empty: none) and the oscilloscope's source (-1: none).
+struct TActivateTab {
+  TViewSlot mini;
+  std::string_view page;
+  std::string_view subPage;
+  int32_t scopeSource;
+};
+inline constexpr std::array<TActivateTab, 14> kActivateTabTable = {{
+    {smMPXCumul, "tabMPX", "tabDev", -1},
+    {smMPXPower, "tabMPX", "tabPower", -1},
+    {smBandScan, "tabBandScan", "", -1},
+    {smGPS, "tabGPS", "", -1},
+    {smRDS, "tabRDS", "", -1},
+    {smFFT, "tabFFT", "", -1},
+    {smStereoQual, "tabStereoQuality", "", -1},
+    {smMPXHist, "tabGraphs", "", -1},
+    {smStereoMon, "tabScope", "", 43},  // left and right interleaved
+    {smMPXMon, "tabScope", "", 22},     // the stereo decoder's input
+    {smMultipath, "tabGraphs", "", -1},
+    {smMain, "tabMain", "", -1},
+    {smLoudness, "tabGraphs", "", -1},
+    {smWatermark, "tabWatermark", "", -1},
+}};
+
 }  // namespace zk::app

@@ -146,6 +146,15 @@ class FakeUi : public IShellUi {
   void SetTunerQuality(int32_t v) override { quality = v; }
   int32_t GetTunerStereo() override { return stereo; }
   void SetTunerStereo(int32_t v) override { stereo = v; }
+  void SetAlertPanel(const std::string& caption, bool enabled) override { alertPanel = {caption, enabled}; }
+  void ShowPage(const std::string& page) override { pages.push_back(page); }
+  int32_t ActivePage() override { return 0; }
+  std::string AskOpenFile(const std::string&, const std::string&) override { return fileAnswer; }
+  bool AskYesNo(const std::string&, const std::string&) override { return yesAnswer; }
+  std::pair<std::string, bool> alertPanel;
+  std::vector<std::string> pages;
+  std::string fileAnswer;
+  bool yesAnswer = false;
   std::map<int, std::string> panels;
   int repaints = 0;
   bool tray = false;

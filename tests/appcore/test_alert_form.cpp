@@ -174,6 +174,9 @@ TEST(ViewSlots, EveryFanOutNamesDistinctViews) {
   EXPECT_EQ(minis.size() + tabs.size(), size_t(kViewSlotCount));
   for (TViewSlot s : kTabShutdownOrder) EXPECT_TRUE(tabs.count(s));
   EXPECT_FALSE(std::count(kTabShutdownOrder.begin(), kTabShutdownOrder.end(), tbWatermark));
+  std::set<TViewSlot> activatable;
+  for (auto& a : kActivateTabTable) activatable.insert(a.mini);
+  EXPECT_EQ(activatable, minis);
 }
 
 }  // namespace

@@ -132,7 +132,9 @@ TEST(WatermarkLog, RowsBySlotTable) {
       {"unknown listener", false, 1, std::vector<uint8_t>(text.begin(), text.end()), true, -1, "decoder says hi", "",
        "", 0},
       {"unknown listener, debug kind", false, 4, {'o', 'k'}, true, -1, "ok", "", "", 0},
-      {"empty slot", true, 1, {}, false, 0, "", "", "", 0},
+      {"slot without data", true, 1, {}, false, 0, "", "", "", 0},
+      {"slot with zero bytes", true, 1, {0}, true, 0, "", "", "", 0},
+      {"unknown listener, zero bytes", false, 1, {0}, true, -1, "", "", "", 0},
       {"field without terminator", true, 1, unterminated, true, 1, "StaticID Detected",
        std::string(260, 'X'),
        "Tech \xC3\xA9", 0},
@@ -143,7 +145,12 @@ TEST(WatermarkLog, RowsBySlotTable) {
     rig.core->_AppConfig.LOG_RDSRAW = 2;
     rig.core->_AppConfig.TUNER_LastFreq = 10150;
     std::atomic<int32_t> busy{1};
-    TACRDSlotRef slot{c.kind, c.data, &busy};
+    // A case's data of one zero byte stands for a slot with a buffer but a size of 0.
+    const bool zeroBytes = c.data == std::vector<uint8_t>{0};
+    const std::span<const uint8_t> data = c.data.empty() ? std::span<const uint8_t>()
+                                          : zeroBytes  ? std::span<const uint8_t>(c.data.data(), 0)
+                                                       : std::span<const uint8_t>(c.data);
+    TACRDSlotRef slot{c.kind, data, &busy};
     rig.core->OnACRD(c.listenerValid, &slot);
     EXPECT_EQ(busy.load(), 0);
     if (!c.row) {
