@@ -16,9 +16,16 @@
 #include "link/conn_messages.h"
 #include "link/connection.h"
 
-namespace zk::db {
+namespace zk {
+class TGPSDataCollector;
+struct TZK2_RSQ;
+namespace rds {
+class TRDSDataCollector;
+}
+namespace db {
 struct TACRDLOGRecord;
 }
+}  // namespace zk
 
 namespace zk::app {
 
@@ -62,6 +69,10 @@ class IShellViews {
   virtual void CheckBSCommand(TViewSlot slot, const TBandScanInnerCommand& cmd) = 0;
   virtual void CheckFFTCommand(TViewSlot slot, const TFFTInnerCommand& cmd) = 0;
   virtual void OnACRD(TViewSlot slot, const db::TACRDLOGRecord& row) = 0;
+  // The packet fan-outs (kRsqFanOut, kRdsFanOut, kGpsFanOut).
+  virtual void DoRSQ(TViewSlot slot, const TZK2_RSQ& rsq, double ts) = 0;
+  virtual void AddRDSData(TViewSlot slot, rds::TRDSDataCollector& collector) = 0;
+  virtual void AddGPSData(TViewSlot slot, TGPSDataCollector& collector) = 0;
   // The connection listener handle of a view; 0 when the view does not exist.
   virtual ListenerHandle ListenerOf(TViewSlot slot) = 0;
   // The band-scan signal model.

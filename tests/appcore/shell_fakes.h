@@ -110,6 +110,13 @@ class FakeViews : public IShellViews {
     acrd.push_back({slot, row});
     j_.push_back("view:acrd " + std::string(ViewSlotName(slot)));
   }
+  void DoRSQ(TViewSlot slot, const TZK2_RSQ&, double) override { j_.push_back("view:rsq " + std::string(ViewSlotName(slot))); }
+  void AddRDSData(TViewSlot slot, rds::TRDSDataCollector&) override {
+    j_.push_back("view:rds " + std::string(ViewSlotName(slot)));
+  }
+  void AddGPSData(TViewSlot slot, TGPSDataCollector&) override {
+    j_.push_back("view:gps " + std::string(ViewSlotName(slot)));
+  }
   ListenerHandle ListenerOf(TViewSlot slot) override {
     auto it = handles.find(slot);
     return it == handles.end() ? 0 : it->second;

@@ -181,3 +181,41 @@ TEST(ViewSlots, EveryFanOutNamesDistinctViews) {
 
 }  // namespace
 }  // namespace zk::app
+
+namespace zk::app {
+namespace {
+
+template <size_t N>
+std::vector<std::string> Names(const std::array<TViewSlot, N>& order) {
+  std::vector<std::string> out;
+  for (TViewSlot s : order) out.emplace_back(ViewSlotName(s));
+  return out;
+}
+using Strings = std::vector<std::string>;
+
+TEST(ViewSlots, TheFanOutOrders) {
+  EXPECT_EQ(Names(kRsqFanOut),
+            (Strings{"TtbControl", "TtbGraphs", "TtbMain", "TsmdimMain", "TsmdimBandScan", "TtbBandScan"}));
+  EXPECT_EQ(Names(kRdsFanOut),
+            (Strings{"TsmdimRDS", "TtbControl", "TtbRDS", "TtbGraphs", "TtbMain", "TtbScheduler"}));
+  EXPECT_EQ(Names(kGpsFanOut), (Strings{"TsmdimGPS", "TtbGPS", "TtbScheduler"}));
+  EXPECT_EQ(Names(kBandScanCommandFanOut), (Strings{"TtbBandScan", "TsmdimBandScan", "TtbScheduler"}));
+  EXPECT_EQ(Names(kFFTCommandFanOut), (Strings{"TtbFFT", "TsmdimFFT"}));
+  EXPECT_EQ(Names(kWatermarkFanOut), (Strings{"TtbWatermark", "TsmdimWatermark"}));
+  EXPECT_EQ(Names(kPrintOrder), (Strings{"TtbGraphs", "TtbMPX", "TtbFFT", "TtbScope", "TtbStereoQuality", "TtbBandScan"}));
+  EXPECT_EQ(Names(kTabShutdownOrder),
+            (Strings{"TtbScheduler", "TtbMain", "TtbBandScan", "TtbBandCompare", "TtbFFT", "TtbControl", "TtbScope",
+                     "TtbGraphs", "TtbRDS", "TtbGPS", "TtbMPX", "TtbStereoQuality", "TtbDeviceInfo", "TtbLogView"}));
+  Strings tabs, minis;
+  for (auto& t : kTabCreationOrder) tabs.emplace_back(ViewSlotName(t.slot));
+  for (auto& m : kMiniCreationOrder) minis.emplace_back(ViewSlotName(m.slot));
+  EXPECT_EQ(tabs, (Strings{"TtbControl", "TtbMain", "TtbBandScan", "TtbBandCompare", "TtbFFT", "TtbScope", "TtbGraphs",
+                           "TtbRDS", "TtbGPS", "TtbMPX", "TtbStereoQuality", "TtbDeviceInfo", "TtbLogView",
+                           "TtbScheduler", "TtbWatermark"}));
+  EXPECT_EQ(minis, (Strings{"TsmdimRDS", "TsmdimGPS", "TsmdimBandScan", "TsmdimFFT", "TsmdimStereoQual",
+                            "TsmdimStereoMon", "TsmdimMPXHist", "TsmdimMPXCumul", "TsmdimMPXMon", "TsmdimMPXPower",
+                            "TsmdimMultipath", "TsmdimMain", "TsmdimLoudness", "TsmdimWatermark"}));
+}
+
+}  // namespace
+}  // namespace zk::app
