@@ -25,12 +25,14 @@ void TShellLinkFTDI::SetCoeff(TFirPar filter, const std::vector<float>& coeffici
 void TShellLinkFTDI::PutData(uint8_t packetType, const void* data, int32_t dataSize, double ts) {
   conn_.PutData(packetType, data, dataSize, ts);
 }
-void TShellLinkFTDI::AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages, std::vector<int32_t> packets,
-                                       std::vector<int32_t> customIds) {
+void TShellLinkFTDI::AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages,
+                                       std::vector<int32_t> packets, std::vector<int32_t> customIds) {
   conn_.AddWindowListener(wnd, messages, std::move(packets), std::move(customIds));
 }
 
-void TShellAudioPlayer::SetOutSampleRate(int32_t rate) { player_.setOutSampleRate(static_cast<uint32_t>(std::max(rate, 0))); }
+void TShellAudioPlayer::SetOutSampleRate(int32_t rate) {
+  player_.setOutSampleRate(static_cast<uint32_t>(std::max(rate, 0)));
+}
 void TShellAudioPlayer::SetDeviceNumber(int32_t index) { player_.setDeviceNumber(index); }
 void TShellAudioPlayer::SetVolume(int32_t hundredthsDb) { player_.setVolume(hundredthsDb); }
 void TShellAudioPlayer::MuteNow() { player_.muteNow(); }

@@ -3,8 +3,8 @@
 // window wires them to the connection, the audio player, the widgets and the
 // replay reader; tests put recording fakes in their place.
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 

@@ -51,16 +51,17 @@ using enum TViewSlot;
 
 // Every state broadcast: the tabs, then the mini windows.
 inline constexpr std::array<TViewSlot, 29> kAlertBroadcastOrder = {
-    tbScheduler,  tbControl,  tbBandScan,  tbBandCompare, tbGraphs,   tbFFT,        tbScope,
-    tbMain,       tbRDS,      tbGPS,       tbMPX,         tbStereoQuality, tbDeviceInfo, tbLogView,
-    tbWatermark,  smWatermark, smBandScan, smFFT,         smMPXCumul, smMPXHist,    smMPXMon,
-    smMPXPower,   smStereoQual, smStereoMon, smRDS,       smGPS,      smMultipath,  smMain,
-    smLoudness};
+    tbScheduler, tbControl, tbBandScan,  tbBandCompare,   tbGraphs,     tbFFT,      tbScope,      tbMain,
+    tbRDS,       tbGPS,     tbMPX,       tbStereoQuality, tbDeviceInfo, tbLogView,  tbWatermark,  smWatermark,
+    smBandScan,  smFFT,     smMPXCumul,  smMPXHist,       smMPXMon,     smMPXPower, smStereoQual, smStereoMon,
+    smRDS,       smGPS,     smMultipath, smMain,          smLoudness};
 
 // One signal-quality record.
-inline constexpr std::array<TViewSlot, 6> kRsqFanOut = {tbControl, tbGraphs, tbMain, smMain, smBandScan, tbBandScan};
+inline constexpr std::array<TViewSlot, 6> kRsqFanOut = {tbControl, tbGraphs,   tbMain,
+                                                        smMain,    smBandScan, tbBandScan};
 // The RDS collector's pending changes.
-inline constexpr std::array<TViewSlot, 6> kRdsFanOut = {smRDS, tbControl, tbRDS, tbGraphs, tbMain, tbScheduler};
+inline constexpr std::array<TViewSlot, 6> kRdsFanOut = {smRDS,    tbControl, tbRDS,
+                                                        tbGraphs, tbMain,    tbScheduler};
 // The GPS collector.
 inline constexpr std::array<TViewSlot, 3> kGpsFanOut = {smGPS, tbGPS, tbScheduler};
 // Band-scan commands (CheckBSCommand).
@@ -70,7 +71,8 @@ inline constexpr std::array<TViewSlot, 2> kFFTCommandFanOut = {tbFFT, smFFT};
 // One watermark detection (OnACRD).
 inline constexpr std::array<TViewSlot, 2> kWatermarkFanOut = {tbWatermark, smWatermark};
 // The pages of the Print command (DoPrint).
-inline constexpr std::array<TViewSlot, 6> kPrintOrder = {tbGraphs, tbMPX, tbFFT, tbScope, tbStereoQuality, tbBandScan};
+inline constexpr std::array<TViewSlot, 6> kPrintOrder = {tbGraphs, tbMPX,           tbFFT,
+                                                         tbScope,  tbStereoQuality, tbBandScan};
 
 // Creation of the mini windows on the layout surface, with their captions,
 // layout ids and whether they listen for DSP sample buffers (custom sub-id 1).

@@ -1,6 +1,8 @@
 #pragma once
 // Recording fakes of the shell's ports. All of them append to one journal, so
 // a test can check the order of calls across ports.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -10,7 +12,6 @@
 #include "app/core/main_form_core.h"
 #include "core/utf16.h"
 #include "storage/db/db_records.h"
-#include <gtest/gtest.h>
 
 namespace zk::app::testing {
 
@@ -104,13 +105,17 @@ class FakeViews : public IShellViews {
     j_.push_back("view:alert " + std::string(ViewSlotName(slot)));
     if (onAlert) onAlert(slot, flags);
   }
-  void CheckBSCommand(TViewSlot slot, const TBandScanInnerCommand& cmd) override { bs.push_back({slot, cmd}); }
+  void CheckBSCommand(TViewSlot slot, const TBandScanInnerCommand& cmd) override {
+    bs.push_back({slot, cmd});
+  }
   void CheckFFTCommand(TViewSlot slot, const TFFTInnerCommand& cmd) override { fft.push_back({slot, cmd}); }
   void OnACRD(TViewSlot slot, const db::TACRDLOGRecord& row) override {
     acrd.push_back({slot, row});
     j_.push_back("view:acrd " + std::string(ViewSlotName(slot)));
   }
-  void DoRSQ(TViewSlot slot, const TZK2_RSQ&, double) override { j_.push_back("view:rsq " + std::string(ViewSlotName(slot))); }
+  void DoRSQ(TViewSlot slot, const TZK2_RSQ&, double) override {
+    j_.push_back("view:rsq " + std::string(ViewSlotName(slot)));
+  }
   void AddRDSData(TViewSlot slot, rds::TRDSDataCollector&) override {
     j_.push_back("view:rds " + std::string(ViewSlotName(slot)));
   }
@@ -308,7 +313,8 @@ struct ShellRig {
     for (const auto& c : db.changes) {
       if (c.DCID != kChangeText) continue;
       std::u16string u;
-      for (size_t i = 0; i + 1 < c.Data.size(); i += 2) u.push_back(char16_t(c.Data[i] | (c.Data[i + 1] << 8)));
+      for (size_t i = 0; i + 1 < c.Data.size(); i += 2)
+        u.push_back(char16_t(c.Data[i] | (c.Data[i + 1] << 8)));
       out.push_back(Utf16ToUtf8(u));
     }
     return out;

@@ -49,7 +49,8 @@ TEST(ShellAdapters, AudioSettingsReachThePlayer) {
   audio::AudioDevicesResult devices;
   devices.devices = std::make_unique<audio::AudioDeviceList>();
   for (int i = 0; i < 3; ++i)
-    devices.devices->add(std::make_unique<audio::NullAudioOutput>("null " + std::to_string(i), std::to_string(i), clock));
+    devices.devices->add(
+        std::make_unique<audio::NullAudioOutput>("null " + std::to_string(i), std::to_string(i), clock));
   TDSRawAudioB player(clock, std::move(devices), false);
   TShellAudioPlayer audio(player);
   TMainFormCore::Ports ports;
