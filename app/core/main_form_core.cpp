@@ -1,0 +1,623 @@
+#include "app/core/main_form_core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "core/cp1252.h"
+#include "core/delphi_format.h"
+#include "core/endian.h"
+#include "core/text_format.h"
+#include "core/utf16.h"
+#include "data/fft/fft_processor.h"
+#include "data/rds/rds_collector.h"
+#include "link/consecutive_queue.h"
+#include "link/zk2_commands.h"
+#include "platform/desktop/autostart.h"
+
+namespace zk::app {
+
+namespace {
+
+// The flags that need a ready application before any view hears of them.
+constexpr TAlertFlagSet kNeedsReady{afgBandScan, afgBandAnalyze, afgScheduler, afgReplay};
+
+// A zero-terminated 8-bit text inside a fixed field, as UTF-8.
+std::string FieldText(std::span<const uint8_t> field) {
+  const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+  return Windows1252ToUtf8(std::string_view(reinterpret_cast<const char*>(field.data()),
+                                            static_cast<size_t>(end - field.begin())));
+}
+
+std::string Trimmed(std::string_view s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+}  // namespace
+
+TMainFormCore::TMainFormCore(Ports ports)
+    : link_(ports.link),
+      audio_(ports.audio),
+      db_(ports.db),
+      views_(ports.views),
+      ui_(ports.ui),
+      messages_(ports.messages),
+      clock_(ports.clock ? ports.clock : &systemClock()),
+      now_(ports.now ? std::move(ports.now) : std::function<DateTime()>([] { return NowLocal(); })),
+      FTCR(std::make_shared<db::TChangeRecord>()) {
+  if (db_) {
+    store_ = std::make_unique<TSettingsStore>(
+        *db_, TSettingsStore::Options{
+                  now_, [this](const std::string& line) { reportWriteFailure(wtPresets, line); }});
+  }
+}
+
+void TMainFormCore::ConnectPresetManager(TPresetManager& manager) {
+  if (store_) store_->ConnectPresetEvents(manager);
+  manager.OnPresetSelect = [this](TPreset& p) { OnPresetSelect(p); };
+}
+
+// --- database writes ------------------------------------------------------------------
+
+// A failed write is shown once for a run of failures of the same kind, so a
+// database that went away does not flood the message form; the next success
+// re-arms the report.
+void TMainFormCore::reportWriteFailure(WriteTarget target, const std::string& what) {
+  if (failing_[target] && target != wtPresets) return;
+  failing_[target] = true;
+  static constexpr const char* kIds[] = {"DBWRITE_CHANGES", "DBWRITE_WATERMARKS", "DBWRITE_SETTINGS",
+                                         "DBWRITE_PRESETS"};
+  const std::string text = "Database write failed: " + what;
+  if (messages_) messages_->ShowMessage(kIds[target], text);
+  std::cerr << text << '\n';
+}
+
+bool TMainFormCore::writeList(WriteTarget target, int listId, db::TDBList& list) {
+  if (!db_) return false;
+  try {
+    db_->WriteList(listId, list);
+  } catch (const std::exception& e) {
+    reportWriteFailure(target, "list " + std::to_string(listId) + ": " + e.what());
+    return false;
+  }
+  writeSucceeded(target);
+  return true;
+}
+
+// --- alert broadcast --------------------------------------------------------------------
+
+void TMainFormCore::AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAlertFlagSet oneShotFlags) {
+  FAlertFlags = (FAlertFlags | incFlags) - exFlags;
+  const TAlertFlagSet flags = FAlertFlags | oneShotFlags;
+  for (int bit = 0; bit < kAlertFlagCount; ++bit) {
+    const auto f = static_cast<TAlertFlag>(bit);
+    if (!flags.contains(f)) continue;
+    if (f == afgFreqChange) {
+      if (audio_) audio_->MuteNow();
+    } else if (f == afgInputChange) {
+      if (_RDSC) _RDSC->Clear();
+    } else if (kNeedsReady.contains(f) && !GetAppReady()) {
+      return;  // kept in FAlertFlags; the next broadcast after ready carries it
+    }
+  }
+  if (flags.contains(afgReplayStart)) reinjectReplayAnswers();
+  if (!views_) return;
+  int32_t resE = 0;  // each view's answer; the window does not use it
+  for (TViewSlot slot : kAlertBroadcastOrder) views_->AlertForm(slot, flags, resE, false);
+}
+
+// The recording's device information and calibration go through the offline
+// input as ordinary answers, so the start-up handling shows the recorded
+// device before any view hears of the replay.
+void TMainFormCore::reinjectReplayAnswers() {
+  if (!replay_ || !link_) return;
+  auto put = [this](uint8_t opcode, std::span<const uint8_t> data) {
+    std::vector<uint8_t> buf = EncodeAnswer(0, opcode, kZK2StatusOk, data);
+    buf.resize(kReinjectBufferSize, 0);
+    link_->PutData(static_cast<uint8_t>(zk2pt::Answer), buf.data(), static_cast<int32_t>(buf.size()), 0);
+  };
+  const auto info = replay_->DeviceInfo();
+  put(zk2op::DeviceInfo, info);
+  const auto cal = replay_->DeviceCalibration();
+  put(zk2op::ReadCalibration, cal);
+}
+
+// --- accessors ---------------------------------------------------------------------------
+
+bool TMainFormCore::GetAppReady() const { return _ReplayMode || FAppReady; }
+
+bool TMainFormCore::GetDataSettled() const {
+  if (_ReplayMode) return GetAppReady();
+  return FAppReady && nowMs() - FAppReadyWhen > kDataSettleMs;
+}
+
+int32_t TMainFormCore::GetCalibrationValid() const {
+  if (_DevCalibration.ComputeCRC() != _DevCalibration.CRC) return 2;
+  return (_DevCalibration.Version == 2 || _DevCalibration.Version == -1) ? 0 : 1;
+}
+
+uint32_t TMainFormCore::GetFW() const { return VersionTextToInt(_TANS_INFO.AppFirmware1Text()); }
+
+bool TMainFormCore::GetSchedulerOrReplay() const {
+  return FAlertFlags.contains(afgScheduler) || FAlertFlags.contains(afgReplay);
+}
+
+void TMainFormCore::SetStayInMode(int32_t value) {
+  FStayInMode = value == 1 ? 1 : 0;
+  queue({FStayInMode == 1 ? zk2op::EnterBootLoader : zk2op::StartApplication});
+}
+
+int32_t TMainFormCore::GetStereo() { return ui_ ? ui_->GetTunerStereo() : 0; }
+
+void TMainFormCore::SetStereo(int32_t value) {
+  if (ui_) ui_->SetTunerStereo(value);
+}
+
+void TMainFormCore::SetQuality(double value) {
+  _Quality = value;
+  if (ui_ && std::isfinite(value)) ui_->SetTunerQuality(static_cast<int32_t>(std::trunc(value)));
+}
+
+bool TMainFormCore::GetReplayPlaying() const { return replay_ && replay_->IsPlaying(); }
+
+std::string TMainFormCore::OnDateTimeFormat(DateTime dt, bool wantDate, bool wantTime, bool asFormat) const {
+  return FormatDateTimeCustom(dt, _AppConfig.DT_USEDEF == 1, _AppConfig.DT_FMT, wantDate, wantTime, asFormat);
+}
+
+db::TOnDateTimeFormat TMainFormCore::DateTimeFormatter() {
+  return [this](double dt, bool wantDate, bool wantTime, bool asFormat, std::string& dts) {
+    dts = OnDateTimeFormat(dt, wantDate, wantTime, asFormat);
+  };
+}
+
+// --- change log ----------------------------------------------------------------------------
+
+void TMainFormCore::RegisterChange(int32_t changeId, std::string_view textUtf8) {
+  const std::u16string text = Utf8ToUtf16(textUtf8);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  RegisterChange(changeId, bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void TMainFormCore::RegisterChange(int32_t changeId, const void* data, int32_t dataSize) {
+  if (_ReplayMode) return;  // a replay adds nothing to the change log
+  db::TChangeRecord& r = *FTCR;
+  r.ID = 0;
+  r.DTC = now();
+  r.DCID = changeId;
+  const size_t n = dataSize > 0 ? static_cast<size_t>(dataSize) : 0;
+  // assign keeps the capacity, so the one buffer only ever grows.
+  if (data && n > 0) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    r.Data.assign(p, p + n);
+  } else {
+    r.Data.assign(n, 0);
+  }
+  LST_PRES.clear();
+  LST_PRES.push_back(FTCR);
+  writeList(wtChanges, db::LIST_CHANGES, LST_PRES);
+  LST_PRES.clear();
+}
+
+// --- watermark log ---------------------------------------------------------------------------
+
+void TMainFormCore::OnACRD(bool listenerValid, const TACRDSlotRef* slot) {
+  if (!slot) return;
+  std::shared_ptr<db::TACRDLOGRecord> row;
+  {
+    // The pool may reuse the slot once it is released: exactly once, also when
+    // building the row fails.
+    struct Release {
+      std::atomic<int32_t>* busy;
+      ~Release() {
+        if (busy) busy->fetch_sub(1);
+      }
+    } release{slot->Busy};
+
+    const int32_t freq =
+        _AppConfig.TUNER_Source == TTunerSource::tsrcMPX ? 1 : _AppConfig.TUNER_LastFreq * 10;
+    const std::span<const uint8_t> d = slot->Data;
+    if (d.data()) {  // the slot carries data (possibly none of it yet)
+      auto make = [&] {
+        auto r = std::make_shared<db::TACRDLOGRecord>();
+        r->ID = -1;
+        r->DTC = r->DTM = now();
+        r->VID = 1;
+        r->FREQ = freq;
+        return r;
+      };
+      row = make();
+      if (!listenerValid) {
+        row->MessageID = -1;
+        row->Status = Windows1252ToUtf8(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
+      } else if (!d.empty() && slot->EventKind == kACRDEventDebugText) {
+        row.reset();  // debug texts are not logged
+      } else if (slot->EventKind == kACRDEventResult && d.size() >= kACRDResultSize) {
+        // A short result is not read: its fields would lie past the data.
+        const int32_t type = readLE<int32_t>(d.data());
+        row->MessageID = type;
+        switch (type) {
+          case 1:
+            row->Status = "StaticID Detected";
+            row->CID = FieldText(d.subspan(4, 260));
+            row->Tech = FieldText(d.subspan(264, 256));
+            break;
+          case 2:
+            row->Status = "TimeStamp Detected";
+            row->TimeStamp = readLE<double>(d.data() + 520);
+            row->RefTime = readLE<uint64_t>(d.data() + 528);
+            row->Offset = readLE<int32_t>(d.data() + 536);
+            break;
+          case 3:
+            row->Status = "Content not Marked";
+            row->Tech = FieldText(d.subspan(264, 256));
+            break;
+          case 4:
+            row->Status = "Content Marked but not Identified";
+            row->Tech = FieldText(d.subspan(264, 256));
+            break;
+          case 5:
+            row->Status = "Unknown Payload Type";
+            break;
+          default:
+            break;
+        }
+      }
+    }
+  }
+  if (!row) return;
+  if (views_)
+    for (TViewSlot s : kWatermarkFanOut) views_->OnACRD(s, *row);
+  if (!_ReplayMode && (_AppConfig.LOG_RDSRAW & 2u)) {
+    LST_ACRDLOG.clear();
+    LST_ACRDLOG.push_back(row);
+    writeList(wtWatermarks, db::LIST_ACRDLOG, LST_ACRDLOG);
+    LST_ACRDLOG.clear();
+  }
+}
+
+// --- settings and calibration -----------------------------------------------------------------
+
+void TMainFormCore::PopulateSettings() {
+  TConfigData& c = _AppConfig;
+  desktop::SetAutoStart(kAutoStartName, c.APP_AutoStart);
+  if (ui_) ui_->SetMinimizeToTray(c.APP_MinimizeToTray);
+  PopulateDSRASettings();
+  if (views_) views_->SetSigBandScanHBounds(c.TUNER_FREQ_MIN, c.TUNER_FREQ_MAX);
+  if (c.PresetManager)
+    c.PresetManager->SetSelectedRegion(c.PresetManager->FindRegionByID(c.ActivePresetRegionID));
+  if (store_) {
+    try {
+      store_->SaveConfig(c);
+      writeSucceeded(wtSettings);
+    } catch (const std::exception& e) {
+      reportWriteFailure(wtSettings, std::string("settings: ") + e.what());
+    }
+  }
+  if (layouts_ && layouts_->HasCurrentLayout()) layouts_->UpdateCurrentLayout();
+
+  bool tuneNeeded = false;
+  if (link_) {
+    if (views_) {
+      for (TViewSlot s : {smStereoMon, smMPXMon})
+        if (const ListenerHandle h = views_->ListenerOf(s))
+          link_->AddWindowListener(h, MessageSet({TMessageType::mtCustom}), {}, {1});
+    }
+    TFTDIConfig cfg = link_->GetConfig();
+    tuneNeeded = cfg.Deemphasis != c.TUNER_Deemphasis ||
+                 (cfg.IFBandwidth != c.TUNER_IFBandwidth && c.TUNER_Source == TTunerSource::tsrcAntenna);
+    cfg.Deemphasis = c.TUNER_Deemphasis;
+    cfg.IFBandwidth = c.TUNER_IFBandwidth;
+    cfg.loudnessPeriod = c.TUNER_LOUDNESS_PERIOD;
+    cfg.MPX_Input_REFK = static_cast<float>(std::pow(10.0, (4.0 - c.TUNER_MPX_INPUT_FEF) / 20.0));
+    link_->SetConfig(cfg);
+    link_->ResetDSPE();
+  }
+  _agcAtt = _PGA = _FMLNA = 0;
+  AlertForm({}, {}, {afgConfChange});
+  if (tuneNeeded) AlertForm({}, {}, {afgFreqChange});
+  RegisterChange(kChangeText, "Settings Populated");
+}
+
+void TMainFormCore::PopulateDSRASettings() {
+  if (!audio_) return;
+  audio_->SetOutSampleRate(_AppConfig.AU_OUT_SR);
+  audio_->SetDeviceNumber(_AppConfig.AU_DEV_IDX);
+  const int32_t v = _AppConfig.AU_VOLUME;
+  audio_->SetVolume(v > 0 ? static_cast<int32_t>(std::trunc(std::log10(v / 100.0) * 2000.0)) : -10000);
+}
+
+void TMainFormCore::PopulateCalibration() {
+  const int32_t valid = GetCalibrationValid();
+  std::string text;
+  switch (valid) {
+    case 0:
+      if (_DevCalibration.Version == -1)
+        text = "!color:0000FFCal: DEFAULT";
+      else
+        text = "Cal: " +
+               FormatDateTime("mm-dd-yyyy hh:nn", _DevCalibration.Cal.LastChange, UserFormatSettings());
+      break;
+    case 1:
+      text = "Cal: Wrong Ver";
+      break;
+    case 2:
+      text = "Cal: Wrong CRC";
+      break;
+    default:
+      text = "Cal: Unknown";
+      break;
+  }
+  if (ui_) ui_->SetStatusPanelText(6, text);
+
+  if (valid == 0 && link_) {
+    const TCalibration& cal = _DevCalibration.Cal;
+    TFTDIConfig cfg = link_->GetConfig();
+    cfg.Delay15 = cal.Delay15;
+    cfg.Delay2353 = cal.Delay2353;
+    cfg.ANT_GainValue = cal.ANT_GainValue;
+    cfg.MPX_GainValue = cal.MPX_GainValue;
+    cfg.ANT_GainIN = cal.ANT_Gain;
+    cfg.MPX_GainIN = cal.MPX_Gain;
+    cfg.kLeft = cal.kLEFT;
+    cfg.kRight = cal.kRIGHT;
+    link_->SetConfig(cfg);
+
+    // The lengths come from the device or a recording: never past the arrays.
+    constexpr int32_t kMax = static_cast<int32_t>(std::size(TCalibration{}.ANT_FirCompensate));
+    const int32_t antLen = std::clamp(cal.ANT_FirCompensateLen, 0, kMax);
+    const int32_t mpxLen = std::clamp(cal.MPX_FirCompensateLen, 0, kMax);
+    if (antLen != cal.ANT_FirCompensateLen || mpxLen != cal.MPX_FirCompensateLen)
+      RegisterChange(kChangeText, "Calibration: FIR length out of range, clamped");
+    if (antLen > 0)
+      link_->SetCoeff(fpCompensate,
+                      std::vector<float>(cal.ANT_FirCompensate, cal.ANT_FirCompensate + antLen));
+    if (mpxLen > 0)
+      link_->SetCoeff(fpMPXCompensate,
+                      std::vector<float>(cal.MPX_FirCompensate, cal.MPX_FirCompensate + mpxLen));
+  }
+  if (ui_) ui_->RepaintStatusBar();
+}
+
+void TMainFormCore::CollectSettings() {
+  if (layouts_ && layouts_->HasCurrentLayout()) layouts_->CollectCurrentLayout();
+  if (_AppConfig.PresetManager)
+    if (const TPresetRegion* r = _AppConfig.PresetManager->SelectedRegion())
+      _AppConfig.ActivePresetRegionID = r->ID;
+}
+
+// --- device commands -------------------------------------------------------------------------------
+
+void TMainFormCore::queue(const std::vector<uint8_t>& command) {
+  if (link_) link_->AddCQCommand(command, kCQExpectAnswer);
+}
+
+void TMainFormCore::resetDSPE() {
+  if (link_) link_->ResetDSPE();
+}
+
+void TMainFormCore::SetFreq(uint16_t freqKHz) {
+  const int32_t lo = _AppConfig.TUNER_FREQ_MIN / 10;
+  const int32_t hi = _AppConfig.TUNER_FREQ_MAX / 10;
+  const int32_t f = std::max(lo, std::min<int32_t>(freqKHz, hi));
+  if (_ReplayMode) {
+    resetDSPE();
+    _AppConfig.TUNER_LastFreq = f;
+    // The recording's frequency is the confirmed one: nothing will confirm it.
+    FLastFreq = f;
+    FLastFreqIsSet = true;
+    AlertForm({}, {}, {afgFreqChange});
+    return;
+  }
+  queue(zk2cmd::Tune(static_cast<uint16_t>(f)));
+  resetDSPE();
+  FAppReadyWhen = nowMs();
+  _AppConfig.TUNER_LastFreq = f;
+  AlertForm({}, {}, {afgFreqChange});
+  FLastFreqIsSet = false;
+}
+
+void TMainFormCore::SetSourceInput(TTunerSource input) {
+  TConfigData& c = _AppConfig;
+  if (_ReplayMode) {
+    resetDSPE();
+    if (link_) {
+      TFTDIConfig cfg = link_->GetConfig();
+      cfg.ProcessRDS = true;  // a recording carries no receiver-decoded RDS
+      link_->SetConfig(cfg);
+    }
+    c.TUNER_Source = input;
+    AlertForm({}, {}, {afgInputChange});
+    return;
+  }
+  const bool mpx = input == TTunerSource::tsrcMPX;
+  for (const auto& cmd : mpx ? zk2cmd::MpxInputSequence() : zk2cmd::AntennaInputSequence()) queue(cmd);
+  if (link_) {
+    TFTDIConfig cfg = link_->GetConfig();
+    cfg.ProcessRDS = mpx;  // on the antenna the receiver decodes RDS itself
+    link_->SetConfig(cfg);
+  }
+  if (mpx && input != c.TUNER_Source && (c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) {
+    uint8_t one[4];
+    writeLE<int32_t>(one, 1);
+    RegisterChange(kChangeFrequency, one, 4);
+  }
+  resetDSPE();
+  FAppReadyWhen = nowMs();
+  c.TUNER_Source = input;
+  AlertForm({}, {}, {afgInputChange});
+}
+
+void TMainFormCore::BandScan(TBandScanInnerCommand& cmd) {
+  if (cmd.CmdID == 7) {
+    if (views_) views_->ClearSigBandScan();
+    BandScanSendCommand(cmd);
+    return;
+  }
+  if (!GetAppReady() || _AppConfig.TUNER_Source != TTunerSource::tsrcAntenna) return;
+  switch (cmd.CmdID) {
+    case 0:
+      RegisterChange(kChangeText, "Band Scan: " + DelphiFormat("%.2f-%.2fMHz @ %dkHz",
+                                                               {cmd.Start / 1000.0, cmd.Stop / 1000.0,
+                                                                int64_t{cmd.Step}}));
+      AlertForm({afgBandScan}, {}, {});
+      BandScanSendCommand(cmd);
+      cmd.CmdID = 1;
+      BandScan(cmd);
+      FInBandScan = true;
+      break;
+    case 1: {
+      if (cmd.Start > cmd.Stop) std::swap(cmd.Start, cmd.Stop);
+      FLastScanCmd = cmd;
+      zk2cmd::BandScanRequest r;
+      r.StartKHz = static_cast<uint32_t>(std::max(cmd.Start, 0));
+      r.StopKHz = static_cast<uint32_t>(std::max(cmd.Stop, 0));
+      r.StepKHz = static_cast<uint32_t>(std::max(cmd.Step, 0));
+      r.FreqCount = cmd.FreqCount;
+      r.MeasCount = cmd.MeasCount;
+      r.SweepsRemaining = cmd.SweepsRemaining;
+      r.Wide = cmd.Wide;
+      r.Fast = cmd.Fast;
+      queue(zk2cmd::BandScanFor(GetFW(), r));
+      BandScanSendCommand(cmd);
+      break;
+    }
+    case 2:
+      BandScanSendCommand(cmd);
+      break;
+    case 3:
+      if (!FInBandScan) break;
+      RegisterChange(kChangeText, "Band Scan Stopped");
+      FLastScanCmd.SweepsRemaining = 0;
+      queue(zk2cmd::Simple(zk2op::BandScanStop));
+      BandScanSendCommand(cmd);
+      break;
+    case 4:
+      resetDSPE();
+      RegisterChange(kChangeText, "Band Scan Finished");
+      BandScanSendCommand(cmd);
+      AlertForm({}, {afgBandScan}, {afgBandScanStop});
+      FInBandScan = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainFormCore::BandScanSweepDone() {
+  --FLastScanCmd.SweepsRemaining;
+  ++FLastScanCmd.SweepsPerformed;
+  if (FLastScanCmd.SweepsRemaining > 0) {
+    TBandScanInnerCommand next = FLastScanCmd;
+    next.CmdID = 1;
+    next.Data = nullptr;
+    next.DataSize = 0;
+    BandScan(next);
+  } else {
+    TBandScanInnerCommand done{};
+    done.CmdID = 4;
+    done.SweepsPerformed = FLastScanCmd.SweepsPerformed;
+    BandScan(done);
+  }
+}
+
+void TMainFormCore::BandScanSendCommand(const TBandScanInnerCommand& cmd) {
+  if (!views_) return;
+  for (TViewSlot s : kBandScanCommandFanOut) {
+    const TBandScanInnerCommand copy = cmd;  // each view gets its own copy
+    views_->CheckBSCommand(s, copy);
+  }
+}
+
+void TMainFormCore::FreqSeek(TFreqSeekInnerCommand& cmd) {
+  const TConfigData& c = _AppConfig;
+  if (!GetAppReady() || c.TUNER_Source != TTunerSource::tsrcAntenna) return;
+  if (FInSeek && cmd.CmdID == 0) {
+    RegisterChange(kChangeText, "Seek Aborted");
+    cmd.CmdID = 1;
+  }
+  switch (cmd.CmdID) {
+    case 0: {
+      zk2cmd::SeekRequest r;
+      r.BandStartKHz = static_cast<uint32_t>(std::max(c.TUNER_FREQ_MIN, 0));
+      r.BandStopKHz = static_cast<uint32_t>(std::max(c.TUNER_FREQ_MAX, 0));
+      // The odd 200 kHz raster (-200) and any unknown spacing seek in 100 kHz steps.
+      r.ChannelSpaceKHz = c.TUNER_Space > 0 ? static_cast<uint32_t>(c.TUNER_Space) : 100;
+      r.SnrThreshold = c.TUNER_SEEK_SNR;
+      r.RssiThreshold = c.TUNER_SEEK_RSSI;
+      r.SeekUp = cmd.SeekUp;
+      r.Wrap = c.TUNER_SEEK_WRAP;
+      queue(zk2cmd::Seek(r));
+      const int64_t snr = static_cast<int8_t>(c.TUNER_SEEK_SNR & 0xFF);
+      const int64_t rssi = static_cast<int8_t>(c.TUNER_SEEK_RSSI & 0xFF);
+      const int64_t step = int64_t{zk2cmd::SeekStep(r.ChannelSpaceKHz)} * 10;
+      RegisterChange(kChangeText,
+                     "Seek: " + DelphiFormat("SNR=%d dB,RSSI=%d dB\xC2\xB5V,Step=%d kHz", {snr, rssi, step}));
+      AlertForm({afgFreqSeek}, {}, {});
+      FInSeek = true;
+      break;
+    }
+    case 1:
+      if (FInSeek) queue(zk2cmd::Simple(zk2op::SeekStop));  // FInSeek stays until the answer
+      break;
+    case 2:
+      resetDSPE();
+      RegisterChange(kChangeText, "Seek Finished");
+      AlertForm({}, {afgFreqSeek}, {afgFreqSeekStop});
+      FInSeek = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainFormCore::FFTCommand(TFFTInnerCommand& cmd) {
+  if (cmd.CmdID >= 0 && cmd.CmdID <= 2) {
+    if (_FFTP) _FFTP->Clear();
+    if (views_) {
+      views_->ClearSigFFT();
+      if (cmd.CmdID == 2) views_->SetSigFFTAveraging(cmd.Average);
+    }
+  }
+  FFTCommandBroadcast(cmd);
+}
+
+void TMainFormCore::FFTCommandBroadcast(const TFFTInnerCommand& cmd) {
+  if (!views_) return;
+  for (TViewSlot s : kFFTCommandFanOut) {
+    const TFFTInnerCommand copy = cmd;
+    views_->CheckFFTCommand(s, copy);
+  }
+}
+
+void TMainFormCore::ResetDevice() {
+  if (link_) link_->Disconnect(TConnAStatus::stError);
+  FStayInMode = 1;  // the next identification takes the device into its boot loader
+}
+
+// --- presets --------------------------------------------------------------------------------------------
+
+void TMainFormCore::OnPresetSelect(TPreset& preset) {
+  SetFreq(static_cast<uint16_t>(std::clamp(preset.Freq / 10, 0, 0xFFFF)));
+}
+
+void TMainFormCore::OnPresetSaveClick(int32_t tag) {
+  if (FLastFreq <= 0) return;  // nothing confirmed yet: no frequency to save
+  TPresetManager* m = _AppConfig.PresetManager;
+  if (!m) return;
+  TPresetRegion* region = m->SelectedRegion();
+  if (!region) return;
+  const std::string name = _AppConfig.UsePSForPreset && _RDSC ? Trimmed(_RDSC->PS()) : std::string();
+  m->SavePreset(FLastFreq * 10, tag, name, region);
+}
+
+}  // namespace zk::app

@@ -1,0 +1,213 @@
+#pragma once
+// The main window's logic without a window: the state broadcast to every view,
+// the accessors of the main-window interface, the change and watermark logs,
+// applying settings and calibration, and the device commands. The Qt main
+// window owns one and forwards its interface calls here; everything outside
+// is reached through the ports of shell_ports.h. GUI thread only.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/core/settings_store.h"
+#include "app/core/shell_ports.h"
+#include "core/alert_flags.h"
+#include "core/clock.h"
+#include "core/datetime.h"
+#include "data/settings/config_data.h"
+#include "data/settings/inner_commands.h"
+#include "data/settings/presets.h"
+#include "link/zk2_records.h"
+#include "storage/db/custom_db_module.h"
+#include "storage/db/db_records.h"
+
+namespace zk {
+class TFFTProcessor;
+namespace rds {
+class TRDSDataCollector;
+}
+}  // namespace zk
+
+namespace zk::app {
+
+// Change codes of the change log (list 6).
+inline constexpr int32_t kChangeText = 256;       // a system-log text, UTF-16LE
+inline constexpr int32_t kChangeFrequency = 257;  // Integer: kHz, or 1 for the MPX input
+
+// The name of the program's session autostart entry.
+inline constexpr std::string_view kAutoStartName = "Zentrik 2";
+
+// The settling time after the device became ready, a tune or an input change.
+inline constexpr int64_t kDataSettleMs = 3000;
+
+// Size of the buffer in which a replayed device answer is re-injected.
+inline constexpr size_t kReinjectBufferSize = 16396;
+
+// Result size of a watermark detection (event kind 1).
+inline constexpr size_t kACRDResultSize = 544;
+inline constexpr int32_t kACRDEventResult = 1;
+inline constexpr int32_t kACRDEventDebugText = 4;
+
+// One of the watermark pool's slots as posted to the main window.
+struct TACRDSlotRef {
+  int32_t EventKind = 0;
+  std::span<const uint8_t> Data;         // the slot's data (its data size); a null pointer: none
+  std::atomic<int32_t>* Busy = nullptr;  // decremented once when the window is done
+};
+
+class TMainFormCore {
+ public:
+  struct Ports {
+    IShellLink* link = nullptr;  // null while there is no connection
+    IShellAudio* audio = nullptr;
+    db::ICustomDataBaseModule* db = nullptr;
+    IShellViews* views = nullptr;
+    IShellUi* ui = nullptr;
+    IMessageFormPresenter* messages = nullptr;
+    Clock* clock = nullptr;         // monotonic; the system clock when null
+    std::function<DateTime()> now;  // wall clock; NowLocal when empty
+  };
+
+  explicit TMainFormCore(Ports ports);
+  TMainFormCore(const TMainFormCore&) = delete;
+  TMainFormCore& operator=(const TMainFormCore&) = delete;
+
+  // Objects that the window creates and hands over (all optional).
+  void SetReplay(IShellReplay* replay) { replay_ = replay; }
+  void SetLayouts(IShellLayouts* layouts) { layouts_ = layouts; }
+  void SetRDSC(rds::TRDSDataCollector* rdsc) { _RDSC = rdsc; }
+  void SetFFTP(TFFTProcessor* fftp) { _FFTP = fftp; }
+  // The preset manager's selection tunes; its edits become list writes.
+  void ConnectPresetManager(TPresetManager& manager);
+
+  // --- alert broadcast -------------------------------------------------------
+  void AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAlertFlagSet oneShotFlags);
+
+  // --- main-window interface accessors ----------------------------------------
+  bool GetAppReady() const;
+  bool GetDataSettled() const;
+  // 0 valid, 1 other version, 2 bad CRC.
+  int32_t GetCalibrationValid() const;
+  uint32_t GetFW() const;
+  int32_t GetLastFreq() const { return FLastFreq; }
+  int32_t GetStayInMode() const { return FStayInMode; }
+  void SetStayInMode(int32_t value);
+  bool GetSchedulerOrReplay() const;
+  TConfigData* GetAppConfig() { return &_AppConfig; }
+  TVisualConfigData* GetAppVisConfig() { return &_AppVisConfig; }
+  TDeviceCalibration* GetDevCalibration() { return &_DevCalibration; }
+  TZK2_ANS_INFO* GetDeviceInfo() { return &_TANS_INFO; }
+  rds::TRDSDataCollector* GetRDSC() const { return _RDSC; }
+  TFFTProcessor* GetFFTP() const { return _FFTP; }
+  int32_t GetVectoredLogoIdx() const { return _VectoredLogoIdx; }
+  float GetAgcAtt() const { return _agcAtt; }
+  void SetAgcAtt(float v) { _agcAtt = v; }
+  float GetPGA() const { return _PGA; }
+  void SetPGA(float v) { _PGA = v; }
+  float GetFMLNA() const { return _FMLNA; }
+  void SetFMLNA(float v) { _FMLNA = v; }
+  int32_t GetStereo();
+  void SetStereo(int32_t value);
+  double GetQuality() const { return _Quality; }
+  void SetQuality(double value);
+  bool GetRecordMode() const { return _RecordMode; }
+  void SetRecordMode(bool v) { _RecordMode = v; }
+  bool GetReplayMode() const { return _ReplayMode; }
+  void SetReplayMode(bool v) { _ReplayMode = v; }
+  bool GetReplayPlaying() const;
+  // Formats a date-time with the settings' format (DT_USEDEF 1: the system's).
+  std::string OnDateTimeFormat(DateTime dt, bool wantDate, bool wantTime, bool asFormat) const;
+  // The same as the database module's date and time callback.
+  db::TOnDateTimeFormat DateTimeFormatter();
+
+  // --- change log and watermark log ---------------------------------------------
+  void RegisterChange(int32_t changeId, std::string_view textUtf8);
+  void RegisterChange(int32_t changeId, const void* data, int32_t dataSize);
+  // A watermark message: listenerValid tells whether the pool named one of its
+  // listeners; a null slot is ignored.
+  void OnACRD(bool listenerValid, const TACRDSlotRef* slot);
+
+  // --- settings and calibration ---------------------------------------------------
+  void PopulateSettings();
+  void PopulateDSRASettings();
+  void PopulateCalibration();
+  void CollectSettings();
+
+  // --- device commands --------------------------------------------------------------
+  void SetFreq(uint16_t freqKHz);
+  void SetSourceInput(TTunerSource input);
+  void BandScan(TBandScanInnerCommand& cmd);
+  void BandScanSendCommand(const TBandScanInnerCommand& cmd);
+  // A band-scan packet ended a sweep: the next sweep, or the scan is finished.
+  void BandScanSweepDone();
+  void FreqSeek(TFreqSeekInnerCommand& cmd);
+  void FreqSeekBroadcast(const TFreqSeekInnerCommand&) {}
+  void FFTCommand(TFFTInnerCommand& cmd);
+  void FFTCommandBroadcast(const TFFTInnerCommand& cmd);
+  void ResetDevice();
+
+  // --- presets, main-window side -------------------------------------------------------
+  void OnPresetSelect(TPreset& preset);
+  // tag: the save button's slot (0-4).
+  void OnPresetSaveClick(int32_t tag);
+
+  // --- state (the window's fields, by their names) ---------------------------------------
+  TAlertFlagSet FAlertFlags{};
+  TAlertFlagSet FResumeFlags{};
+  bool FAppReady = false;
+  int64_t FAppReadyWhen = 0;  // monotonic ms
+  int32_t FLastFreq = 0;      // confirmed, 10 kHz units
+  bool FLastFreqIsSet = false;
+  bool FInBandScan = false;
+  bool FInSeek = false;
+  TBandScanInnerCommand FLastScanCmd{};
+  int32_t FStayInMode = 0;
+  float _agcAtt = 0, _PGA = 0, _FMLNA = 0;
+  double _Quality = 0;
+  bool _RecordMode = false;
+  bool _ReplayMode = false;
+  int32_t _VectoredLogoIdx = 6;
+  TConfigData _AppConfig = kDefaultConfigData;
+  TVisualConfigData _AppVisConfig = kDefaultVisualConfigData;
+  TDeviceCalibration _DevCalibration{};
+  TZK2_ANS_INFO _TANS_INFO{};
+
+  // The one change row and its list, reused for every write.
+  const db::TChangeRecord& ChangeRow() const { return *FTCR; }
+
+ private:
+  enum WriteTarget { wtChanges, wtWatermarks, wtSettings, wtPresets, wtCount };
+  bool writeList(WriteTarget target, int listId, db::TDBList& list);
+  void reportWriteFailure(WriteTarget target, const std::string& what);
+  void writeSucceeded(WriteTarget target) { failing_[target] = false; }
+  void queue(const std::vector<uint8_t>& command);
+  void resetDSPE();
+  int64_t nowMs() const { return clock_->nowMs(); }
+  DateTime now() const { return now_(); }
+  void reinjectReplayAnswers();
+
+  IShellLink* link_;
+  IShellAudio* audio_;
+  db::ICustomDataBaseModule* db_;
+  IShellViews* views_;
+  IShellUi* ui_;
+  IMessageFormPresenter* messages_;
+  Clock* clock_;
+  std::function<DateTime()> now_;
+  IShellReplay* replay_ = nullptr;
+  IShellLayouts* layouts_ = nullptr;
+  rds::TRDSDataCollector* _RDSC = nullptr;
+  TFFTProcessor* _FFTP = nullptr;
+  std::unique_ptr<TSettingsStore> store_;
+
+  std::shared_ptr<db::TChangeRecord> FTCR;
+  db::TDBList LST_PRES;
+  db::TDBList LST_ACRDLOG;
+  std::array<bool, wtCount> failing_{};
+};
+
+}  // namespace zk::app

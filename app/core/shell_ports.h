@@ -1,0 +1,135 @@
+#pragma once
+// What the main window's logic needs of the outside, as small interfaces. The
+// window wires them to the connection, the audio player, the widgets and the
+// replay reader; tests put recording fakes in their place.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/view_slots.h"
+#include "core/alert_flags.h"
+#include "core/message_poster.h"
+#include "data/settings/inner_commands.h"
+#include "dsp/dsp_types.h"
+#include "link/conn_messages.h"
+#include "link/connection.h"
+
+namespace zk {
+class TGPSDataCollector;
+struct TZK2_RSQ;
+namespace rds {
+class TRDSDataCollector;
+}
+namespace db {
+struct TACRDLOGRecord;
+}
+}  // namespace zk
+
+namespace zk::app {
+
+// The device connection.
+class IShellLink {
+ public:
+  virtual ~IShellLink() = default;
+  // Queues one device command (opcode first) with the queue flags.
+  virtual void AddCQCommand(const std::vector<uint8_t>& command, uint32_t flags) = 0;
+  virtual void AddCQSysCommand(int32_t marker) = 0;
+  virtual void Connect() = 0;
+  virtual void Disconnect(TConnAStatus status) = 0;
+  virtual bool OffLine() const = 0;
+  virtual void SetOffLine(bool on) = 0;
+  virtual TFTDIConfig GetConfig() const = 0;
+  virtual void SetConfig(const TFTDIConfig& config) = 0;
+  virtual void ResetDSPE() = 0;
+  virtual void SetCoeff(TFirPar filter, const std::vector<float>& coefficients) = 0;
+  // Hands one packet to the connection's offline input as if the device sent it.
+  virtual void PutData(uint8_t packetType, const void* data, int32_t dataSize, double ts) = 0;
+  virtual void AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages, std::vector<int32_t> packets,
+                                 std::vector<int32_t> customIds) = 0;
+};
+
+// The audio player.
+class IShellAudio {
+ public:
+  virtual ~IShellAudio() = default;
+  virtual void SetOutSampleRate(int32_t rate) = 0;
+  virtual void SetDeviceNumber(int32_t index) = 0;
+  virtual void SetVolume(int32_t hundredthsDb) = 0;  // -10000 silence .. 0 full
+  // The audio stays muted briefly from now on (after a retune).
+  virtual void MuteNow() = 0;
+};
+
+// The views, addressed by slot, and the window-owned signal models they draw.
+class IShellViews {
+ public:
+  virtual ~IShellViews() = default;
+  virtual void AlertForm(TViewSlot slot, TAlertFlagSet flags, int32_t& resE, bool passive) = 0;
+  virtual void CheckBSCommand(TViewSlot slot, const TBandScanInnerCommand& cmd) = 0;
+  virtual void CheckFFTCommand(TViewSlot slot, const TFFTInnerCommand& cmd) = 0;
+  virtual void OnACRD(TViewSlot slot, const db::TACRDLOGRecord& row) = 0;
+  // The packet fan-outs (kRsqFanOut, kRdsFanOut, kGpsFanOut).
+  virtual void DoRSQ(TViewSlot slot, const TZK2_RSQ& rsq, double ts) = 0;
+  virtual void AddRDSData(TViewSlot slot, rds::TRDSDataCollector& collector) = 0;
+  virtual void AddGPSData(TViewSlot slot, TGPSDataCollector& collector) = 0;
+  // The connection listener handle of a view; 0 when the view does not exist.
+  virtual ListenerHandle ListenerOf(TViewSlot slot) = 0;
+  // The band-scan signal model.
+  virtual void ClearSigBandScan() = 0;
+  virtual void SetSigBandScanHBounds(double minKHz, double maxKHz) = 0;
+  // The FFT signal model.
+  virtual void ClearSigFFT() = 0;
+  virtual void SetSigFFTAveraging(int32_t average) = 0;
+};
+
+// The window's own controls.
+class IShellUi {
+ public:
+  virtual ~IShellUi() = default;
+  // A status-bar panel's text ("!color:RRGGBB" prefix: drawn in that colour).
+  virtual void SetStatusPanelText(int panel, const std::string& text) = 0;
+  virtual void RepaintStatusBar() = 0;
+  virtual void SetMinimizeToTray(bool on) = 0;
+  // The tuner strip's quality read-out and stereo indicator.
+  virtual void SetTunerQuality(int32_t value) = 0;
+  virtual int32_t GetTunerStereo() = 0;
+  virtual void SetTunerStereo(int32_t value) = 0;
+  // The RF-level alert panel: its caption, and whether it blinks (a disabled
+  // panel is hidden).
+  virtual void SetAlertPanel(const std::string& caption, bool enabled) = 0;
+  // The page control: show a page by its name ("tabInfo", ...); the shown one.
+  virtual void ShowPage(const std::string& page) = 0;
+  virtual int32_t ActivePage() = 0;
+  // Modal questions: a file to open (empty: cancelled) and yes or no.
+  virtual std::string AskOpenFile(const std::string& title, const std::string& filter) = 0;
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+};
+
+// The auto-closing message form: a message keyed by a text id replaces the
+// earlier line of the same id.
+class IMessageFormPresenter {
+ public:
+  virtual ~IMessageFormPresenter() = default;
+  virtual void ShowMessage(const std::string& textId, const std::string& text) = 0;
+};
+
+// The replay reader, while one exists.
+class IShellReplay {
+ public:
+  virtual ~IShellReplay() = default;
+  virtual bool IsPlaying() = 0;
+  virtual std::array<uint8_t, 148> DeviceInfo() = 0;
+  virtual std::array<uint8_t, 2192> DeviceCalibration() = 0;
+};
+
+// The layout manager's part in applying and collecting the settings.
+class IShellLayouts {
+ public:
+  virtual ~IShellLayouts() = default;
+  virtual bool HasCurrentLayout() = 0;  // layout type -1
+  virtual void UpdateCurrentLayout() = 0;
+  virtual void CollectCurrentLayout() = 0;
+};
+
+}  // namespace zk::app
