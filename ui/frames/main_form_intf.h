@@ -24,7 +24,6 @@ namespace zk {
 class TFTDIConnA;
 class TFFTProcessor;
 class TCustomWindowing;
-class TRDSDataCollector;
 class TGPSDataCollector;
 class TAvgPeak;
 class TCustomSignal;
@@ -38,6 +37,11 @@ struct TZK2_ANS_INFO;
 struct TBandScanInnerCommand;
 struct TFFTInnerCommand;
 struct TFreqSeekInnerCommand;
+
+namespace rds {
+class TRDSDataCollector;
+}  // namespace rds
+using rds::TRDSDataCollector;
 
 namespace ui {
 
