@@ -10,8 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zk::TAntennaManager m;
   const auto r = m.LoadFromStream({data, size});
   if (r.complete != r.error.empty()) std::abort();
+  // The next new profile never takes an ID in use, nor 0 ("none"). Past the
+  // largest ID it starts over at the first free one, so only this holds.
+  if (m.AntennaEnum < 1) std::abort();
   for (int i = 0; i < m.Count(); ++i) {
-    if (m.GetAntenna(i)->ID() >= m.AntennaEnum) std::abort();
+    if (m.GetAntenna(i)->ID() == m.AntennaEnum) std::abort();
     m.GetAntenna(i)->CalcRFStrength(98000);
   }
   const auto bytes = m.SaveToStream();
