@@ -29,6 +29,7 @@ struct SimRig {
   test::TempDir dir;
   std::unique_ptr<TCampaignSimHost> host;
   replay::DirectInvoker invoker;
+  replay::QueuedInvoker queued;
   std::unique_ptr<TScheduler> sch;
   RecordingView view;
   std::unique_ptr<TCampaignController> ctl;
@@ -36,11 +37,16 @@ struct SimRig {
   std::vector<int32_t> codes;
   std::vector<TSchedulerState> states;
 
-  SimRig() {
+  // threaded: the scheduler's own thread, its GUI half queued to this thread
+  // (Pump runs it).
+  explicit SimRig(bool threaded = false) {
     TCampaignSimHostOptions o;
     o.DbFolder = dir.path();
     host = std::make_unique<TCampaignSimHost>(o);
-    sch = std::make_unique<TScheduler>(host->clock(), invoker, false);
+    if (threaded)
+      sch = std::make_unique<TScheduler>(host->clock(), queued, true);
+    else
+      sch = std::make_unique<TScheduler>(host->clock(), invoker, false);
     ctl = std::make_unique<TCampaignController>(*sch, *host, view);
     host->SetController(ctl.get());
     sch->SetOnSchedulerEvent([this](TScheduler& s, TSchedulerState& next) {

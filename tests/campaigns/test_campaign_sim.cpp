@@ -55,6 +55,37 @@ TEST(CampaignSimTest, FrequencyCampaignMeasuresTheStationsAlongTheDrive) {
   }
 }
 
+// The scheduler on its own thread, its GUI half through the queued invoker
+// on this thread, while the chain runs: the same records as stepped.
+TEST(CampaignSimTest, FrequencyCampaignOnTheSchedulerThread) {
+  SimRig r(true);
+  ASSERT_TRUE(r.started);
+  r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}, {103200, 1}});
+  ASSERT_EQ(r.ctl->StartCampaign(), "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (r.codes.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    r.host->RunFor(10);
+    r.queued.runPending();
+  }
+  r.ctl->StartClick();
+  for (int i = 0; i < 300 && r.sch->State() != S::ssIdle; ++i) {
+    r.host->RunFor(10);
+    r.queued.runPending();
+  }
+  r.sch->Terminate();
+  r.queued.runPending();
+  ASSERT_GE(r.codes.size(), 4u);
+  EXPECT_EQ(r.codes[0], clInfo);
+  EXPECT_EQ(r.codes[1], clTask);
+  EXPECT_EQ(r.codes[2], clTask);
+  EXPECT_EQ(r.codes.back(), clManualStop);
+  const auto rows = r.rows();
+  ASSERT_EQ(rows.size(), r.codes.size());
+  EXPECT_EQ(rows[1].blob.Snapshot.FP.Freq, 98500);
+  EXPECT_EQ(rows[2].blob.Snapshot.FP.Freq, 103200);
+  EXPECT_EQ(rows[2].blob.Snapshot.FP.PI, 0xD3C2);
+}
+
 std::vector<int32_t> Tail(const std::vector<int32_t>& v, size_t from) {
   return std::vector<int32_t>(v.begin() + std::min(from, v.size()), v.end());
 }
