@@ -69,7 +69,10 @@ struct SimRig {
   TCampaign* addCampaign(TCampaignType type, std::vector<std::pair<int32_t, int32_t>> tasks) {
     TCampaign* c = manager.AddCampaign(-1, 0, type == TCampaignType::cmptPI ? "PI run" : "Freq run", type);
     int i = 0;
-    for (auto [freq, observe] : tasks) c->AddTask(-1, i++, "Task " + std::to_string(i), freq, observe, TTaskSwitchMode::tsmNone);
+    for (auto [freq, observe] : tasks) {
+      c->AddTask(-1, i, "Task " + std::to_string(i + 1), freq, observe, TTaskSwitchMode::tsmNone);
+      ++i;
+    }
     ctl->SetSelectedCampaign(c);
     return c;
   }
