@@ -18,7 +18,26 @@
 #include "storage/replay/gui_invoker.h"
 #include "support/temp_dir.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define ZK_CAMPAIGN_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZK_CAMPAIGN_TSAN 1
+#endif
+#endif
+
 namespace zk::campaigns::testing {
+
+// The long single-stepped drives (band scans with their analysis, a minute's
+// wait) take about a minute each under ThreadSanitizer and race nothing the
+// threaded and the shorter scenarios do not: that build skips them.
+inline bool SkipLongDriveUnderTSan() {
+#ifdef ZK_CAMPAIGN_TSAN
+  return true;
+#else
+  return false;
+#endif
+}
 
 struct SimRow {
   std::shared_ptr<db::TCampaignLogRecord> rec;

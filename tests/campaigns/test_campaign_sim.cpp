@@ -95,6 +95,7 @@ std::vector<int32_t> Tail(const std::vector<int32_t>& v, size_t from) {
 // follows the station: a weaker level switches to a better AF, a changed PI
 // loses it, a level under the threshold drops it.
 TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
+  if (testing::SkipLongDriveUnderTSan()) GTEST_SKIP() << "long drive: run by the other builds";
   SimRig r;
   ASSERT_TRUE(r.started);
   r.addCampaign(TCampaignType::cmptPI, {{0xD311, 3}});
@@ -151,6 +152,7 @@ TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
 }
 
 TEST(CampaignSimTest, PICampaignDropsAStationUnderTheThreshold) {
+  if (testing::SkipLongDriveUnderTSan()) GTEST_SKIP() << "long drive: run by the other builds";
   SimRig r;
   ASSERT_TRUE(r.started);
   r.host->Settings().SCH_LowLevelThreshold = 25.0;
@@ -193,6 +195,7 @@ TEST(CampaignSimTest, GPSOutageLogsFixLostThenStartsAgain) {
 }
 
 TEST(CampaignSimTest, LostScanEndIsStoppedAfterSixtySecondsWithPeaksOfWhatWasScanned) {
+  if (testing::SkipLongDriveUnderTSan()) GTEST_SKIP() << "long drive: run by the other builds";
   SimRig r;
   ASSERT_TRUE(r.started);
   r.host->SetLoseScanEnd(true);
