@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "data/gps/gps_message.h"
+#include "sim/gps_drive.h"
+#include "sim_rig.h"
 #include "support/python_runner.h"
 #include "support/temp_dir.h"
 
@@ -91,6 +94,23 @@ TEST(CampaignSimOutside, IsqlListsTheRowsAndPythonDecodesEveryBlob) {
   EXPECT_EQ(lines[4].rfind("1 snapshot freq=95700 ", 0), 0u) << lines[4];
   EXPECT_NE(lines[4].find(" fix=3 "), std::string::npos);
   EXPECT_NE(lines[4].find(" rds=54033,"), std::string::npos);
+  // Its GPS time and position, as the reader prints the stored bytes, lie on
+  // the simulated drive.
+  auto bytesOf = [&](const std::string& key) {
+    std::vector<uint8_t> b;
+    const size_t at = lines[4].find(" " + key + "=");
+    if (at == std::string::npos) return b;
+    const std::string hex = lines[4].substr(at + key.size() + 2, 18);
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return b;
+  };
+  const auto utc = bytesOf("utc"), lat = bytesOf("lat"), lon = bytesOf("lon");
+  ASSERT_EQ(utc.size(), 9u);
+  ASSERT_EQ(lat.size(), 9u);
+  ASSERT_EQ(lon.size(), 9u);
+  const sim::GpsFix fix = sim::GpsDrive().FixAt(testing::DriveElapsedMs(TUTCDateTime::load(utc.data())));
+  EXPECT_NEAR(GPSCoordToDeg(TGPSCoord::load(lat.data())), fix.latDeg, 1e-4);
+  EXPECT_NEAR(GPSCoordToDeg(TGPSCoord::load(lon.data())), fix.lonDeg, 1e-4);
 }
 
 }  // namespace
