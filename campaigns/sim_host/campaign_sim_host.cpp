@@ -126,13 +126,16 @@ void TCampaignSimHost::BandScan(TBandScanInnerCommand& cmd) {
       scanPeaks_.Clear();
       scanStepKHz_ = std::max(10, cmd.Step);
       broadcastScan(cmd);
-      uint8_t flags = zk2cmd::kBandScanLastSweep;
-      if (cmd.Wide) flags |= zk2cmd::kBandScanWide;
-      if (cmd.Fast) flags |= zk2cmd::kBandScanFast;
-      chain_.Conn().AddCQCommand(zk2cmd::BandScan(uint16_t(cmd.Start / 10), uint16_t(cmd.Stop / 10),
-                                                  uint8_t(scanStepKHz_ / 10), uint8_t(cmd.FreqCount),
-                                                  uint8_t(cmd.MeasCount), flags),
-                                 kCQExpectAnswer);
+      zk2cmd::BandScanRequest req;
+      req.StartKHz = uint32_t(cmd.Start);
+      req.StopKHz = uint32_t(cmd.Stop);
+      req.StepKHz = uint32_t(scanStepKHz_);
+      req.FreqCount = uint8_t(cmd.FreqCount);
+      req.MeasCount = uint8_t(cmd.MeasCount);
+      req.SweepsRemaining = cmd.SweepsRemaining;
+      req.Wide = cmd.Wide;
+      req.Fast = cmd.Fast;
+      chain_.Conn().AddCQCommand(zk2cmd::BandScanFor(SetupInfo().FirmwareVersion, req), kCQExpectAnswer);
       scanRunning_ = true;
       TBandScanInnerCommand sweep = cmd;
       sweep.CommandID = 1;
@@ -188,15 +191,14 @@ void TCampaignSimHost::onPacket(const TConnAMessage& m) {
       gps_.AddData(payload.data(), int(payload.size()), Now(), 0);
       if (controller_) controller_->AddGPSData(gps_);
       break;
-    case zk2pt::BandScan: onScanBlock(payload); break;
+    case zk2pt::BandScan: onScanBlock(DecodeBandScan(payload)); break;
+    case zk2pt::BandScanLegacy: onScanBlock(DecodeBandScanLegacy(payload)); break;
     default: break;
   }
 }
 
-void TCampaignSimHost::onScanBlock(std::span<const uint8_t> payload) {
-  if (!scanRunning_) return;
-  const auto block = DecodeBandScan(payload);
-  if (!block) return;
+void TCampaignSimHost::onScanBlock(const std::optional<TZK2BandScanBlock>& block) {
+  if (!scanRunning_ || !block) return;
   const size_t n = block->Levels.size();
   for (size_t i = 0; i < n; ++i) {
     const float y = block->Levels[i];

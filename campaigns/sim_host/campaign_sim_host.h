@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "data/rds/rds_collector.h"
 #include "data/signal/peak_finder.h"
 #include "link/host_chain.h"
+#include "link/zk2_commands.h"
 #include "storage/db/dbm_fb.h"
 
 namespace zk::campaigns {
@@ -105,7 +107,7 @@ class TCampaignSimHost final : public ICampaignHost {
   void onPacket(const TConnAMessage& m);
   void onStatus(TConnAStatus s);
   void onReady();
-  void onScanBlock(std::span<const uint8_t> payload);
+  void onScanBlock(const std::optional<TZK2BandScanBlock>& block);
   void editStation(uint32_t kHz, const std::function<void(sim::SignalParams&)>& edit);
 
   TCampaignSimHostOptions opt_;
