@@ -43,7 +43,10 @@ TEST(CampaignSimOutside, IsqlListsTheRowsAndPythonDecodesEveryBlob) {
   test::TempDir work;
   const auto dbFolder = work.path() / "db";
   int rc = -1;
-  const std::string trace = RunCommand(tool.string() + " --scenario pi_basic --db '" + dbFolder.string() + "'", rc);
+  // The embedded engine keeps what it allocates until the process ends, as in
+  // the storage tests: no leak report for the tool in sanitizer builds.
+  const std::string trace = RunCommand(
+      "ASAN_OPTIONS=detect_leaks=0 " + tool.string() + " --scenario pi_basic --db '" + dbFolder.string() + "'", rc);
   ASSERT_EQ(rc, 0) << trace;
   EXPECT_NE(trace.find("log 7 (Switch From BandScan)"), std::string::npos) << trace;
   const auto db = dbFolder / "conf" / "zk2.fdb";
