@@ -94,6 +94,20 @@ TEST(CampaignControllerTest, OffGridFrequencyIsConfirmedOnceTuned) {
   EXPECT_EQ(r.host.setFreqCalls[0].freq10k, 10320);
 }
 
+// A frequency outside the tuner's range is never confirmed: tuned again
+// every time more than a second has passed.
+TEST(CampaignControllerTest, OutOfRangeFrequencyIsTunedAgainEverySecond) {
+  ControllerRig r;
+  r.addCampaign(TCampaignType::cmptFreq, {{120000, 1}});
+  r.ctl->StartCampaign();
+  ASSERT_TRUE(r.runUntil(S::ssTune));
+  r.runTicks(50);
+  ASSERT_GE(r.host.setFreqCalls.size(), 5u);
+  for (size_t i = 1; i < r.host.setFreqCalls.size(); ++i)
+    EXPECT_EQ(r.host.setFreqCalls[i].atMs - r.host.setFreqCalls[i - 1].atMs, 1200);  // 11 waits, then the tune
+  EXPECT_EQ(countStates(r.states, S::ssBuffering), 0);
+}
+
 // Buffering -1 takes SCH_BufferingTime; the wait ends at the first tick
 // with strictly more than that.
 TEST(CampaignControllerTest, BufferingMinusOneUsesTheSetting) {
