@@ -238,6 +238,11 @@ void TCampaignSimHost::onReady() {
   everReady_ = true;
   settledFromMs_ = chain_.clock().nowMs();
   lastFreq_ = int(chain_.Script().TunedKHz() / 10);
+  // The settings record, not the start-up options, holds the IF bandwidth in
+  // use (a running campaign's).
+  TFTDIConfig cfg = chain_.Conn().Config();
+  cfg.IFBandwidth = settings_.TUNER_IFBandwidth;
+  chain_.Conn().SetConfig(cfg);
   const TAlertFlags again = remembered_;
   remembered_ = 0;
   if (again) broadcast(again);

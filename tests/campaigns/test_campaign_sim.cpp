@@ -235,6 +235,7 @@ TEST(CampaignSimTest, StopRestoresTheReceiverAndUnplugPlugResumes) {
   ASSERT_TRUE(r.runUntilCode(clTask, 60000, mark));
   EXPECT_EQ(Tail(r.codes, mark), (std::vector<int32_t>{clResume, clInfo, clTask}));
   EXPECT_EQ(r.sch->TaskIdx(), tasksBefore + 1);
+  EXPECT_EQ(r.host->Chain().Conn().Config().IFBandwidth, ifbw100);
 
   // Stop: 100, frequency, input and bandwidth restored, one conf change.
   r.ctl->StartClick();
