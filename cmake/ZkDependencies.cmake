@@ -17,8 +17,8 @@ zk_require(ZLIB_FOUND "zlib" "zlib1g-dev")
 find_package(PkgConfig)
 zk_require(PKG_CONFIG_FOUND "pkg-config" "pkgconf")
 
-pkg_check_modules(SAMPLERATE IMPORTED_TARGET samplerate)
-zk_require(SAMPLERATE_FOUND "libsamplerate" "libsamplerate0-dev")
+pkg_check_modules(SOXR IMPORTED_TARGET soxr)
+zk_require(SOXR_FOUND "libsoxr" "libsoxr-dev")
 pkg_check_modules(WEBP IMPORTED_TARGET libwebp)
 zk_require(WEBP_FOUND "libwebp" "libwebp-dev")
 pkg_check_modules(LIBZIP IMPORTED_TARGET libzip)
@@ -57,7 +57,8 @@ if(NOT ZK_HEADLESS)
   zk_require(QCustomPlotQt6_FOUND "QCustomPlot (Qt 6)" "libqcustomplot-dev")
   set(CMAKE_AUTOMOC ON)
 else()
-  # The headless build still may use QtCore where it is the natural tool.
-  find_package(Qt6 6.4 COMPONENTS Core)
-  zk_require(Qt6_FOUND "Qt 6 Core" "qt6-base-dev")
+  # The headless build still may use QtCore where it is the natural tool,
+  # and QtXml for the exchange files.
+  find_package(Qt6 6.4 COMPONENTS Core Xml)
+  zk_require(Qt6_FOUND "Qt 6 Core and Xml" "qt6-base-dev")
 endif()

@@ -13,13 +13,13 @@ enum class TMPXUnit : uint8_t { mpxuUndefined, mpxuKHZ, mpxuPERC };
 // Notation of GPS coordinates.
 enum class TGeoCoordNotation : uint8_t { gcnUndefined, gcnDegMinSec, gcnDecDeg };
 
-// Look of an LED bar meter.
-enum class TLedTheme : uint8_t { ltSharp, ltSemiSharp, ltSemiClear, ltClear };
-
-// The receiver input.
+// The receiver input: the antenna, or the MPX input of the software receiver.
 enum class TTunerSource : uint8_t { tsrcAntenna, tsrcMPX };
 
-// The loudness unit shown.
+// Unit of loudness readings.
 enum class TLoudnessUnits : uint8_t { louduUndefined, louduLKFS, louduLUFS };
+
+// Look of an LED bar meter.
+enum class TLedTheme : uint8_t { ltSharp, ltSemiSharp, ltSemiClear, ltClear };
 
 }  // namespace zk

@@ -1,8 +1,7 @@
 #include "dsp/audio_decoder.h"
 
-#include <samplerate.h>
-
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -26,16 +25,6 @@ std::pair<const float*, int32_t> table(const float (&t)[N]) {
 
 int32_t halfTaps(const TFirSlot& s) { return (s.N - 1) / 2; }
 }  // namespace
-
-// ---------------------------------------------------------------- resampler state
-
-TSRCStream::~TSRCStream() { reset(); }
-
-void TSRCStream::reset() {
-  if (State) src_delete(State);
-  State = nullptr;
-  Channels = 0;
-}
 
 // ---------------------------------------------------------------- construction
 
@@ -99,7 +88,8 @@ void TAudioDecoder::SetBuffers(TDataBuffer* src1, TDataBuffer* src2, TDataBuffer
 }
 
 void TAudioDecoder::CopyBuffer(TDataBuffer* src, TDataBuffer* dst) {
-  if (!src || !dst || src == dst) return;
+  if (!wired(src && dst)) return;
+  if (src == dst) return;  // already there
   if (!src->MMADone) zk::MinMaxAvg(*src, nowDays());
   uint8_t* data = dst->Data;
   const int32_t cap = dst->DataBufferSize;
@@ -276,12 +266,19 @@ void TAudioDecoder::debug(const std::string& text) const {
   if (debugSink_) debugSink_(text);
 }
 
+bool TAudioDecoder::wired(bool ok) {
+  if (ok) return true;
+  ++wiringFaults_;
+  assert(!"a DSP primitive was given a missing or aliased buffer");
+  return false;
+}
+
 // ---------------------------------------------------------------- primitives
 
 void TAudioDecoder::FIR(TFirPar fp) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d || fp >= kFirSlotCount) return;
+  if (!wired(s && d && fp < kFirSlotCount)) return;
   const int32_t n = sampleCount(*s);
   float* y = floatSamples(*d, n);
   float mn = kInfF, mx = -kInfF;
@@ -297,7 +294,7 @@ void TAudioDecoder::FIR(TFirPar fp) {
 void TAudioDecoder::IIR(TIIRContext& c) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d) return;
+  if (!wired(s && d)) return;
   const int32_t n = sampleCount(*s);
   float* y = floatSamples(*d, n);
   const float* x = floats(*s);
@@ -317,7 +314,7 @@ void TAudioDecoder::MathOperation(TMathOperation mo, float factor) {
   TDataBuffer* s1 = Src1Buffer;
   TDataBuffer* s2 = Src2Buffer ? Src2Buffer : Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s1 || !d) return;
+  if (!wired(s1 && d)) return;
   const int32_t n = sampleCount(*s1);
   if (s2 != s1 && s2->DataSize != s1->DataSize) ReallocBuffer(s2, s1->DataSize);
   float* o = floatSamples(*d, n);
@@ -350,7 +347,7 @@ void TAudioDecoder::Delay(int32_t n) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* line = Src2Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !line || !d || s == d || line == s || line == d) return;
+  if (!wired(s && line && d && s != d && line != s && line != d)) return;
   const int32_t N = n < 0 ? -n : n;
   const int32_t L = sampleCount(*s);
   float* o = floatSamples(*d, L);
@@ -380,7 +377,7 @@ void TAudioDecoder::Delay(int32_t n) {
 void TAudioDecoder::DCBlocker(TDCBlockerContext& c) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d) return;
+  if (!wired(s && d)) return;
   const int32_t n = sampleCount(*s);
   float* y = floatSamples(*d, n);
   const float* x = floats(*s);
@@ -397,7 +394,7 @@ void TAudioDecoder::DCBlocker(TDCBlockerContext& c) {
 void TAudioDecoder::Decimate(int32_t f, TDecimateContext& c) {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d || s == d) return;
+  if (!wired(s && d && s != d)) return;
   if (f < 1) f = 1;
   const int32_t L = sampleCount(*s);
   int32_t ph = c.Phase < 0 ? 0 : c.Phase;
@@ -412,7 +409,7 @@ void TAudioDecoder::JoinBuffers() {
   TDataBuffer* a = Src1Buffer;
   TDataBuffer* b = Src2Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!a || !b || !d || d == a || d == b) return;
+  if (!wired(a && b && d && d != a && d != b)) return;
   const int32_t na = a->DataSize, nb = b->DataSize;
   ReallocBuffer(d, na + nb);
   std::memcpy(d->Data, a->Data, static_cast<size_t>(na));
@@ -424,7 +421,7 @@ void TAudioDecoder::LRinterleave(float divider) {
   TDataBuffer* a = Src1Buffer;
   TDataBuffer* b = Src2Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!a || !b || !d || d == a || d == b) return;
+  if (!wired(a && b && d && d != a && d != b)) return;
   const int32_t n = std::min(sampleCount(*a), sampleCount(*b));
   float* o = floatSamples(*d, 2 * n);
   d->Channels = 2;
@@ -444,7 +441,7 @@ void TAudioDecoder::LRinterleave(float divider) {
 }
 
 void TAudioDecoder::Sum(TSumContext& c) {
-  if (!Src1Buffer) return;
+  if (!wired(Src1Buffer != nullptr)) return;
   const float* x = floats(*Src1Buffer);
   const int32_t n = sampleCount(*Src1Buffer);
   double s = 0;
@@ -457,7 +454,7 @@ void TAudioDecoder::pcm2fIQ() {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* di = Src2Buffer;
   TDataBuffer* dq = DstBuffer;
-  if (!s || !di || !dq) return;
+  if (!wired(s && di && dq)) return;
   const int32_t n = s->DataSize / 4;
   float* i_ = floatSamples(*di, n);
   float* q_ = floatSamples(*dq, n);
@@ -473,7 +470,7 @@ void TAudioDecoder::pcm2fIQ() {
 void TAudioDecoder::pcm322f() {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d) return;
+  if (!wired(s && d)) return;
   const int32_t n = s->DataSize / 4;
   float* y = floatSamples(*d, n);
   const uint8_t* raw = s->Data;
@@ -495,66 +492,34 @@ void TAudioDecoder::f2pcm_P(const TDataBuffer* src, TDataBuffer* dst) {
   }
 }
 
-void TAudioDecoder::f2pcm() { f2pcm_P(Src1Buffer, DstBuffer); }
+void TAudioDecoder::f2pcm() {
+  if (wired(Src1Buffer && DstBuffer)) f2pcm_P(Src1Buffer, DstBuffer);
+}
 
 bool TAudioDecoder::SampleRateConvertorLib0_P(const TDataBuffer* src, TDataBuffer* dst, TSRCStream& st, int channels,
                                               double ratio, const std::function<void(const std::string&)>& debug) {
   if (!src || !dst || channels < 1) return false;
   dst->SamplesType = ndtSingle;
   dst->Channels = channels;
-  const long frames = src->DataSize / 4 / channels;
+  const int32_t frames = src->DataSize / 4 / channels;
   if (frames <= 0) {  // nothing to convert; no ratio is needed
     ReallocBuffer(dst, 0);
     return true;
   }
-  auto fail = [&](const std::string& what) {
-    ReallocBuffer(dst, 0);
-    st.reset();  // a fresh converter for the next block
-    if (debug) debug("sample rate converter: " + what);
+  std::string error;
+  if (!st.process(floats(*src), frames, channels, ratio, error)) {
+    ReallocBuffer(dst, 0);  // the stream starts afresh with the next block
+    if (debug) debug("sample rate converter: " + error);
     return false;
-  };
-  if (!src_is_valid_ratio(ratio)) return fail("invalid ratio " + std::to_string(ratio));
-  const long out = static_cast<long>(static_cast<double>(frames) * ratio);
-  long cap = out + 16;
-  ReallocBuffer(dst, static_cast<int32_t>(cap * 4 * channels));
-  if (!st.State || st.Channels != channels) {
-    st.reset();
-    int err = 0;
-    st.State = src_new(SRC_SINC_BEST_QUALITY, channels, &err);
-    if (!st.State) return fail(src_strerror(err));
-    st.Channels = channels;
   }
-  int err = src_set_ratio(st.State, ratio);
-  if (err) return fail(src_strerror(err));
-  const float* in = floats(*src);
-  long used = 0, produced = 0;
-  for (int round = 0; round < 8; ++round) {
-    SRC_DATA d{};
-    d.data_in = in + used * channels;
-    d.input_frames = frames - used;
-    d.data_out = floats(*dst) + produced * channels;
-    d.output_frames = cap - produced;
-    d.end_of_input = 0;
-    d.src_ratio = ratio;
-    err = src_process(st.State, &d);
-    if (err) return fail(src_strerror(err));
-    used += d.input_frames_used;
-    produced += d.output_frames_gen;
-    if (used >= frames) break;
-    // The output filled before the input ran out: grow, keeping what we have.
-    const long newCap = cap + 256;
-    uint8_t* mem = allocSamples(static_cast<size_t>(newCap * 4 * channels));
-    std::memcpy(mem, dst->Data, static_cast<size_t>(produced * 4 * channels));
-    freeSamples(dst->Data);
-    dst->Data = mem;
-    dst->DataBufferSize = static_cast<int32_t>(newCap * 4 * channels);
-    cap = newCap;
-  }
-  dst->DataSize = static_cast<int32_t>(produced * 4 * channels);
+  const auto bytes = static_cast<int32_t>(st.outputFrames() * 4 * channels);
+  ReallocBuffer(dst, bytes);
+  if (bytes > 0) std::memcpy(dst->Data, st.output(), static_cast<size_t>(bytes));
   return true;
 }
 
 bool TAudioDecoder::SampleRateConvertorLib0(TSRCStream& state, int channels, double ratio) {
+  if (!wired(Src1Buffer && DstBuffer)) return false;
   return SampleRateConvertorLib0_P(Src1Buffer, DstBuffer, state, channels, ratio,
                                    [this](const std::string& t) { debug(t); });
 }
@@ -563,7 +528,7 @@ void TAudioDecoder::Deemphasis(TDeemphasis dmph, TDeemphasisContext& c) {
   if (dmph == dmphFlat) return CopyBuffer(Src1Buffer, DstBuffer);
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d) return;
+  if (!wired(s && d)) return;
   const float a = dmph == dmph50 ? 0.1221883f : 0.08178336f;
   const float b = dmph == dmph50 ? 0.8841956f : 0.9212247f;
   const float k = dmph == dmph50 ? 0.9477532f : 0.963219f;
@@ -580,7 +545,7 @@ void TAudioDecoder::Deemphasis(TDeemphasis dmph, TDeemphasisContext& c) {
 
 void TAudioDecoder::AGC(TAGCContext& c, float reference) {
   TDataBuffer* s = Src1Buffer;
-  if (!s || !DstBuffer) return;
+  if (!wired(s && DstBuffer)) return;
   if (!s->MMADone) zk::MinMaxAvg(*s, nowDays());
   c.agc_loop = (c.agc_loop + 1) % 32;
   if (s->VMaxAbs != 0.0f && !std::isnan(s->VMaxAbs)) {
@@ -597,7 +562,7 @@ void TAudioDecoder::AGC(TAGCContext& c, float reference) {
 void TAudioDecoder::IFDemod() {
   TDataBuffer* s = Src1Buffer;
   TDataBuffer* d = DstBuffer;
-  if (!s || !d || s == d) return;
+  if (!wired(s && d && s != d)) return;
   const int32_t m = sampleCount(*s) / 2;
   float* o = floatSamples(*d, m);
   d->Channels = 1;
@@ -755,161 +720,6 @@ void TAudioDecoder::StereoDecode(TDestBuffer src, bool mono, TDeemphasis dmph, f
   Loudness();
 }
 
-// ---------------------------------------------------------------- loudness
-
-void TAudioDecoder::kWeighting(double fs, TBiquadCoeffs& shelf, TBiquadCoeffs& highPass) {
-  const double pi = 3.14159265358979323846;
-  {
-    const double f0 = 1681.974450955533, G = 3.999843853973347, Q = 0.7071752369554196;
-    const double K = std::tan(pi * f0 / fs);
-    const double Vh = std::pow(10.0, G / 20.0);
-    const double Vb = std::pow(Vh, 0.4996667741545416);
-    const double a0 = 1.0 + K / Q + K * K;
-    shelf.b0 = (Vh + Vb * K / Q + K * K) / a0;
-    shelf.b1 = 2.0 * (K * K - Vh) / a0;
-    shelf.b2 = (Vh - Vb * K / Q + K * K) / a0;
-    shelf.a1 = 2.0 * (K * K - 1.0) / a0;
-    shelf.a2 = (1.0 - K / Q + K * K) / a0;
-  }
-  {
-    const double f0 = 38.13547087602444, Q = 0.5003270373238773;
-    const double K = std::tan(pi * f0 / fs);
-    const double den = 1.0 + K / Q + K * K;
-    highPass.b0 = 1.0;
-    highPass.b1 = -2.0;
-    highPass.b2 = 1.0;
-    highPass.a1 = 2.0 * (K * K - 1.0) / den;
-    highPass.a2 = (1.0 - K / Q + K * K) / den;
-  }
-}
-
-namespace {
-void loadBiquad(TIIRContext& c, const TBiquadCoeffs& k) {
-  c = TIIRContext{};
-  c.m_B0 = static_cast<float>(k.b0);
-  c.m_B1 = static_cast<float>(k.b1);
-  c.m_B2 = static_cast<float>(k.b2);
-  c.m_A1 = static_cast<float>(k.a1);
-  c.m_A2 = static_cast<float>(k.a2);
-}
-
-constexpr double kAbsoluteGate = 1.172465304582298e-7;  // -70 LKFS as a mean square
-constexpr double kEmpty = 1e-20;                         // an accumulator with nothing in it
-
-double toLufs(double meanSquare) {
-  return meanSquare > 0 ? -0.691 + 10.0 * std::log10(meanSquare) : kNaN;
-}
-}  // namespace
-
-void TAudioDecoder::InitLoudness() {
-  TBiquadCoeffs shelf, hp;
-  kWeighting(162500.0, shelf, hp);
-  loadBiquad(LOUDLIIRAC, shelf);
-  loadBiquad(LOUDRIIRAC, shelf);
-  loadBiquad(LOUDLIIRBC, hp);
-  loadBiquad(LOUDRIIRBC, hp);
-  LoudnessC = TLoudnessContext{};
-  for (auto& a : LoudnessC.accum100) a.Sum = kEmpty;
-  std::fill(std::begin(LoudnessC.accum400), std::end(LoudnessC.accum400), static_cast<float>(kEmpty));
-  LoudnessC.loudnessA = LoudnessC.loudnessB = LoudnessC.loudnessC = kNaNf;
-  loudnessUpdates_ = 0;
-  TDataBuffer& out = FBuffers[dbLoudness];
-  out.FPeakMax = out.FPeakMin = out.FAvgValue = kNaN;
-  resetLoudness = false;
-}
-
-void TAudioDecoder::Loudness() {
-  if (resetLoudness || loudnessPeriod != _prevLoudnessPeriod) InitLoudness();
-  _prevLoudnessPeriod = loudnessPeriod;
-  // The ring holds 120 s of 400 ms blocks; a longer or empty window is clamped to it.
-  const int32_t P = std::clamp(loudnessPeriod * 10, 1, 1200);
-
-  SetBuffers(dbDmphL, dbDmphL, dbDmphL_K);
-  MathOperation(moMulF, kLeft);
-  SetBuffers(dbDmphR, dbDmphR, dbDmphR_K);
-  MathOperation(moMulF, kRight);
-  SetBuffers(dbDmphL_K, dbDummy, dbLoud_LIIRA);
-  IIR(LOUDLIIRAC);
-  SetBuffers(dbLoud_LIIRA, dbDummy, dbLoud_LIIRB);
-  IIR(LOUDLIIRBC);
-  SetBuffers(dbDmphR_K, dbDummy, dbLoud_RIIRA);
-  IIR(LOUDRIIRAC);
-  SetBuffers(dbLoud_RIIRA, dbDummy, dbLoud_RIIRB);
-  IIR(LOUDRIIRBC);
-
-  TLoudnessContext& L = LoudnessC;
-  TSumContext& cur = L.accum100[L.accum100idx];
-  SetBuffers(dbLoud_LIIRB, dbDummy, dbDummy);
-  Sum(cur);
-  SetBuffers(dbLoud_RIIRB, dbDummy, dbDummy);
-  Sum(cur);
-  if (cur.Samples < 32500) return;
-
-  // A 400 ms block: the four latest 100 ms entries, both channels weighted 1.
-  double sum = 0;
-  int64_t samples = 0;
-  for (int k = 0; k < 4; ++k) {
-    const TSumContext& e = L.accum100[(L.accum100idx - k + 4) % 4];
-    sum += e.Sum;
-    samples += e.Samples;
-  }
-  ++loudnessUpdates_;
-  const bool fullBlock = loudnessUpdates_ >= 4;
-  const double m = samples > 0 ? sum / (static_cast<double>(samples) / 2.0) : 0.0;
-  // Before four 100 ms entries exist the block is partial: it is stored (as
-  // the ring always is) but not published.
-  L.accum400[L.accum400idx] = static_cast<float>(fullBlock ? m : sum / 65000.0);
-  L.loudnessA = fullBlock ? static_cast<float>(toLufs(m)) : kNaNf;
-
-  // Short-term: the last 30 entries (3 s) that hold anything.
-  double st = 0;
-  int stn = 0;
-  for (int k = 0; k < 30; ++k) {
-    const float e = L.accum400[(L.accum400idx - k + 1200) % 1200];
-    if (e > 0) {
-      st += e;
-      ++stn;
-    }
-  }
-  L.loudnessB = fullBlock && stn > 0 ? static_cast<float>(toLufs(st / stn)) : kNaNf;
-
-  // Long-term over the last P entries, with the absolute and the relative gate.
-  double j = 0;
-  int jn = 0;
-  for (int k = 0; k < P; ++k) {
-    const float e = L.accum400[(L.accum400idx - k + 1200) % 1200];
-    if (e > kAbsoluteGate) {
-      j += e;
-      ++jn;
-    }
-  }
-  double lt = kNaN;
-  if (jn > 0) {
-    const double gr = std::max(0.1 * (j / jn), kAbsoluteGate);
-    double g = 0;
-    int gn = 0;
-    for (int k = 0; k < P; ++k) {
-      const float e = L.accum400[(L.accum400idx - k + 1200) % 1200];
-      if (e > gr) {
-        g += e;
-        ++gn;
-      }
-    }
-    if (gn > 0) lt = toLufs(g / gn);
-  }
-  L.loudnessC = static_cast<float>(lt);
-
-  L.accum100idx = (L.accum100idx + 1) % 4;
-  L.accum100[L.accum100idx] = TSumContext{kEmpty, 0, 0};
-  L.accum400idx = (L.accum400idx + 1) % 1200;
-  L.accum400[L.accum400idx] = static_cast<float>(kEmpty);
-
-  TDataBuffer& out = FBuffers[dbLoudness];
-  out.FPeakMax = L.loudnessA;
-  out.FPeakMin = L.loudnessB;
-  out.FAvgValue = L.loudnessC;
-}
-
 // ---------------------------------------------------------------- MPX power
 
 void TAudioDecoder::MPXPower(double s) {
@@ -933,49 +743,6 @@ void TAudioDecoder::MPXPower(double s) {
   }
   b.MPXPowerFirstEntry = MPXPFirstEntry;
   b.MPXPowerFirstValidEntry = MPXPFirstValidEntry;
-}
-
-// ---------------------------------------------------------------- scope trigger
-
-namespace {
-double sampleAt(const TDataBuffer& b, int32_t index) {
-  const uint8_t* p = b.Data;
-  switch (b.SamplesType) {
-    case ndtByte: return p[index];
-    case ndtSmallInt: return readLE<int16_t>(p + 2 * static_cast<size_t>(index));
-    case ndtLongInt: return readLE<int32_t>(p + 4 * static_cast<size_t>(index));
-    default: return readLE<float>(p + 4 * static_cast<size_t>(index));
-  }
-}
-}  // namespace
-
-int32_t TAudioDecoder::FindTrigger(const TDataBuffer& buf, double triggerValue, int32_t triggerDir,
-                                   double triggerX, double triggerY, int32_t channel) {
-  if (!buf.Data || buf.DataSize <= 0 || buf.Channels < 1) return 0;
-  const int32_t channels = buf.Channels;
-  const int32_t n = buf.DataSize / bytesPerSample(buf.SamplesType) / channels;
-  if (n < 2) return 0;
-  const int32_t offset = (channel == 2 && channels == 2) ? 1 : 0;
-  auto value = [&](int32_t j) { return sampleAt(buf, j * channels + offset); };
-  int32_t rise = 0, fall = 0, result = -1;
-  double yr = 0, yf = 0;
-  double prev = value(0);
-  for (int32_t j = 1; j < n && result == -1; ++j) {
-    const double cur = value(j);
-    if (cur > prev && prev <= triggerValue && triggerValue <= cur) {
-      rise = j;
-      yr = cur;
-    }
-    if (cur < prev && prev >= triggerValue && triggerValue >= cur) {
-      fall = j;
-      yf = cur;
-    }
-    const bool apart = std::abs(fall - rise) > triggerX && std::abs(yf - yr) > triggerY;
-    if (triggerDir == 1 && 0 < fall && fall < rise && apart) result = fall;
-    if (triggerDir == 0 && 0 < rise && rise < fall && apart) result = rise;
-    prev = cur;
-  }
-  return result == -1 ? 0 : result;
 }
 
 }  // namespace zk

@@ -14,8 +14,7 @@
 #include "dsp/data_buffer.h"
 #include "dsp/dsp_types.h"
 #include "dsp/fir.h"
-
-struct SRC_STATE_tag;
+#include "dsp/resampler.h"
 
 namespace zk {
 
@@ -41,17 +40,6 @@ class IRdsDemodulator {
   virtual void processBlock(TAudioDecoder& engine) = 0;
 };
 
-// libsamplerate state and its data record, one per stream.
-struct TSRCStream {
-  SRC_STATE_tag* State = nullptr;
-  int Channels = 0;
-  TSRCStream() = default;
-  TSRCStream(const TSRCStream&) = delete;
-  TSRCStream& operator=(const TSRCStream&) = delete;
-  ~TSRCStream();
-  void reset();  // frees the converter; the next call creates a fresh one
-};
-
 class TAudioDecoder {
  public:
   static constexpr int32_t kInitialBufferBytes = 52000;
@@ -72,6 +60,10 @@ class TAudioDecoder {
   // ---- statistics ----
   void MinMaxAvg(int index);
   double nowDays() const;
+  // Primitive calls skipped because a working buffer was missing, or one
+  // buffer stood where two different ones are needed: a wiring fault, which
+  // leaves the destination with its previous block. Debug builds stop at it.
+  uint64_t wiringFaults() const { return wiringFaults_; }
 
   // ---- posting ----
   void CopyBuffersA(const TDestBufferSet& which, PostedStream& out) const;
@@ -168,6 +160,8 @@ class TAudioDecoder {
   void updateDelays();
   void finishStats(TDataBuffer& b, float mn, float mx);
   void debug(const std::string& text) const;
+  // False (counted, and fatal in debug builds) when the buffers are not wired.
+  bool wired(bool ok);
   void resetAgc();
   void resetMpxPower();
 
@@ -198,6 +192,7 @@ class TAudioDecoder {
   IRdsDemodulator* rds_ = nullptr;
   std::unique_ptr<TRdsDemod> ownRds_;
   std::function<void(const std::string&)> debugSink_;
+  uint64_t wiringFaults_ = 0;
 };
 
 }  // namespace zk

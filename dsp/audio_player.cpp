@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <samplerate.h>
-
 namespace zk {
 
 // ------------------------------------------------------------------ the meter
@@ -104,9 +102,9 @@ void raiseThreadPriority() {
   }
 }
 
-// libsamplerate converts ratios within [1/256, 256] (src_is_valid_ratio).
-constexpr double kMaxRatio = 256.0;
-constexpr double kMinRatio = 1.0 / kMaxRatio;
+// The ratios the converter takes.
+constexpr double kMaxRatio = TSRCStream::kMaxRatio;
+constexpr double kMinRatio = TSRCStream::kMinRatio;
 
 }  // namespace
 

@@ -229,7 +229,7 @@ class TDSRawAudioB {
 
   // Used only by the thread that calls WriteData and CopyBuffer.
   TAudioDecoder dspsrc_;
-  TSRCStream ausrc0_;
+  TSRCStream ausrc0_{TSRCStream::kVariableRatio};
   std::atomic<double> stretchFactor_{1.0};
 
   std::mutex statusMutex_;

@@ -63,6 +63,8 @@ class TBlockStreamD {
   void setErrBlocks(int32_t n) { FERR_BLOCKS = n; }
 
   bool inSync() const { return is_in_sync_; }
+  // The latest 32 bits clocked in, the newest in bit 0.
+  uint32_t inputRegister() const { return input_register_; }
   const TRDSGroup& pendingGroup() const { return Group; }
   // Errored blocks among the last kWindow.
   int errorWindowSum() const;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -165,6 +166,13 @@ void writeHeader(uint8_t* o, const TDataBuffer& b) {
 }
 
 void readHeader(const uint8_t* in, TDataBuffer& b) {
+  // The packed record has the stream's layout: on a little-endian host one
+  // copy reads every field (views read 65 headers per packet).
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&b, in, sizeof b);
+    b.Data = nullptr;
+    return;
+  }
   std::memset(&b, 0, sizeof b);
   b.Dest = in[0];
   b.Data = nullptr;

@@ -79,11 +79,14 @@ struct TDecimateContext {
   int32_t Phase = 0;
 };
 
+// 400 ms blocks of the loudness ring, one every 100 ms: 120 s.
+inline constexpr int kLoudnessRingEntries = 1200;
+
 struct TLoudnessContext {
   int32_t accum100idx = 0;
   TSumContext accum100[4];
   int32_t accum400idx = 0;
-  float accum400[1200];
+  float accum400[kLoudnessRingEntries];
   float loudnessA = 0, loudnessB = 0, loudnessC = 0;  // momentary, short-term, long-term (LUFS)
 };
 

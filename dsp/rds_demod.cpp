@@ -46,6 +46,11 @@ float fastAtan2(float y, float x) {
   return static_cast<float>(angle);
 }
 
+float foldedAtan(float y, float x) {
+  if (x == 0.0f) return y == 0.0f ? 0.0f : kPiF / 2.0f;
+  return fastAtan2(x < 0.0f ? -y : y, std::fabs(x));
+}
+
 TIIRContext clockResonator() {
   const double w0 = 2.0 * kPi * kBitRate / kBasebandRate;  // 0.5969026
   const double ar = std::sin(w0) / 2000.0;                  // Q = 1000
@@ -109,8 +114,11 @@ void TRdsDemod::phaseLoop(TAudioDecoder& engine) {
     const float s = std::sin(p.m_RdsNcoPhase);
     const float i1 = c * I[k] - s * Q[k];
     const float q1 = c * Q[k] + s * I[k];
-    // The angle of (Q', I'): zero when the data lies on Q'.
-    const float e = -fastAtan2(i1, q1);
+    // The angle of (Q', I') without the sign of Q': zero when the data lies
+    // on Q', whichever its sign; a growing correction phase turns it back
+    // toward zero. A four-quadrant angle would put every symbol of one sign
+    // near +-pi, and the loop would follow the data instead of the carrier.
+    const float e = foldedAtan(i1, q1);
     p.m_RdsNcoFreq += p.m_RdsPllBeta * e;
     if (p.m_RdsNcoFreq < p.m_RdsNcoLLimit) p.m_RdsNcoFreq = p.m_RdsNcoLLimit;
     if (p.m_RdsNcoFreq > p.m_RdsNcoHLimit) p.m_RdsNcoFreq = p.m_RdsNcoHLimit;

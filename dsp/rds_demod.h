@@ -2,7 +2,8 @@
 // The software RDS demodulator. At the end of each stereo-decoder block it
 // takes dbStereoDecoderIN (162.5 kHz), mixes the 57 kHz subcarrier down with
 // a fixed oscillator, filters and decimates by 13 to 12.5 kHz, removes the
-// residual carrier phase with a loop, applies the biphase symbol filter,
+// residual carrier phase with a loop whose phase detector ignores the data's
+// sign, applies the biphase symbol filter,
 // recovers the 1187.5 Hz bit clock with a resonator on the squared symbol
 // signal and decodes the differentially coded bits into the block
 // synchroniser. It writes buffers dbRDS_I .. dbRDS_QIIR of the engine.
@@ -44,6 +45,10 @@ inline constexpr float kNcoStep = 2.203948f;  // 2 pi 57000 / 162500
 std::array<float, kKernelTaps> symbolKernel();
 // The fast four-quadrant arctangent of y over x (about 0.005 rad worst error).
 float fastAtan2(float y, float x);
+// The angle of the point (x, y) with the sign of x dropped: folded into
+// (-pi/2, pi/2], so that the point and its mirror through the origin have the
+// same angle. x = 0 gives pi/2 (0 at the origin).
+float foldedAtan(float y, float x);
 // Coefficients of the bit-clock resonator (band-pass at 1187.5 Hz, Q = 1000).
 TIIRContext clockResonator();
 }  // namespace rdsdemod

@@ -204,7 +204,7 @@ TEST(TDSRawAudioB, RatioIsClampedToTheConverterRange) {
   struct Case {
     uint32_t inRate;
     double ratio;
-    bool outputAtOnce;  // at 1/256 the converter's filter spans many blocks
+    bool outputSoon;  // at 1/256 the converter's filter spans many blocks
   };
   constexpr int kFrames = 160;  // short blocks: 256 x up-sampling is costly
   for (const Case c : {Case{1, 256.0, true}, Case{0, 48000.0 / (kFrames * 100), true},
@@ -216,10 +216,13 @@ TEST(TDSRawAudioB, RatioIsClampedToTheConverterRange) {
     Tone tone{1000, 0.5, kEngineRate};
     write(t.player, tone.block(kFrames));
     EXPECT_DOUBLE_EQ(t.player.StretchSR(), c.ratio) << c.inRate;
-    if (c.outputAtOnce) {
+    EXPECT_EQ(t.player.BytesIn().ByteCount, kFrames * 8);  // taken, not refused
+    if (c.outputSoon) {
+      // The converter fills its filter first: output follows within a few blocks.
+      for (int b = 0; b < 4 && t.player.GetBufferSize(TDSRawAudioB::kQueued) == 0; ++b)
+        write(t.player, tone.block(kFrames));
       EXPECT_GT(t.player.GetBufferSize(TDSRawAudioB::kQueued), 0u) << c.inRate;
     }
-    EXPECT_EQ(t.player.BytesIn().ByteCount, kFrames * 8);  // taken, not refused
   }
 }
 

@@ -1,8 +1,10 @@
 // Block primitives: delay, decimation, conversions, arithmetic and resampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -11,6 +13,7 @@
 #include "core/endian.h"
 #include "dsp/audio_decoder.h"
 #include "dsp_test_util.h"
+#include "sim/signal_checks.h"
 
 namespace zk {
 namespace {
@@ -207,6 +210,59 @@ TEST(Biquad, DirectFormTwoCarriesItsState) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
 }
 
+TEST(Wiring, PrimitivesOnMissingOrAliasedBuffersAreFaults) {
+  // Each call names a buffer it would write (or -1). A wiring fault leaves
+  // it alone, counts once, and stops a debug build.
+  TDecimateContext dec;
+  TIIRContext iir;
+  TSumContext sum;
+  TDeemphasisContext dm;
+  struct Case {
+    const char* name;
+    int written;
+    std::function<void(TAudioDecoder&)> call;
+  };
+  const Case cases[] = {
+      {"FIR without a source", dbFIR15, [](TAudioDecoder& e) { e.SetBuffers(nullptr, nullptr, e.GetBuffer(dbFIR15)); e.FIR(fpLPF15); }},
+      {"FIR on no slot", dbFIR15, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbDummy, dbFIR15); e.FIR(static_cast<TFirPar>(kFirSlotCount)); }},
+      {"IIR without a destination", -1, [&](TAudioDecoder& e) { e.SetBuffers(e.GetBuffer(dbAdd), nullptr, nullptr); e.IIR(iir); }},
+      {"Decimate in place", dbAdd, [&](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbDummy, dbAdd); e.Decimate(2, dec); }},
+      {"Delay into its own line", dbDelay15, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbDelay15, dbDelay15); e.Delay(3); }},
+      {"JoinBuffers onto a source", dbAdd, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbSub, dbAdd); e.JoinBuffers(); }},
+      {"LRinterleave onto a source", dbSub, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbSub, dbSub); e.LRinterleave(1.0f); }},
+      {"IFDemod in place", dbAdd, [](TAudioDecoder& e) { e.SetBuffers(dbAdd, dbDummy, dbAdd); e.IFDemod(); }},
+      {"Sum without a source", -1, [&](TAudioDecoder& e) { e.SetBuffers(nullptr, nullptr, nullptr); e.Sum(sum); }},
+      {"Deemphasis without a destination", -1, [&](TAudioDecoder& e) { e.SetBuffers(e.GetBuffer(dbAdd), nullptr, nullptr); e.Deemphasis(dmph50, dm); }},
+      {"CopyBuffer from nothing", dbSub, [](TAudioDecoder& e) { e.CopyBuffer(nullptr, e.GetBuffer(dbSub)); }},
+  };
+#ifdef NDEBUG
+  for (const Case& c : cases) {
+    TAudioDecoder e;
+    dsptest::setSamples(*e.GetBuffer(dbAdd), {0.5f, -0.25f, 0.125f, 1.0f});
+    dsptest::setSamples(*e.GetBuffer(dbSub), {2.0f, 3.0f});
+    dsptest::setSamples(*e.GetBuffer(dbFIR15), {7.0f});
+    dsptest::setSamples(*e.GetBuffer(dbDelay15), {9.0f, 9.0f, 9.0f});
+    const std::vector<float> before = c.written >= 0 ? dsptest::samplesOf(*e.GetBuffer(c.written)) : std::vector<float>{};
+    c.call(e);
+    EXPECT_EQ(e.wiringFaults(), 1u) << c.name;
+    if (c.written >= 0) {
+      EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(c.written)), before) << c.name;
+    }
+  }
+  // Correct wiring counts nothing; the class-level conversion stays nil-safe.
+  TAudioDecoder e;
+  dsptest::setSamples(*e.GetBuffer(dbAdd), {0.5f, -0.25f});
+  e.SetBuffers(dbAdd, dbDummy, dbSub);
+  e.Decimate(1, dec);
+  e.CopyBuffer(e.GetBuffer(dbAdd), e.GetBuffer(dbAdd));
+  TAudioDecoder::f2pcm_P(nullptr, nullptr);
+  EXPECT_EQ(e.wiringFaults(), 0u);
+#else
+  TAudioDecoder e;
+  EXPECT_DEATH(cases[3].call(e), "missing or aliased buffer");
+#endif
+}
+
 TEST(Resampler, MpxBlocksComeOutNearBlockSizeAndSeamless) {
   // 40 blocks of a 3 kHz tone at 192 kHz, block by block...
   const int blocks = 40;
@@ -243,6 +299,81 @@ TEST(Resampler, MpxBlocksComeOutNearBlockSizeAndSeamless) {
   FreeBuffer(&dst);
 }
 
+TEST(Resampler, MpxConverterKeepsTonesAndAddsNothingAbove110dBDown) {
+  // A tone through the MPX input's converter, 10 ms blocks; once settled, the
+  // output is fitted with the tone (least squares, sine and cosine at once)
+  // and what is left is looked at bin by bin.
+  constexpr double kIn = 192000, kOut = 162500;
+  constexpr size_t kN = 65536;
+  for (double hz : {1000.0, 15000.0, 53000.0}) {
+    TAudioDecoder e;
+    TSRCStream st;
+    const auto x = dsptest::tone(1920 * 60, hz, kIn, 0.5);
+    std::vector<double> y;
+    for (int b = 0; b < 60; ++b) {
+      dsptest::setSamples(*e.GetBuffer(dbMPX_DCBlocker), std::vector<float>(x.begin() + b * 1920, x.begin() + (b + 1) * 1920));
+      e.SetBuffers(dbMPX_DCBlocker, dbDummy, dbMPX_SampleRateConv);
+      ASSERT_TRUE(e.SampleRateConvertorLib0(st, 1, TAudioDecoder::kMpxRatio));
+      for (float v : dsptest::samplesOf(*e.GetBuffer(dbMPX_SampleRateConv))) y.push_back(v);
+    }
+    ASSERT_GE(y.size(), 16384 + kN);
+    const std::vector<double> seg(y.begin() + 16384, y.begin() + 16384 + static_cast<long>(kN));
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+    for (size_t i = 0; i < kN; ++i) {
+      const double w = 2 * dsptest::kPi * hz * static_cast<double>(i) / kOut;
+      const double si = std::sin(w), co = std::cos(w);
+      ss += si * si, sc += si * co, cc += co * co, ys += seg[i] * si, yc += seg[i] * co;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (cc * ys - sc * yc) / det, b = (ss * yc - sc * ys) / det;
+    const double amplitude = std::hypot(a, b);
+    EXPECT_NEAR(20 * std::log10(amplitude / 0.5), 0.0, 0.01) << hz;
+    std::vector<double> rest(kN);
+    for (size_t i = 0; i < kN; ++i) {
+      const double w = 2 * dsptest::kPi * hz * static_cast<double>(i) / kOut;
+      rest[i] = seg[i] - a * std::sin(w) - b * std::cos(w);
+    }
+    const auto p = sim::test::powerSpectrum(rest, kN);
+    const double worst = *std::max_element(p.begin(), p.end());
+    // The tone's own bin in the same window: amplitude x window sum / 2.
+    const double toneBin = std::pow(amplitude * 0.35875 * static_cast<double>(kN) / 2, 2);
+    EXPECT_LT(10 * std::log10(worst / toneBin), -110.0) << hz;
+  }
+}
+
+TEST(Resampler, VariableRatioGlidesWithoutSteps) {
+  // The audio output's converter with its ratio nudged every block: the
+  // output stays a smooth 1 kHz tone at about the device rate.
+  TSRCStream st(TSRCStream::kVariableRatio);
+  TDataBuffer src, dst;
+  initDataBuffer(src, dbDummy);
+  initDataBuffer(dst, dbDummy);
+  std::vector<float> out;
+  int64_t n = 0;
+  for (int b = 0; b < 100; ++b) {
+    std::vector<float> x(1625 * 2);
+    for (int k = 0; k < 1625; ++k, ++n)
+      x[2 * k] = x[2 * k + 1] = static_cast<float>(0.5 * std::sin(2 * dsptest::kPi * 1000 * n / 162500.0));
+    dsptest::setSamples(src, x, 2);
+    const double ratio = (48000.0 + 40.0 * ((b % 7) - 3)) / 162500.0;
+    ASSERT_TRUE(TAudioDecoder::SampleRateConvertorLib0_P(&src, &dst, st, 2, ratio));
+    const auto y = dsptest::samplesOf(dst);
+    if (b >= 5) {
+      EXPECT_NEAR(static_cast<double>(y.size()) / 2, 1625 * ratio, 3.0) << b;
+    }
+    for (size_t i = 0; i < y.size(); i += 2) out.push_back(y[i]);
+  }
+  ASSERT_GT(out.size(), 40000u);
+  double peak = 0;
+  for (size_t i = 2000; i + 1 < out.size(); ++i) {
+    peak = std::max(peak, static_cast<double>(std::abs(out[i])));
+    ASSERT_LE(std::abs(out[i + 1] - out[i]), 0.5 * 2 * dsptest::kPi * 1000 / 47800 + 1e-3) << i;
+  }
+  EXPECT_NEAR(peak, 0.5, 0.005);
+  FreeBuffer(&src);
+  FreeBuffer(&dst);
+}
+
 TEST(Resampler, ErrorsGiveNoSamplesAPostedTextAndAFreshConverter) {
   TAudioDecoder e;
   std::vector<std::string> texts;
@@ -252,7 +383,7 @@ TEST(Resampler, ErrorsGiveNoSamplesAPostedTextAndAFreshConverter) {
   e.SetBuffers(dbMPX_DCBlocker, dbDummy, dbMPX_SampleRateConv);
   ASSERT_TRUE(e.SampleRateConvertorLib0(st, 1, TAudioDecoder::kMpxRatio));
   ASSERT_NE(st.State, nullptr);
-  EXPECT_FALSE(e.SampleRateConvertorLib0(st, 1, 1e6));  // outside libsamplerate's range
+  EXPECT_FALSE(e.SampleRateConvertorLib0(st, 1, 1e6));  // outside the converter's range
   EXPECT_EQ(e.GetBuffer(dbMPX_SampleRateConv)->DataSize, 0);
   EXPECT_EQ(st.State, nullptr);
   ASSERT_EQ(texts.size(), 1u);

@@ -11,6 +11,7 @@
 #include "data/rds/rds_collector.h"
 #include "data/rds/rds_group_input.h"
 #include "dsp/rds_demod.h"
+#include "dsp/rds_sensitivity.h"
 #include "dsp_test_util.h"
 #include "rds_test_util.h"
 
@@ -63,6 +64,63 @@ TEST(RdsDemod, FastArctangentFollowsTheFourQuadrants) {
     }
   }
   EXPECT_NEAR(rdsdemod::fastAtan2(0.0f, 1.0f), 0.0, 0.006);
+}
+
+TEST(RdsDemod, FoldedArctangentIgnoresTheSignOfTheData) {
+  // A point and its mirror through the origin give the same angle, in (-pi/2, pi/2].
+  for (int deg = -179; deg <= 180; deg += 7) {
+    const double a = deg * kPi / 180.0;
+    double folded = a;
+    while (folded > kPi / 2) folded -= kPi;
+    while (folded <= -kPi / 2) folded += kPi;
+    for (double r : {1e-3, 1.0, 250.0}) {
+      const float y = static_cast<float>(r * std::sin(a)), x = static_cast<float>(r * std::cos(a));
+      EXPECT_NEAR(rdsdemod::foldedAtan(y, x), folded, 0.006) << deg << " " << r;
+      EXPECT_NEAR(rdsdemod::foldedAtan(-y, -x), folded, 0.006) << deg << " " << r;
+    }
+  }
+  EXPECT_EQ(rdsdemod::foldedAtan(1.0f, 0.0f), static_cast<float>(kPi / 2));
+  EXPECT_EQ(rdsdemod::foldedAtan(-1.0f, 0.0f), static_cast<float>(kPi / 2));
+  EXPECT_EQ(rdsdemod::foldedAtan(0.0f, 0.0f), 0.0f);
+}
+
+TEST(RdsSensitivity, BitEnergyAndTheoryFollowTheirDefinitions) {
+  // The RDS subcarrier alone, as synthesised: its mean power over a bit
+  // period is the bit energy the measurement assumes.
+  sim::StationParams st;
+  sim::ProgrammeParams prog;
+  prog.kind = sim::ProgrammeParams::Kind::Silence;
+  sim::MpxParams mpx;
+  mpx.pilotLevel = 0;
+  mpx.rdsLevel = 0.04;
+  sim::MpxGenerator gen(st, prog, mpx, 192000, 3);
+  std::vector<double> x(192000 * 4);
+  gen.generate(x.data(), x.size());
+  double power = 0;
+  for (double v : x) power += v * v;
+  power /= static_cast<double>(x.size());
+  EXPECT_NEAR(power / 1187.5 / (0.04 * 0.04 * rdsBitEnergy()), 1.0, 0.03);
+  // Coherent BPSK with differential decoding: twice the BPSK rate when small.
+  EXPECT_NEAR(rdsTheoryBer(9.5879), 2e-5, 1e-7);
+  EXPECT_NEAR(rdsTheoryBer(0.0), 2 * 0.0786496 * (1 - 0.0786496), 1e-6);
+}
+
+TEST(RdsSensitivity, DataSignDoesNotSteerTheCarrierLoop) {
+  // A loud stereo programme and white noise at 6 dB Eb/N0 with 4 % injection:
+  // a phase detector that sees the data's sign loses about 4 % of the bits
+  // here and a group in three; this one stays near theory (0.5 %, plus the
+  // programme's crosstalk).
+  TRdsSensitivityParams p;
+  p.injection = 0.04;
+  p.ebN0Db = 6.0;
+  p.seconds = 10.0;
+  const TRdsSensitivityResult r = measureRdsSensitivity(p);
+  ASSERT_GT(r.bitsCompared, 9000);
+  EXPECT_LT(r.ber(), 0.03);
+  EXPECT_GT(r.ber(), rdsTheoryBer(p.ebN0Db));
+  EXPECT_GT(r.groupsSent, 85);
+  EXPECT_GE(r.groupsExact, r.groupsSent * 4 / 5);
+  EXPECT_EQ(r.syncLosses, 0);
 }
 
 sim::SignalParams station(double snrDb = 30.0, double offsetHz = 0.0) {

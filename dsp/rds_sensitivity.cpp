@@ -1,0 +1,228 @@
+#include "dsp/rds_sensitivity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "core/endian.h"
+#include "dsp/audio_decoder.h"
+#include "dsp/block_stream.h"
+#include "dsp/rds_demod.h"
+#include "sim/mpx_generator.h"
+#include "sim/rds_encoder.h"
+#include "sim/rds_modulator.h"
+#include "sim/signal_generator.h"
+
+namespace zk {
+
+namespace {
+
+constexpr double kBitRate = sim::kRdsBitRate;
+constexpr double kMpxRate = sim::kMpxSampleRate;
+constexpr int kMpxBlock = static_cast<int>(sim::kMpxSamplesPerPacket);
+// MPX 1.0 on the input, as the simulated receiver delivers it (half scale).
+constexpr double kInt32PerUnit = 1073741824.0;
+constexpr int kGroupBits = 104;
+
+// A stereo station with a loud programme (or none) and every common group type.
+sim::SignalParams stationFor(const TRdsSensitivityParams& p) {
+  sim::SignalParams s;
+  s.station.pi = 0x5A42;
+  s.station.ps = "SENSTEST";
+  s.station.rt = "Sensitivity of the software RDS receiver 0123456789";
+  s.programme.kind = p.silentProgramme ? sim::ProgrammeParams::Kind::Silence : sim::ProgrammeParams::Kind::Noise;
+  s.mpx.rdsLevel = p.injection;
+  s.seed = p.seed;
+  return s;
+}
+
+struct DecodedGroup {
+  TRDSGroup group;
+  int64_t bitLo = 0, bitHi = 0;  // received bits clocked in during its block
+};
+
+// Errors between received bits [from, from + n) and the sent bits offset by
+// d; bits not sent (yet) are skipped. Returns {errors, compared}.
+std::pair<int64_t, int64_t> compare(const std::vector<int8_t>& rx, const std::vector<int8_t>& tx, int64_t from,
+                                    int64_t n, int64_t d) {
+  int64_t errors = 0, compared = 0;
+  for (int64_t i = from; i < from + n && i < static_cast<int64_t>(rx.size()); ++i) {
+    const int64_t k = i + d;
+    if (k < 0 || k >= static_cast<int64_t>(tx.size()) || tx[static_cast<size_t>(k)] < 0) continue;
+    ++compared;
+    errors += rx[static_cast<size_t>(i)] != tx[static_cast<size_t>(k)];
+  }
+  return {errors, compared};
+}
+
+}  // namespace
+
+double rdsTheoryBer(double ebN0Db) {
+  const double ebn0 = std::pow(10.0, ebN0Db / 10.0);
+  const double p = 0.5 * std::erfc(std::sqrt(ebn0));  // Q(sqrt(2 Eb/N0))
+  return 2.0 * p * (1.0 - p);
+}
+
+double rdsBitEnergy() {
+  // The symbol's energy in bit periods, against the peak the injection is
+  // given for; half of it on a sine carrier.
+  const sim::RdsSymbolShape& s = sim::RdsSymbolShape::instance();
+  constexpr int kSteps = 4096;  // per bit period
+  double e = 0;
+  for (int i = -sim::RdsSymbolShape::kSpan * kSteps; i <= (sim::RdsSymbolShape::kSpan + 1) * kSteps; ++i) {
+    const double v = s(static_cast<double>(i) / kSteps);
+    e += v * v;
+  }
+  e /= kSteps;
+  return 0.5 * e / (s.peak() * s.peak()) / kBitRate;
+}
+
+TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params) {
+  TRdsSensitivityResult r;
+  r.ebN0Db = params.ebN0Db;
+  const double eb = params.injection * params.injection * rdsBitEnergy();
+  const double n0 = eb / std::pow(10.0, params.ebN0Db / 10.0);  // one-sided noise density
+  r.noiseRms = std::sqrt(n0 * kMpxRate / 2.0);
+
+  const sim::SignalParams sp = stationFor(params);
+  sim::MpxGenerator mpx(sp.station, sp.programme, sp.mpx, sim::kMpxSampleRate, sp.seed);
+  std::mt19937_64 rng(params.seed * 0x9E3779B97F4A7C15ull + 1);
+  std::normal_distribution<double> gauss(0.0, r.noiseRms);
+
+  TAudioDecoder engine;
+  engine.setProcessRDS(true);
+  engine.MPX_GainIN = 2.0f;  // the input reads MPX 1.0 as 0.5
+  TRdsDemod& demod = engine.rdsDemod();
+  TBlockStreamD& sync = engine.RDSDecD();
+
+  std::vector<double> x(kMpxBlock);
+  std::vector<uint8_t> payload(kMpxBlock * 4);
+  std::vector<int8_t> rx, tx;
+  std::map<int64_t, sim::RdsGroup> sentByLastBit;
+  std::vector<DecodedGroup> decoded;
+  int64_t seen = demod.bitsDecided();
+  const int packets = static_cast<int>(params.seconds * 100.0 + 0.5);
+  for (int p = 0; p < packets; ++p) {
+    mpx.generate(x.data(), x.size());
+    for (int k = 0; k < kMpxBlock; ++k) {
+      const double v = std::nearbyint((x[static_cast<size_t>(k)] + gauss(rng)) * kInt32PerUnit);
+      writeLE<int32_t>(payload.data() + 4 * k, static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)));
+    }
+    engine.WriteDataMPX(payload.data(), static_cast<int32_t>(payload.size()), false, dmph50, 0.0);
+
+    // The bits of this block are the newest in the synchroniser's register.
+    const int64_t lo = static_cast<int64_t>(rx.size());
+    const auto fresh = static_cast<int>(demod.bitsDecided() - seen);
+    seen = demod.bitsDecided();
+    const uint32_t reg = sync.inputRegister();
+    for (int k = std::min(fresh, 32) - 1; k >= 0; --k) rx.push_back(static_cast<int8_t>((reg >> k) & 1u));
+    const int64_t hi = static_cast<int64_t>(rx.size());
+
+    for (const sim::SentRdsGroup& s : mpx.takeSentGroups()) {
+      const auto words = sim::rdsEncodeGroup(s.group);
+      const int64_t end = s.startBit + kGroupBits;
+      if (static_cast<int64_t>(tx.size()) < end) tx.resize(static_cast<size_t>(end), -1);
+      for (int b = 0; b < kGroupBits; ++b)
+        tx[static_cast<size_t>(s.startBit + b)] = static_cast<int8_t>((words[b / 26] >> (25 - b % 26)) & 1u);
+      sentByLastBit[end - 1] = s.group;
+    }
+    for (const TRDSGroup& g : sync.Groups()) decoded.push_back({g, lo, hi});
+    sync.FlushGroups();
+  }
+
+  // Bit alignment: the offset that matches best over the first groups after
+  // the settling time, then followed window by window (a bit slip moves it).
+  const auto total = static_cast<int64_t>(rx.size());
+  const auto start = static_cast<int64_t>(params.settleSeconds * kBitRate);
+  if (start >= total) return r;
+  int64_t d = 0;
+  {
+    int64_t best = -1;
+    for (int64_t c = -300; c <= 300; ++c) {
+      const auto [e, n] = compare(rx, tx, start, 4 * kGroupBits, c);
+      if (n < 2 * kGroupBits) continue;
+      if (best < 0 || e < best) {
+        best = e;
+        d = c;
+      }
+    }
+  }
+  std::vector<std::pair<int64_t, int64_t>> offsets;  // (first received bit, offset)
+  offsets.push_back({0, d});
+  for (int64_t w = start; w < total; w += kGroupBits) {
+    auto [e, n] = compare(rx, tx, w, kGroupBits, d);
+    for (int64_t c = d - 3; c <= d + 3; ++c) {
+      if (c == d) continue;
+      const auto [ec, nc] = compare(rx, tx, w, kGroupBits, c);
+      if (nc >= n && nc > kGroupBits / 2 && 10 * ec < 7 * e) {
+        d = c;
+        e = ec;
+        n = nc;
+        ++r.bitSlips;
+        offsets.push_back({w, d});
+      }
+    }
+    r.bitErrors += e;
+    r.bitsCompared += n;
+  }
+  auto offsetAt = [&](int64_t i) {
+    int64_t o = offsets.front().second;
+    for (const auto& [from, off] : offsets)
+      if (from <= i) o = off;
+    return o;
+  };
+
+  // Groups: a sent group counts when its transmission ended after the settling
+  // time and the receiver has had its last bit (and the one after) since.
+  const int64_t lastRx = total - 2 + offsetAt(total);
+  for (const auto& [lastBit, g] : sentByLastBit) {
+    (void)g;
+    if (static_cast<double>(lastBit + 1) / kBitRate >= params.settleSeconds && lastBit <= lastRx) {
+      ++r.groupsSent;
+      r.blocksSent += 4;
+    }
+  }
+  for (const DecodedGroup& dg : decoded) {
+    if (dg.bitLo < start) continue;
+    const TRDSGroup& g = dg.group;
+    bool marker = true;
+    for (int b = 0; b < 4; ++b) marker = marker && g.Blocks[b] == 0 && g.BlocksE[b] == TBlockStreamD::kMissing;
+    if (marker) {
+      ++r.syncLosses;
+      continue;
+    }
+    ++r.groupsEmitted;
+    // The group left on the bit after its last; look for a sent group that
+    // ended within this block's bits (a little either side).
+    const int64_t off = offsetAt(dg.bitLo);
+    const auto it = sentByLastBit.lower_bound(dg.bitLo - 4 + off);
+    const bool matched = it != sentByLastBit.end() && it->first <= dg.bitHi + 2 + off;
+    bool anyPresent = false, anyWrong = false, exact = true;
+    for (int b = 0; b < 4; ++b) {
+      if (g.BlocksE[b] > 1) {
+        exact = false;
+        continue;
+      }
+      anyPresent = true;
+      const bool right = matched && g.Blocks[b] == it->second.blocks[static_cast<size_t>(b)];
+      if (!right) {
+        anyWrong = true;
+        exact = false;
+      }
+      if (!matched || static_cast<double>(it->first + 1) / kBitRate < params.settleSeconds) continue;
+      if (!right)
+        ++r.blocksWrong;
+      else if (g.BlocksE[b] == 0)
+        ++r.blocksClean;
+      else
+        ++r.blocksCorrected;
+    }
+    if (anyPresent && anyWrong) ++r.groupsMiscorrected;
+    if (matched && exact) ++r.groupsExact;
+  }
+  return r;
+}
+
+}  // namespace zk
