@@ -74,6 +74,8 @@ void TStateButton::paintEvent(QPaintEvent*) {
   if (const QImage* img = states_.image(CurrentImageIndex())) {
     opt.icon = SameInEveryMode(*img);
     opt.iconSize = img->size();
+    // The button holds no icon of its own, so the option came as text only.
+    opt.toolButtonStyle = opt.text.isEmpty() ? Qt::ToolButtonIconOnly : toolButtonStyle();
   } else {
     opt.icon = QIcon();
   }
