@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QRegion>
 #include <QScreen>
+#include <algorithm>
+#include <vector>
 
 #include "ui/qcolor.h"
 
@@ -134,7 +136,21 @@ void TBalloon::Place() {
   for (const auto& w : adopted_)
     if (w) w->move(l.content.controls[k++]);
   setGeometry(l.window);
-  setMask(QRegion(Shape().toFillPolygon().toPolygon(), Qt::WindingFill));
+  const QRegion region(Shape().toFillPolygon().toPolygon(), Qt::WindingFill);
+  setMask(region);
+  // The frame: every pixel of the region with a neighbour outside it.
+  frame_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  frame_.fill(Qt::transparent);
+  const int W = width(), H = height();
+  std::vector<uint8_t> in(static_cast<size_t>(W) * static_cast<size_t>(std::max(H, 0)), 0);
+  for (const QRect& r : region.intersected(rect()))
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::fill_n(in.begin() + y * W + r.left(), r.width(), uint8_t{1});
+  auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && in[static_cast<size_t>(y * W + x)]; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (inside(x, y) && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))
+        frame_.setPixel(x, y, 0xFF000000u);
   timer_.setInterval(duration_);
   if (duration_ > 0)
     timer_.start();
@@ -150,8 +166,7 @@ void TBalloon::TimerExpired() {
 }
 
 void TBalloon::showEvent(QShowEvent* e) {
-  Place();
-  raise();
+  Place();  // the window flags keep it on top
   if (!filtering_) {
     qApp->installEventFilter(this);
     filtering_ = true;
@@ -170,15 +185,7 @@ void TBalloon::hideEvent(QHideEvent* e) {
 void TBalloon::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().color(QPalette::Window));
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setPen(Qt::black);
-  p.setBrush(Qt::NoBrush);
-  // The outline's right and bottom lie just outside the window: pull them in
-  // by one pixel so that the frame is drawn all round.
-  const QSizeF sz = size();
-  const QTransform in = QTransform::fromScale(sz.width() > 1 ? (sz.width() - 1) / sz.width() : 1,
-                                              sz.height() > 1 ? (sz.height() - 1) / sz.height() : 1);
-  p.drawPolygon(in.map(Shape().toFillPolygon()).toPolygon());
+  p.drawImage(0, 0, frame_);
 }
 
 void TBalloon::mousePressEvent(QMouseEvent* e) {

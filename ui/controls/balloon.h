@@ -96,6 +96,7 @@ class TBalloon : public QWidget {
   QRect ScreenRect() const;
 
   QTimer timer_;
+  QImage frame_;  // the black outline along the window region
   QLabel* title_;
   QLabel* iconLabel_;
   QImage icon_;

@@ -78,10 +78,16 @@ QPainterPath BalloonShape(QSize size, const BalloonProps& p, TBalloonArrowPosHV 
                                          : QRectF(0, 0, W, H - p.arrowHeight + 1);
   QPainterPath shape;
   shape.addRoundedRect(body, p.rounding / 2.0, p.rounding / 2.0);
-  QPainterPath arrow;
-  arrow.addPolygon(BalloonArrow(size, p, pos));
-  arrow.closeSubpath();
-  return shape.united(arrow);
+  // The arrow's base reaches one pixel into the body, so that the union is
+  // one outline and not two shapes touching along a line.
+  QPolygon arrow = BalloonArrow(size, p, pos);
+  const int into = pos.V == blnBottom ? 1 : -1;
+  arrow[0].ry() += into;
+  arrow[1].ry() += into;
+  QPainterPath a;
+  a.addPolygon(arrow);
+  a.closeSubpath();
+  return shape.united(a).simplified();
 }
 
 }  // namespace zk::ui
