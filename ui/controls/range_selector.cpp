@@ -122,7 +122,15 @@ void TRangeSelector::SetLabel(int i, const QString& s) {
   update();
 }
 
-void TRangeSelector::Recompute() { geo_ = RangeSelectorGeometry(size(), kRangeThumbSize, min_, max_, selStart_, selEnd_); }
+void TRangeSelector::Recompute() {
+  geo_ = RangeSelectorGeometry(size(), kRangeThumbSize, min_, max_, selStart_, selEnd_);
+  geoSize_ = size();
+}
+
+const RangeGeometry& TRangeSelector::Geometry() const {
+  if (geoSize_ != size()) const_cast<TRangeSelector*>(this)->Recompute();
+  return geo_;
+}
 
 void TRangeSelector::SetState(TRangeSelectorState s) {
   if (s == state_) return;
@@ -150,7 +158,7 @@ void TRangeSelector::mousePressEvent(QMouseEvent* e) {
   }
   down_ = e->button() == Qt::LeftButton;
   const QPoint p = e->position().toPoint();
-  SetState(RangeHitTest(geo_, p, isEnabled(), down_));
+  SetState(RangeHitTest(Geometry(), p, isEnabled(), down_));
   prevX_ = p.x();
   prevY_ = p.y();
 }
@@ -176,7 +184,7 @@ void TRangeSelector::mouseMoveEvent(QMouseEvent* e) {
       break;
     }
     default:
-      SetState(RangeHitTest(geo_, p, isEnabled(), down_));
+      SetState(RangeHitTest(Geometry(), p, isEnabled(), down_));
   }
   prevX_ = p.x();
   prevY_ = p.y();
@@ -184,7 +192,7 @@ void TRangeSelector::mouseMoveEvent(QMouseEvent* e) {
 
 void TRangeSelector::mouseReleaseEvent(QMouseEvent* e) {
   down_ = false;
-  SetState(RangeHitTest(geo_, e->position().toPoint(), isEnabled(), false));
+  SetState(RangeHitTest(Geometry(), e->position().toPoint(), isEnabled(), false));
 }
 
 void TRangeSelector::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -210,7 +218,7 @@ QRect TRangeSelector::LabelRect(bool start) const {
   const QString& text = start ? (startOn_ ? labels_[0] : labels_[1]) : (endOn_ ? labels_[2] : labels_[3]);
   const QFontMetrics fm(font());
   const int w = fm.horizontalAdvance(text), h = fm.height();
-  const RangeRect& thumb = start ? geo_.thumb1 : geo_.thumb2;
+  const RangeRect& thumb = start ? Geometry().thumb1 : Geometry().thumb2;
   const int left = RangeLabelLeft(thumb, w, width());
   const int top = start ? thumb.top : thumb.bottom - h;
   return QRect(left, top, w, h);
@@ -220,6 +228,7 @@ QRect TRangeSelector::StartLabelRect() const { return LabelRect(true); }
 QRect TRangeSelector::EndLabelRect() const { return LabelRect(false); }
 
 void TRangeSelector::PaintBuffer() {
+  Geometry();
   if (buffer_.size() != size() * devicePixelRatioF()) {
     buffer_ = QPixmap(size() * devicePixelRatioF());
     buffer_.setDevicePixelRatio(devicePixelRatioF());
@@ -238,7 +247,9 @@ void TRangeSelector::PaintBuffer() {
   track.midLineWidth = 0;
   st->drawPrimitive(QStyle::PE_Frame, &track, &p, this);
 
-  auto panel = [&](const RangeRect& r, bool hover, bool down) {
+  // The style's button panel with its arrow; hover gets a frame in the
+  // highlight colour, since not every style shows hover on a bare panel.
+  auto thumb = [&](const RangeRect& r, bool hover, bool down, QStyle::PrimitiveElement arrow) {
     QStyleOptionButton b;
     b.initFrom(this);
     b.rect = r.toQRect();
@@ -247,19 +258,31 @@ void TRangeSelector::PaintBuffer() {
     if (enabled && hover) b.state |= QStyle::State_MouseOver;
     b.state |= down && enabled ? QStyle::State_Sunken : QStyle::State_Raised;
     st->drawPrimitive(QStyle::PE_PanelButtonCommand, &b, &p, this);
-    return b;
-  };
-  auto thumb = [&](const RangeRect& r, bool hover, bool down, QStyle::PrimitiveElement arrow) {
-    QStyleOptionButton b = panel(r, hover, down);
+    if (enabled && hover) {
+      p.setPen(pal.color(QPalette::Highlight));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(b.rect.adjusted(0, 0, -1, -1));
+    }
     QStyleOption a = b;
-    a.rect = r.toQRect().adjusted(2, 3, -2, -3);
-    if (down) a.rect.translate(1, 1);
+    a.rect = b.rect.adjusted(2, 3, -2, -3);
+    if (down && enabled) a.rect.translate(1, 1);
     st->drawPrimitive(arrow, &a, &p, this);
   };
+  // The block: the selection in the highlight colour, lighter under the
+  // mouse, darker while held, grey when disabled.
   if (geo_.sel.width() > 0) {
-    QRect block = geo_.sel.toQRect();
-    p.fillRect(block, enabled ? pal.color(QPalette::Highlight) : pal.color(QPalette::Disabled, QPalette::Highlight));
-    panel(geo_.sel, state_ == rssBlockHover, state_ == rssBlockDown);
+    const QRect block = geo_.sel.toQRect();
+    QColor fill = pal.color(QPalette::Highlight);
+    if (!enabled)
+      fill = pal.color(QPalette::Disabled, QPalette::Mid);
+    else if (state_ == rssBlockDown)
+      fill = fill.darker(130);
+    else if (state_ == rssBlockHover)
+      fill = fill.lighter(130);
+    p.fillRect(block, fill);
+    p.setPen(enabled ? pal.color(QPalette::Shadow) : pal.color(QPalette::Disabled, QPalette::Dark));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(block.adjusted(0, 0, -1, -1));
   }
   thumb(geo_.thumb1, state_ == rssThumb1Hover, state_ == rssThumb1Down, QStyle::PE_IndicatorArrowDown);
   thumb(geo_.thumb2, state_ == rssThumb2Hover, state_ == rssThumb2Down, QStyle::PE_IndicatorArrowUp);

@@ -94,7 +94,8 @@ class TRangeSelector : public QWidget {
   std::function<void(TRangeSelector*)> OnChange;
 
   TRangeSelectorState State() const { return state_; }
-  const RangeGeometry& Geometry() const { return geo_; }
+  // Of the current size (a hidden widget gets no resize events).
+  const RangeGeometry& Geometry() const;
   // Where the two labels are drawn now (empty when hidden).
   QRect StartLabelRect() const;
   QRect EndLabelRect() const;
@@ -126,7 +127,8 @@ class TRangeSelector : public QWidget {
   QString labels_[4] = {QStringLiteral("ON"), QStringLiteral("OFF"), QStringLiteral("ON"), QStringLiteral("OFF")};
   QString units_;
   QPixmap buffer_;
-  RangeGeometry geo_;
+  mutable RangeGeometry geo_;
+  mutable QSize geoSize_;
   TRangeSelectorState state_ = rssNormal;
   bool down_ = false, dblClicked_ = false;
   int prevX_ = -1, prevY_ = -1;
