@@ -22,7 +22,8 @@ inline std::unique_ptr<zk::ui::ImageList> IndexedList(int count, int w = 16, int
   QImage strip(w * count, h, QImage::Format_ARGB32);
   for (int i = 0; i < count; ++i)
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) strip.setPixel(i * w + x, y, x == 0 && y == 0 ? kKeyColour : IndexColour(i));
+      for (int x = 0; x < w; ++x)
+        strip.setPixel(i * w + x, y, x == 0 && y == 0 ? kKeyColour : IndexColour(i));
   list->addMasked(strip, QColor());
   return list;
 }

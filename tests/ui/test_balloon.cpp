@@ -98,7 +98,8 @@ TEST_F(Balloon, PlacementFlipsToStayOnTheScreen) {
     // The tip belongs to the outline; the body's corner opposite the arrow does not.
     const QPainterPath shape = BalloonShape(l.window.size(), p, l.arrowPos);
     const QPoint tip = Tip(l, p) - l.window.topLeft();
-    EXPECT_TRUE(shape.contains(QPointF(tip.x() + (c.extendsRight ? 0.5 : -0.5), tip.y() + (c.below ? 1.5 : -1.5))));
+    EXPECT_TRUE(
+        shape.contains(QPointF(tip.x() + (c.extendsRight ? 0.5 : -0.5), tip.y() + (c.below ? 1.5 : -1.5))));
     EXPECT_FALSE(shape.contains(QPointF(0.2, 0.2)));
   }
 }

@@ -43,8 +43,8 @@ TEST_F(Buttons, ColorButtonPicksDisabledThenPressedThenHot) {
   struct Case {
     bool enabled, pressed, hot;
     int index;
-  } cases[] = {{true, false, false, 16}, {true, false, true, 18}, {true, true, false, 19}, {true, true, true, 19},
-               {false, false, false, 17}, {false, true, true, 17}};
+  } cases[] = {{true, false, false, 16}, {true, false, true, 18},   {true, true, false, 19},
+               {true, true, true, 19},   {false, false, false, 17}, {false, true, true, 17}};
   for (const Case& c : cases) {
     b.setEnabled(c.enabled);
     b.setDown(c.pressed);
@@ -121,8 +121,8 @@ TEST_F(Buttons, StateButtonPicturesAndCaptionFollowTheDownState) {
   b.setDown(false);
   b.setChecked(false);
 
-  for (auto set : {&TStateButton::SetIndex0Off, &TStateButton::SetIndex1Disabled, &TStateButton::SetIndex2Clicked,
-                   &TStateButton::SetIndex3On})
+  for (auto set : {&TStateButton::SetIndex0Off, &TStateButton::SetIndex1Disabled,
+                   &TStateButton::SetIndex2Clicked, &TStateButton::SetIndex3On})
     (b.*set)(28);
   b.SetCaptionOn(QStringLiteral("Stop"));
   b.SetCaptionOff(QStringLiteral("Record"));
@@ -276,9 +276,10 @@ TEST_F(Buttons, Snapshots) {
     if (s == 3) b->setEnabled(false);
     colour.push_back(std::move(b));
   }
-  EXPECT_FALSE(zk::test::saveSnapshot(Row({colour[0].get(), colour[1].get(), colour[2].get(), colour[3].get()}),
-                                      "controls", "color_button_states")
-                   .empty());
+  EXPECT_FALSE(
+      zk::test::saveSnapshot(Row({colour[0].get(), colour[1].get(), colour[2].get(), colour[3].get()}),
+                             "controls", "color_button_states")
+          .empty());
 
   // State button: off, on, clicked, disabled.
   std::vector<std::unique_ptr<TStateButton>> state;
@@ -318,10 +319,10 @@ TEST_F(Buttons, Snapshots) {
     if (s == 4) b->SetBevelEdges(beLeft | beTop | beBottom);
     flat.push_back(std::move(b));
   }
-  EXPECT_FALSE(zk::test::saveSnapshot(
-                   Row({flat[0].get(), flat[1].get(), flat[2].get(), flat[3].get(), flat[4].get()}), "controls",
-                   "flat_button_states")
-                   .empty());
+  EXPECT_FALSE(
+      zk::test::saveSnapshot(Row({flat[0].get(), flat[1].get(), flat[2].get(), flat[3].get(), flat[4].get()}),
+                             "controls", "flat_button_states")
+          .empty());
 
   // A row of group lights: off, on, alert.
   std::vector<std::unique_ptr<TMultiStateImage>> lights;

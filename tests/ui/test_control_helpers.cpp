@@ -65,7 +65,8 @@ TEST_F(ControlHelpers, SetButtonColorFillsTheGlyphAndReplacesTheClick) {
   EXPECT_EQ(b.iconSize(), QSize(32, 22));
   EXPECT_EQ(ButtonColor(&b), QColor(0xFF, 0, 0));
   b.setIconSize(QSize(10, 10));
-  SetButtonColor(&b, 0xFF0000, [&] { ++second; }, true);
+  SetButtonColor(
+      &b, 0xFF0000, [&] { ++second; }, true);
   EXPECT_EQ(b.iconSize(), QSize(10, 10));
   EXPECT_EQ(ButtonColor(&b), QColor(0, 0, 0xFF));
   b.click();
@@ -81,7 +82,8 @@ TEST_F(ControlHelpers, LedBitmapHasFourFramedCellsOnFuchsia) {
   const int w = 10, h = 8;
   const QImage img = MakeLedBitmap(w, h);
   ASSERT_EQ(img.size(), QSize(4 * w + 8, h + 2));
-  const QColor colours[4] = {QColor(0xFF, 0, 0), QColor(0x80, 0x80, 0x80), QColor(0, 0xFF, 0xFF), QColor(0, 0xFF, 0)};
+  const QColor colours[4] = {QColor(0xFF, 0, 0), QColor(0x80, 0x80, 0x80), QColor(0, 0xFF, 0xFF),
+                             QColor(0, 0xFF, 0)};
   for (int i = 0; i < 4; ++i) {
     const int x0 = i * (w + 2);
     EXPECT_EQ(img.pixelColor(x0, 0), kLedMaskColor) << i;
@@ -103,7 +105,8 @@ TEST_F(ControlHelpers, ComboDropDownFitsTheWidestItem) {
   EXPECT_EQ(FitComboDropDownWidth(&c), widest);
   EXPECT_EQ(c.view()->minimumWidth(), widest);
   c.setMaxVisibleItems(2);
-  EXPECT_EQ(FitComboDropDownWidth(&c), widest + c.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &c));
+  EXPECT_EQ(FitComboDropDownWidth(&c),
+            widest + c.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &c));
   c.resize(widest + 100, 24);
   EXPECT_EQ(FitComboDropDownWidth(&c), widest + 100);
 }
@@ -127,7 +130,8 @@ TEST_F(ControlHelpers, TreeSelectionGivesTheFirstSelectedRowAndItsNeighbours) {
   EXPECT_EQ(none.Level, -1);
   EXPECT_FALSE(none.Node.isValid());
 
-  const QModelIndex top1 = model.index(1, 0), child10 = model.index(0, 0, top1), child11 = model.index(1, 0, top1);
+  const QModelIndex top1 = model.index(1, 0), child10 = model.index(0, 0, top1),
+                    child11 = model.index(1, 0, top1);
   tree.selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select);
   tree.selectionModel()->select(child11, QItemSelectionModel::Select);
   const TTreeSelection s = GetTreeSelection(&tree);

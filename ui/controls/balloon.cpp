@@ -146,7 +146,9 @@ void TBalloon::Place() {
   for (const QRect& r : region.intersected(rect()))
     for (int y = r.top(); y <= r.bottom(); ++y)
       std::fill_n(in.begin() + y * W + r.left(), r.width(), uint8_t{1});
-  auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && in[static_cast<size_t>(y * W + x)]; };
+  auto inside = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < W && y < H && in[static_cast<size_t>(y * W + x)];
+  };
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
       if (inside(x, y) && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))

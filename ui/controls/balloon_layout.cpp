@@ -50,8 +50,8 @@ TBalloonArrowPosHV FitBalloon(QPoint tl, QSize size, const QRect& screen, TBallo
   return pos;
 }
 
-BalloonLayout LayoutBalloon(QPoint anchor, const BalloonContent& c, const BalloonProps& p, TBalloonArrowPosHV align,
-                            const QRect& screen) {
+BalloonLayout LayoutBalloon(QPoint anchor, const BalloonContent& c, const BalloonProps& p,
+                            TBalloonArrowPosHV align, const QRect& screen) {
   BalloonLayout l;
   l.arrowPos = align;
   l.content = ArrangeBalloon(c, p, l.arrowPos);
@@ -68,7 +68,8 @@ QPolygon BalloonArrow(QSize size, const BalloonProps& p, TBalloonArrowPosHV pos)
   const bool extendsLeft = pos.H != blnRight;
   const int x0 = extendsLeft ? W - D : D;
   const int x1 = extendsLeft ? W - D - A : D + A;
-  if (pos.V == blnBottom) return QPolygon({QPoint(x0, p.arrowHeight + 1), QPoint(x1, p.arrowHeight + 1), QPoint(x0, 0)});
+  if (pos.V == blnBottom)
+    return QPolygon({QPoint(x0, p.arrowHeight + 1), QPoint(x1, p.arrowHeight + 1), QPoint(x0, 0)});
   return QPolygon({QPoint(x0, H - p.arrowHeight), QPoint(x1, H - p.arrowHeight), QPoint(x0, H)});
 }
 

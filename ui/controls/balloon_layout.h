@@ -63,8 +63,8 @@ struct BalloonLayout {
 };
 
 // The whole placement: arrange, place, fit to the screen, arrange and place again.
-BalloonLayout LayoutBalloon(QPoint anchor, const BalloonContent& c, const BalloonProps& p, TBalloonArrowPosHV align,
-                            const QRect& screen);
+BalloonLayout LayoutBalloon(QPoint anchor, const BalloonContent& c, const BalloonProps& p,
+                            TBalloonArrowPosHV align, const QRect& screen);
 
 // The arrow triangle in window coordinates; its third point is the tip.
 QPolygon BalloonArrow(QSize size, const BalloonProps& p, TBalloonArrowPosHV pos);

@@ -98,7 +98,8 @@ QImage MakeLedBitmap(int w, int h) {
 int FitComboDropDownWidth(QComboBox* combo) {
   const QFontMetrics fm(combo->font());
   int widest = 0;
-  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)) + 16);
+  for (int i = 0; i < combo->count(); ++i)
+    widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)) + 16);
   int width = combo->width();
   if (widest > width) {
     width = widest;

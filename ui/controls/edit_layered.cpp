@@ -114,14 +114,15 @@ void TEditLayered::paintEvent(QPaintEvent*) {
       pen = pal.color(QPalette::HighlightedText);
     }
     p.setPen(pen);
-    p.drawText(QRect(c.left, top, c.width + 1, bottom - top), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-               QString(s.at(k)));
+    p.drawText(QRect(c.left, top, c.width + 1, bottom - top),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString(s.at(k)));
   }
   // A plain caret where typing goes; read-only edits show none.
   if (!isReadOnly() && hasFocus()) {
     const int pos = cursorPosition();
     int x = r.left();
-    for (int i = 0; i < pos && i < static_cast<int>(cells.size()); ++i) x += cells[static_cast<size_t>(i)].width;
+    for (int i = 0; i < pos && i < static_cast<int>(cells.size()); ++i)
+      x += cells[static_cast<size_t>(i)].width;
     p.fillRect(QRect(x, top, 1, fm.height()), fontColor);
   }
 }

@@ -27,7 +27,8 @@ struct LayeredCell {
 };
 
 // The cells of characters with the given advances, starting at left.
-std::vector<LayeredCell> LayoutLayeredCells(const std::vector<int>& advances, int left, const LayeredEditProps& props);
+std::vector<LayeredCell> LayoutLayeredCells(const std::vector<int>& advances, int left,
+                                            const LayeredEditProps& props);
 
 class TEditLayered : public QLineEdit {
   Q_OBJECT

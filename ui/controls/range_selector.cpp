@@ -165,7 +165,8 @@ void TRangeSelector::mousePressEvent(QMouseEvent* e) {
 
 void TRangeSelector::mouseMoveEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
-  const double d = prevX_ < 0 ? 0 : RangePixelToDelta(p.x() - prevX_, min_, max_, width(), kRangeThumbSize.width());
+  const double d =
+      prevX_ < 0 ? 0 : RangePixelToDelta(p.x() - prevX_, min_, max_, width(), kRangeThumbSize.width());
   switch (state_) {
     case rssThumb1Down:
       if (d != 0) SetSelStart(selStart_ + d);
@@ -292,9 +293,11 @@ void TRangeSelector::PaintBuffer() {
     const QColor off = pal.color(QPalette::WindowText);
     const QColor green(0x00, 0x80, 0x00), red(0xFF, 0x00, 0x00);
     p.setPen(!enabled ? off : startOn_ ? green : red);
-    p.drawText(StartLabelRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, startOn_ ? labels_[0] : labels_[1]);
+    p.drawText(StartLabelRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+               startOn_ ? labels_[0] : labels_[1]);
     p.setPen(!enabled ? off : endOn_ ? green : red);
-    p.drawText(EndLabelRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, endOn_ ? labels_[2] : labels_[3]);
+    p.drawText(EndLabelRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+               endOn_ ? labels_[2] : labels_[3]);
   }
 }
 

@@ -124,7 +124,8 @@ class TRangeSelector : public QWidget {
 
   double min_ = 0, max_ = 100, selStart_ = 20, selEnd_ = 80;
   bool startOn_ = false, endOn_ = true, showLabels_ = true;
-  QString labels_[4] = {QStringLiteral("ON"), QStringLiteral("OFF"), QStringLiteral("ON"), QStringLiteral("OFF")};
+  QString labels_[4] = {QStringLiteral("ON"), QStringLiteral("OFF"), QStringLiteral("ON"),
+                        QStringLiteral("OFF")};
   QString units_;
   QPixmap buffer_;
   mutable RangeGeometry geo_;
