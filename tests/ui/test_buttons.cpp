@@ -83,6 +83,44 @@ TEST_F(Buttons, ControlsSizeToTheirListAndForgetADestroyedOne) {
   EXPECT_EQ(m.size(), QSize(16, 16));
 }
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(Buttons, AChangedListRepaintsItsControls) {
+  auto list = IndexedList(4);
+  QWidget form;
+  form.resize(100, 40);
+  auto* m = new TMultiStateImage(&form);
+  auto* b = new TColorButton(&form);
+  b->move(40, 0);
+  m->SetStates(list.get());
+  b->SetStates(list.get());
+  form.show();
+  QCoreApplication::processEvents();
+  PaintCounter pm, pb;
+  m->installEventFilter(&pm);
+  b->installEventFilter(&pb);
+  list->addMasked(QImage(16, 16, QImage::Format_ARGB32), QColor());
+  QCoreApplication::processEvents();
+  EXPECT_GE(pm.paints, 1);
+  EXPECT_GE(pb.paints, 1);
+  const int before = pm.paints;
+  auto other = IndexedList(1);
+  m->SetStates(other.get());  // the old list no longer reaches it
+  QCoreApplication::processEvents();
+  const int afterSwitch = pm.paints;
+  EXPECT_GT(afterSwitch, before);
+  list->addMasked(QImage(16, 16, QImage::Format_ARGB32), QColor());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pm.paints, afterSwitch);
+}
+
 TEST_F(Buttons, MultiStateImageShowsStartPlusState) {
   auto list = IndexedList(40);
   TMultiStateImage m;
