@@ -8,6 +8,8 @@
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/artwork/image_lists.h"
+#include "ui/smdi/layout_surface.h"
+#include "ui/smdi/smdi_form.h"
 
 namespace {
 
@@ -114,6 +116,23 @@ TEST_F(Artwork, MissingSheetLeavesTheListsAsFilled) {
   EXPECT_FALSE(lists.Fill(QStringLiteral("/nonexistent/PNG_IDATA.png")));
   EXPECT_EQ(lists.ilGlyphs.count(), 320);
   EXPECT_EQ(lists.ilStatuses.count(), 100);
+}
+
+// The caption buttons of framed windows drawn from the built-in panel buttons.
+TEST_F(Artwork, CaptionButtonsSnapshot) {
+  TImageLists lists;
+  ASSERT_TRUE(lists.Fill());
+  TLayoutSurface surface;
+  surface.resize(420, 140);
+  auto* f = new TSMDIForm(&surface);
+  f->setObjectName(QStringLiteral("MiniRds"));
+  f->setWindowTitle(QStringLiteral("RDS"));
+  f->setGeometry(10, 10, 400, 120);
+  f->setImages(&lists.ilPanelButtons);
+  f->show();
+  surface.show();
+  EXPECT_EQ(f->Images(), &lists.ilPanelButtons);
+  EXPECT_FALSE(zk::test::saveSnapshot(surface, "display", "artwork_caption_buttons").empty());
 }
 
 }  // namespace

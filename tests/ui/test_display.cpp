@@ -304,6 +304,7 @@ TEST_F(Display, AreasShowTheContainerAtTheirOffset) {
   EXPECT_EQ(area.Picture().pixel(5, 6), 0xFF00FF00u);
   EXPECT_EQ(area.Picture().pixel(8, 8), 0xFF00FF00u);
   EXPECT_EQ(qAlpha(area.Picture().pixel(4, 6)), 0);
+  EXPECT_EQ(area.grab().toImage().pixel(6, 7), 0xFF00FF00u);  // and the widget paints it
   {
     TDisplayArea gone;
     d.AddArea(&gone, 0, 0);
