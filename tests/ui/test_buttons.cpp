@@ -385,6 +385,14 @@ TEST_F(Buttons, Snapshots) {
   e.SetBKSelLength(3);
   e.setReadOnly(true);
   EXPECT_FALSE(zk::test::saveSnapshot(e, "controls", "edit_layered").empty());
+  // Focused, with the edit's own selection over "Test".
+  e.setReadOnly(false);
+  e.show();
+  e.activateWindow();
+  e.setFocus();
+  QCoreApplication::processEvents();
+  e.setSelection(10, 4);
+  if (e.hasFocus()) EXPECT_FALSE(zk::test::saveSnapshot(e, "controls", "edit_layered_selected").empty());
 }
 
 }  // namespace
