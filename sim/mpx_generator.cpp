@@ -56,6 +56,13 @@ ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, 
       break;
     }
   }
+  if (p.watermark.enabled) {
+    if (!std::isfinite(p.watermark.levelDb)) throw std::invalid_argument("watermark level must be finite");
+    mark_ = std::make_unique<wm::Encoder>(p.watermark.code, sampleRate);
+    markPeak_ = p.level * std::pow(10.0, p.watermark.levelDb / 20.0);
+    const double tau = p.preemphasis == Preemphasis::Us50 ? 50e-6 : p.preemphasis == Preemphasis::Us75 ? 75e-6 : 0.0;
+    markTauSamples_ = tau * sampleRate;
+  }
   for (Osc& o : osc_) {
     const std::complex<double> g =
         std::complex<double>(o.gr, o.gi) * preemphasisGain(p.preemphasis, o.w * rate_ / kTwoPi);
@@ -128,7 +135,24 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
     }
     o0 = o1;
   }
+  if (mark_) addWatermark(left, right, count);
   n_ += static_cast<int64_t>(count);
+}
+
+void ProgrammeSource::addWatermark(double* left, double* right, size_t count) {
+  if (markBuf_.size() < count) markBuf_.resize(count);
+  mark_->generate(markBuf_.data(), count);
+  // Pre-emphasis 1 + s tau as a first difference: the mark lies far below
+  // the sample rate, where the difference is the derivative.
+  double prev = markPrev_;
+  for (size_t k = 0; k < count; ++k) {
+    const double x = markPeak_ * markBuf_[k];
+    const double y = x + markTauSamples_ * (x - prev);
+    prev = x;
+    left[k] += y;
+    right[k] += y;
+  }
+  markPrev_ = prev;
 }
 
 MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& programme, const MpxParams& mpx,
