@@ -86,9 +86,10 @@ class ProgrammeSource {
   void addWatermark(double* left, double* right, size_t count);
   std::vector<Osc> osc_;
   // The watermark, when on: its encoder, peak, the pre-emphasis time
-  // constant in samples and the previous sample of the mark.
+  // constant in samples, and the mark's samples before and after the
+  // current one.
   std::unique_ptr<wm::Encoder> mark_;
-  double markPeak_ = 0.0, markTauSamples_ = 0.0, markPrev_ = 0.0;
+  double markPeak_ = 0.0, markTauSamples_ = 0.0, markPrev_ = 0.0, markNext_ = 0.0;
   std::vector<double> markBuf_;
   uint32_t rate_;
   int64_t n_ = 0;
