@@ -70,8 +70,9 @@ class PoolSide {
     in_.Channels = 2;
     ASSERT_TRUE(TAudioDecoder::SampleRateConvertorLib0_P(&in_, &out_, src_, 2, 48000.0 / 162500.0, {}));
     TAudioDecoder::f2pcm_P(&out_, &pcm_);
-    if (pcm_.DataSize > 0)
+    if (pcm_.DataSize > 0) {
       EXPECT_TRUE(PushAudioBuffer(detector_, reinterpret_cast<const int16_t*>(pcm_.Data), pcm_.DataSize));
+    }
   }
 
  private:
@@ -82,10 +83,14 @@ class PoolSide {
   bool ok_ = false;
 };
 
-TEST(WmEndToEnd, MarkedStationsDecodeThroughTheReceiverChain) {
+// Tunes the default table's station with a mark of this type and checks
+// what the kit finds in its play-source audio.
+void DecodeMarkedStation(wm::FrameType type) {
   const auto stations = sim::StationTable::Default().All();
+  int tried = 0;
   for (const auto& s : stations) {
-    if (!s.programme.watermark.enabled) continue;
+    if (!s.programme.watermark.enabled || s.programme.watermark.code.type != type) continue;
+    ++tried;
     SCOPED_TRACE(s.station.frequencyKHz);
     const auto& mark = s.programme.watermark;
     ASSERT_EQ(mark.levelDb, -20.0);  // 20 dB below the programme tone
@@ -106,16 +111,15 @@ TEST(WmEndToEnd, MarkedStationsDecodeThroughTheReceiverChain) {
       });
     });
     chain.Start();
-    chain.RunFor(4000);  // the handshake, then 3 s of audio at most
+    // The handshake, then audio until the first detection (3 s of it at most).
+    auto seen = [] {
+      std::lock_guard lock(gMu);
+      return !gSeen.empty();
+    };
+    for (int i = 0; i < 40 && !seen(); ++i) chain.RunFor(100);
     ASSERT_TRUE(chain.Script().Ready());
-    // Give the kit's worker the time to catch up (real time, not virtual).
-    for (int i = 0; i < 200; ++i) {
-      {
-        std::lock_guard lock(gMu);
-        if (!gSeen.empty()) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // Give the kit's worker time to catch up (real time, not virtual).
+    for (int i = 0; i < 200 && !seen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     chain.Stop();
     std::lock_guard lock(gMu);
     ASSERT_FALSE(gSeen.empty()) << "no detection";
@@ -134,7 +138,11 @@ TEST(WmEndToEnd, MarkedStationsDecodeThroughTheReceiverChain) {
       EXPECT_EQ(d.timeStamp, double(d.referenceTime) + mark.code.offsetSeconds);
     }
   }
+  EXPECT_EQ(tried, 1);
 }
+
+TEST(WmEndToEnd, StaticIdStationDecodesThroughTheReceiverChain) { DecodeMarkedStation(wm::FrameType::StaticId); }
+TEST(WmEndToEnd, TimeStampStationDecodesThroughTheReceiverChain) { DecodeMarkedStation(wm::FrameType::TimeStamp); }
 
 }  // namespace
 }  // namespace zk

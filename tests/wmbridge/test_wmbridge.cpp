@@ -3,6 +3,7 @@
 // a C program that links only the bridge.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/wmkit/acr_detection.h"
@@ -52,9 +54,15 @@ Config MakeConfig(void* listener) {
   return c;
 }
 
-int Threads() {
+// Live worker threads of the kit, by their name.
+int KitThreads() {
   int n = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream f(e.path() / "comm");
+    std::string name;
+    std::getline(f, name);
+    n += name == "wmkit detect" ? 1 : 0;
+  }
   return n;
 }
 
@@ -73,7 +81,7 @@ TEST(WmBridge, NullHandlesAreIgnored) {
 }
 
 TEST(WmBridge, EitherKindIsDeletedThroughEitherName) {
-  const int before = Threads();
+  const int before = KitThreads();
   for (auto del : {&DeleteDetectorA, &DeleteListenerA}) {
     DeleteDetectorA(nullptr);
     void* listener = CreateListenerA();
@@ -84,9 +92,11 @@ TEST(WmBridge, EitherKindIsDeletedThroughEitherName) {
     const char *result = nullptr, *error = nullptr;
     InitDetectorA(detector, &c, &result, &error);
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(Threads(), before + 1);  // the kit's worker
+    // The kit's worker (it names itself once it runs).
+    for (int i = 0; i < 500 && KitThreads() != before + 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(KitThreads(), before + 1);
     del(detector);                     // ends the detection object and joins its worker
-    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(KitThreads(), before);
     del(empty);     // a failed or missing set-up: only the wrapper
     del(listener);  // after its detectors
   }
@@ -123,7 +133,9 @@ TEST(WmBridge, NotificationsReachTheCallbackWithTheirKind) {
     EXPECT_EQ(calls[0].kind, k.kind);
     // Kind 4 carries the text itself, never the address of the kit's pointer.
     EXPECT_EQ(calls[0].arg, arg);
-    if (k.kind == 4) EXPECT_EQ(calls[0].text, kText);
+    if (k.kind == 4) {
+      EXPECT_EQ(calls[0].text, kText);
+    }
   }
   // A replaced callback takes over.
   RegisterListenerCallback(listener, nullptr);

@@ -32,7 +32,9 @@ struct Kit {
       const size_t n = std::min<size_t>(960, pcm.size() - at);
       ASSERT_TRUE(d->pushAudio(pcm.data() + at, int32_t(n * 2)));
       // Stay below the queue's bound, so nothing is dropped.
-      if (at % (960 * 400) == 0) ASSERT_TRUE(wmkit::test::WaitIdle(d, 10000));
+      if (at % (960 * 400) == 0) {
+        ASSERT_TRUE(wmkit::test::WaitIdle(d, 10000));
+      }
     }
     ASSERT_TRUE(wmkit::test::WaitIdle(d, 10000));
     ASSERT_EQ(wmkit::test::GetCounters(d).droppedBytes, 0u);
@@ -102,7 +104,9 @@ TEST(WmKit, PushesOfNoWholeFrameAreRefusedAndReportedInsideThePush) {
     const auto texts = l.Texts();
     ASSERT_EQ(texts.size(), before + 1);
     EXPECT_EQ(l.threads.back(), std::this_thread::get_id());
-    if (size == 6) EXPECT_NE(texts.back().find("6 bytes"), std::string::npos) << texts.back();
+    if (size == 6) {
+      EXPECT_NE(texts.back().find("6 bytes"), std::string::npos) << texts.back();
+    }
   }
   EXPECT_FALSE(kit.d->pushAudio(nullptr, 4));
   EXPECT_TRUE(kit.d->pushAudio(pcm, 8));
