@@ -149,7 +149,7 @@ void Decoder::chunkDone(std::vector<Detection>& out) {
   ++chunks_;
   // A pending candidate is final once every phase has had its chance at it.
   if (pending_.valid && n_ > pending_.d.endFrame + spb_) {
-    emit(pending_.d, out);
+    deliver(pending_.d, out);
     pending_.valid = false;
   }
   if (chunks_ < kPhases) return;
@@ -224,7 +224,7 @@ void Decoder::offer(const Detection& d) {
   if ((newGood && !oldGood) || (newGood == oldGood && d.correlation > pending_.d.correlation)) pending_.d = d;
 }
 
-void Decoder::emit(const Detection& d, std::vector<Detection>& out) {
+void Decoder::deliver(const Detection& d, std::vector<Detection>& out) {
   out.push_back(d);
   sinceMark_ = n_ - d.endFrame;
   unmarkedReported_ = false;

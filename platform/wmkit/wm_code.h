@@ -127,7 +127,7 @@ class Decoder {
   };
   void chunkDone(std::vector<Detection>& out);
   void offer(const Detection& d);
-  void emit(const Detection& d, std::vector<Detection>& out);
+  void deliver(const Detection& d, std::vector<Detection>& out);
 
   DecoderConfig cfg_;
   uint32_t spb_, chunk_;
