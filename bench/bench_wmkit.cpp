@@ -3,10 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "platform/wmkit/acr_detection.h"
+#include "platform/wmkit/test_hooks.h"
 #include "platform/wmkit/wm_code.h"
 
 namespace {
@@ -46,5 +50,45 @@ void BM_WmDecodeMinute(benchmark::State& state) {
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WmDecodeMinute)->Unit(benchmark::kMillisecond);
+
+class CountingListener : public wmkit::ACRDetectionListener {
+ public:
+  void onDetection(const void*) override { ++detections; }
+  void onStateChange(const void*) override {}
+  void onStatistics(const void*) override {}
+  void onDebugMessage(const char*&) override {}
+  std::atomic<int> detections{0};
+};
+
+// The whole kit: 10 ms pushes into the queue, decoded by the object's worker
+// (wall time, since the work runs on the worker thread).
+void BM_WmKitMinute(benchmark::State& state) {
+  const auto pcm = MarkedMinute();
+  CountingListener l;
+  wmkit::ACRDetection::WatermarkDetectorConfiguration c;
+  std::memset(&c, 0, sizeof c);
+  c.sampleRate = 48000;
+  c.bitsPerSample = 16;
+  c.channels = 2;
+  c.listener = &l;
+  wmkit::ACRDetection* d = CreateACRDetection(c, nullptr);
+  if (!d) {
+    state.SkipWithError(ACRDetection_GetLastError());
+    return;
+  }
+  for (auto _ : state) {
+    for (size_t at = 0; at < pcm.size(); at += 960) {
+      d->pushAudio(pcm.data() + at, int32_t(std::min<size_t>(960, pcm.size() - at) * 2));
+      if (at % (960 * 500) == 0) wmkit::test::WaitIdle(d, 10000);  // stay below the 10 s bound
+    }
+    wmkit::test::WaitIdle(d, 10000);
+  }
+  state.counters["detections"] = double(l.detections.load()) / double(state.iterations());
+  state.counters["dropped_bytes"] = double(wmkit::test::GetCounters(d).droppedBytes);
+  state.counters["wall_per_audio_s"] = benchmark::Counter(60.0 * double(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  wmkit::ACRDetectionFactory::Destroy(d);
+}
+BENCHMARK(BM_WmKitMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
