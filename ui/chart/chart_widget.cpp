@@ -667,8 +667,15 @@ void ChartWidget::drawSeries(QPainter& p) {
   p.setClipRect(pr.adjusted(0, 0, 1, 1));
   const AxisMap mx(bottom_->axis_), my(left_->axis_);
   const double lower = bottom_->minimum(), upper = bottom_->maximum();
-  const double bottomPx = pr.bottom() + 1;
-  std::vector<QPointF> pts;
+  const int bottomPx = pr.bottom() + 1;
+  // Integer vertices take the painter's fast path for thin lines; far-off
+  // points are pulled in where the clip hides the difference.
+  std::vector<QPoint> pts, top;
+  auto px = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -16e6, 16e6))); };
+  auto push = [px](std::vector<QPoint>& v, double x, double y) {
+    const QPoint q(px(x), px(y));
+    if (v.empty() || v.back() != q) v.push_back(q);
+  };
   for (const ChartSeries* s : order) {
     QPen pen = s->pen_;
     pen.setColor(seriesColor(*s));
@@ -700,12 +707,15 @@ void ChartWidget::drawSeries(QPainter& p) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     pts.clear();
+    top.clear();
     auto flush = [&] {
       if (pts.empty()) return;
       if (area && pts.size() >= 2) {
-        std::vector<QPointF> poly(pts);
-        poly.emplace_back(pts.back().x(), bottomPx);
-        poly.emplace_back(pts.front().x(), bottomPx);
+        // Sampled lines fill below their upper envelope: a simple polygon
+        // fills far faster than the zigzag of every column.
+        std::vector<QPoint> poly(s->sorted_ ? top : pts);
+        poly.emplace_back(poly.back().x(), bottomPx);
+        poly.emplace_back(poly.front().x(), bottomPx);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawPolygon(poly.data(), static_cast<int>(poly.size()));
@@ -719,6 +729,7 @@ void ChartWidget::drawSeries(QPainter& p) {
       else
         p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
       pts.clear();
+      top.clear();
     };
     if (s->sorted_) {
       // Sampled: per pixel column the entry, lowest, highest and exit value.
@@ -727,11 +738,12 @@ void ChartWidget::drawSeries(QPainter& p) {
       int cnt = 0;
       auto emitColumn = [&] {
         if (col == LONG_MIN) return;
-        pts.emplace_back(cx, first);
+        push(pts, cx, first);
+        if (area) push(top, cx, lo);
         if (cnt > 1) {
-          pts.emplace_back(cx, lo);
-          pts.emplace_back(cx, hi);
-          pts.emplace_back(cx, last);
+          push(pts, cx, lo);
+          push(pts, cx, hi);
+          push(pts, cx, last);
         }
         col = LONG_MIN;
       };
@@ -768,7 +780,7 @@ void ChartWidget::drawSeries(QPainter& p) {
           continue;
         }
         const double X = mx(s->xs_[i]), Y = my(yv);
-        if (std::isfinite(X) && std::isfinite(Y)) pts.emplace_back(X, Y);
+        if (std::isfinite(X) && std::isfinite(Y)) push(pts, X, Y);
       }
       flush();
     }
