@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "core/datetime.h"
 #include "ui/qcolor.h"
@@ -154,6 +155,12 @@ void ChartSeries::clear() {
   changed();
 }
 
+const std::string& ChartSeries::label(size_t i) const {
+  static const std::string none;
+  if (i >= xs_.size()) throw std::out_of_range("ChartSeries::label");
+  return i < labels_.size() ? labels_[i] : none;
+}
+
 void ChartSeries::endUpdate() {
   if (updateDepth_ > 0 && --updateDepth_ == 0) changed();
 }
@@ -162,8 +169,14 @@ size_t ChartSeries::addXY(double x, double y, const std::string& label, chart::C
   if (!xs_.empty() && x < xs_.back()) sorted_ = false;
   xs_.push_back(x);
   ys_.push_back(y);
-  labels_.push_back(label);
-  colors_.push_back(color);
+  if (!label.empty() || !labels_.empty()) {
+    labels_.resize(xs_.size());
+    labels_.back() = label;
+  }
+  if (color != chart::kSeriesColor || !colors_.empty()) {
+    colors_.resize(xs_.size(), chart::kSeriesColor);
+    colors_.back() = color;
+  }
   changed();
   return xs_.size() - 1;
 }
@@ -173,8 +186,8 @@ void ChartSeries::addXYs(const double* xs, const double* ys, size_t n) {
   const size_t at = xs_.size();
   xs_.insert(xs_.end(), xs, xs + n);
   ys_.insert(ys_.end(), ys, ys + n);
-  labels_.resize(xs_.size());
-  colors_.resize(xs_.size(), chart::kSeriesColor);
+  if (!labels_.empty()) labels_.resize(xs_.size());
+  if (!colors_.empty()) colors_.resize(xs_.size(), chart::kSeriesColor);
   for (size_t i = at == 0 ? 1 : at; i < xs_.size() && sorted_; ++i)
     if (xs_[i] < xs_[i - 1]) sorted_ = false;
   --updateDepth_;
@@ -570,6 +583,21 @@ void ChartWidget::replotNow() {
 void ChartWidget::renderTo(QPainter& painter, const QRect& r) {
   if (r.width() <= 0 || r.height() <= 0) return;
   prepareReplot();
+  const QColor bg = monochrome_ ? QColor(Qt::white) : background_;
+  const int dev = painter.device() ? painter.device()->devType() : 0;
+  if (dev == QInternal::Image || dev == QInternal::Pixmap) {
+    // Pixels anyway: draw them directly.
+    QImage image(r.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(bg);
+    {
+      QCPPainter qp(&image);
+      plot_->toPainter(&qp, r.width(), r.height());
+    }
+    painter.drawImage(r.topLeft(), image);
+    static_cast<PlotWidget*>(plot_)->layoutNow();
+    invalidate();
+    return;
+  }
   // The chart library paints into its own painter: record on a picture
   // (vectors and text stay vectors) and play it into the caller's painter.
   QPicture picture;
@@ -577,7 +605,7 @@ void ChartWidget::renderTo(QPainter& painter, const QRect& r) {
     QCPPainter qp(&picture);
     qp.setMode(QCPPainter::pmVectorized);
     qp.setMode(QCPPainter::pmNoCaching);
-    qp.fillRect(QRect(0, 0, r.width(), r.height()), monochrome_ ? QColor(Qt::white) : background_);
+    qp.fillRect(QRect(0, 0, r.width(), r.height()), bg);
     plot_->toPainter(&qp, r.width(), r.height());
   }
   painter.save();
@@ -692,7 +720,7 @@ void ChartWidget::drawSeries(QPainter& p) {
       for (size_t i = i0; i < i1; ++i) {
         const double y = s->ys_[i];
         if (std::isnan(y)) continue;
-        const chart::Color c = s->colors_[i];
+        const chart::Color c = s->pointColor(i);
         const QColor col = monochrome_ ? QColor(Qt::black)
                            : c == chart::kSeriesColor ? pen.color()
                                                       : ToQColor(c);

@@ -43,8 +43,8 @@ class ChartSeries final : public chart::ISeries {
   size_t count() const override { return xs_.size(); }
   double xValue(size_t i) const override { return xs_.at(i); }
   double yValue(size_t i) const override { return ys_.at(i); }
-  const std::string& label(size_t i) const { return labels_.at(i); }
-  chart::Color pointColor(size_t i) const { return colors_.at(i); }
+  const std::string& label(size_t i) const;
+  chart::Color pointColor(size_t i) const { return i < colors_.size() ? colors_[i] : chart::kSeriesColor; }
   void clear() override;
   void beginUpdate() override { ++updateDepth_; }
   void endUpdate() override;
@@ -83,6 +83,8 @@ class ChartSeries final : public chart::ISeries {
   int updateDepth_ = 0;
   bool sorted_ = true;
   std::vector<double> xs_, ys_;
+  // Kept only once a point has a label or a colour of its own: long
+  // histories have neither.
   std::vector<std::string> labels_;
   std::vector<chart::Color> colors_;
   QPen pen_{QColor(Qt::red), 1};
