@@ -248,12 +248,16 @@ void ChartAxis::setMinMax(double min, double max) {
 }
 
 int ChartAxis::calcPosValue(double value) const {
+  chart_->ensureLayout();
   const double p = axis_->coordToPixel(value);
   if (!std::isfinite(p)) return p < 0 ? INT_MIN / 2 : INT_MAX / 2;
   return static_cast<int>(std::lround(std::clamp(p, double(INT_MIN / 2), double(INT_MAX / 2))));
 }
 
-double ChartAxis::calcPosPoint(int pixel) const { return axis_->pixelToCoord(pixel); }
+double ChartAxis::calcPosPoint(int pixel) const {
+  chart_->ensureLayout();
+  return axis_->pixelToCoord(pixel);
+}
 
 void ChartAxis::setAutomatic(bool on) {
   automatic_ = on;
@@ -495,7 +499,16 @@ ColorLineTool& ChartWidget::addColorLine() {
 }
 
 void ChartWidget::invalidate() {
-  if (plot_) plot_->replot(QCustomPlot::rpQueuedReplot);
+  // Changes made by the hooks during a paint pass are drawn by that pass.
+  if (plot_ && !painting_) plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartWidget::ensureLayout() {
+  const QRect want = rect().marginsRemoved(margins_);
+  if (laidOut_ && plot_->geometry() == want && plot_->viewport() == plot_->rect()) return;
+  plot_->setGeometry(want);
+  static_cast<PlotWidget*>(plot_)->layoutNow();
+  laidOut_ = true;
 }
 
 void ChartWidget::seriesChanged() {
@@ -514,7 +527,10 @@ chart::Rect ChartWidget::plotRect() const {
   return chart::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-QRect ChartWidget::plotQRect() const { return plot_->axisRect()->rect(); }
+QRect ChartWidget::plotQRect() const {
+  const_cast<ChartWidget*>(this)->ensureLayout();
+  return plot_->axisRect()->rect();
+}
 
 chart::ICanvas& ChartWidget::canvas() { return *canvas_; }
 
@@ -573,6 +589,7 @@ void ChartWidget::prepareReplot() {
     a->axis_->setRange(lo, hi);
   }
   static_cast<PlotWidget*>(plot_)->layoutNow();
+  laidOut_ = true;
 }
 
 void ChartWidget::replotNow() {
@@ -636,12 +653,15 @@ QColor ChartWidget::seriesColor(const ChartSeries& s) const {
 void ChartWidget::runHook(QPainter& p, bool before) {
   p.save();
   QPainter* was = hookPainter_;
+  const bool wasPainting = painting_;
   hookPainter_ = &p;
+  painting_ = true;
   if (before)
     emit beforeDrawSeries(p, *canvas_);
   else
     emit afterDraw(p, *canvas_);
   hookPainter_ = was;
+  painting_ = wasPainting;
   p.restore();
 }
 

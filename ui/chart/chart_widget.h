@@ -346,6 +346,9 @@ class ChartWidget : public QWidget, public chart::IChart {
   class Canvas;
   void seriesChanged();
   void toolChanged();
+  // Lays the plot out from the widget's geometry when that has not been
+  // done yet (a chart filled before it was ever shown).
+  void ensureLayout();
   void prepareReplot();
   void drawBands(QPainter& p);
   void drawSeries(QPainter& p);
@@ -365,6 +368,8 @@ class ChartWidget : public QWidget, public chart::IChart {
   std::vector<std::unique_ptr<ChartTool>> tools_;
   std::unique_ptr<Canvas> canvas_;
   QPainter* hookPainter_ = nullptr;
+  bool painting_ = false;
+  bool laidOut_ = false;
   bool autoRepaint_ = true;
   bool monochrome_ = false;
   QColor background_{Qt::white};

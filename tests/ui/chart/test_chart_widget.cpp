@@ -227,6 +227,37 @@ TEST_F(ChartFixture, ChangesReplotOnlyWithAutoRepaint) {
   EXPECT_EQ(replots, 1);
 }
 
+TEST_F(ChartFixture, SeriesRefilledInTheHookAreDrawnInTheSamePass) {
+  ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+  s.setPen(QPen(QColor(255, 0, 0), 3));
+  int passes = 0;
+  QObject::connect(&chart, &ChartWidget::beforeDrawSeries, [&](QPainter&, chart::ICanvas&) {
+    ++passes;
+    s.clear();
+    s.addXY(0, 5);
+    s.addXY(100, 5);
+  });
+  const QImage img = shot();
+  const int y = chart.leftAxis().calcPosValue(5);
+  EXPECT_GT(countInColumn(img, chart.bottomAxis().calcPosValue(50), y - 3, y + 3, QColor(255, 0, 0)), 0);
+  // The refill queues no further pass (once what was queued before ran).
+  QCoreApplication::processEvents();
+  const int after = passes;
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(passes, after);
+}
+
+TEST(ChartLayout, PixelsAreRightBeforeTheFirstPaint) {
+  test::qtApp();
+  ChartWidget fresh;
+  fresh.resize(800, 500);
+  fresh.bottomAxis().setMinMax(0, 100);
+  const chart::Rect pr = fresh.plotRect();
+  EXPECT_GT(pr.width(), 600);
+  EXPECT_NEAR(fresh.bottomAxis().calcPosValue(100), pr.right - 1, 1);
+}
+
 struct MouseFixture : ChartFixture {
   MouseFixture() {
     chart.show();
