@@ -344,7 +344,8 @@ QString ChartAxis::labelFor(double v, const QString& computed) const {
     return {};
   }
   if (labelFn_) return labelFn_(v);
-  if (!dateTimeFormat_.isEmpty())
+  // Day numbers outside years 1..9999 (a wild zoom) are no dates.
+  if (!dateTimeFormat_.isEmpty() && v > -693593.0 && v < 2958466.0)
     return QString::fromStdString(FormatDateTime(dateTimeFormat_.toStdString(), v, UserFormatSettings()));
   return computed;
 }

@@ -115,6 +115,13 @@ TEST_F(ChartFixture, LogAxisItemsAndDateTimeLabels) {
   EXPECT_EQ(y.tickLabels(), (QStringList{"0.0001%", "0.001%", "0.01%", "0.1%", "1%", "10%", "100%"}));
   EXPECT_EQ(x.tickLabels(), (QStringList{"00:00", "02:00", "04:00", "06:00", "08:00", "10:00", "12:00"}));
   test::saveSnapshot(img, "chart", "log_and_datetime_axes");
+  // Zoomed far out of the calendar the labels fall back to plain numbers.
+  x.setIncrement(0);
+  x.setMinMax(-1e12, 1e12);
+  shot();
+  EXPECT_FALSE(x.tickLabels().isEmpty());
+  x.setMinMax(45000.0, 45000.5);
+  x.setIncrement(2.0 / 24);
   // A callback replaces the pattern.
   x.setLabelCallback([](double d) { return QString("t%1").arg(std::lround((d - 45000) * 24)); });
   shot();
