@@ -37,7 +37,8 @@ struct HourChart {
     for (int i = 0; i < kPoints; ++i) xs[i] = i / 10.0;
     for (int s = 0; s < kSeries; ++s) {
       for (int i = 0; i < kPoints; ++i)
-        ys[s][i] = 4 * s + 10 * std::sin(i / (300.0 + 7 * s)) + 3 * std::sin(i * 0.37 + s) + (i % 997 == 0 ? NAN : 0);
+        ys[s][i] = 4 * s + 10 * std::sin(i / (300.0 + 7 * s)) + 3 * std::sin(i * 0.37 + s) +
+                   (i % 997 == 0 ? NAN : 0);
       zk::ui::ChartSeries& series = chart.addSeries(zk::ui::SeriesKind::FastLine, s);
       series.addXYs(xs.data(), ys[s].data(), kPoints);
     }
@@ -112,7 +113,8 @@ void BM_BandScanScene(benchmark::State& state) {
   });
   for (auto _ : state) {
     chart.setAutoRepaint(false);
-    for (auto [series, h] : {std::pair{&raw, scan.GetHistoryEx(0)}, std::pair{&smooth, scan.GetHistoryEx(1)}}) {
+    for (auto [series, h] :
+         {std::pair{&raw, scan.GetHistoryEx(0)}, std::pair{&smooth, scan.GetHistoryEx(1)}}) {
       series->clear();
       for (int i = 0; i < h->GetSamplesCount(zk::TSignalType::stRAW); ++i) {
         const zk::TSignalSample* s = h->GetSample(i, zk::TSignalType::stRAW);

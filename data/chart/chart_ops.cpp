@@ -7,7 +7,8 @@
 
 namespace zk::chart {
 
-void ZoomChart(IChart& chart, double minX, double maxX, double minY, double maxY, double marginX, double marginY) {
+void ZoomChart(IChart& chart, double minX, double maxX, double minY, double maxY, double marginX,
+               double marginY) {
   const double d = (maxY - minY) * marginY;
   double lo = minY - d, hi = maxY + d;
   if (lo > hi) std::swap(lo, hi);
@@ -27,7 +28,8 @@ void CenterChart(IChart& chart, double minX, double maxX, double minY, double ma
   bottom.setMinMax(minX - w, maxX + w);
 }
 
-void AutoZoom(IChart& chart, const TMinMaxRect& mm, double ix, double iy, double modifierX, double modifierY) {
+void AutoZoom(IChart& chart, const TMinMaxRect& mm, double ix, double iy, double modifierX,
+              double modifierY) {
   // A NaN range compares false and so is left alone, like an empty one.
   const double lo = mm.MinY * modifierY, hi = mm.MaxY * modifierY;
   const double d = (hi - lo) * iy;

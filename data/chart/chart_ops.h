@@ -10,7 +10,8 @@ namespace zk::chart {
 
 // Left axis [minY - d, maxY + d] with d = (maxY - minY) * marginY (ends put
 // in order when the data range is reversed); bottom axis likewise with x.
-void ZoomChart(IChart& chart, double minX, double maxX, double minY, double maxY, double marginX, double marginY);
+void ZoomChart(IChart& chart, double minX, double maxX, double minY, double maxY, double marginX,
+               double marginY);
 
 // Keeps the current span of each axis and centres it on the data range:
 // [lo - pad, hi + pad] with pad = (span - (hi - lo)) / 2. Left axis first.

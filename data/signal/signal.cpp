@@ -31,14 +31,15 @@ float TCustomSignal::GetMaxX(TMinMaxMode mode) const { return asBound(bounds(mod
 float TCustomSignal::GetMinY(TMinMaxMode mode) const { return asBound(bounds(mode).MinY); }
 float TCustomSignal::GetMaxY(TMinMaxMode mode) const { return asBound(bounds(mode).MaxY); }
 
-void TCustomSignal::AutoZoom(chart::IChart& chart, TMinMaxMode mode, double ix, double iy, TPointF modifier) const {
+void TCustomSignal::AutoZoom(chart::IChart& chart, TMinMaxMode mode, double ix, double iy,
+                             TPointF modifier) const {
   chart::AutoZoom(chart, TMinMaxRect{GetMinX(mode), GetMaxX(mode), GetMinY(mode), GetMaxY(mode)}, ix, iy,
                   modifier.X, modifier.Y);
 }
 
 void TCustomSignal::AutoCenter(chart::IChart& chart, TMinMaxMode mode, TPointF modifier) const {
-  chart::CenterChart(chart, GetMinX(mode) * modifier.X, GetMaxX(mode) * modifier.X, GetMinY(mode) * modifier.Y,
-                     GetMaxY(mode) * modifier.Y);
+  chart::CenterChart(chart, GetMinX(mode) * modifier.X, GetMaxX(mode) * modifier.X,
+                     GetMinY(mode) * modifier.Y, GetMaxY(mode) * modifier.Y);
 }
 
 void TCustomSignal::Zoom(chart::IChart& chart, double z) {
@@ -67,9 +68,12 @@ TsigBandScan::TsigBandScan(int AID) : TCustomSignal(AID), smooth_() {
 
 TCustomSignalHistory* TsigBandScan::GetHistoryEx(int index) {
   switch (index) {
-    case 0: return &History();
-    case 1: return &smooth_;
-    default: return nullptr;
+    case 0:
+      return &History();
+    case 1:
+      return &smooth_;
+    default:
+      return nullptr;
   }
 }
 
@@ -84,8 +88,8 @@ void TsigBandScan::CalcPeaks() {
   pf_.FillSmooth(smooth_);
 }
 
-void TsigBandScan::DrawBalloons(chart::IChart& chart, int serieTag, const TOnPeakInfo& onPeakInfo, TPointF modifier,
-                                int padding) {
+void TsigBandScan::DrawBalloons(chart::IChart& chart, int serieTag, const TOnPeakInfo& onPeakInfo,
+                                TPointF modifier, int padding) {
   pf_.FillSmooth(smooth_);
   pf_.DrawBalloons(chart, serieTag, onPeakInfo, modifier, padding);
 }

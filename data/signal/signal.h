@@ -43,7 +43,8 @@ class TCustomSignal {
   // Fits the axes to the bounds of the mode (times the modifier), widened by
   // ix / iy of the range at both ends; an axis whose range would be empty
   // keeps its range.
-  void AutoZoom(chart::IChart& chart, TMinMaxMode mode, double ix, double iy, TPointF modifier = kNoScale) const;
+  void AutoZoom(chart::IChart& chart, TMinMaxMode mode, double ix, double iy,
+                TPointF modifier = kNoScale) const;
   // Keeps each axis' span and centres the bounds in it (left axis first).
   void AutoCenter(chart::IChart& chart, TMinMaxMode mode, TPointF modifier = kNoScale) const;
   // Each axis grows by z of its span at both ends (left axis first); a

@@ -19,8 +19,8 @@ QSize textSize(const ChartWidget& chart, const QString& text) {
 
 // The box around a text whose extent is r: r grown by 4 in the border
 // colour, by 3 in the fill, the text inside.
-void framedText(ChartWidget& chart, QPainter& p, const QRect& r, const QString& text, QColor border, QColor fill,
-                QColor ink) {
+void framedText(ChartWidget& chart, QPainter& p, const QRect& r, const QString& text, QColor border,
+                QColor fill, QColor ink) {
   if (chart.monochrome()) border = Qt::black, fill = Qt::white, ink = Qt::black;
   p.fillRect(r.adjusted(-4, -4, 4, 4), border);
   p.fillRect(r.adjusted(-3, -3, 3, 3), fill);
@@ -37,8 +37,8 @@ QRect boxFromCorner(QPoint c, QSize s, bool left, bool up) {
   return QRect(QPoint(x, y), s);
 }
 
-void callout(ChartWidget& chart, QPainter& p, int px, int py, const QString& text, bool left, bool up, QColor border,
-             QColor ink, QColor fill) {
+void callout(ChartWidget& chart, QPainter& p, int px, int py, const QString& text, bool left, bool up,
+             QColor border, QColor ink, QColor fill) {
   if (chart.monochrome()) border = Qt::black;
   p.fillRect(QRect(px - 2, py - 2, 4, 4), border);
   if (text.isEmpty()) return;
@@ -49,8 +49,8 @@ void callout(ChartWidget& chart, QPainter& p, int px, int py, const QString& tex
 }
 
 // Label at the plot's edge for a line at pixel pos (x for vertical lines).
-void edgeLabel(ChartWidget& chart, QPainter& p, const QString& text, int pos, bool vertical, bool top, int offset,
-               QColor border) {
+void edgeLabel(ChartWidget& chart, QPainter& p, const QString& text, int pos, bool vertical, bool top,
+               int offset, QColor border) {
   if (text.isEmpty()) return;
   const QRect pr = chart.plotQRect();
   const QSize s = textSize(chart, text);
@@ -69,7 +69,9 @@ void edgeLabel(ChartWidget& chart, QPainter& p, const QString& text, int pos, bo
 void SetChartElementColor(ChartWidget& chart, int kind, int value) {
   const QColor c = ToQColor(static_cast<TColor>(value));
   switch (kind) {
-    case 0: chart.setBackgroundColor(c); break;
+    case 0:
+      chart.setBackgroundColor(c);
+      break;
     case 1:
       for (ChartAxis* a : {&chart.leftAxis(), &chart.bottomAxis()}) {
         a->setAxisColor(c);
@@ -109,7 +111,8 @@ void SetChartElementColor(ChartWidget& chart, int kind, int value) {
         t.setPen(p);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -120,40 +123,43 @@ ChartSeries* GetSeriesByTag(ChartWidget& chart, int tag, bool create) {
   return &chart.addSeries(SeriesKind::FastLine, tag);
 }
 
-void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x, double y, const QString& text,
-                         bool labelLeft, bool labelUp) {
+void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x, double y,
+                         const QString& text, bool labelLeft, bool labelUp) {
   QPainter* p = chart.hookPainter();
   if (!p) return;
   p->save();
-  callout(chart, *p, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft, labelUp,
-          series.color(), Qt::black, kLabelFill);
+  callout(chart, *p, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
+          labelUp, series.color(), Qt::black, kLabelFill);
   p->restore();
 }
 
-void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft, bool labelUp,
-                     std::optional<QColor> border, std::optional<QColor> textColor, std::optional<QColor> fill) {
+void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft,
+                     bool labelUp, std::optional<QColor> border, std::optional<QColor> textColor,
+                     std::optional<QColor> fill) {
   ChartWidget& chart = *tool.chart();
   QPainter* p = chart.hookPainter();
   if (!p) return;
   p->save();
   // Tools have no vertical axis of their own here: the left axis.
-  callout(chart, *p, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft, labelUp,
-          border.value_or(tool.pen().color()), textColor.value_or(Qt::black), fill.value_or(kLabelFill));
+  callout(chart, *p, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
+          labelUp, border.value_or(tool.pen().color()), textColor.value_or(Qt::black),
+          fill.value_or(kLabelFill));
   p->restore();
 }
 
-void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTool& cursor, bool vertical, bool top,
-                         int offset) {
+void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTool& cursor, bool vertical,
+                         bool top, int offset) {
   QPainter* p = chart.hookPainter();
   if (!p) return;
   p->save();
-  const int pos = vertical ? chart.bottomAxis().calcPosValue(cursor.xValue()) : chart.leftAxis().calcPosValue(cursor.yValue());
+  const int pos = vertical ? chart.bottomAxis().calcPosValue(cursor.xValue())
+                           : chart.leftAxis().calcPosValue(cursor.yValue());
   edgeLabel(chart, *p, text, pos, vertical, top, offset, cursor.pen().color());
   p->restore();
 }
 
-void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QString& text, bool vertical, bool top,
-                        int offset) {
+void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QString& text, bool vertical,
+                        bool top, int offset) {
   QPainter* p = chart.hookPainter();
   if (!p) return;
   p->save();
@@ -170,9 +176,10 @@ void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis) {
   p->save();
   const QRect pr = chart.plotQRect();
   const QSize s = textSize(chart, a.title());
-  const QRect outer = leftAxis ? QRect(pr.topLeft(), s + QSize(6, 6))
-                               : QRect(pr.bottomRight() + QPoint(1, 1) - QPoint(s.width() + 6, s.height() + 6),
-                                       s + QSize(6, 6));
+  const QRect outer =
+      leftAxis
+          ? QRect(pr.topLeft(), s + QSize(6, 6))
+          : QRect(pr.bottomRight() + QPoint(1, 1) - QPoint(s.width() + 6, s.height() + 6), s + QSize(6, 6));
   const QColor line = chart.monochrome() ? QColor(Qt::black) : a.axisColor();
   p->fillRect(outer, line);
   p->fillRect(outer.adjusted(1, 1, -1, -1), chart.monochrome() ? QColor(Qt::white) : chart.backgroundColor());
@@ -188,7 +195,8 @@ void DrawAxisValueLabel(ChartWidget& chart, const QString& text, double position
   if (!p) return;
   p->save();
   const QRect pr = chart.plotQRect();
-  const int pos = horizontal ? chart.bottomAxis().calcPosValue(position) : chart.leftAxis().calcPosValue(position);
+  const int pos =
+      horizontal ? chart.bottomAxis().calcPosValue(position) : chart.leftAxis().calcPosValue(position);
   if (line) {
     p->setPen(QPen(chart.monochrome() ? QColor(Qt::black) : color, 1, Qt::DashLine));
     if (horizontal)

@@ -25,19 +25,19 @@ ChartSeries* GetSeriesByTag(ChartWidget& chart, int tag, bool create);
 
 // A 4 x 4 mark at (x, y) of the series' axes and, with a text, a line 30 px
 // to the label's corner (left or right, up or down).
-void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x, double y, const QString& text,
-                         bool labelLeft, bool labelUp);
+void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x, double y,
+                         const QString& text, bool labelLeft, bool labelUp);
 // The same callout for a tool, in the tool's pen colour unless given.
-void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft, bool labelUp,
-                     std::optional<QColor> border = {}, std::optional<QColor> textColor = {},
+void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft,
+                     bool labelUp, std::optional<QColor> border = {}, std::optional<QColor> textColor = {},
                      std::optional<QColor> fill = {});
 // A cursor's value label at the plot's edge: for a vertical line centred on
 // it at the top (plus offset) or bottom (minus offset); for a horizontal line
 // at the left edge plus offset.
-void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTool& cursor, bool vertical, bool top,
-                         int offset);
-void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QString& text, bool vertical, bool top,
-                        int offset);
+void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTool& cursor, bool vertical,
+                         bool top, int offset);
+void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QString& text, bool vertical,
+                        bool top, int offset);
 // The left (true) or bottom axis title boxed in the plot's top-left or
 // bottom-right corner; nothing when the title is empty.
 void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis);

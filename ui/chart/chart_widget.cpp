@@ -458,8 +458,8 @@ ChartSeries& ChartWidget::addSeries(SeriesKind kind, int tag) {
   series_.emplace_back(new ChartSeries(this, kind));
   ChartSeries& s = *series_.back();
   s.tag_ = tag;
-  static const QColor palette[] = {Qt::red, Qt::darkGreen, Qt::blue, QColor(255, 128, 0), Qt::darkMagenta,
-                                   Qt::darkCyan, Qt::darkYellow, Qt::black};
+  static const QColor palette[] = {Qt::red,         Qt::darkGreen, Qt::blue,       QColor(255, 128, 0),
+                                   Qt::darkMagenta, Qt::darkCyan,  Qt::darkYellow, Qt::black};
   s.pen_.setColor(palette[(series_.size() - 1) % std::size(palette)]);
   seriesChanged();
   return s;
@@ -711,7 +711,8 @@ void ChartWidget::drawSeries(QPainter& p) {
   std::vector<const ChartSeries*> order;
   for (const auto& s : series_)
     if (s->active_ && !s->xs_.empty()) order.push_back(s.get());
-  std::stable_sort(order.begin(), order.end(), [](const ChartSeries* a, const ChartSeries* b) { return a->z_ < b->z_; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const ChartSeries* a, const ChartSeries* b) { return a->z_ < b->z_; });
   p.save();
   p.setClipRect(pr.adjusted(0, 0, 1, 1));
   const AxisMap mx(bottom_->axis_), my(left_->axis_);
@@ -742,7 +743,7 @@ void ChartWidget::drawSeries(QPainter& p) {
         const double y = s->ys_[i];
         if (std::isnan(y)) continue;
         const chart::Color c = s->pointColor(i);
-        const QColor col = monochrome_ ? QColor(Qt::black)
+        const QColor col = monochrome_                ? QColor(Qt::black)
                            : c == chart::kSeriesColor ? pen.color()
                                                       : ToQColor(c);
         p.fillRect(QRectF(mx(s->xs_[i]) - d / 2.0, my(y) - d / 2.0, d, d), col);
@@ -873,7 +874,8 @@ CursorTool* ChartWidget::cursorAt(const QPoint& pos) const {
   for (auto it = tools_.rbegin(); it != tools_.rend(); ++it) {
     if (!(*it)->active_ || (*it)->kind() != ToolKind::Cursor) continue;
     auto* c = static_cast<CursorTool*>(it->get());
-    if (c->style_ != CursorTool::Horizontal && std::abs(bottom_->calcPosValue(c->x_) - pos.x()) <= 3) return c;
+    if (c->style_ != CursorTool::Horizontal && std::abs(bottom_->calcPosValue(c->x_) - pos.x()) <= 3)
+      return c;
     if (c->style_ != CursorTool::Vertical && std::abs(left_->calcPosValue(c->y_) - pos.y()) <= 3) return c;
   }
   return nullptr;
@@ -958,7 +960,8 @@ void ChartWidget::mouseMove(QMouseEvent* e) {
       }
       break;
     }
-    case DragNone: break;
+    case DragNone:
+      break;
   }
   e->accept();
 }

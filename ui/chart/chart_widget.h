@@ -48,7 +48,8 @@ class ChartSeries final : public chart::ISeries {
   void clear() override;
   void beginUpdate() override { ++updateDepth_; }
   void endUpdate() override;
-  size_t addXY(double x, double y, const std::string& label = {}, chart::Color color = chart::kSeriesColor) override;
+  size_t addXY(double x, double y, const std::string& label = {},
+               chart::Color color = chart::kSeriesColor) override;
   void addXYs(const double* xs, const double* ys, size_t n) override;
   // X never decreased so far: drawn by pixel column, else point by point.
   bool xNonDecreasing() const { return sorted_; }

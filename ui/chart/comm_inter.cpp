@@ -26,13 +26,14 @@ TCommInter::TCommInter(ChartWidget* chart, QWidget* zoomContainer, bool horizont
     ClampAxes();
     emit scrolled();
   });
-  connect(chart_, &ChartWidget::allowScroll, this, [this](ChartAxis* axis, double min, double max, bool* allow) {
-    if (axis == &chart_->bottomAxis()) {
-      if (bounds_.Left > min || max > bounds_.Right) *allow = false;
-    } else if (bounds_.Bottom > min || max > bounds_.Top) {
-      *allow = false;
-    }
-  });
+  connect(chart_, &ChartWidget::allowScroll, this,
+          [this](ChartAxis* axis, double min, double max, bool* allow) {
+            if (axis == &chart_->bottomAxis()) {
+              if (bounds_.Left > min || max > bounds_.Right) *allow = false;
+            } else if (bounds_.Bottom > min || max > bounds_.Top) {
+              *allow = false;
+            }
+          });
 
   auto makeBar = [this](Qt::Orientation o) {
     auto* bar = new QScrollBar(o, chart_);
@@ -76,7 +77,8 @@ TCommInter::TCommInter(ChartWidget* chart, QWidget* zoomContainer, bool horizont
     // Push and tool buttons only: a check or radio box under a button's tag
     // is something else.
     if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QToolButton*>(w)) continue;
-    connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, [this, tag] { onButton(tag); });
+    connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this,
+            [this, tag] { onButton(tag); });
   }
   if (autoFit_) {
     if (autoFit_->isChecked())
@@ -139,7 +141,9 @@ void TCommInter::onZoomMode(int index) {
 
 void TCommInter::onButton(int tag) {
   switch (tag) {
-    case kZoomIn: TCustomSignal::Zoom(*chart_, -0.1); break;  // stays inside the bounds
+    case kZoomIn:
+      TCustomSignal::Zoom(*chart_, -0.1);
+      break;  // stays inside the bounds
     case kCentre:
       if (signal_ && zoomMode_) {
         signal_->AutoCenter(*chart_, mode(), kNoScale);
@@ -150,11 +154,20 @@ void TCommInter::onButton(int tag) {
       TCustomSignal::Zoom(*chart_, 0.1);
       ClampAxes();
       break;
-    case kSpanXMinus: TCustomSignal::Span(*chart_, -0.1, 0); break;
-    case kSpanXPlus: TCustomSignal::Span(*chart_, 0.1, 0); break;
-    case kSpanYMinus: TCustomSignal::Span(*chart_, 0, -0.1); break;
-    case kSpanYPlus: TCustomSignal::Span(*chart_, 0, 0.1); break;
-    default: return;
+    case kSpanXMinus:
+      TCustomSignal::Span(*chart_, -0.1, 0);
+      break;
+    case kSpanXPlus:
+      TCustomSignal::Span(*chart_, 0.1, 0);
+      break;
+    case kSpanYMinus:
+      TCustomSignal::Span(*chart_, 0, -0.1);
+      break;
+    case kSpanYPlus:
+      TCustomSignal::Span(*chart_, 0, 0.1);
+      break;
+    default:
+      return;
   }
   if (tag >= kSpanXMinus) ClampAxes();
   untick();

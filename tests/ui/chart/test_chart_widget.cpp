@@ -158,8 +158,10 @@ TEST_F(ChartFixture, HooksRunInReplotAndRenderToAndCanvasMeasuresOutside) {
       if (back.pixelColor(xx, yy) == QColor(255, 0, 255)) ++magenta;
   EXPECT_GE(magenta, 300);
   // JPEG and BMP too; a folder that does not exist fails.
-  EXPECT_TRUE(chart.saveImage(QString::fromStdString((test::snapshotDir("chart") / "export.jpg").string()), "JPG"));
-  EXPECT_TRUE(chart.saveImage(QString::fromStdString((test::snapshotDir("chart") / "export.bmp").string()), "BMP"));
+  EXPECT_TRUE(
+      chart.saveImage(QString::fromStdString((test::snapshotDir("chart") / "export.jpg").string()), "JPG"));
+  EXPECT_TRUE(
+      chart.saveImage(QString::fromStdString((test::snapshotDir("chart") / "export.bmp").string()), "BMP"));
   EXPECT_FALSE(chart.saveImage("/nonexistent-dir/x.png", "PNG"));
 
   // Outside a paint pass the canvas measures with the chart's font and
@@ -271,7 +273,9 @@ struct MouseFixture : ChartFixture {
     chart.replotNow();
     plot = chart.plotWidget();
   }
-  QPoint at(double x, double y) { return {chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y)}; }
+  QPoint at(double x, double y) {
+    return {chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y)};
+  }
   QWidget* plot;
 };
 
@@ -328,9 +332,8 @@ TEST_F(MouseFixture, RightDragPansWithVetoAndClicksInAxisUnits) {
 
   double cx = nan, cy = nan;
   Qt::MouseButton button = Qt::NoButton;
-  QObject::connect(&chart, &ChartWidget::chartClicked, [&](double x, double y, Qt::MouseButton bt) {
-    cx = x, cy = y, button = bt;
-  });
+  QObject::connect(&chart, &ChartWidget::chartClicked,
+                   [&](double x, double y, Qt::MouseButton bt) { cx = x, cy = y, button = bt; });
   QTest::mouseClick(plot, Qt::LeftButton, {}, at(70, 2.5));
   EXPECT_NEAR(cx, 70, 0.5);
   EXPECT_NEAR(cy, 2.5, 0.2);

@@ -98,7 +98,8 @@ TEST_F(Panel, EveryManualActionUnticksAndSignalsComeInOrder) {
   TCommInter inter(chart, panel, true, false);
   inter.SetSignal(&signal);
   std::vector<QString> log;
-  QObject::connect(&inter, &TCommInter::autoFitChanged, [&](bool on) { log.push_back(on ? "fit+" : "fit-"); });
+  QObject::connect(&inter, &TCommInter::autoFitChanged,
+                   [&](bool on) { log.push_back(on ? "fit+" : "fit-"); });
   QObject::connect(&inter, &TCommInter::buttonClicked, [&](int tag) { log.push_back(QString::number(tag)); });
   QObject::connect(&inter, &TCommInter::scrolled, [&] { log.push_back("scrolled"); });
   for (int tag = 1002; tag <= 1008; ++tag) {
