@@ -24,13 +24,13 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
 #include <cstdio>
@@ -212,6 +212,7 @@ class DeviationChart : public ThrottledView {
   ChartWidget& chart() { return *chart_; }
   CursorTool& cursor() { return *cursor_; }
   TCommInter& inter() { return *inter_; }
+  TCustomSignal& signal() { return signal_; }
 
   void AddDSPStatData(const TDataBuffer& b) override {
     if (b.Dest != dbStereoDecoderIN) return;
@@ -281,9 +282,9 @@ std::string chartLine(const char* what, DeviationChart& d) {
   const QPoint s = c.plotWidget()->mapToGlobal(r.topLeft());
   char buf[400];
   std::snprintf(buf, sizeof buf, "%s %s plot %d %d %d %d x %.9f %.9f y %.4f %.4f fit %d cursor %d", what,
-                d.objectName().toStdString().c_str(), s.x(), s.y(), r.width(), r.height(), c.bottomAxis().minimum(),
-                c.bottomAxis().maximum(), c.leftAxis().minimum(), c.leftAxis().maximum(),
-                d.inter().autoFitBox()->isChecked() ? 1 : 0,
+                d.objectName().toStdString().c_str(), s.x(), s.y(), r.width(), r.height(),
+                c.bottomAxis().minimum(), c.bottomAxis().maximum(), c.leftAxis().minimum(),
+                c.leftAxis().maximum(), d.inter().autoFitBox()->isChecked() ? 1 : 0,
                 c.plotWidget()->mapToGlobal(QPoint(c.bottomAxis().calcPosValue(d.cursor().xValue()), 0)).x());
   return buf;
 }
@@ -350,7 +351,8 @@ int main(int argc, char** argv) {
     devChart->setWindowTitle("MPX deviation (60 s)");
     windows.push_back(std::move(d));
   }
-  const QRect places[] = {{100, 100, 300, 200}, {500, 100, 300, 200}, {100, 400, 300, 200}, {420, 330, 560, 340}};
+  const QRect places[] = {
+      {100, 100, 300, 200}, {500, 100, 300, 200}, {100, 400, 300, 200}, {420, 330, 560, 340}};
   const char* names[] = {"MiniA", "MiniB", "MiniC", "MiniD"};
   for (size_t i = 0; i < windows.size(); ++i) {
     windows[i]->setObjectName(names[i]);
@@ -366,18 +368,24 @@ int main(int argc, char** argv) {
   if (devChart && o.printGeometry) {
     ChartWidget& c = devChart->chart();
     // After a user zoom the cursor is put (from code) in the middle of the
-    // new range, so a scripted drag knows where to grab it.
+    // signal shown, so a scripted drag knows where to grab it.
     QObject::connect(&devChart->inter(), &TCommInter::zoomed, devChart, [devChart, &c] {
+      double lo = c.bottomAxis().minimum(), hi = c.bottomAxis().maximum();
+      const TMinMaxRect& data = devChart->signal().History().MinMax();
+      if (std::max(lo, data.MinX) < std::min(hi, data.MaxX))
+        lo = std::max(lo, data.MinX), hi = std::min(hi, data.MaxX);
       devChart->cursor().setActive(true);
-      devChart->cursor().setPosition((c.bottomAxis().minimum() + c.bottomAxis().maximum()) / 2, 0);
+      devChart->cursor().setPosition((lo + hi) / 2, 0);
       c.replotNow();
       printLine(chartLine("zoomed", *devChart));
     });
     QObject::connect(&devChart->cursor(), &CursorTool::changed, devChart, [devChart](double x, double y) {
       char buf[160];
       std::snprintf(buf, sizeof buf, "cursor %.9f %.4f px %d", x, y,
-                    devChart->chart().plotWidget()->mapToGlobal(
-                        QPoint(devChart->chart().bottomAxis().calcPosValue(x), 0)).x());
+                    devChart->chart()
+                        .plotWidget()
+                        ->mapToGlobal(QPoint(devChart->chart().bottomAxis().calcPosValue(x), 0))
+                        .x());
       printLine(buf);
     });
   }
@@ -396,7 +404,8 @@ int main(int argc, char** argv) {
                    [stats](const TConnAMessage& m) { stats->DispatchDSPStatData(&m, StatProbe::Request()); });
     TDestBufferSet dev;
     dev.set(dbStereoDecoderIN);
-    chain->AddView(103, none, dev, [devChart, dev](const TConnAMessage& m) { devChart->DispatchDSPStatData(&m, dev); });
+    chain->AddView(103, none, dev,
+                   [devChart, dev](const TConnAMessage& m) { devChart->DispatchDSPStatData(&m, dev); });
     chain->Start();
   }
 

@@ -243,8 +243,8 @@ struct ChartState {
 bool parseChart(const std::string& line, const std::string& want, ChartState& c) {
   std::istringstream in(line);
   std::string kind, name, plot, xs, ys, fit, cursor;
-  return bool(in >> kind >> name >> plot >> c.sx >> c.sy >> c.w >> c.h >> xs >> c.x0 >> c.x1 >> ys >> c.y0 >> c.y1 >>
-              fit >> c.fit >> cursor >> c.cursorX) &&
+  return bool(in >> kind >> name >> plot >> c.sx >> c.sy >> c.w >> c.h >> xs >> c.x0 >> c.x1 >> ys >> c.y0 >>
+              c.y1 >> fit >> c.fit >> cursor >> c.cursorX) &&
          kind == want;
 }
 
@@ -254,8 +254,8 @@ bool parseChart(const std::string& line, const std::string& want, ChartState& c)
 TEST(UiDemoXvfb, ChartRubberBandZoomAndCursorDrag) {
   if (!onPath("xvfb-run") || !onPath("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
   ASSERT_TRUE(fs::exists(kDemo)) << kDemo;
-  Child demo({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kDemo.string(), "--receiver", "--print-geometry",
-              "--quit-on-eof", "--quit-after", "60000"},
+  Child demo({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kDemo.string(), "--receiver",
+              "--print-geometry", "--quit-on-eof", "--quit-after", "60000"},
              {"QT_QPA_PLATFORM=xcb"});
   ASSERT_TRUE(demo.started());
   std::string display, auth;
@@ -278,16 +278,18 @@ TEST(UiDemoXvfb, ChartRubberBandZoomAndCursorDrag) {
            before.sy + before.h * 4 / 5);
   ChartState z;
   bool zoomed = false;
-  for (std::string l = demo.line(3000); !l.empty() && !zoomed; l = demo.line(1000)) zoomed = parseChart(l, "zoomed", z);
+  for (std::string l = demo.line(3000); !l.empty() && !zoomed; l = demo.line(1000))
+    zoomed = parseChart(l, "zoomed", z);
   ASSERT_TRUE(zoomed);
   EXPECT_EQ(z.fit, 0);  // a manual zoom unticks auto-fit
   EXPECT_GE(z.y0, 0);   // the zoom bounds keep the deviation axis at 0 or above
   EXPECT_LT(z.y1 - z.y0, before.y1 - before.y0);
   EXPECT_LT(z.x1 - z.x0, (before.x1 - before.x0) * 0.6);
 
-  // The cursor now stands in the middle of the zoomed range: drag it right.
+  // The cursor now stands in the middle of the signal shown: drag it
+  // towards older samples, which are there.
   const int cy = z.sy + z.h / 2;
-  xdo.drag(z.cursorX, cy, z.cursorX + 60, cy);
+  xdo.drag(z.cursorX, cy, z.cursorX - 30, cy);
   int moves = 0, lastPx = 0;
   double lastY = -1;
   for (std::string l = demo.line(3000); !l.empty(); l = demo.line(800)) {
@@ -297,8 +299,8 @@ TEST(UiDemoXvfb, ChartRubberBandZoomAndCursorDrag) {
     if (in >> kind >> x >> lastY >> px >> lastPx && kind == "cursor") ++moves;
   }
   EXPECT_GE(moves, 1);
-  EXPECT_NEAR(lastPx, z.cursorX + 60, 4);  // snapped to a sample close to the mouse
-  EXPECT_GT(lastY, 0);                      // ... with its deviation
+  EXPECT_NEAR(lastPx, z.cursorX - 30, 4);  // snapped to a sample close to the mouse
+  EXPECT_GT(lastY, 0);                     // ... with its deviation
   demo.closeInput();
   EXPECT_TRUE(demo.wait(15000));
 }
