@@ -20,7 +20,7 @@
 
 #include "core/clock.h"
 #include "core/message_poster.h"
-#include "link/automaton.h"
+#include "link/protocol_automaton.h"
 #include "link/conn_messages.h"
 #include "link/consecutive_queue.h"
 #include "link/worker_wait.h"
