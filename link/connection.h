@@ -23,7 +23,7 @@
 #include "link/protocol_automaton.h"
 #include "link/conn_messages.h"
 #include "link/consecutive_queue.h"
-#include "link/worker_wait.h"
+#include "core/worker_wait.h"
 
 namespace zk {
 
