@@ -42,6 +42,7 @@ function(zk_tests label)
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} zk_testsupport zk_testmain GTest::gmock)
   target_compile_definitions(${exe} PRIVATE
     ZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set_property(GLOBAL APPEND PROPERTY ZK_TEST_TARGETS ${exe})
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${label})
@@ -49,7 +50,7 @@ endfunction()
 
 # zk_fuzzer(<name> SOURCES <files> DEPS <targets>)
 # libFuzzer target; built only with -DZK_FUZZ=ON and clang. CI runs each for a
-# bounded time (see .ci/run).
+# bounded time (see scripts/test).
 function(zk_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ZK_FUZZ)
