@@ -27,13 +27,13 @@ struct Seen {
   int32_t offset;
   uint64_t position;
 };
-std::mutex gMu;
+std::mutex gSeenMu;
 std::vector<Seen> gSeen;
 
 void OnEvent(void*, int32_t kind, void* arg) {
   if (kind != 1 || !arg) return;
   const auto* r = static_cast<const wmkit::ACRDetectionResult*>(arg);
-  std::lock_guard lock(gMu);
+  std::lock_guard lock(gSeenMu);
   gSeen.push_back({r->type, r->contentIdNumber, r->timeStamp, r->referenceTime, r->offset, r->position});
 }
 
@@ -113,7 +113,7 @@ void DecodeMarkedStation(wm::FrameType type) {
     chain.Start();
     // The handshake, then audio until the first detection (3 s of it at most).
     auto seen = [] {
-      std::lock_guard lock(gMu);
+      std::lock_guard lock(gSeenMu);
       return !gSeen.empty();
     };
     for (int i = 0; i < 40 && !seen(); ++i) chain.RunFor(100);
@@ -121,7 +121,7 @@ void DecodeMarkedStation(wm::FrameType type) {
     // Give the kit's worker time to catch up (real time, not virtual).
     for (int i = 0; i < 200 && !seen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     chain.Stop();
-    std::lock_guard lock(gMu);
+    std::lock_guard lock(gSeenMu);
     ASSERT_FALSE(gSeen.empty()) << "no detection";
     const Seen& d = gSeen.front();
     EXPECT_EQ(d.type, 0);

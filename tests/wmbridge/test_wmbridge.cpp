@@ -32,15 +32,15 @@ struct Call {
   void* arg;
   std::string text;  // kind 4: the text read through arg
 };
-std::mutex gMu;
+std::mutex gCallsMu;
 std::vector<Call> gCalls;
 
 void Record(void* listener, int32_t kind, void* arg) {
-  std::lock_guard lock(gMu);
+  std::lock_guard lock(gCallsMu);
   gCalls.push_back({listener, kind, arg, kind == 4 && arg ? static_cast<const char*>(arg) : ""});
 }
 std::vector<Call> TakeCalls() {
-  std::lock_guard lock(gMu);
+  std::lock_guard lock(gCallsMu);
   return std::exchange(gCalls, {});
 }
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <stop_token>
 
-namespace zk::replay {
+namespace zk {
 
 class IGuiInvoker {
  public:
@@ -48,4 +48,4 @@ class QueuedInvoker final : public IGuiInvoker {
   std::deque<std::shared_ptr<Call>> queue_;
 };
 
-}  // namespace zk::replay
+}  // namespace zk

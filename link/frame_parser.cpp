@@ -1,4 +1,4 @@
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 
 #include <cstring>
 

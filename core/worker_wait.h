@@ -1,6 +1,6 @@
 #pragma once
-// The one place a link worker thread waits: for a time on the replaceable
-// clock, or until another thread has news for it (Wake) or wants it to stop.
+// The one way a worker thread waits: for a time on the replaceable clock,
+// or until another thread has news for it (Wake) or wants it to stop.
 // With a virtual clock the wait follows virtual time, and the state it exposes
 // (waiting, deadline) lets a test advance time exactly to the next deadline
 // once every worker has settled.

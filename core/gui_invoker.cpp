@@ -1,8 +1,8 @@
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 
 #include <algorithm>
 
-namespace zk::replay {
+namespace zk {
 
 bool DirectInvoker::invoke(const std::function<void()>& fn, std::stop_token stop) {
   if (stop.stop_requested()) return false;
@@ -59,4 +59,4 @@ size_t QueuedInvoker::pending() const {
   return queue_.size();
 }
 
-}  // namespace zk::replay
+}  // namespace zk

@@ -1,4 +1,4 @@
-#include "link/automaton.h"
+#include "link/protocol_automaton.h"
 
 #include <cstring>
 #include <stdexcept>

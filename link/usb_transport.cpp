@@ -1,4 +1,4 @@
-#include "link/conn_ftdi.h"
+#include "link/usb_transport.h"
 
 #include <stdexcept>
 

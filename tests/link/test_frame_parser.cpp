@@ -3,7 +3,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 #include "zk2_frames.h"
 
 namespace zk {

@@ -1,7 +1,7 @@
 #pragma once
 // The audio player as the receiver connection's audio output.
 #include "dsp/audio_player.h"
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 
 namespace zk {
 

@@ -1,4 +1,4 @@
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 
 #include <time.h>
 
@@ -10,7 +10,7 @@
 #include "core/delphi_format.h"
 #include "core/endian.h"
 #include "dsp/block_stream.h"
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 #include "link/zk2_commands.h"
 #include "link/zk2_records.h"
 

@@ -18,7 +18,7 @@
 #include "dsp/audio_decoder.h"
 #include "dsp/data_buffer.h"
 #include "dsp/dsp_types.h"
-#include "link/conn_ftdi.h"
+#include "link/usb_transport.h"
 
 namespace zk {
 

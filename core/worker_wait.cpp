@@ -1,4 +1,4 @@
-#include "link/worker_wait.h"
+#include "core/worker_wait.h"
 
 #include <chrono>
 #include <limits>
