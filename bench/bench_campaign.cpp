@@ -7,10 +7,24 @@
 #include <cstdlib>
 #include <new>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "campaigns/campaign_controller.h"
 #include "campaigns/campaign_log.h"
 #include "campaigns/campaign_model.h"
 #include "campaigns/scheduler.h"
 #include "core/clock.h"
+#include "core/datetime.h"
+#include "data/rds/rds_collector.h"
+#include "link/zk2_records.h"
+#include "storage/db/dbm_fb.h"
 #include "storage/replay/gui_invoker.h"
 
 namespace {
@@ -110,5 +124,139 @@ void BM_SchedulerTick(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SchedulerTick);
+
+// --- the controller ---
+
+// A host that confirms every tune at once and measures a fixed level.
+class BenchHost final : public ICampaignHost {
+ public:
+  explicit BenchHost(zk::ManualClock& c, zk::db::ICustomDataBaseModule* dm) : clock_(c), dm_(dm), rf_(100, c) {
+    rf_.PutValue(55.0);
+  }
+  TCampaignSettings& Settings() override { return settings_; }
+  int GetLastFreq() override { return last_; }
+  void SetFreq(int f) override { last_ = f; }
+  void SetSourceInput(TTunerSource s) override { settings_.TUNER_Source = s; }
+  bool GetDSPConfig(zk::TFTDIConfig& c) override {
+    c = dsp_;
+    return true;
+  }
+  void SetDSPConfig(const zk::TFTDIConfig& c) override { dsp_ = c; }
+  void BandScan(TBandScanInnerCommand&) override {}
+  void AlertForm(TAlertFlags, TAlertFlags, TAlertFlags) override {}
+  bool SchedulerOrReplay() override { return false; }
+  const zk::TCustomSignalHistory* BandScanHistory() override { return nullptr; }
+  const zk::TCustomSignalHistory* BandScanSmoothHistory() override { return nullptr; }
+  zk::TSignalType BandScanOnSignal() override { return zk::TSignalType::stAverage; }
+  double BandScanTunerStep() override { return 100.0; }
+  const zk::TAvgPeak* FindAP(int id) override { return id == kMeterRF ? &rf_ : nullptr; }
+  std::string MeterUnits(int) override { return "kHz"; }
+  const zk::rds::TRDSDataCollector* RDSCollector() override { return &rds_; }
+  bool Stereo() override { return true; }
+  TCampaignSetup SetupInfo() override { return {}; }
+  void SystemLog(const std::string&) override {}
+  double Now() override { return zk::EncodeDateTime(2027, 1, 1) + double(clock_.nowMs()) / 86400000.0; }
+  uint32_t TickCount() override { return uint32_t(clock_.nowMs()); }
+  zk::db::ICustomDataBaseModule* DM() override { return dm_; }
+
+ private:
+  zk::ManualClock& clock_;
+  zk::db::ICustomDataBaseModule* dm_;
+  TCampaignSettings settings_;
+  zk::TFTDIConfig dsp_;
+  int last_ = 9850;
+  zk::TAvgPeak rf_;
+  zk::rds::TRDSDataCollector rds_{clock_};
+};
+
+class NullView final : public ICampaignStatusView {
+ public:
+  void SetText(TCampaignLabel, const std::string&) override {}
+  void SetRed(TCampaignLabel, bool) override {}
+  void SetActionRow(int, const std::string&) override {}
+  void SetRunning(bool) override {}
+  void SetStartEnabled(bool) override {}
+  void RepaintChart() override {}
+  int64_t MinVisualTimeMs() override { return 100; }
+  bool BaseMayUpdateVisuals() override { return true; }
+};
+
+// The scheduler tick whose event writes a task record (list 11) into the
+// embedded database, of a frequency campaign with no buffering and no
+// observation time: only those ticks are timed. Reports the 99th percentile.
+void BM_ControllerTickWithLogInsert(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zk_bench_campaign_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  {
+    zk::db::TDBMFB::Options o;
+    o.log = [](const std::string&) {};
+    zk::db::TDBMFB dbm(dir, o);
+    dbm.OpenDB();
+    zk::ManualClock clock;
+    zk::replay::DirectInvoker invoker;
+    TScheduler sch(clock, invoker, false);
+    BenchHost host(clock, &dbm);
+    host.Settings().SCH_BufferingTime = 0;
+    NullView view;
+    TCampaignController ctl(sch, host, view);
+    TCampaignManager manager;
+    TCampaign* c = manager.AddCampaign(1, 0, "C", TCampaignType::cmptFreq);
+    c->AddTask(1, 0, "A", 98000, 0, TTaskSwitchMode::tsmNone);
+    c->AddTask(2, 1, "B", 99000, 0, TTaskSwitchMode::tsmNone);
+    ctl.SetSelectedCampaign(c);
+    sch.ModifyPool([](TSchedulerDataPool& p) {
+      p = pool();
+      p.FP.Fix = 3;
+    });
+    bool logged = false;
+    ctl.OnLogged = [&](int32_t, bool) { logged = true; };
+    ctl.StartCampaign();
+    auto feed = [&] {
+      zk::TZK2_RSQ r{};
+      r.RSQ.FREQ = uint16_t(host.GetLastFreq());
+      ctl.Do_RSQ(r, 0.0);
+    };
+    std::vector<double> ms;
+    for (auto _ : state) {
+      for (;;) {
+        clock.advanceMs(100);
+        feed();
+        logged = false;
+        const auto t0 = std::chrono::steady_clock::now();
+        sch.Step();
+        const double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (logged) {
+          state.SetIterationTime(d);
+          ms.push_back(d * 1000.0);
+          break;
+        }
+      }
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+      state.counters["p50_ms"] = ms[ms.size() / 2];
+      state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    }
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_ControllerTickWithLogInsert)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// One signal-quality feed into the data pool (labels included).
+void BM_PoolFeedRsq(benchmark::State& state) {
+  zk::ManualClock clock;
+  zk::replay::DirectInvoker invoker;
+  TScheduler sch(clock, invoker, false);
+  BenchHost host(clock, nullptr);
+  NullView view;
+  TCampaignController ctl(sch, host, view);
+  zk::TZK2_RSQ r{};
+  r.RSQ.FREQ = 9850;
+  r.AGC.FMAGC1 = 4;
+  for (auto _ : state) ctl.Do_RSQ(r, 0.0);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PoolFeedRsq);
 
 }  // namespace

@@ -59,6 +59,14 @@ void THostChain::Start() {
   nextPassMs_ = clock_->nowMs();
 }
 
+bool THostChain::Unplug() {
+  return backend_.simDriver && backend_.simDriver->Unplug(opt_.Device.serial);
+}
+
+bool THostChain::Replug() {
+  return backend_.simDriver && backend_.simDriver->Replug(opt_.Device.serial);
+}
+
 int64_t THostChain::ElapsedMs() const { return clock_->nowMs() - startMs_; }
 
 void THostChain::PumpViews() {

@@ -58,6 +58,9 @@ class THostChain {
   TDSRawAudioB& Player() { return *player_; }
   THostPoster& Poster() { return poster_; }
   sim::DeviceModel& Device() { return *backend_.device; }
+  // The receiver drops off the simulated bus, or comes back powered up afresh.
+  bool Unplug();
+  bool Replug();
   // Bytes of silence the audio device had to play because nothing was queued.
   uint64_t UnderrunBytes() const;
   uint64_t PlayedBytes() const;

@@ -168,6 +168,16 @@ void DeviceModel::StallFor(int64_t ms) {
   stallUntilUs_ = deviceUs_ + ms * 1000;
 }
 
+void DeviceModel::SetGpsOutage(bool on) {
+  std::lock_guard lk(m_);
+  gps_.SetOutage(on);
+}
+
+void DeviceModel::SetLoseScanEnd(bool on) {
+  std::lock_guard lk(m_);
+  loseScanEnd_ = on;
+}
+
 // --- inspection -----------------------------------------------------------------------------
 
 char DeviceModel::Mode() const {
@@ -440,7 +450,10 @@ std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
   b[2] = 0x10;                                  // RESP2: valid
   writeBE<uint16_t>(b.data() + 3, freq10k);     // FREQ
   b[5] = static_cast<uint8_t>(ClampS8(r.offsetKHz));
-  b[6] = static_cast<uint8_t>(ClampS8(r.levelDbuV));
+  // RSSI is measured behind the AGC attenuator: with the attenuation of the
+  // AGC index it gives back the antenna level.
+  const uint8_t agcIndex = AgcIndexFor(r.levelDbuV);
+  b[6] = static_cast<uint8_t>(ClampS8(r.levelDbuV - AGCIndexToDB(agcIndex)));
   b[7] = static_cast<uint8_t>(ClampS8(r.snrDb));
   b[9] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz - 100) - r.levelDbuV));   // LASSI
   b[10] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz + 100) - r.levelDbuV));  // HASSI
@@ -455,7 +468,7 @@ std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
   if (st && r.rds) writeLE<uint16_t>(b.data() + 21, st->station.pi);
   // AGC (bytes 24-29) and channel filter (30-38).
   b[24] = 0x80;
-  b[26] = AgcIndexFor(r.levelDbuV);
+  b[26] = agcIndex;
   b[30] = 0x80;
   b[34] = 110;  // CHANBW
   return b;
@@ -469,6 +482,10 @@ void DeviceModel::ScanTickLocked() {
   const uint32_t remaining = (scan_.stop - scan_.next) / scan_.step + 1;
   const uint32_t n = std::min<uint32_t>(remaining, scan_.blockSize);
   const bool last = n == remaining;
+  if (last && loseScanEnd_) {
+    scan_.active = false;
+    return;
+  }
   std::vector<uint8_t> p;
   if (scan_.legacy) {
     p.resize(8 + n);

@@ -109,6 +109,10 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   void InjectCounterGap(uint32_t skip);
   // The device hangs for `ms`: nothing leaves it and commands are lost.
   void StallFor(int64_t ms);
+  // The GPS receiver loses its fix until the outage ends.
+  void SetGpsOutage(bool on);
+  // The last block of every band scan goes missing (the sweep still ends).
+  void SetLoseScanEnd(bool on);
 
   // --- inspection --------------------------------------------------------------------
   char Mode() const;
@@ -215,6 +219,7 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   bool badStopNext_ = false;
   uint32_t gapNext_ = 0;
   int64_t stallUntilUs_ = 0;
+  bool loseScanEnd_ = false;
   uint64_t rnd_ = 7;
 };
 

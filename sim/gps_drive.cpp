@@ -183,9 +183,14 @@ void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uin
   append(UbxFrame(0x05, 0x01, ack));
 }
 
+namespace {
+std::vector<uint8_t> ToBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+}  // namespace
+
 std::vector<uint8_t> GpsReceiverModel::SecondOutput(int64_t elapsedMs) const {
   const GpsFix f = drive_.FixAt(elapsedMs);
   const auto& sats = drive_.params().satellites;
+  if (outage_) return ToBytes(NmeaSentence("GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99"));
   std::string s = NmeaRmc(f) + NmeaGga(f, static_cast<int>(sats.size())) + NmeaGsa(sats);
   for (const std::string& g : NmeaGsv(sats)) s += g;
   if (zdaRate_ > 0 && (elapsedMs / 1000) % zdaRate_ == 0) s += NmeaZda(f);

@@ -80,10 +80,15 @@ class GpsReceiverModel {
   std::vector<uint8_t> SecondOutput(int64_t elapsedMs) const;
   const GpsDrive& drive() const { return drive_; }
   bool zdaEnabled() const { return zdaRate_ > 0; }
+  // A fix outage (a tunnel): the receiver reports no fix and no position
+  // until it ends.
+  void SetOutage(bool on) { outage_ = on; }
+  bool outage() const { return outage_; }
 
  private:
   GpsDrive drive_;
   int zdaRate_ = 0;
+  bool outage_ = false;
 };
 
 }  // namespace zk::sim

@@ -3,7 +3,7 @@
 // this is where the frames are seen working.
 //
 //   zk_ui_demo [--print-geometry] [--receiver] [--fast] [--quit-after MS]
-//              [--snapshot FILE] [--quit-on-eof]
+//              [--snapshot FILE] [--quit-on-eof] [--range-selector]
 //
 // --print-geometry  prints the display, every window's bounds at start and
 //                   after each move or resize ("geometry NAME X Y W H")
@@ -14,6 +14,12 @@
 // --quit-after MS   quits after MS ms (of the receiver's time with --receiver)
 // --snapshot FILE   saves a picture of the surface when quitting
 // --quit-on-eof     quits when standard input closes (for scripted runs)
+// --range-selector  shows a range selector set up as the log viewer's GPS
+//                   track selector instead of the windows, and prints its
+//                   selection and switches ("range START END STARTON ENDON")
+//                   and the screen centres of its thumbs and block
+//                   ("range-geometry T1X T1Y T2X T2Y BX BY") at start and
+//                   after every change
 #include <unistd.h>
 
 #include <QApplication>
@@ -32,6 +38,7 @@
 
 #include "link/host_chain.h"
 #include "tool_args.h"
+#include "ui/controls/range_selector.h"
 #include "ui/frames/sub_smdi_form.h"
 #include "ui/smdi/layout_surface.h"
 
@@ -141,7 +148,7 @@ class StatProbe : public ThrottledView {
 };
 
 struct Options {
-  bool printGeometry = false, receiver = false, fast = false, quitOnEof = false;
+  bool printGeometry = false, receiver = false, fast = false, quitOnEof = false, rangeSelector = false;
   int64_t quitAfter = -1;
   std::string snapshot;
 };
@@ -160,6 +167,68 @@ std::string geometryLine(const char* what, const QWidget& w) {
          " screen " + std::to_string(s.x()) + " " + std::to_string(s.y());
 }
 
+std::string rangeLine(const TRangeSelector& r) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "range %.3f %.3f %d %d", r.SelStart(), r.SelEnd(), int(r.StartOn()),
+                int(r.EndOn()));
+  return buf;
+}
+
+std::string rangeGeometryLine(const TRangeSelector& r) {
+  const RangeGeometry& g = r.Geometry();
+  auto centre = [&](const RangeRect& rr) {
+    const QPoint p = r.mapToGlobal(QPoint((rr.left + rr.right) / 2, (rr.top + rr.bottom) / 2));
+    return std::to_string(p.x()) + " " + std::to_string(p.y());
+  };
+  return "range-geometry " + centre(g.thumb1) + " " + centre(g.thumb2) + " " + centre(g.sel);
+}
+
+// The GPS track selector of the log viewer, alone in a window.
+int runRangeSelector(QApplication& app, const Options& o) {
+  QWidget window;
+  window.setWindowTitle("zk_ui_demo range selector");
+  window.setObjectName("RangeWindow");
+  window.resize(420, 100);
+  auto* r = new TRangeSelector(&window);
+  r->setObjectName("rsGPS");
+  r->setGeometry(20, 20, 378, 52);
+  r->SetMax(100);
+  r->SetSelEnd(100);
+  r->SetSelStart(20);
+  r->SetStartOn(true);
+  r->SetEndOn(true);
+  r->OnChange = [](TRangeSelector* s) {
+    printLine(rangeLine(*s));
+    printLine(rangeGeometryLine(*s));
+  };
+  window.show();
+  if (o.quitAfter >= 0) QTimer::singleShot(int(o.quitAfter), &app, &QApplication::quit);
+  std::unique_ptr<QSocketNotifier> eof;
+  if (o.quitOnEof) {
+    eof = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(eof.get(), &QSocketNotifier::activated, [&] {
+      char buf[256];
+      if (::read(STDIN_FILENO, buf, sizeof buf) <= 0) {
+        eof->setEnabled(false);
+        app.quit();
+      }
+    });
+  }
+  QTimer exposed;
+  QObject::connect(&exposed, &QTimer::timeout, [&] {
+    if (!window.windowHandle() || !window.windowHandle()->isExposed()) return;
+    exposed.stop();
+    const char* display = std::getenv("DISPLAY");
+    const char* auth = std::getenv("XAUTHORITY");
+    printLine(std::string("display ") + (display ? display : "-") + " " + (auth ? auth : "-"));
+    printLine(rangeLine(*r));
+    printLine(rangeGeometryLine(*r));
+    printLine("ready");
+  });
+  exposed.start(100);
+  return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +245,8 @@ int main(int argc, char** argv) {
         o.fast = true;
       else if (opt == "--quit-on-eof")
         o.quitOnEof = true;
+      else if (opt == "--range-selector")
+        o.rangeSelector = true;
       else if (opt == "--quit-after")
         o.quitAfter = int64_t(tools::number(opt, tools::optionValue(argc, argv, a, opt)));
       else if (opt == "--snapshot")
@@ -187,6 +258,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zk_ui_demo: %s\n", e.what());
     return 2;
   }
+
+  if (o.rangeSelector) return runRangeSelector(app, o);
 
   TLayoutSurface* surface = nullptr;
   std::unique_ptr<QScrollArea> box(TLayoutSurface::CreateScrollBox(nullptr, &surface));

@@ -169,7 +169,7 @@ TEST(DeviceStream, SignalQualityMatchesTheStationTable) {
     ASSERT_TRUE(r.has_value());
     const double level = host.device().Stations()->LevelAt(c.freq10k * 10u);
     EXPECT_EQ(+r->RSQ.FREQ, c.freq10k);
-    EXPECT_EQ(+r->RSQ.RSSI, std::lround(level));
+    EXPECT_NEAR(r->RSQ.RSSI + AGCIndexToDB(r->AGC.FMAGC1), level, 0.5);
     EXPECT_EQ(+r->RSQ.SNR, std::lround(level - sim::StationTable::kNoiseFloorDbuV));
     const auto st = host.device().Stations()->At(c.freq10k * 10u);
     EXPECT_EQ(st.has_value(), c.station);

@@ -1,7 +1,8 @@
 // The demo program under a real X server: xdotool drags its mini windows with
 // the real mouse and the geometries the program prints must follow the
 // snapping rule. Skipped where xvfb-run or xdotool is missing. Also runs the
-// demo against the simulated receiver for 10 s and keeps its picture.
+// demo against the simulated receiver for 10 s and keeps its picture, and
+// drags and double-clicks the demo's range selector.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -215,6 +216,77 @@ TEST(UiDemoXvfb, DraggedWindowsFollowTheSnappingRule) {
   const Bounds c3 = update("MiniC", 1500);
   EXPECT_EQ(c3.x, c.x + 200);
   EXPECT_EQ(c3.y, c.y + 50);
+
+  demo.closeInput();
+  EXPECT_TRUE(demo.wait(15000));
+}
+
+// "range START END STARTON ENDON" and "range-geometry T1X T1Y T2X T2Y BX BY".
+struct RangeState {
+  double start = 0, end = 0;
+  int startOn = -1, endOn = -1;
+  int t1x = 0, t1y = 0, t2x = 0, t2y = 0, bx = 0, by = 0;
+  bool take(const std::string& line) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "range") return bool(in >> start >> end >> startOn >> endOn);
+    if (kind == "range-geometry") return bool(in >> t1x >> t1y >> t2x >> t2y >> bx >> by);
+    return false;
+  }
+};
+
+TEST(UiDemoXvfb, RangeSelectorFollowsDragsAndDoubleClicks) {
+  if (!onPath("xvfb-run") || !onPath("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  ASSERT_TRUE(fs::exists(kDemo)) << kDemo;
+  Child demo({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kDemo.string(), "--range-selector",
+              "--quit-on-eof", "--quit-after", "60000"},
+             {"QT_QPA_PLATFORM=xcb"});
+  ASSERT_TRUE(demo.started());
+  std::string display, auth;
+  RangeState r;
+  for (std::string l = demo.line(20000); l != "ready"; l = demo.line(10000)) {
+    ASSERT_FALSE(l.empty()) << "the demo did not come up";
+    std::istringstream in(l);
+    std::string kind;
+    in >> kind;
+    if (kind == "display") in >> display >> auth;
+    r.take(l);
+  }
+  // Set up as the log viewer's GPS selector: 20..100 of 0..100, both ends on.
+  EXPECT_DOUBLE_EQ(r.start, 20);
+  EXPECT_DOUBLE_EQ(r.end, 100);
+  EXPECT_EQ(r.startOn, 1);
+  EXPECT_EQ(r.endOn, 1);
+  const auto settle = [&](int waitMs) {
+    for (std::string l = demo.line(waitMs); !l.empty(); l = demo.line(300)) r.take(l);
+  };
+  // 378 px wide with a 12 px thumb: 366 px of track for 100.
+  const double perPixel = 100.0 / 366;
+  Xdo xdo(display, auth);
+
+  // The start thumb 73 px to the right.
+  xdo.drag(r.t1x, r.t1y, r.t1x + 73, r.t1y);
+  settle(2000);
+  EXPECT_NEAR(r.start, 20 + 73 * perPixel, 0.002);
+  EXPECT_DOUBLE_EQ(r.end, 100);
+
+  // The block 61 px to the left: both ends move, the length stays.
+  const double start = r.start;
+  xdo.drag(r.bx, r.by, r.bx - 61, r.by);
+  settle(2000);
+  EXPECT_NEAR(r.start, start - 61 * perPixel, 0.002);
+  EXPECT_NEAR(r.end, 100 - 61 * perPixel, 0.002);
+
+  // A double click on the end thumb switches the end off and moves nothing.
+  const double s2 = r.start, e2 = r.end;
+  xdo.run("mousemove " + std::to_string(r.t2x) + " " + std::to_string(r.t2y) +
+          " sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.2");
+  settle(2000);
+  EXPECT_EQ(r.endOn, 0);
+  EXPECT_EQ(r.startOn, 1);
+  EXPECT_DOUBLE_EQ(r.start, s2);
+  EXPECT_DOUBLE_EQ(r.end, e2);
 
   demo.closeInput();
   EXPECT_TRUE(demo.wait(15000));

@@ -1,0 +1,667 @@
+#include "campaigns/campaign_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/agc_index.h"
+#include "core/datetime.h"
+#include "core/locale_format.h"
+#include "data/gps/gps_collector.h"
+#include "data/gps/gps_message.h"
+#include "data/rds/rds_af.h"
+#include "data/rds/rds_collector.h"
+#include "link/zk2_records.h"
+
+namespace zk::campaigns {
+
+using S = TSchedulerState;
+
+namespace {
+
+std::string printf1(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+std::string mhz(double kHz) { return printf1("%.2f MHz", kHz / 1000.0); }
+std::string dbuv(double v) { return printf1("%.1f dB\xC2\xB5V", v); }
+
+void copyHistory(const TCustomSignalHistory* h, TSignalType st, std::vector<TScanPoint>& out) {
+  out.clear();
+  if (!h) return;
+  const int n = h->GetSamplesCount(st);
+  out.reserve(size_t(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) {
+    const TSignalSample* s = h->GetSample(i, st);
+    if (s) out.push_back(TScanPoint{s->X, s->Y});
+  }
+}
+
+}  // namespace
+
+std::string FormatElapsedHMS(int64_t ms) {
+  if (ms < 0) ms = 0;
+  const int64_t s = ms / 1000;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02lld:%02d:%02d", static_cast<long long>(s / 3600), int(s / 60 % 60), int(s % 60));
+  return buf;
+}
+
+std::string FormatElapsedMSZ(int64_t ms) {
+  if (ms < 0) ms = 0;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d:%02d.%03d", int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
+  return buf;
+}
+
+TCampaignController::TCampaignController(TScheduler& scheduler, ICampaignHost& host, ICampaignStatusView& view)
+    : sch_(scheduler), host_(host), view_(view), logger_(scheduler, host.DM(), [&h = host] { return h.Now(); }) {
+  sch_.SetOnSchedulerEvent([this](TScheduler& sender, TSchedulerState& next) { OnEvent(sender, next); });
+  logger_.OnError = [this](const std::string& m) {
+    host_.SystemLog(m);
+    if (OnError) OnError(m);
+  };
+}
+
+void TCampaignController::SetDurationLimit(bool on, int hours, int minutes) {
+  durLimit_ = on;
+  hours_ = std::clamp(hours, 0, 23);
+  minutes_ = std::clamp(minutes, 0, 59);
+}
+
+// --- start, stop, resume ---
+
+std::string TCampaignController::CheckCampaign() const {
+  if (!selected_) return "Please Select Campaign";
+  if (selected_->TaskCount() == 0) return "Campaign is Empty!\r\nPlease define Tasks.";
+  return {};
+}
+
+std::string TCampaignController::StartClick() {
+  if (!running_) return StartCampaign();
+  logEvent(clManualStop);
+  StopCampaign();
+  return {};
+}
+
+std::string TCampaignController::StartCampaign() {
+  std::string refusal = CheckCampaign();
+  if (!refusal.empty()) return refusal;
+  running_ = true;
+  view_.SetRunning(true);
+  view_.SetStartEnabled(true);
+  host_.AlertForm(afgScheduler, 0, 0);
+  wantStart_ = true;
+  wantResume_ = false;
+  sch_.SetActive(true);
+  // Records name the selected campaign from the first tick on, also those
+  // written before ssInit binds it again.
+  sch_.SetActiveCampaign(selected_);
+  campaignStart_ = host_.Now();
+  campaignEnd_ = campaignStart_ + (double(minutes_) * 60.0 + double(hours_) * 3600.0) / 86400.0;
+  const DateTimeParts p = DecodeDateTime(campaignStart_);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d_%02d%02d%02d", p.day % 100, p.month % 100, p.year % 100, p.hour % 100,
+                p.minute % 100, p.second % 100);
+  ident_ = buf;
+  return {};
+}
+
+void TCampaignController::StopCampaign() {
+  running_ = false;
+  view_.SetRunning(false);
+  TBandScanInnerCommand stop;
+  stop.CommandID = 3;
+  host_.BandScan(stop);
+  host_.AlertForm(0, afgScheduler, 0);
+  wantStop_ = true;
+}
+
+void TCampaignController::ResumeCampaign() {
+  running_ = true;
+  view_.SetRunning(true);
+  view_.SetStartEnabled(true);
+  host_.AlertForm(afgScheduler, 0, 0);
+  wantStop_ = false;
+  wantStart_ = false;
+  wantResume_ = true;
+  sch_.SetActive(true);
+}
+
+void TCampaignController::RestoreOnClose() {
+  if (!running_ && !restorePending_) return;
+  TCampaignSettings& s = host_.Settings();
+  if (savedPrev_) {
+    s.TUNER_Source = prevTunerSource_;
+    s.TUNER_LastFreq = prevFreq_;
+  }
+  if (savedIFBW_) s.TUNER_IFBandwidth = prevIFBW_;
+}
+
+// --- broadcast ---
+
+void TCampaignController::AlertForm(TAlertFlags flags) {
+  if (flags & afgFreqChange) {
+    sch_.ModifyPool([](TSchedulerDataPool& p) {
+      p.FP.PI = p.FP.PTY = p.FP.TA = p.FP.TP = p.FP.MS = -1;
+      for (int32_t& d : p.FP.DI) d = -1;
+      p.FP.RTF = -1;
+      p.VP.PS.clear();
+      p.VP.RTA.clear();
+      p.VP.RTB.clear();
+      p.VP.AFS.clear();
+    });
+  }
+  if ((flags & afgGlobalDisable) && sch_.Active()) {
+    logEvent(clUnexpectedStop);
+    sch_.SetActive(false);
+    view_.SetStartEnabled(false);
+    StopCampaign();
+  }
+  if (flags & afgSchedulerResume) ResumeCampaign();
+  if (flags & afgConfChange) view_.RepaintChart();
+}
+
+void TCampaignController::CheckBSCommand(const TBandScanInnerCommand& cmd) {
+  switch (cmd.CommandID) {
+    case 0:
+      bandScanFinished_ = false;
+      view_.RepaintChart();
+      break;
+    case 3:
+    case 7: view_.RepaintChart(); break;
+    case 4:
+      bandScanFinished_ = true;
+      // A scan outside a campaign still gets its peaks on this chart.
+      if (!sch_.Active()) findPeaks();
+      view_.RepaintChart();
+      break;
+    default: break;
+  }
+}
+
+// --- feeds ---
+
+void TCampaignController::AddGPSData(const TGPSDataCollector& gps) {
+  sch_.ModifyPool([&](TSchedulerDataPool& p) {
+    p.FP.UTCDateTime = gps.UTCDateTime();
+    p.FP.Lat = gps.Lat();
+    p.FP.Lon = gps.Lon();
+    p.FP.Altitude = gps.Altitude();
+    p.FP.Fix = gps.Fix();
+    p.FP.Speed = gps.Speed();
+    p.FP.HAccuracy = gps.HAccuracy();
+  });
+  const TCampaignSettings& s = host_.Settings();
+  const std::string fmt = GPSCoordFormat(s.GPS_Coordinates);
+  view_.SetText(TCampaignLabel::lbLat, FormatGPSCoord(gps.Lat(), fmt));
+  view_.SetText(TCampaignLabel::lbLon, FormatGPSCoord(gps.Lon(), fmt));
+  const double speed = gps.Speed();
+  if (!std::isnan(speed)) {
+    double factor = 1.852;
+    const char* unit = "km/h";
+    if (s.GPS_SpeedUnits == 0) {
+      factor = 1.0;
+      unit = "kts";
+    } else if (s.GPS_SpeedUnits == 2) {
+      factor = 1.1507794;
+      unit = "m/h";
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f %s", speed * factor, unit);
+    view_.SetText(TCampaignLabel::lbSpeed, buf);
+  }
+}
+
+void TCampaignController::AddRDSData(const rds::TRDSDataCollector& rds) {
+  const TAvgPeak* ber = host_.FindAP(kMeterBER);
+  double vBER = 0.0;
+  sch_.ModifyPool([&](TSchedulerDataPool& p) {
+    p.FP.PI = rds.PI();
+    p.FP.PTY = rds.PTY();
+    p.FP.TA = rds.TA();
+    p.FP.TP = rds.TP();
+    p.FP.MS = rds.MS();
+    for (int i = 0; i < 4; ++i) p.FP.DI[i] = rds.DI(i);
+    p.FP.RTF = rds.RTAB();
+    p.VP.PS = rds.PS();
+    p.VP.RTA = rds.RTA();
+    p.VP.RTB = rds.RTB();
+    p.VP.AFS = rds.AF();
+    if (ber) p.FP.vBER = ber->Average();
+    vBER = p.FP.vBER;
+  });
+  view_.SetText(TCampaignLabel::lbPI, piText(rds.PI()));
+  view_.SetText(TCampaignLabel::lbPS, rds.PS());
+  static const std::string kAFFormat = "%0:s%1:s";
+  view_.SetText(TCampaignLabel::lbAF, rds::AF2Str(rds.AF(), NumberLocale::c(), &kAFFormat));
+  // The programme-type name tables are not part of the data layer yet: the
+  // code is shown.
+  view_.SetText(TCampaignLabel::lbPTY, rds.PTY() >= 0 && rds.PTY() <= 31 ? std::to_string(rds.PTY()) : std::string());
+  view_.SetText(TCampaignLabel::lbBER, printf1("%.5f", vBER));
+}
+
+void TCampaignController::Do_RSQ(const TZK2_RSQ& rsq, double) {
+  const TCampaignSettings& s = host_.Settings();
+  if (s.TUNER_Source == TTunerSource::tsrcMPX) return;
+  const int32_t freq = int32_t(rsq.RSQ.FREQ) * 10;
+  view_.SetText(TCampaignLabel::lbFreq, mhz(freq));
+  if (pf_.CurrXRef() != freq) view_.RepaintChart();
+  pf_.SetCurrXRef(freq);
+  if (TPeak* peak = pf_.FindNearestX(freq, 0)) {
+    TPeakInfo& info = pf_.EnsureInfo(*peak);
+    if (const rds::TRDSDataCollector* rds = host_.RDSCollector()) {
+      info.PI = rds->PI();
+      info.PS = rds->PS().substr(0, TPeakInfo::kPSMax);
+      info.PTY = uint16_t(rds->PTY());
+      info.RTA = rds->RTA().substr(0, TPeakInfo::kRTMax);
+      info.RTB = rds->RTB().substr(0, TPeakInfo::kRTMax);
+      info.AF = rds->AF();
+    }
+    info.Stereo = host_.Stereo() ? 1 : 0;
+    view_.RepaintChart();
+  }
+  const TAvgPeak* rf = host_.FindAP(kMeterRF);
+  const double level = rf ? rf->Average() : NAN;
+  if (rf) {
+    view_.SetText(TCampaignLabel::lbLevel, dbuv(level));
+    view_.SetRed(TCampaignLabel::lbLevel, s.SCH_LowLevelThreshold > level);
+  }
+  const double agc = AGCIndexToDB(rsq.AGC.FMAGC1);
+  const TAvgPeak* mp = host_.FindAP(kMeterMultipath);
+  const TAvgPeak* usn = host_.FindAP(kMeterUSN);
+  const TAvgPeak* snr = host_.FindAP(kMeterSNR);
+  const TAvgPeak* ifbw = host_.FindAP(kMeterIFBW);
+  const bool stereo = host_.Stereo();
+  sch_.ModifyPool([&](TSchedulerDataPool& p) {
+    p.FP.Freq = freq;
+    if (rf) p.FP.vRF = level;
+    p.FP.vAGCAtt = agc;
+    if (mp) p.FP.vMultipath = mp->Average();
+    if (usn) p.FP.vUSN = usn->Average();
+    if (snr) p.FP.vSNR = snr->Average();
+    if (ifbw) p.FP.vIFBW = ifbw->Average();
+    p.FP.Stereo = stereo ? 1 : 0;
+  });
+}
+
+bool TCampaignController::MayUpdateVisuals() {
+  const int64_t nowMs = DateTimeToLinearMs(host_.Now());
+  return view_.BaseMayUpdateVisuals() && nowMs - lastVisUpdateMs_ > view_.MinVisualTimeMs();
+}
+
+void TCampaignController::UpdateSignals() {
+  struct Meter {
+    int id;
+    TCampaignLabel label;
+    double FPart::*field;
+    TMPXUnit TCampaignSettings::*unit;
+  };
+  static constexpr Meter kMeters[] = {
+      {kMeterMPX, TCampaignLabel::lbMPX, &FPart::vMPX, &TCampaignSettings::APP_MPXUnits},
+      {kMeterRDS, TCampaignLabel::lbRDS, &FPart::vRDS, &TCampaignSettings::APP_RDSUnits},
+      {kMeterPILOT, TCampaignLabel::lbPILOT, &FPart::vPILOT, &TCampaignSettings::APP_PILOTUnits},
+      {kMeterLEFT, TCampaignLabel::lbLEFT, &FPart::vLEFT, nullptr},
+      {kMeterRIGHT, TCampaignLabel::lbRIGHT, &FPart::vRIGHT, nullptr},
+      {kMeterMultipath, TCampaignLabel::lbMultipath, nullptr, nullptr},
+      {kMeterQuality, TCampaignLabel::lbQuality, nullptr, nullptr},
+  };
+  const bool may = MayUpdateVisuals();
+  const TCampaignSettings& s = host_.Settings();
+  double values[std::size(kMeters)];
+  bool have[std::size(kMeters)] = {};
+  for (size_t i = 0; i < std::size(kMeters); ++i) {
+    const Meter& m = kMeters[i];
+    const TAvgPeak* ap = host_.FindAP(m.id);
+    if (!ap) continue;
+    const double avg = ap->Average();
+    values[i] = avg;
+    have[i] = true;
+    if (!may || std::isnan(avg)) continue;
+    std::string units = host_.MeterUnits(m.id);
+    char buf[96];
+    if (m.id == kMeterQuality) {
+      std::snprintf(buf, sizeof buf, "%d", int(std::trunc(avg)));
+    } else {
+      double v = avg;
+      if (m.unit && s.*m.unit == TMPXUnit::mpxuPERC) {
+        v *= 1.3333333333333333;
+        units = "%";
+      }
+      std::snprintf(buf, sizeof buf, "%.1f %s", v, units.c_str());
+    }
+    view_.SetText(m.label, buf);
+  }
+  if (may) lastVisUpdateMs_ = DateTimeToLinearMs(host_.Now());
+  sch_.ModifyPool([&](TSchedulerDataPool& p) {
+    for (size_t i = 0; i < std::size(kMeters); ++i)
+      if (have[i] && kMeters[i].field) p.FP.*kMeters[i].field = values[i];
+  });
+}
+
+// --- the scheduler event ---
+
+void TCampaignController::logEvent(int32_t code) {
+  const TCampaignSettings& s = host_.Settings();
+  TCampaignLogContext ctx;
+  ctx.Ident = ident_;
+  ctx.LowLevelThreshold = s.SCH_LowLevelThreshold;
+  ctx.BufferingTime = s.SCH_BufferingTime;
+  ctx.BandScanFast = s.SCH_BS_FAST;
+  if (code == clInfo) ctx.Setup = host_.SetupInfo();
+  if (code == clBandScan) {
+    copyHistory(host_.BandScanHistory(), TSignalType::stAverage, scan_);
+    copyHistory(host_.BandScanSmoothHistory(), TSignalType::stRAW, smooth_);
+    ctx.Scan = scan_;
+    ctx.Smoothed = smooth_;
+  }
+  const bool stored = logger_.LogCampaignEvent(code, ctx);
+  if (OnLogged) OnLogged(code, stored);
+}
+
+uint32_t TCampaignController::elapsed() const { return uint32_t(host_.TickCount() - startTimeMeasure_); }
+
+std::string TCampaignController::piText(int64_t pi) const {
+  return rds::TRDSDataCollector::PI2Str(host_.Settings().APP_RDSMode, pi);
+}
+
+void TCampaignController::timeAndCounters() {
+  const double now = host_.Now();
+  if (durLimit_) {
+    const int64_t remaining = DateTimeToLinearMs(campaignEnd_) - DateTimeToLinearMs(now);
+    view_.SetText(TCampaignLabel::lbRemaining, FormatElapsedHMS(remaining));
+    view_.SetRed(TCampaignLabel::lbRemaining, remaining < kRedRemainingMs);
+    if (now > campaignEnd_) {
+      logEvent(clAutoStop);
+      StopCampaign();
+    }
+  } else {
+    view_.SetText(TCampaignLabel::lbRemaining, "\xE2\x88\x9E");
+  }
+  view_.SetText(TCampaignLabel::lbElapsed,
+                FormatElapsedHMS(DateTimeToLinearMs(now) - DateTimeToLinearMs(campaignStart_)));
+  view_.SetText(TCampaignLabel::lbLoops, std::to_string(sch_.TaskLoops()));
+}
+
+void TCampaignController::actionRows(S state) {
+  const int st = int(state);
+  if ((st >= int(S::ssIdle) && st <= int(S::ssMatchPI)) || (st >= int(S::ssCheckPIChange) && st <= int(S::ssPIChange)) ||
+      state == S::ssBandScan) {
+    view_.SetActionRow(0, std::string(SchedulerStateText(state)));
+    for (int r = 1; r < 4; ++r) view_.SetActionRow(r, {});
+    return;
+  }
+  switch (state) {
+    case S::ssTune: view_.SetActionRow(2, printf1("Tune: %.2f MHz", sch_.TuneFreq() / 1000.0)); break;
+    case S::ssBuffering: view_.SetActionRow(3, "Buffering: " + FormatElapsedMSZ(elapsed())); break;
+    case S::ssObserving: view_.SetActionRow(3, "Observing: " + FormatElapsedMSZ(elapsed())); break;
+    case S::ssGetNextFreq: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "Freq %d from %d", sch_.FreqIdx() + 1, int(sch_.FreqList().size()));
+      view_.SetActionRow(1, buf);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TCampaignController::taskStatus() {
+  struct Shown {
+    bool any = false;
+    TCampaignType type = TCampaignType::cmptNone;
+    int32_t taskFreq = 0;
+    bool hasInfo = false;
+    TTaskInfo info;
+  } sh;
+  sch_.ReadBound([&](const TCampaign* c, const TCampaignTask* t, const std::vector<TFreqInfo>&) {
+    if (!c || !t) return;
+    sh.any = true;
+    sh.type = c->CType;
+    sh.taskFreq = t->Freq;
+    if (const TTaskInfo* i = t->Info()) {
+      sh.hasInfo = true;
+      sh.info = *i;
+    }
+  });
+  if (!sh.any) return;
+  using L = TCampaignLabel;
+  if (sh.type == TCampaignType::cmptFreq) {
+    view_.SetText(L::lbTFreq, mhz(sh.taskFreq));
+    view_.SetText(L::lbTPI, sh.hasInfo ? piText(sh.info.PI) : "??");
+    view_.SetText(L::lbTLevel, sh.hasInfo ? dbuv(sh.info.RF) : "??");
+    view_.SetText(L::lbSwType, "N/A");
+    view_.SetText(L::lbSwFrom, "N/A");
+  } else if (sh.type == TCampaignType::cmptPI) {
+    view_.SetText(L::lbTPI, piText(sh.taskFreq));
+    if (sh.hasInfo) {
+      static const char* kTypes[] = {"None", "Band Scan", "AF", "PI Lost", "RF Low"};
+      const int t = int(sh.info.SwitchType);
+      view_.SetText(L::lbTFreq, mhz(sh.info.Freq));
+      view_.SetText(L::lbTLevel, dbuv(sh.info.RF));
+      view_.SetText(L::lbSwType, t >= 0 && t < 5 ? kTypes[t] : "");
+      view_.SetText(L::lbSwFrom, sh.info.SwitchFrom != 0 ? mhz(sh.info.SwitchFrom) : "N/A");
+    } else {
+      for (L l : {L::lbTFreq, L::lbTLevel, L::lbSwType, L::lbSwFrom}) view_.SetText(l, "??");
+    }
+  }
+}
+
+void TCampaignController::findPeaks() {
+  freqList_.clear();
+  const TCustomSignalHistory* h = host_.BandScanHistory();
+  if (h) {
+    pf_.CalcPeaksA(*h, host_.BandScanOnSignal(), host_.BandScanTunerStep(), 10.0, TPeakFindMode::pfmCustomRef,
+                   host_.Settings().SCH_LowLevelThreshold);
+  } else {
+    pf_.Clear();
+  }
+  for (int i = 0; i < pf_.PeakCount(); ++i) {
+    const TPeak* p = pf_.GetPeak(i);
+    freqList_.push_back(TFreqInfo{int32_t(std::trunc(double(p->Value.X))), -1, double(p->Value.Y)});
+  }
+}
+
+void TCampaignController::restoreDevice() {
+  TCampaignSettings& s = host_.Settings();
+  if (savedPrev_) {
+    host_.SetFreq(prevFreq_);
+    host_.SetSourceInput(prevTunerSource_);
+  }
+  if (savedIFBW_) {
+    s.TUNER_IFBandwidth = prevIFBW_;
+    TFTDIConfig cfg;
+    if (host_.GetDSPConfig(cfg)) {
+      cfg.IFBandwidth = prevIFBW_;
+      host_.SetDSPConfig(cfg);
+    }
+  }
+  savedPrev_ = savedIFBW_ = false;
+  restorePending_ = false;
+  host_.AlertForm(0, 0, afgConfChange);
+}
+
+void TCampaignController::guiRule(S state, S& next) {
+  TCampaignSettings& s = host_.Settings();
+  const auto fix3 = [&] { return sch_.DataPool().FP.Fix == 3; };
+  switch (state) {
+    case S::ssIdle:
+      if (running_) next = S::ssPrepare;
+      break;
+    case S::ssPrepare:
+      prevTunerSource_ = s.TUNER_Source;
+      prevFreq_ = host_.GetLastFreq();
+      savedPrev_ = true;
+      restorePending_ = true;
+      break;
+    case S::ssInit: {
+      if (s.TUNER_Source != TTunerSource::tsrcAntenna) host_.SetSourceInput(TTunerSource::tsrcAntenna);
+      prevIFBW_ = s.TUNER_IFBandwidth;
+      savedIFBW_ = true;
+      restorePending_ = true;
+      s.TUNER_IFBandwidth = ifbw100;
+      TFTDIConfig cfg;
+      if (host_.GetDSPConfig(cfg)) {
+        cfg.IFBandwidth = s.TUNER_IFBandwidth;
+        host_.SetDSPConfig(cfg);
+      }
+      sch_.SetActiveCampaign(selected_);
+      break;
+    }
+    case S::ssWaitGPSFixToResume:
+      if (fix3()) {
+        next = S::ssStart;
+        if (s.TUNER_Source != TTunerSource::tsrcAntenna) host_.SetSourceInput(TTunerSource::tsrcAntenna);
+        logEvent(clResume);
+      }
+      break;
+    case S::ssBeforeStart:
+      if (fix3()) next = S::ssStart;
+      break;
+    case S::ssStart: logEvent(clInfo); break;
+    case S::ssWaitGPSFix:
+      if (fix3()) next = S::ssCheckGPSFix;
+      break;
+    case S::ssCheckGPSFix:
+      if (fix3()) {
+        next = S::ssGetNextTask;
+      } else {
+        logEvent(clGPSFixLost);
+        next = S::ssStart;
+      }
+      break;
+    case S::ssSave: logEvent(clTask); break;
+    case S::ssStop: restoreDevice(); break;
+    case S::ssMatchPI: {
+      logEvent(clAnalyzePeak);
+      const TCampaignTask* t = sch_.Task();
+      if (t && t->Info() && t->Info()->SwitchType == TTaskSwitchType::tswtBandScan) logEvent(clSwitchFromBandScan);
+      break;
+    }
+    case S::ssNoMatchPI: logEvent(clFreqNotFound); break;
+    case S::ssCheckBetterAF: {
+      logEvent(clAnalyzeAF);
+      const TCampaignTask* t = sch_.Task();
+      if (t && t->Info() && t->Info()->SwitchType == TTaskSwitchType::tswtAF) logEvent(clSwitchFromAF);
+      break;
+    }
+    case S::ssPIChange: logEvent(clPILost); break;
+    case S::ssCheckRF:
+      if (sch_.DataPool().FP.vRF < s.SCH_LowLevelThreshold) next = S::ssRFLow;
+      break;
+    case S::ssRFLow: logEvent(clRFLow); break;
+    case S::ssTune:
+      startTimeMeasure_ = host_.TickCount();
+      host_.SetFreq(sch_.TuneFreq() / 10);
+      next = S::ssCheckTune;
+      break;
+    case S::ssCheckTune: {
+      // Confirmed in the receiver's 10 kHz units, so an off-grid frequency
+      // is not tuned again forever.
+      const int want = sch_.TuneFreq() / 10;
+      if (host_.GetLastFreq() == want) {
+        const int32_t poolFreq = sch_.DataPool().FP.Freq;
+        if (poolFreq / 10 == want) {
+          view_.SetText(TCampaignLabel::lbFreq, mhz(poolFreq));
+          next = S::ssBuffering;
+          startTimeMeasure_ = host_.TickCount();
+          view_.SetActionRow(3, {});
+        }
+      } else if (elapsed() > kTuneRetryMs) {
+        next = S::ssTune;
+      }
+      break;
+    }
+    case S::ssBuffering: {
+      const int buf = sch_.TuneBuf() == -1 ? s.SCH_BufferingTime : sch_.TuneBuf();
+      if (int64_t(elapsed()) > int64_t(buf) * 1000) {
+        startTimeMeasure_ = host_.TickCount();
+        next = S::ssObserving;
+        view_.SetActionRow(3, {});
+      }
+      break;
+    }
+    case S::ssObserving: {
+      const int observe = sch_.TuneObserve();
+      if (int64_t(elapsed()) > int64_t(std::abs(observe)) * 1000) {
+        next = S::ssTuneFinish;
+      } else if (observe < 0) {
+        const FPart fp = sch_.DataPool().FP;
+        if (fp.PI != -1 || fp.vRF < s.SCH_LowLevelThreshold) next = S::ssTuneFinish;
+      }
+      break;
+    }
+    case S::ssTuneFinish: view_.RepaintChart(); break;
+    case S::ssBandScan: {
+      // An old scan's completion must not end the wait for this one.
+      bandScanFinished_ = false;
+      TBandScanInnerCommand cmd;
+      cmd.CommandID = 0;
+      cmd.Start = s.SCH_BS_START;
+      cmd.Stop = s.SCH_BS_END;
+      cmd.Step = s.SCH_BS_STEP;
+      cmd.SweepsRemaining = 1;
+      cmd.SweepsPerformed = 0;
+      cmd.FreqCount = 16;
+      cmd.MeasCount = s.SCH_BS_FAST == 1 ? 1 : 6;
+      cmd.Wide = false;
+      cmd.Fast = true;
+      host_.BandScan(cmd);
+      next = S::ssWaitBandScan;
+      startTimeMeasure_ = host_.TickCount();
+      break;
+    }
+    case S::ssWaitBandScan:
+      if (bandScanFinished_) {
+        bandScanFinished_ = false;
+        next = S::ssBandScanStop;
+      }
+      if (elapsed() > kBandScanLimitMs) {
+        next = S::ssBandScanStop;
+        TBandScanInnerCommand stop;
+        stop.CommandID = 3;
+        host_.BandScan(stop);
+      }
+      break;
+    case S::ssBandScanStop: next = S::ssFindPeaks; break;
+    case S::ssFindPeaks:
+      findPeaks();
+      sch_.SetFreqList(std::move(freqList_));
+      freqList_.clear();
+      next = S::ssBandScanFinish;
+      view_.RepaintChart();
+      break;
+    case S::ssBandScanFinish: logEvent(clBandScan); break;
+    default: break;
+  }
+}
+
+void TCampaignController::OnEvent(TScheduler& sender, S& next) {
+  if (&sender != &sch_) return;
+  // A tick that raced with the scheduler being switched off does nothing.
+  if (!sch_.Active()) return;
+  const S state = sch_.State();
+  if (state != S::ssIdle && state != S::ssStop) timeAndCounters();
+  actionRows(state);
+  taskStatus();
+  // A pending stop (Stop button, time limit) skips the state's own rule, so
+  // nothing is started that the stop would leave running.
+  if (!wantStop_) guiRule(state, next);
+  if (wantStart_) {
+    next = S::ssPrepare;
+    wantStart_ = false;
+  }
+  if (wantResume_) {
+    next = S::ssResume;
+    wantResume_ = false;
+  }
+  if (wantStop_) {
+    next = S::ssStop;
+    wantStop_ = false;
+  }
+}
+
+}  // namespace zk::campaigns

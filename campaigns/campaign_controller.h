@@ -1,0 +1,130 @@
+#pragma once
+// The GUI half of the campaign state machine and the campaign tab's
+// measurement feeds, without widgets. Each scheduler tick runs OnEvent on
+// the GUI thread after the thread-side rule: the time limit, the status
+// texts, the state's GUI rule (tuning, waiting, band scans, peaks, log
+// records) and the pending start, resume and stop requests. The feeds copy
+// what the receiver delivers into the scheduler's data pool, each changing
+// only its own fields under the pool lock.
+//
+// GUI thread only (the scheduler waits while OnEvent runs).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "campaigns/campaign_host.h"
+#include "campaigns/campaign_log.h"
+#include "campaigns/scheduler.h"
+#include "data/signal/peak_finder.h"
+
+namespace zk {
+struct TZK2_RSQ;
+class TGPSDataCollector;
+}  // namespace zk
+
+namespace zk::campaigns {
+
+// "26:03:10": total hours (no wrap after a day), minutes, seconds.
+std::string FormatElapsedHMS(int64_t ms);
+// "nn:ss.zzz" of an elapsed time.
+std::string FormatElapsedMSZ(int64_t ms);
+
+class TCampaignController {
+ public:
+  static constexpr uint32_t kTuneRetryMs = 1000;
+  static constexpr uint32_t kBandScanLimitMs = 60000;
+  static constexpr int64_t kRedRemainingMs = 30000;
+
+  // Installs itself as the scheduler's event handler.
+  TCampaignController(TScheduler& scheduler, ICampaignHost& host, ICampaignStatusView& view);
+  TCampaignController(const TCampaignController&) = delete;
+  TCampaignController& operator=(const TCampaignController&) = delete;
+
+  // --- the tab's controls ---
+  void SetSelectedCampaign(TCampaign* campaign) { selected_ = campaign; }
+  TCampaign* SelectedCampaign() const { return selected_; }
+  // cbDurLimit, edCampaignHour (0..23), edCampaignMinute (0..59).
+  void SetDurationLimit(bool on, int hours, int minutes);
+
+  // --- start, stop, resume ---
+  // The refusal text, empty when the selection can start.
+  std::string CheckCampaign() const;
+  // btnStartClick: start when idle, else log 100 and stop. Answers the
+  // refusal text of a start that was refused (the tab shows the box).
+  std::string StartClick();
+  std::string StartCampaign();
+  void StopCampaign();
+  void ResumeCampaign();
+  // Puts the settings changed by a running (or interrupted) campaign back
+  // into the settings record, without device commands: called before the
+  // settings are stored at exit.
+  void RestoreOnClose();
+
+  // --- broadcast from the main window ---
+  void AlertForm(TAlertFlags flags);
+  void CheckBSCommand(const TBandScanInnerCommand& cmd);
+
+  // --- feeds ---
+  void AddGPSData(const TGPSDataCollector& gps);
+  void AddRDSData(const rds::TRDSDataCollector& rds);
+  void Do_RSQ(const TZK2_RSQ& rsq, double timeStamp);
+  void UpdateSignals();
+  bool MayUpdateVisuals();
+
+  // --- the scheduler event ---
+  void OnEvent(TScheduler& sender, TSchedulerState& nextState);
+
+  bool Running() const { return running_; }  // btnStart's Tag
+  const std::string& Identifier() const { return ident_; }
+  double CampaignStart() const { return campaignStart_; }
+  double CampaignEnd() const { return campaignEnd_; }
+  bool BandScanFinished() const { return bandScanFinished_; }
+  TCustomPeakFinder& PeakFinder() { return pf_; }
+  TCampaignLogger& Logger() { return logger_; }
+  // A log row that could not be stored, or a scheduler failure.
+  std::function<void(const std::string& message)> OnError;
+  // After every log event: its code and whether the row was stored.
+  std::function<void(int32_t code, bool stored)> OnLogged;
+
+ private:
+  void logEvent(int32_t code);
+  void timeAndCounters();
+  void actionRows(TSchedulerState state);
+  void taskStatus();
+  void guiRule(TSchedulerState state, TSchedulerState& next);
+  void findPeaks();
+  void restoreDevice();
+  uint32_t elapsed() const;
+  std::string piText(int64_t pi) const;
+
+  TScheduler& sch_;
+  ICampaignHost& host_;
+  ICampaignStatusView& view_;
+  TCampaignLogger logger_;
+  TCustomPeakFinder pf_;
+
+  TCampaign* selected_ = nullptr;
+  bool durLimit_ = false;
+  int hours_ = 6, minutes_ = 0;
+
+  bool running_ = false;
+  bool wantStart_ = false, wantStop_ = false, wantResume_ = false;
+  // PrevTunerSource, PrevFreq, PrevIFBW were saved by a run that has not
+  // restored them yet.
+  bool restorePending_ = false;
+  bool savedPrev_ = false;  // PrevTunerSource and PrevFreq hold this run's values
+  bool savedIFBW_ = false;  // PrevIFBW does
+  TTunerSource prevTunerSource_ = TTunerSource::tsrcAntenna;
+  int prevFreq_ = 0;
+  TIFBandwidth prevIFBW_ = ifbwWide;
+  double campaignStart_ = 0.0, campaignEnd_ = 0.0;
+  std::string ident_;
+  uint32_t startTimeMeasure_ = 0;
+  bool bandScanFinished_ = false;
+  std::vector<TFreqInfo> freqList_;
+  int64_t lastVisUpdateMs_ = INT64_MIN / 2;
+  std::vector<TScanPoint> scan_, smooth_;
+};
+
+}  // namespace zk::campaigns

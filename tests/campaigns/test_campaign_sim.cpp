@@ -1,0 +1,273 @@
+// Whole campaigns against the simulated receiver with a real database: the
+// rows are read back and decoded, and their measurements compared with the
+// station table and the simulated drive.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "sim_rig.h"
+
+namespace zk::campaigns {
+namespace {
+
+using S = TSchedulerState;
+using testing::SimRig;
+
+double TableLevel(uint32_t kHz) {
+  for (const auto& p : sim::StationTable::Default().All())
+    if (p.station.frequencyKHz == kHz) return p.station.levelDbuV;
+  return NAN;
+}
+
+TEST(CampaignSimTest, FrequencyCampaignMeasuresTheStationsAlongTheDrive) {
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  r.addCampaign(TCampaignType::cmptFreq, {{98500, 2}, {103200, 2}});
+  ASSERT_EQ(r.ctl->StartCampaign(), "");
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 400 && r.codes.size() < 5; ++i) r.tick();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  RecordProperty("wall_s_for_virtual", std::to_string(wall));
+  ASSERT_GE(r.codes.size(), 5u);
+  const auto rows = r.rows();
+  ASSERT_EQ(rows.size(), r.codes.size());
+  EXPECT_EQ(rows[0].rec->CLID, clInfo);
+  EXPECT_EQ(rows[0].blob.Kind, TCampaignBlobKind::Setup);
+  EXPECT_EQ(rows[0].rec->CNAME, "Freq run");
+  const sim::GpsDrive drive;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& row = rows[i];
+    EXPECT_EQ(row.rec->CLID, clTask);
+    const FPart& fp = row.blob.Snapshot.FP;
+    const int32_t want = (i % 2) ? 98500 : 103200;
+    EXPECT_EQ(fp.Freq, want);
+    EXPECT_EQ(row.rec->TFREQ, want);
+    EXPECT_EQ(fp.PI, 0xD3C2);
+    EXPECT_NEAR(fp.vRF, TableLevel(uint32_t(want)), 3.0);
+    EXPECT_EQ(fp.Fix, 3);
+    EXPECT_EQ(row.blob.Snapshot.VP.PS, "ZK TEST ");
+    const sim::GpsFix fix = drive.FixAt(testing::DriveElapsedMs(fp.UTCDateTime));
+    EXPECT_NEAR(GPSCoordToDeg(fp.Lat), fix.latDeg, 1e-4);
+    EXPECT_NEAR(GPSCoordToDeg(fp.Lon), fix.lonDeg, 1e-4);
+    EXPECT_EQ(row.rec->CIDENT, r.ctl->Identifier());
+  }
+}
+
+// The scheduler on its own thread, its GUI half through the queued invoker
+// on this thread, while the chain runs: the same records as stepped.
+TEST(CampaignSimTest, FrequencyCampaignOnTheSchedulerThread) {
+  SimRig r(true);
+  ASSERT_TRUE(r.started);
+  r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}, {103200, 1}});
+  ASSERT_EQ(r.ctl->StartCampaign(), "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (r.codes.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    r.host->RunFor(10);
+    r.queued.runPending();
+  }
+  r.ctl->StartClick();
+  for (int i = 0; i < 300 && r.sch->State() != S::ssIdle; ++i) {
+    r.host->RunFor(10);
+    r.queued.runPending();
+  }
+  r.sch->Terminate();
+  r.queued.runPending();
+  ASSERT_GE(r.codes.size(), 4u);
+  EXPECT_EQ(r.codes[0], clInfo);
+  EXPECT_EQ(r.codes[1], clTask);
+  EXPECT_EQ(r.codes[2], clTask);
+  EXPECT_EQ(r.codes.back(), clManualStop);
+  const auto rows = r.rows();
+  ASSERT_EQ(rows.size(), r.codes.size());
+  EXPECT_EQ(rows[1].blob.Snapshot.FP.Freq, 98500);
+  EXPECT_EQ(rows[2].blob.Snapshot.FP.Freq, 103200);
+  EXPECT_EQ(rows[2].blob.Snapshot.FP.PI, 0xD3C2);
+}
+
+std::vector<int32_t> Tail(const std::vector<int32_t>& v, size_t from) {
+  return std::vector<int32_t>(v.begin() + std::min(from, v.size()), v.end());
+}
+
+// A PI campaign finds its station by a band scan, analyses the peaks and
+// switches from the band scan to the strongest carrier of its PI; then it
+// follows the station: a weaker level switches to a better AF, a changed PI
+// loses it, a level under the threshold drops it.
+TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
+  if (testing::SkipLongDriveUnderTSan()) GTEST_SKIP() << "long drive: run by the other builds";
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  r.addCampaign(TCampaignType::cmptPI, {{0xD311, 3}});
+  ASSERT_EQ(r.ctl->StartCampaign(), "");
+  ASSERT_TRUE(r.runUntilCode(clTask));
+  EXPECT_EQ(r.codes, (std::vector<int32_t>{clInfo, clBandScan, clAnalyzePeak, clSwitchFromBandScan, clTask}));
+  auto rows = r.rows();
+  ASSERT_EQ(rows.size(), 5u);
+  // The band scan holds the whole band; the analysis list every peak with
+  // the PI heard there.
+  EXPECT_GT(rows[1].blob.Scan.size(), 200u);
+  EXPECT_FALSE(rows[1].blob.Smoothed.empty());
+  const auto& freqs = rows[2].blob.Freqs;
+  ASSERT_GE(freqs.size(), 5u);
+  EXPECT_EQ(freqs[0].Freq, 98500);  // strongest first
+  EXPECT_EQ(freqs[0].PI, 0xD3C2);
+  bool found957 = false;
+  for (const TFreqInfo& f : freqs)
+    if (f.Freq == 95700) {
+      found957 = true;
+      EXPECT_EQ(f.PI, 0xD311);
+      EXPECT_NEAR(f.RF, 61.0, 3.0);
+    }
+  EXPECT_TRUE(found957);
+  for (size_t i : {size_t(3), size_t(4)}) {
+    EXPECT_EQ(rows[i].rec->TSWTYPE, TTaskSwitchType::tswtBandScan);
+    EXPECT_EQ(rows[i].rec->TSWFROM, 0);
+  }
+  EXPECT_EQ(rows[4].blob.Snapshot.FP.Freq, 95700);
+  EXPECT_EQ(rows[4].blob.Snapshot.FP.PI, 0xD311);
+  EXPECT_EQ(r.view.Text(TCampaignLabel::lbSwType), "Band Scan");
+
+  // 95.7 weakens below 88.8: the next passes switch to the AF.
+  r.host->SetStationLevel(95700, 40.0);
+  size_t mark = r.codes.size();
+  ASSERT_TRUE(r.runUntilCode(clSwitchFromAF, 120000, mark));
+  auto tail = Tail(r.codes, mark);
+  EXPECT_EQ(std::count(tail.begin(), tail.end(), clSwitchFromAF), 1);
+  ASSERT_TRUE(r.runUntilCode(clTask, 60000, r.codes.size()));
+  rows = r.rows();
+  const auto& af = rows[rows.size() - 2];  // code 8
+  EXPECT_EQ(af.rec->CLID, clSwitchFromAF);
+  EXPECT_EQ(rows[rows.size() - 3].rec->CLID, clAnalyzeAF);
+  EXPECT_EQ(af.rec->TSWTYPE, TTaskSwitchType::tswtAF);
+  EXPECT_EQ(af.rec->TSWFROM, 95700);
+  EXPECT_EQ(rows.back().blob.Snapshot.FP.Freq, 88800);
+
+  // The PI on 88.8 changes: the station is lost.
+  r.host->SetStationPI(88800, 0xD399);
+  mark = r.codes.size();
+  ASSERT_TRUE(r.runUntilCode(clPILost, 60000, mark));
+  EXPECT_EQ(r.rows().back().rec->TSWFROM, 88800);
+  EXPECT_EQ(r.rows().back().rec->TSWTYPE, TTaskSwitchType::tswtPILost);
+}
+
+TEST(CampaignSimTest, PICampaignDropsAStationUnderTheThreshold) {
+  if (testing::SkipLongDriveUnderTSan()) GTEST_SKIP() << "long drive: run by the other builds";
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  r.host->Settings().SCH_LowLevelThreshold = 25.0;
+  r.addCampaign(TCampaignType::cmptPI, {{0xD311, 1}});
+  r.ctl->StartCampaign();
+  ASSERT_TRUE(r.runUntilCode(clTask));
+  EXPECT_EQ(r.rows().back().blob.Snapshot.FP.Freq, 95700);
+  // Still decoded (RDS down to 20 dBuV), but under the campaign's threshold.
+  r.host->SetStationLevel(95700, 22.0);
+  const size_t mark = r.codes.size();
+  ASSERT_TRUE(r.runUntilCode(clRFLow, 60000, mark));
+  const auto tail = Tail(r.codes, mark);
+  EXPECT_EQ(std::count(tail.begin(), tail.end(), clPILost), 0);
+  const auto last = r.rows().back();
+  EXPECT_EQ(last.rec->TSWFROM, 95700);
+  EXPECT_EQ(last.rec->TSWTYPE, TTaskSwitchType::tswtRFLow);
+  EXPECT_LT(last.blob.Snapshot.FP.vRF, 25.0);
+}
+
+TEST(CampaignSimTest, GPSOutageLogsFixLostThenStartsAgain) {
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}});
+  r.ctl->StartCampaign();
+  ASSERT_TRUE(r.runUntilCode(clTask));
+  r.host->SetGpsOutage(true);
+  size_t mark = r.codes.size();
+  ASSERT_TRUE(r.runUntilCode(clGPSFixLost, 30000, mark));
+  for (int i = 0; i < 50; ++i) r.tick();
+  // A task measured before the outage reached the receiver may still be saved.
+  const auto lost = std::find(r.codes.begin() + long(mark), r.codes.end(), clGPSFixLost);
+  EXPECT_EQ(std::vector<int32_t>(lost, r.codes.end()), (std::vector<int32_t>{clGPSFixLost, clInfo}));
+  EXPECT_NE(r.rows().back().blob.Snapshot.FP.Fix, 3);
+  EXPECT_EQ(r.sch->State(), S::ssWaitGPSFix);
+  r.host->SetGpsOutage(false);
+  mark = r.codes.size();
+  ASSERT_TRUE(r.runUntilCode(clTask, 30000, mark));
+  EXPECT_EQ(Tail(r.codes, mark), (std::vector<int32_t>{clTask}));
+  EXPECT_EQ(r.rows().back().blob.Snapshot.FP.Fix, 3);
+}
+
+TEST(CampaignSimTest, LostScanEndIsStoppedAfterSixtySecondsWithPeaksOfWhatWasScanned) {
+  if (testing::SkipLongDriveUnderTSan()) GTEST_SKIP() << "long drive: run by the other builds";
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  r.host->SetLoseScanEnd(true);
+  r.addCampaign(TCampaignType::cmptPI, {{0xD311, 1}});
+  r.ctl->StartCampaign();
+  ASSERT_TRUE(r.runUntilState(S::ssBandScan));
+  const int64_t started = r.host->clock().nowMs();
+  ASSERT_TRUE(r.runUntilState(S::ssBandScanStop, 70000));
+  const int64_t stopped = r.host->clock().nowMs();
+  EXPECT_GT(stopped - started, 60000);
+  EXPECT_LT(stopped - started, 60500);
+  EXPECT_NE(std::find(r.host->Log().begin(), r.host->Log().end(), "Band Scan Stopped"), r.host->Log().end());
+  ASSERT_TRUE(r.runUntilCode(clTask));
+  EXPECT_EQ(r.codes, (std::vector<int32_t>{clInfo, clBandScan, clAnalyzePeak, clSwitchFromBandScan, clTask}));
+  EXPECT_EQ(r.rows().back().blob.Snapshot.FP.Freq, 95700);
+}
+
+TEST(CampaignSimTest, StopRestoresTheReceiverAndUnplugPlugResumes) {
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  const int startFreq = r.host->GetLastFreq();
+  const TIFBandwidth startIFBW = r.host->Settings().TUNER_IFBandwidth;
+  r.addCampaign(TCampaignType::cmptFreq, {{103200, 1}, {88800, 1}, {95700, 1}});
+  r.ctl->StartCampaign();
+  ASSERT_TRUE(r.runUntilCode(clTask));
+  EXPECT_EQ(r.host->Chain().Conn().Config().IFBandwidth, ifbw100);
+
+  // Unplugged: 102, the scheduler stops at once, nothing is restored.
+  const int tasksBefore = r.sch->TaskIdx();
+  r.host->Unplug();
+  ASSERT_TRUE(r.runUntilCode(clUnexpectedStop, 10000));
+  EXPECT_FALSE(r.sch->Active());
+  EXPECT_EQ(r.host->ConfChanges(), 0);
+  // Plugged back: resumed, 103 once the fix is there, and the next task.
+  r.host->Plug();
+  size_t mark = r.codes.size();
+  ASSERT_TRUE(r.runUntilCode(clTask, 60000, mark));
+  EXPECT_EQ(Tail(r.codes, mark), (std::vector<int32_t>{clResume, clInfo, clTask}));
+  EXPECT_EQ(r.sch->TaskIdx(), tasksBefore + 1);
+  EXPECT_EQ(r.host->Chain().Conn().Config().IFBandwidth, ifbw100);
+
+  // Stop: 100, frequency, input and bandwidth restored, one conf change.
+  r.ctl->StartClick();
+  for (int i = 0; i < 30; ++i) r.tick();
+  EXPECT_EQ(r.codes.back(), clManualStop);
+  EXPECT_EQ(r.host->GetLastFreq(), startFreq);
+  EXPECT_EQ(r.host->Settings().TUNER_Source, TTunerSource::tsrcAntenna);
+  EXPECT_EQ(r.host->Settings().TUNER_IFBandwidth, startIFBW);
+  EXPECT_EQ(r.host->Chain().Conn().Config().IFBandwidth, startIFBW);
+  EXPECT_EQ(r.host->ConfChanges(), 1);
+  EXPECT_EQ(r.rows().back().rec->CLID, clManualStop);
+}
+
+TEST(CampaignSimTest, StartAfterAnUnexpectedStopRestoresFirst) {
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  const int startFreq = r.host->GetLastFreq();
+  r.addCampaign(TCampaignType::cmptFreq, {{103200, 1}});
+  r.ctl->StartCampaign();
+  ASSERT_TRUE(r.runUntilCode(clTask));
+  r.ctl->AlertForm(afgGlobalDisable);  // as the main window on a device loss
+  ASSERT_EQ(r.codes.back(), clUnexpectedStop);
+  r.states.clear();
+  r.ctl->StartCampaign();
+  ASSERT_TRUE(r.runUntilState(S::ssPrepare, 5000));
+  ASSERT_NE(std::find(r.states.begin(), r.states.end(), S::ssStop), r.states.end());
+  EXPECT_EQ(r.host->ConfChanges(), 1);
+  ASSERT_TRUE(r.runUntilCode(clTask, 60000, r.codes.size()));
+  // The new run saved the restored frequency as the user's.
+  r.ctl->RestoreOnClose();
+  EXPECT_EQ(r.host->Settings().TUNER_LastFreq, startFreq);
+}
+
+}  // namespace
+}  // namespace zk::campaigns
