@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/bits.h"
+#include "platform/audio/audio_output.h"
 
 namespace zk::app {
 
@@ -55,6 +56,16 @@ bool HasDevice(const std::vector<TOutputDevice>& devices, int device) {
   return device >= 0 && device < static_cast<int>(devices.size());
 }
 }  // namespace
+
+std::vector<TOutputDevice> OutputDevicesOf(const audio::AudioDeviceList& list) {
+  std::vector<TOutputDevice> out;
+  for (int i = 0; i < list.count(); ++i) {
+    const audio::AudioOutput* d = list.device(i);
+    const audio::AudioCaps caps = d->caps();
+    out.push_back({d->name(), caps.minSecondaryRate, caps.maxSecondaryRate});
+  }
+  return out;
+}
 
 TEditRange OutputRateRange(const std::vector<TOutputDevice>& devices, int device) {
   if (!HasDevice(devices, device)) return kDesignedRateRange;

@@ -15,6 +15,10 @@
 #include "core/datetime.h"
 #include "data/settings/config_data.h"
 
+namespace zk::audio {
+class AudioDeviceList;
+}
+
 namespace zk::app {
 
 // The pages in the order of the page control; SetPage and DefaultSettings
@@ -85,6 +89,8 @@ struct TOutputPage {
   int rate = 8;     // the value written back (the edit may show it clamped)
   int volume = 0;
 };
+// The listed output devices with their rate ranges, in list order.
+std::vector<TOutputDevice> OutputDevicesOf(const audio::AudioDeviceList& list);
 // The rate edit's range: the device's rates, or the designed range.
 TEditRange OutputRateRange(const std::vector<TOutputDevice>& devices, int device);
 // "%d - %d Hz" of the device's rates; empty without a device.
