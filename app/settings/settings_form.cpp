@@ -21,10 +21,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/chart/chart_ops.h"
+#include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_widget.h"
 #include "ui/control_walk.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/display/multi_display.h"
+#include "ui/qcolor.h"
 
 namespace zk::app {
 
@@ -694,7 +698,32 @@ void TSettingsForm::BuildCommonVisuals(QTabWidget* pc) {
   ll->addWidget(imgDisplayDis, 1, 3, 2, 1);
   ll->setColumnStretch(4, 1);
 
+  // The sample chart: two series of designed data on a fixed bottom axis,
+  // and a vertical cursor on series A whose labels show the balloon colours.
+  chCommonGraph = new ui::ChartWidget(page);
+  chCommonGraph->setObjectName("chCommonGraph");
+  chCommonGraph->setZoomEnabled(false);
+  chCommonGraph->setPanMode(ui::ChartWidget::PanNone);
+  chCommonGraph->bottomAxis().setMinMax(0, 24);
+  chCommonGraph->bottomAxis().setIncrement(5);
+  chCommonGraph->leftAxis().setMinMax(0, 100);
+  chCommonGraph->leftAxis().setIncrement(20);
+  srCommVisA = &chCommonGraph->addSeries(ui::SeriesKind::FastLine, 1);
+  srCommVisB = &chCommonGraph->addSeries(ui::SeriesKind::FastLine, 2);
+  for (int x = 0; x <= 24; ++x) {
+    srCommVisA->addXY(x, 55 + 25 * std::sin(x / 3.5));
+    srCommVisB->addXY(x, 35 + 15 * std::cos(x / 2.5));
+  }
+  tlCommVis = &chCommonGraph->addCursor();
+  tlCommVis->setStyle(ui::CursorTool::Vertical);
+  tlCommVis->setSeries(srCommVisA);
+  tlCommVis->setPen(QPen(Qt::black, 2));
+  tlCommVis->setPosition(12, 0);
+  connect(chCommonGraph, &ui::ChartWidget::afterDraw, this, [this] { chCommonGraphAfterDraw(); });
+  connect(tlCommVis, &ui::CursorTool::changed, this, [this] { chCommonGraph->invalidate(); });
+
   grid->addWidget(graphs, 0, 0, 2, 1);
+  grid->addWidget(chCommonGraph, 0, 1);
   grid->addWidget(led, 1, 1);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(0, 1);
@@ -858,7 +887,38 @@ void TSettingsForm::ShowCommonVisuals() {
     d->SetColor(0, v.colours[ccDisplayAlert]);
     d->Invalidate();
   }
+  ShowSampleChart();
   GraphPop = false;
+}
+
+void TSettingsForm::ShowSampleChart() {
+  const TCommonVisualsPage& v = pages_.visuals;
+  ui::ChartWidget& chart = *chCommonGraph;
+  ui::SetChartElementColor(chart, 0, static_cast<int>(v.colours[ccBackground]));
+  ui::SetChartElementColor(chart, 1, static_cast<int>(v.colours[ccAxis]));
+  ui::SetChartElementColor(chart, 2, static_cast<int>(v.colours[ccGrid]));
+  ui::SetChartElementColor(chart, 3, static_cast<int>(v.colours[ccCursor]));
+  srCommVisA->setColor(ui::ToQColor(v.colours[ccSeriesA]));
+  srCommVisB->setColor(ui::ToQColor(v.colours[ccSeriesB]));
+  ui::SetChartElementColor(chart, 4, v.lineWidth);
+  ui::SetChartElementColor(chart, 5, v.cursorWidth);
+  chart.invalidate();
+}
+
+void TSettingsForm::chCommonGraphAfterDraw() {
+  const TCommonVisualsPage& v = pages_.visuals;
+  const double x = tlCommVis->xValue();
+  const int last = static_cast<int>(srCommVisA->count()) - 1;
+  const double y = chart::InterpolateSeries(*srCommVisA, 0, last, x, false);
+  if (std::isnan(y)) return;
+  const ui::ChartAxis& axis = chCommonGraph->bottomAxis();
+  const bool left = CursorLabelsLeft(x, axis.minimum(), axis.maximum());
+  ui::DrawChartMarker(*tlCommVis, x, y, Q(CursorLabelText(x, y)), left, true,
+                      ui::ToQColor(v.colours[ccBlnActiveBorder]), ui::ToQColor(v.colours[ccBlnActiveText]),
+                      ui::ToQColor(v.colours[ccBlnActiveBG]));
+  ui::DrawChartMarker(*tlCommVis, x, 40, Q(CursorLabelText(x, 40)), left, false,
+                      ui::ToQColor(v.colours[ccBlnInactiveBorder]), ui::ToQColor(v.colours[ccBlnInactiveText]),
+                      ui::ToQColor(v.colours[ccBlnInactiveBG]));
 }
 
 void TSettingsForm::GraphEdit(int colourIndex) {

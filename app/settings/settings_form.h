@@ -35,6 +35,9 @@ class QTabWidget;
 class QToolButton;
 
 namespace zk::ui {
+class ChartSeries;
+class ChartWidget;
+class CursorTool;
 class IChooser;
 class TDisplayArea;
 class TMultiDisplay;
@@ -72,6 +75,9 @@ class TSettingsForm : public ui::TCustomSettingsForm {
   // The two display previews of the Common Visuals page.
   ui::TMultiDisplay& ActiveDisplay() { return *MDISP; }
   ui::TMultiDisplay& InactiveDisplay() { return *MDISPdis; }
+  // The sample chart of the Common Visuals page and its cursor.
+  ui::ChartWidget& SampleChart() { return *chCommonGraph; }
+  ui::CursorTool& SampleCursor() { return *tlCommVis; }
 
  protected:
   void FormCreate() override;
@@ -98,6 +104,9 @@ class TSettingsForm : public ui::TCustomSettingsForm {
   void ShowCommonVisuals();
   void GraphEdit(int colourIndex);
   void UpdateVppLabel();
+  void ShowSampleChart();
+  // The two cursor labels, drawn after every paint of the sample chart.
+  void chCommonGraphAfterDraw();
 
   ui::IChooser* chooser_;
   std::vector<TOutputDevice> devices_;
@@ -153,6 +162,9 @@ class TSettingsForm : public ui::TCustomSettingsForm {
   std::array<QToolButton*, kCommonColourCount> colourButtons{};
   QSpinBox *edLineWidth, *edCursorWidth;
   ui::TDisplayArea *imgDisplay, *imgDisplayDis;
+  ui::ChartWidget* chCommonGraph;
+  ui::ChartSeries *srCommVisA, *srCommVisB;
+  ui::CursorTool* tlCommVis;
 };
 
 }  // namespace zk::app

@@ -23,6 +23,7 @@
 #include "app/settings/settings_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "ui/chart/chart_widget.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/display/multi_display.h"
@@ -416,6 +417,8 @@ TEST_F(SettingsForm, CommonVisualsColoursAndDefault) {
   w<QToolButton>("sbSeriesB")->click();
   w<QSpinBox>("edLineWidth")->setValue(9);  // kept inside 1 ... 5
   EXPECT_EQ(Collected(c).GRAPH_SeriesLineWidth, 5);
+  EXPECT_EQ(form->SampleChart().series(1).color(), QColor(0x00, 0x80, 0xFF));
+  EXPECT_EQ(form->SampleChart().series(0).pen().width(), 5);
   form->SetPage(spCommonVisuals);
   zk::test::saveSnapshot(*form, "settings", "common_visuals_colour_changed");
 
@@ -428,12 +431,54 @@ TEST_F(SettingsForm, CommonVisualsColoursAndDefault) {
   EXPECT_EQ(form->ActiveDisplay().BG(), kDefaultConfigData.DISPLAY_Background);
   EXPECT_EQ(form->ActiveDisplay().FG(), kDefaultConfigData.DISPLAY_Foreground);
   EXPECT_EQ(form->InactiveDisplay().GetColor(0), kDefaultConfigData.DISPLAY_Alert);
+  EXPECT_EQ(form->SampleChart().series(0).color(), ui::ToQColor(kDefaultConfigData.GRAPH_SeriesColorA));
+  EXPECT_EQ(form->SampleChart().backgroundColor(), ui::ToQColor(kDefaultConfigData.GRAPH_Background));
+  EXPECT_EQ(form->SampleCursor().pen().width(), kDefaultConfigData.GRAPH_ToolsLineWidth);
   EXPECT_EQ(ui::ButtonColor(w<QToolButton>("sbSeriesB")), ui::ToQColor(kDefaultConfigData.GRAPH_SeriesColorB));
   // The system colour of the background stays a system colour.
   EXPECT_EQ(out.GRAPH_Background, kDefaultConfigData.GRAPH_Background);
   EXPECT_EQ(w<QSpinBox>("edCursorWidth")->value(), 2);
   // Everything else the user had.
   EXPECT_EQ(out.TUNER_FREQ_MIN, c.TUNER_FREQ_MIN);
+}
+
+// Where the label boxes of the sample chart's cursor lie: the mean column
+// of the pixels in a box's fill colour against the cursor's column.
+TEST_F(SettingsForm, CursorLabelsSideOfTheCursor) {
+  TConfigData c = kDefaultConfigData;
+  form->PopulateSettings(&c);
+  form->SetPage(spCommonVisuals);
+  ui::ChartWidget& chart = form->SampleChart();
+  EXPECT_EQ(chart.bottomAxis().minimum(), 0);
+  EXPECT_EQ(chart.bottomAxis().maximum(), 24);
+  EXPECT_EQ(form->SampleCursor().xValue(), 12);
+  (void)form->grab();  // lays the dialog out
+  auto meanColumn = [](const QImage& img, QColor fill) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y) == fill) sum += x, ++n;
+    return n > 20 ? sum / n : -1.0;
+  };
+  const QColor active = ui::ToQColor(c.BLN_ActiveBGColor), inactive = ui::ToQColor(c.BLN_InactiveBGColor);
+  for (double x : {6.0, 12.0, 18.0}) {
+    form->SampleCursor().setPosition(x, 0);
+    chart.replotNow();
+    const QImage img = chart.grab().toImage();
+    const int cursorPx = chart.bottomAxis().calcPosValue(x);
+    const double a = meanColumn(img, active), b = meanColumn(img, inactive);
+    ASSERT_GE(a, 0) << x;
+    ASSERT_GE(b, 0) << x;
+    if (x > 12) {
+      EXPECT_LT(a, cursorPx) << x;
+      EXPECT_LT(b, cursorPx) << x;
+    } else {
+      EXPECT_GT(a, cursorPx) << x;
+      EXPECT_GT(b, cursorPx) << x;
+    }
+  }
+  zk::test::saveSnapshot(chart, "settings", "common_visuals_chart_cursor_right");
 }
 
 TEST_F(SettingsForm, WorkingCopiesAndDefaultOfTheManagers) {
