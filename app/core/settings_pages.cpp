@@ -70,8 +70,8 @@ std::vector<TOutputDevice> OutputDevicesOf(const audio::AudioDeviceList& list) {
 TEditRange OutputRateRange(const std::vector<TOutputDevice>& devices, int device) {
   if (!HasDevice(devices, device)) return kDesignedRateRange;
   const auto& d = devices[static_cast<size_t>(device)];
-  return {static_cast<double>(std::min(d.minRate, d.maxRate)), static_cast<double>(std::max(d.minRate, d.maxRate)),
-          0};
+  return {static_cast<double>(std::min(d.minRate, d.maxRate)),
+          static_cast<double>(std::max(d.minRate, d.maxRate)), 0};
 }
 
 std::string OutputRateLabel(const std::vector<TOutputDevice>& devices, int device) {
@@ -162,19 +162,30 @@ const std::vector<std::string>& DateTimeChoices(int field) {
   static const std::vector<std::string> order{"--", "Day", "Month", "Year"};
   static const std::vector<std::string> none;
   switch (field) {
-    case dtfTH: return hours;
-    case dtfTM: return minutes;
-    case dtfTS: return seconds;
-    case dtfTAMPM: return ampm;
-    case dtfTSEP: return timeSep;
-    case dtfDD: return day;
-    case dtfDM: return month;
-    case dtfDY: return year;
-    case dtfDSEP: return dateSep;
+    case dtfTH:
+      return hours;
+    case dtfTM:
+      return minutes;
+    case dtfTS:
+      return seconds;
+    case dtfTAMPM:
+      return ampm;
+    case dtfTSEP:
+      return timeSep;
+    case dtfDD:
+      return day;
+    case dtfDM:
+      return month;
+    case dtfDY:
+      return year;
+    case dtfDSEP:
+      return dateSep;
     case dtfDO1:
     case dtfDO2:
-    case dtfDO3: return order;
-    default: return none;
+    case dtfDO3:
+      return order;
+    default:
+      return none;
   }
 }
 
@@ -267,10 +278,14 @@ int StepIndexFor(int32_t step, int current) {
 
 int32_t StepForIndex(int index) {
   switch (index) {
-    case 0: return 10;
-    case 1: return 20;
-    case 2: return 50;
-    default: return -1;
+    case 0:
+      return 10;
+    case 1:
+      return 20;
+    case 2:
+      return 50;
+    default:
+      return -1;
   }
 }
 
@@ -402,7 +417,9 @@ void RestorePageDefaults(int page, const TConfigData& d, TConfigData& c, TPreset
       c.GRAPH_SeriesLineWidth = d.GRAPH_SeriesLineWidth;
       c.GRAPH_ToolsLineWidth = d.GRAPH_ToolsLineWidth;
       break;
-    case spSigApp: c.VisualValues = defaultVisualValues; break;
+    case spSigApp:
+      c.VisualValues = defaultVisualValues;
+      break;
     case spUnitsModes:
       c.APP_RDSMode = d.APP_RDSMode;
       c.APP_MPXUnits = d.APP_MPXUnits;
@@ -421,7 +438,9 @@ void RestorePageDefaults(int page, const TConfigData& d, TConfigData& c, TPreset
       c.BS_OnStartupStep = d.BS_OnStartupStep;
       c.BS_AutoOpenInfo = d.BS_AutoOpenInfo;
       break;
-    case spAntProfiles: c.AntennaManager = currentAntennas; break;
+    case spAntProfiles:
+      c.AntennaManager = currentAntennas;
+      break;
     case spTuner:
       c.TUNER_Space = d.TUNER_Space;
       c.TUNER_FREQ_MIN = d.TUNER_FREQ_MIN;
@@ -463,7 +482,8 @@ void RestorePageDefaults(int page, const TConfigData& d, TConfigData& c, TPreset
       c.SCH_BS_STEP = d.SCH_BS_STEP;
       c.SCH_BS_FAST = d.SCH_BS_FAST;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -199,10 +199,21 @@ struct TCommonColour {
 constexpr int kCommonColourCount = 15;
 const std::array<TCommonColour, kCommonColourCount>& CommonColours();
 enum : int {
-  ccBackground, ccGrid, ccAxis, ccSeriesA, ccSeriesB, ccCursor,
-  ccBlnInactiveBorder, ccBlnInactiveText, ccBlnInactiveBG,
-  ccBlnActiveBorder, ccBlnActiveText, ccBlnActiveBG,
-  ccDisplayBG, ccDisplayFG, ccDisplayAlert
+  ccBackground,
+  ccGrid,
+  ccAxis,
+  ccSeriesA,
+  ccSeriesB,
+  ccCursor,
+  ccBlnInactiveBorder,
+  ccBlnInactiveText,
+  ccBlnInactiveBG,
+  ccBlnActiveBorder,
+  ccBlnActiveText,
+  ccBlnActiveBG,
+  ccDisplayBG,
+  ccDisplayFG,
+  ccDisplayAlert
 };
 struct TCommonVisualsPage {
   // Stored colour words, kept as they are (a system colour stays one).

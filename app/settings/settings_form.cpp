@@ -60,7 +60,8 @@ QSpinBox* Spin(QWidget* parent, const char* name, const TEditRange& r, const QSt
   return e;
 }
 
-QDoubleSpinBox* DSpin(QWidget* parent, const char* name, const TEditRange& r, const QString& suffix, double step) {
+QDoubleSpinBox* DSpin(QWidget* parent, const char* name, const TEditRange& r, const QString& suffix,
+                      double step) {
   auto* e = new QDoubleSpinBox(parent);
   e->setObjectName(name);
   e->setDecimals(r.decimals);
@@ -99,7 +100,9 @@ void CheckId(QButtonGroup* g, int id) {
 }
 
 // An index outside the list shows no selection.
-void SelectIndex(QComboBox* c, int index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
+void SelectIndex(QComboBox* c, int index) {
+  c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+}
 
 // The Logs page's change boxes in bit order.
 struct ChangeBox {
@@ -137,7 +140,8 @@ constexpr std::array<DtCombo, 12> kDtCombos{{{"cbHours", "Hours"},
                                              {"cbDateOrd3", ""}}};
 
 int32_t& DtField(TCustomDateTimeFormat& f, int field) {
-  int32_t* fields[] = {&f.TH, &f.TM, &f.TS, &f.TAMPM, &f.TSEP, &f.DD, &f.DM, &f.DY, &f.DSEP, &f.DO1, &f.DO2, &f.DO3};
+  int32_t* fields[] = {&f.TH, &f.TM, &f.TS,   &f.TAMPM, &f.TSEP, &f.DD,
+                       &f.DM, &f.DY, &f.DSEP, &f.DO1,   &f.DO2,  &f.DO3};
   return *fields[field];
 }
 
@@ -199,6 +203,10 @@ void TSettingsForm::FormCreate() {
   MDISPdis->SetStereo(1);
   MDISPdis->SetEnabled(false);
   PopulateFrom(kDefaultConfigData);
+}
+
+void TSettingsForm::SetupPageButtonImages(const ui::ImageList& list) {
+  ui::ForEachControl(pcSettings, [&list](QWidget* w) { ui::SetupButtonImages(w, list); });
 }
 
 void TSettingsForm::SetOutputDevices(std::vector<TOutputDevice> devices) {
@@ -345,7 +353,8 @@ void TSettingsForm::BuildLogs(QTabWidget* pc) {
     kl->addWidget(changeBoxes[i], static_cast<int>(i % 6), static_cast<int>(i / 6));
     const uint32_t bit = 1u << i;
     connect(changeBoxes[i], &QCheckBox::toggled, this, [this, bit](bool on) {
-      if (!populating_) pages_.logs.changeBits = on ? (pages_.logs.changeBits | bit) : (pages_.logs.changeBits & ~bit);
+      if (!populating_)
+        pages_.logs.changeBits = on ? (pages_.logs.changeBits | bit) : (pages_.logs.changeBits & ~bit);
     });
   }
   grid->addWidget(kinds, 4, 0, 1, 3);
@@ -481,7 +490,8 @@ void TSettingsForm::BuildTuner(QTabWidget* pc) {
 
   QGroupBox* loud = Group(page, "Loudness");
   auto* ldl = new QFormLayout(loud);
-  ldl->addRow("Long Term Period", edLoudnessPeriod = Spin(loud, "edLoudnessPeriod", kLoudnessPeriodRange, " sec"));
+  ldl->addRow("Long Term Period",
+              edLoudnessPeriod = Spin(loud, "edLoudnessPeriod", kLoudnessPeriodRange, " sec"));
 
   QGroupBox* mpx = Group(page, "MPX Input");
   auto* mxl = new QFormLayout(mpx);
@@ -561,7 +571,8 @@ void TSettingsForm::BuildUnitsModes(QTabWidget* pc) {
   group("PILOT Units", {{"rbPILOTuKhz", "kHz", 1}, {"rbPILOTuPer", "%", 2}}, pilotUnitsGroup,
         &TUnitsPage::pilotUnits);
   group("RDS Units", {{"rbRDSuKhz", "kHz", 1}, {"rbRDSuPer", "%", 2}}, rdsUnitsGroup, &TUnitsPage::rdsUnits);
-  group("Speed Units", {{"rbSpeedKm", "Kilometers", 1}, {"rbSpeedMile", "Miles", 2}, {"rbSpeedKnot", "Knots", 0}},
+  group("Speed Units",
+        {{"rbSpeedKm", "Kilometers", 1}, {"rbSpeedMile", "Miles", 2}, {"rbSpeedKnot", "Knots", 0}},
         speedGroup, &TUnitsPage::speed);
   group("Geographic Coordinates",
         {{"rbGPSdms", QString::fromUtf8("degrees minutes seconds: 42°43′44″ N"), 1},
@@ -601,7 +612,8 @@ void TSettingsForm::BuildScheduler(QTabWidget* pc) {
   auto* grid = new QGridLayout(page);
   auto* top = new QFormLayout;
   top->addRow("Buffering Time", edSchBuffering = Spin(page, "edSchBuffering", kSchBufferingRange, " sec"));
-  top->addRow("Low Level Threshold", edSchLowLevel = DSpin(page, "edSchLowLevel", kSchLowLevelRange, " dBµV", 0.1));
+  top->addRow("Low Level Threshold",
+              edSchLowLevel = DSpin(page, "edSchLowLevel", kSchLowLevelRange, " dBµV", 0.1));
   grid->addLayout(top, 0, 0);
 
   QGroupBox* band = Group(page, "BandScan Parameters");
@@ -767,7 +779,8 @@ void TSettingsForm::DefaultSettings(int pageIndex) {
   // The dialog's present state, with the page's defaults laid over it, is
   // shown again: every other page keeps what the user left there, and the
   // record the caller passed stays untouched.
-  TConfigData scratch = LastPopulated() ? *static_cast<const TConfigData*>(LastPopulated()) : kDefaultConfigData;
+  TConfigData scratch =
+      LastPopulated() ? *static_cast<const TConfigData*>(LastPopulated()) : kDefaultConfigData;
   scratch.PresetManager = nullptr;
   scratch.AntennaManager = nullptr;
   scratch.VisualValues = nullptr;
@@ -917,8 +930,8 @@ void TSettingsForm::chCommonGraphAfterDraw() {
                       ui::ToQColor(v.colours[ccBlnActiveBorder]), ui::ToQColor(v.colours[ccBlnActiveText]),
                       ui::ToQColor(v.colours[ccBlnActiveBG]));
   ui::DrawChartMarker(*tlCommVis, x, 40, Q(CursorLabelText(x, 40)), left, false,
-                      ui::ToQColor(v.colours[ccBlnInactiveBorder]), ui::ToQColor(v.colours[ccBlnInactiveText]),
-                      ui::ToQColor(v.colours[ccBlnInactiveBG]));
+                      ui::ToQColor(v.colours[ccBlnInactiveBorder]),
+                      ui::ToQColor(v.colours[ccBlnInactiveText]), ui::ToQColor(v.colours[ccBlnInactiveBG]));
 }
 
 void TSettingsForm::GraphEdit(int colourIndex) {

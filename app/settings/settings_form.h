@@ -39,6 +39,7 @@ class ChartSeries;
 class ChartWidget;
 class CursorTool;
 class IChooser;
+class ImageList;
 class TDisplayArea;
 class TMultiDisplay;
 }  // namespace zk::ui
@@ -55,6 +56,10 @@ class TSettingsForm : public ui::TCustomSettingsForm {
   void PopulateSettings(void* config) override;
   void CollectSettings(void* config) override;
   void DefaultSettings(int pageIndex) override;
+
+  // Every button on the pages that names a picture (its "imageIndex"
+  // property) takes it from the program's shared button list.
+  void SetupPageButtonImages(const ui::ImageList& list);
 
   // The output device list, filled by the caller before PopulateSettings.
   void SetOutputDevices(std::vector<TOutputDevice> devices);
@@ -122,7 +127,8 @@ class TSettingsForm : public ui::TCustomSettingsForm {
 
   QTabWidget* pcSettings = nullptr;
   // General
-  QCheckBox *cbSoftAutoStart, *cbStartMinimized, *cbMinimizeToTray, *cbBackup, *cbClean, *cbArchLogs, *cbPower;
+  QCheckBox *cbSoftAutoStart, *cbStartMinimized, *cbMinimizeToTray, *cbBackup, *cbClean, *cbArchLogs,
+      *cbPower;
   QSpinBox *edCleanDays, *edArchDays;
   QComboBox* cbLanguages;
   QButtonGroup* csvGroup;

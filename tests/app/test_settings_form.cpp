@@ -27,6 +27,7 @@
 #include "ui/controls/control_helpers.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/display/multi_display.h"
+#include "ui/image_list.h"
 #include "ui/qcolor.h"
 
 namespace zk::app {
@@ -47,7 +48,9 @@ class ScriptedChooser : public ui::IChooser {
     colours.pop_front();
     return c;
   }
-  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override {
+    return std::nullopt;
+  }
   std::optional<QString> ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override {
     return std::nullopt;
   }
@@ -84,7 +87,8 @@ TEST(CustomSettingsForm, PageListButtonsAndDefault) {
   // The row reads OK, Default, Cancel from the left.
   f->show();
   EXPECT_LT(f->OkButton()->mapTo(f.get(), QPoint()).x(), f->DefaultButton()->mapTo(f.get(), QPoint()).x());
-  EXPECT_LT(f->DefaultButton()->mapTo(f.get(), QPoint()).x(), f->CancelButton()->mapTo(f.get(), QPoint()).x());
+  EXPECT_LT(f->DefaultButton()->mapTo(f.get(), QPoint()).x(),
+            f->CancelButton()->mapTo(f.get(), QPoint()).x());
   EXPECT_EQ(f->OkButton()->height(), 25);
   EXPECT_EQ(f->DefaultButton()->width(), 85);
 
@@ -231,17 +235,30 @@ TEST_F(SettingsForm, PagesAndControlNames) {
   EXPECT_EQ(form->windowTitle(), "Settings");
   QTabWidget* pc = w<QTabWidget>("pcSettings");
   ASSERT_EQ(pc->count(), kSettingsPageCount);
-  const char* pages[] = {"tabGeneral", "tabCommonVisuals", "tabSigApp", "tabUnitsModes", "tabBandScan", "tabAntProfiles",
-                         "tabTuner",   "tabPresets",       "tabOutput", "tabLogs",       "tabDT",       "tabScheduler"};
+  const char* pages[] = {"tabGeneral",  "tabCommonVisuals", "tabSigApp", "tabUnitsModes",
+                         "tabBandScan", "tabAntProfiles",   "tabTuner",  "tabPresets",
+                         "tabOutput",   "tabLogs",          "tabDT",     "tabScheduler"};
   for (int i = 0; i < kSettingsPageCount; ++i) EXPECT_EQ(pc->widget(i)->objectName(), pages[i]);
   EXPECT_EQ(pc->tabText(spDateTime), "Date / Time");
   EXPECT_EQ(form->PageList()->count(), kSettingsPageCount);
-  for (const char* name : {"cbSoftAutoStart", "edCleanDays", "rbCSVComma", "cbSoundDev", "lbOutSR", "tbVolume",
-                           "cbSaveRAWLog", "cbAF", "edTunerMin", "sp200odd", "edMPXInRef", "lbMPXInRefVPP",
-                           "sbBackground", "sbDisplAlert", "edLineWidth", "rbLoudnessLUFS", "cbBSStartStep",
-                           "edSchFrom", "btnSchFullRange", "cbFastBS", "edDTSep", "cbDateOrd3", "rbOrderTD"})
+  for (const char* name :
+       {"cbSoftAutoStart", "edCleanDays",  "rbCSVComma",  "cbSoundDev",     "lbOutSR",       "tbVolume",
+        "cbSaveRAWLog",    "cbAF",         "edTunerMin",  "sp200odd",       "edMPXInRef",    "lbMPXInRefVPP",
+        "sbBackground",    "sbDisplAlert", "edLineWidth", "rbLoudnessLUFS", "cbBSStartStep", "edSchFrom",
+        "btnSchFullRange", "cbFastBS",     "edDTSep",     "cbDateOrd3",     "rbOrderTD"})
     EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
   EXPECT_FALSE(OwnEnabled(w<QComboBox>("cbLanguages")));
+
+  // A page button that names a picture of the shared list shows it.
+  ui::ImageList list(8, 8);
+  QImage strip(32, 8, QImage::Format_RGB32);
+  strip.fill(Qt::blue);
+  ASSERT_EQ(list.addMasked(strip, QColor()), 0);
+  auto* full = w<QToolButton>("btnSchFullRange");
+  full->setProperty(ui::kImageIndexProperty, 0);
+  form->SetupPageButtonImages(list);
+  EXPECT_FALSE(full->icon().isNull());
+  EXPECT_TRUE(w<QToolButton>("sbGrid")->property(ui::kImageIndexProperty).isNull());
 }
 
 TEST_F(SettingsForm, PopulatedThenCollectedKeepsTheRecord) {
@@ -348,9 +365,9 @@ TEST_F(SettingsForm, DateTimePage) {
     EXPECT_FALSE(OwnEnabled(w<QWidget>(name))) << name;
   EXPECT_TRUE(OwnEnabled(w<QGroupBox>("grpTime")));
   EXPECT_TRUE(OwnEnabled(w<QGroupBox>("grpDate")));
-  EXPECT_EQ(ex->text(), QString::fromStdString(DateTimeExamples(form->Pages().dateTime,
-                                                                EncodeDateTime(2026, 3, 7, 9, 5, 3))
-                                                   .dateTime));
+  EXPECT_EQ(ex->text(),
+            QString::fromStdString(
+                DateTimeExamples(form->Pages().dateTime, EncodeDateTime(2026, 3, 7, 9, 5, 3)).dateTime));
   EXPECT_EQ(Collected(c).DT_USEDEF, 1);
   w<QRadioButton>("rbDTCustom")->click();
   EXPECT_TRUE(OwnEnabled(w<QWidget>("cbHours")));
@@ -381,7 +398,8 @@ TEST_F(SettingsForm, DefaultRestoresOnePageAndCancelKeepsTheRecord) {
   EXPECT_EQ(w<QComboBox>("cbHours")->currentIndex(), 1);
 
   // More defaults on other pages, then Cancel: the record never changed.
-  for (int page : {spTuner, spLogs, spDateTime, spScheduler, spOutput, spUnitsModes, spBandScan, spCommonVisuals}) {
+  for (int page :
+       {spTuner, spLogs, spDateTime, spScheduler, spOutput, spUnitsModes, spBandScan, spCommonVisuals}) {
     form->SetPage(page);
     form->DefaultButton()->click();
   }
@@ -425,7 +443,8 @@ TEST_F(SettingsForm, CommonVisualsColoursAndDefault) {
   // Default: all seventeen fields, and the samples show them.
   form->DefaultButton()->click();
   const TConfigData out = Collected(c);
-  for (const auto& col : CommonColours()) EXPECT_EQ(out.*(col.field), kDefaultConfigData.*(col.field)) << col.button;
+  for (const auto& col : CommonColours())
+    EXPECT_EQ(out.*(col.field), kDefaultConfigData.*(col.field)) << col.button;
   EXPECT_EQ(out.GRAPH_SeriesLineWidth, kDefaultConfigData.GRAPH_SeriesLineWidth);
   EXPECT_EQ(out.GRAPH_ToolsLineWidth, kDefaultConfigData.GRAPH_ToolsLineWidth);
   EXPECT_EQ(form->ActiveDisplay().BG(), kDefaultConfigData.DISPLAY_Background);
@@ -434,7 +453,8 @@ TEST_F(SettingsForm, CommonVisualsColoursAndDefault) {
   EXPECT_EQ(form->SampleChart().series(0).color(), ui::ToQColor(kDefaultConfigData.GRAPH_SeriesColorA));
   EXPECT_EQ(form->SampleChart().backgroundColor(), ui::ToQColor(kDefaultConfigData.GRAPH_Background));
   EXPECT_EQ(form->SampleCursor().pen().width(), kDefaultConfigData.GRAPH_ToolsLineWidth);
-  EXPECT_EQ(ui::ButtonColor(w<QToolButton>("sbSeriesB")), ui::ToQColor(kDefaultConfigData.GRAPH_SeriesColorB));
+  EXPECT_EQ(ui::ButtonColor(w<QToolButton>("sbSeriesB")),
+            ui::ToQColor(kDefaultConfigData.GRAPH_SeriesColorB));
   // The system colour of the background stays a system colour.
   EXPECT_EQ(out.GRAPH_Background, kDefaultConfigData.GRAPH_Background);
   EXPECT_EQ(w<QSpinBox>("edCursorWidth")->value(), 2);
@@ -519,14 +539,14 @@ TEST_F(SettingsForm, WorkingCopiesAndDefaultOfTheManagers) {
 
 TEST_F(SettingsForm, Snapshots) {
   const std::array<std::pair<int, const char*>, 9> pages{{{spGeneral, "general"},
-                                                         {spCommonVisuals, "common_visuals"},
-                                                         {spUnitsModes, "units_modes"},
-                                                         {spBandScan, "bandscan"},
-                                                         {spTuner, "tuner"},
-                                                         {spOutput, "output"},
-                                                         {spLogs, "logs"},
-                                                         {spDateTime, "date_time"},
-                                                         {spScheduler, "scheduler"}}};
+                                                          {spCommonVisuals, "common_visuals"},
+                                                          {spUnitsModes, "units_modes"},
+                                                          {spBandScan, "bandscan"},
+                                                          {spTuner, "tuner"},
+                                                          {spOutput, "output"},
+                                                          {spLogs, "logs"},
+                                                          {spDateTime, "date_time"},
+                                                          {spScheduler, "scheduler"}}};
   TConfigData def = kDefaultConfigData;
   TConfigData varied = VariedRecord();
   for (auto [record, suffix] : {std::pair{&def, "default"}, std::pair{&varied, "varied"}}) {

@@ -113,13 +113,15 @@ TEST(SettingsPages, DocumentedNormalisations) {
   const std::vector<Case> cases{
       {"language", [](TConfigData& c) { SetShortString(c.APP_Lang, "de"); },
        [](TConfigData& c) { SetShortString(c.APP_Lang, "en"); }},
-      {"delimiter", [](TConfigData& c) { c.CSV_Delimiter = 124; }, [](TConfigData& c) { c.CSV_Delimiter = 44; }},
+      {"delimiter", [](TConfigData& c) { c.CSV_Delimiter = 124; },
+       [](TConfigData& c) { c.CSV_Delimiter = 44; }},
       {"raw log bits", [](TConfigData& c) { c.LOG_RDSRAW = 0xF6; }, [](TConfigData& c) { c.LOG_RDSRAW = 2; }},
       {"summary bits", [](TConfigData& c) { c.LOG_RDSEXT = 6; }, [](TConfigData& c) { c.LOG_RDSEXT = 0; }},
       {"change 3", [](TConfigData& c) { c.LOG_RDSCHANGE = 3; }, [](TConfigData& c) { c.LOG_RDSCHANGE = 0; }},
       {"change kinds", [](TConfigData& c) { c.LOG_RDSCHANGE1 = 0xFFFFF801; },
        [](TConfigData& c) { c.LOG_RDSCHANGE1 = 1; }},
-      {"rf strength", [](TConfigData& c) { c.RFStrengthMode = 7; }, [](TConfigData& c) { c.RFStrengthMode = 0; }},
+      {"rf strength", [](TConfigData& c) { c.RFStrengthMode = 7; },
+       [](TConfigData& c) { c.RFStrengthMode = 0; }},
       {"rds mode", [](TConfigData& c) { c.APP_RDSMode = TRDSMode::modeUndefined; },
        [](TConfigData& c) { c.APP_RDSMode = TRDSMode::modeRDS; }},
       {"units below 2", [](TConfigData& c) { c.APP_PILOTUnits = TMPXUnit::mpxuUndefined; },
@@ -129,14 +131,17 @@ TEST(SettingsPages, DocumentedNormalisations) {
        [](TConfigData& c) { c.GPS_Coordinates = TGeoCoordNotation::gcnDegMinSec; }},
       {"space 25", [](TConfigData& c) { c.TUNER_Space = 25; }, [](TConfigData& c) { c.TUNER_Space = 100; }},
       {"sch step 15", [](TConfigData& c) { c.SCH_BS_STEP = 15; }, [](TConfigData& c) { c.SCH_BS_STEP = 20; }},
-      {"sch step 100", [](TConfigData& c) { c.SCH_BS_STEP = 100; }, [](TConfigData& c) { c.SCH_BS_STEP = 10; }},
+      {"sch step 100", [](TConfigData& c) { c.SCH_BS_STEP = 100; },
+       [](TConfigData& c) { c.SCH_BS_STEP = 10; }},
       {"startup step 0", [](TConfigData& c) { c.BS_OnStartupStep = 0; },
        [](TConfigData& c) { c.BS_OnStartupStep = 10; }},
       {"fast 2", [](TConfigData& c) { c.SCH_BS_FAST = 2; }, [](TConfigData& c) { c.SCH_BS_FAST = 0; }},
       {"system format 2", [](TConfigData& c) { c.DT_USEDEF = 2; }, [](TConfigData& c) { c.DT_USEDEF = 0; }},
-      {"edit ranges", [](TConfigData& c) { c.MAINT_CleanDays = 99, c.AU_VOLUME = 140, c.GRAPH_ToolsLineWidth = 0; },
+      {"edit ranges",
+       [](TConfigData& c) { c.MAINT_CleanDays = 99, c.AU_VOLUME = 140, c.GRAPH_ToolsLineWidth = 0; },
        [](TConfigData& c) { c.MAINT_CleanDays = 30, c.AU_VOLUME = 100, c.GRAPH_ToolsLineWidth = 1; }},
-      {"device beyond list", [](TConfigData& c) { c.AU_DEV_IDX = 7; }, [](TConfigData& c) { c.AU_DEV_IDX = 0; }},
+      {"device beyond list", [](TConfigData& c) { c.AU_DEV_IDX = 7; },
+       [](TConfigData& c) { c.AU_DEV_IDX = 0; }},
       {"device -1", [](TConfigData& c) { c.AU_DEV_IDX = -1; }, [](TConfigData& c) { c.AU_DEV_IDX = 0; }},
   };
   for (const auto& k : cases) {
@@ -193,8 +198,15 @@ TEST(SettingsPages, ReferenceLabelAndStepLists) {
     int32_t step;
     int current, index;
   };
-  for (const Case& k : std::vector<Case>{
-           {-5, 2, 0}, {10, 2, 0}, {11, 0, 1}, {15, 0, 1}, {20, 2, 1}, {21, 0, 2}, {50, 0, 2}, {51, 1, 1}, {100, 0, 0}})
+  for (const Case& k : std::vector<Case>{{-5, 2, 0},
+                                         {10, 2, 0},
+                                         {11, 0, 1},
+                                         {15, 0, 1},
+                                         {20, 2, 1},
+                                         {21, 0, 2},
+                                         {50, 0, 2},
+                                         {51, 1, 1},
+                                         {100, 0, 0}})
     EXPECT_EQ(StepIndexFor(k.step, k.current), k.index) << k.step;
   EXPECT_EQ(StepForIndex(-1), -1);
 }
@@ -241,14 +253,13 @@ TEST(SettingsPages, DateTimeExamplesMatchPython) {
   const TDateTimeExamples e = DateTimeExamples(p, moment, FormatSettings::english());
   zk::test::TempDir dir;
   int rc = -1;
-  const std::string py = zk::test::RunPython(
-      dir.path(),
-      "import datetime\n"
-      "m = datetime.datetime(2026, 3, 7, 9, 5, 3)\n"
-      "print(m.strftime('%H:%M:%S, %d-%m-%Y'))\n"
-      "print(m.strftime('%H:%M:%S'))\n"
-      "print(m.strftime('%d-%m-%Y'))\n",
-      {}, rc);
+  const std::string py = zk::test::RunPython(dir.path(),
+                                             "import datetime\n"
+                                             "m = datetime.datetime(2026, 3, 7, 9, 5, 3)\n"
+                                             "print(m.strftime('%H:%M:%S, %d-%m-%Y'))\n"
+                                             "print(m.strftime('%H:%M:%S'))\n"
+                                             "print(m.strftime('%d-%m-%Y'))\n",
+                                             {}, rc);
   if (rc < 0 || rc == 127) GTEST_SKIP() << "python3 is not available";
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(e.dateTime + "\n" + e.time + "\n" + e.date + "\n", py);
@@ -275,24 +286,25 @@ TEST(SettingsPages, DefaultTableTouchesOnlyItsPage) {
     const auto a = EncodeConfigData(v), b = EncodeConfigData(c);
     std::vector<std::string> names;
     for (const auto& f : layout)
-      if (!std::equal(a.begin() + f.offset, a.begin() + f.offset + f.width, b.begin() + f.offset)) names.push_back(f.name);
+      if (!std::equal(a.begin() + f.offset, a.begin() + f.offset + f.width, b.begin() + f.offset))
+        names.push_back(f.name);
     return names;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(changedFields(spGeneral), (V{"APP_AutoStart", "APP_StartMinimized", "MAINT_DoBackup", "MAINT_DoClean",
-                                         "MAINT_CleanDays", "MAINT_ArchLogs", "MAINT_ArchDays", "CSV_Delimiter",
-                                         "APP_DenyPowerEvents"}));
+  EXPECT_EQ(changedFields(spGeneral),
+            (V{"APP_AutoStart", "APP_StartMinimized", "MAINT_DoBackup", "MAINT_DoClean", "MAINT_CleanDays",
+               "MAINT_ArchLogs", "MAINT_ArchDays", "CSV_Delimiter", "APP_DenyPowerEvents"}));
   EXPECT_EQ(changedFields(spOutput), (V{"AU_DEV_IDX", "AU_OUT_SR", "AU_VOLUME"}));
-  EXPECT_EQ(changedFields(spLogs), (V{"LOG_RDSRAW", "LOG_RDSEXT", "LOG_RDSEXTTIME", "LOG_RDSCHANGE", "LOG_RDSCHANGE1"}));
+  EXPECT_EQ(changedFields(spLogs),
+            (V{"LOG_RDSRAW", "LOG_RDSEXT", "LOG_RDSEXTTIME", "LOG_RDSCHANGE", "LOG_RDSCHANGE1"}));
   EXPECT_EQ(changedFields(spDateTime), (V{"DT_USEDEF", "DT_FMT"}));
   EXPECT_EQ(changedFields(spBandScan), (V{"BS_OnStartup", "BS_OnStartupStep", "BS_AutoOpenInfo"}));
-  EXPECT_EQ(changedFields(spScheduler), (V{"SCH_LowLevelThreshold", "SCH_BufferingTime", "SCH_BS_START", "SCH_BS_END",
-                                           "SCH_BS_STEP", "SCH_BS_FAST"}));
+  EXPECT_EQ(changedFields(spScheduler), (V{"SCH_LowLevelThreshold", "SCH_BufferingTime", "SCH_BS_START",
+                                           "SCH_BS_END", "SCH_BS_STEP", "SCH_BS_FAST"}));
   EXPECT_EQ(changedFields(spCommonVisuals).size(), 17u);
   EXPECT_EQ(changedFields(spTuner).size(), 11u);
-  EXPECT_EQ(changedFields(spUnitsModes),
-            (V{"APP_RDSMode", "APP_MPXUnits", "APP_RDSUnits", "GPS_SpeedUnits", "GPS_Coordinates", "RFStrengthMode",
-               "APP_LOUDNESS_UNITS"}));
+  EXPECT_EQ(changedFields(spUnitsModes), (V{"APP_RDSMode", "APP_MPXUnits", "APP_RDSUnits", "GPS_SpeedUnits",
+                                            "GPS_Coordinates", "RFStrengthMode", "APP_LOUDNESS_UNITS"}));
   EXPECT_TRUE(changedFields(-1).empty());
   EXPECT_TRUE(changedFields(kSettingsPageCount).empty());
 }

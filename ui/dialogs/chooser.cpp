@@ -14,7 +14,8 @@ std::optional<TColor> TQtChooser::ChooseColor(QWidget* parent, TColor initial) {
   return FromQColor(c);
 }
 
-std::optional<QString> TQtChooser::ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) {
+std::optional<QString> TQtChooser::ChooseOpenFile(QWidget* parent, const QString& title,
+                                                  const QString& filter) {
   QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -24,8 +25,8 @@ std::optional<QString> TQtChooser::ChooseOpenFile(QWidget* parent, const QString
   return dialog.selectedFiles().first();
 }
 
-std::optional<QString> TQtChooser::ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
-                                                  const QString& fileName) {
+std::optional<QString> TQtChooser::ChooseSaveFile(QWidget* parent, const QString& title,
+                                                  const QString& filter, const QString& fileName) {
   QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   WireTypeChange(dialog, filter);

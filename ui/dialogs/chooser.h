@@ -19,7 +19,8 @@ class IChooser {
   virtual std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) = 0;
   // filter: "Description|pattern|Description|pattern...". Nothing when the
   // user cancelled.
-  virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+  virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title,
+                                                const QString& filter) = 0;
   virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
                                                 const QString& fileName) = 0;
 };
@@ -28,7 +29,8 @@ class IChooser {
 class TQtChooser : public IChooser {
  public:
   std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override;
-  std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+  std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title,
+                                        const QString& filter) override;
   std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
                                         const QString& fileName) override;
 };

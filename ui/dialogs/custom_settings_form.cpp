@@ -93,7 +93,8 @@ void TCustomSettingsForm::Init() {
 
   int widest = kListMin;
   const QFontMetrics fm(Flb->font());
-  for (int i = 0; i < Flb->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(Flb->item(i)->text()));
+  for (int i = 0; i < Flb->count(); ++i)
+    widest = std::max(widest, fm.horizontalAdvance(Flb->item(i)->text()));
   Flb->setFixedWidth(widest + 20);
 
   setTabOrder(Flb, Fpc ? static_cast<QWidget*>(Fpc) : panelBtn);
