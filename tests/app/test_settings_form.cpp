@@ -67,12 +67,15 @@ class ProbeForm : public ui::TCustomSettingsForm {
       pc = new QTabWidget(this);
       for (const auto& c : captions) pc->addTab(new QWidget, c);
       if (hiddenBefore >= 0) pc->setTabVisible(hiddenBefore, false);
+      // The heir's own handler, which the base replaces.
+      connect(pc, &QTabWidget::currentChanged, this, [this] { ++ownHandlerCalls; });
     }
     resize(400, 300);
   }
   void DefaultSettings(int pageIndex) override { defaults.push_back(pageIndex); }
   QTabWidget* pc = nullptr;
   std::vector<int> defaults;
+  int ownHandlerCalls = 0;
 };
 
 TEST(CustomSettingsForm, PageListButtonsAndDefault) {
@@ -108,6 +111,7 @@ TEST(CustomSettingsForm, PageListButtonsAndDefault) {
   f->SetPage(2);
   f->DefaultButton()->click();
   EXPECT_EQ(f->defaults, (std::vector<int>{0, 2}));
+  EXPECT_EQ(f->ownHandlerCalls, 0);
 
   f->HidePage(2);
   EXPECT_EQ(list->count(), 1);
