@@ -139,10 +139,76 @@ constexpr std::array<DtCombo, 12> kDtCombos{{{"cbHours", "Hours"},
                                              {"cbDateOrd2", ""},
                                              {"cbDateOrd3", ""}}};
 
-int32_t& DtField(TCustomDateTimeFormat& f, int field) {
-  int32_t* fields[] = {&f.TH, &f.TM, &f.TS,   &f.TAMPM, &f.TSEP, &f.DD,
-                       &f.DM, &f.DY, &f.DSEP, &f.DO1,   &f.DO2,  &f.DO3};
-  return *fields[field];
+// The format is a packed record: its fields are read and written by value,
+// never through a reference.
+int32_t GetDtField(const TCustomDateTimeFormat& f, int field) {
+  switch (field) {
+    case dtfTH:
+      return f.TH;
+    case dtfTM:
+      return f.TM;
+    case dtfTS:
+      return f.TS;
+    case dtfTAMPM:
+      return f.TAMPM;
+    case dtfTSEP:
+      return f.TSEP;
+    case dtfDD:
+      return f.DD;
+    case dtfDM:
+      return f.DM;
+    case dtfDY:
+      return f.DY;
+    case dtfDSEP:
+      return f.DSEP;
+    case dtfDO1:
+      return f.DO1;
+    case dtfDO2:
+      return f.DO2;
+    default:
+      return f.DO3;
+  }
+}
+
+void SetDtField(TCustomDateTimeFormat& f, int field, int32_t v) {
+  switch (field) {
+    case dtfTH:
+      f.TH = v;
+      break;
+    case dtfTM:
+      f.TM = v;
+      break;
+    case dtfTS:
+      f.TS = v;
+      break;
+    case dtfTAMPM:
+      f.TAMPM = v;
+      break;
+    case dtfTSEP:
+      f.TSEP = v;
+      break;
+    case dtfDD:
+      f.DD = v;
+      break;
+    case dtfDM:
+      f.DM = v;
+      break;
+    case dtfDY:
+      f.DY = v;
+      break;
+    case dtfDSEP:
+      f.DSEP = v;
+      break;
+    case dtfDO1:
+      f.DO1 = v;
+      break;
+    case dtfDO2:
+      f.DO2 = v;
+      break;
+    default:
+      f.DO3 = v;
+      break;
+  }
 }
 
 }  // namespace
@@ -395,7 +461,7 @@ void TSettingsForm::BuildDateTime(QTabWidget* pc) {
     (time ? tl : dl)->addRow(kDtCombos[f].label, dtCombos[f]);
     connect(dtCombos[f], &QComboBox::currentIndexChanged, this, [this, f](int index) {
       if (populating_ || index < 0) return;
-      DtField(pages_.dateTime.fmt, f) = index;
+      SetDtField(pages_.dateTime.fmt, f, index);
       DateTimeClick();
     });
   }
@@ -821,7 +887,8 @@ void TSettingsForm::ShowPages() {
   for (size_t i = 0; i < changeBoxes.size(); ++i) changeBoxes[i]->setChecked((p.logs.changeBits >> i) & 1u);
   // Date / Time
   CheckId(dtSourceGroup, p.dateTime.useSystem ? 1 : 0);
-  for (int f = 0; f < 12; ++f) SelectIndex(dtCombos[static_cast<size_t>(f)], DtField(pages_.dateTime.fmt, f));
+  for (int f = 0; f < 12; ++f)
+    SelectIndex(dtCombos[static_cast<size_t>(f)], GetDtField(pages_.dateTime.fmt, f));
   CheckId(dtOrderGroup, p.dateTime.fmt.DT_ORDER);
   edDTSep->setText(Q(p.dateTime.fmt.orderSeparator()));
   // Tuner
