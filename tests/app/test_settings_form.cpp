@@ -312,7 +312,12 @@ TEST_F(SettingsForm, EditsThroughTheControls) {
   EXPECT_EQ(out.SCH_BS_START, 88000);
   EXPECT_EQ(out.SCH_BS_END, 105000);
 
-  w<QDoubleSpinBox>("edTunerMin")->setValue(64.10);
+  // Typed as a user would: 64.10 MHz is stored as 64100 kHz.
+  auto* minEdit = w<QDoubleSpinBox>("edTunerMin");
+  minEdit->selectAll();
+  QTest::keyClicks(minEdit, "64.10");
+  QTest::keyClick(minEdit, Qt::Key_Enter);
+  EXPECT_EQ(minEdit->text(), "64.10 MHz");
   EXPECT_EQ(Collected(c).TUNER_FREQ_MIN, 64100);
 
   auto* ref = w<QDoubleSpinBox>("edMPXInRef");
