@@ -133,17 +133,17 @@ class BenchHost final : public ICampaignHost {
   explicit BenchHost(zk::ManualClock& c, zk::db::ICustomDataBaseModule* dm) : clock_(c), dm_(dm), rf_(100, c) {
     rf_.PutValue(55.0);
   }
-  TCampaignSettings& Settings() override { return settings_; }
+  zk::TConfigData& Settings() override { return settings_; }
   int GetLastFreq() override { return last_; }
   void SetFreq(int f) override { last_ = f; }
-  void SetSourceInput(TTunerSource s) override { settings_.TUNER_Source = s; }
+  void SetSourceInput(zk::TTunerSource s) override { settings_.TUNER_Source = s; }
   bool GetDSPConfig(zk::TFTDIConfig& c) override {
     c = dsp_;
     return true;
   }
   void SetDSPConfig(const zk::TFTDIConfig& c) override { dsp_ = c; }
-  void BandScan(TBandScanInnerCommand&) override {}
-  void AlertForm(TAlertFlags, TAlertFlags, TAlertFlags) override {}
+  void BandScan(zk::TBandScanInnerCommand&) override {}
+  void AlertForm(zk::TAlertFlagSet, zk::TAlertFlagSet, zk::TAlertFlagSet) override {}
   bool SchedulerOrReplay() override { return false; }
   const zk::TCustomSignalHistory* BandScanHistory() override { return nullptr; }
   const zk::TCustomSignalHistory* BandScanSmoothHistory() override { return nullptr; }
@@ -162,7 +162,7 @@ class BenchHost final : public ICampaignHost {
  private:
   zk::ManualClock& clock_;
   zk::db::ICustomDataBaseModule* dm_;
-  TCampaignSettings settings_;
+  zk::TConfigData settings_ = zk::kDefaultConfigData;
   zk::TFTDIConfig dsp_;
   int last_ = 9850;
   zk::TAvgPeak rf_;

@@ -94,7 +94,7 @@ std::string TCampaignController::StartCampaign() {
   running_ = true;
   view_.SetRunning(true);
   view_.SetStartEnabled(true);
-  host_.AlertForm(afgScheduler, 0, 0);
+  host_.AlertForm({afgScheduler}, {}, {});
   wantStart_ = true;
   wantResume_ = false;
   sch_.SetActive(true);
@@ -115,9 +115,9 @@ void TCampaignController::StopCampaign() {
   running_ = false;
   view_.SetRunning(false);
   TBandScanInnerCommand stop;
-  stop.CommandID = 3;
+  stop.CmdID = 3;
   host_.BandScan(stop);
-  host_.AlertForm(0, afgScheduler, 0);
+  host_.AlertForm({}, {afgScheduler}, {});
   wantStop_ = true;
 }
 
@@ -125,7 +125,7 @@ void TCampaignController::ResumeCampaign() {
   running_ = true;
   view_.SetRunning(true);
   view_.SetStartEnabled(true);
-  host_.AlertForm(afgScheduler, 0, 0);
+  host_.AlertForm({afgScheduler}, {}, {});
   wantStop_ = false;
   wantStart_ = false;
   wantResume_ = true;
@@ -134,7 +134,7 @@ void TCampaignController::ResumeCampaign() {
 
 void TCampaignController::RestoreOnClose() {
   if (!running_ && !restorePending_) return;
-  TCampaignSettings& s = host_.Settings();
+  TConfigData& s = host_.Settings();
   if (savedPrev_) {
     s.TUNER_Source = prevTunerSource_;
     s.TUNER_LastFreq = prevFreq_;
@@ -144,8 +144,8 @@ void TCampaignController::RestoreOnClose() {
 
 // --- broadcast ---
 
-void TCampaignController::AlertForm(TAlertFlags flags) {
-  if (flags & afgFreqChange) {
+void TCampaignController::AlertForm(TAlertFlagSet flags) {
+  if (flags.contains(afgFreqChange)) {
     sch_.ModifyPool([](TSchedulerDataPool& p) {
       p.FP.PI = p.FP.PTY = p.FP.TA = p.FP.TP = p.FP.MS = -1;
       for (int32_t& d : p.FP.DI) d = -1;
@@ -156,18 +156,18 @@ void TCampaignController::AlertForm(TAlertFlags flags) {
       p.VP.AFS.clear();
     });
   }
-  if ((flags & afgGlobalDisable) && sch_.Active()) {
+  if (flags.contains(afgGlobalDisable) && sch_.Active()) {
     logEvent(clUnexpectedStop);
     sch_.SetActive(false);
     view_.SetStartEnabled(false);
     StopCampaign();
   }
-  if (flags & afgSchedulerResume) ResumeCampaign();
-  if (flags & afgConfChange) view_.RepaintChart();
+  if (flags.contains(afgSchedulerResume)) ResumeCampaign();
+  if (flags.contains(afgConfChange)) view_.RepaintChart();
 }
 
 void TCampaignController::CheckBSCommand(const TBandScanInnerCommand& cmd) {
-  switch (cmd.CommandID) {
+  switch (cmd.CmdID) {
     case 0:
       bandScanFinished_ = false;
       view_.RepaintChart();
@@ -196,7 +196,7 @@ void TCampaignController::AddGPSData(const TGPSDataCollector& gps) {
     p.FP.Speed = gps.Speed();
     p.FP.HAccuracy = gps.HAccuracy();
   });
-  const TCampaignSettings& s = host_.Settings();
+  const TConfigData& s = host_.Settings();
   const std::string fmt = GPSCoordFormat(s.GPS_Coordinates);
   view_.SetText(TCampaignLabel::lbLat, FormatGPSCoord(gps.Lat(), fmt));
   view_.SetText(TCampaignLabel::lbLon, FormatGPSCoord(gps.Lon(), fmt));
@@ -246,7 +246,7 @@ void TCampaignController::AddRDSData(const rds::TRDSDataCollector& rds) {
 }
 
 void TCampaignController::Do_RSQ(const TZK2_RSQ& rsq, double) {
-  const TCampaignSettings& s = host_.Settings();
+  const TConfigData& s = host_.Settings();
   if (s.TUNER_Source == TTunerSource::tsrcMPX) return;
   const int32_t freq = int32_t(rsq.RSQ.FREQ) * 10;
   view_.SetText(TCampaignLabel::lbFreq, mhz(freq));
@@ -299,19 +299,19 @@ void TCampaignController::UpdateSignals() {
     int id;
     TCampaignLabel label;
     double FPart::*field;
-    TMPXUnit TCampaignSettings::*unit;
+    TMPXUnit TConfigData::*unit;
   };
   static constexpr Meter kMeters[] = {
-      {kMeterMPX, TCampaignLabel::lbMPX, &FPart::vMPX, &TCampaignSettings::APP_MPXUnits},
-      {kMeterRDS, TCampaignLabel::lbRDS, &FPart::vRDS, &TCampaignSettings::APP_RDSUnits},
-      {kMeterPILOT, TCampaignLabel::lbPILOT, &FPart::vPILOT, &TCampaignSettings::APP_PILOTUnits},
+      {kMeterMPX, TCampaignLabel::lbMPX, &FPart::vMPX, &TConfigData::APP_MPXUnits},
+      {kMeterRDS, TCampaignLabel::lbRDS, &FPart::vRDS, &TConfigData::APP_RDSUnits},
+      {kMeterPILOT, TCampaignLabel::lbPILOT, &FPart::vPILOT, &TConfigData::APP_PILOTUnits},
       {kMeterLEFT, TCampaignLabel::lbLEFT, &FPart::vLEFT, nullptr},
       {kMeterRIGHT, TCampaignLabel::lbRIGHT, &FPart::vRIGHT, nullptr},
       {kMeterMultipath, TCampaignLabel::lbMultipath, nullptr, nullptr},
       {kMeterQuality, TCampaignLabel::lbQuality, nullptr, nullptr},
   };
   const bool may = MayUpdateVisuals();
-  const TCampaignSettings& s = host_.Settings();
+  const TConfigData& s = host_.Settings();
   double values[std::size(kMeters)];
   bool have[std::size(kMeters)] = {};
   for (size_t i = 0; i < std::size(kMeters); ++i) {
@@ -346,7 +346,7 @@ void TCampaignController::UpdateSignals() {
 // --- the scheduler event ---
 
 void TCampaignController::logEvent(int32_t code) {
-  const TCampaignSettings& s = host_.Settings();
+  const TConfigData& s = host_.Settings();
   TCampaignLogContext ctx;
   ctx.Ident = ident_;
   ctx.LowLevelThreshold = s.SCH_LowLevelThreshold;
@@ -466,7 +466,7 @@ void TCampaignController::findPeaks() {
 }
 
 void TCampaignController::restoreDevice() {
-  TCampaignSettings& s = host_.Settings();
+  TConfigData& s = host_.Settings();
   if (savedPrev_) {
     host_.SetFreq(prevFreq_);
     host_.SetSourceInput(prevTunerSource_);
@@ -481,11 +481,11 @@ void TCampaignController::restoreDevice() {
   }
   savedPrev_ = savedIFBW_ = false;
   restorePending_ = false;
-  host_.AlertForm(0, 0, afgConfChange);
+  host_.AlertForm({}, {}, {afgConfChange});
 }
 
 void TCampaignController::guiRule(S state, S& next) {
-  TCampaignSettings& s = host_.Settings();
+  TConfigData& s = host_.Settings();
   const auto fix3 = [&] { return sch_.DataPool().FP.Fix == 3; };
   switch (state) {
     case S::ssIdle:
@@ -599,7 +599,7 @@ void TCampaignController::guiRule(S state, S& next) {
       // An old scan's completion must not end the wait for this one.
       bandScanFinished_ = false;
       TBandScanInnerCommand cmd;
-      cmd.CommandID = 0;
+      cmd.CmdID = 0;
       cmd.Start = s.SCH_BS_START;
       cmd.Stop = s.SCH_BS_END;
       cmd.Step = s.SCH_BS_STEP;
@@ -622,7 +622,7 @@ void TCampaignController::guiRule(S state, S& next) {
       if (elapsed() > kBandScanLimitMs) {
         next = S::ssBandScanStop;
         TBandScanInnerCommand stop;
-        stop.CommandID = 3;
+        stop.CmdID = 3;
         host_.BandScan(stop);
       }
       break;

@@ -62,7 +62,7 @@ class TCampaignController {
   void RestoreOnClose();
 
   // --- broadcast from the main window ---
-  void AlertForm(TAlertFlags flags);
+  void AlertForm(TAlertFlagSet flags);
   void CheckBSCommand(const TBandScanInnerCommand& cmd);
 
   // --- feeds ---

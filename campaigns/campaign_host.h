@@ -11,7 +11,10 @@
 #include <string>
 
 #include "campaigns/campaign_log.h"
+#include "core/alert_flags.h"
 #include "core/enums.h"
+#include "data/settings/config_data.h"
+#include "data/settings/inner_commands.h"
 #include "data/signal/avg_peak.h"
 #include "data/signal/history.h"
 #include "dsp/dsp_types.h"
@@ -22,53 +25,6 @@ class TRDSDataCollector;
 }
 
 namespace zk::campaigns {
-
-enum class TTunerSource : uint8_t { tsrcAntenna, tsrcMPX };
-
-// The fields of the application settings the campaign tab reads and writes.
-struct TCampaignSettings {
-  TTunerSource TUNER_Source = TTunerSource::tsrcAntenna;
-  int32_t TUNER_LastFreq = 9850;  // 10 kHz units
-  TIFBandwidth TUNER_IFBandwidth = ifbwWide;
-  int32_t TUNER_FREQ_MIN = 87500;  // kHz
-  int32_t TUNER_FREQ_MAX = 108000;
-  TRDSMode APP_RDSMode = TRDSMode::modeRDS;
-  TMPXUnit APP_MPXUnits = TMPXUnit::mpxuKHZ;
-  TMPXUnit APP_PILOTUnits = TMPXUnit::mpxuKHZ;
-  TMPXUnit APP_RDSUnits = TMPXUnit::mpxuKHZ;
-  int32_t GPS_SpeedUnits = 1;  // 0 knots, 1 km/h, 2 miles per hour
-  TGeoCoordNotation GPS_Coordinates = TGeoCoordNotation::gcnDecDeg;
-  double SCH_LowLevelThreshold = 20.0;  // dBuV
-  int32_t SCH_BufferingTime = 2;        // s
-  int32_t SCH_BS_START = 87500;         // kHz
-  int32_t SCH_BS_END = 108000;
-  int32_t SCH_BS_STEP = 100;
-  int32_t SCH_BS_FAST = 1;
-};
-
-// Alert flags the campaign tab raises, clears or reacts to (bit set).
-using TAlertFlags = uint32_t;
-inline constexpr TAlertFlags afgScheduler = 1u << 0;
-inline constexpr TAlertFlags afgGlobalDisable = 1u << 1;
-inline constexpr TAlertFlags afgSchedulerResume = 1u << 2;
-inline constexpr TAlertFlags afgConfChange = 1u << 3;
-inline constexpr TAlertFlags afgFreqChange = 1u << 4;
-inline constexpr TAlertFlags afgBandScan = 1u << 5;
-inline constexpr TAlertFlags afgBandScanStop = 1u << 6;
-inline constexpr TAlertFlags afgReplay = 1u << 7;
-
-// A band-scan command as the main window broadcasts it. Ids: 0 start,
-// 1 sweep to the device, 2 and 6 data, 3 stop, 4 finished, 7 clear.
-struct TBandScanInnerCommand {
-  int32_t CommandID = 0;
-  int32_t Start = 0, Stop = 0, Step = 0;  // kHz
-  int32_t SweepsRemaining = 1;
-  int32_t SweepsPerformed = 0;
-  int32_t FreqCount = 16;
-  int32_t MeasCount = 1;
-  bool Wide = false;
-  bool Fast = true;
-};
 
 // Meter ids of the signal store the campaign tab reads.
 enum : int {
@@ -90,8 +46,8 @@ class ICampaignHost {
  public:
   virtual ~ICampaignHost() = default;
 
-  // The live settings record: read and written in place.
-  virtual TCampaignSettings& Settings() = 0;
+  // The main window's live settings record: read and written in place.
+  virtual TConfigData& Settings() = 0;
   // The last confirmed tuned frequency, 10 kHz units.
   virtual int GetLastFreq() = 0;
   // Clamps to the tuner range, tunes and raises the one-shot afgFreqChange.
@@ -102,7 +58,7 @@ class ICampaignHost {
   virtual bool GetDSPConfig(TFTDIConfig& config) = 0;
   virtual void SetDSPConfig(const TFTDIConfig& config) = 0;
   virtual void BandScan(TBandScanInnerCommand& cmd) = 0;
-  virtual void AlertForm(TAlertFlags raiseHeld, TAlertFlags clearHeld, TAlertFlags oneShot) = 0;
+  virtual void AlertForm(TAlertFlagSet raiseHeld, TAlertFlagSet clearHeld, TAlertFlagSet oneShot) = 0;
   // A campaign or a replay runs.
   virtual bool SchedulerOrReplay() = 0;
   // The band-scan model: its main history (scan, average series), its

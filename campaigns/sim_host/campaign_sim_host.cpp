@@ -47,6 +47,14 @@ TCampaignSimHost::TCampaignSimHost(TCampaignSimHostOptions options)
   for (int id : {kMeterRF, kMeterMultipath}) aps_[id] = std::make_unique<TAvgPeak>(id, chain_.clock());
   lastFreq_ = int(opt_.StartKHz / 10);
   settings_.TUNER_LastFreq = lastFreq_;
+  // The program's defaults, but a campaign's band scan covers the simulated
+  // band quickly (one measurement a point at 100 kHz) and the simulated
+  // stations count from 20 dBuV.
+  settings_.SCH_LowLevelThreshold = 20.0;
+  settings_.SCH_BS_START = 87500;
+  settings_.SCH_BS_END = 108000;
+  settings_.SCH_BS_STEP = 100;
+  settings_.SCH_BS_FAST = 1;
   THostScript& s = chain_.Script();
   s.OnRsq = [this](const TZK2_RSQ& r) { onRsq(r); };
   s.OnRdsGroup = [this](const TRDSGroup& g, bool) { onRds(g); };
@@ -74,17 +82,17 @@ bool TCampaignSimHost::settled() { return ready_ && chain_.clock().nowMs() - set
 
 // --- broadcast ---
 
-void TCampaignSimHost::broadcast(TAlertFlags flags) {
-  if (flags & afgConfChange) ++confChanges_;
-  if (controller_ && flags) controller_->AlertForm(flags);
+void TCampaignSimHost::broadcast(TAlertFlagSet flags) {
+  if (flags.contains(afgConfChange)) ++confChanges_;
+  if (controller_ && !flags.empty()) controller_->AlertForm(flags);
 }
 
 void TCampaignSimHost::broadcastScan(const TBandScanInnerCommand& cmd) {
   if (controller_) controller_->CheckBSCommand(cmd);
 }
 
-void TCampaignSimHost::AlertForm(TAlertFlags raiseHeld, TAlertFlags clearHeld, TAlertFlags oneShot) {
-  held_ = (held_ | raiseHeld) & ~clearHeld;
+void TCampaignSimHost::AlertForm(TAlertFlagSet raiseHeld, TAlertFlagSet clearHeld, TAlertFlagSet oneShot) {
+  held_ = (held_ | raiseHeld) - clearHeld;
   broadcast(raiseHeld | oneShot);
 }
 
@@ -96,7 +104,7 @@ void TCampaignSimHost::SetFreq(int freq10k) {
   settledFromMs_ = chain_.clock().nowMs();
   for (auto& [id, ap] : aps_) ap->Clear();
   rds_.Clear();
-  AlertForm(0, 0, afgFreqChange);
+  AlertForm({}, {}, {afgFreqChange});
 }
 
 void TCampaignSimHost::SetSourceInput(TTunerSource source) {
@@ -114,13 +122,13 @@ void TCampaignSimHost::SetDSPConfig(const TFTDIConfig& config) { chain_.Conn().S
 
 void TCampaignSimHost::BandScan(TBandScanInnerCommand& cmd) {
   if (!ready_) return;
-  switch (cmd.CommandID) {
+  switch (cmd.CmdID) {
     case 0: {
       char buf[96];
       std::snprintf(buf, sizeof buf, "Band Scan: %.2f - %.2f MHz", cmd.Start / 1000.0, cmd.Stop / 1000.0);
       log_.push_back(buf);
-      held_ |= afgBandScan;
-      held_ &= ~afgBandScanStop;
+      held_.insert(afgBandScan);
+      held_.erase(afgBandScanStop);
       scan_.Clear();
       smooth_.Clear();
       scanPeaks_.Clear();
@@ -130,15 +138,15 @@ void TCampaignSimHost::BandScan(TBandScanInnerCommand& cmd) {
       req.StartKHz = uint32_t(cmd.Start);
       req.StopKHz = uint32_t(cmd.Stop);
       req.StepKHz = uint32_t(scanStepKHz_);
-      req.FreqCount = uint8_t(cmd.FreqCount);
-      req.MeasCount = uint8_t(cmd.MeasCount);
+      req.FreqCount = cmd.FreqCount;
+      req.MeasCount = cmd.MeasCount;
       req.SweepsRemaining = cmd.SweepsRemaining;
       req.Wide = cmd.Wide;
       req.Fast = cmd.Fast;
       chain_.Conn().AddCQCommand(zk2cmd::BandScanFor(SetupInfo().FirmwareVersion, req), kCQExpectAnswer);
       scanRunning_ = true;
       TBandScanInnerCommand sweep = cmd;
-      sweep.CommandID = 1;
+      sweep.CmdID = 1;
       broadcastScan(sweep);
       break;
     }
@@ -147,7 +155,7 @@ void TCampaignSimHost::BandScan(TBandScanInnerCommand& cmd) {
       scanRunning_ = false;
       log_.push_back("Band Scan Stopped");
       chain_.Conn().AddCQCommand(std::vector<uint8_t>{zk2op::BandScanStop}, kCQExpectAnswer);
-      held_ &= ~afgBandScan;
+      held_.erase(afgBandScan);
       broadcastScan(cmd);
       break;
     case 7:
@@ -208,16 +216,16 @@ void TCampaignSimHost::onScanBlock(const std::optional<TZK2BandScanBlock>& block
     scan_.UpdateValue(x, y, last, last && block->LastBlock);
   }
   TBandScanInnerCommand data;
-  data.CommandID = 6;
+  data.CmdID = 6;
   broadcastScan(data);
   if (!block->LastBlock) return;
   scanRunning_ = false;
   log_.push_back("Band Scan Finished");
   scanPeaks_.CalcPeaksA(scan_, TSignalType::stAverage, scanStepKHz_, 10.0, TPeakFindMode::pfmAutoRef, 0.0);
   scanPeaks_.FillSmooth(smooth_);
-  held_ = (held_ & ~afgBandScan) | afgBandScanStop;
+  held_.erase(afgBandScan).insert(afgBandScanStop);
   TBandScanInnerCommand fin;
-  fin.CommandID = 4;
+  fin.CmdID = 4;
   broadcastScan(fin);
 }
 
@@ -228,9 +236,9 @@ void TCampaignSimHost::onStatus(TConnAStatus s) {
   scanRunning_ = false;
   if (!wasReady) return;
   // The device is gone: a running campaign resumes once it is back.
-  remembered_ = (held_ & afgScheduler) ? afgSchedulerResume : 0;
-  held_ = 0;
-  broadcast(afgGlobalDisable);
+  remembered_ = held_.contains(afgScheduler) ? TAlertFlagSet{afgSchedulerResume} : TAlertFlagSet{};
+  held_.clear();
+  broadcast({afgGlobalDisable});
 }
 
 void TCampaignSimHost::onReady() {
@@ -243,9 +251,9 @@ void TCampaignSimHost::onReady() {
   TFTDIConfig cfg = chain_.Conn().Config();
   cfg.IFBandwidth = settings_.TUNER_IFBandwidth;
   chain_.Conn().SetConfig(cfg);
-  const TAlertFlags again = remembered_;
-  remembered_ = 0;
-  if (again) broadcast(again);
+  const TAlertFlagSet again = remembered_;
+  remembered_.clear();
+  if (!again.empty()) broadcast(again);
 }
 
 // --- averagers, identity ---

@@ -61,7 +61,7 @@ class TCampaignSimHost final : public ICampaignHost {
   THostChain& Chain() { return chain_; }
   Clock& clock() { return chain_.clock(); }
   bool Ready() const { return ready_; }
-  TAlertFlags Held() const { return held_; }
+  TAlertFlagSet Held() const { return held_; }
   const std::vector<std::string>& Log() const { return log_; }
   int ConfChanges() const { return confChanges_; }
   db::TDBMFB& Database() { return *dbm_; }
@@ -75,15 +75,15 @@ class TCampaignSimHost final : public ICampaignHost {
   void Plug();
 
   // --- ICampaignHost ---
-  TCampaignSettings& Settings() override { return settings_; }
+  TConfigData& Settings() override { return settings_; }
   int GetLastFreq() override { return lastFreq_; }
   void SetFreq(int freq10k) override;
   void SetSourceInput(TTunerSource source) override;
   bool GetDSPConfig(TFTDIConfig& config) override;
   void SetDSPConfig(const TFTDIConfig& config) override;
   void BandScan(TBandScanInnerCommand& cmd) override;
-  void AlertForm(TAlertFlags raiseHeld, TAlertFlags clearHeld, TAlertFlags oneShot) override;
-  bool SchedulerOrReplay() override { return (held_ & (afgScheduler | afgReplay)) != 0; }
+  void AlertForm(TAlertFlagSet raiseHeld, TAlertFlagSet clearHeld, TAlertFlagSet oneShot) override;
+  bool SchedulerOrReplay() override { return held_.intersects({afgScheduler, afgReplay}); }
   const TCustomSignalHistory* BandScanHistory() override { return &scan_; }
   const TCustomSignalHistory* BandScanSmoothHistory() override { return &smooth_; }
   TSignalType BandScanOnSignal() override { return TSignalType::stAverage; }
@@ -99,7 +99,7 @@ class TCampaignSimHost final : public ICampaignHost {
   db::ICustomDataBaseModule* DM() override { return dbm_.get(); }
 
  private:
-  void broadcast(TAlertFlags flags);
+  void broadcast(TAlertFlagSet flags);
   void broadcastScan(const TBandScanInnerCommand& cmd);
   bool settled();
   void onRsq(const TZK2_RSQ& r);
@@ -114,7 +114,7 @@ class TCampaignSimHost final : public ICampaignHost {
   THostChain chain_;
   std::unique_ptr<db::TDBMFB> dbm_;
   TCampaignController* controller_ = nullptr;
-  TCampaignSettings settings_;
+  TConfigData settings_ = kDefaultConfigData;
   rds::TRDSDataCollector rds_;
   TGPSDataCollector gps_;
   std::map<int, std::unique_ptr<TAvgPeak>> aps_;
@@ -127,8 +127,8 @@ class TCampaignSimHost final : public ICampaignHost {
   int64_t settledFromMs_ = 0;
   bool ready_ = false;
   bool everReady_ = false;
-  TAlertFlags held_ = 0;
-  TAlertFlags remembered_ = 0;
+  TAlertFlagSet held_;
+  TAlertFlagSet remembered_;
   int confChanges_ = 0;
   std::vector<std::string> log_;
 };

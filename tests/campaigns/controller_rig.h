@@ -54,12 +54,21 @@ class RecordingView final : public ICampaignStatusView {
 };
 
 struct AlertCall {
-  TAlertFlags raise, clear, oneShot;
+  TAlertFlagSet raise, clear, oneShot;
 };
 
 class RecordingHost final : public ICampaignHost {
  public:
   explicit RecordingHost(ManualClock& clock) : clock_(clock) {
+    // The program's defaults with the values these tests are written around.
+    settings.TUNER_LastFreq = lastFreq;
+    settings.TUNER_FREQ_MIN = 87500;
+    settings.GPS_Coordinates = TGeoCoordNotation::gcnDecDeg;
+    settings.SCH_LowLevelThreshold = 20.0;
+    settings.SCH_BufferingTime = 2;
+    settings.SCH_BS_START = 87500;
+    settings.SCH_BS_STEP = 100;
+    settings.SCH_BS_FAST = 1;
     AddAP(kMeterRF);
   }
   // An averager whose average is the last value put in.
@@ -70,13 +79,13 @@ class RecordingHost final : public ICampaignHost {
     ap->SetA2(0.0);
     return *ap;
   }
-  TCampaignSettings& Settings() override { return settings; }
+  TConfigData& Settings() override { return settings; }
   int GetLastFreq() override { return lastFreq; }
   void SetFreq(int f) override {
     setFreqCalls.push_back({f, clock_.nowMs()});
     if (confirmTunes && f * 10 >= settings.TUNER_FREQ_MIN && f * 10 <= settings.TUNER_FREQ_MAX) lastFreq = f;
-    alerts.push_back({0, 0, afgFreqChange});
-    if (controller) controller->AlertForm(afgFreqChange);
+    alerts.push_back({{}, {}, {afgFreqChange}});
+    if (controller) controller->AlertForm({afgFreqChange});
     tunedAtMs = clock_.nowMs();
   }
   void SetSourceInput(TTunerSource s) override {
@@ -93,24 +102,24 @@ class RecordingHost final : public ICampaignHost {
     ++dspWrites;
   }
   void BandScan(TBandScanInnerCommand& cmd) override {
-    scanCommands.push_back(cmd.CommandID);
-    if (cmd.CommandID == 0) {
+    scanCommands.push_back(cmd.CmdID);
+    if (cmd.CmdID == 0) {
       scanRunning = true;
       history.Clear();
       for (int32_t f = cmd.Start; f <= cmd.Stop; f += cmd.Step) history.UpdateValue(f, LevelAt(f), false, false);
       history.UpdateValue(cmd.Stop, LevelAt(cmd.Stop), true, true);
       scanEndAtMs = loseScanEnd ? -1 : clock_.nowMs() + scanMs;
       if (controller) controller->CheckBSCommand(cmd);
-    } else if (cmd.CommandID == 3 && scanRunning) {
+    } else if (cmd.CmdID == 3 && scanRunning) {
       scanRunning = false;
       if (controller) controller->CheckBSCommand(cmd);
     }
   }
-  void AlertForm(TAlertFlags r, TAlertFlags c, TAlertFlags o) override {
+  void AlertForm(TAlertFlagSet r, TAlertFlagSet c, TAlertFlagSet o) override {
     alerts.push_back({r, c, o});
-    held = (held | r) & ~c;
+    held = (held | r) - c;
   }
-  bool SchedulerOrReplay() override { return held & afgScheduler; }
+  bool SchedulerOrReplay() override { return held.contains(afgScheduler); }
   const TCustomSignalHistory* BandScanHistory() override { return &history; }
   const TCustomSignalHistory* BandScanSmoothHistory() override { return &history; }
   TSignalType BandScanOnSignal() override { return TSignalType::stAverage; }
@@ -154,14 +163,14 @@ class RecordingHost final : public ICampaignHost {
       scanRunning = false;
       scanEndAtMs = -1;
       TBandScanInnerCommand fin;
-      fin.CommandID = 4;
+      fin.CmdID = 4;
       if (controller) controller->CheckBSCommand(fin);
     }
   }
 
-  int CountAlerts(TAlertFlags oneShot) const {
+  int CountAlerts(TAlertFlag oneShot) const {
     int n = 0;
-    for (const auto& a : alerts) n += (a.oneShot & oneShot) ? 1 : 0;
+    for (const auto& a : alerts) n += a.oneShot.contains(oneShot) ? 1 : 0;
     return n;
   }
 
@@ -170,7 +179,7 @@ class RecordingHost final : public ICampaignHost {
     int64_t atMs;
   };
   ManualClock& clock_;
-  TCampaignSettings settings;
+  TConfigData settings = kDefaultConfigData;
   TCampaignController* controller = nullptr;
   std::map<int32_t, WorldStation> world;
   std::map<int, std::unique_ptr<TAvgPeak>> aps;
@@ -190,7 +199,7 @@ class RecordingHost final : public ICampaignHost {
   double startDate = EncodeDateTime(2027, 1, 1, 12, 0, 0);
   TFTDIConfig dsp;
   int dspWrites = 0;
-  TAlertFlags held = 0;
+  TAlertFlagSet held;
   std::vector<Tune> setFreqCalls;
   std::vector<TTunerSource> inputCalls;
   std::vector<int> scanCommands;

@@ -29,7 +29,7 @@ TEST(CampaignControllerTest, CheckCampaignRefusesAnEmptySelectionAndAnEmptyCampa
   EXPECT_EQ(r.ctl->StartClick(), "Campaign is Empty!\r\nPlease define Tasks.");
   EXPECT_FALSE(r.ctl->Running());
   EXPECT_FALSE(r.sch.Active());
-  EXPECT_EQ(r.host.held, 0u);
+  EXPECT_TRUE(r.host.held.empty());
 }
 
 TEST(CampaignControllerTest, FrequencyCampaignLogsSetupThenOneRecordPerTask) {
@@ -38,7 +38,7 @@ TEST(CampaignControllerTest, FrequencyCampaignLogsSetupThenOneRecordPerTask) {
   r.addCampaign(TCampaignType::cmptFreq, {{98500, 2}, {103200, 2}});
   ASSERT_EQ(r.ctl->StartCampaign(), "");
   EXPECT_TRUE(r.view.running);
-  EXPECT_TRUE(r.host.held & afgScheduler);
+  EXPECT_TRUE(r.host.held.contains(afgScheduler));
   EXPECT_EQ(r.ctl->Identifier(), "010127_120000");
   r.runTicks(300);
   ASSERT_GE(r.codes.size(), 4u);
@@ -276,7 +276,7 @@ TEST(CampaignControllerTest, RequestPrecedenceStopWins) {
     r.ctl->StartCampaign();
     r.tick();
     EXPECT_EQ(r.sch.State(), S::ssPrepare);
-    r.ctl->AlertForm(afgGlobalDisable);
+    r.ctl->AlertForm({afgGlobalDisable});
     r.ctl->ResumeCampaign();
     r.tick();
     EXPECT_EQ(r.sch.State(), S::ssResume);  // resume cancels the deferred stop
@@ -320,7 +320,7 @@ TEST(CampaignControllerTest, BandScanClearsAStaleFinishedFlag) {
   r.ctl->StartCampaign();
   ASSERT_TRUE(r.runUntil(S::ssCheckFreq));
   TBandScanInnerCommand fin;
-  fin.CommandID = 4;
+  fin.CmdID = 4;
   r.ctl->CheckBSCommand(fin);  // a scan of the band-scan tab finished
   EXPECT_TRUE(r.ctl->BandScanFinished());
   r.runTicks(5);
@@ -348,7 +348,7 @@ TEST(CampaignControllerTest, StopRestoresFrequencyInputAndBandwidthOnce) {
   EXPECT_EQ(r.host.settings.TUNER_IFBandwidth, ifbw200);
   EXPECT_EQ(r.host.dsp.IFBandwidth, ifbw200);
   EXPECT_EQ(r.host.CountAlerts(afgConfChange), 1);
-  EXPECT_FALSE(r.host.held & afgScheduler);
+  EXPECT_FALSE(r.host.held.contains(afgScheduler));
   EXPECT_TRUE(r.sch.Active());  // idles after a normal stop
 }
 
@@ -385,15 +385,15 @@ TEST(CampaignControllerTest, UnexpectedStopThenResumeContinuesWithTheNextTask) {
   r.ctl->StartCampaign();
   ASSERT_TRUE(r.runUntil(S::ssSave));
   ASSERT_EQ(r.sch.TaskIdx(), 0);
-  r.ctl->AlertForm(afgGlobalDisable);
+  r.ctl->AlertForm({afgGlobalDisable});
   EXPECT_EQ(r.codes.back(), clUnexpectedStop);
   EXPECT_FALSE(r.sch.Active());
   EXPECT_FALSE(r.view.startEnabled);
-  EXPECT_FALSE(r.host.held & afgScheduler);
+  EXPECT_FALSE(r.host.held.contains(afgScheduler));
   r.runTicks(10);
   EXPECT_EQ(r.codes.back(), clUnexpectedStop);
   EXPECT_TRUE(r.host.setFreqCalls.size() == 1);  // no restoring while inactive
-  r.ctl->AlertForm(afgSchedulerResume);
+  r.ctl->AlertForm({afgSchedulerResume});
   EXPECT_TRUE(r.view.startEnabled);
   ASSERT_TRUE(r.runUntil(S::ssSave));
   const std::vector<int32_t> tail(r.codes.end() - 3, r.codes.end());
@@ -410,7 +410,7 @@ TEST(CampaignControllerTest, StartAfterAnUnexpectedStopRestoresFirst) {
   r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}});
   r.ctl->StartCampaign();
   ASSERT_TRUE(r.runUntil(S::ssObserving));
-  r.ctl->AlertForm(afgGlobalDisable);
+  r.ctl->AlertForm({afgGlobalDisable});
   r.states.clear();
   r.ctl->StartCampaign();
   r.runTicks(6);
@@ -537,7 +537,7 @@ TEST(CampaignFeedsTest, FreqChangeResetsTheRDSFields) {
   EXPECT_EQ(r.sch.DataPool().FP.PI, 0xD3C2);
   EXPECT_EQ(r.view.Text(L::lbPI), "D3C2");
   r.sch.ModifyPool([](TSchedulerDataPool& p) { p.FP.vRF = 42.0; });
-  r.ctl->AlertForm(afgFreqChange);
+  r.ctl->AlertForm({afgFreqChange});
   const TSchedulerDataPool p = r.sch.DataPool();
   EXPECT_EQ(p.FP.PI, -1);
   EXPECT_EQ(p.FP.PTY, -1);
@@ -554,13 +554,13 @@ TEST(CampaignFeedsTest, PeaksOfAScanWhileInactiveAndTheIdentityOfATunedPeak) {
   r.host.world[95700] = {0xD311, 55.0};
   r.host.world[101100] = {0x1234, 50.0};
   TBandScanInnerCommand start;
-  start.CommandID = 0;
+  start.CmdID = 0;
   start.Start = 87500;
   start.Stop = 108000;
   start.Step = 100;
   r.host.BandScan(start);
   TBandScanInnerCommand fin;
-  fin.CommandID = 4;
+  fin.CmdID = 4;
   r.ctl->CheckBSCommand(fin);
   TCustomPeakFinder& pf = r.ctl->PeakFinder();
   ASSERT_EQ(pf.PeakCount(), 2);

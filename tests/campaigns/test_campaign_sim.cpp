@@ -256,7 +256,7 @@ TEST(CampaignSimTest, StartAfterAnUnexpectedStopRestoresFirst) {
   r.addCampaign(TCampaignType::cmptFreq, {{103200, 1}});
   r.ctl->StartCampaign();
   ASSERT_TRUE(r.runUntilCode(clTask));
-  r.ctl->AlertForm(afgGlobalDisable);  // as the main window on a device loss
+  r.ctl->AlertForm({afgGlobalDisable});  // as the main window on a device loss
   ASSERT_EQ(r.codes.back(), clUnexpectedStop);
   r.states.clear();
   r.ctl->StartCampaign();

@@ -405,7 +405,9 @@ TEST(SchedulerThread, TenThousandTicksWithTheGuiOnAnotherThread) {
     // The feeds write the pool while the thread reads it in ssSave.
     sch.ModifyPool([&](TSchedulerDataPool& p) { p.FP.Freq = int32_t(98000 + (++pool % 2) * 1000); });
     (void)sch.DataPool();
-    if (TCampaign* bound = sch.ActiveCampaign()) EXPECT_EQ(bound, c);
+    if (TCampaign* bound = sch.ActiveCampaign()) {
+      EXPECT_EQ(bound, c);
+    }
     invoker.runPending();
     clock.advanceMs(100);
     std::this_thread::yield();
