@@ -3,6 +3,7 @@
 // each mapping, and the Default table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -140,6 +141,10 @@ TEST(SettingsPages, DocumentedNormalisations) {
       {"edit ranges",
        [](TConfigData& c) { c.MAINT_CleanDays = 99, c.AU_VOLUME = 140, c.GRAPH_ToolsLineWidth = 0; },
        [](TConfigData& c) { c.MAINT_CleanDays = 30, c.AU_VOLUME = 100, c.GRAPH_ToolsLineWidth = 1; }},
+      {"reference not a number", [](TConfigData& c) { c.TUNER_MPX_INPUT_FEF = std::nan(""); },
+       [](TConfigData& c) { c.TUNER_MPX_INPUT_FEF = -10.0; }},
+      {"low level below range", [](TConfigData& c) { c.SCH_LowLevelThreshold = 5.25; },
+       [](TConfigData& c) { c.SCH_LowLevelThreshold = 10.0; }},
       {"device beyond list", [](TConfigData& c) { c.AU_DEV_IDX = 7; },
        [](TConfigData& c) { c.AU_DEV_IDX = 0; }},
       {"device -1", [](TConfigData& c) { c.AU_DEV_IDX = -1; }, [](TConfigData& c) { c.AU_DEV_IDX = 0; }},
