@@ -249,6 +249,9 @@ void TPrintPreviewForm1::buildUi() {
   auto* column = new QVBoxLayout(columnWidget);
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(4);
+  // Opened panels make the column longer and let it scroll; they never
+  // squeeze each other.
+  column->setSizeConstraint(QLayout::SetMinimumSize);
   scroll->setWidget(columnWidget);
   top->addWidget(scroll);
   QWidget* cw = columnWidget;
