@@ -11,21 +11,23 @@ void BuildPrintInfoTable(TPPCTable& table, const TPrintInfo& info) {
   table.Clear();
   table.HCenter = ppchCenter;
   TppcTableRow* row = table.AddRow();
-  for (const auto& [label, value] :
-       PrintInfoCells(info.DateTime.toStdString(), info.Source, info.LastFreq, info.IFBandwidth, info.Deemphasis)) {
+  for (const auto& [label, value] : PrintInfoCells(info.DateTime.toStdString(), info.Source, info.LastFreq,
+                                                   info.IFBandwidth, info.Deemphasis)) {
     table.AddColumn(row, QString::fromStdString(label), 10)->Background = 0xDDDDDD;
     table.AddColumn(row, QString::fromStdString(value), 10);
   }
 }
 
-std::vector<ui::TZK2SubFormBase*> PrintViews(const std::function<ui::TZK2SubFormBase*(app::TViewSlot)>& find) {
+std::vector<ui::TZK2SubFormBase*> PrintViews(
+    const std::function<ui::TZK2SubFormBase*(app::TViewSlot)>& find) {
   std::vector<ui::TZK2SubFormBase*> views;
   for (app::TViewSlot slot : app::kPrintOrder)
     if (ui::TZK2SubFormBase* v = find ? find(slot) : nullptr) views.push_back(v);
   return views;
 }
 
-bool RunPrintCommand(TPrintPreviewForm1& ppf, const TPrintInfo& info, const std::vector<ui::TZK2SubFormBase*>& views,
+bool RunPrintCommand(TPrintPreviewForm1& ppf, const TPrintInfo& info,
+                     const std::vector<ui::TZK2SubFormBase*>& views,
                      const std::function<void(TPrintPreviewForm1&)>& showModal) {
   ppf.ClearPages();
   ppf.CheckLandscape();

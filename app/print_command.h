@@ -38,7 +38,8 @@ std::vector<ui::TZK2SubFormBase*> PrintViews(const std::function<ui::TZK2SubForm
 // writes "Page i/n" centred into every page's notes and, when there is a
 // page, shows the first one through showModal (default: the dialog's exec).
 // Returns whether the dialog was shown.
-bool RunPrintCommand(TPrintPreviewForm1& ppf, const TPrintInfo& info, const std::vector<ui::TZK2SubFormBase*>& views,
+bool RunPrintCommand(TPrintPreviewForm1& ppf, const TPrintInfo& info,
+                     const std::vector<ui::TZK2SubFormBase*>& views,
                      const std::function<void(TPrintPreviewForm1&)>& showModal = {});
 
 }  // namespace zk

@@ -47,8 +47,8 @@ std::unique_ptr<zk::TPreviewPage1> MakePage(zk::ui::ChartWidget& chart) {
   auto* title = page->AddComp(std::make_unique<zk::TPPCText>("Signal Graphs"));
   title->HCenter = zk::ppchCenter;
   zk::TPPCTable table;
-  zk::BuildPrintInfoTable(table, {"14.12.2026 17:00:00", zk::TTunerSource::tsrcAntenna, 9850, zk::ifbw100,
-                                  zk::dmph50});
+  zk::BuildPrintInfoTable(
+      table, {"14.12.2026 17:00:00", zk::TTunerSource::tsrcAntenna, 9850, zk::ifbw100, zk::dmph50});
   page->AddComp(std::make_unique<zk::TPPCTable>())->Assign(table);
   for (int i = 0; i < 3; ++i) {
     auto* c = page->AddComp(std::make_unique<zk::TPPCChart>(&chart, 1));

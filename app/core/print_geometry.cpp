@@ -75,8 +75,8 @@ TPageFrame ComputePageFrame(const TPrintRect& source, const TPrintRect& dest, co
   f.Scale = source.Width() > 0 ? double(p.Width()) / source.Width() : 0.0;
   const TPrintMargins m = MarginsToDevice(marginsMm, pp.X_resolution, pp.Y_resolution);
   const double b = f.Scale;
-  f.MarginRect = {p.Left + PrintRound(m.Left * b), p.Top + PrintRound(m.Top * b), p.Right - PrintRound(m.Right * b),
-                  p.Bottom - PrintRound(m.Bottom * b)};
+  f.MarginRect = {p.Left + PrintRound(m.Left * b), p.Top + PrintRound(m.Top * b),
+                  p.Right - PrintRound(m.Right * b), p.Bottom - PrintRound(m.Bottom * b)};
   f.Content = f.MarginRect.Inflated(-1, -1);
   f.Gap = PrintRound(3.0 * pp.Y_resolution / 25.4 * b);
   f.ElementScale = screenDpi > 0 ? b * pp.X_resolution / screenDpi : 0.0;

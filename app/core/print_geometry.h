@@ -75,14 +75,14 @@ inline constexpr uint32_t kPageFlagMargins = 2;  // dashed margin outline
 // How a page of printer source S sits in destination D.
 struct TPageFrame {
   bool Paper = false;
-  TPrintRect Shadow;       // filled black under the paper (with Paper)
-  TPrintRect PaperRect;    // filled black, its inside white (with Paper)
-  TPrintRect Sheet;        // the page on the canvas
-  double Scale = 0;        // canvas pixels per printer pixel
-  TPrintRect MarginRect;   // the content area before its 1-pixel inset
-  TPrintRect Content;      // where header, footer, notes and elements go
-  int32_t Gap = 0;         // between stacked parts: 3 mm
-  double ElementScale = 0; // element and font sizes are screen pixels
+  TPrintRect Shadow;        // filled black under the paper (with Paper)
+  TPrintRect PaperRect;     // filled black, its inside white (with Paper)
+  TPrintRect Sheet;         // the page on the canvas
+  double Scale = 0;         // canvas pixels per printer pixel
+  TPrintRect MarginRect;    // the content area before its 1-pixel inset
+  TPrintRect Content;       // where header, footer, notes and elements go
+  int32_t Gap = 0;          // between stacked parts: 3 mm
+  double ElementScale = 0;  // element and font sizes are screen pixels
 };
 
 // marginsMm: the user's margins; screenDpi: the pixels per inch element sizes

@@ -59,9 +59,10 @@ TMarginLimits PlanMarginLimits(const TPrinterParams& pp) {
   return l;
 }
 
-std::vector<std::pair<std::string, std::string>> PrintInfoCells(const std::string& dateTime, TTunerSource source,
-                                                                 int32_t lastFreq10kHz, TIFBandwidth ifBandwidth,
-                                                                 TDeemphasis deemphasis) {
+std::vector<std::pair<std::string, std::string>> PrintInfoCells(const std::string& dateTime,
+                                                                TTunerSource source, int32_t lastFreq10kHz,
+                                                                TIFBandwidth ifBandwidth,
+                                                                TDeemphasis deemphasis) {
   std::vector<std::pair<std::string, std::string>> cells;
   cells.emplace_back("Date:", dateTime);
   const bool antenna = source == TTunerSource::tsrcAntenna;

@@ -55,9 +55,10 @@ struct TMarginLimits {
 TMarginLimits PlanMarginLimits(const TPrinterParams& pp);
 
 // The cells of the information table: label, value.
-std::vector<std::pair<std::string, std::string>> PrintInfoCells(const std::string& dateTime, TTunerSource source,
-                                                                 int32_t lastFreq10kHz, TIFBandwidth ifBandwidth,
-                                                                 TDeemphasis deemphasis);
+std::vector<std::pair<std::string, std::string>> PrintInfoCells(const std::string& dateTime,
+                                                                TTunerSource source, int32_t lastFreq10kHz,
+                                                                TIFBandwidth ifBandwidth,
+                                                                TDeemphasis deemphasis);
 
 // "Zentrik 2 - " and the date-time text.
 std::string PrintTitleFor(const std::string& dateTime);

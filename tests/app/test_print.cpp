@@ -448,9 +448,9 @@ TEST(PrintCommand, TwoViewsIntoAPdfFile) {
   EXPECT_NE(pdf.info.find("842 x 595 pts (A4)"), std::string::npos) << pdf.info;
   EXPECT_NE(pdf.info.find("Zentrik 2 - 14.12.2026 17:05:00\n"), std::string::npos) << pdf.info;
   EXPECT_LT(pdf.info.find("Title:"), pdf.info.find("Zentrik 2 - "));
-  for (const char* s : {"Page 1/2", "Page 2/2", "Date:", "14.12.2026 17:05:00", "Input:", "Antenna", "Freq:",
-                        "98.50 MHz", "IF Bandwidth:", "200 kHz", "Deemphasis:", "75 \xC2\xB5s", "Signal Graphs",
-                        "FFT Spectrum", "Frequency [MHz]", "Baseband [kHz]", "Level [dBuV]"})
+  for (const char* s : {"Page 1/2", "Page 2/2", "Date:", "14.12.2026 17:05:00", "Input:", "Antenna",
+                        "Freq:", "98.50 MHz", "IF Bandwidth:", "200 kHz", "Deemphasis:", "75 \xC2\xB5s",
+                        "Signal Graphs", "FFT Spectrum", "Frequency [MHz]", "Baseband [kHz]", "Level [dBuV]"})
     EXPECT_NE(pdf.text.find(s), std::string::npos) << s << "\n" << pdf.text;
   // Each view's page holds its own title and chart.
   EXPECT_LT(pdf.text.find("Frequency [MHz]"), pdf.text.find("FFT Spectrum"));

@@ -35,10 +35,13 @@ QStringList DefaultPrinterNames() {
 
 // TPrintForm1
 
-TPrintForm1::TPrintForm1(QWidget* parent, TPrintFormHooks hooks) : TBaseForm<QDialog>(parent), hooks_(std::move(hooks)) {
+TPrintForm1::TPrintForm1(QWidget* parent, TPrintFormHooks hooks)
+    : TBaseForm<QDialog>(parent), hooks_(std::move(hooks)) {
   if (!hooks_.ListPrinters) hooks_.ListPrinters = DefaultPrinterNames;
   if (!hooks_.ShowError)
-    hooks_.ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok); };
+    hooks_.ShowError = [this](const QString& text) {
+      QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+    };
   if (!hooks_.AskPdfFile)
     hooks_.AskPdfFile = [this] {
       return QFileDialog::getSaveFileName(this, tr("Print to File"), {}, QStringLiteral("PDF (*.pdf)"));
@@ -46,11 +49,13 @@ TPrintForm1::TPrintForm1(QWidget* parent, TPrintFormHooks hooks) : TBaseForm<QDi
   if (!hooks_.AskPictureFile)
     hooks_.AskPictureFile = [this] {
       QStringList patterns;
-      for (const QByteArray& f : QImageReader::supportedImageFormats()) patterns << "*." + QString::fromLatin1(f);
+      for (const QByteArray& f : QImageReader::supportedImageFormats())
+        patterns << "*." + QString::fromLatin1(f);
       QFileDialog dlg(this);
       dlg.setFileMode(QFileDialog::ExistingFile);
       dlg.setNameFilter(tr("Pictures") + " (" + patterns.join(' ') + ")");
-      return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+      return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                               : QString();
     };
   if (!hooks_.SetupPrinter)
     hooks_.SetupPrinter = [this](QPrinter& p) {
@@ -156,8 +161,8 @@ namespace {
 
 // A category of the right-hand column: a caption that opens and closes its
 // panel.
-QWidget* categoryPanel(QWidget* parent, QVBoxLayout* column, const char* name, const QString& caption, bool expanded,
-                       QLayout* body) {
+QWidget* categoryPanel(QWidget* parent, QVBoxLayout* column, const char* name, const QString& caption,
+                       bool expanded, QLayout* body) {
   auto* panel = new QWidget(parent);
   panel->setObjectName(name);
   auto* v = new QVBoxLayout(panel);
@@ -227,7 +232,8 @@ T* named(T* w, const char* name) {
 
 // TPrintPreviewForm1
 
-TPrintPreviewForm1::TPrintPreviewForm1(QWidget* parent, TPrintFormHooks hooks) : TPrintForm1(parent, std::move(hooks)) {
+TPrintPreviewForm1::TPrintPreviewForm1(QWidget* parent, TPrintFormHooks hooks)
+    : TPrintForm1(parent, std::move(hooks)) {
   setObjectName("PrintPreviewForm1");
   setWindowTitle("Print Preview");
 }
@@ -342,10 +348,12 @@ void TPrintPreviewForm1::buildUi() {
     connect(btn, &QPushButton::clicked, this, [this, e] { chooseFile(e); });
     return v;
   };
-  categoryPanel(cw, column, "cpHeader", "Header", false,
-                fileRow("btnH", "edHeaderFile", "btnHeaderFile", "cbHFit", headerAlign_, edHeaderFile_, cbHFit_));
-  categoryPanel(cw, column, "cpFooter", "Footer", false,
-                fileRow("btnF", "edFooterFile", "btnFooterFile", "cbFFit", footerAlign_, edFooterFile_, cbFFit_));
+  categoryPanel(
+      cw, column, "cpHeader", "Header", false,
+      fileRow("btnH", "edHeaderFile", "btnHeaderFile", "cbHFit", headerAlign_, edHeaderFile_, cbHFit_));
+  categoryPanel(
+      cw, column, "cpFooter", "Footer", false,
+      fileRow("btnF", "edFooterFile", "btnFooterFile", "cbFFit", footerAlign_, edFooterFile_, cbFFit_));
   {  // Page Notes
     auto* v = new QVBoxLayout;
     auto* row = new QHBoxLayout;
@@ -451,9 +459,7 @@ void TPrintPreviewForm1::repaintPreview() {
   if (pbPreview_) pbPreview_->update();
 }
 
-void TPrintPreviewForm1::showPage(int32_t index) {
-  SetActivePage(index);
-}
+void TPrintPreviewForm1::showPage(int32_t index) { SetActivePage(index); }
 
 void TPrintPreviewForm1::SetActivePage(int32_t index) {
   TPrintForm1::SetActivePage(index);
@@ -490,7 +496,7 @@ void TPrintPreviewForm1::UpdatePagesInfo() {
   in.ActivePage = activePage_;
   // "Pages" cannot stay chosen once there are too few pages for a range.
   if (rbPages_->isChecked() && PageCount() < 2) rbAll_->setChecked(true);
-  in.Range = rbPages_->isChecked() ? TPrintRange::prPages
+  in.Range = rbPages_->isChecked()     ? TPrintRange::prPages
              : rbCurrent_->isChecked() ? TPrintRange::prCurrent
                                        : TPrintRange::prAll;
   in.From = edFrom_->value();
@@ -526,7 +532,8 @@ TPrintMargins TPrintPreviewForm1::Margins() const {
 void TPrintPreviewForm1::onPrinterChanged(int index) {
   if (populating_ || index < 0) return;
   if (!CheckPrinters(false)) return;
-  const QPageLayout::Orientation o = rbLandscape_->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
+  const QPageLayout::Orientation o =
+      rbLandscape_->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
   // A printer that cannot be used keeps the previous one.
   if (!selectPrinter(cbPrinters_->itemText(index), o)) {
     showError(QStringLiteral("The printer \"%1\" cannot be used.").arg(cbPrinters_->itemText(index)));
@@ -616,9 +623,9 @@ bool TPrintPreviewForm1::PrintPages() {
   printer_->setCreator(QStringLiteral("Zentrik 2"));
   const TPrinterParams pp = PP();
   // The printer's own border is already outside the printable area.
-  const TPrintMargins m = PrintMargins(edLeft_->value() - edLeft_->minimum(), edTop_->value() - edTop_->minimum(),
-                                       edRight_->value() - edRight_->minimum(),
-                                       edBottom_->value() - edBottom_->minimum());
+  const TPrintMargins m =
+      PrintMargins(edLeft_->value() - edLeft_->minimum(), edTop_->value() - edTop_->minimum(),
+                   edRight_->value() - edRight_->minimum(), edBottom_->value() - edBottom_->minimum());
   QPainter p;
   if (!p.begin(printer_.get())) {
     showError(QStringLiteral("Printing on \"%1\" failed.").arg(printerName_));

@@ -16,7 +16,9 @@
 namespace zk {
 
 QRect ToQRect(const TPrintRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-TPrintRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+TPrintRect FromQRect(const QRect& r) {
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 double ScreenDpi() {
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -176,8 +178,8 @@ TppcTableRow* TPPCTable::AddRow() {
   return &row;
 }
 
-TppcTableColumn* TPPCTable::AddColumn(TppcTableRow* row, const QString& text, int32_t fontSize, uint8_t fontStyles,
-                                      const QString& fontName) {
+TppcTableColumn* TPPCTable::AddColumn(TppcTableRow* row, const QString& text, int32_t fontSize,
+                                      uint8_t fontStyles, const QString& fontName) {
   if (!row) return nullptr;
   TppcTableColumn& c = row->Columns.emplace_back();
   c.Text = text;
@@ -233,7 +235,8 @@ TPrintRect TPPCTable::Draw(const TPrintRect& avail, QPainter* canvas, double sx,
     auto& rs = sizes.emplace_back();
     for (TppcTableColumn& cell : row.Columns) {
       const QFontMetrics fm(cellFont(base, cell, sy), canvas->device());
-      const QRect br = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, cell.Text);
+      const QRect br =
+          fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, cell.Text);
       cell.Width = c + (cell.Text.isEmpty() ? 0 : br.width());
       cell.Height = (cell.Text.isEmpty() ? 0 : br.height()) + c;
       rs.push_back({cell.Width, cell.Height});
@@ -263,7 +266,8 @@ TPrintRect TPPCTable::Draw(const TPrintRect& avail, QPainter* canvas, double sx,
         if (!cell.Text.isEmpty()) {
           p.setFont(cellFont(base, cell, sy));
           p.setPen(Qt::black);
-          p.drawText(inner.adjusted(px, py, -px, -py), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, cell.Text);
+          p.drawText(inner.adjusted(px, py, -px, -py), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                     cell.Text);
         }
         x += lay.ColumnWidths[k];
       }

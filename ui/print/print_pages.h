@@ -171,8 +171,9 @@ class TPreviewPage1 {
 
   // Draws the page of printer source rectangle source into dest on the
   // canvas. flags: kPageFlagPaper, kPageFlagMargins. Returns the frame used.
-  TPageFrame Draw(const TPrintRect& source, const TPrintRect& dest, QPainter& canvas, const TPrintMargins& marginsMm,
-                  const TPrinterParams& pp, uint32_t flags, double screenDpi = ScreenDpi());
+  TPageFrame Draw(const TPrintRect& source, const TPrintRect& dest, QPainter& canvas,
+                  const TPrintMargins& marginsMm, const TPrinterParams& pp, uint32_t flags,
+                  double screenDpi = ScreenDpi());
 
  private:
   std::unique_ptr<TPPCPicture> header_, footer_;
