@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -360,10 +361,21 @@ TEST(PrintPreview, HeaderPictureAndMissingFile) {
   EXPECT_EQ(f.GetPage(0)->Header().HCenter, ppchCenter);
   EXPECT_NE(edHeader->palette().color(QPalette::Text), QColor(Qt::red));
 
+  // The header comes out on paper as a picture; a missing file prints none.
+  const bool images = haveTool("pdfimages");
+  auto imagesPrinted = [&](const char* name) {
+    d.pdfFile = QString::fromStdString(dir.str(name));
+    EXPECT_TRUE(f.PrintPages());
+    const std::string list = run("pdfimages -list '" + d.pdfFile.toStdString() + "' 2>&1");
+    return std::count(list.begin(), list.end(), '\n') - 2;  // less the two heading lines
+  };
+  if (images) EXPECT_EQ(imagesPrinted("with_header.pdf"), 1);
+
   edHeader->setText(png + ".missing");
   f.grab();
   EXPECT_FALSE(f.GetPage(0)->Header().HasGraphic());
   EXPECT_EQ(edHeader->palette().color(QPalette::Text), QColor(Qt::red));
+  if (images) EXPECT_EQ(imagesPrinted("without_header.pdf"), 0);
   const QString notPicture = QString::fromStdString(dir.str("notes.png"));
   FILE* fp = std::fopen(notPicture.toUtf8().constData(), "w");
   std::fputs("not a picture", fp);
