@@ -284,6 +284,12 @@ TEST(PrintPreview, MarginsFollowThePrinter) {
   const TPrinterParams pp = f.PP();
   EXPECT_EQ(pp.X_resolution, 600);
   EXPECT_GT(pp.PageRect.Width(), pp.PageRect.Height());
+  EXPECT_NEAR(pp.PageRect.Width(), 297 / 25.4 * 600, 2);  // A4 is 842 pt wide
+  // The sheet is the printable area plus the unprintable borders.
+  EXPECT_EQ(pp.Margins.Left + pp.VisibleRect.Width() + pp.Margins.Right, pp.PageRect.Width());
+  EXPECT_EQ(pp.Margins.Top + pp.VisibleRect.Height() + pp.Margins.Bottom, pp.PageRect.Height());
+  EXPECT_EQ(pp.Margins.Left, pp.PrintOriginX);
+  EXPECT_EQ(GetPrinterParams(nullptr).X_resolution, 0);
   auto* edLeft = find<QDoubleSpinBox>(f, "edLeft");
   auto* edTop = find<QDoubleSpinBox>(f, "edTop");
   const TMarginLimits l = PlanMarginLimits(pp);
