@@ -355,6 +355,7 @@ TEST(PrintPreview, HeaderPictureAndMissingFile) {
   FakeView v1(&f, "Signal Graphs", "Frequency [MHz]");
   RunPrintCommand(f, {"14.12.2026 17:00", TTunerSource::tsrcAntenna, 9850, ifbw100, dmph50}, {&v1},
                   [](TPrintPreviewForm1&) {});
+  test::saveSnapshot(f, "print", "preview_minimum_size");
   f.resize(900, 640);
   test::saveSnapshot(f, "print", "preview_page1_margins");
 
