@@ -376,13 +376,17 @@ TEST(PrintPreview, HeaderPictureAndMissingFile) {
     const std::string list = run("pdfimages -list '" + d.pdfFile.toStdString() + "' 2>&1");
     return std::count(list.begin(), list.end(), '\n') - 2;  // less the two heading lines
   };
-  if (images) EXPECT_EQ(imagesPrinted("with_header.pdf"), 1);
+  if (images) {
+    EXPECT_EQ(imagesPrinted("with_header.pdf"), 1);
+  }
 
   edHeader->setText(png + ".missing");
   f.grab();
   EXPECT_FALSE(f.GetPage(0)->Header().HasGraphic());
   EXPECT_EQ(edHeader->palette().color(QPalette::Text), QColor(Qt::red));
-  if (images) EXPECT_EQ(imagesPrinted("without_header.pdf"), 0);
+  if (images) {
+    EXPECT_EQ(imagesPrinted("without_header.pdf"), 0);
+  }
   const QString notPicture = QString::fromStdString(dir.str("notes.png"));
   FILE* fp = std::fopen(notPicture.toUtf8().constData(), "w");
   std::fputs("not a picture", fp);
