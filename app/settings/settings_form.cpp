@@ -1330,6 +1330,7 @@ void TSettingsForm::BuildSigApp(QTabWidget* pc) {
   LedMatrix1 = new ui::TLedMatrix32(grpSigLed);
   LedMatrix1->setObjectName("LedMatrix1");
   LedMatrix1->SetColor(0xFFFFFF);
+  LedMatrix1->SetVertical(false);
   LedMatrix1->SetNumCells(100);
   LedMatrix1->SetValueFormat("%3.1f");
   LedMatrix1->setMinimumHeight(44);
@@ -1795,7 +1796,9 @@ ui::ChartWidget* FactorChart(QWidget* parent, const char* name, ui::ChartSeries*
   c->setObjectName(name);
   SetupChartLike(c);
   c->bottomAxis().setMinMax(64, 108);
-  c->bottomAxis().setIncrement(4);
+  c->bottomAxis().setIncrement(8);
+  // Room above the plot for the cursor readout.
+  c->setChartMargins(c->chartMargins() + QMargins(0, 14, 0, 0));
   series = &c->addSeries(ui::SeriesKind::FastLine, 1);
   series->setColor(Qt::red);
   cursor = &c->addCursor();
@@ -1841,13 +1844,14 @@ void TSettingsForm::BuildAntProfiles(QTabWidget* pc) {
   gl->addWidget(new QLabel("Name", grpProfile), 0, 0);
   edProfileName = new QLineEdit(grpProfile);
   edProfileName->setObjectName("edProfileName");
-  gl->addWidget(edProfileName, 0, 1, 1, 3);
+  gl->addWidget(edProfileName, 0, 1, 1, 2);
   gl->addWidget(cbProfileType = Combo(grpProfile, "cbProfileType", {"Flat Factor", "Factor by Frequency"}), 1, 0, 1, 2);
   edFactor = DSpin(grpProfile, "edFactor", {-120, 120, 3}, " dB/m", 0.001);
   gl->addWidget(edFactor, 1, 2);
   ngFactor = Grid(grpProfile, "ngFactor", {"No", "Frequency", "Factor"}, {kIconDelete}, false);
-  ngFactor->setColumnWidth(1, 100);
-  ngFactor->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  ngFactor->setColumnWidth(1, 90);
+  ngFactor->setColumnWidth(2, 90);
+  ngFactor->setFixedWidth(34 + 90 + 90 + 22 + 4);
   gl->addWidget(ngFactor, 2, 0, 1, 3);
   auto* fb = new QHBoxLayout;
   fb->addWidget(btnAddFactor = Button(grpProfile, "btnAddFactor", "Add"));
@@ -1855,10 +1859,10 @@ void TSettingsForm::BuildAntProfiles(QTabWidget* pc) {
   fb->addStretch(1);
   fb->addWidget(btnImportFactor = Button(grpProfile, "btnImportFactor", "Import"));
   fb->addWidget(btnExportFactor = Button(grpProfile, "btnExportFactor", "Export"));
-  gl->addLayout(fb, 3, 0, 1, 3);
+  gl->addLayout(fb, 3, 0, 1, 4);
   chFactor = FactorChart(grpProfile, "chFactor", srFactor, ctFactorFreq);
-  gl->addWidget(chFactor, 0, 4, 4, 1);
-  gl->setColumnStretch(4, 1);
+  gl->addWidget(chFactor, 0, 3, 3, 1);
+  gl->setColumnStretch(3, 1);
   grid->addWidget(grpProfile, 0, 1, 2, 1);
   grid->setColumnStretch(1, 1);
 
@@ -2058,7 +2062,7 @@ void TSettingsForm::DrawFactorReadout(QPainter& painter, bool calibration) {
                               : std::trunc(a->CalcRFStrength(static_cast<int32_t>(mhz * 1000.0)) * 1000.0) / 1000.0;
   painter.save();
   painter.setPen(Qt::black);
-  painter.drawText(QPoint(6, 14), Q(FactorReadout(mhz, db)));
+  painter.drawText(QPoint(4, 12), Q(FactorReadout(mhz, db)));
   painter.restore();
 }
 

@@ -505,6 +505,7 @@ TEST_F(ListPagesForm, ListPageSnapshots) {
   form->SetPage(spSigApp);
   w<QListWidget>("lbSignals")->setCurrentRow(0);
   w<QListWidget>("lbSigThr")->setCurrentRow(1);
+  form->LedTimerTimer();
   EXPECT_FALSE(zk::test::saveSnapshot(*form, "settings", "sig_app_enabled_marks").empty());
   w<QListWidget>("lbSignals")->setCurrentRow(1);
   EXPECT_FALSE(zk::test::saveSnapshot(*form, "settings", "sig_app_disabled").empty());
