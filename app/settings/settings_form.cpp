@@ -1206,6 +1206,20 @@ class PresetGridDelegate : public QStyledItemDelegate {
   const TPresetManager& m_;
 };
 
+// The factor grid: the cells hold the typed numbers; the units are shown
+// beside them, not edited.
+class FactorGridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override {
+    QStyledItemDelegate::initStyleOption(o, i);
+    if (i.column() == 1) o->text += " MHz";
+    if (i.column() == 2) o->text += " dB/m";
+  }
+};
+
 }  // namespace
 
 // A grid whose rows are dragged to a new place: the drop is reported, the
@@ -1521,10 +1535,8 @@ void TSettingsForm::ShowThresholds() {
                     lbSigThr->count() == static_cast<int>(n);
   const std::string units = v->UnitsText();
   if (!same) {
-    const int keep = lbSigThr->count() == static_cast<int>(n) ? lbSigThr->currentRow() : -1;
     lbSigThr->clear();
     for (size_t i = 0; i < n; ++i) lbSigThr->addItem(QString());
-    if (keep >= 0 && keep < lbSigThr->count()) lbSigThr->setCurrentRow(keep);
   }
   for (size_t i = 0; i < n; ++i) {
     QListWidgetItem* it = lbSigThr->item(int(i));
@@ -1648,6 +1660,13 @@ void TSettingsForm::BuildPresets(QTabWidget* pc) {
     if (!populating_) usePS_ = on;
   });
   connect(ngRegions, &QTableWidget::cellClicked, this, [this](int r, int c) { PresetsCellClick(true, r, c); });
+  // Moving through the regions with the keyboard shows their presets too.
+  connect(ngRegions, &QTableWidget::currentCellChanged, this, [this](int row) {
+    TPresetRegion* r = pmgr_->GetRegion(row);
+    if (presetsFilling_ || !r || r == pmgr_->SelectedRegion()) return;
+    pmgr_->SetSelectedRegion(r);
+    FillPresetGrid();
+  });
   connect(ngPresets, &QTableWidget::cellClicked, this, [this](int r, int c) { PresetsCellClick(false, r, c); });
   static_cast<RowDragTable*>(ngRegions)->rowDropped = [this](int f, int t) { PresetRowDropped(true, f, t); };
   static_cast<RowDragTable*>(ngPresets)->rowDropped = [this](int f, int t) { PresetRowDropped(false, f, t); };
@@ -1798,7 +1817,7 @@ ui::ChartWidget* FactorChart(QWidget* parent, const char* name, ui::ChartSeries*
   c->bottomAxis().setMinMax(64, 108);
   c->bottomAxis().setIncrement(8);
   // Room above the plot for the cursor readout.
-  c->setChartMargins(c->chartMargins() + QMargins(0, 14, 0, 0));
+  c->setChartMargins(c->chartMargins() + QMargins(0, 20, 0, 0));
   series = &c->addSeries(ui::SeriesKind::FastLine, 1);
   series->setColor(Qt::red);
   cursor = &c->addCursor();
@@ -1852,6 +1871,7 @@ void TSettingsForm::BuildAntProfiles(QTabWidget* pc) {
   ngFactor->setColumnWidth(1, 90);
   ngFactor->setColumnWidth(2, 90);
   ngFactor->setFixedWidth(34 + 90 + 90 + 22 + 4);
+  ngFactor->setItemDelegate(new FactorGridDelegate(ngFactor));
   gl->addWidget(ngFactor, 2, 0, 1, 3);
   auto* fb = new QHBoxLayout;
   fb->addWidget(btnAddFactor = Button(grpProfile, "btnAddFactor", "Add"));

@@ -4,11 +4,16 @@
 // TSettingsPages (app/core/settings_pages.h); the widgets show it and write
 // the user's changes into it, so Populate and Collect are the plain mappings.
 // Presets, antenna profiles and meter definitions are edited on working
-// copies, so Cancel leaves the record and its managers as they were.
+// copies, so Cancel leaves the record and its managers as they were; the
+// editing rules are plain functions in app/core/settings_lists.h.
 //
 // Use: construct with makeForm, list the output devices, set the current
 // managers, PopulateSettings(&cfg), SetPage, exec; after OK
-// CollectSettings(&cfg) and apply. The dialog writes no database.
+// CollectSettings(&cfg) and apply. Collect merges the working presets into
+// the record's preset manager through its editing operations (its events
+// store the changes), hands the record's antenna manager a copy of the
+// working profiles and writes the meter definitions back by ID. The dialog
+// itself writes no database.
 #include <QPointer>
 #include <array>
 #include <functional>

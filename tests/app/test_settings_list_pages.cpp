@@ -24,6 +24,7 @@
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/led_matrix.h"
 #include "ui/dialogs/chooser.h"
@@ -509,6 +510,11 @@ TEST_F(ListPagesForm, ListPageSnapshots) {
   EXPECT_FALSE(zk::test::saveSnapshot(*form, "settings", "sig_app_enabled_marks").empty());
   w<QListWidget>("lbSignals")->setCurrentRow(1);
   EXPECT_FALSE(zk::test::saveSnapshot(*form, "settings", "sig_app_disabled").empty());
+  // The icon columns with the program's edit-button pictures.
+  ui::TImageLists lists;
+  lists.Fill();
+  form->SetEditButtonImages(lists.ilEditButtons);
+  EXPECT_FALSE(w<QTableWidget>("ngPresets")->item(0, 5)->icon().isNull());
   form->SetPage(spPresets);
   EXPECT_FALSE(zk::test::saveSnapshot(*form, "settings", "presets_lime_rows").empty());
   form->SetPage(spAntProfiles);
