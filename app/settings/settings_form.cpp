@@ -1220,8 +1220,6 @@ class FactorGridDelegate : public QStyledItemDelegate {
   }
 };
 
-}  // namespace
-
 // A grid whose rows are dragged to a new place: the drop is reported, the
 // owner moves the row in its data and refills (the view's own move of items
 // would lose the cells' objects).
@@ -1247,8 +1245,6 @@ class RowDragTable : public QTableWidget {
     if (from >= 0 && rowDropped) rowDropped(from, to);
   }
 };
-
-namespace {
 
 QTableWidget* Grid(QWidget* parent, const char* name, const QStringList& headers, const std::vector<int>& iconTags,
                    bool draggable) {
