@@ -2036,6 +2036,9 @@ void TSettingsForm::ShowProfile() {
   edFactor->setVisible(flat);
   for (QWidget* w : std::initializer_list<QWidget*>{ngFactor, btnAddFactor, btnClearFactor}) w->setVisible(!flat);
   btnExportFactor->setEnabled(a && !a->isFlat);
+  // Importing makes a new profile, so it needs none selected: with no
+  // profiles at all it is the way to get the first one from a file.
+  btnImportFactor->setEnabled(true);
   cbProfileType->setCurrentIndex(flat ? 0 : 1);
   edProfileName->setText(a ? Q(a->Name) : QString());
   edFactor->setValue(a ? a->FlatFactor : 0);

@@ -493,6 +493,7 @@ TEST_F(ListPagesForm, NoProfiles) {
   form->PopulateSettings(&cfg);
   EXPECT_FALSE(w<QLineEdit>("edProfileName")->isEnabled());
   EXPECT_FALSE(w<QWidget>("btnExportFactor")->isEnabled());
+  EXPECT_TRUE(w<QWidget>("btnImportFactor")->isEnabled());
   EXPECT_EQ(w<QComboBox>("cbProfile")->count(), 1);
   EXPECT_EQ(w<QComboBox>("cbProfile")->itemText(0), "None");
   form->CollectSettings(&cfg);
