@@ -288,6 +288,12 @@ int MoveProfile(TAntennaManager& m, int index, bool up) {
   return other;
 }
 
+int ProfileRowAfterRefill(const TAntennaManager& m, int32_t rememberedID) {
+  for (int i = 0; i < m.Count(); ++i)
+    if (m.GetAntenna(i)->ID() == rememberedID) return i;
+  return m.Count() > 0 ? 0 : -1;
+}
+
 std::vector<int32_t> CalibrationEntries(const TAntennaManager& m) {
   std::vector<int32_t> ids{0};
   for (int i = 0; i < m.Count(); ++i) ids.push_back(m.GetAntenna(i)->ID());

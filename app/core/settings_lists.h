@@ -87,6 +87,9 @@ int32_t FactorCellFreq(const std::string& text, char decimalSeparator);
 int32_t FactorCellFactor(const std::string& text, char decimalSeparator);
 // Swaps profile `index` with its neighbour; returns its new index.
 int MoveProfile(TAntennaManager& m, int index, bool up);
+// The profile list's row after a refill: the profile with the remembered ID,
+// else the first; -1 without profiles.
+int ProfileRowAfterRefill(const TAntennaManager& m, int32_t rememberedID);
 // The calibration list: "None" and then every profile's ID; the entry of the
 // profile with that ID, 0 ("None") when no profile has it.
 std::vector<int32_t> CalibrationEntries(const TAntennaManager& m);

@@ -2012,12 +2012,8 @@ void TSettingsForm::FillProfileLists() {
   const TAntenna* sel = SelectedProfile();
   const int32_t selID = sel ? sel->ID() : -1;
   lbProfiles->clear();
-  int selRow = antMgr_->Count() > 0 ? 0 : -1;
-  for (int i = 0; i < antMgr_->Count(); ++i) {
-    lbProfiles->addItem(Q(antMgr_->GetAntenna(i)->Name));
-    if (antMgr_->GetAntenna(i)->ID() == selID) selRow = i;
-  }
-  lbProfiles->setCurrentRow(selRow);
+  for (int i = 0; i < antMgr_->Count(); ++i) lbProfiles->addItem(Q(antMgr_->GetAntenna(i)->Name));
+  lbProfiles->setCurrentRow(ProfileRowAfterRefill(*antMgr_, selID));
   cbProfile->clear();
   cbProfile->addItem("None");
   for (int i = 0; i < antMgr_->Count(); ++i) cbProfile->addItem(Q(antMgr_->GetAntenna(i)->Name));

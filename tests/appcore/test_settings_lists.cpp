@@ -319,6 +319,7 @@ TEST(SettingsLists, FactorCellsRoundAndFallBack) {
 TEST(SettingsLists, ProfilesMoveCalibrationChoiceAndCurves) {
   TAntennaManager m;
   EXPECT_EQ(CalibrationEntries(m), (std::vector<int32_t>{0}));
+  EXPECT_EQ(ProfileRowAfterRefill(m, 1), -1);
   TAntenna* a = m.AddAntenna();
   TAntenna* b = m.AddAntenna();
   EXPECT_EQ(MoveProfile(m, 0, true), 0);
@@ -329,6 +330,8 @@ TEST(SettingsLists, ProfilesMoveCalibrationChoiceAndCurves) {
   EXPECT_EQ(CalibrationEntries(m), (std::vector<int32_t>{0, b->ID(), a->ID()}));
   EXPECT_EQ(CalibrationIndex(m, a->ID()), 2);
   EXPECT_EQ(CalibrationIndex(m, 99), 0);
+  EXPECT_EQ(ProfileRowAfterRefill(m, a->ID()), 1);
+  EXPECT_EQ(ProfileRowAfterRefill(m, 99), 0);
   const int32_t gone = a->ID();
   m.RemoveAntenna(a);
   EXPECT_EQ(CalibrationProfileID(m, gone), 0);
