@@ -42,7 +42,7 @@ TEST(SettingsLists, ThresholdsAddUpToTheLimitAndDeleteKeepsTheOrder) {
   EXPECT_EQ(ThresholdText(3, "dBuV"), "3.0 dBuV");
 }
 
-TVisualValueList ThreeDefinitions() {
+TVisualValueList ListsThreeDefinitions() {
   TVisualValueList l(3);
   for (int i = 0; i < 3; ++i) {
     l[size_t(i)].ID = 100 + i;
@@ -53,7 +53,7 @@ TVisualValueList ThreeDefinitions() {
 }
 
 TEST(SettingsLists, SignalsMoveBySwappingSubPosAndStopAtTheEnds) {
-  TVisualValueList l = ThreeDefinitions();
+  TVisualValueList l = ListsThreeDefinitions();
   const TVisualValueList before = l;
   EXPECT_EQ(MoveSignal(l, 0, true), 0);
   EXPECT_EQ(MoveSignal(l, 2, false), 2);
@@ -66,7 +66,7 @@ TEST(SettingsLists, SignalsMoveBySwappingSubPosAndStopAtTheEnds) {
 }
 
 TEST(SettingsLists, CollectKeepsDBIDsSortsAndLeavesDefinitionsWithoutACopy) {
-  TVisualValueList record = ThreeDefinitions();
+  TVisualValueList record = ListsThreeDefinitions();
   record.push_back({});
   record.back().ID = 200;
   record.back().SubPos = 9;
@@ -75,7 +75,7 @@ TEST(SettingsLists, CollectKeepsDBIDsSortsAndLeavesDefinitionsWithoutACopy) {
 
   // The copies: the built-in style (no DBIDs), the first moved to the end,
   // one edited field.
-  TVisualValueList copies = ThreeDefinitions();
+  TVisualValueList copies = ListsThreeDefinitions();
   for (auto& c : copies) c.DBID = -1;
   MoveSignal(copies, 0, false);
   MoveSignal(copies, 1, false);
@@ -104,7 +104,7 @@ TEST(SettingsLists, TypedNumbers) {
 // ---- Presets -------------------------------------------------------------
 
 // Region 1 "Home" (87.0, 87.1, 95.0), region 2 "Trip" (99.0).
-void FillPresets(TPresetManager& m) {
+void ListsFillPresets(TPresetManager& m) {
   TPresetRegion* home = m.AddRegion(1, 0, "Home");
   m.AddPreset(10, 0, "A", 87000, home);
   m.AddPreset(11, 1, "B", 87100, home);
@@ -114,7 +114,7 @@ void FillPresets(TPresetManager& m) {
   m.SetSelectedRegion(home);
 }
 
-std::string Dump(const TPresetManager& m) {
+std::string ListsDump(const TPresetManager& m) {
   std::string s;
   for (int i = 0; i < m.RegionCount(); ++i) {
     const TPresetRegion* r = m.GetRegion(i);
@@ -131,7 +131,7 @@ std::string Dump(const TPresetManager& m) {
 
 TEST(SettingsLists, PresetRowsAddDeleteAndMove) {
   TPresetManager m;
-  FillPresets(m);
+  ListsFillPresets(m);
   EXPECT_FALSE(DeleteRegionRow(m, 0));  // region 1 stays
   EXPECT_EQ(m.RegionCount(), 2);
   EXPECT_EQ(AddPresetRow(m), 3);
@@ -143,7 +143,7 @@ TEST(SettingsLists, PresetRowsAddDeleteAndMove) {
   EXPECT_TRUE(MovePresetRow(*m.SelectedRegion(), 0, 2));
   EXPECT_FALSE(MovePresetRow(*m.SelectedRegion(), 0, -1));
   EXPECT_FALSE(MovePresetRow(*m.SelectedRegion(), 3, 4));
-  EXPECT_EQ(Dump(m), "1@0:Home[11@0=87100:B 12@1=95000:C 10@2=87000:A -1@3=87200:Preset 4 ]2@1:Trip[20@0=99000:T ]");
+  EXPECT_EQ(ListsDump(m), "1@0:Home[11@0=87100:B 12@1=95000:C 10@2=87000:A -1@3=87200:Preset 4 ]2@1:Trip[20@0=99000:T ]");
   EXPECT_TRUE(MoveRegionRow(m, 1, 0));
   EXPECT_EQ(m.GetRegion(0)->ID, 2);
   EXPECT_EQ(m.GetRegion(0)->SubPos, 0);
@@ -166,13 +166,13 @@ TEST(SettingsLists, PresetRowsAddDeleteAndMove) {
   TPresetManager none;
   EXPECT_EQ(AddPresetRow(none), -1);
   ClearRegionRows(none);  // no default region: re-created
-  EXPECT_EQ(Dump(none), "1@0:Region 1[]");
+  EXPECT_EQ(ListsDump(none), "1@0:Region 1[]");
   EXPECT_EQ(none.SelectedRegion()->ID, 1);
 }
 
 TEST(SettingsLists, DuplicateFrequenciesAreRefusedOnlyWithinTheRegion) {
   TPresetManager m;
-  FillPresets(m);
+  ListsFillPresets(m);
   auto msg = EditPresetFreq(m, 0, 87.1);
   ASSERT_TRUE(msg.has_value());
   EXPECT_EQ(*msg, "Frequency 87.10 MHz already exists");
@@ -187,12 +187,12 @@ TEST(SettingsLists, DuplicateFrequenciesAreRefusedOnlyWithinTheRegion) {
 
 // The record's manager with every event recorded and IDs handed out as a
 // store would.
-struct RecordedPresets {
+struct ListsRecordedPresets {
   TPresetManager r;
   std::vector<std::string> events;
   int32_t nextID = 100;
-  RecordedPresets() {
-    FillPresets(r);
+  ListsRecordedPresets() {
+    ListsFillPresets(r);
     r.OnRegionAdd = [this](TPresetRegion& x) {
       x.ID = nextID++;
       events.push_back("region+" + x.Name);
@@ -209,7 +209,7 @@ struct RecordedPresets {
 };
 
 TEST(SettingsLists, MergeUpdatesByIDSoSwappedFrequenciesKeepIDsAndNames) {
-  RecordedPresets rec;
+  ListsRecordedPresets rec;
   TPresetManager copy;
   copy.Assign(rec.r);
   TPresetRegion* home = copy.SelectedRegion();
@@ -223,7 +223,7 @@ TEST(SettingsLists, MergeUpdatesByIDSoSwappedFrequenciesKeepIDsAndNames) {
   const int32_t active = MergePresets(copy, rec.r);
   EXPECT_EQ(active, copy.SelectedRegion()->ID);
   EXPECT_GE(active, 100);
-  EXPECT_EQ(Dump(rec.r), Dump(copy));
+  EXPECT_EQ(ListsDump(rec.r), ListsDump(copy));
   const TPreset* a = rec.r.FindPresetByID(10);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->Name, "A");
@@ -237,12 +237,12 @@ TEST(SettingsLists, MergeUpdatesByIDSoSwappedFrequenciesKeepIDsAndNames) {
 }
 
 TEST(SettingsLists, MergeAfterClearRegionsDeletesEverythingButRegionOne) {
-  RecordedPresets rec;
+  ListsRecordedPresets rec;
   TPresetManager copy;
   copy.Assign(rec.r);
   ClearRegionRows(copy);
   MergePresets(copy, rec.r);
-  EXPECT_EQ(Dump(rec.r), "1@0:Home[]");
+  EXPECT_EQ(ListsDump(rec.r), "1@0:Home[]");
   std::vector<std::string> dels;
   for (const auto& e : rec.events)
     if (e.find('-') != std::string::npos) dels.push_back(e);
@@ -251,7 +251,7 @@ TEST(SettingsLists, MergeAfterClearRegionsDeletesEverythingButRegionOne) {
 
 TEST(SettingsLists, ExportedPresetsReimportToTheSameRegionsAndPresets) {
   TPresetManager m;
-  FillPresets(m);
+  ListsFillPresets(m);
   const std::string xml = PresetsToXML(m);
   TPresetManager back;
   ASSERT_TRUE(PresetsFromXML(back, {reinterpret_cast<const uint8_t*>(xml.data()), xml.size()}).ok);
@@ -268,9 +268,9 @@ TEST(SettingsLists, ExportedPresetsReimportToTheSameRegionsAndPresets) {
   }
   // A damaged file changes nothing.
   const std::string bad = xml.substr(0, xml.size() / 2);
-  const std::string before = Dump(back);
+  const std::string before = ListsDump(back);
   EXPECT_FALSE(PresetsFromXML(back, {reinterpret_cast<const uint8_t*>(bad.data()), bad.size()}).ok);
-  EXPECT_EQ(Dump(back), before);
+  EXPECT_EQ(ListsDump(back), before);
 }
 
 class SettingsListsDb : public db::testing::DbFolderTest {};
