@@ -58,7 +58,8 @@ if(NOT ZK_HEADLESS)
   set(CMAKE_AUTOMOC ON)
 else()
   # The headless build still may use QtCore where it is the natural tool,
-  # and QtXml for the exchange files.
-  find_package(Qt6 6.4 COMPONENTS Core Xml)
-  zk_require(Qt6_FOUND "Qt 6 Core and Xml" "qt6-base-dev")
+  # QtXml for the exchange files and Qt Gui for the map engine, which paints
+  # into images without widgets.
+  find_package(Qt6 6.4 COMPONENTS Core Gui Xml)
+  zk_require(Qt6_FOUND "Qt 6 Core, Gui and Xml" "qt6-base-dev")
 endif()

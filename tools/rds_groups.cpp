@@ -2,8 +2,9 @@
 //
 //   rds_groups [-q] [--rbds] [--comma] [file]
 //
-// One group per line: four hexadecimal blocks, optionally four error levels
-// (0-3, 255 = missing). Reads standard input without a file.
+// One group per line: four hexadecimal blocks ("----" for a missing one),
+// optionally four error levels (0-3, 255 = missing). Reads standard input
+// without a file.
 #include <cstring>
 #include <string>
 #include <fstream>

@@ -16,10 +16,11 @@ int ImageList::addMasked(const QImage& strip, QColor maskColor) {
   if (cells <= 0 || strip.height() < height_) return -1;
   const QImage src = strip.convertToFormat(QImage::Format_ARGB32);
   const QRgb mask = maskColor.rgb();
+  const bool masked = maskColor.isValid();
   const int first = count();
   for (int c = 0; c < cells; ++c) {
     QImage cell = src.copy(c * width_, 0, width_, height_);
-    for (int y = 0; y < cell.height(); ++y) {
+    for (int y = 0; masked && y < cell.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(cell.scanLine(y));
       for (int x = 0; x < cell.width(); ++x)
         if ((line[x] | 0xFF000000u) == mask && qAlpha(line[x]) == 255) line[x] = 0;
@@ -33,7 +34,7 @@ int ImageList::addMasked(const QImage& strip, QColor maskColor) {
 int AddPngStripImage(const QImage& png, QPoint origin, int count, ImageList& list, QColor maskColor) {
   if (count <= 0 || list.width() <= 0 || list.height() <= 0) return -1;
   QImage strip(list.width() * count, list.height(), QImage::Format_ARGB32);
-  strip.fill(maskColor.rgb());
+  strip.fill(maskColor.isValid() ? maskColor.rgb() : qRgb(0, 0, 0));
   {
     QPainter p(&strip);
     p.drawImage(QPoint(0, 0), png, QRect(origin, strip.size()));

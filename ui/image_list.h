@@ -23,7 +23,7 @@ class ImageList : public QObject {
   void clear();
 
   // Splits strip into cells of the list's size from the left and adds each;
-  // pixels of exactly maskColor become transparent. Returns the index of the
+  // pixels of exactly maskColor become transparent (none when it is invalid). Returns the index of the
   // first image added, or -1 when none fits.
   int addMasked(const QImage& strip, QColor maskColor);
 

@@ -43,6 +43,7 @@ TRDSDataCollector::TRDSDataCollector(Clock& clock, DateTimeSource now) : TCustom
 void TRDSDataCollector::Clear() {
   TCustomDataCollector::Clear();
   RDSAD = TRDSAnalyzeData{};
+  FCounts = TRDSDecodeCounts{};
   F3AS.Clear();
   RTP.Clear();
   FPI = FTP = FPTY = FTA = FMS = -1;
@@ -96,7 +97,13 @@ void TRDSDataCollector::AddGroup(const RDSGroupInput& g, double dt) {
   }
   const auto rec = RDSAD.Encode();
   AddChange(rcAnalyze, rec.data(), static_cast<int>(rec.size()));
-  if (RDSAD.curUnCorErrors == 0) DecodeGroup(TBlockData{g.Blocks[0], g.Blocks[1], g.Blocks[2], g.Blocks[3], 0});
+  const TBlockData blocks{g.Blocks[0], g.Blocks[1], g.Blocks[2], g.Blocks[3], 0};
+  if (RDSAD.curUnCorErrors == 0) {
+    DecodeGroup(blocks, false);
+  } else if (RDSAD.curUnCorErrors == 1 && RDSAD.BlockAE == 3 && RDSAD.curGroupVer == 1) {
+    // Only block A is lost, and in version B block C' carries the same PI.
+    DecodeGroup(blocks, true);
+  }
 }
 
 void TRDSDataCollector::AddBlock(const void* data, int dataSize, double dt) {
@@ -243,12 +250,22 @@ void TRDSDataCollector::SetRDSMode(TRDSMode m) {
 
 // ---- decoding ----
 
-void TRDSDataCollector::DecodeGroup(const TBlockData& b) {
-  const uint16_t B = b[1];
+void TRDSDataCollector::DecodeGroup(const TBlockData& blocks, bool blockAMissing) {
+  const uint16_t B = blocks[1];
   const bool versionB = (B >> 11) & 1;
   const int type = B >> 12;
   const uint16_t groupCode = B >> 11;
 
+  // The PI comes from block A. Version B repeats it in C', which stands in
+  // only for a lost block A: a C' that disagrees with a good A is a wrong
+  // block, and taking it would flip the station's PI group by group.
+  TBlockData b = blocks;
+  if (blockAMissing) {
+    b[0] = b[2];
+    ++FCounts.PIFromRepeat;
+  } else if (versionB && b[2] != b[0]) {
+    ++FCounts.PIRepeatsIgnored;
+  }
   SetPI(b[0]);
   SetTP((B >> 10) & 1);
   SetPTY((B >> 5) & 0x1F);
@@ -325,8 +342,6 @@ void TRDSDataCollector::decodeGroup0(const TBlockData& b, bool versionB) {
     writeLE<uint16_t>(pair, C);
     AddChange(rcAFPair, pair, 2);
     decodeAF(AFC, AFL, FMethod, FAFS, C, rcAFMethod, rcAFList, true);
-  } else {
-    SetPI(C);
   }
 }
 
@@ -378,7 +393,6 @@ void TRDSDataCollector::decodeGroup2(const TBlockData& b, bool versionB) {
     for (int i = 0; i < 4; ++i) AddChar(FRTPlus, chars[i], static_cast<uint8_t>(4 * s + i), rcRTPlusTextComplete);
     for (int i = 0; i < 4; ++i) AddChar(rt, chars[i], static_cast<uint8_t>(4 * s + i), completion);
   } else {
-    SetPI(C);
     const uint8_t chars[2] = {hi(D), lo(D)};
     for (TRDSString* r : {&FRTPlus, &rt}) {
       r->Size = 32;
@@ -407,6 +421,12 @@ void TRDSDataCollector::decodeGroup3A(const TBlockData& b) {
 void TRDSDataCollector::decodeGroup4A(const TBlockData& b) {
   const uint32_t mjd = (static_cast<uint32_t>(b[1] & 3) << 15) | (b[2] >> 1);
   const uint32_t hms = b[3] | (static_cast<uint32_t>(b[2] & 1) << 16);
+  // A group can pass its checkwords and still carry an impossible moment;
+  // it must not replace the last good clock time.
+  if (!ValidClockTime(mjd, hms)) {
+    ++FCounts.ClockTimesRejected;
+    return;
+  }
   if (mjd != FMJD || hms != FHMS) {
     uint8_t p[8];
     writeLE<int32_t>(p, static_cast<int32_t>(mjd));
@@ -493,7 +513,6 @@ void TRDSDataCollector::decodeGroup14A(const TBlockData& b) {
 
 void TRDSDataCollector::decodeGroup14B(const TBlockData& b) {
   const uint16_t B = b[1];
-  SetPI(b[2]);
   SetPI_EON(b[3]);
   SetTP_EON((B >> 4) & 1);
   SetTA_EON((B >> 3) & 1);
@@ -591,6 +610,21 @@ TRDSDate TRDSDataCollector::RDSDate(uint32_t mjd) {
   d.WeekNumberYear = static_cast<int>(std::trunc(w1 * 28.0 / 1461.0 - 0.0079));
   d.WeekNumber = w1 - static_cast<int>(std::trunc(d.WeekNumberYear * 1461.0 / 28.0 + 0.41));
   return d;
+}
+
+bool TRDSDataCollector::ValidClockTime(uint32_t mjd, uint32_t hms) {
+  // The conversion's own range; outside it the formulas give wrong or
+  // impossible dates (MJD 15000 comes out in month 0 of 1900).
+  constexpr uint32_t kFirstMJD = 15079;  // 1900-03-01
+  constexpr uint32_t kLastMJD = 88127;   // 2100-02-28
+  if (mjd < kFirstMJD || mjd > kLastMJD) return false;
+  const TRDSDate d = RDSDate(mjd);
+  if (d.Month < 1 || d.Month > 12 || d.Day < 1) return false;
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (d.Year % 4 == 0 && d.Year % 100 != 0) || d.Year % 400 == 0;
+  if (d.Day > kDays[d.Month - 1] + (d.Month == 2 && leap ? 1 : 0)) return false;
+  const TRDSTime t = RDSTime(hms);
+  return t.Hour <= 23 && t.Minute <= 59 && t.Offset <= 31;  // 31 half hours = 15.5 h
 }
 
 TRDSTime TRDSDataCollector::RDSTime(uint32_t hms) {

@@ -1,7 +1,8 @@
 #pragma once
 // The RDS group decoder: every group updates the reception statistics and,
 // when no block is missing, is decoded by type into field changes with fixed
-// ids (see rds_change_ids.h) and fixed payloads. GUI thread only.
+// ids (see rds_change_ids.h) and fixed payloads. A version-B group whose only
+// missing block is A is decoded too: its block C' repeats the PI. GUI thread only.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -41,6 +42,15 @@ struct TRDSTime {
   int Hour = 0, Minute = 0, Offset = 0, Sign = 0;
 };
 
+// Groups the decoder set aside although their checkwords passed: the error
+// counts beside the block error levels of the analysis record. Kept apart
+// from that record because its published layout is fixed.
+struct TRDSDecodeCounts {
+  uint32_t ClockTimesRejected = 0;  // 4A with an impossible date, time or offset
+  uint32_t PIRepeatsIgnored = 0;    // version B: C' differed from a good block A
+  uint32_t PIFromRepeat = 0;        // version B: block A missing, PI taken from C'
+};
+
 class TRDSDataCollector : public TCustomDataCollector {
  public:
   explicit TRDSDataCollector(Clock& clock = systemClock(), DateTimeSource now = {});
@@ -53,7 +63,10 @@ class TRDSDataCollector : public TCustomDataCollector {
   // byte 3 its error byte, byte 6 the index the previous block must have.
   void AddBlock(const void* data, int dataSize, double dt);
   void Clear() override;
-  void ClearAnalysis() { RDSAD = TRDSAnalyzeData{}; }
+  void ClearAnalysis() {
+    RDSAD = TRDSAnalyzeData{};
+    FCounts = TRDSDecodeCounts{};
+  }
 
   // The statistics of one group applied to a caller's record; publishes and
   // decodes nothing.
@@ -99,6 +112,7 @@ class TRDSDataCollector : public TCustomDataCollector {
   int PTY_15() const { return FPTY_15; }
   TRDSMode RDSMode() const { return FRDSMode; }
   const TRDSAnalyzeData& Analysis() const { return RDSAD; }
+  const TRDSDecodeCounts& DecodeCounts() const { return FCounts; }
   const TRTPlus& RTPlus() const { return RTP; }
   const T3ASignaling& ODA() const { return F3AS; }
   const TBlockSynchro& BlockSynchro() const { return FBS; }
@@ -152,6 +166,10 @@ class TRDSDataCollector : public TCustomDataCollector {
   static int SLCLA(int v) { return (v >> 15) & 1; }
   static TRDSDate RDSDate(uint32_t mjd);
   static TRDSTime RDSTime(uint32_t hms);
+  // True when a 4A clock time is a real moment: a calendar date inside the
+  // range the day-number conversion is exact for (1 March 1900 to
+  // 28 February 2100), hour 0-23, minute 0-59, local offset within 15.5 h.
+  static bool ValidClockTime(uint32_t mjd, uint32_t hms);
   static std::string Idx2Str(const std::vector<std::string>& items, int index);
 
  private:
@@ -164,7 +182,7 @@ class TRDSDataCollector : public TCustomDataCollector {
   void publishRTPlusTags(int id1, int id2);
   void resetEON();
 
-  void DecodeGroup(const TBlockData& b);
+  void DecodeGroup(const TBlockData& b, bool blockAMissing);
   void decodeGroup0(const TBlockData& b, bool versionB);
   void decodeAF(TAFCollector& afc, TAFList& afl, TAFMethod& method, TAFList& published, uint16_t pair,
                 int methodID, int listID, bool emptyOnce);
@@ -180,6 +198,7 @@ class TRDSDataCollector : public TCustomDataCollector {
   void takeFlagsFromB(uint16_t b);
 
   TRDSAnalyzeData RDSAD;
+  TRDSDecodeCounts FCounts;
   T3ASignaling F3AS;
   TRTPlus RTP;
   int FTA = -1, FPTY = -1, FTP = -1, FPI = -1, FMS = -1;

@@ -76,7 +76,14 @@ RDSLogLine ParseRDSGroupLine(const std::string& raw, RDSGroupInput& g, std::stri
     return RDSLogLine::Bad;
   }
   RDSGroupInput out;
+  bool missing[4] = {false, false, false, false};
   for (size_t i = 0; i < 4; ++i) {
+    if (tok[i] == "----") {
+      // Logs of receivers write a block that did not arrive this way.
+      missing[i] = true;
+      out.Levels[i] = 3;
+      continue;
+    }
     std::string h = tok[i];
     if (h.size() > 2 && h[0] == '0' && (h[1] == 'x' || h[1] == 'X')) h = h.substr(2);
     unsigned v = 0;
@@ -100,7 +107,8 @@ RDSLogLine ParseRDSGroupLine(const std::string& raw, RDSGroupInput& g, std::stri
     if (v == 255) {
       out.Levels[i] = 3;  // a missing block, as the software demodulator marks it
     } else if (v >= 0 && v <= 3) {
-      out.Levels[i] = static_cast<uint8_t>(v);
+      // A block written as missing stays missing whatever level follows.
+      if (!missing[i]) out.Levels[i] = static_cast<uint8_t>(v);
     } else {
       error = "error level of block " + std::string(1, static_cast<char>('A' + i)) + " must be 0-3 or 255: " + t;
       return RDSLogLine::Bad;
@@ -211,6 +219,9 @@ std::string RDSSummary(const TRDSDataCollector& c, const NumberLocale& locale) {
   o << "BER: " << formatFixed(a.Ber, 4, locale) << " (groups " << a.GroupCount << ", blocks " << a.BlockCount
     << ", levels " << a.errorLevels[0] << "/" << a.errorLevels[1] << "/" << a.errorLevels[2] << "/"
     << a.errorLevels[3] << ")\n";
+  const TRDSDecodeCounts& n = c.DecodeCounts();
+  o << "Checks: clock times rejected " << n.ClockTimesRejected << ", PI repeats ignored " << n.PIRepeatsIgnored
+    << ", PI taken from repeat " << n.PIFromRepeat << "\n";
   return o.str();
 }
 

@@ -2,9 +2,10 @@
 // Reading text logs of RDS groups and describing what the collector makes of
 // them: the engine of the rds_groups tool, kept here so it is tested.
 //
-// Log format: one group per line as four hexadecimal blocks A B C D,
-// optionally followed by four error levels 0-3 (or 255 for a missing block).
-// Blank lines and text after '#' are ignored.
+// Log format: one group per line as four hexadecimal blocks A B C D, a
+// block that did not arrive written "----", optionally followed by four error
+// levels 0-3 (or 255 for a missing block). Blank lines and text after '#'
+// are ignored.
 #include <iosfwd>
 #include <string>
 
@@ -22,7 +23,8 @@ RDSLogLine ParseRDSGroupLine(const std::string& line, RDSGroupInput& g, std::str
 std::string DescribeRDSChange(const IDataChange& c, TRDSMode mode, const NumberLocale& locale);
 
 // The decoded state: PI, PTY, PS, RadioText A/B, AF list, clock time, other
-// network, RadioText Plus tags and the bit error rate, one field per line.
+// network, RadioText Plus tags, the bit error rate and the groups the decoder
+// set aside, one field per line.
 std::string RDSSummary(const TRDSDataCollector& c, const NumberLocale& locale);
 
 struct RDSLogOptions {

@@ -19,6 +19,9 @@ void TDBM::create() {
   } catch (const DbInUseError& e) {
     openError_ = e.what();
     openInUse_ = true;
+  } catch (const DbDamagedError& e) {
+    openError_ = e.what();
+    openDamaged_ = true;
   } catch (const std::exception& e) {
     openError_ = e.what();
   }

@@ -27,6 +27,9 @@ class TDBM : public ICustomDataBaseModule {
   const std::string& OpenError() const { return openError_; }
   // Whether the open failed because another instance holds the database.
   bool OpenInUse() const { return openInUse_; }
+  // Whether the open failed because the database file is damaged (it was
+  // left in place, unchanged).
+  bool OpenDamaged() const { return openDamaged_; }
   ICustomDataBaseModule* Module() const { return cdbm_.get(); }
 
   bool Compatible() override;
@@ -69,6 +72,7 @@ class TDBM : public ICustomDataBaseModule {
   std::shared_ptr<ICustomDataBaseModule> cdbm_;
   std::string openError_;
   bool openInUse_ = false;
+  bool openDamaged_ = false;
 };
 
 }  // namespace zk::db

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "storage/db/db_schema.h"
+#include "storage/db/fb_services.h"
 #include "core/datetime.h"
 #include "core/zlib_stream.h"
 
@@ -57,6 +58,13 @@ std::string copyVerified(const fs::path& from, const fs::path& to) {
   if (!fs::copy_file(from, to, fs::copy_options::none, ec)) return ec ? ec.message() : "copy failed";
   if (!sameContent(from, to)) return "the copy differs from the original";
   return {};
+}
+
+// What the engine said, without the statement that met it.
+std::string engineTextOf(const DbError& e) {
+  if (const auto* c = dynamic_cast<const DbConfigReadError*>(&e)) return c->engineText();
+  if (const auto* f = dynamic_cast<const fb::FbError*>(&e); f && !f->engineText().empty()) return f->engineText();
+  return e.what();
 }
 
 bool isParkedName(const std::string& name) {
@@ -148,12 +156,29 @@ int TDBMFB::readVersion() {
   // A file without the settings table is no database of ours: version 0.
   if (!RelationExists(conn_, "CONFIG")) return 0;
   TDBConfig cell(CFGROLE_SCHEMAVERSION);
-  ReadConfig(&cell);
+  ReadConfig(&cell);  // throws when the cell is there but unreadable
   return cell.VInt;
 }
 
 void TDBMFB::checkAndUpgrade() {
-  foundVersion_ = readVersion();
+  try {
+    foundVersion_ = readVersion();
+  } catch (const DbError& e) {
+    // A version that cannot be read is damage, not an old schema: taking it
+    // for version 0 would move the whole file aside at close and let the
+    // session's logs go with it. Close without writing and leave it where
+    // it is.
+    const std::string text = engineTextOf(e);
+    foundVersion_ = 0;
+    compatible_ = false;
+    try {
+      conn_.close();
+    } catch (const std::exception& e2) {
+      log(std::string("closing the damaged database: ") + e2.what());
+    }
+    throw DbDamagedError(DatabasePath().string(), text);
+  }
+  opened_ = true;
   compatible_ = (foundVersion_ == kSchemaVersion);
   if (!compatible_) compatible_ = TryDBConvert(foundVersion_, kSchemaVersion);
 }
@@ -167,7 +192,6 @@ void TDBMFB::OpenDB() {
   if (ec) throw DbError("creating " + ConfFolder().string() + ": " + ec.message());
   if (!fs::exists(DatabasePath())) createDatabase();
   attach();
-  opened_ = true;
   checkAndUpgrade();
   // An incompatible database stays open until CloseDB.
   if (!conn_.isOpen()) attach();
@@ -245,34 +269,28 @@ void TDBMFB::ReadConfig(TDBConfig* DBC) {
   if (!DBC) return;
   DBC->Clear();
   requireOpen("reading settings");
-  fb::Transaction tr(conn_);
   fb::Blob packed;
-  bool packedOk = true;
-  std::string packedErr;
-  {
-    fb::Statement s(tr, "SELECT DATAI, DATAI64, DATAD, DATAS, DATAB FROM CONFIG WHERE CFGROLE = ? ORDER BY ID");
-    s.set(0, int64_t(DBC->ID()));
-    s.execute();
-    while (s.next()) {  // the last row read wins
-      DBC->VInt = int32_t(s.getInt(0));
-      DBC->VInt64 = s.getInt(1);
-      DBC->VDouble = s.getDouble(2);
-      DBC->VString = s.getString(3);
-      packedOk = true;
-      try {
+  try {
+    fb::Transaction tr(conn_);
+    {
+      fb::Statement s(tr, "SELECT DATAI, DATAI64, DATAD, DATAS, DATAB FROM CONFIG WHERE CFGROLE = ? ORDER BY ID");
+      s.set(0, int64_t(DBC->ID()));
+      s.execute();
+      while (s.next()) {  // the last row read wins
+        DBC->VInt = int32_t(s.getInt(0));
+        DBC->VInt64 = s.getInt(1);
+        DBC->VDouble = s.getDouble(2);
+        DBC->VString = s.getString(3);
         packed = s.getBlob(4, kMaxConfigBytes);
-      } catch (const DbError& e) {
-        packed.clear();
-        packedOk = false;
-        packedErr = e.what();
       }
     }
-  }
-  tr.commit();
-  if (!packedOk) {
-    log("settings cell of role " + std::to_string(DBC->ID()) + " could not be read (" + packedErr +
-        "); its defaults apply");
-    return;
+    tr.commit();
+  } catch (const DbError& e) {
+    // Unlike a missing cell (defaults, no error), a cell the engine cannot
+    // read tells of damage the caller has to hear of. The cell still holds
+    // its defaults for a caller that goes on.
+    DBC->Clear();
+    throw DbConfigReadError(DBC->ID(), engineTextOf(e));
   }
   if (packed.empty()) return;
   try {
@@ -284,8 +302,14 @@ void TDBMFB::ReadConfig(TDBConfig* DBC) {
 }
 
 std::unique_ptr<TDBConfig> TDBMFB::CreateConfig(int32_t DBCID) {
+  // For callers that only want a value: an unreadable cell gives its
+  // defaults and is logged. ReadConfig reports it.
   auto cell = std::make_unique<TDBConfig>(DBCID);
-  ReadConfig(cell.get());
+  try {
+    ReadConfig(cell.get());
+  } catch (const DbConfigReadError& e) {
+    log(std::string(e.what()) + "; its defaults apply");
+  }
   return cell;
 }
 
@@ -402,6 +426,13 @@ void TDBMFB::RestoreDatabase(const std::string& BackupFile, const TServiceProgre
     checkAndUpgrade();
     if (!conn_.isOpen()) attach();
   }
+}
+
+void TDBMFB::requireCompatibleForLogs(int listID) const {
+  if (compatible_) return;
+  throw DbNotCompatibleError("log rows of list " + std::to_string(listID) + " are not written: the database " +
+                             DatabasePath().string() + " has schema version " + std::to_string(foundVersion_) +
+                             ", not " + std::to_string(kSchemaVersion) + ", and is moved aside when it is closed");
 }
 
 void TDBMFB::cleanUpTempFiles() {

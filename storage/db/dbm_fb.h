@@ -78,9 +78,16 @@ class TDBMFB : public ICustomDataBaseModule {
 
   // ICustomDataBaseModule
   bool Compatible() override { return compatible_; }
+  // Opens (creating when missing) and checks the version. A file whose
+  // version cannot be read throws DbDamagedError; it is closed again and
+  // left in place. Another version (not upgradable) stays open, readable,
+  // refusing log rows, and is moved aside whole by CloseDB.
   void OpenDB() override;
   void CloseDB() override;
+  // A missing cell gives the defaults; a cell the engine cannot read throws
+  // DbConfigReadError with the cell at its defaults.
   void ReadConfig(TDBConfig* DBC) override;
+  // The same, but an unreadable cell is logged and gives the defaults.
   std::unique_ptr<TDBConfig> CreateConfig(int32_t DBCID) override;
   void WriteConfig(const TDBConfig* DBC) override;
   TDBList ReadListDistinct(int AListID, const std::string& AResField, const std::string& ADispField,
@@ -121,6 +128,9 @@ class TDBMFB : public ICustomDataBaseModule {
   int readVersion();
   void checkAndUpgrade();
   void requireOpen(const char* what) const;
+  // Log rows go only into a database that stays: throws DbNotCompatibleError
+  // while the open one is of another version.
+  void requireCompatibleForLogs(int listID) const;
   std::chrono::system_clock::time_point now() const;
   void log(const std::string& msg) const;
   [[noreturn]] void notAvailable(const char* what) const;

@@ -491,6 +491,10 @@ TDBList TDBMFB::ReadList(int AListID, const TDBFilter* AWhere) {
 void TDBMFB::WriteList(int AListID, TDBList& AList) {
   withList(AListID, [&]<class R>(R*) {
     requireOpen("WriteList");
+    constexpr int list = Def<R>::kList;
+    if constexpr (list == LIST_RDSRAWLOG || list == LIST_CHANGES || list == LIST_RDSSUMMARYLOG ||
+                  list == LIST_CAMPAIGNLOG || list == LIST_ACRDLOG)
+      requireCompatibleForLogs(list);
     writeItems<R>(conn_, AList, [this] { return nowDateTime(); });
   });
   std::erase(AList, nullptr);

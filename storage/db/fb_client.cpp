@@ -10,11 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "storage/db/fb_internal.h"
+
 namespace zk::db::fb {
 
 using namespace Firebird;
+using detail::call;
+using detail::finish;
+using detail::master;
+using detail::Xpb;
 
-namespace {
+namespace detail {
 
 IMaster* master() {
   static IMaster* m = fb_get_master_interface();
@@ -22,16 +28,6 @@ IMaster* master() {
 }
 
 IUtil* util() { return master()->getUtilInterface(); }
-
-// One status object per call site, thrown as FbException on error.
-struct Status {
-  Status() : raw(master()->getStatus()), w(raw) {}
-  ~Status() { raw->dispose(); }
-  Status(const Status&) = delete;
-  Status& operator=(const Status&) = delete;
-  IStatus* raw;
-  ThrowStatusWrapper w;
-};
 
 FbError toError(const FbException& e, std::string_view where) {
   char buf[2048];
@@ -47,44 +43,31 @@ FbError toError(const FbException& e, std::string_view where) {
   }
   std::string msg(buf);
   if (!where.empty()) msg = std::string(where) + ": " + msg;
-  return FbError(std::move(msg), std::move(codes));
+  return FbError(std::move(msg), std::move(codes), buf);
 }
 
-// Runs f with a fresh status wrapper and turns Firebird's exception into ours.
-template <typename F>
-auto call(std::string_view where, F&& f) {
-  Status st;
-  try {
-    return f(&st.w);
-  } catch (const FbException& e) {
-    throw toError(e, where);
-  }
+Xpb::Xpb(unsigned kind) {
+  call("parameter block", [&](ThrowStatusWrapper* s) { b_ = util()->getXpbBuilder(s, kind, nullptr, 0); });
+}
+void Xpb::str(unsigned char tag, const std::string& v) {
+  call("parameter block", [&](ThrowStatusWrapper* s) { b_->insertString(s, tag, v.c_str()); });
+}
+void Xpb::num(unsigned char tag, int v) {
+  call("parameter block", [&](ThrowStatusWrapper* s) { b_->insertInt(s, tag, v); });
+}
+void Xpb::tag(unsigned char t) {
+  call("parameter block", [&](ThrowStatusWrapper* s) { b_->insertTag(s, t); });
+}
+unsigned Xpb::length() {
+  return call("parameter block", [&](ThrowStatusWrapper* s) { return b_->getBufferLength(s); });
+}
+const unsigned char* Xpb::data() {
+  return call("parameter block", [&](ThrowStatusWrapper* s) { return b_->getBuffer(s); });
 }
 
-struct Xpb {
-  explicit Xpb(unsigned kind) {
-    call("parameter block", [&](ThrowStatusWrapper* s) { b = util()->getXpbBuilder(s, kind, nullptr, 0); });
-  }
-  ~Xpb() { b->dispose(); }
-  Xpb(const Xpb&) = delete;
-  Xpb& operator=(const Xpb&) = delete;
-  void str(unsigned char tag, const std::string& v) {
-    call("parameter block", [&](ThrowStatusWrapper* s) { b->insertString(s, tag, v.c_str()); });
-  }
-  void num(unsigned char tag, int v) {
-    call("parameter block", [&](ThrowStatusWrapper* s) { b->insertInt(s, tag, v); });
-  }
-  void tag(unsigned char t) {
-    call("parameter block", [&](ThrowStatusWrapper* s) { b->insertTag(s, t); });
-  }
-  unsigned length() {
-    return call("parameter block", [&](ThrowStatusWrapper* s) { return b->getBufferLength(s); });
-  }
-  const unsigned char* data() {
-    return call("parameter block", [&](ThrowStatusWrapper* s) { return b->getBuffer(s); });
-  }
-  IXpbBuilder* b = nullptr;
-};
+}  // namespace detail
+
+namespace {
 
 // Connection parameters shared by create and open: the user name only (the
 // embedded engine checks no password), UTF8 on the wire, and the local
@@ -134,7 +117,9 @@ Attachment::~Attachment() {
   }
 }
 
-Attachment::Attachment(Attachment&& o) noexcept : att_(o.att_) { o.att_ = nullptr; }
+Attachment::Attachment(IAttachment* a) : att_(a) {}
+
+Attachment::Attachment(Attachment&& o) noexcept = default;
 
 Attachment& Attachment::operator=(Attachment&& o) noexcept {
   if (this != &o) {
@@ -142,8 +127,7 @@ Attachment& Attachment::operator=(Attachment&& o) noexcept {
       close();
     } catch (...) {
     }
-    att_ = o.att_;
-    o.att_ = nullptr;
+    att_ = std::move(o.att_);
   }
   return *this;
 }
@@ -174,16 +158,9 @@ Attachment Attachment::open(const std::filesystem::path& file, std::optional<boo
 }
 
 void Attachment::close() {
-  if (!att_) return;
-  IAttachment* a = att_;
-  att_ = nullptr;
-  Status st;
-  try {
-    a->detach(&st.w);  // releases the interface on success
-  } catch (const FbException& e) {
-    a->release();
-    throw toError(e, "closing database");
-  }
+  // The handle is dropped whatever the detach answers.
+  Ref<IAttachment> a = std::move(att_);
+  if (a) finish(a, "closing database", [](IAttachment* p, ThrowStatusWrapper* s) { p->detach(s); });
 }
 
 void Attachment::executeImmediate(std::string_view sql) {
@@ -199,7 +176,8 @@ void Attachment::executeImmediate(std::string_view sql) {
 
 Transaction::Transaction(Attachment& att) : att_(&att) {
   if (!att.isOpen()) throw DbError("starting a transaction: the database is not open");
-  tra_ = call("starting transaction", [&](ThrowStatusWrapper* s) { return att.raw()->startTransaction(s, 0, nullptr); });
+  tra_ = Ref<ITransaction>(
+      call("starting transaction", [&](ThrowStatusWrapper* s) { return att.raw()->startTransaction(s, 0, nullptr); }));
 }
 
 Transaction::~Transaction() {
@@ -212,28 +190,13 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
   if (!tra_) throw DbError("commit: the transaction has ended");
-  ITransaction* t = tra_;
-  Status st;
-  try {
-    t->commit(&st.w);  // releases on success
-    tra_ = nullptr;
-  } catch (const FbException& e) {
-    // The transaction stays active; the destructor rolls it back.
-    throw toError(e, "commit");
-  }
+  // On failure the transaction stays active; the destructor rolls it back.
+  finish(tra_, "commit", [](ITransaction* t, ThrowStatusWrapper* s) { t->commit(s); });
 }
 
 void Transaction::rollback() {
-  if (!tra_) return;
-  ITransaction* t = tra_;
-  tra_ = nullptr;
-  Status st;
-  try {
-    t->rollback(&st.w);
-  } catch (const FbException& e) {
-    t->release();
-    throw toError(e, "rollback");
-  }
+  Ref<ITransaction> t = std::move(tra_);
+  if (t) finish(t, "rollback", [](ITransaction* p, ThrowStatusWrapper* s) { p->rollback(s); });
 }
 
 // ---------------------------------------------------------------- Statement
@@ -241,9 +204,10 @@ void Transaction::rollback() {
 Statement::Statement(Transaction& tr, std::string_view sql) : tr_(&tr), sql_(sql) {
   if (!tr.active()) throw DbError("prepare: the transaction has ended");
   call(sql_, [&](ThrowStatusWrapper* s) {
-    stmt_ = tr.attachment().raw()->prepare(s, tr.raw(), 0, sql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    inMeta_ = stmt_->getInputMetadata(s);
-    outMeta_ = stmt_->getOutputMetadata(s);
+    stmt_ = Ref<IStatement>(
+        tr.attachment().raw()->prepare(s, tr.raw(), 0, sql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA));
+    inMeta_ = Ref<IMessageMetadata>(stmt_->getInputMetadata(s));
+    outMeta_ = Ref<IMessageMetadata>(stmt_->getOutputMetadata(s));
     hasCursor_ = (stmt_->getFlags(s) & IStatement::FLAG_HAS_CURSOR) != 0;
     params_.resize(inMeta_->getCount(s));
     outBuf_.assign(outMeta_->getMessageLength(s), 0);
@@ -255,9 +219,6 @@ Statement::~Statement() {
     closeCursor();
   } catch (...) {
   }
-  if (outMeta_) outMeta_->release();
-  if (inMeta_) inMeta_->release();
-  if (stmt_) stmt_->release();
 }
 
 Value& Statement::param(unsigned i) {
@@ -270,93 +231,104 @@ Value& Statement::param(unsigned i) {
 void Statement::closeCursor() {
   rowValid_ = false;
   pendingRow_ = false;
-  if (!cursor_) return;
-  IResultSet* c = cursor_;
-  cursor_ = nullptr;
-  Status st;
-  try {
-    c->close(&st.w);
-  } catch (const FbException& e) {
-    c->release();
-    throw toError(e, "closing cursor");
-  }
+  Ref<IResultSet> c = std::move(cursor_);
+  if (c) finish(c, "closing cursor", [](IResultSet* r, ThrowStatusWrapper* s) { r->close(s); });
 }
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;  // not every compiler deduces it for aggregates yet
+
+// Writes bytes into a new blob of the transaction and gives its id.
+ISC_QUAD putBlob(ThrowStatusWrapper* s, Transaction& tr, std::span<const uint8_t> bytes) {
+  ISC_QUAD id{};
+  Ref<IBlob> blob(tr.attachment().raw()->createBlob(s, tr.raw(), &id, 0, nullptr));
+  for (size_t off = 0; off < bytes.size();) {
+    const unsigned n = unsigned(std::min<size_t>(bytes.size() - off, 65535));
+    blob->putSegment(s, n, bytes.data() + off);
+    off += n;
+  }
+  blob->close(s);  // releases on success
+  blob.forget();
+  return id;
+}
+
+// One parameter as it goes into the input message: its bytes (none for
+// null) and, for a text, the two-byte length before them.
+struct Encoded {
+  const void* data = nullptr;
+  size_t size = 0;
+  bool varying = false;
+  ISC_QUAD blobId{};
+};
+
+}  // namespace
 
 void Statement::execute() {
   closeCursor();
   call(sql_, [&](ThrowStatusWrapper* s) {
     // Describe the message by the values we send, so the engine converts to
     // the column types and no value is ever formatted into the SQL text.
-    IMetadataBuilder* b = inMeta_->getBuilder(s);
-    struct BuilderGuard {
-      IMetadataBuilder* b;
-      ~BuilderGuard() { b->release(); }
-    } bg{b};
+    // Each value is visited once: it sets its type and says what to copy.
+    Ref<IMetadataBuilder> b(inMeta_->getBuilder(s));
+    std::vector<Encoded> enc(params_.size());
     for (unsigned i = 0; i < params_.size(); ++i) {
-      const Value& v = params_[i];
-      if (std::holds_alternative<int64_t>(v)) {
-        b->setType(s, i, SQL_INT64 + 1);
-        b->setScale(s, i, 0);
-        b->setLength(s, i, sizeof(int64_t));
-      } else if (std::holds_alternative<double>(v)) {
-        b->setType(s, i, SQL_DOUBLE + 1);
-        b->setScale(s, i, 0);
-        b->setLength(s, i, sizeof(double));
-      } else if (const auto* str = std::get_if<std::string>(&v)) {
-        if (str->size() > 32765) throw DbError("text parameter longer than 32765 bytes in: " + sql_);
-        b->setType(s, i, SQL_VARYING + 1);
-        b->setCharSet(s, i, 4);  // UTF8
-        b->setLength(s, i, unsigned(std::max<size_t>(str->size(), 1)));
-      } else if (std::holds_alternative<Blob>(v)) {
-        b->setType(s, i, SQL_BLOB + 1);
-        b->setSubType(s, i, 0);
-        b->setLength(s, i, sizeof(ISC_QUAD));
-      } else {
-        b->setType(s, i, inMeta_->getType(s, i) | 1);  // keep its type, allow null
-      }
+      Encoded& e = enc[i];
+      std::visit(Overloaded{
+                     [&](const Null&) { b->setType(s, i, inMeta_->getType(s, i) | 1); },  // its type, allow null
+                     [&](const int64_t& n) {
+                       b->setType(s, i, SQL_INT64 + 1);
+                       b->setScale(s, i, 0);
+                       b->setLength(s, i, sizeof n);
+                       e = {&n, sizeof n};
+                     },
+                     [&](const double& d) {
+                       b->setType(s, i, SQL_DOUBLE + 1);
+                       b->setScale(s, i, 0);
+                       b->setLength(s, i, sizeof d);
+                       e = {&d, sizeof d};
+                     },
+                     [&](const std::string& str) {
+                       if (str.size() > 32765) throw DbError("text parameter longer than 32765 bytes in: " + sql_);
+                       b->setType(s, i, SQL_VARYING + 1);
+                       b->setCharSet(s, i, 4);  // UTF8
+                       b->setLength(s, i, unsigned(std::max<size_t>(str.size(), 1)));
+                       e = {str.data(), str.size(), true};
+                     },
+                     [&](const Blob& bl) {
+                       b->setType(s, i, SQL_BLOB + 1);
+                       b->setSubType(s, i, 0);
+                       b->setLength(s, i, sizeof(ISC_QUAD));
+                       e.blobId = putBlob(s, *tr_, bl);
+                       e.data = &e.blobId;
+                       e.size = sizeof e.blobId;
+                     },
+                 },
+                 params_[i]);
     }
-    IMessageMetadata* meta = b->getMetadata(s);
-    struct MetaGuard {
-      IMessageMetadata* m;
-      ~MetaGuard() { m->release(); }
-    } mg{meta};
+    Ref<IMessageMetadata> meta(b->getMetadata(s));
     std::vector<unsigned char> in(meta->getMessageLength(s), 0);
     for (unsigned i = 0; i < params_.size(); ++i) {
-      const Value& v = params_[i];
+      const Encoded& e = enc[i];
       unsigned char* p = in.data() + meta->getOffset(s, i);
-      auto* nul = reinterpret_cast<short*>(in.data() + meta->getNullOffset(s, i));
-      *nul = 0;
-      if (const auto* n = std::get_if<int64_t>(&v)) {
-        std::memcpy(p, n, sizeof *n);
-      } else if (const auto* d = std::get_if<double>(&v)) {
-        std::memcpy(p, d, sizeof *d);
-      } else if (const auto* str = std::get_if<std::string>(&v)) {
-        const uint16_t len = uint16_t(str->size());
+      const short nul = e.data ? 0 : -1;
+      std::memcpy(in.data() + meta->getNullOffset(s, i), &nul, sizeof nul);
+      if (e.varying) {
+        const uint16_t len = uint16_t(e.size);
         std::memcpy(p, &len, sizeof len);
-        std::memcpy(p + sizeof len, str->data(), str->size());
-      } else if (const auto* bl = std::get_if<Blob>(&v)) {
-        ISC_QUAD id{};
-        IBlob* blob = tr_->attachment().raw()->createBlob(s, tr_->raw(), &id, 0, nullptr);
-        try {
-          for (size_t off = 0; off < bl->size();) {
-            const unsigned n = unsigned(std::min<size_t>(bl->size() - off, 65535));
-            blob->putSegment(s, n, bl->data() + off);
-            off += n;
-          }
-          blob->close(s);  // releases on success
-        } catch (...) {
-          blob->release();
-          throw;
-        }
-        std::memcpy(p, &id, sizeof id);
-      } else {
-        *nul = -1;
+        p += sizeof len;
       }
+      if (e.size) std::memcpy(p, e.data, e.size);
     }
     if (hasCursor_) {
-      cursor_ = stmt_->openCursor(s, tr_->raw(), meta, in.data(), outMeta_, 0);
+      cursor_ = Ref<IResultSet>(stmt_->openCursor(s, tr_->raw(), meta.get(), in.data(), outMeta_.get(), 0));
     } else {
-      stmt_->execute(s, tr_->raw(), meta, in.data(), outMeta_, outBuf_.data());
+      stmt_->execute(s, tr_->raw(), meta.get(), in.data(), outMeta_.get(), outBuf_.data());
       pendingRow_ = outMeta_->getCount(s) > 0;
     }
   });
@@ -513,107 +485,21 @@ Blob Statement::getBlob(unsigned col, size_t maxBytes) const {
   std::memcpy(&id, p, sizeof id);
   Blob out;
   call(sql_, [&](ThrowStatusWrapper* s) {
-    IBlob* blob = tr_->attachment().raw()->openBlob(s, tr_->raw(), &id, 0, nullptr);
-    try {
-      unsigned char seg[32768];
-      for (;;) {
-        unsigned got = 0;
-        const int r = blob->getSegment(s, sizeof seg, seg, &got);
-        if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
-        if (out.size() + got > maxBytes)
-          throw DbError("blob in column " + std::to_string(col) + " is longer than " + std::to_string(maxBytes) +
-                        " bytes in: " + sql_);
-        out.insert(out.end(), seg, seg + got);
-      }
-      blob->close(s);
-    } catch (...) {
-      blob->release();
-      throw;
+    Ref<IBlob> blob(tr_->attachment().raw()->openBlob(s, tr_->raw(), &id, 0, nullptr));
+    unsigned char seg[32768];
+    for (;;) {
+      unsigned got = 0;
+      const int r = blob->getSegment(s, sizeof seg, seg, &got);
+      if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
+      if (out.size() + got > maxBytes)
+        throw DbError("blob in column " + std::to_string(col) + " is longer than " + std::to_string(maxBytes) +
+                      " bytes in: " + sql_);
+      out.insert(out.end(), seg, seg + got);
     }
+    blob->close(s);  // releases on success
+    blob.forget();
   });
   return out;
-}
-
-// ---------------------------------------------------------------- Services
-
-namespace {
-
-// Runs one service action to its end, passing each output line on.
-void runService(const std::string& what, const std::function<void(Xpb&)>& fill, const ServiceProgress& progress) {
-  ensureLockFolder();
-  Xpb attach(IXpbBuilder::SPB_ATTACH);
-  attach.str(isc_spb_user_name, "SYSDBA");
-  attach.str(isc_spb_config, "Providers=Engine12");
-  IService* svc = call(what, [&](ThrowStatusWrapper* s) {
-    return master()->getDispatcher()->attachServiceManager(s, "service_mgr", attach.length(), attach.data());
-  });
-  struct SvcGuard {
-    IService* svc;
-    ~SvcGuard() {
-      Status st;
-      try {
-        svc->detach(&st.w);
-      } catch (...) {
-        svc->release();
-      }
-    }
-  } guard{svc};
-
-  Xpb start(IXpbBuilder::SPB_START);
-  fill(start);
-  call(what, [&](ThrowStatusWrapper* s) { svc->start(s, start.length(), start.data()); });
-
-  // The service reports its end with an empty line; an error of the action
-  // itself surfaces from query() as an exception.
-  const unsigned char items[] = {isc_info_svc_line};
-  std::vector<unsigned char> buf(16384);
-  for (;;) {
-    call(what, [&](ThrowStatusWrapper* s) {
-      svc->query(s, 0, nullptr, sizeof items, items, unsigned(buf.size()), buf.data());
-    });
-    bool done = false;
-    for (size_t i = 0; i < buf.size() && buf[i] != isc_info_end;) {
-      const unsigned char tag = buf[i++];
-      if (tag == isc_info_svc_line) {
-        if (i + 2 > buf.size()) break;
-        const size_t len = size_t(buf[i]) | (size_t(buf[i + 1]) << 8);
-        i += 2;
-        if (i + len > buf.size()) break;
-        if (len == 0) {
-          done = true;
-        } else if (progress) {
-          progress(std::string(reinterpret_cast<const char*>(&buf[i]), len));
-        }
-        i += len;
-      } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready) {
-        continue;
-      } else {
-        break;
-      }
-    }
-    if (done) break;
-  }
-}
-
-}  // namespace
-
-void nbackup(const std::filesystem::path& database, const std::filesystem::path& backupFile,
-             const ServiceProgress& progress) {
-  runService("backing up " + database.string(), [&](Xpb& x) {
-    x.tag(isc_action_svc_nbak);
-    x.str(isc_spb_dbname, database.string());
-    x.str(isc_spb_nbk_file, backupFile.string());
-    x.num(isc_spb_nbk_level, 0);
-  }, progress);
-}
-
-void nrestore(const std::filesystem::path& database, const std::filesystem::path& backupFile,
-              const ServiceProgress& progress) {
-  runService("restoring " + database.string(), [&](Xpb& x) {
-    x.tag(isc_action_svc_nrest);
-    x.str(isc_spb_dbname, database.string());
-    x.str(isc_spb_nbk_file, backupFile.string());
-  }, progress);
 }
 
 std::string ValueText(const Value& v, int digits) {

@@ -8,15 +8,16 @@
 // parameters by position and never splice values into the text.
 //
 // Errors surface as FbError, which carries Firebird's formatted status text
-// and its error codes.
+// and its error codes. Backup and restore, through the engine's services
+// manager, are in fb_services.h.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,10 +33,51 @@ class IMessageMetadata;
 
 namespace zk::db::fb {
 
+// Owns one reference to a Firebird interface and releases it when it goes,
+// also on every error path. The release is bound where the handle is filled
+// (where the interface's type is complete), so the handle can live in this
+// header, which names the interfaces without their definitions.
+template <typename T>
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(T* p) : p_(p), release_(p ? &releaseOf : nullptr) {}
+  ~Ref() { reset(); }
+  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)), release_(o.release_) {}
+  Ref& operator=(Ref&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+      release_ = o.release_;
+    }
+    return *this;
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  void reset() {
+    if (T* p = std::exchange(p_, nullptr)) release_(p);
+  }
+  // Lets go without releasing: for calls that end the object and release it
+  // themselves when they succeed (detach, close, commit).
+  void forget() { p_ = nullptr; }
+
+ private:
+  static void releaseOf(T* p) { p->release(); }
+  T* p_ = nullptr;
+  void (*release_)(T*) = nullptr;
+};
+
 class FbError : public DbError {
  public:
-  FbError(std::string message, std::vector<intptr_t> codes)
-      : DbError(std::move(message)), codes_(std::move(codes)) {}
+  FbError(std::string message, std::vector<intptr_t> codes, std::string engineText = {})
+      : DbError(std::move(message)), codes_(std::move(codes)), engineText_(std::move(engineText)) {}
+  // Firebird's formatted status alone, without the statement or step that
+  // met it (what() has both).
+  const std::string& engineText() const { return engineText_; }
   // The Firebird error codes (isc_*) in the status vector, in order.
   const std::vector<intptr_t>& codes() const { return codes_; }
   bool has(intptr_t code) const;
@@ -45,6 +87,7 @@ class FbError : public DbError {
 
  private:
   std::vector<intptr_t> codes_;
+  std::string engineText_;
 };
 
 // Sets FIREBIRD_LOCK to a per-user folder (created when missing) unless it is
@@ -73,7 +116,7 @@ class Attachment {
   // Opens a database; forcedWrites, when given, changes the file's setting.
   static Attachment open(const std::filesystem::path& file, std::optional<bool> forcedWrites = std::nullopt);
 
-  bool isOpen() const { return att_ != nullptr; }
+  bool isOpen() const { return bool(att_); }
   // Detaches; errors on detach are reported, the handle is dropped either way.
   void close();
 
@@ -81,11 +124,11 @@ class Attachment {
   // which Firebird applies only at commit.
   void executeImmediate(std::string_view sql);
 
-  Firebird::IAttachment* raw() const { return att_; }
+  Firebird::IAttachment* raw() const { return att_.get(); }
 
  private:
-  explicit Attachment(Firebird::IAttachment* a) : att_(a) {}
-  Firebird::IAttachment* att_ = nullptr;
+  explicit Attachment(Firebird::IAttachment* a);
+  Ref<Firebird::IAttachment> att_;
 };
 
 class Transaction {
@@ -97,14 +140,14 @@ class Transaction {
 
   void commit();
   void rollback();
-  bool active() const { return tra_ != nullptr; }
+  bool active() const { return bool(tra_); }
 
   Attachment& attachment() const { return *att_; }
-  Firebird::ITransaction* raw() const { return tra_; }
+  Firebird::ITransaction* raw() const { return tra_.get(); }
 
  private:
   Attachment* att_;
-  Firebird::ITransaction* tra_ = nullptr;
+  Ref<Firebird::ITransaction> tra_;
 };
 
 struct Null {
@@ -168,27 +211,15 @@ class Statement {
 
   Transaction* tr_;
   std::string sql_;
-  Firebird::IStatement* stmt_ = nullptr;
-  Firebird::IMessageMetadata* inMeta_ = nullptr;
-  Firebird::IMessageMetadata* outMeta_ = nullptr;
-  Firebird::IResultSet* cursor_ = nullptr;
+  Ref<Firebird::IStatement> stmt_;
+  Ref<Firebird::IMessageMetadata> inMeta_;
+  Ref<Firebird::IMessageMetadata> outMeta_;
+  Ref<Firebird::IResultSet> cursor_;
   std::vector<Value> params_;
   std::vector<unsigned char> outBuf_;
   bool hasCursor_ = false;
   bool pendingRow_ = false;  // a RETURNING row waiting for next()
   bool rowValid_ = false;
 };
-
-// The services manager of the embedded engine, for backup and restore.
-// Each call runs the service to its end; every line the service prints is
-// handed to progress.
-using ServiceProgress = std::function<void(const std::string&)>;
-
-// Physical (page-level) full backup of a database file into one backup file.
-void nbackup(const std::filesystem::path& database, const std::filesystem::path& backupFile,
-             const ServiceProgress& progress);
-// Builds database (which must not exist) from a physical backup file.
-void nrestore(const std::filesystem::path& database, const std::filesystem::path& backupFile,
-              const ServiceProgress& progress);
 
 }  // namespace zk::db::fb

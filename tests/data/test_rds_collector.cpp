@@ -285,11 +285,59 @@ TEST_F(RdsCollectorTest, RadioTextVersionsAAndB) {
   EXPECT_EQ(c.RTB(), rtB);
   EXPECT_EQ(c.RTA(), rtA);
 
-  // In version B block C repeats the PI: a new value is taken and published.
+  // In version B block C' repeats the PI; block A stays the source.
   EXPECT_EQ(count(feed(kPI, bw(2, 1, 0x10), kPI, chars('V', 'e')), rcPI), 0);
-  const auto p = feed(kPI, bw(2, 1, 0x10), 0xD313, chars('V', 'e'));
-  ASSERT_EQ(count(p, rcPI), 1);
-  EXPECT_EQ(c.PI(), 0xD313);
+  EXPECT_EQ(count(feed(kPI, bw(2, 1, 0x10), 0xD313, chars('V', 'e')), rcPI), 0);
+  EXPECT_EQ(c.PI(), kPI);
+}
+
+// Version-B groups: the PI comes from block A; C' stands in only for a lost A.
+TEST_F(RdsCollectorTest, VersionBProgrammeIdentification) {
+  struct Case {
+    const char* what;
+    uint16_t a, cPrime;
+    Levels lv;
+    int type;  // 0 (PS) or 2 (RadioText), version B; -1 for a 0A group
+    std::vector<int> ids;
+    int pi;
+    uint32_t ignored, fromRepeat;
+  };
+  const Case cases[] = {
+      {"C' equal", kPI, kPI, {0, 0, 0, 0}, 0, {rcPS}, kPI, 0, 0},
+      {"C' zero, A good", kPI, 0x0000, {0, 0, 0, 0}, 0, {rcPS}, kPI, 1, 0},
+      {"C' other, A good", kPI, 0xD313, {0, 0, 0, 0}, 0, {rcPS}, kPI, 1, 0},
+      {"C' other and corrected, A good", kPI, 0xD313, {0, 0, 2, 0}, 2, {rcRTAB, rcRTB, rcRTPlusDropped}, kPI, 1, 0},
+      {"new PI in A and C'", 0xD313, 0xD313, {0, 0, 0, 0}, 0, {rcPI, rcPS}, 0xD313, 0, 0},
+      {"A missing (3), C' new", 0x0000, 0xD313, {3, 0, 0, 0}, 0, {rcPI, rcPS}, 0xD313, 0, 1},
+      {"A missing (255), C' same", 0x1234, kPI, {255, 0, 1, 0}, 0, {rcPS}, kPI, 0, 1},
+      {"A and C' missing", 0x0000, 0xD313, {3, 0, 3, 0}, 0, {}, kPI, 0, 0},
+      {"A missing, D missing", 0x0000, 0xD313, {3, 0, 0, 3}, 0, {}, kPI, 0, 0},
+      {"A missing in version A", 0x0000, 0xD313, {3, 0, 0, 0}, -1, {}, kPI, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.Clear();
+    prime();
+    const uint16_t b = k.type < 0 ? bw(0, 0, 0) : bw(k.type, 1, k.type == 2 ? 0x10 : 0);
+    const auto p = feed(k.a, b, k.cPrime, chars('R', 'A'), k.lv);
+    EXPECT_EQ(idsAfterAnalysis(p), k.ids);
+    EXPECT_EQ(c.PI(), k.pi);
+    EXPECT_EQ(c.DecodeCounts().PIRepeatsIgnored, k.ignored);
+    EXPECT_EQ(c.DecodeCounts().PIFromRepeat, k.fromRepeat);
+    // The statistics still see the lost block.
+    EXPECT_EQ(analysis(p).curUnCorErrors, (k.lv[0] >= 3) + (k.lv[2] >= 3) + (k.lv[3] >= 3));
+  }
+  // A run of groups whose C' is zero keeps one PI instead of flipping.
+  c.Clear();
+  std::vector<Pub> all;
+  for (int i = 0; i < 8; ++i) {
+    const auto p = feed(kPI, bw(0, 1, i & 3), i % 2 ? 0x0000 : kPI, chars('R', 'A'));
+    all.insert(all.end(), p.begin(), p.end());
+  }
+  EXPECT_EQ(count(all, rcPI), 1);
+  EXPECT_EQ(c.DecodeCounts().PIRepeatsIgnored, 4u);
+  c.ClearAnalysis();
+  EXPECT_EQ(c.DecodeCounts().PIRepeatsIgnored, 0u);
 }
 
 TEST_F(RdsCollectorTest, RadioTextPlusRegistrationAndTags) {
@@ -406,6 +454,70 @@ TEST_F(RdsCollectorTest, ClockTimeGroup) {
   group(late);
   EXPECT_EQ(c.HMS(), late);
   EXPECT_EQ(TRDSDataCollector::RDSTime(late).Hour, 23);
+}
+
+// Clock times that pass the checkwords but are no real moment publish nothing
+// and keep the last good one.
+TEST_F(RdsCollectorTest, ImpossibleClockTimesAreSetAside) {
+  auto hmsOf = [](uint32_t hour, uint32_t minute, uint32_t sign, uint32_t halfHours) {
+    return hour << 12 | minute << 6 | sign << 5 | halfHours;
+  };
+  auto group = [&](uint32_t mjd, uint32_t hms) {
+    return feed(kPI, bw(4, 0, static_cast<int>(mjd >> 15)), static_cast<uint16_t>((mjd & 0x7FFF) << 1 | hms >> 16),
+                static_cast<uint16_t>(hms & 0xFFFF));
+  };
+  const uint32_t goodMJD = 60000, goodHMS = hmsOf(12, 34, 0, 3);
+  struct Case {
+    const char* what;
+    uint32_t mjd, hms;
+    bool valid;
+  };
+  const uint32_t noon = hmsOf(12, 0, 0, 2);
+  const Case cases[] = {
+      {"first day of the conversion, 1900-03-01", 15079, noon, true},
+      {"day before it, 1900-02-28", 15078, noon, false},
+      {"MJD 15000 (month 0 of 1900)", 15000, noon, false},
+      {"MJD 0", 0, noon, false},
+      {"1 January", 60676, noon, true},
+      {"31 December", 60675, noon, true},
+      {"29 February of a leap year, 2024", 60369, noon, true},
+      {"1 March after it", 60370, noon, true},
+      {"last day of the conversion, 2100-02-28", 88127, noon, true},
+      {"29 February of the common year 2100", 88128, noon, false},
+      {"largest 17-bit day", 0x1FFFF, noon, false},
+      {"00:00 UTC, no offset", 60676, hmsOf(0, 0, 0, 0), true},
+      {"23:59", 60676, hmsOf(23, 59, 0, 0), true},
+      {"hour 24", 60676, hmsOf(24, 0, 0, 0), false},
+      {"hour 31", 60676, hmsOf(31, 0, 0, 0), false},
+      {"minute 60", 60676, hmsOf(12, 60, 0, 0), false},
+      {"minute 63", 60676, hmsOf(12, 63, 0, 0), false},
+      // Five bits of half hours reach 15.5 h, the largest offset the group can
+      // carry: +-16 h cannot be encoded at all.
+      {"offset +15.5 h", 60676, hmsOf(12, 0, 0, 31), true},
+      {"offset -15.5 h", 60676, hmsOf(12, 0, 1, 31), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.Clear();
+    prime();
+    group(goodMJD, goodHMS);
+    const auto p = group(k.mjd, k.hms);
+    EXPECT_EQ(TRDSDataCollector::ValidClockTime(k.mjd, k.hms), k.valid);
+    if (k.valid) {
+      const Pub* ct = find(p, rcClockTime);
+      ASSERT_NE(ct, nullptr);
+      EXPECT_EQ(readLE<int32_t>(&ct->data[0]), static_cast<int32_t>(k.mjd));
+      EXPECT_EQ(readLE<int32_t>(&ct->data[4]), static_cast<int32_t>(k.hms));
+      EXPECT_EQ(c.MJD(), k.mjd);
+      EXPECT_EQ(c.HMS(), k.hms);
+      EXPECT_EQ(c.DecodeCounts().ClockTimesRejected, 0u);
+    } else {
+      EXPECT_TRUE(idsAfterAnalysis(p).empty());
+      EXPECT_EQ(c.MJD(), goodMJD);
+      EXPECT_EQ(c.HMS(), goodHMS);
+      EXPECT_EQ(c.DecodeCounts().ClockTimesRejected, 1u);
+    }
+  }
 }
 
 TEST_F(RdsCollectorTest, TrafficMessageGroups) {
@@ -528,7 +640,7 @@ TEST_F(RdsCollectorTest, OtherNetworkGroups) {
   EXPECT_EQ(c.PS_EON(), "        ");
   EXPECT_TRUE(c.AF_EON().empty());
 
-  // 14B: PI from C, the other network from D, TP and TA from B.
+  // 14B: the other network from D, TP and TA from B.
   const auto b = feed(kPI, bw(14, 1, 0x00, 1), kPI, 0xD777);
   EXPECT_EQ(idsAfterAnalysis(b), (std::vector<int>{rcPI_EON, rcTP_EON, rcTA_EON}));
   EXPECT_EQ(c.PI_EON(), 0xD777);

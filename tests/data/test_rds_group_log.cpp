@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -71,7 +75,8 @@ TEST(RdsGroupLog, SummaryOfAStation) {
       "CT: 2025-01-01 13:45 UTC, local offset +1:00\n"
       "EON: PI D555, PS \"OTHER FM\", AF No AFs\n"
       "RT+: tag 1 type 1 \"Song\" (new); tag 2 type 4 \"Artist\" (new)\n"
-      "BER: 0.0160 (groups 35, blocks 144, levels 141/1/1/1)\n";
+      "BER: 0.0160 (groups 35, blocks 144, levels 141/1/1/1)\n"
+      "Checks: clock times rejected 0, PI repeats ignored 0, PI taken from repeat 0\n";
   ASSERT_GE(s.size(), summary.size());
   EXPECT_EQ(s.substr(s.size() - summary.size()), summary);
 
@@ -110,6 +115,10 @@ TEST(RdsGroupLog, LineParsing) {
       {"D312 0540 E30A 5241", RDSLogLine::Group, 0xD312, 0},
       {"  0x12 ab Cd 0  # note", RDSLogLine::Group, 0x0012, 0},
       {"D312 0540 E30A 5241 0 1 255 2", RDSLogLine::Group, 0xD312, 3},
+      {"D312 0540 ---- 5241", RDSLogLine::Group, 0xD312, 3},
+      {"---- 0540 ---- 5241 0 0 0 0", RDSLogLine::Group, 0x0000, 3},
+      {"D312 0540 --- 5241", RDSLogLine::Bad, 0, 0},
+      {"D312 0540 ----- 5241", RDSLogLine::Bad, 0, 0},
       {"   # only a comment", RDSLogLine::Empty, 0, 0},
       {"", RDSLogLine::Empty, 0, 0},
       {"D312 0540 E30A", RDSLogLine::Bad, 0, 0},
@@ -130,6 +139,58 @@ TEST(RdsGroupLog, LineParsing) {
     }
     EXPECT_EQ(error.empty(), kind != RDSLogLine::Bad) << c.line;
   }
+}
+
+// Real-world logs write a lost block as "----"; the same log with 0000 at
+// level 3 must come out the same, in the engine and in the tool.
+TEST(RdsGroupLog, MissingBlocksWrittenAsDashes) {
+  const std::string dashes =
+      "D312 0540 E30A 5241\n"
+      "---- 0541 1428 4449\n"
+      "D312 0542 ---- 4F20\n"
+      "D312 0543 1428 ----\n"
+      "---- 0D40 D312 5241\n"   // 0B, PI from C'
+      "D312 4541 DA08 ----\n"
+      "D312 0D41 0000 4449\n";  // 0B with a C' of zero: ignored
+  const std::string zeros =
+      "D312 0540 E30A 5241\n"
+      "0000 0541 1428 4449 3 0 0 0\n"
+      "D312 0542 0000 4F20 0 0 3 0\n"
+      "D312 0543 1428 0000 0 0 0 3\n"
+      "0000 0D40 D312 5241 3 0 0 0\n"
+      "D312 4541 DA08 0000 0 0 0 3\n"
+      "D312 0D41 0000 4449\n";
+  auto run = [](const std::string& log) {
+    std::istringstream in(log);
+    std::ostringstream out, err;
+    const RDSLogResult r = RunRDSGroupLog(in, out, err, RDSLogOptions{});
+    EXPECT_EQ(r.badLines, 0) << err.str();
+    EXPECT_EQ(r.groups, 7);
+    return out.str();
+  };
+  const std::string a = run(dashes);
+  EXPECT_EQ(a, run(zeros));
+  EXPECT_NE(a.find("BER: 0.0000 (groups 2, blocks 28, levels 23/0/0/5)\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("Checks: clock times rejected 0, PI repeats ignored 1, PI taken from repeat 1\n"),
+            std::string::npos) << a;
+
+  // The tool itself, when it is built.
+  const std::filesystem::path tool = std::filesystem::path(ZK_BINARY_DIR) / "tools" / "rds_groups";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "rds_groups is not built";
+  const std::filesystem::path dir = std::filesystem::path(ZK_BINARY_DIR) / "test_rds_groups_dashes";
+  std::filesystem::create_directories(dir);
+  auto runTool = [&](const std::string& name, const std::string& log) {
+    const std::filesystem::path in = dir / (name + ".txt"), out = dir / (name + ".out");
+    std::ofstream(in) << log;
+    const std::string cmd = tool.string() + " -q " + in.string() + " > " + out.string();
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream f(out);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  const std::string t = runTool("dashes", dashes);
+  EXPECT_EQ(t, runTool("zeros", zeros));
+  EXPECT_NE(t.find("PI taken from repeat 1"), std::string::npos) << t;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 // settings cells, backup, restore and clean-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <random>
 #include <set>
+#include <span>
 
+#include "storage/db/db_records.h"
 #include "storage/db/db_schema.h"
 #include "core/zlib_stream.h"
 #include "storage/db/dbm.h"
@@ -101,6 +106,49 @@ const std::map<std::string, std::string> kExpectedTables = {
      "ID I!,DTC B!,DTM B!,VERSIONID I,FREQ I,MESSAGEID I,STATUS V255,CID V255,TECH V255,TS D,REFTIME B,"
      "TMOFFSET I"},
 };
+
+// Firebird 3 pages carry no checksum: a page overwritten in the file fails
+// only where the engine reads it. The header page gives the page size (at
+// byte 16); every page starts with its type, and a data page names its
+// relation at byte 20.
+constexpr uint8_t kDataPageType = 5;
+
+// The file as the module may leave it: every page but the engine's own
+// bookkeeping of an attachment, which any open updates (the header page,
+// type 1, and the transaction inventory pages, type 3). Empty when the file
+// is missing.
+std::vector<std::vector<uint8_t>> pagesBeyondBookkeeping(const fs::path& file, size_t pageSize = 4096) {
+  const std::vector<uint8_t> bytes = readFile(file);
+  std::vector<std::vector<uint8_t>> out;
+  for (size_t off = 0; off + pageSize <= bytes.size(); off += pageSize) {
+    const uint8_t type = bytes[off];
+    if (type == 1 || type == 3) out.emplace_back();
+    else out.emplace_back(bytes.begin() + std::ptrdiff_t(off), bytes.begin() + std::ptrdiff_t(off + pageSize));
+  }
+  return out;
+}
+
+// Overwrites, with seeded random bytes, every page of a closed database file
+// that holds needle and passes accept. Returns how many.
+size_t damagePages(const fs::path& file, std::span<const uint8_t> needle,
+                   const std::function<bool(const uint8_t* page)>& accept) {
+  std::vector<uint8_t> bytes = readFile(file);
+  if (bytes.size() < 18) return 0;
+  const size_t pageSize = size_t(bytes[16]) | size_t(bytes[17]) << 8;
+  if (pageSize < 1024) return 0;
+  std::mt19937 random(46);
+  size_t n = 0;
+  for (size_t off = pageSize; off + pageSize <= bytes.size(); off += pageSize) {
+    uint8_t* page = bytes.data() + off;
+    if (std::search(page, page + pageSize, needle.begin(), needle.end()) == page + pageSize || !accept(page))
+      continue;
+    for (size_t i = 0; i < pageSize; ++i) page[i] = uint8_t(random());
+    ++n;
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                std::streamsize(bytes.size()));
+  return n;
+}
 
 class DbModule : public DbFolderTest {
  protected:
@@ -333,6 +381,20 @@ TEST_F(DbModule, OtherVersionsAreRefusedAndKept) {
     EXPECT_FALSE(m->Compatible());
     EXPECT_TRUE(m->IsOpen());
     EXPECT_TRUE(backupsNamed("zk2.fdb.iv").empty());  // nothing copied or touched while open
+    // Readable, but log rows would leave with the file at close: refused.
+    EXPECT_EQ(m->ReadList(LIST_PRESETREGIONS, nullptr).size(), 1u);
+    const int64_t changes = countRows(*m, "CHANGES");
+    TDBList rows{std::make_shared<TChangeRecord>()};
+    try {
+      m->WriteList(LIST_CHANGES, rows);
+      ADD_FAILURE() << "log rows were written";
+    } catch (const DbNotCompatibleError& e) {
+      EXPECT_NE(std::string(e.what()).find("schema version " + std::to_string(c.version) + ", not 10"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(countRows(*m, "CHANGES"), changes);
+    EXPECT_EQ(rows.size(), 1u);
     m->CloseDB();
 
     // Moved whole into backup/, never deleted; the next start begins afresh.
@@ -361,6 +423,105 @@ TEST_F(DbModule, ForeignDatabaseIsRefusedAndKept) {
   ASSERT_EQ(backupsNamed("zk2.fdb.iv").size(), 1u);
   fb::Attachment a = fb::Attachment::open(backupsNamed("zk2.fdb.iv")[0]);
   EXPECT_TRUE(RelationExists(a, "OTHER"));
+}
+
+// A settings page the engine cannot read is damage, not version 0: reported
+// as such, closed, and left where it is, unchanged.
+TEST_F(DbModule, DamagedSettingsPageIsReportedAndLeftInPlace) {
+  makeDatabase();
+  int64_t config = 0;
+  {
+    fb::Attachment a = fb::Attachment::open(dbFile());
+    config = scalar(a, "SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CONFIG'");
+  }
+  const std::string marker = "marker";  // the role-2 row, on the page with the version row
+  ASSERT_EQ(damagePages(dbFile(), {reinterpret_cast<const uint8_t*>(marker.data()), marker.size()},
+                        [&](const uint8_t* p) { return p[0] == kDataPageType && (p[20] | p[21] << 8) == config; }),
+            1u);
+  const auto damaged = pagesBeyondBookkeeping(dbFile());
+  const auto size = fs::file_size(dbFile());
+
+  auto m = module();
+  try {
+    m->OpenDB();
+    ADD_FAILURE() << "a damaged database opened";
+  } catch (const DbDamagedError& e) {
+    EXPECT_FALSE(e.engineText().empty());
+    EXPECT_EQ(e.engineText().find("SELECT"), std::string::npos) << "the engine's text, not our statement";
+    EXPECT_EQ(std::string(e.what()), "the database " + dbFile().string() + " is damaged: " + e.engineText());
+  }
+  EXPECT_FALSE(m->IsOpen());
+  EXPECT_FALSE(m->Compatible());
+  TDBList rows{std::make_shared<TChangeRecord>()};
+  EXPECT_THROW(m->WriteList(LIST_CHANGES, rows), DbError);
+  TDBConfig cell(CFGROLE_CONFIGDATA);
+  EXPECT_THROW(m->WriteConfig(&cell), DbError);
+  m->CloseDB();
+  m.reset();
+  // Nothing moved, nothing written: only the engine's attachment bookkeeping
+  // differs, which no open of any file can avoid.
+  EXPECT_EQ(fs::file_size(dbFile()), size);
+  EXPECT_EQ(pagesBeyondBookkeeping(dbFile()), damaged);
+  EXPECT_TRUE(filesIn(folder / "backup").empty());
+
+  // The facade tells it apart from an open error and from another version.
+  {
+    TDBM dbm(folder);
+    EXPECT_TRUE(dbm.OpenDamaged());
+    EXPECT_FALSE(dbm.OpenInUse());
+    EXPECT_FALSE(dbm.Compatible());
+    EXPECT_EQ(dbm.OpenError().rfind("the database " + dbFile().string() + " is damaged: ", 0), 0u);
+  }
+  EXPECT_EQ(pagesBeyondBookkeeping(dbFile()), damaged);
+}
+
+// A cell the engine cannot read is an error ReadConfig reports; a missing
+// cell is none. Either way the cell holds its defaults.
+TEST_F(DbModule, UnreadableCellIsReportedMissingCellIsNot) {
+  std::vector<uint8_t> payload(20000);
+  std::mt19937 random(7);
+  for (auto& b : payload) b = uint8_t(random());  // no compression: the blob spans pages of its own
+  {
+    auto m = module();
+    m->OpenDB();
+    TDBConfig w(CFGROLE_CONFIGDATA);
+    w.VBlob = payload;
+    w.VInt = 7;
+    m->WriteConfig(&w);
+    m->CloseDB();
+  }
+  const std::vector<uint8_t> stored = CompressStream(payload);
+  ASSERT_GE(damagePages(dbFile(), std::span(stored).subspan(8000, 64), [](const uint8_t* p) {
+              return p[0] != kDataPageType;
+            }),
+            1u);
+
+  auto m = module();
+  m->OpenDB();
+  EXPECT_TRUE(m->Compatible());  // the version row does not touch that blob
+  TDBConfig missing(40);
+  missing.VInt = 5;
+  EXPECT_NO_THROW(m->ReadConfig(&missing));
+  EXPECT_EQ(missing.VInt, 0);
+  EXPECT_TRUE(missing.VBlob.empty());
+
+  TDBConfig cell(CFGROLE_CONFIGDATA);
+  try {
+    m->ReadConfig(&cell);
+    ADD_FAILURE() << "an unreadable cell read";
+  } catch (const DbConfigReadError& e) {
+    EXPECT_FALSE(e.engineText().empty());
+    EXPECT_EQ(std::string(e.what()), "the settings cell of role 2 could not be read: " + e.engineText());
+  }
+  EXPECT_EQ(cell.VInt, 0);
+  EXPECT_TRUE(cell.VBlob.empty());
+  EXPECT_TRUE(logLines.empty());
+
+  // A caller that only wants a value gets the defaults, and the log says why.
+  const auto value = m->CreateConfig(CFGROLE_CONFIGDATA);
+  EXPECT_TRUE(value->VBlob.empty());
+  ASSERT_EQ(logLines.size(), 1u);
+  EXPECT_NE(logLines[0].find("role 2 could not be read"), std::string::npos) << logLines[0];
 }
 
 TEST_F(DbModule, SettingsCellsRoundTripCompressed) {

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <string>
 
-// Firebird's client and the ICU library under it keep allocations for the
-// life of the process; the leak checker is told so instead of failing on them.
+// Firebird's client and the ICU library under it, and fontconfig under Qt's
+// text drawing, keep allocations for the life of the process; the leak
+// checker is told so instead of failing on them.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfbclient.so\nleak:libEngine12.so\nleak:libicuuc.so\nleak:libicui18n.so\n";
+  return "leak:libfbclient.so\nleak:libEngine12.so\nleak:libicuuc.so\nleak:libicui18n.so\n"
+         "leak:libfontconfig.so\n";
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,138 @@
+// The built-in artwork: the image sheet's size and cells, the image lists cut
+// from it, and the balloon icons.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QSignalSpy>
+
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "ui/artwork/image_lists.h"
+#include "ui/smdi/layout_surface.h"
+#include "ui/smdi/smdi_form.h"
+
+namespace {
+
+using namespace zk::ui;
+using namespace zk::artwork;
+
+class Artwork : public ::testing::Test {
+ protected:
+  void SetUp() override { zk::test::qtApp(); }
+};
+
+bool AnyVisible(const QImage& img) {
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) > 0) return true;
+  return false;
+}
+
+// The sheet's cell with fuchsia turned transparent, as a list holds it.
+QImage Masked(const QImage& sheet, Rect r) {
+  QImage cell = sheet.copy(r.x, r.y, r.w, r.h).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < cell.height(); ++y)
+    for (int x = 0; x < cell.width(); ++x)
+      if (cell.pixel(x, y) == 0xFFFF00FFu) cell.setPixel(x, y, 0);
+  return cell;
+}
+
+TEST_F(Artwork, SheetHasTheTabledSize) {
+  const QImage sheet(kBuiltInImageSheet);
+  ASSERT_FALSE(sheet.isNull());
+  EXPECT_EQ(sheet.size(), QSize(kSheetWidth, kSheetHeight));
+  // Every strip lies on the sheet.
+  for (const auto& s : kStrips) {
+    const ListInfo& l = Info(s.list);
+    EXPECT_LE(s.x + s.count * l.width, kSheetWidth) << l.name;
+    EXPECT_LE(s.y + l.height, kSheetHeight) << l.name;
+  }
+  const QImage lights = sheet.copy(kGroupLightBackground.x, kGroupLightBackground.y, kGroupLightBackground.w,
+                                   kGroupLightBackground.h);
+  EXPECT_NE(lights.pixel(80, 10), 0xFFFF00FFu);
+  zk::test::saveSnapshot(sheet.scaled(sheet.size() * 2), "display", "artwork_sheet");
+  for (const char* b : {"BLN_ERROR", "BLN_INFO", "BLN_WARNING"}) {
+    const QImage icon(QStringLiteral(":/zk/artwork/") + QLatin1String(b));
+    EXPECT_EQ(icon.size(), QSize(16, 16)) << b;
+    EXPECT_TRUE(AnyVisible(icon)) << b;
+  }
+}
+
+TEST_F(Artwork, ListsAreCutInTheTabledOrder) {
+  TImageLists lists;
+  QSignalSpy spy(&lists.ilStatuses, &ImageList::changed);
+  ASSERT_TRUE(lists.Fill());
+  EXPECT_EQ(spy.count(), 3);
+  EXPECT_EQ(lists.objectName(), QStringLiteral("DBM"));
+  struct Count {
+    ImageList* list;
+    int count;
+  };
+  const Count counts[] = {{&lists.ilGlyphs, 320},    {&lists.ilStatuses, 100},    {&lists.ilTrayIcon, 2},
+                          {&lists.ilEditButtons, 5}, {&lists.il8x8, 2},           {&lists.ilRadioButtons, 16},
+                          {&lists.ilDialog64, 4},    {&lists.ilPanelButtons, 40}, {&lists.ilHexDec, 0}};
+  for (const auto& c : counts) EXPECT_EQ(c.list->count(), c.count) << c.list->objectName().toStdString();
+  EXPECT_EQ(lists.findChild<ImageList*>(QStringLiteral("ilPanelButtons")), &lists.ilPanelButtons);
+
+  const QImage sheet(kBuiltInImageSheet);
+  EXPECT_EQ(CellRect(ListId::Statuses, 40).x, 160);
+  EXPECT_EQ(CellRect(ListId::Statuses, 40).y, 144);
+  EXPECT_EQ(CellRect(ListId::Statuses, 70).y, 160);
+  EXPECT_EQ(lists.ilStatuses.image(40), Masked(sheet, {160, 144, 16, 16}));
+  EXPECT_EQ(lists.ilStatuses.image(70), Masked(sheet, {160, 160, 16, 16}));
+  EXPECT_EQ(lists.ilGlyphs.image(276), Masked(sheet, {(276 - 240) * 16, 96, 16, 16}));
+  // The radio buttons have no mask: every pixel stays opaque.
+  for (int i = 0; i < lists.ilRadioButtons.count(); ++i) {
+    const QImage& img = lists.ilRadioButtons.image(i);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) ASSERT_EQ(qAlpha(img.pixel(x, y)), 255) << i;
+  }
+}
+
+TEST_F(Artwork, NamedCellsAreDrawnAndTheirStatesDiffer) {
+  TImageLists lists;
+  ASSERT_TRUE(lists.Fill());
+  for (const auto& n : kNamedCells) {
+    ImageList& l = lists.List(n.list);
+    const int states = n.states ? 4 : 1;
+    for (int s = 0; s < states; ++s) EXPECT_TRUE(AnyVisible(l.image(n.index + s))) << n.name << " +" << s;
+    for (int s = 1; s < states; ++s) EXPECT_NE(l.image(n.index), l.image(n.index + s)) << n.name << " +" << s;
+    // Names never overlap one another's cells.
+    for (const auto& m : kNamedCells)
+      if (&m != &n && m.list == n.list) {
+        EXPECT_FALSE(m.index >= n.index && m.index < n.index + states) << n.name << " / " << m.name;
+      }
+  }
+  // A cell that no one names carries its number, not a blank.
+  EXPECT_TRUE(AnyVisible(lists.ilGlyphs.image(200)));
+  EXPECT_NE(lists.ilGlyphs.image(200), lists.ilGlyphs.image(201));
+}
+
+TEST_F(Artwork, MissingSheetLeavesTheListsAsFilled) {
+  TImageLists lists;
+  EXPECT_FALSE(lists.Fill(QStringLiteral(":/zk/artwork/missing")));
+  EXPECT_EQ(lists.ilGlyphs.count(), 0);
+  ASSERT_TRUE(lists.Fill());
+  EXPECT_FALSE(lists.Fill(QStringLiteral("/nonexistent/PNG_IDATA.png")));
+  EXPECT_EQ(lists.ilGlyphs.count(), 320);
+  EXPECT_EQ(lists.ilStatuses.count(), 100);
+}
+
+// The caption buttons of framed windows drawn from the built-in panel buttons.
+TEST_F(Artwork, CaptionButtonsSnapshot) {
+  TImageLists lists;
+  ASSERT_TRUE(lists.Fill());
+  TLayoutSurface surface;
+  surface.resize(420, 140);
+  auto* f = new TSMDIForm(&surface);
+  f->setObjectName(QStringLiteral("MiniRds"));
+  f->setWindowTitle(QStringLiteral("RDS"));
+  f->setGeometry(10, 10, 400, 120);
+  f->setImages(&lists.ilPanelButtons);
+  f->show();
+  surface.show();
+  EXPECT_EQ(f->Images(), &lists.ilPanelButtons);
+  EXPECT_FALSE(zk::test::saveSnapshot(surface, "display", "artwork_caption_buttons").empty());
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#pragma once
+// Layout of the built-in image sheet "PNG_IDATA" and the cells in it that
+// the program names. Shared by the generator that draws the sheet and by the
+// code that cuts it into image lists, so both agree on every origin. Qt-free.
+#include <cstddef>
+
+namespace zk::artwork {
+
+constexpr int kSheetWidth = 640;
+constexpr int kSheetHeight = 416;
+
+enum class ListId { RadioButtons, TrayIcon, Glyphs, Statuses, PanelButtons, EditButtons, Dialog64, HexDec, Img8x8 };
+
+struct ListInfo {
+  ListId id;
+  const char* name;
+  int width, height;
+};
+
+// The nine lists with their image sizes. ilHexDec keeps its own picture and
+// takes nothing from the sheet.
+constexpr ListInfo kLists[] = {
+    {ListId::RadioButtons, "ilRadioButtons", 29, 26}, {ListId::TrayIcon, "ilTrayIcon", 16, 16},
+    {ListId::Glyphs, "ilGlyphs", 16, 16},             {ListId::Statuses, "ilStatuses", 16, 16},
+    {ListId::PanelButtons, "ilPanelButtons", 16, 16}, {ListId::EditButtons, "ilEditButtons", 10, 10},
+    {ListId::Dialog64, "ilDialog64", 64, 64},         {ListId::HexDec, "ilHexDec", 19, 14},
+    {ListId::Img8x8, "il8x8", 8, 8},
+};
+
+constexpr const ListInfo& Info(ListId id) {
+  for (const auto& l : kLists)
+    if (l.id == id) return l;
+  return kLists[0];
+}
+
+// One strip of cells: count cells of the list's size from (x, y) to the
+// right. The order of the strips is the order in which the lists are filled.
+struct Strip {
+  ListId list;
+  int x, y, count;
+  bool masked;  // fuchsia is transparent
+};
+
+constexpr Strip kStrips[] = {
+    {ListId::Glyphs, 0, 0, 40, true},          {ListId::Glyphs, 0, 16, 40, true},
+    {ListId::Glyphs, 0, 32, 40, true},         {ListId::Glyphs, 0, 48, 40, true},
+    {ListId::Glyphs, 0, 64, 40, true},         {ListId::Glyphs, 0, 80, 40, true},
+    {ListId::Glyphs, 0, 96, 40, true},         {ListId::Glyphs, 0, 112, 40, true},
+    {ListId::Statuses, 0, 128, 40, true},      {ListId::Statuses, 160, 144, 30, true},
+    {ListId::Statuses, 160, 160, 30, true},    {ListId::TrayIcon, 0, 144, 2, true},
+    {ListId::EditButtons, 0, 160, 5, true},    {ListId::Img8x8, 0, 176, 2, true},
+    {ListId::RadioButtons, 0, 304, 16, false}, {ListId::Dialog64, 0, 192, 4, true},
+    {ListId::PanelButtons, 0, 384, 40, true},
+};
+
+// The background of the RDS group lights, cut out by the RDS views.
+struct Rect {
+  int x, y, w, h;
+};
+constexpr Rect kGroupLightBackground = {0, 352, 165, 26};
+
+// Number of images a list gets from the sheet.
+constexpr int ListCount(ListId id) {
+  int n = 0;
+  for (const auto& s : kStrips)
+    if (s.list == id) n += s.count;
+  return n;
+}
+
+// Where image index of a list lies on the sheet; w = 0 when it has none.
+constexpr Rect CellRect(ListId id, int index) {
+  const ListInfo& info = Info(id);
+  for (const auto& s : kStrips) {
+    if (s.list != id) continue;
+    if (index >= 0 && index < s.count) return {s.x + index * info.width, s.y, info.width, info.height};
+    index -= s.count;
+  }
+  return {0, 0, 0, 0};
+}
+
+// Pictures the program names. A cell with states is followed by its
+// disabled, hot and pressed cells (the caption buttons read +2 as pressed
+// and +3 as hot).
+enum class Icon {
+  SysMenu, Maximize, Maximized, Minimize, Close, Locked, Unlocked, More,
+  Freeze, Liquify, HideControls, ShowControls, Add, Delete, OpenFile,
+  First, Prev, Play, Pause, Next, Last, Stop, Start, Swap,
+  LightGrey, LightGreen, LightRed, ArrowUp, ArrowDown, Remove,
+};
+
+struct NamedCell {
+  ListId list;
+  int index;
+  Icon icon;
+  bool states;
+  const char* name;
+};
+
+constexpr NamedCell kNamedCells[] = {
+    {ListId::PanelButtons, 0, Icon::SysMenu, true, "system menu"},
+    {ListId::PanelButtons, 4, Icon::Maximize, true, "maximise"},
+    {ListId::PanelButtons, 8, Icon::Maximized, true, "maximise while maximised"},
+    {ListId::PanelButtons, 12, Icon::Minimize, true, "minimise"},
+    {ListId::PanelButtons, 16, Icon::Close, true, "close"},
+    {ListId::PanelButtons, 20, Icon::Locked, true, "lock while locked"},
+    {ListId::PanelButtons, 24, Icon::Unlocked, true, "lock while unlocked"},
+    {ListId::PanelButtons, 28, Icon::More, true, "more"},
+    {ListId::Statuses, 28, Icon::LightGrey, false, "replay light off"},
+    {ListId::Statuses, 29, Icon::LightGreen, false, "replay light green"},
+    {ListId::Statuses, 30, Icon::LightRed, false, "replay light red"},
+    {ListId::Statuses, 36, Icon::LightGrey, false, "decoder light off"},
+    {ListId::Statuses, 37, Icon::LightGreen, false, "decoder light on"},
+    {ListId::Statuses, 38, Icon::LightRed, false, "decoder light alert"},
+    {ListId::EditButtons, 0, Icon::ArrowUp, false, "up"},
+    {ListId::EditButtons, 1, Icon::ArrowDown, false, "down"},
+    {ListId::EditButtons, 2, Icon::Remove, false, "delete"},
+    {ListId::Glyphs, 8, Icon::Freeze, true, "freeze"},
+    {ListId::Glyphs, 12, Icon::Liquify, true, "liquify"},
+    {ListId::Glyphs, 32, Icon::HideControls, true, "hide controls"},
+    {ListId::Glyphs, 36, Icon::ShowControls, true, "show controls"},
+    {ListId::Glyphs, 40, Icon::Add, true, "add"},
+    {ListId::Glyphs, 44, Icon::Delete, true, "delete"},
+    {ListId::Glyphs, 60, Icon::OpenFile, true, "open file"},
+    {ListId::Glyphs, 80, Icon::First, true, "first"},
+    {ListId::Glyphs, 84, Icon::Prev, true, "previous"},
+    {ListId::Glyphs, 88, Icon::Play, true, "play"},
+    {ListId::Glyphs, 92, Icon::Pause, true, "playing"},
+    {ListId::Glyphs, 96, Icon::Next, true, "next"},
+    {ListId::Glyphs, 100, Icon::Last, true, "last"},
+    {ListId::Glyphs, 104, Icon::Stop, true, "stop"},
+    {ListId::Glyphs, 108, Icon::Start, true, "start"},
+    {ListId::Glyphs, 276, Icon::Swap, true, "swap"},
+};
+
+}  // namespace zk::artwork

@@ -1,0 +1,99 @@
+#include "ui/display/graph_display.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/qcolor.h"
+
+namespace zk::ui {
+
+TGraphDisplay::TGraphDisplay() = default;
+
+void TGraphDisplay::SetHStep(int v) {
+  if (v < 1 || v == hStep_) return;
+  hStep_ = v;
+  Invalidate();
+}
+
+void TGraphDisplay::SetMaxVSteps(int v) {
+  if (v < 1 || v == maxVSteps_) return;
+  maxVSteps_ = v;
+  Invalidate();
+}
+
+void TGraphDisplay::SetMargins(const QMargins& m) {
+  margins_ = m;
+  Invalidate();
+}
+
+void TGraphDisplay::SetSValue(const QString& s) {
+  sValue_ = s;
+  Invalidate();
+}
+
+int TGraphDisplay::MaxBlocks() const { return (Width() - margins_.right() - margins_.left() + 1) / hStep_; }
+
+double TGraphDisplay::VStep() const {
+  return static_cast<double>(Height() - margins_.top() - margins_.bottom() - 1) / maxVSteps_;
+}
+
+void TGraphDisplay::Clear() {
+  std::fill(blocks_.begin(), blocks_.end(), 0);
+  pos_ = 0;
+  Invalidate();
+}
+
+void TGraphDisplay::AddBlock(uint8_t block) {
+  // A graph narrower than two blocks keeps writing slot 0, so the ring
+  // never grows without bound.
+  if (pos_ >= std::max(MaxBlocks(), 1) - 1)
+    pos_ = 0;
+  else
+    ++pos_;
+  if (blocks_.size() < static_cast<size_t>(pos_) + 1) blocks_.resize(static_cast<size_t>(pos_) + 1);
+  blocks_[static_cast<size_t>(pos_)] = block;
+  Invalidate();
+}
+
+void TGraphDisplay::Render() {
+  TCustomDisplay::Render();
+  segmentColors_.clear();
+  if (cont_.isNull()) return;
+  const HLS fg = ColorRGBToHLS(fg_ & 0xFFFFFFu);
+  int sat = fg.sat, l = 0;
+  if (!enabled_) {
+    sat = 0;
+    l = fg.lum;
+  }
+  const double vstep = VStep();
+  auto point = [&](size_t i) {
+    return QPoint(static_cast<int>(i) * hStep_ + margins_.left(),
+                  static_cast<int>(std::lround((maxVSteps_ - blocks_[i]) * vstep)) + margins_.top());
+  };
+  QPainter p(&cont_);
+  for (size_t i = 0; i + 1 < blocks_.size(); ++i) {
+    TColor c;
+    if (static_cast<int>(i) < pos_) {
+      c = ColorHLSToRGB(fg.hue, fg.lum, sat);
+    } else {
+      c = ColorHLSToRGB(fg.hue, l, sat);
+      if (l < fg.lum) l += 5;
+    }
+    segmentColors_.push_back(c);
+    p.setPen(QPen(ToQColor(c), 1, Qt::SolidLine));
+    p.drawLine(point(i), point(i + 1));
+  }
+  if (!sValue_.isEmpty()) {
+    QFont font = p.font();
+    font.setPixelSize(10);
+    p.setFont(font);
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setBackground(ToQColor(bg_));
+    p.setPen(ToQColor(fg_));
+    const QFontMetrics fm(font);
+    p.drawText(QPoint(margins_.left(), margins_.top() + fm.ascent()), sValue_);
+  }
+}
+
+}  // namespace zk::ui
