@@ -12,8 +12,8 @@ TEST(TimeredForm, MessagesAreKeyedByTextId) {
   f.DoShow("Other", 5, 2, "second");
   f.DoShow("Error", 20, 1, "first again");
   EXPECT_EQ(f.Label(), "- first again\r\n- second\r\n");
-  EXPECT_EQ(f.Caption(), "Other");  // not shown yet: the last call sets it
-  EXPECT_EQ(f.OkCaption(), "OK [5]");
+  EXPECT_EQ(f.Caption(), "Error");  // not shown yet: every call sets it
+  EXPECT_EQ(f.OkCaption(), "OK [20]");
 }
 
 TEST(TimeredForm, CountDownClosesWithOk) {
