@@ -52,7 +52,8 @@ TMainFormCore::TMainFormCore(Ports ports)
       FTCR(std::make_shared<db::TChangeRecord>()) {
   if (db_) {
     store_ = std::make_unique<TSettingsStore>(
-        *db_, TSettingsStore::Options{now_, [this](const std::string& line) { reportWriteFailure(wtPresets, line); }});
+        *db_, TSettingsStore::Options{
+                  now_, [this](const std::string& line) { reportWriteFailure(wtPresets, line); }});
   }
 }
 
@@ -222,9 +223,10 @@ void TMainFormCore::OnACRD(bool listenerValid, const TACRDSlotRef* slot) {
       }
     } release{slot->Busy};
 
-    const int32_t freq = _AppConfig.TUNER_Source == TTunerSource::tsrcMPX ? 1 : _AppConfig.TUNER_LastFreq * 10;
+    const int32_t freq =
+        _AppConfig.TUNER_Source == TTunerSource::tsrcMPX ? 1 : _AppConfig.TUNER_LastFreq * 10;
     const std::span<const uint8_t> d = slot->Data;
-    if (!d.empty()) {
+    if (d.data()) {  // the slot carries data (possibly none of it yet)
       auto make = [&] {
         auto r = std::make_shared<db::TACRDLOGRecord>();
         r->ID = -1;
@@ -233,42 +235,41 @@ void TMainFormCore::OnACRD(bool listenerValid, const TACRDSlotRef* slot) {
         r->FREQ = freq;
         return r;
       };
+      row = make();
       if (!listenerValid) {
-        row = make();
         row->MessageID = -1;
         row->Status = Windows1252ToUtf8(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
-      } else if (slot->EventKind != kACRDEventDebugText) {
-        row = make();
+      } else if (!d.empty() && slot->EventKind == kACRDEventDebugText) {
+        row.reset();  // debug texts are not logged
+      } else if (slot->EventKind == kACRDEventResult && d.size() >= kACRDResultSize) {
         // A short result is not read: its fields would lie past the data.
-        if (slot->EventKind == kACRDEventResult && d.size() >= kACRDResultSize) {
-          const int32_t type = readLE<int32_t>(d.data());
-          row->MessageID = type;
-          switch (type) {
-            case 1:
-              row->Status = "StaticID Detected";
-              row->CID = FieldText(d.subspan(4, 260));
-              row->Tech = FieldText(d.subspan(264, 256));
-              break;
-            case 2:
-              row->Status = "TimeStamp Detected";
-              row->TimeStamp = readLE<double>(d.data() + 520);
-              row->RefTime = readLE<uint64_t>(d.data() + 528);
-              row->Offset = readLE<int32_t>(d.data() + 536);
-              break;
-            case 3:
-              row->Status = "Content not Marked";
-              row->Tech = FieldText(d.subspan(264, 256));
-              break;
-            case 4:
-              row->Status = "Content Marked but not Identified";
-              row->Tech = FieldText(d.subspan(264, 256));
-              break;
-            case 5:
-              row->Status = "Unknown Payload Type";
-              break;
-            default:
-              break;
-          }
+        const int32_t type = readLE<int32_t>(d.data());
+        row->MessageID = type;
+        switch (type) {
+          case 1:
+            row->Status = "StaticID Detected";
+            row->CID = FieldText(d.subspan(4, 260));
+            row->Tech = FieldText(d.subspan(264, 256));
+            break;
+          case 2:
+            row->Status = "TimeStamp Detected";
+            row->TimeStamp = readLE<double>(d.data() + 520);
+            row->RefTime = readLE<uint64_t>(d.data() + 528);
+            row->Offset = readLE<int32_t>(d.data() + 536);
+            break;
+          case 3:
+            row->Status = "Content not Marked";
+            row->Tech = FieldText(d.subspan(264, 256));
+            break;
+          case 4:
+            row->Status = "Content Marked but not Identified";
+            row->Tech = FieldText(d.subspan(264, 256));
+            break;
+          case 5:
+            row->Status = "Unknown Payload Type";
+            break;
+          default:
+            break;
         }
       }
     }
@@ -292,7 +293,8 @@ void TMainFormCore::PopulateSettings() {
   if (ui_) ui_->SetMinimizeToTray(c.APP_MinimizeToTray);
   PopulateDSRASettings();
   if (views_) views_->SetSigBandScanHBounds(c.TUNER_FREQ_MIN, c.TUNER_FREQ_MAX);
-  if (c.PresetManager) c.PresetManager->SetSelectedRegion(c.PresetManager->FindRegionByID(c.ActivePresetRegionID));
+  if (c.PresetManager)
+    c.PresetManager->SetSelectedRegion(c.PresetManager->FindRegionByID(c.ActivePresetRegionID));
   if (store_) {
     try {
       store_->SaveConfig(c);
@@ -342,7 +344,8 @@ void TMainFormCore::PopulateCalibration() {
       if (_DevCalibration.Version == -1)
         text = "!color:0000FFCal: DEFAULT";
       else
-        text = "Cal: " + FormatDateTime("mm-dd-yyyy hh:nn", _DevCalibration.Cal.LastChange, UserFormatSettings());
+        text = "Cal: " +
+               FormatDateTime("mm-dd-yyyy hh:nn", _DevCalibration.Cal.LastChange, UserFormatSettings());
       break;
     case 1:
       text = "Cal: Wrong Ver";
@@ -376,9 +379,11 @@ void TMainFormCore::PopulateCalibration() {
     if (antLen != cal.ANT_FirCompensateLen || mpxLen != cal.MPX_FirCompensateLen)
       RegisterChange(kChangeText, "Calibration: FIR length out of range, clamped");
     if (antLen > 0)
-      link_->SetCoeff(fpCompensate, std::vector<float>(cal.ANT_FirCompensate, cal.ANT_FirCompensate + antLen));
+      link_->SetCoeff(fpCompensate,
+                      std::vector<float>(cal.ANT_FirCompensate, cal.ANT_FirCompensate + antLen));
     if (mpxLen > 0)
-      link_->SetCoeff(fpMPXCompensate, std::vector<float>(cal.MPX_FirCompensate, cal.MPX_FirCompensate + mpxLen));
+      link_->SetCoeff(fpMPXCompensate,
+                      std::vector<float>(cal.MPX_FirCompensate, cal.MPX_FirCompensate + mpxLen));
   }
   if (ui_) ui_->RepaintStatusBar();
 }
@@ -386,7 +391,8 @@ void TMainFormCore::PopulateCalibration() {
 void TMainFormCore::CollectSettings() {
   if (layouts_ && layouts_->HasCurrentLayout()) layouts_->CollectCurrentLayout();
   if (_AppConfig.PresetManager)
-    if (const TPresetRegion* r = _AppConfig.PresetManager->SelectedRegion()) _AppConfig.ActivePresetRegionID = r->ID;
+    if (const TPresetRegion* r = _AppConfig.PresetManager->SelectedRegion())
+      _AppConfig.ActivePresetRegionID = r->ID;
 }
 
 // --- device commands -------------------------------------------------------------------------------
@@ -554,7 +560,8 @@ void TMainFormCore::FreqSeek(TFreqSeekInnerCommand& cmd) {
       const int64_t snr = static_cast<int8_t>(c.TUNER_SEEK_SNR & 0xFF);
       const int64_t rssi = static_cast<int8_t>(c.TUNER_SEEK_RSSI & 0xFF);
       const int64_t step = int64_t{zk2cmd::SeekStep(r.ChannelSpaceKHz)} * 10;
-      RegisterChange(kChangeText, "Seek: " + DelphiFormat("SNR=%d dB,RSSI=%d dB\xC2\xB5V,Step=%d kHz", {snr, rssi, step}));
+      RegisterChange(kChangeText,
+                     "Seek: " + DelphiFormat("SNR=%d dB,RSSI=%d dB\xC2\xB5V,Step=%d kHz", {snr, rssi, step}));
       AlertForm({afgFreqSeek}, {}, {});
       FInSeek = true;
       break;

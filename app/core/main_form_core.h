@@ -42,8 +42,8 @@ class TRDSDataCollector;
 namespace zk::app {
 
 // Change codes of the change log (list 6).
-inline constexpr int32_t kChangeText = 256;        // a system-log text, UTF-16LE
-inline constexpr int32_t kChangeFrequency = 257;   // Integer: kHz, or 1 for the MPX input
+inline constexpr int32_t kChangeText = 256;       // a system-log text, UTF-16LE
+inline constexpr int32_t kChangeFrequency = 257;  // Integer: kHz, or 1 for the MPX input
 
 // The name of the program's session autostart entry.
 inline constexpr std::string_view kAutoStartName = "Zentrik 2";
@@ -62,7 +62,7 @@ inline constexpr int32_t kACRDEventDebugText = 4;
 // One of the watermark pool's slots as posted to the main window.
 struct TACRDSlotRef {
   int32_t EventKind = 0;
-  std::span<const uint8_t> Data;       // the slot's data (its data size)
+  std::span<const uint8_t> Data;         // the slot's data (its data size); a null pointer: none
   std::atomic<int32_t>* Busy = nullptr;  // decremented once when the window is done
 };
 
@@ -83,8 +83,8 @@ class TMainFormCore {
     IShellViews* views = nullptr;
     IShellUi* ui = nullptr;
     IMessageFormPresenter* messages = nullptr;
-    Clock* clock = nullptr;              // monotonic; the system clock when null
-    std::function<DateTime()> now;       // wall clock; NowLocal when empty
+    Clock* clock = nullptr;         // monotonic; the system clock when null
+    std::function<DateTime()> now;  // wall clock; NowLocal when empty
   };
 
   explicit TMainFormCore(Ports ports);

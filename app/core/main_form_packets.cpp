@@ -140,9 +140,7 @@ void TMainFormCore::resetAlertPanel() {
   FBadLevelTime.reset();
   FGoodLevelTime.reset();
   if (ui_) {
-    ui_->SetAlertCaption("");
-    ui_->SetAlertVisible(false);
-    ui_->SetAlertTimer(false);
+    ui_->SetAlertPanel("", false);
   }
 }
 
@@ -161,8 +159,7 @@ void TMainFormCore::rfLevelAlert() {
       FBadLevelTime = now;
       FGoodLevelTime.reset();
     } else if (now - *FBadLevelTime > kLevelHoldMs && ui_) {
-      ui_->SetAlertCaption(caption);
-      ui_->SetAlertTimer(true);
+      ui_->SetAlertPanel(caption, true);
     }
   };
   if (level < 20) {
@@ -172,9 +169,7 @@ void TMainFormCore::rfLevelAlert() {
       FBadLevelTime.reset();
       FGoodLevelTime = now;
     } else if (now - *FGoodLevelTime > kLevelHoldMs && ui_) {
-      ui_->SetAlertCaption("");
-      ui_->SetAlertVisible(false);
-      ui_->SetAlertTimer(false);
+      ui_->SetAlertPanel("", false);
     }
   } else {
     bad("RF Level is too HIGH!");
@@ -209,7 +204,7 @@ void TMainFormCore::Do_RSQ(std::span<const uint8_t> data, double ts) {
     }
   }
   if (views_)
-    for (TViewSlot s : kRsqFanOut) views_->Do_RSQ(s, *rsq, ts);
+    for (TViewSlot s : kRsqFanOut) views_->DoRSQ(s, *rsq, ts);
   if (nowMs() - FLastRecRDS > kRdsSilenceMs) {
     // No RDS for a second: the views see an empty group.
     uint8_t empty[kRdsRecordSize] = {};
@@ -373,7 +368,7 @@ void TMainFormCore::Do_Seek(std::span<const uint8_t> data, double ts) {
     rsq = *whole;
   else
     rsq.RSQ = r->Rsq;
-  if (views_) views_->Do_RSQ(tbControl, rsq, ts);
+  if (views_) views_->DoRSQ(tbControl, rsq, ts);
   TFreqSeekInnerCommand abort{};
   abort.CmdID = 1;
   // The first flag that applies decides; one stop is enough.

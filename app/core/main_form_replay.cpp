@@ -26,6 +26,8 @@ class ReaderReplayPort final : public IShellReplay {
   replay::TReplayStreamReader& r_;
 };
 
+constexpr const char* kReplayFilter = "Zentrik Replay Stream (*.zrs)|*.zrs";
+
 // Chunk data types of a recording.
 constexpr int32_t kChunkIQ = 0, kChunkMPX = 2, kChunkRSQ = 4, kChunkBandScan = 9;
 
@@ -39,7 +41,7 @@ void TMainFormCore::ToggleRecordMode() {
     return;
   }
   const std::string proposed = "ZKReplay_" + FileNameStamp(now()) + ".zrs";
-  const std::string file = ui_ ? ui_->AskSaveReplayFile(proposed) : std::string();
+  const std::string file = ui_ ? ui_->AskSaveFile(kReplayFilter, proposed) : std::string();
   if (file.empty()) return;
   _RecordMode = true;
   AlertForm({afgRecord}, {}, {afgRecordStart});
@@ -83,7 +85,7 @@ void TMainFormCore::ToggleReplayMode() {
     return;
   }
   _ReplayMode = true;
-  const std::string file = ui_ ? ui_->AskOpenReplayFile() : std::string();
+  const std::string file = ui_ ? ui_->AskOpenFile("", kReplayFilter) : std::string();
   if (file.empty()) {
     _ReplayMode = false;
   } else {
@@ -112,7 +114,7 @@ void TMainFormCore::ToggleReplayMode() {
       };
       replay::TReplayStreamFileList files = FRSR->CheckFiles(file, check);
       size_t use = files.size();
-      if (files.size() > 1 && !(ui_ && ui_->AskYesNo("Found " + std::to_string(files.size()) +
+      if (files.size() > 1 && !(ui_ && ui_->AskYesNo("Confirm", "Found " + std::to_string(files.size()) +
                                                       " files from same Sequence. Use all of them?")))
         use = 1;  // the others are freed with the list
       size_t added = 0;

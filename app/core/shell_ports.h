@@ -4,6 +4,7 @@
 // replay reader; tests put recording fakes in their place.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,19 +17,19 @@
 #include "link/conn_messages.h"
 #include "link/connection.h"
 
-namespace zk::db {
-struct TACRDLOGRecord;
-}
 namespace zk {
 class TGPSDataCollector;
 struct TGPSCoord;
 struct TZK2_RSQ;
-namespace rds {
-class TRDSDataCollector;
-}
 namespace replay {
 struct TRSGPS;
 class TReplayStreamReader;
+}
+namespace rds {
+class TRDSDataCollector;
+}
+namespace db {
+struct TACRDLOGRecord;
 }
 }  // namespace zk
 
@@ -78,6 +79,10 @@ class IShellViews {
   virtual void CheckBSCommand(TViewSlot slot, const TBandScanInnerCommand& cmd) = 0;
   virtual void CheckFFTCommand(TViewSlot slot, const TFFTInnerCommand& cmd) = 0;
   virtual void OnACRD(TViewSlot slot, const db::TACRDLOGRecord& row) = 0;
+  // The packet fan-outs (kRsqFanOut, kRdsFanOut, kGpsFanOut).
+  virtual void DoRSQ(TViewSlot slot, const TZK2_RSQ& rsq, double ts) = 0;
+  virtual void AddRDSData(TViewSlot slot, rds::TRDSDataCollector& collector) = 0;
+  virtual void AddGPSData(TViewSlot slot, TGPSDataCollector& collector) = 0;
   // The connection listener handle of a view; 0 when the view does not exist.
   virtual ListenerHandle ListenerOf(TViewSlot slot) = 0;
   // The band-scan signal model.
@@ -87,12 +92,7 @@ class IShellViews {
   virtual void ClearSigFFT() = 0;
   virtual void SetSigFFTAveraging(int32_t average) = 0;
 
-  // --- packet fan-out and the tuner strip's replay parts -----------------------
-  // One signal-quality record with its time stamp.
-  virtual void Do_RSQ(TViewSlot, const TZK2_RSQ&, double /*ts*/) {}
-  // The collector's pending changes.
-  virtual void AddRDSData(TViewSlot, rds::TRDSDataCollector&) {}
-  virtual void AddGPSData(TViewSlot, TGPSDataCollector&) {}
+  // --- start-up, packets and the tuner strip's replay parts ----------------------
   // A replayed chunk's GPS fix (GPS tab and GPS mini window).
   virtual void AddReplayGPS(TViewSlot, const replay::TRSGPS&) {}
   // The band-scan tab's position.
@@ -125,24 +125,24 @@ class IShellUi {
   virtual void SetTunerQuality(int32_t value) = 0;
   virtual int32_t GetTunerStereo() = 0;
   virtual void SetTunerStereo(int32_t value) = 0;
+  // The RF-level alert panel: its caption, and whether it blinks (a disabled
+  // panel is hidden).
+  virtual void SetAlertPanel(const std::string& caption, bool enabled) = 0;
+  // The page control: show a page by its name ("tabInfo", ...); the shown one.
+  virtual void ShowPage(const std::string& page) = 0;
+  virtual int32_t ActivePage() = 0;
+  // Modal questions: a file to open (empty: cancelled) and yes or no.
+  virtual std::string AskOpenFile(const std::string& title, const std::string& filter) = 0;
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
 
-  // --- connection messages, the RF-level alert panel, questions ------------------
-  // The RF-level alert panel's caption (empty: none), its visibility and blink timer.
-  virtual void SetAlertCaption(const std::string& /*caption*/) {}
-  virtual void SetAlertVisible(bool /*visible*/) {}
-  virtual void SetAlertTimer(bool /*enabled*/) {}
-  virtual void ShowPage(const std::string& /*pageName*/) {}
+  // --- connection messages and recording -------------------------------------------
   virtual void ForceForeground() {}
   virtual bool DebugPanelVisible() { return false; }
   virtual void SetDebugLine(const std::string& /*key*/, const std::string& /*text*/) {}
-  // Save and open dialogs for replay streams; an empty result is a cancel.
-  virtual std::string AskSaveReplayFile(const std::string& /*proposedName*/) { return {}; }
-  virtual std::string AskOpenReplayFile() { return {}; }
-  virtual bool AskYesNo(const std::string& /*text*/) { return false; }
+  // A file to save to, with a proposed name (empty: cancelled).
+  virtual std::string AskSaveFile(const std::string& /*filter*/, const std::string& /*proposedName*/) { return {}; }
   // Lets the window handle pending events (long file checks).
   virtual void ProcessMessages() {}
-  // Stops the audio output (the strip's stop button).
-  virtual void StopAudio() {}
 };
 
 // The auto-closing message form: a message keyed by a text id replaces the

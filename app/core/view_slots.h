@@ -51,16 +51,17 @@ using enum TViewSlot;
 
 // Every state broadcast: the tabs, then the mini windows.
 inline constexpr std::array<TViewSlot, 29> kAlertBroadcastOrder = {
-    tbScheduler,  tbControl,  tbBandScan,  tbBandCompare, tbGraphs,   tbFFT,        tbScope,
-    tbMain,       tbRDS,      tbGPS,       tbMPX,         tbStereoQuality, tbDeviceInfo, tbLogView,
-    tbWatermark,  smWatermark, smBandScan, smFFT,         smMPXCumul, smMPXHist,    smMPXMon,
-    smMPXPower,   smStereoQual, smStereoMon, smRDS,       smGPS,      smMultipath,  smMain,
-    smLoudness};
+    tbScheduler, tbControl, tbBandScan,  tbBandCompare,   tbGraphs,     tbFFT,      tbScope,      tbMain,
+    tbRDS,       tbGPS,     tbMPX,       tbStereoQuality, tbDeviceInfo, tbLogView,  tbWatermark,  smWatermark,
+    smBandScan,  smFFT,     smMPXCumul,  smMPXHist,       smMPXMon,     smMPXPower, smStereoQual, smStereoMon,
+    smRDS,       smGPS,     smMultipath, smMain,          smLoudness};
 
 // One signal-quality record.
-inline constexpr std::array<TViewSlot, 6> kRsqFanOut = {tbControl, tbGraphs, tbMain, smMain, smBandScan, tbBandScan};
+inline constexpr std::array<TViewSlot, 6> kRsqFanOut = {tbControl, tbGraphs,   tbMain,
+                                                        smMain,    smBandScan, tbBandScan};
 // The RDS collector's pending changes.
-inline constexpr std::array<TViewSlot, 6> kRdsFanOut = {smRDS, tbControl, tbRDS, tbGraphs, tbMain, tbScheduler};
+inline constexpr std::array<TViewSlot, 6> kRdsFanOut = {smRDS,    tbControl, tbRDS,
+                                                        tbGraphs, tbMain,    tbScheduler};
 // The GPS collector.
 inline constexpr std::array<TViewSlot, 3> kGpsFanOut = {smGPS, tbGPS, tbScheduler};
 // Band-scan commands (CheckBSCommand).
@@ -70,7 +71,8 @@ inline constexpr std::array<TViewSlot, 2> kFFTCommandFanOut = {tbFFT, smFFT};
 // One watermark detection (OnACRD).
 inline constexpr std::array<TViewSlot, 2> kWatermarkFanOut = {tbWatermark, smWatermark};
 // The pages of the Print command (DoPrint).
-inline constexpr std::array<TViewSlot, 6> kPrintOrder = {tbGraphs, tbMPX, tbFFT, tbScope, tbStereoQuality, tbBandScan};
+inline constexpr std::array<TViewSlot, 6> kPrintOrder = {tbGraphs, tbMPX,           tbFFT,
+                                                         tbScope,  tbStereoQuality, tbBandScan};
 
 // Creation of the mini windows on the layout surface, with their captions,
 // layout ids and whether they listen for DSP sample buffers (custom sub-id 1).
@@ -129,5 +131,30 @@ inline constexpr std::array<TTabCreation, 15> kTabCreationOrder = {{
 inline constexpr std::array<TViewSlot, 14> kTabShutdownOrder = {
     tbScheduler, tbMain, tbBandScan, tbBandCompare, tbFFT,           tbControl,    tbScope,
     tbGraphs,    tbRDS,  tbGPS,      tbMPX,         tbStereoQuality, tbDeviceInfo, tbLogView};
+
+// A mini window's "more" button shows the tab behind it: the page, the MPX
+// view's own page (empty: none) and the oscilloscope's source (-1: none).
+struct TActivateTab {
+  TViewSlot mini;
+  std::string_view page;
+  std::string_view subPage;
+  int32_t scopeSource;
+};
+inline constexpr std::array<TActivateTab, 14> kActivateTabTable = {{
+    {smMPXCumul, "tabMPX", "tabDev", -1},
+    {smMPXPower, "tabMPX", "tabPower", -1},
+    {smBandScan, "tabBandScan", "", -1},
+    {smGPS, "tabGPS", "", -1},
+    {smRDS, "tabRDS", "", -1},
+    {smFFT, "tabFFT", "", -1},
+    {smStereoQual, "tabStereoQuality", "", -1},
+    {smMPXHist, "tabGraphs", "", -1},
+    {smStereoMon, "tabScope", "", 43},  // left and right interleaved
+    {smMPXMon, "tabScope", "", 22},     // the stereo decoder's input
+    {smMultipath, "tabGraphs", "", -1},
+    {smMain, "tabMain", "", -1},
+    {smLoudness, "tabGraphs", "", -1},
+    {smWatermark, "tabWatermark", "", -1},
+}};
 
 }  // namespace zk::app

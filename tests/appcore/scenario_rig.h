@@ -58,7 +58,7 @@ class ScriptedPresenter : public FakeMessages {
 class ScenarioViews : public FakeViews {
  public:
   using FakeViews::FakeViews;
-  void Do_RSQ(TViewSlot s, const TZK2_RSQ& r, double ts) override {
+  void DoRSQ(TViewSlot s, const TZK2_RSQ& r, double ts) override {
     if (throwOnRsq) throw std::runtime_error("view failed");
     rsq.push_back({s, r.RSQ.FREQ, ts});
   }
@@ -93,34 +93,34 @@ class ScenarioViews : public FakeViews {
 
 class ScenarioUi : public FakeUi {
  public:
-  void SetAlertCaption(const std::string& c) override {
+  void SetAlertPanel(const std::string& c, bool enabled) override {
+    FakeUi::SetAlertPanel(c, enabled);
     alertCaption = c;
+    alertTimer = enabled;
     if (!c.empty()) captionsShown.push_back(c);
+    if (enabled) ++timerStarts;
   }
-  void SetAlertVisible(bool v) override { alertVisible = v; }
-  void SetAlertTimer(bool on) override {
-    alertTimer = on;
-    if (on) ++timerStarts;
-  }
-  void ShowPage(const std::string& p) override { pages.push_back(p); }
   void ForceForeground() override { ++foregrounds; }
-  std::string AskSaveReplayFile(const std::string& proposed) override {
+  std::string AskSaveFile(const std::string& filter, const std::string& proposed) override {
+    saveFilter = filter;
     proposedName = proposed;
     return saveAnswer;
   }
-  std::string AskOpenReplayFile() override { return openAnswer; }
-  bool AskYesNo(const std::string& text) override {
+  std::string AskOpenFile(const std::string& title, const std::string& filter) override {
+    openFilter = filter;
+    return FakeUi::AskOpenFile(title, filter);
+  }
+  bool AskYesNo(const std::string& caption, const std::string& text) override {
     questions.push_back(text);
-    return yes;
+    return FakeUi::AskYesNo(caption, text);
   }
 
   std::string alertCaption;
   std::vector<std::string> captionsShown;
-  bool alertVisible = false, alertTimer = false;
+  bool alertTimer = false;
   int timerStarts = 0, foregrounds = 0;
-  std::vector<std::string> pages, questions;
-  std::string proposedName, saveAnswer, openAnswer;
-  bool yes = true;
+  std::vector<std::string> questions;
+  std::string proposedName, saveAnswer, saveFilter, openFilter;
 };
 
 class ScenarioLink : public FakeLink {

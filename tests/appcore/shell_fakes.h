@@ -1,6 +1,8 @@
 #pragma once
 // Recording fakes of the shell's ports. All of them append to one journal, so
 // a test can check the order of calls across ports.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -10,7 +12,6 @@
 #include "app/core/main_form_core.h"
 #include "core/utf16.h"
 #include "storage/db/db_records.h"
-#include <gtest/gtest.h>
 
 namespace zk::app::testing {
 
@@ -104,11 +105,22 @@ class FakeViews : public IShellViews {
     j_.push_back("view:alert " + std::string(ViewSlotName(slot)));
     if (onAlert) onAlert(slot, flags);
   }
-  void CheckBSCommand(TViewSlot slot, const TBandScanInnerCommand& cmd) override { bs.push_back({slot, cmd}); }
+  void CheckBSCommand(TViewSlot slot, const TBandScanInnerCommand& cmd) override {
+    bs.push_back({slot, cmd});
+  }
   void CheckFFTCommand(TViewSlot slot, const TFFTInnerCommand& cmd) override { fft.push_back({slot, cmd}); }
   void OnACRD(TViewSlot slot, const db::TACRDLOGRecord& row) override {
     acrd.push_back({slot, row});
     j_.push_back("view:acrd " + std::string(ViewSlotName(slot)));
+  }
+  void DoRSQ(TViewSlot slot, const TZK2_RSQ&, double) override {
+    j_.push_back("view:rsq " + std::string(ViewSlotName(slot)));
+  }
+  void AddRDSData(TViewSlot slot, rds::TRDSDataCollector&) override {
+    j_.push_back("view:rds " + std::string(ViewSlotName(slot)));
+  }
+  void AddGPSData(TViewSlot slot, TGPSDataCollector&) override {
+    j_.push_back("view:gps " + std::string(ViewSlotName(slot)));
   }
   ListenerHandle ListenerOf(TViewSlot slot) override {
     auto it = handles.find(slot);
@@ -146,6 +158,15 @@ class FakeUi : public IShellUi {
   void SetTunerQuality(int32_t v) override { quality = v; }
   int32_t GetTunerStereo() override { return stereo; }
   void SetTunerStereo(int32_t v) override { stereo = v; }
+  void SetAlertPanel(const std::string& caption, bool enabled) override { alertPanel = {caption, enabled}; }
+  void ShowPage(const std::string& page) override { pages.push_back(page); }
+  int32_t ActivePage() override { return 0; }
+  std::string AskOpenFile(const std::string&, const std::string&) override { return fileAnswer; }
+  bool AskYesNo(const std::string&, const std::string&) override { return yesAnswer; }
+  std::pair<std::string, bool> alertPanel;
+  std::vector<std::string> pages;
+  std::string fileAnswer;
+  bool yesAnswer = false;
   std::map<int, std::string> panels;
   int repaints = 0;
   bool tray = false;
@@ -292,7 +313,8 @@ struct ShellRig {
     for (const auto& c : db.changes) {
       if (c.DCID != kChangeText) continue;
       std::u16string u;
-      for (size_t i = 0; i + 1 < c.Data.size(); i += 2) u.push_back(char16_t(c.Data[i] | (c.Data[i + 1] << 8)));
+      for (size_t i = 0; i + 1 < c.Data.size(); i += 2)
+        u.push_back(char16_t(c.Data[i] | (c.Data[i + 1] << 8)));
       out.push_back(Utf16ToUtf8(u));
     }
     return out;

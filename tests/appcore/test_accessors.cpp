@@ -36,7 +36,8 @@ TEST(Accessors, CalibrationValidityAgainstAnOutsideCrc) {
   writeLE<int32_t>(rec.data(), 2);
   test::TempDir dir;
   const std::string file = dir.str("cal.bin");
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(rec.data()), std::streamsize(rec.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(rec.data()), std::streamsize(rec.size()));
   const int crc = ReferenceCrc(file);
   if (crc < 0) GTEST_SKIP() << "python3-crcmod is not installed";
   writeLE<uint16_t>(rec.data() + 4, uint16_t(crc));
@@ -92,8 +93,12 @@ TEST(Accessors, FirmwareVersionFromTheDeviceInformation) {
     const char* text;
     uint32_t fw;
   } cases[] = {
-      {"1.0.5", 0x01000005}, {"1.1.0", 0x01010000}, {"2.3.1 build 7", 0x02030001},
-      {"1.0", 0},            {"", 0},              {"abc", 0},
+      {"1.0.5", 0x01000005},
+      {"1.1.0", 0x01010000},
+      {"2.3.1 build 7", 0x02030001},
+      {"1.0", 0},
+      {"", 0},
+      {"abc", 0},
   };
   for (const auto& c : cases) {
     ShellRig rig;

@@ -26,10 +26,31 @@ TEST(AlertForm, HeldSetAndBroadcastTable) {
   const AlertCase cases[] = {
       {"include", {}, {afgModeA}, {}, {}, true, {afgModeA}, true},
       {"include and exclude", {afgModeA}, {afgGlobalDisable}, {afgModeA}, {}, true, {afgGlobalDisable}, true},
-      {"in both lists ends cleared", {afgFreqSeek}, {afgFreqSeek, afgModeA}, {afgFreqSeek}, {}, true, {afgModeA}, true},
-      {"one-shot is never kept", {afgModeA}, {}, {}, {afgFreqChange, afgCollectVisuals}, true, {afgModeA}, true},
+      {"in both lists ends cleared",
+       {afgFreqSeek},
+       {afgFreqSeek, afgModeA},
+       {afgFreqSeek},
+       {},
+       true,
+       {afgModeA},
+       true},
+      {"one-shot is never kept",
+       {afgModeA},
+       {},
+       {},
+       {afgFreqChange, afgCollectVisuals},
+       true,
+       {afgModeA},
+       true},
       {"band scan before ready", {}, {afgBandScan}, {}, {}, false, {afgBandScan}, false},
-      {"held scheduler blocks a one-shot", {afgScheduler}, {}, {}, {afgConfChange}, false, {afgScheduler}, false},
+      {"held scheduler blocks a one-shot",
+       {afgScheduler},
+       {},
+       {},
+       {afgConfChange},
+       false,
+       {afgScheduler},
+       false},
       {"band analyze before ready", {}, {afgBandAnalyze}, {}, {}, false, {afgBandAnalyze}, false},
       {"replay before ready", {}, {afgReplay}, {}, {}, false, {afgReplay}, false},
       {"seek is not gated", {}, {afgFreqSeek}, {}, {}, false, {afgFreqSeek}, true},
@@ -55,12 +76,12 @@ TEST(AlertForm, ViewsAreCalledInTheFixedOrder) {
   ShellRig rig;
   rig.core->AlertForm({}, {}, {afgPopulateVisuals});
   const char* expected[] = {
-      "TtbScheduler",    "TtbControl",     "TtbBandScan",     "TtbBandCompare", "TtbGraphs",
-      "TtbFFT",          "TtbScope",       "TtbMain",         "TtbRDS",         "TtbGPS",
-      "TtbMPX",          "TtbStereoQuality", "TtbDeviceInfo", "TtbLogView",     "TtbWatermark",
-      "TsmdimWatermark", "TsmdimBandScan", "TsmdimFFT",       "TsmdimMPXCumul", "TsmdimMPXHist",
-      "TsmdimMPXMon",    "TsmdimMPXPower", "TsmdimStereoQual", "TsmdimStereoMon", "TsmdimRDS",
-      "TsmdimGPS",       "TsmdimMultipath", "TsmdimMain",     "TsmdimLoudness"};
+      "TtbScheduler",    "TtbControl",       "TtbBandScan",      "TtbBandCompare",  "TtbGraphs",
+      "TtbFFT",          "TtbScope",         "TtbMain",          "TtbRDS",          "TtbGPS",
+      "TtbMPX",          "TtbStereoQuality", "TtbDeviceInfo",    "TtbLogView",      "TtbWatermark",
+      "TsmdimWatermark", "TsmdimBandScan",   "TsmdimFFT",        "TsmdimMPXCumul",  "TsmdimMPXHist",
+      "TsmdimMPXMon",    "TsmdimMPXPower",   "TsmdimStereoQual", "TsmdimStereoMon", "TsmdimRDS",
+      "TsmdimGPS",       "TsmdimMultipath",  "TsmdimMain",       "TsmdimLoudness"};
   const auto order = rig.views.alertSlots();
   ASSERT_EQ(order.size(), std::size(expected));
   for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(ViewSlotName(order[i]), expected[i]) << i;
@@ -174,6 +195,50 @@ TEST(ViewSlots, EveryFanOutNamesDistinctViews) {
   EXPECT_EQ(minis.size() + tabs.size(), size_t(kViewSlotCount));
   for (TViewSlot s : kTabShutdownOrder) EXPECT_TRUE(tabs.count(s));
   EXPECT_FALSE(std::count(kTabShutdownOrder.begin(), kTabShutdownOrder.end(), tbWatermark));
+  std::set<TViewSlot> activatable;
+  for (auto& a : kActivateTabTable) activatable.insert(a.mini);
+  EXPECT_EQ(activatable, minis);
+}
+
+}  // namespace
+}  // namespace zk::app
+
+namespace zk::app {
+namespace {
+
+template <size_t N>
+std::vector<std::string> Names(const std::array<TViewSlot, N>& order) {
+  std::vector<std::string> out;
+  for (TViewSlot s : order) out.emplace_back(ViewSlotName(s));
+  return out;
+}
+using Strings = std::vector<std::string>;
+
+TEST(ViewSlots, TheFanOutOrders) {
+  EXPECT_EQ(Names(kRsqFanOut),
+            (Strings{"TtbControl", "TtbGraphs", "TtbMain", "TsmdimMain", "TsmdimBandScan", "TtbBandScan"}));
+  EXPECT_EQ(Names(kRdsFanOut),
+            (Strings{"TsmdimRDS", "TtbControl", "TtbRDS", "TtbGraphs", "TtbMain", "TtbScheduler"}));
+  EXPECT_EQ(Names(kGpsFanOut), (Strings{"TsmdimGPS", "TtbGPS", "TtbScheduler"}));
+  EXPECT_EQ(Names(kBandScanCommandFanOut), (Strings{"TtbBandScan", "TsmdimBandScan", "TtbScheduler"}));
+  EXPECT_EQ(Names(kFFTCommandFanOut), (Strings{"TtbFFT", "TsmdimFFT"}));
+  EXPECT_EQ(Names(kWatermarkFanOut), (Strings{"TtbWatermark", "TsmdimWatermark"}));
+  EXPECT_EQ(Names(kPrintOrder),
+            (Strings{"TtbGraphs", "TtbMPX", "TtbFFT", "TtbScope", "TtbStereoQuality", "TtbBandScan"}));
+  EXPECT_EQ(Names(kTabShutdownOrder),
+            (Strings{"TtbScheduler", "TtbMain", "TtbBandScan", "TtbBandCompare", "TtbFFT", "TtbControl",
+                     "TtbScope", "TtbGraphs", "TtbRDS", "TtbGPS", "TtbMPX", "TtbStereoQuality",
+                     "TtbDeviceInfo", "TtbLogView"}));
+  Strings tabs, minis;
+  for (auto& t : kTabCreationOrder) tabs.emplace_back(ViewSlotName(t.slot));
+  for (auto& m : kMiniCreationOrder) minis.emplace_back(ViewSlotName(m.slot));
+  EXPECT_EQ(tabs, (Strings{"TtbControl", "TtbMain", "TtbBandScan", "TtbBandCompare", "TtbFFT", "TtbScope",
+                           "TtbGraphs", "TtbRDS", "TtbGPS", "TtbMPX", "TtbStereoQuality", "TtbDeviceInfo",
+                           "TtbLogView", "TtbScheduler", "TtbWatermark"}));
+  EXPECT_EQ(minis,
+            (Strings{"TsmdimRDS", "TsmdimGPS", "TsmdimBandScan", "TsmdimFFT", "TsmdimStereoQual",
+                     "TsmdimStereoMon", "TsmdimMPXHist", "TsmdimMPXCumul", "TsmdimMPXMon", "TsmdimMPXPower",
+                     "TsmdimMultipath", "TsmdimMain", "TsmdimLoudness", "TsmdimWatermark"}));
 }
 
 }  // namespace

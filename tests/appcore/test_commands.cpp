@@ -48,9 +48,14 @@ TEST(Commands, RequestToQueuedBytesTable) {
       {"tune below the band clamps", [](ShellRig& r) { r.core->SetFreq(5000); }, {{17, 0xFC, 0x21}}, {}},
       {"tune above the band clamps", [](ShellRig& r) { r.core->SetFreq(20000); }, {{17, 0x30, 0x2A}}, {}},
       {"tune inside the band", [](ShellRig& r) { r.core->SetFreq(9950); }, {{17, 0xDE, 0x26}}, {}},
-      {"antenna input", [](ShellRig& r) { r.core->SetSourceInput(TTunerSource::tsrcAntenna); },
-       {{25}, {20}, {28}, {26}}, {}},
-      {"MPX input", [](ShellRig& r) { r.core->SetSourceInput(TTunerSource::tsrcMPX); }, {{21}, {24}, {29}, {27}}, {}},
+      {"antenna input",
+       [](ShellRig& r) { r.core->SetSourceInput(TTunerSource::tsrcAntenna); },
+       {{25}, {20}, {28}, {26}},
+       {}},
+      {"MPX input",
+       [](ShellRig& r) { r.core->SetSourceInput(TTunerSource::tsrcMPX); },
+       {{21}, {24}, {29}, {27}},
+       {}},
       {"band scan start, firmware 1.0",
        [&](ShellRig& r) {
          SetFirmware(r, "1.0.77");
@@ -69,7 +74,10 @@ TEST(Commands, RequestToQueuedBytesTable) {
        },
        {{36, 0xFC, 0x21, 0x30, 0x2A, 10, 3, 2, 0x07}},
        {"Band Scan: 108.00-87.00MHz @ 100kHz"}},
-      {"sweep with sweeps left", scan(Scan(1, 87000, 108000, 100, 10)), {{36, 0xFC, 0x21, 0x30, 0x2A, 10, 0, 0, 0}}, {}},
+      {"sweep with sweeps left",
+       scan(Scan(1, 87000, 108000, 100, 10)),
+       {{36, 0xFC, 0x21, 0x30, 0x2A, 10, 0, 0, 0}},
+       {}},
       {"band scan on the MPX input",
        [&](ShellRig& r) {
          r.core->_AppConfig.TUNER_Source = TTunerSource::tsrcMPX;
@@ -116,7 +124,8 @@ TEST(Commands, RequestToQueuedBytesTable) {
        },
        {{37, 0xFC, 0x21, 0x30, 0x2A, 5, 0xFD, 0x2C, 0}},
        {"Seek: SNR=-3 dB,RSSI=44 dB\xC2\xB5V,Step=50 kHz"}},
-      {"seek on 200 kHz", [](ShellRig& r) {
+      {"seek on 200 kHz",
+       [](ShellRig& r) {
          r.core->_AppConfig.TUNER_Space = 200;
          Seek(r, 0);
        },

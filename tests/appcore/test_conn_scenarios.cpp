@@ -245,8 +245,7 @@ TEST(ConnScenario, DisconnectDuringACampaignResumesItWithoutTheStartUpScan) {
   ScenarioRig rig;
   rig.startUp();
   rig.core->AlertForm({afgScheduler}, {}, {});
-  rig.ui.SetAlertCaption("RF Level is too LOW!");
-  rig.ui.SetAlertTimer(true);
+  rig.ui.SetAlertPanel("RF Level is too LOW!", true);
   rig.gpsc.SetFix(3);
   rig.core->FStayInMode = 1;
   rig.takeQueue();

@@ -230,7 +230,6 @@ TEST(PacketScenario, MpxInputNeverShowsTheLevelAlert) {
   }
   EXPECT_TRUE(rig.ui.captionsShown.empty());
   EXPECT_EQ(rig.ui.timerStarts, 0);
-  EXPECT_FALSE(rig.ui.alertVisible);
 }
 
 TEST(PacketScenario, LevelAlertNeedsMoreThanASecondInItsRange) {
@@ -263,7 +262,6 @@ TEST(PacketScenario, LevelAlertNeedsMoreThanASecondInItsRange) {
   rig.confirm();
   EXPECT_EQ(rig.ui.alertCaption, "");
   EXPECT_FALSE(rig.ui.alertTimer);
-  EXPECT_FALSE(rig.ui.alertVisible);
 }
 
 TEST(PacketScenario, SeekReportsStopTheSeek) {

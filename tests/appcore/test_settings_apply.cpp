@@ -276,7 +276,8 @@ TEST_F(SettingsApply, CalibrationFilterLengthsAreKeptInsideTheArrays) {
     int32_t ant, mpx;
     size_t antLoaded, mpxLoaded;
     bool clampLogged;
-  } cases[] = {{3, 0, 3, 0, false}, {256, 5, 256, 5, false}, {300, 2, 256, 2, true}, {-4, 1000000, 0, 256, true}};
+  } cases[] = {
+      {3, 0, 3, 0, false}, {256, 5, 256, 5, false}, {300, 2, 256, 2, true}, {-4, 1000000, 0, 256, true}};
   for (const auto& c : cases) {
     ShellRig rig;
     TDeviceCalibration cal = Calibration(-1);
