@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/core/main_form_core.h"
+#include "app/core/shell_adapters.h"
 #include "core/delphi_format.h"
 #include "core/endian.h"
 #include "data/rds/rds_collector.h"
@@ -13,18 +14,6 @@
 namespace zk::app {
 
 namespace {
-
-// The reader as the alert broadcast sees it, when the window gave no port of its own.
-class ReaderReplayPort final : public IShellReplay {
- public:
-  explicit ReaderReplayPort(replay::TReplayStreamReader& r) : r_(r) {}
-  bool IsPlaying() override { return r_.IsPlaying(); }
-  std::array<uint8_t, 148> DeviceInfo() override { return r_.GetDeviceInfo(); }
-  std::array<uint8_t, 2192> DeviceCalibration() override { return r_.GetDeviceCalibration(); }
-
- private:
-  replay::TReplayStreamReader& r_;
-};
 
 constexpr const char* kReplayFilter = "Zentrik Replay Stream (*.zrs)|*.zrs";
 
@@ -95,7 +84,7 @@ void TMainFormCore::ToggleReplayMode() {
         FRSR->SetOnChange([this](const replay::RSNotification& n) { OnReplayChange(n); });
         FRSR->SetOnChangeAsync([this](const replay::RSNotification& n) { OnReplayChangeAsync(n); });
         if (!replay_) {
-          readerPort_ = std::make_unique<ReaderReplayPort>(*FRSR);
+          readerPort_ = std::make_unique<TShellReplayReader>(*FRSR);
           replay_ = readerPort_.get();
         }
       }
