@@ -217,6 +217,8 @@ class TMainFormCore {
   bool TimerPending() const { return gpsSetup_.has_value(); }
 
   void SetGPSC(TGPSDataCollector* gpsc) { _GPSC = gpsc; }
+  // Every system-log text, as it is written (a headless host prints them).
+  std::function<void(const std::string&)> OnSystemLog;
   TGPSDataCollector* GetGPSC() const { return _GPSC; }
 
   // frame: a whole device frame (header, payload, stop magic); type: its packet type.
@@ -289,7 +291,10 @@ class TMainFormCore {
 
   // ==== connection messages, packets, recording and replay ====
   void guarded(const char* where, const std::function<void()>& fn);
-  void logText(const std::string& text) { RegisterChange(kChangeText, text); }
+  void logText(const std::string& text) {
+    RegisterChange(kChangeText, text);
+    if (OnSystemLog) OnSystemLog(text);
+  }
   void rememberUID();
   int32_t showErrorModal(int32_t textId, const std::string& text);
   void afterTimeoutForm();

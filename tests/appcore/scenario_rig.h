@@ -12,7 +12,7 @@
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
 #include "link/conn_messages.h"
-#include "link/host_script.h"
+#include "app/core/host_chain.h"
 #include "link/pazk2.h"
 #include "link/zk2_commands.h"
 #include "shell_fakes.h"
@@ -192,7 +192,7 @@ struct ScenarioRig {
     buffer.AddWindowListener(kWindow,
                              MessageSet({TMessageType::mtStatus, TMessageType::mtSystem, TMessageType::mtPacket,
                                          TMessageType::mtCustom}),
-                             THostScript::ListenedPacketTypes(), {kCustomRDSGroup});
+                             THostShell::ListenedPacketTypes(), {kCustomRDSGroup});
   }
   ~ScenarioRig() { pump(); }
 
