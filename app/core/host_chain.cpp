@@ -49,8 +49,9 @@ class THostShell::Ports final : public app::IShellViews, public app::IShellUi, p
   void SetAlertPanel(const std::string&, bool) override {}
   void ShowPage(const std::string&) override {}
   int32_t ActivePage() override { return 0; }
-  std::string AskOpenFile(const std::string&, const std::string&) override { return {}; }
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  std::string AskOpenFile(const std::string&, const std::string&) override { return openAnswer; }
+  bool AskYesNo(const std::string&, const std::string&) override { return true; }
+  std::string AskSaveFile(const std::string&, const std::string&) override { return saveAnswer; }
 
   // message form
   void ShowMessage(const std::string&, const std::string& text) override { host_.Logged("message: " + text); }
@@ -66,6 +67,7 @@ class THostShell::Ports final : public app::IShellViews, public app::IShellUi, p
   }
 
   THostShell& host_;
+  std::string openAnswer, saveAnswer;  // the files the host chose
   app::TShellLinkFTDI link;
   std::unique_ptr<app::TShellAudioPlayer> audio;
   app::TTimeredFormModel form_;
@@ -92,6 +94,7 @@ THostShell::THostShell(TFTDIConnA& conn, THostPoster& poster, Clock& clock, THos
   core_->SetRDSC(&rdsc_);
   core_->SetGPSC(&gpsc_);
   core_->OnSystemLog = [this](const std::string& t) { Logged(t); };
+  core_->MakeReplayReader = [this, &clock] { return std::make_unique<replay::TReplayStreamReader>(invoker_, clock); };
 }
 
 THostShell::~THostShell() { poster_.RemoveTarget(kMainWindow); }
@@ -129,6 +132,7 @@ void THostShell::Start() {
 }
 
 size_t THostShell::Pump() {
+  invoker_.runPending();
   const auto msgs = poster_.Take(kMainWindow);
   for (TConnAMessage* m : msgs) {
     Observe(*m);
@@ -203,6 +207,25 @@ void THostShell::SelectInput(THostInput input) {
 }
 
 void THostShell::ResetDevice() { core_->ResetDevice(); }
+
+void THostShell::ToggleRecording(const std::string& file) {
+  ports_->saveAnswer = file;
+  core_->ToggleRecordMode();
+  ports_->saveAnswer.clear();
+}
+
+void THostShell::ToggleReplay(const std::string& file) {
+  ports_->openAnswer = file;
+  core_->ToggleReplayMode();
+  ports_->openAnswer.clear();
+}
+
+bool THostShell::PlayReplay(bool throttle) {
+  replay::TReplayStreamReader* r = core_->GetReplayReader();
+  if (!core_->GetReplayMode() || !r) return false;
+  r->Play(throttle);
+  return true;
+}
 
 // --- THostChain ------------------------------------------------------------------------------
 

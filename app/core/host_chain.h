@@ -27,6 +27,7 @@
 #include "link/ftdi_conn.h"
 #include "link/ftdi_conn_audio.h"
 #include "link/host_poster.h"
+#include "storage/replay/gui_invoker.h"
 #include "sim/receiver_backend.h"
 
 namespace zk {
@@ -81,6 +82,12 @@ class THostShell {
   void Tune(uint32_t kHz);
   void SelectInput(THostInput input);
   void ResetDevice();
+  // Recording and replay, as the tuner strip's buttons with the file already
+  // chosen: start (to or from file) or stop. A replay uses every part.
+  void ToggleRecording(const std::string& file);
+  void ToggleReplay(const std::string& file);
+  // Starts the playback of a replay (the strip's play button); false without one.
+  bool PlayReplay(bool throttle = true);
 
   app::TMainFormCore& Core() { return *core_; }
   rds::TRDSDataCollector& RDSC() { return rdsc_; }
@@ -109,6 +116,7 @@ class THostShell {
   THostShellOptions opt_;
   rds::TRDSDataCollector rdsc_;
   TGPSDataCollector gpsc_;
+  replay::QueuedInvoker invoker_;  // the replay reader's calls for this thread
   std::unique_ptr<Ports> ports_;
   std::unique_ptr<app::TMainFormCore> core_;
   bool wasReady_ = false;
