@@ -359,7 +359,9 @@ std::vector<std::pair<int32_t, uint32_t>> ChunksOf(const std::string& file,
     const uint8_t* d = nullptr;
     uint32_t n = 0;
     if (f.GetChunk(i, h, d, n) != replay::ChunkRead::Ok) break;
-    out.push_back({h.DataType, h.Flags});
+    const int32_t type = h.DataType;  // the header is packed: copy before binding
+    const uint32_t flags = h.Flags;
+    out.push_back({type, flags});
     if (headers) headers->push_back(h);
   }
   return out;
@@ -422,8 +424,9 @@ TEST(PacketScenario, RecordingWritesChunksByPacketType) {
     EXPECT_EQ(chunks[i].second & 1u, expect[i].second) << i;
   }
   // Every chunk after the fix carries it.
-  EXPECT_DOUBLE_EQ(headers[2].GPS.Altitude, 545.4);
-  EXPECT_DOUBLE_EQ(headers.back().GPS.Altitude, 545.4);
+  const double first = headers[2].GPS.Altitude, last = headers.back().GPS.Altitude;
+  EXPECT_DOUBLE_EQ(first, 545.4);
+  EXPECT_DOUBLE_EQ(last, 545.4);
 
   // A disconnect stops a running recording.
   rig.ui.saveAnswer = dir.str("rec2.zrs");
