@@ -27,7 +27,9 @@ class NullViews final : public app::IShellViews {
   void CheckFFTCommand(app::TViewSlot, const TFFTInnerCommand&) override {}
   void OnACRD(app::TViewSlot, const db::TACRDLOGRecord&) override {}
   void DoRSQ(app::TViewSlot, const TZK2_RSQ& r, double) override { benchmark::DoNotOptimize(r.RSQ.FREQ); }
-  void AddRDSData(app::TViewSlot, rds::TRDSDataCollector& c) override { benchmark::DoNotOptimize(c.GetChangeCount()); }
+  void AddRDSData(app::TViewSlot, rds::TRDSDataCollector& c) override {
+    benchmark::DoNotOptimize(c.GetChangeCount());
+  }
   void AddGPSData(app::TViewSlot, TGPSDataCollector&) override {}
   ListenerHandle ListenerOf(app::TViewSlot) override { return 0; }
   void ClearSigBandScan() override {}
@@ -104,8 +106,9 @@ void BM_DispatchRds(benchmark::State& state) {
   for (int seg = 0; seg < 4; ++seg) {
     std::vector<uint8_t> r(24, 0);
     r[2] = 2;
-    const uint16_t blocks[4] = {0xD3C2, static_cast<uint16_t>((1 << 10) | (10 << 5) | (1 << 3) | seg), 0xE0CD,
-                                static_cast<uint16_t>((uint8_t(ps[2 * seg]) << 8) | uint8_t(ps[2 * seg + 1]))};
+    const uint16_t blocks[4] = {
+        0xD3C2, static_cast<uint16_t>((1 << 10) | (10 << 5) | (1 << 3) | seg), 0xE0CD,
+        static_cast<uint16_t>((uint8_t(ps[2 * seg]) << 8) | uint8_t(ps[2 * seg + 1]))};
     for (int i = 0; i < 4; ++i) writeBE<uint16_t>(r.data() + 8 + 2 * i, blocks[i]);
     frames.push_back(Frame(zk2pt::RDS, r));
   }

@@ -17,7 +17,9 @@ namespace zk {
 // The ports of a window that has no widgets: the views are empty slots, but
 // the tuner strip's records go to the host's listener; the error window
 // closes by its count-down, as it does when nobody is at the screen.
-class THostShell::Ports final : public app::IShellViews, public app::IShellUi, public app::IMessageFormPresenter {
+class THostShell::Ports final : public app::IShellViews,
+                                public app::IShellUi,
+                                public app::IMessageFormPresenter {
  public:
   Ports(THostShell& host, TFTDIConnA& conn, TDSRawAudioB* player) : host_(host), link(conn) {
     if (player) audio = std::make_unique<app::TShellAudioPlayer>(*player);
@@ -94,7 +96,9 @@ THostShell::THostShell(TFTDIConnA& conn, THostPoster& poster, Clock& clock, THos
   core_->SetRDSC(&rdsc_);
   core_->SetGPSC(&gpsc_);
   core_->OnSystemLog = [this](const std::string& t) { Logged(t); };
-  core_->MakeReplayReader = [this, &clock] { return std::make_unique<replay::TReplayStreamReader>(invoker_, clock); };
+  core_->MakeReplayReader = [this, &clock] {
+    return std::make_unique<replay::TReplayStreamReader>(invoker_, clock);
+  };
 }
 
 THostShell::~THostShell() { poster_.RemoveTarget(kMainWindow); }
@@ -106,10 +110,11 @@ void THostShell::Logged(const std::string& text) {
 
 void THostShell::Start() {
   poster_.AddTarget(kMainWindow);
-  conn_.AddWindowListener(kMainWindow,
-                          MessageSet({TMessageType::mtDebugMessage, TMessageType::mtStatus, TMessageType::mtInfo,
-                                      TMessageType::mtSystem, TMessageType::mtPacket, TMessageType::mtCustom}),
-                          ListenedPacketTypes(), {kCustomRDSGroup});
+  conn_.AddWindowListener(
+      kMainWindow,
+      MessageSet({TMessageType::mtDebugMessage, TMessageType::mtStatus, TMessageType::mtInfo,
+                  TMessageType::mtSystem, TMessageType::mtPacket, TMessageType::mtCustom}),
+      ListenedPacketTypes(), {kCustomRDSGroup});
   TConfigData& c = core_->_AppConfig;
   c.TUNER_LastFreq = static_cast<int32_t>(opt_.FreqKHz / 10);
   c.TUNER_Source = opt_.Input == THostInput::Mpx ? TTunerSource::tsrcMPX : TTunerSource::tsrcAntenna;
@@ -174,7 +179,8 @@ void THostShell::Observe(const TConnAMessage& m) {
     case TMessageType::mtPacket:
       ++packets_[m.SubID];
       if (m.SubID == zk2pt::RDS && OnRdsGroup)
-        if (const auto r = DecodeRdsPacket(PacketPayload(m.Bytes())); r && r->Valid) OnRdsGroup(r->Group, false);
+        if (const auto r = DecodeRdsPacket(PacketPayload(m.Bytes())); r && r->Valid)
+          OnRdsGroup(r->Group, false);
       if (OnPacket) OnPacket(m);
       break;
     case TMessageType::mtCustom:
@@ -198,7 +204,9 @@ void THostShell::ApplyRdsChoice() {
   conn_.SetConfig(cfg);
 }
 
-void THostShell::Tune(uint32_t kHz) { core_->SetFreq(static_cast<uint16_t>(std::min<uint32_t>(kHz / 10, 0xFFFF))); }
+void THostShell::Tune(uint32_t kHz) {
+  core_->SetFreq(static_cast<uint16_t>(std::min<uint32_t>(kHz / 10, 0xFFFF)));
+}
 
 void THostShell::SelectInput(THostInput input) {
   opt_.Input = input;
@@ -249,7 +257,8 @@ THostChain::THostChain(THostChainOptions options) : opt_(std::move(options)) {
   ac.backend = opt_.WavPath.empty() ? audio::AudioBackend::Null : audio::AudioBackend::Wav;
   ac.wavPath = opt_.WavPath;
   // In virtual time the host runs the player's passes itself, between steps.
-  player_ = std::make_unique<TDSRawAudioB>(*clock_, audio::createAudioDevices(ac, *clock_), !opt_.VirtualTime);
+  player_ =
+      std::make_unique<TDSRawAudioB>(*clock_, audio::createAudioDevices(ac, *clock_), !opt_.VirtualTime);
   player_->setOutSampleRate(opt_.AudioRate);
   player_->setDeviceNumber(0);
   player_->setActive(false);
@@ -267,7 +276,8 @@ THostChain::~THostChain() { Stop(); }
 void THostChain::AddView(ListenerHandle h, const TDestBufferSet& buffers, const TDestBufferSet& stats,
                          ViewHandler handler) {
   poster_.AddTarget(h);
-  conn_->AddWindowListener(h, MessageSet({TMessageType::mtCustom}), {}, {kCustomDSPBuffers, kCustomDSPStatBuffers});
+  conn_->AddWindowListener(h, MessageSet({TMessageType::mtCustom}), {},
+                           {kCustomDSPBuffers, kCustomDSPStatBuffers});
   conn_->ReqDSPBuffers(h, buffers);
   conn_->ReqDSPSTATBuffers(h, stats);
   views_.push_back({h, std::move(handler)});

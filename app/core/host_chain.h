@@ -27,8 +27,8 @@
 #include "link/ftdi_conn.h"
 #include "link/ftdi_conn_audio.h"
 #include "link/host_poster.h"
-#include "storage/replay/gui_invoker.h"
 #include "sim/receiver_backend.h"
+#include "storage/replay/gui_invoker.h"
 
 namespace zk {
 
@@ -68,9 +68,9 @@ class THostShell {
   std::function<void(const std::string&)> OnDebug;  // the connection's debug texts
   std::function<void(TConnAStatus)> OnStatus;
   std::function<void(const TRDSGroup&, bool software)> OnRdsGroup;
-  std::function<void(const TZK2_RSQ&)> OnRsq;            // records the tuner strip is given
-  std::function<void(const TConnAMessage&)> OnPacket;    // every packet, before the core's reaction
-  std::function<void()> OnReady;                         // the device became ready
+  std::function<void(const TZK2_RSQ&)> OnRsq;          // records the tuner strip is given
+  std::function<void(const TConnAMessage&)> OnPacket;  // every packet, before the core's reaction
+  std::function<void()> OnReady;                       // the device became ready
 
   // Registers as the main window, applies the settings and connects.
   void Start();
@@ -153,7 +153,8 @@ class THostChain {
 
   // A window that requests DSP buffers (with samples) and headers; its
   // handler sees every sub-id 1 and 2 message it receives.
-  void AddView(ListenerHandle h, const TDestBufferSet& buffers, const TDestBufferSet& stats, ViewHandler handler);
+  void AddView(ListenerHandle h, const TDestBufferSet& buffers, const TDestBufferSet& stats,
+               ViewHandler handler);
   // Starts the connection thread and the host (which connects).
   void Start();
   // Runs the chain for ms of its clock, handling messages every 10 ms.

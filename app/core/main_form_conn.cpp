@@ -15,8 +15,10 @@
 namespace zk::app {
 
 const char* const kTimeoutAdvice =
-    "(A) Unplug device, close the software and if appropriate restart the system. (B) Press \"Firmware Update\" "
-    "button, unplug and plug device. (C) If this message continues to appear, please contact the technical support.";
+    "(A) Unplug device, close the software and if appropriate restart the system. (B) Press \"Firmware "
+    "Update\" "
+    "button, unplug and plug device. (C) If this message continues to appear, please contact the technical "
+    "support.";
 
 namespace {
 constexpr int64_t kGpsResetPauseMs = 250;
@@ -214,7 +216,8 @@ void TMainFormCore::OnConnStatus(TConnAStatus status) {
       if (link_) link_->SetDisconnectInactive(false);
       if (!FFWUpdateButtonPressed) {
         rememberUID();
-        if (showErrorModal(2, std::string("Error Code 0x000D [Read Timeout]. ") + kTimeoutAdvice) == kModalYes) {
+        if (showErrorModal(2, std::string("Error Code 0x000D [Read Timeout]. ") + kTimeoutAdvice) ==
+            kModalYes) {
           FFWUpdateButtonPressed = true;
           FStayInMode = 1;
           ResetDevice();

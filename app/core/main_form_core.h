@@ -252,9 +252,9 @@ class TMainFormCore {
   uint32_t FLastUIDLo = 0, FLastUIDHi = 0;
   bool FReadOnlyMode = false;
   std::optional<int64_t> FBadLevelTime, FGoodLevelTime;  // monotonic ms; none = 0 of old
-  int64_t FLastRecRDS = 0;                                // monotonic ms
-  int64_t FLastSumLog = 0;                                // monotonic ms
-  int64_t FLastRMButtonTick = 0;                          // monotonic ms
+  int64_t FLastRecRDS = 0;                               // monotonic ms
+  int64_t FLastSumLog = 0;                               // monotonic ms
+  int64_t FLastRMButtonTick = 0;                         // monotonic ms
   bool isFirstBSPacket = true;
   int32_t wasAtFreq = 0;
   TTunerSource wasAtSource = TTunerSource::tsrcAntenna;

@@ -31,7 +31,7 @@ struct RdsChangeMask {
   uint32_t mask;
 };
 constexpr RdsChangeMask kRdsChangeMasks[] = {
-    {4098, 16}, {4099, 2}, {4100, 32}, {4101, 4}, {4102, 8},   {4103, 64},
+    {4098, 16},  {4099, 2},    {4100, 32},  {4101, 4},   {4102, 8},   {4103, 64},
     {4109, 512}, {4112, 1024}, {4117, 256}, {4118, 256}, {4126, 128},
 };
 
@@ -275,7 +275,8 @@ void TMainFormCore::writeRawRds(std::span<const uint8_t> record, double ts) {
   try {
     db_->WriteList(db::LIST_RDSRAWLOG, LST_RDSRAWLOG);
   } catch (const std::exception& e) {
-    if (messages_) messages_->ShowMessage("DBWRITE_RDSRAW", std::string("Database write failed: list 1: ") + e.what());
+    if (messages_)
+      messages_->ShowMessage("DBWRITE_RDSRAW", std::string("Database write failed: list 1: ") + e.what());
   }
   LST_RDSRAWLOG.clear();
 }
@@ -306,7 +307,8 @@ void TMainFormCore::writeRdsSummary() {
   try {
     db_->WriteList(db::LIST_RDSSUMMARYLOG, LST_RDSRAWLOG);
   } catch (const std::exception& e) {
-    if (messages_) messages_->ShowMessage("DBWRITE_RDSSUM", std::string("Database write failed: list 8: ") + e.what());
+    if (messages_)
+      messages_->ShowMessage("DBWRITE_RDSSUM", std::string("Database write failed: list 8: ") + e.what());
   }
   LST_RDSRAWLOG.clear();
   FLastSumLog = nowMs();

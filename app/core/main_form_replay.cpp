@@ -96,15 +96,17 @@ void TMainFormCore::ToggleReplayMode() {
       auto check = [this](const replay::RSNotification& n) {
         if (!ui_) return;
         if (n.Type == replay::RSContextType::FileExamined && n.File)
-          ui_->SetStatusPanelText(0, "Analyze: " + std::filesystem::path(n.File->FileName()).filename().string());
+          ui_->SetStatusPanelText(
+              0, "Analyze: " + std::filesystem::path(n.File->FileName()).filename().string());
         else if (n.Type == replay::RSContextType::CheckFinished && n.Files)
           ui_->SetStatusPanelText(0, DelphiFormat("Files Found: %d", {int64_t(n.Files->size())}));
         ui_->ProcessMessages();
       };
       replay::TReplayStreamFileList files = FRSR->CheckFiles(file, check);
       size_t use = files.size();
-      if (files.size() > 1 && !(ui_ && ui_->AskYesNo("Confirm", "Found " + std::to_string(files.size()) +
-                                                      " files from same Sequence. Use all of them?")))
+      if (files.size() > 1 &&
+          !(ui_ && ui_->AskYesNo("Confirm", "Found " + std::to_string(files.size()) +
+                                                " files from same Sequence. Use all of them?")))
         use = 1;  // the others are freed with the list
       size_t added = 0;
       for (size_t i = 0; i < use; ++i)

@@ -24,7 +24,7 @@ struct TZK2_RSQ;
 namespace replay {
 struct TRSGPS;
 class TReplayStreamReader;
-}
+}  // namespace replay
 namespace rds {
 class TRDSDataCollector;
 }
@@ -140,7 +140,9 @@ class IShellUi {
   virtual bool DebugPanelVisible() { return false; }
   virtual void SetDebugLine(const std::string& /*key*/, const std::string& /*text*/) {}
   // A file to save to, with a proposed name (empty: cancelled).
-  virtual std::string AskSaveFile(const std::string& /*filter*/, const std::string& /*proposedName*/) { return {}; }
+  virtual std::string AskSaveFile(const std::string& /*filter*/, const std::string& /*proposedName*/) {
+    return {};
+  }
   // Lets the window handle pending events (long file checks).
   virtual void ProcessMessages() {}
 };

@@ -18,7 +18,8 @@ void TTimeredFormModel::DoShow(const std::string& cap, int32_t secondsCountdown,
     okCaption_ = OkWith(secondsCountdown);
     timer_ = true;
   }
-  auto it = std::find_if(messages_.begin(), messages_.end(), [&](const TTmrMessage& m) { return m.ID == textId; });
+  auto it =
+      std::find_if(messages_.begin(), messages_.end(), [&](const TTmrMessage& m) { return m.ID == textId; });
   if (it == messages_.end()) it = messages_.insert(messages_.end(), TTmrMessage{{}, textId});
   it->Msg = text;
   label_.clear();

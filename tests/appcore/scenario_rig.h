@@ -7,12 +7,12 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app/core/host_chain.h"
 #include "app/core/timered_form_model.h"
 #include "core/endian.h"
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
 #include "link/conn_messages.h"
-#include "app/core/host_chain.h"
 #include "link/pazk2.h"
 #include "link/zk2_commands.h"
 #include "shell_fakes.h"
@@ -190,8 +190,8 @@ struct ScenarioRig {
     poster.AddTarget(kWindow);
     buffer.SetPoster(&poster);
     buffer.AddWindowListener(kWindow,
-                             MessageSet({TMessageType::mtStatus, TMessageType::mtSystem, TMessageType::mtPacket,
-                                         TMessageType::mtCustom}),
+                             MessageSet({TMessageType::mtStatus, TMessageType::mtSystem,
+                                         TMessageType::mtPacket, TMessageType::mtCustom}),
                              THostShell::ListenedPacketTypes(), {kCustomRDSGroup});
   }
   ~ScenarioRig() { pump(); }
@@ -280,7 +280,8 @@ struct ScenarioRig {
     for (const auto& c : db.changes) {
       if (c.DCID != kChangeText) continue;
       std::u16string u;
-      for (size_t i = 0; i + 1 < c.Data.size(); i += 2) u.push_back(char16_t(c.Data[i] | (c.Data[i + 1] << 8)));
+      for (size_t i = 0; i + 1 < c.Data.size(); i += 2)
+        u.push_back(char16_t(c.Data[i] | (c.Data[i + 1] << 8)));
       out.push_back(Utf16ToUtf8(u));
     }
     return out;

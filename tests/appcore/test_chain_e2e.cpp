@@ -50,7 +50,8 @@ TEST(ChainEndToEnd, LiveRunLogsToTheDatabaseAndItsRecordingReplays) {
   const fs::path recording = dir.path() / "rec.zrs";
   fs::path database;
   {
-    db::TDBMFB module(dir.path() / "data", {.now = {}, .log = [](const std::string&) {}, .archiveSettings = {}});
+    db::TDBMFB module(dir.path() / "data",
+                      {.now = {}, .log = [](const std::string&) {}, .archiveSettings = {}});
     module.OpenDB();
     database = module.DatabasePath();
 
@@ -82,8 +83,9 @@ TEST(ChainEndToEnd, LiveRunLogsToTheDatabaseAndItsRecordingReplays) {
     std::ofstream(script) << "SELECT 'ROWS98500=' || COUNT(*) FROM RDSRAWLOG WHERE FREQ = 98500;\n"
                              "SELECT 'OTHER=' || COUNT(*) FROM RDSRAWLOG WHERE FREQ NOT IN (0, 98500);\n";
     std::string out;
-    ASSERT_EQ(RunCommand("'" + isql.string() + "' -user SYSDBA -q -i '" + script.string() + "' '" + database.string() + "'",
-                  out),
+    ASSERT_EQ(RunCommand("'" + isql.string() + "' -user SYSDBA -q -i '" + script.string() + "' '" +
+                             database.string() + "'",
+                         out),
               0)
         << out;
     const auto at = out.find("ROWS98500=");

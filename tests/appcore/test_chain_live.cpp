@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dsp/data_buffer.h"
 #include "app/core/host_chain.h"
+#include "dsp/data_buffer.h"
 
 namespace zk {
 namespace {
@@ -99,7 +99,8 @@ TEST(ConnLive, VirtualRunAgainstTheSimulatedReceiver) {
   const double handler = chain.Conn().HandlerCpuSeconds() - handlerBefore;
   const uint64_t packets = chain.Conn().EnginePackets() - packetsBefore;
   EXPECT_NEAR(double(packets), seconds * 100.0, 3.0);
-  for (const auto& t : chain.Shell().DebugTexts()) EXPECT_EQ(t.rfind("Packet Number:", 0), std::string::npos) << t;
+  for (const auto& t : chain.Shell().DebugTexts())
+    EXPECT_EQ(t.rfind("Packet Number:", 0), std::string::npos) << t;
   EXPECT_EQ(+chain.Conn().Messages().Info().mdiscarded, 0);
   EXPECT_EQ(chain.UnderrunBytes(), underrunBefore) << "audio ran dry";
   EXPECT_GT(chain.PlayedBytes(), 0u);
@@ -108,7 +109,8 @@ TEST(ConnLive, VirtualRunAgainstTheSimulatedReceiver) {
     EXPECT_EQ(views[v].withSamples, views[v].headers) << v;
     EXPECT_EQ(views[v].bad, 0) << v;
     // Every view gets the union of all requests.
-    const int perPacket = int((sets[0][0] | sets[1][0] | sets[2][0]).count() + (sets[0][1] | sets[1][1] | sets[2][1]).count());
+    const int perPacket =
+        int((sets[0][0] | sets[1][0] | sets[2][0]).count() + (sets[0][1] | sets[1][1] | sets[2][1]).count());
     EXPECT_EQ(views[v].records, perPacket * views[v].withSamples) << v;
   }
   EXPECT_EQ(software.pi, 0xD3C2);
@@ -121,9 +123,10 @@ TEST(ConnLive, VirtualRunAgainstTheSimulatedReceiver) {
   // Speed figures, not checks. In virtual time the thread's own total also
   // holds its polling of the virtual clock; the handler's share is the work
   // it would do in real time (the real-time figure comes from zk_chain --realtime).
-  std::printf("connection thread CPU: %.3f s in total, %.3f s in the packet handler, for %d s of signal "
-              "(handler %.1f %% of one core); %d software RDS groups\n",
-              cpu, handler, seconds, 100.0 * handler / seconds, software.groups);
+  std::printf(
+      "connection thread CPU: %.3f s in total, %.3f s in the packet handler, for %d s of signal "
+      "(handler %.1f %% of one core); %d software RDS groups\n",
+      cpu, handler, seconds, 100.0 * handler / seconds, software.groups);
   chain.Stop();
 }
 

@@ -11,16 +11,15 @@ using Q = std::vector<std::string>;
 // Every record delivered in any scenario was released exactly once.
 class ReleaseCheck : public ::testing::Environment {
  public:
-  void TearDown() override {
-    EXPECT_EQ(ReleaseTally::delivered, ReleaseTally::releasedOnce);
-  }
+  void TearDown() override { EXPECT_EQ(ReleaseTally::delivered, ReleaseTally::releasedOnce); }
 };
 const auto* const kReleaseCheck = ::testing::AddGlobalTestEnvironment(new ReleaseCheck);
 
 // The UBX checksum as the u-blox description gives it: two running sums over
 // class, id, length and payload.
 std::vector<uint8_t> Ubx(uint8_t cls, uint8_t id, std::vector<uint8_t> payload) {
-  std::vector<uint8_t> f = {0xB5, 0x62, cls, id, uint8_t(payload.size() & 0xFF), uint8_t(payload.size() >> 8)};
+  std::vector<uint8_t> f = {
+      0xB5, 0x62, cls, id, uint8_t(payload.size() & 0xFF), uint8_t(payload.size() >> 8)};
   f.insert(f.end(), payload.begin(), payload.end());
   uint8_t a = 0, b = 0;
   for (size_t i = 2; i < f.size(); ++i) {
@@ -72,9 +71,12 @@ TEST(ConnScenario, ConnectToReadyQueuesTheStartUpInOrder) {
       {0x20, 0xB5, 0x62, 0x06, 0x01, 0x03, 0x00, 0x0A, 0x09, 0x05, 0x22, 0x74},
   };
   const std::vector<std::vector<uint8_t>> computed = {
-      WithOpcode(Ubx(0x06, 0x04, {0xFF, 0xFF, 0x09, 0x00})), WithOpcode(Ubx(0x0A, 0x04, {})),
-      WithOpcode(Ubx(0x06, 0x06, {})),                         WithOpcode(Ubx(0x06, 0x01, {0xF1, 0x00, 5})),
-      WithOpcode(Ubx(0x06, 0x01, {0xF0, 0x08, 1})),            WithOpcode(Ubx(0x06, 0x01, {0x0A, 0x09, 5})),
+      WithOpcode(Ubx(0x06, 0x04, {0xFF, 0xFF, 0x09, 0x00})),
+      WithOpcode(Ubx(0x0A, 0x04, {})),
+      WithOpcode(Ubx(0x06, 0x06, {})),
+      WithOpcode(Ubx(0x06, 0x01, {0xF1, 0x00, 5})),
+      WithOpcode(Ubx(0x06, 0x01, {0xF0, 0x08, 1})),
+      WithOpcode(Ubx(0x06, 0x01, {0x0A, 0x09, 5})),
   };
   ASSERT_EQ(rig.link.commands.size(), 7u);
   EXPECT_EQ(rig.link.commands[0], std::vector<uint8_t>{0x1E});
@@ -108,7 +110,8 @@ TEST(ConnScenario, ConnectToReadyQueuesTheStartUpInOrder) {
   EXPECT_TRUE(rig.core->FInBandScan);
 
   const auto logs = rig.changeTexts();
-  for (const char* t : {"Device Connected", "Device Serial: ZK2-0042", "Device BFW: 1.0.3", "Device FW: 1.1.7"})
+  for (const char* t :
+       {"Device Connected", "Device Serial: ZK2-0042", "Device BFW: 1.0.3", "Device FW: 1.1.7"})
     EXPECT_NE(std::find(logs.begin(), logs.end(), t), logs.end()) << t;
 }
 
@@ -163,8 +166,10 @@ TEST(ConnScenario, NoApplicationAndBusyScanning) {
 }
 
 const std::string kAdvice =
-    "(A) Unplug device, close the software and if appropriate restart the system. (B) Press \"Firmware Update\" "
-    "button, unplug and plug device. (C) If this message continues to appear, please contact the technical support.";
+    "(A) Unplug device, close the software and if appropriate restart the system. (B) Press \"Firmware "
+    "Update\" "
+    "button, unplug and plug device. (C) If this message continues to appear, please contact the technical "
+    "support.";
 
 std::vector<uint8_t> TimedOutCommand(uint32_t counter, uint8_t opcode) {
   std::vector<uint8_t> f(12 + 1 + 4);

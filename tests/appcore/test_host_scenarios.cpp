@@ -148,11 +148,15 @@ TEST_F(HostShellTest, StartUpHandshakeInApplicationMode) {
   EXPECT_EQ(script_->Mode(), 'A');
   EXPECT_EQ(script_->Markers(), (std::vector<int32_t>{8, 4, 1, 3}));
   const std::vector<std::vector<uint8_t>> ubx(6, std::vector<uint8_t>{zk2op::GpsPassThrough});
-  const auto expected = Opcodes({{{zk2op::DeviceInfo}}, zk2cmd::FirstBurst(), {{zk2op::BurstEnd}}, ubx,
-                                 zk2cmd::AntennaInputSequence(), {{zk2op::Tune}}});
+  const auto expected = Opcodes({{{zk2op::DeviceInfo}},
+                                 zk2cmd::FirstBurst(),
+                                 {{zk2op::BurstEnd}},
+                                 ubx,
+                                 zk2cmd::AntennaInputSequence(),
+                                 {{zk2op::Tune}}});
   EXPECT_EQ(responder_.opcodes, expected);
-  EXPECT_EQ(script_->Log(), (std::vector<std::string>{"Device Connected", "Device Serial: ", "Device BFW: ",
-                                                      "Device FW: 1.2.0"}));
+  EXPECT_EQ(script_->Log(), (std::vector<std::string>{
+                                "Device Connected", "Device Serial: ", "Device BFW: ", "Device FW: 1.2.0"}));
   EXPECT_EQ(script_->TunedKHz(), 98500u);
   EXPECT_EQ(script_->Core().GetLastFreq(), 0);  // nothing confirmed the tune: the device sends no RSQ
   EXPECT_TRUE(conn_->GetDisconnectInactive());
@@ -181,10 +185,14 @@ TEST_F(HostShellTest, BootLoaderAnswersAndBusyDevice) {
     std::string logged;  // a line the log must hold
   };
   const std::vector<Case> cases = {
-      {"boot loader without application", 'B', {{zk2op::StartApplication, {301}}},
+      {"boot loader without application",
+       'B',
+       {{zk2op::StartApplication, {301}}},
        {zk2op::DeviceInfo, zk2op::StartApplication},
        "message: - Error Code 0x012D [Unable to start]! Please check Firmware.\r\n"},
-      {"busy with a scan", 'A', {{zk2op::DeviceInfo, {201}}},
+      {"busy with a scan",
+       'A',
+       {{zk2op::DeviceInfo, {201}}},
        {zk2op::DeviceInfo, zk2op::BandScanStop, zk2op::DeviceInfo},
        "Device FW: 1.2.0"},
   };
@@ -233,7 +241,8 @@ TEST_F(HostShellTest, CommandTimeoutIsLoggedWithItsCode) {
   ASSERT_FALSE(script_->Log().empty());
   // counter, payload length 3, opcode 0x11.
   const auto& log = script_->Log();
-  const auto it = std::find_if(log.begin(), log.end(), [](const std::string& t) { return t.rfind("Timeout", 0) == 0; });
+  const auto it =
+      std::find_if(log.begin(), log.end(), [](const std::string& t) { return t.rfind("Timeout", 0) == 0; });
   ASSERT_NE(it, log.end());
   EXPECT_EQ(it->rfind("Timeout with code 0x", 0), 0u) << *it;
   EXPECT_NE(it->find("0000000311 occured"), std::string::npos) << *it;

@@ -198,7 +198,7 @@ TEST(PacketScenario, FieldChangesNeedBothSwitchesAndTheirOwnBox) {
     bool logged;
   };
   const Case cases[] = {
-      {1, 0x7FF, false, true}, {1, 0x011, false, true},  {1, 0x7FE, false, false},
+      {1, 0x7FF, false, true},  {1, 0x011, false, true},  {1, 0x7FE, false, false},
       {0, 0x7FF, false, false}, {1, 0x001, false, false}, {1, 0x7FF, true, false},
   };
   for (const Case& k : cases) {
@@ -213,9 +213,11 @@ TEST(PacketScenario, FieldChangesNeedBothSwitchesAndTheirOwnBox) {
     for (const auto& c : rig.db.changes) pi |= c.DCID == 4098;
     EXPECT_EQ(pi, k.logged) << k.on << " " << k.masks << " " << k.replay;
     // Each logged field change has its own box ticked.
-    const std::map<int32_t, uint32_t> box = {{4098, 16}, {4099, 2}, {4100, 32}, {4101, 4}, {4102, 8}, {4109, 512}};
+    const std::map<int32_t, uint32_t> box = {{4098, 16}, {4099, 2}, {4100, 32},
+                                             {4101, 4},  {4102, 8}, {4109, 512}};
     for (const auto& c : rig.db.changes)
-      if (auto it = box.find(c.DCID); it != box.end()) EXPECT_TRUE(k.logged && (k.masks & it->second)) << c.DCID;
+      if (auto it = box.find(c.DCID); it != box.end())
+        EXPECT_TRUE(k.logged && (k.masks & it->second)) << c.DCID;
   }
 }
 

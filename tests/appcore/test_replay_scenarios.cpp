@@ -15,7 +15,8 @@ namespace {
 using namespace zk::replay;
 
 // Writes a recording of the given (type, payload) chunks after the mandatory ones.
-std::vector<std::string> WriteRecording(const std::string& file, const std::vector<std::pair<int32_t, Bytes>>& chunks,
+std::vector<std::string> WriteRecording(const std::string& file,
+                                        const std::vector<std::pair<int32_t, Bytes>>& chunks,
                                         uint64_t partSize = kDefaultPartSize) {
   ReplayWriterOptions o;
   o.partSize = partSize;
@@ -57,9 +58,14 @@ struct ReplayRig : ScenarioRig {
 };
 
 const std::vector<std::pair<int32_t, Bytes>> kMixed = {
-    {4, syntheticRsq(9850)}, {0, Bytes(64, 1)},       {4, syntheticRsq(10270)}, {2, Bytes(64, 2)},
-    {9, syntheticScanBlock(8750, 10, 4, false)},      {9, syntheticScanBlock(8790, 10, 4, true)},
-    {9, syntheticScanBlock(8750, 10, 4, false)},      {9, syntheticScanBlock(8790, 10, 4, true)},
+    {4, syntheticRsq(9850)},
+    {0, Bytes(64, 1)},
+    {4, syntheticRsq(10270)},
+    {2, Bytes(64, 2)},
+    {9, syntheticScanBlock(8750, 10, 4, false)},
+    {9, syntheticScanBlock(8790, 10, 4, true)},
+    {9, syntheticScanBlock(8750, 10, 4, false)},
+    {9, syntheticScanBlock(8790, 10, 4, true)},
     {4, syntheticRsq(9850)},
 };
 
