@@ -29,6 +29,22 @@ int RunCommand(const std::string& cmd, std::string& out) {
   return ::pclose(p);
 }
 
+// Sanitizer builds run the chain far slower: they record and replay a
+// shorter stretch of the same run.
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
 THostChainOptions ChainOptions() {
   THostChainOptions o;
   o.Shell.FreqKHz = 98500;
@@ -46,6 +62,8 @@ std::vector<std::string> PartsIn(const fs::path& dir) {
 }
 
 TEST(ChainEndToEnd, LiveRunLogsToTheDatabaseAndItsRecordingReplays) {
+  const int64_t recordMs = Sanitized() ? 4000 : 20000;
+  const int64_t replayMs = Sanitized() ? 5000 : 15000;
   zk::test::TempDir dir;
   const fs::path recording = dir.path() / "rec.zrs";
   fs::path database;
@@ -69,7 +87,7 @@ TEST(ChainEndToEnd, LiveRunLogsToTheDatabaseAndItsRecordingReplays) {
 
     chain.Shell().ToggleRecording(recording.string());
     ASSERT_TRUE(chain.Shell().Core().GetRecordMode());
-    chain.RunFor(20000);
+    chain.RunFor(recordMs);
     chain.Shell().ToggleRecording("");
     EXPECT_FALSE(chain.Shell().Core().GetRecordMode());
     chain.Stop();
@@ -109,12 +127,13 @@ TEST(ChainEndToEnd, LiveRunLogsToTheDatabaseAndItsRecordingReplays) {
   chain.RunFor(500);
   EXPECT_TRUE(chain.Conn().OffLine());
   ASSERT_TRUE(chain.Shell().PlayReplay());
-  chain.RunFor(15000);
-  // Up to 15 s of the 20 s recording (the reader thread paces itself on the
-  // virtual clock but may lag it): signal-quality records every 200 ms, I/Q every 10 ms.
-  EXPECT_GT(chain.Shell().Packets(zk2pt::ReplayRSQ), 20u);
-  EXPECT_GT(chain.Shell().Packets(zk2pt::ReplayIQ), 200u);
-  EXPECT_GT(rsqToStrip, 20);
+  chain.RunFor(replayMs);
+  // Most of the recording (the reader thread paces itself on the virtual
+  // clock but may lag it): signal-quality records every 200 ms, I/Q every 10 ms.
+  const uint64_t seconds = uint64_t(std::min(recordMs, replayMs) / 1000);
+  EXPECT_GT(chain.Shell().Packets(zk2pt::ReplayRSQ), seconds);
+  EXPECT_GT(chain.Shell().Packets(zk2pt::ReplayIQ), 10 * seconds);
+  EXPECT_GT(rsqToStrip, int(seconds));
   EXPECT_EQ(chain.Shell().RDSC().PI(), 0xD3C2);
   EXPECT_EQ(chain.Shell().RDSC().PS(), "ZK TEST ");
   EXPECT_EQ(chain.Shell().Core().DroppedPackets(), 0u);
