@@ -217,9 +217,10 @@ class TMainFormCore {
   bool TimerPending() const { return gpsSetup_.has_value(); }
 
   void SetGPSC(TGPSDataCollector* gpsc) { _GPSC = gpsc; }
-  // Every system-log text, as it is written (a headless host prints them).
-  std::function<void(const std::string&)> OnSystemLog;
   TGPSDataCollector* GetGPSC() const { return _GPSC; }
+  // Every system-log text of the connection handling, as it is written (a
+  // headless host prints them).
+  std::function<void(const std::string&)> OnSystemLog;
 
   // frame: a whole device frame (header, payload, stop magic); type: its packet type.
   void ProcessPacket(int32_t type, std::span<const uint8_t> frame, double ts, double hrts);
@@ -245,13 +246,14 @@ class TMainFormCore {
   std::function<std::unique_ptr<replay::TReplayStreamReader>()> MakeReplayReader;
   // Options of new recordings (tests give a free-space probe and a clock).
   std::function<std::unique_ptr<replay::TReplayStreamWriter>(const std::string& fileName)> MakeRecordWriter;
-  // Closing: a replay leaves the frequency and input of before it.
+  // Before the settings are stored at closing: during a replay, the frequency
+  // and input of before it come back, as stopping the replay would do.
   void PrepareClose();
 
   bool FFWUpdateButtonPressed = false;
   uint32_t FLastUIDLo = 0, FLastUIDHi = 0;
   bool FReadOnlyMode = false;
-  std::optional<int64_t> FBadLevelTime, FGoodLevelTime;  // monotonic ms; none = 0 of old
+  std::optional<int64_t> FBadLevelTime, FGoodLevelTime;  // monotonic ms; none: not in that range
   int64_t FLastRecRDS = 0;                               // monotonic ms
   int64_t FLastSumLog = 0;                               // monotonic ms
   int64_t FLastRMButtonTick = 0;                         // monotonic ms

@@ -93,6 +93,11 @@ class ScenarioViews : public FakeViews {
 
 class ScenarioUi : public FakeUi {
  public:
+  void SetStatusPanelText(int panel, const std::string& text) override {
+    FakeUi::SetStatusPanelText(panel, text);
+    if (panel == 0) panel0.push_back(text);
+  }
+  std::vector<std::string> panel0;  // every text of panel 0, in order
   void SetAlertPanel(const std::string& c, bool enabled) override {
     FakeUi::SetAlertPanel(c, enabled);
     alertCaption = c;

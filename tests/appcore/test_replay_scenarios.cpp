@@ -76,7 +76,8 @@ TEST(ReplayScenario, StartAndStopSwitchTheConnectionAndRestoreTheTuner) {
   rig.startReplay(parts[0]);
   ASSERT_TRUE(rig.core->GetReplayMode());
   EXPECT_EQ(rig.ui.openFilter, "Zentrik Replay Stream (*.zrs)|*.zrs");
-  EXPECT_EQ(rig.ui.panels[0], "");
+  // The file check showed its progress in panel 0, which is cleared afterwards.
+  EXPECT_EQ(rig.ui.panel0, (std::vector<std::string>{"Files Found: 1", ""}));
   EXPECT_TRUE(rig.link.offline);
   EXPECT_EQ(rig.link.disconnects, std::vector<TConnAStatus>{TConnAStatus::stDisconnecting});
   EXPECT_NE(rig.views.reader, nullptr);
@@ -138,6 +139,13 @@ TEST(ReplayScenario, SeveralPartsAskWhetherToUseAll) {
     EXPECT_EQ(rig.ui.questions[0],
               "Found " + std::to_string(parts.size()) + " files from same Sequence. Use all of them?");
     EXPECT_EQ(rig.core->GetReplayReader()->FileCount(), yes ? parts.size() : 1u);
+    // Each other part was shown by its name alone while it was examined.
+    const std::string second = std::filesystem::path(parts[1]).filename().string();
+    EXPECT_NE(std::find(rig.ui.panel0.begin(), rig.ui.panel0.end(), "Analyze: " + second),
+              rig.ui.panel0.end());
+    EXPECT_NE(
+        std::find(rig.ui.panel0.begin(), rig.ui.panel0.end(), "Files Found: " + std::to_string(parts.size())),
+        rig.ui.panel0.end());
   }
 }
 
