@@ -311,6 +311,7 @@ class TMainFormCore {
   void recordingStep(int32_t type, std::span<const uint8_t> payload, double ts, double hrts);
   void writeRawRds(std::span<const uint8_t> record, double ts);
   void writeRdsSummary();
+  void writeRdsList(int listId, bool& failing);
   void logRdsChanges();
   void bandScanBlock(int32_t cmdId, std::span<const uint8_t> data, bool lastBlock);
   int32_t rdsFreqKHz() const;
@@ -331,6 +332,7 @@ class TMainFormCore {
   std::shared_ptr<db::TRDSRawLogRecord> FRawRow;
   std::shared_ptr<db::TRDSSummaryRecord> FTRSR;
   db::TDBList LST_RDSRAWLOG;
+  bool rawWriteFailing_ = false, summaryWriteFailing_ = false;
   std::vector<uint8_t> newPartInfo_, newPartCal_;  // the mandatory chunks of a new part
   std::unique_ptr<replay::TReplayStreamWriter> FRSW;
   std::unique_ptr<replay::TReplayStreamReader> FRSR;

@@ -272,13 +272,7 @@ void TMainFormCore::writeRawRds(std::span<const uint8_t> record, double ts) {
   }
   LST_RDSRAWLOG.clear();
   LST_RDSRAWLOG.push_back(FRawRow);
-  try {
-    db_->WriteList(db::LIST_RDSRAWLOG, LST_RDSRAWLOG);
-  } catch (const std::exception& e) {
-    if (messages_)
-      messages_->ShowMessage("DBWRITE_RDSRAW", std::string("Database write failed: list 1: ") + e.what());
-  }
-  LST_RDSRAWLOG.clear();
+  writeRdsList(db::LIST_RDSRAWLOG, rawWriteFailing_);
 }
 
 void TMainFormCore::writeRdsSummary() {
@@ -304,14 +298,26 @@ void TMainFormCore::writeRdsSummary() {
   s.AF = r.AF();
   LST_RDSRAWLOG.clear();
   LST_RDSRAWLOG.push_back(FTRSR);
+  writeRdsList(db::LIST_RDSSUMMARYLOG, summaryWriteFailing_);
+  FLastSumLog = nowMs();
+}
+
+// One row per group: a database that went away is reported once per run of
+// failures, not once per group; the next success re-arms the report.
+void TMainFormCore::writeRdsList(int listId, bool& failing) {
   try {
-    db_->WriteList(db::LIST_RDSSUMMARYLOG, LST_RDSRAWLOG);
+    db_->WriteList(listId, LST_RDSRAWLOG);
+    failing = false;
   } catch (const std::exception& e) {
-    if (messages_)
-      messages_->ShowMessage("DBWRITE_RDSSUM", std::string("Database write failed: list 8: ") + e.what());
+    if (!failing) {
+      const std::string text = "Database write failed: list " + std::to_string(listId) + ": " + e.what();
+      if (messages_)
+        messages_->ShowMessage(listId == db::LIST_RDSRAWLOG ? "DBWRITE_RDSRAW" : "DBWRITE_RDSSUM", text);
+      std::cerr << text << '\n';
+    }
+    failing = true;
   }
   LST_RDSRAWLOG.clear();
-  FLastSumLog = nowMs();
 }
 
 void TMainFormCore::logRdsChanges() {

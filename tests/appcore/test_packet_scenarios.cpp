@@ -163,6 +163,27 @@ TEST(PacketScenario, RawRowsCarryTheFrequencyOfTheirInput) {
   }
 }
 
+TEST(PacketScenario, AFailingRawLogIsReportedOncePerRunOfFailures) {
+  Ready rig;
+  rig.core->_AppConfig.LOG_RDSRAW = 1;
+  rig.confirm();
+  rig.db.failWrites = true;
+  for (int i = 0; i < 3; ++i) rig.packet(zk2pt::RDS, Group0A(i, "AB"));
+  auto reports = [&] {
+    return std::count_if(rig.messages.shown.begin(), rig.messages.shown.end(),
+                         [](const auto& m) { return m.first == "DBWRITE_RDSRAW"; });
+  };
+  EXPECT_EQ(reports(), 1);
+  ASSERT_FALSE(rig.messages.shown.empty());
+  EXPECT_NE(rig.messages.shown.back().second.find("list 1: disk full"), std::string::npos);
+  rig.db.failWrites = false;
+  rig.packet(zk2pt::RDS, Group0A(3, "CD"));
+  rig.db.failWrites = true;
+  rig.packet(zk2pt::RDS, Group0A(0, "AB"));
+  EXPECT_EQ(reports(), 2);
+  EXPECT_EQ(rig.views.rds.size(), 5 * kRdsFanOut.size());  // the views were fed all the same
+}
+
 TEST(PacketScenario, SummaryRowAfterItsPeriod) {
   Ready rig;
   rig.core->_AppConfig.LOG_RDSEXT = 1;
