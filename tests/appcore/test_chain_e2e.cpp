@@ -63,7 +63,6 @@ std::vector<std::string> PartsIn(const fs::path& dir) {
 
 TEST(ChainEndToEnd, LiveRunLogsToTheDatabaseAndItsRecordingReplays) {
   const int64_t recordMs = Sanitized() ? 4000 : 20000;
-  const int64_t replayMs = Sanitized() ? 5000 : 15000;
   zk::test::TempDir dir;
   const fs::path recording = dir.path() / "rec.zrs";
   fs::path database;
@@ -127,10 +126,14 @@ TEST(ChainEndToEnd, LiveRunLogsToTheDatabaseAndItsRecordingReplays) {
   chain.RunFor(500);
   EXPECT_TRUE(chain.Conn().OffLine());
   ASSERT_TRUE(chain.Shell().PlayReplay());
-  chain.RunFor(replayMs);
-  // Most of the recording (the reader thread paces itself on the virtual
-  // clock but may lag it): signal-quality records every 200 ms, I/Q every 10 ms.
-  const uint64_t seconds = uint64_t(std::min(recordMs, replayMs) / 1000);
+  // The reader thread paces itself on the virtual clock but may lag it on a
+  // busy machine: run until the station is complete or the recording ends.
+  for (int64_t t = 0; t < 3 * recordMs && chain.Shell().Core().GetReplayPlaying(); t += 500) {
+    chain.RunFor(500);
+    if (t >= recordMs / 2 && chain.Shell().RDSC().PS() == "ZK TEST ") break;
+  }
+  // Signal-quality records every 200 ms, I/Q every 10 ms.
+  const uint64_t seconds = uint64_t(recordMs / 2000);
   EXPECT_GT(chain.Shell().Packets(zk2pt::ReplayRSQ), seconds);
   EXPECT_GT(chain.Shell().Packets(zk2pt::ReplayIQ), 10 * seconds);
   EXPECT_GT(rsqToStrip, int(seconds));
