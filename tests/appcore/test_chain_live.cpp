@@ -53,7 +53,7 @@ TDestBufferSet Set(std::initializer_list<TDestBuffer> bs) {
   return s;
 }
 
-TEST(ConnLive, VirtualRunAgainstTheSimulatedReceiver) {
+TEST(ChainLive, VirtualRunAgainstTheSimulatedReceiver) {
   const int seconds = RunSeconds();
   THostChainOptions o;
   o.Shell.FreqKHz = 98500;
