@@ -44,8 +44,8 @@
 #include <memory>
 #include <string>
 
+#include "app/core/host_chain.h"
 #include "data/signal/signal.h"
-#include "link/host_chain.h"
 #include "tool_args.h"
 #include "ui/controls/range_selector.h"
 #include "ui/chart/chart_widget.h"
@@ -467,7 +467,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<THostChain> chain;
   if (o.receiver) {
     THostChainOptions co;
-    co.Script.FreqKHz = 98500;
+    co.Shell.FreqKHz = 98500;
     chain = std::make_unique<THostChain>(co);
     const TDestBufferSet none;
     chain->AddView(101, SampleProbe::Request(), none, [samples](const TConnAMessage& m) {

@@ -19,8 +19,8 @@ THostChainOptions chainOptions(const TCampaignSimHostOptions& o) {
   THostChainOptions c;
   c.VirtualTime = true;
   c.PlayAudio = false;
-  c.Script.FreqKHz = o.StartKHz;
-  c.Script.IFBandwidth = ifbwWide;
+  c.Shell.FreqKHz = o.StartKHz;
+  c.Shell.IFBandwidth = ifbwWide;
   c.Device.gps = o.Gps;
   c.Device.stations = o.Stations;
   // Campaigns need no samples: the receiver's own RSQ, RDS and scans say all.
@@ -55,7 +55,7 @@ TCampaignSimHost::TCampaignSimHost(TCampaignSimHostOptions options)
   settings_.SCH_BS_END = 108000;
   settings_.SCH_BS_STEP = 100;
   settings_.SCH_BS_FAST = 1;
-  THostScript& s = chain_.Script();
+  THostShell& s = chain_.Shell();
   s.OnRsq = [this](const TZK2_RSQ& r) { onRsq(r); };
   s.OnRdsGroup = [this](const TRDSGroup& g, bool) { onRds(g); };
   s.OnPacket = [this](const TConnAMessage& m) { onPacket(m); };
@@ -100,7 +100,7 @@ void TCampaignSimHost::AlertForm(TAlertFlagSet raiseHeld, TAlertFlagSet clearHel
 
 void TCampaignSimHost::SetFreq(int freq10k) {
   const int f = std::clamp(freq10k, settings_.TUNER_FREQ_MIN / 10, settings_.TUNER_FREQ_MAX / 10);
-  chain_.Script().Tune(uint32_t(f) * 10);
+  chain_.Shell().Tune(uint32_t(f) * 10);
   settledFromMs_ = chain_.clock().nowMs();
   for (auto& [id, ap] : aps_) ap->Clear();
   rds_.Clear();
@@ -108,7 +108,7 @@ void TCampaignSimHost::SetFreq(int freq10k) {
 }
 
 void TCampaignSimHost::SetSourceInput(TTunerSource source) {
-  chain_.Script().SelectInput(source == TTunerSource::tsrcMPX ? THostInput::Mpx : THostInput::Antenna);
+  chain_.Shell().SelectInput(source == TTunerSource::tsrcMPX ? THostInput::Mpx : THostInput::Antenna);
   settings_.TUNER_Source = source;
   settledFromMs_ = chain_.clock().nowMs();
 }
@@ -190,7 +190,7 @@ void TCampaignSimHost::onPacket(const TConnAMessage& m) {
     case zk2pt::Answer: {
       const auto a = DecodeAnswer(payload);
       if (a && a->Opcode == zk2op::Tune && a->Status == kZK2StatusOk) {
-        lastFreq_ = int(chain_.Script().TunedKHz() / 10);
+        lastFreq_ = int(chain_.Shell().TunedKHz() / 10);
         settings_.TUNER_LastFreq = lastFreq_;
       }
       break;
@@ -245,7 +245,7 @@ void TCampaignSimHost::onReady() {
   ready_ = true;
   everReady_ = true;
   settledFromMs_ = chain_.clock().nowMs();
-  lastFreq_ = int(chain_.Script().TunedKHz() / 10);
+  lastFreq_ = int(chain_.Shell().TunedKHz() / 10);
   // The settings record, not the start-up options, holds the IF bandwidth in
   // use (a running campaign's).
   TFTDIConfig cfg = chain_.Conn().Config();
@@ -275,7 +275,8 @@ bool TCampaignSimHost::Stereo() { return stereo_; }
 
 TCampaignSetup TCampaignSimHost::SetupInfo() {
   TCampaignSetup s;
-  if (const auto& info = chain_.Script().DeviceInfo()) {
+  // The device information is all zeros until the receiver's answer came.
+  if (const TZK2_ANS_INFO* info = chain_.Shell().Core().GetDeviceInfo(); info && info->Serial[0] != 0) {
     std::copy(std::begin(info->Serial), std::end(info->Serial), s.Serial.begin());
     s.FirmwareVersion = VersionTextToInt(std::string(info->APP_FW1, strnlen(info->APP_FW1, sizeof info->APP_FW1)));
   }

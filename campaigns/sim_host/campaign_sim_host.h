@@ -25,7 +25,7 @@
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
 #include "data/signal/peak_finder.h"
-#include "link/host_chain.h"
+#include "app/core/host_chain.h"
 #include "link/zk2_commands.h"
 #include "storage/db/dbm_fb.h"
 

@@ -11,7 +11,7 @@
 #include "dsp/audio_decoder.h"
 #include "dsp/data_buffer.h"
 #include "dsp/resampler.h"
-#include "link/host_chain.h"
+#include "app/core/host_chain.h"
 #include "platform/wmkit/acr_detection.h"
 #include "sim/station_table.h"
 #include "wmbridge/wmbridge.h"
@@ -98,8 +98,8 @@ void DecodeMarkedStation(wm::FrameType type) {
     PoolSide pool;
     ASSERT_TRUE(pool.ok());
     THostChainOptions o;
-    o.Script.FreqKHz = s.station.frequencyKHz;
-    o.Script.Input = THostInput::Antenna;
+    o.Shell.FreqKHz = s.station.frequencyKHz;
+    o.Shell.Input = THostInput::Antenna;
     o.PlayAudio = false;
     THostChain chain(o);
     TDestBufferSet with, none;
@@ -117,7 +117,7 @@ void DecodeMarkedStation(wm::FrameType type) {
       return !gSeen.empty();
     };
     for (int i = 0; i < 40 && !seen(); ++i) chain.RunFor(100);
-    ASSERT_TRUE(chain.Script().Ready());
+    ASSERT_TRUE(chain.Shell().Ready());
     // Give the kit's worker time to catch up (real time, not virtual).
     for (int i = 0; i < 200 && !seen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     chain.Stop();
