@@ -221,8 +221,8 @@ void TMainForm::buildWidgets() {
 void TMainForm::Init() {
   trace("Init");
   setWindowTitle("Zentrik 2");
-  // A client area of at least 1008 x 690.
-  setMinimumSize(1008, 690 + statusBar_->minimumHeight());
+  // A client area (pages, tuner strip and status bar) of at least 1008 x 690.
+  setMinimumSize(1008, 690);
   setWindowTitle(windowTitle() + " - " + kCompanyName);
   QApplication::setApplicationDisplayName(windowTitle());
   tmrForm_ = new TTimeredForm(this);
@@ -745,8 +745,6 @@ QDialog* TMainForm::AboutBox() {
     auto* l = label(text, name);
     l->setStyleSheet("color: aqua; background: transparent; text-decoration: underline;");
     l->setCursor(Qt::PointingHandCursor);
-    l->installEventFilter(d);
-    QObject::connect(d, &QObject::destroyed, l, [] {});
     l->setProperty("opensWeb", true);
     return l;
   };
