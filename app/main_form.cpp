@@ -38,6 +38,7 @@
 #include "sim/receiver_backend.h"
 #include "storage/db/dbm.h"
 #include "storage/db/dbm_fb.h"
+#include "storage/replay/replay_reader.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/conn_event_poster.h"
 #include "ui/frames/sub_form.h"
@@ -211,6 +212,11 @@ void TMainForm::buildWidgets() {
 
   alertTimer_.setInterval(500);
   connect(&alertTimer_, &QTimer::timeout, this, [this] { AlertTick(QCursor::pos()); });
+  // The core's timed continuations (the GPS set-up's second half).
+  coreTimer_.setInterval(50);
+  connect(&coreTimer_, &QTimer::timeout, this, [this] {
+    if (core_ && !cleaningUp_) core_->ProcessTimers();
+  });
   sessionTimer_.setInterval(1000);
   connect(&sessionTimer_, &QTimer::timeout, this, [this] { SessionTick(); });
   qApp->installEventFilter(this);
@@ -273,6 +279,11 @@ void TMainForm::Init() {
   ports.messages = tmrForm_;
   ports.now = [this] { return now(); };
   core_ = std::make_unique<TMainFormCore>(std::move(ports));
+  // The replay reader's calls to the GUI thread come through the event loop.
+  invoker_.onPending = [this] {
+    QMetaObject::invokeMethod(this, [this] { invoker_.runPending(); }, Qt::QueuedConnection);
+  };
+  core_->MakeReplayReader = [this] { return std::make_unique<replay::TReplayStreamReader>(invoker_); };
   db_->SetOnDateTimeFormat(core_->DateTimeFormatter());
 
   // Settings: a record of the wrong size gives the defaults.
@@ -325,6 +336,7 @@ void TMainForm::Init() {
     logos_.push_back(RenderVectorLogo(QSize(240 + 40 * i, 80 + 40 * i / 3), i % 2 ? QColor(Qt::white) : QColor(Qt::transparent)));
   gpsc_ = std::make_unique<TGPSDataCollector>();
   rdsc_ = std::make_unique<rds::TRDSDataCollector>();
+  core_->SetGPSC(gpsc_.get());
   core_->SetRDSC(rdsc_.get());
 
   step(" [Audio Player]");
@@ -342,7 +354,7 @@ void TMainForm::Init() {
     conn_->AddWindowListener(selfHandle_,
                              MessageSet({TMessageType::mtStatus, TMessageType::mtInfo, TMessageType::mtSystem,
                                          TMessageType::mtPacket, TMessageType::mtCustom}),
-                             {8, 5, 7, 3, 4, 6, 9, 10, 104, 0, 2, 100, 102}, {3});
+                             {8, 5, 7, 3, 4, 6, 9, 10, 104, 0, 2, 100, 102}, {kCustomRDSGroup});
     conn_->SetDSRA(playerOut_.get());
   }
 
@@ -447,6 +459,7 @@ void TMainForm::PostInit() {
   core_->PopulateSettings();
   RepaintStatusBar();
   core_->AlertForm(TAlertFlagSet{afgGlobalDisable}, {}, {});
+  coreTimer_.start();
   if (conn_) {
     trace("Connect");
     conn_->Start();
@@ -478,6 +491,7 @@ void TMainForm::CleanUp() {
   trace("CleanUp");
   sessionTimer_.stop();
   alertTimer_.stop();
+  coreTimer_.stop();
   if (opt_.splash) {
     opt_.splash->SetText("");
     opt_.splash->ShowSplash();
@@ -487,6 +501,9 @@ void TMainForm::CleanUp() {
     const DateTime t = now();
     const bool cleanDue = CleanDue(core_->_AppConfig, t);
     if (cleanDue) core_->_AppConfig.MAINT_LastClean = t;
+
+    // A recording is closed and a replay stopped before the settings are kept.
+    core_->PrepareClose();
 
     if (opt_.splash) opt_.splash->SetText("Store Settings");
     trace("Store Settings");
@@ -625,14 +642,6 @@ bool TMainForm::event(QEvent* e) {
   return QMainWindow::event(e);
 }
 
-namespace {
-// The core's connection handling, where the core has it.
-template <typename Core>
-void DeliverToCore(Core& core, const TConnAMessage& m) {
-  if constexpr (requires { core.OnConnMessage(m); }) core.OnConnMessage(m);
-}
-}  // namespace
-
 void TMainForm::onConnEvent(QEvent* e) {
   auto* ev = dynamic_cast<TConnEvent*>(e);
   // From the start of CleanUp the event only releases its record (its destructor).
@@ -650,7 +659,7 @@ void TMainForm::onConnEvent(QEvent* e) {
     ShowDebugRows(ConnectionDebugRows(info, &link));
     return;
   }
-  DeliverToCore(*core_, m);
+  core_->OnConnMessage(m);
 }
 
 void TMainForm::ShowDebugRows(const TDebugRows& rows) {
@@ -685,14 +694,7 @@ void TMainForm::SessionTick() {
 
 void TMainForm::pcMainChange() { mainScrollBox_->setVisible(pcMain_->currentIndex() == 0); }
 
-namespace {
-template <typename Core>
-void EnableAppOf(Core& core, bool enable, char mode) {
-  if constexpr (requires { core.EnableApp(enable, mode); }) core.EnableApp(enable, mode);
-}
-}  // namespace
-
-void TMainForm::EnableApp(bool enable, char mode) { EnableAppOf(*core_, enable, mode); }
+void TMainForm::EnableApp(bool enable, char mode) { core_->EnableApp(enable, mode); }
 
 void TMainForm::ActivateTab(QObject* smdiForm) {
   for (const TActivateTab& row : kActivateTabTable) {
@@ -826,6 +828,21 @@ std::string TMainForm::AskOpenFile(const std::string& title, const std::string& 
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
   return dlg.selectedFiles().first().toStdString();
 }
+
+std::string TMainForm::AskSaveFile(const std::string& filter, const std::string& proposedName) {
+  QFileDialog dlg(this);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  ui::WireTypeChange(dlg, QString::fromStdString(filter));
+  dlg.selectFile(QString::fromStdString(proposedName));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+  return dlg.selectedFiles().first().toStdString();
+}
+
+void TMainForm::SetDebugLine(const std::string& key, const std::string& text) { ShowDebugRows({{key, text}}); }
+
+bool TMainForm::DebugPanelVisible() { return pnInnerDebug_->isVisible(); }
+
+void TMainForm::ProcessMessages() { QApplication::processEvents(); }
 
 bool TMainForm::AskYesNo(const std::string& caption, const std::string& text) {
   return QMessageBox::question(this, QString::fromStdString(caption), QString::fromStdString(text)) ==

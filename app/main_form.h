@@ -30,6 +30,7 @@
 #include "data/meters/visual_value.h"
 #include "data/settings/antenna.h"
 #include "data/settings/presets.h"
+#include "storage/replay/gui_invoker.h"
 #include "ui/frames/base_form.h"
 #include "ui/frames/main_form_intf.h"
 
@@ -208,8 +209,8 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void RegisterChange(int32_t id, const QString& data) override { core_->RegisterChange(id, data.toStdString()); }
   void RegisterChange(int32_t id, const void* data, int32_t size) override { core_->RegisterChange(id, data, size); }
   void Print() override {}
-  void ToggleRecordMode() override {}
-  void ToggleReplayMode() override {}
+  void ToggleRecordMode() override { core_->ToggleRecordMode(); }
+  void ToggleReplayMode() override { core_->ToggleReplayMode(); }
 
   // --- IShellUi -------------------------------------------------------------
   void SetStatusPanelText(int panel, const std::string& text) override;
@@ -223,6 +224,11 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   int32_t ActivePage() override { return pcMain_->currentIndex(); }
   std::string AskOpenFile(const std::string& title, const std::string& filter) override;
   bool AskYesNo(const std::string& caption, const std::string& text) override;
+  void ForceForeground() override { OnOtherInstance(); }
+  bool DebugPanelVisible() override;
+  void SetDebugLine(const std::string& key, const std::string& text) override;
+  std::string AskSaveFile(const std::string& filter, const std::string& proposedName) override;
+  void ProcessMessages() override;
 
   // --- IShellViews ----------------------------------------------------------
   void AlertForm(TViewSlot slot, TAlertFlagSet flags, int32_t& resE, bool passive) override;
@@ -273,7 +279,8 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   QWidget* pnControl_ = nullptr;
   TMainStatusBar* statusBar_ = nullptr;
   QLabel* pnAlert_ = nullptr;
-  QTimer alertTimer_, sessionTimer_;
+  QTimer alertTimer_, sessionTimer_, coreTimer_;
+  replay::QueuedInvoker invoker_;
   TAlertPanelBlink blink_;
   TAccessCodeRecorder accessCode_;
   TDebugRows debugTable_;

@@ -21,9 +21,9 @@ class TTimeredForm : public QDialog, public IMessageFormPresenter {
   // A message of the shell's own (a failed write): shown without blocking.
   void ShowMessage(const std::string& textId, const std::string& text) override;
   void DoShow(const std::string& caption, int32_t secondsCountdown, int32_t textId,
-              const std::string& text);
-  bool Visible() { return model_.Visible(); }
-  int32_t ShowModal();
+              const std::string& text) override;
+  bool Visible() override { return model_.Visible(); }
+  int32_t ShowModal() override;
 
   const TTimeredFormModel& Model() const { return model_; }
   // One second of the count-down (the timer's tick; tests call it).

@@ -23,7 +23,7 @@
 #include "data/rds/rds_group_input.h"
 #include "data/rds/rds_group_log.h"
 #include "dsp/data_buffer.h"
-#include "link/host_chain.h"
+#include "app/core/host_chain.h"
 
 using namespace zk;
 
@@ -55,7 +55,7 @@ std::string Lufs(double v) {
 
 int main(int argc, char** argv) {
   THostChainOptions o;
-  o.Script.ProcessRDS = true;  // decode RDS in software whatever the input
+  o.Shell.ProcessRDS = true;  // decode RDS in software whatever the input
   double seconds = 20;
   bool quiet = false;
   int extraViews = 0;
@@ -71,19 +71,19 @@ int main(int argc, char** argv) {
     try {
       if (a == "--seconds") seconds = std::stod(value());
       else if (a == "--realtime") o.VirtualTime = false;
-      else if (a == "--freq") o.Script.FreqKHz = static_cast<uint32_t>(std::stoul(value()));
+      else if (a == "--freq") o.Shell.FreqKHz = static_cast<uint32_t>(std::stoul(value()));
       else if (a == "--input") {
         const std::string v = value();
-        if (v == "antenna") o.Script.Input = THostInput::Antenna;
-        else if (v == "mpx") o.Script.Input = THostInput::Mpx;
+        if (v == "antenna") o.Shell.Input = THostInput::Antenna;
+        else if (v == "mpx") o.Shell.Input = THostInput::Mpx;
         else throw std::invalid_argument(v);
       } else if (a == "--ifbw") {
         const std::string v = value();
-        if (v == "wide") o.Script.IFBandwidth = ifbwWide;
-        else if (v == "100") o.Script.IFBandwidth = ifbw100;
-        else if (v == "200") o.Script.IFBandwidth = ifbw200;
+        if (v == "wide") o.Shell.IFBandwidth = ifbwWide;
+        else if (v == "100") o.Shell.IFBandwidth = ifbw100;
+        else if (v == "200") o.Shell.IFBandwidth = ifbw200;
         else throw std::invalid_argument(v);
-      } else if (a == "--no-rds") o.Script.ProcessRDS = false;
+      } else if (a == "--no-rds") o.Shell.ProcessRDS = false;
       else if (a == "--wav") o.WavPath = value();
       else if (a == "--quiet") quiet = true;
       else if (a == "--views") extraViews = std::stoi(value());
@@ -112,17 +112,17 @@ int main(int argc, char** argv) {
     std::snprintf(b, sizeof b, "[%8.3f s] ", double(chain.ElapsedMs()) / 1000.0);
     return std::string(b);
   };
-  chain.Script().OnStatus = [&](TConnAStatus s) { std::cout << stamp() << "status " << StatusName(s) << "\n"; };
-  chain.Script().OnDebug = [&](const std::string& t) { std::cout << stamp() << t << "\n"; };
-  chain.Script().OnLog = [&](const std::string& t) { std::cout << stamp() << "log: " << t << "\n"; };
-  chain.Script().OnReady = [&] {
-    std::cout << stamp() << "device ready, tuned to " << chain.Script().TunedKHz() << " kHz\n";
+  chain.Shell().OnStatus = [&](TConnAStatus s) { std::cout << stamp() << "status " << StatusName(s) << "\n"; };
+  chain.Shell().OnDebug = [&](const std::string& t) { std::cout << stamp() << t << "\n"; };
+  chain.Shell().OnLog = [&](const std::string& t) { std::cout << stamp() << "log: " << t << "\n"; };
+  chain.Shell().OnReady = [&] {
+    std::cout << stamp() << "device ready, tuned to " << chain.Shell().TunedKHz() << " kHz\n";
     chain.Player().setActive(true);
   };
 
   rds::TRDSDataCollector rdsc;
   uint64_t softwareGroups = 0;
-  chain.Script().OnRdsGroup = [&](const TRDSGroup& g, bool software) {
+  chain.Shell().OnRdsGroup = [&](const TRDSGroup& g, bool software) {
     if (!software) return;
     ++softwareGroups;
     const auto bytes = rds::RDSGroupFromSoftware(g).Bytes();
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   }
 
   std::cout << "zk_chain: " << (o.VirtualTime ? "virtual" : "real") << " time, " << seconds << " s, "
-            << o.Script.FreqKHz << " kHz, " << (o.Script.Input == THostInput::Antenna ? "antenna" : "MPX")
+            << o.Shell.FreqKHz << " kHz, " << (o.Shell.Input == THostInput::Antenna ? "antenna" : "MPX")
             << " input" << (o.WavPath.empty() ? "" : ", audio to " + o.WavPath) << "\n";
   chain.Start();
   const int64_t total = static_cast<int64_t>(seconds * 1000);

@@ -30,7 +30,7 @@
 #include <memory>
 #include <string>
 
-#include "link/host_chain.h"
+#include "app/core/host_chain.h"
 #include "tool_args.h"
 #include "ui/frames/sub_smdi_form.h"
 #include "ui/smdi/layout_surface.h"
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<THostChain> chain;
   if (o.receiver) {
     THostChainOptions co;
-    co.Script.FreqKHz = 98500;
+    co.Shell.FreqKHz = 98500;
     chain = std::make_unique<THostChain>(co);
     const TDestBufferSet none;
     chain->AddView(101, SampleProbe::Request(), none, [samples](const TConnAMessage& m) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,9 +25,15 @@
 #include "link/zk2_records.h"
 #include "storage/db/custom_db_module.h"
 #include "storage/db/db_records.h"
+#include "storage/replay/replay_reader.h"
+#include "storage/replay/replay_writer.h"
 
 namespace zk {
+class TConnAMessage;
+class TGPSDataCollector;
+struct TZK2_RSQ;
 class TFFTProcessor;
+
 namespace rds {
 class TRDSDataCollector;
 }
@@ -58,6 +65,14 @@ struct TACRDSlotRef {
   std::span<const uint8_t> Data;         // the slot's data (its data size); a null pointer: none
   std::atomic<int32_t>* Busy = nullptr;  // decremented once when the window is done
 };
+
+// The calibration used when the device's own is missing or damaged: version
+// -1, the nominal gains of the receiver, neutral compensation filters (taps
+// 1, 0, 0) and its CRC.
+TDeviceCalibration DefaultDeviceCalibration();
+
+// The advice that ends both time-out messages.
+extern const char* const kTimeoutAdvice;
 
 class TMainFormCore {
  public:
@@ -179,6 +194,71 @@ class TMainFormCore {
   // The one change row and its list, reused for every write.
   const db::TChangeRecord& ChangeRow() const { return *FTCR; }
 
+  // ==== connection messages, device start-up, packet dispatch, recording and replay ====
+  ~TMainFormCore();
+  // Entry points of the connection's messages. None releases the record:
+  // whoever delivered it (the window's event, the headless pump) releases it
+  // once after the call returns or throws. A handler's exception is caught
+  // here and reported.
+  void OnFTDIStat(const TConnAMessage& m);
+  void OnFTDISystem(const TConnAMessage& m);
+  void OnFTDIPacket(const TConnAMessage& m);
+  void OnFTDICUSTOM(const TConnAMessage& m);
+  // By message type (the headless pump); other types are ignored.
+  void OnConnMessage(const TConnAMessage& m);
+  // Hands a posted record to OnConnMessage and releases it once, whatever happens.
+  void DeliverAndRelease(TConnAMessage* m);
+
+  void OnConnStatus(TConnAStatus status);
+  void EnableApp(bool enable, char mode);
+  // Timer continuations on the core's clock (the GPS set-up's second half);
+  // the window calls this from a timer, the headless pump after every step.
+  void ProcessTimers();
+  bool TimerPending() const { return gpsSetup_.has_value(); }
+
+  void SetGPSC(TGPSDataCollector* gpsc) { _GPSC = gpsc; }
+  // Every system-log text, as it is written (a headless host prints them).
+  std::function<void(const std::string&)> OnSystemLog;
+  TGPSDataCollector* GetGPSC() const { return _GPSC; }
+
+  // frame: a whole device frame (header, payload, stop magic); type: its packet type.
+  void ProcessPacket(int32_t type, std::span<const uint8_t> frame, double ts, double hrts);
+  void Do_RSQ(std::span<const uint8_t> data, double ts);
+  void Do_RDS(std::span<const uint8_t> data, double ts, bool isHard);
+  void OnSoftRDS(const TRDSGroup& group);
+  void Do_GPS(std::span<const uint8_t> data);
+  void Do_Seek(std::span<const uint8_t> data, double ts);
+  void Do_BandScan(std::span<const uint8_t> data);
+  void Do_BandScan2(std::span<const uint8_t> data);
+  // Packets dropped because they were short or malformed (the debug panel shows it).
+  uint64_t DroppedPackets() const { return FDroppedPackets; }
+
+  // Recording and replay.
+  void ToggleRecordMode();
+  void ToggleReplayMode();
+  replay::TReplayStreamWriter* GetRecordWriter() const { return FRSW.get(); }
+  replay::TReplayStreamReader* GetReplayReader() const { return FRSR.get(); }
+  // The reader's events (the window hooks them; tests call them directly).
+  void OnReplayChange(const replay::RSNotification& ctx);
+  void OnReplayChangeAsync(const replay::RSNotification& ctx);
+  // Creates the reader on first use (the window gives its GUI invoker).
+  std::function<std::unique_ptr<replay::TReplayStreamReader>()> MakeReplayReader;
+  // Options of new recordings (tests give a free-space probe and a clock).
+  std::function<std::unique_ptr<replay::TReplayStreamWriter>(const std::string& fileName)> MakeRecordWriter;
+  // Closing: a replay leaves the frequency and input of before it.
+  void PrepareClose();
+
+  bool FFWUpdateButtonPressed = false;
+  uint32_t FLastUIDLo = 0, FLastUIDHi = 0;
+  bool FReadOnlyMode = false;
+  std::optional<int64_t> FBadLevelTime, FGoodLevelTime;  // monotonic ms; none = 0 of old
+  int64_t FLastRecRDS = 0;                                // monotonic ms
+  int64_t FLastSumLog = 0;                                // monotonic ms
+  int64_t FLastRMButtonTick = 0;                          // monotonic ms
+  bool isFirstBSPacket = true;
+  int32_t wasAtFreq = 0;
+  TTunerSource wasAtSource = TTunerSource::tsrcAntenna;
+
  private:
   enum WriteTarget { wtChanges, wtWatermarks, wtSettings, wtPresets, wtCount };
   bool writeList(WriteTarget target, int listId, db::TDBList& list);
@@ -208,6 +288,51 @@ class TMainFormCore {
   db::TDBList LST_PRES;
   db::TDBList LST_ACRDLOG;
   std::array<bool, wtCount> failing_{};
+
+  // ==== connection messages, packets, recording and replay ====
+  void guarded(const char* where, const std::function<void()>& fn);
+  void logText(const std::string& text) {
+    RegisterChange(kChangeText, text);
+    if (OnSystemLog) OnSystemLog(text);
+  }
+  void rememberUID();
+  int32_t showErrorModal(int32_t textId, const std::string& text);
+  void afterTimeoutForm();
+  void onSystemCommandTimeout(std::span<const uint8_t> frame);
+  void onMarker3();
+  void onMarker4();
+  void onAnswer(std::span<const uint8_t> payload);
+  void onDeviceInfo(std::span<const uint8_t> data);
+  void onCalibration(std::span<const uint8_t> data);
+  void resetAlertPanel();
+  void rfLevelAlert();
+  void recordingStep(int32_t type, std::span<const uint8_t> payload, double ts, double hrts);
+  void writeRawRds(std::span<const uint8_t> record, double ts);
+  void writeRdsSummary();
+  void logRdsChanges();
+  void bandScanBlock(int32_t cmdId, std::span<const uint8_t> data, bool lastBlock);
+  int32_t rdsFreqKHz() const;
+  void reinject(int32_t dataType, const uint8_t* data, int32_t size, double ts);
+  void tunerFollowUp(const replay::TRSChunkHeader& h, const uint8_t* data, int32_t size, bool stepping);
+  void stopRecording();
+  void dropped() { ++FDroppedPackets; }
+
+  TGPSDataCollector* _GPSC = nullptr;
+  uint64_t FDroppedPackets = 0;
+  uint64_t connGeneration_ = 0;  // bumped on every disconnect
+  struct GpsSetup {
+    int64_t dueMs;
+    uint64_t generation;
+  };
+  std::optional<GpsSetup> gpsSetup_;
+  bool formModal_ = false;  // the error window's modal loop runs
+  std::shared_ptr<db::TRDSRawLogRecord> FRawRow;
+  std::shared_ptr<db::TRDSSummaryRecord> FTRSR;
+  db::TDBList LST_RDSRAWLOG;
+  std::vector<uint8_t> newPartInfo_, newPartCal_;  // the mandatory chunks of a new part
+  std::unique_ptr<replay::TReplayStreamWriter> FRSW;
+  std::unique_ptr<replay::TReplayStreamReader> FRSR;
+  std::unique_ptr<IShellReplay> readerPort_;  // over FRSR when the window gave none
 };
 
 }  // namespace zk::app

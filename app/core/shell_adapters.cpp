@@ -30,12 +30,15 @@ void TShellLinkFTDI::AddWindowListener(ListenerHandle wnd, TMessageTypeSet messa
   conn_.AddWindowListener(wnd, messages, std::move(packets), std::move(customIds));
 }
 
+void TShellLinkFTDI::SetDisconnectInactive(bool on) { conn_.SetDisconnectInactive(on); }
+
 void TShellAudioPlayer::SetOutSampleRate(int32_t rate) {
   player_.setOutSampleRate(static_cast<uint32_t>(std::max(rate, 0)));
 }
 void TShellAudioPlayer::SetDeviceNumber(int32_t index) { player_.setDeviceNumber(index); }
 void TShellAudioPlayer::SetVolume(int32_t hundredthsDb) { player_.setVolume(hundredthsDb); }
 void TShellAudioPlayer::MuteNow() { player_.muteNow(); }
+void TShellAudioPlayer::SetActive(bool on) { player_.setActive(on); }
 
 bool TShellReplayReader::IsPlaying() { return reader_.IsPlaying(); }
 std::array<uint8_t, 148> TShellReplayReader::DeviceInfo() { return reader_.GetDeviceInfo(); }

@@ -30,6 +30,7 @@ class TShellLinkFTDI final : public IShellLink {
   void PutData(uint8_t packetType, const void* data, int32_t dataSize, double ts) override;
   void AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages, std::vector<int32_t> packets,
                          std::vector<int32_t> customIds) override;
+  void SetDisconnectInactive(bool on) override;
 
  private:
   TFTDIConnA& conn_;
@@ -42,6 +43,7 @@ class TShellAudioPlayer final : public IShellAudio {
   void SetDeviceNumber(int32_t index) override;
   void SetVolume(int32_t hundredthsDb) override;
   void MuteNow() override;
+  void SetActive(bool on) override;
 
  private:
   TDSRawAudioB& player_;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,12 @@
 
 namespace zk {
 class TGPSDataCollector;
+struct TGPSCoord;
 struct TZK2_RSQ;
+namespace replay {
+struct TRSGPS;
+class TReplayStreamReader;
+}
 namespace rds {
 class TRDSDataCollector;
 }
@@ -48,6 +54,8 @@ class IShellLink {
   virtual void PutData(uint8_t packetType, const void* data, int32_t dataSize, double ts) = 0;
   virtual void AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages, std::vector<int32_t> packets,
                                  std::vector<int32_t> customIds) = 0;
+  // Whether a silent device counts as gone (application mode only).
+  virtual void SetDisconnectInactive(bool /*on*/) {}
 };
 
 // The audio player.
@@ -59,6 +67,8 @@ class IShellAudio {
   virtual void SetVolume(int32_t hundredthsDb) = 0;  // -10000 silence .. 0 full
   // The audio stays muted briefly from now on (after a retune).
   virtual void MuteNow() = 0;
+  // The player's output on or off (the strip's play button; off on a disconnect).
+  virtual void SetActive(bool /*on*/) {}
 };
 
 // The views, addressed by slot, and the window-owned signal models they draw.
@@ -81,6 +91,26 @@ class IShellViews {
   // The FFT signal model.
   virtual void ClearSigFFT() = 0;
   virtual void SetSigFFTAveraging(int32_t average) = 0;
+
+  // --- start-up, packets and the tuner strip's replay parts ----------------------
+  // A replayed chunk's GPS fix (GPS tab and GPS mini window).
+  virtual void AddReplayGPS(TViewSlot, const replay::TRSGPS&) {}
+  // The band-scan tab's position.
+  virtual void SetBandScanLatLon(const TGPSCoord& /*lat*/, const TGPSCoord& /*lon*/) {}
+  // The RDS mini window forgets what it showed.
+  virtual void ClearRDSMini() {}
+  // The session time restarts (the first entry of the averager of signal 105).
+  virtual void RestartSession() {}
+  // The exponential average of a signal's averager (FindAP); NaN when missing.
+  virtual double SignalAverage(int32_t /*sigId*/) { return std::numeric_limits<double>::quiet_NaN(); }
+  // Tuner strip: the record button's blink, and the replay strip.
+  virtual void BlinkRecordButton() {}
+  virtual void SetReplayReader(replay::TReplayStreamReader* /*null: none*/) {}
+  virtual void SetReplayTrackBar(uint32_t /*index*/) {}
+  virtual void SetReplayPositionLabel(const std::string&) {}
+  virtual void StopPlay() {}
+  virtual void PausePlay() {}
+  virtual void DoStopReplay() {}
 };
 
 // The window's own controls.
@@ -104,6 +134,15 @@ class IShellUi {
   // Modal questions: a file to open (empty: cancelled) and yes or no.
   virtual std::string AskOpenFile(const std::string& title, const std::string& filter) = 0;
   virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+
+  // --- connection messages and recording -------------------------------------------
+  virtual void ForceForeground() {}
+  virtual bool DebugPanelVisible() { return false; }
+  virtual void SetDebugLine(const std::string& /*key*/, const std::string& /*text*/) {}
+  // A file to save to, with a proposed name (empty: cancelled).
+  virtual std::string AskSaveFile(const std::string& /*filter*/, const std::string& /*proposedName*/) { return {}; }
+  // Lets the window handle pending events (long file checks).
+  virtual void ProcessMessages() {}
 };
 
 // The auto-closing message form: a message keyed by a text id replaces the
@@ -112,6 +151,15 @@ class IMessageFormPresenter {
  public:
   virtual ~IMessageFormPresenter() = default;
   virtual void ShowMessage(const std::string& textId, const std::string& text) = 0;
+
+  // The error window of the connection handling: adds or replaces the line of
+  // textId (it does not show the window).
+  virtual void DoShow(const std::string& /*caption*/, int32_t /*secondsCountdown*/, int32_t /*textId*/,
+                      const std::string& /*text*/) {}
+  virtual bool Visible() { return false; }
+  // Shows the window modally unless it is shown already (then returns at once
+  // with 0); the result: 1 OK or count-down ran out, 6 "Firmware Update".
+  virtual int32_t ShowModal() { return 1; }
 };
 
 // The replay reader, while one exists.

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "dsp/data_buffer.h"
-#include "link/host_chain.h"
+#include "app/core/host_chain.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/controls/led_matrix.h"
@@ -58,9 +58,9 @@ TEST(MetersLive, LevelsAndLoudnessFromTheReceiverChain) {
   };
 
   THostChainOptions o;
-  o.Script.FreqKHz = 98500;
-  o.Script.Input = THostInput::Antenna;
-  o.Script.IFBandwidth = ifbw100;
+  o.Shell.FreqKHz = 98500;
+  o.Shell.Input = THostInput::Antenna;
+  o.Shell.IFBandwidth = ifbw100;
   THostChain chain(o);
   TDestBufferSet stats;
   stats.set(dbDmphL);
@@ -84,7 +84,7 @@ TEST(MetersLive, LevelsAndLoudnessFromTheReceiverChain) {
   });
   chain.Start();
   chain.RunFor(4000);
-  ASSERT_TRUE(chain.Script().Ready());
+  ASSERT_TRUE(chain.Shell().Ready());
   chain.Stop();
 
   EXPECT_EQ(bad, 0);

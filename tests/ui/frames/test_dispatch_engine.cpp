@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "link/host_chain.h"
+#include "app/core/host_chain.h"
 #include "support/qt_app.h"
 #include "ui/frames/sub_form.h"
 
@@ -43,7 +43,7 @@ std::set<int> keys(const std::map<int, int>& m) {
 TEST(DispatchEngine, ViewsGetExactlyTheBuffersTheyRequested) {
   test::qtApp();
   THostChainOptions o;
-  o.Script.FreqKHz = 98500;
+  o.Shell.FreqKHz = 98500;
   THostChain chain(o);
   FormPtr<CountingView> a = makeFormPtr<CountingView>();
   FormPtr<CountingView> b = makeFormPtr<CountingView>();

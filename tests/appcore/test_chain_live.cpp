@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dsp/data_buffer.h"
-#include "link/host_chain.h"
+#include "app/core/host_chain.h"
 
 namespace zk {
 namespace {
@@ -56,10 +56,10 @@ TDestBufferSet Set(std::initializer_list<TDestBuffer> bs) {
 TEST(ConnLive, VirtualRunAgainstTheSimulatedReceiver) {
   const int seconds = RunSeconds();
   THostChainOptions o;
-  o.Script.FreqKHz = 98500;
-  o.Script.Input = THostInput::Antenna;
-  o.Script.IFBandwidth = ifbw100;
-  o.Script.ProcessRDS = true;
+  o.Shell.FreqKHz = 98500;
+  o.Shell.Input = THostInput::Antenna;
+  o.Shell.IFBandwidth = ifbw100;
+  o.Shell.ProcessRDS = true;
   THostChain chain(o);
 
   // Three views, each checking every stream it gets.
@@ -80,12 +80,12 @@ TEST(ConnLive, VirtualRunAgainstTheSimulatedReceiver) {
     });
   }
   RdsText software;
-  chain.Script().OnRdsGroup = [&](const TRDSGroup& g, bool sw) {
+  chain.Shell().OnRdsGroup = [&](const TRDSGroup& g, bool sw) {
     if (sw) software.Add(g);
   };
   chain.Start();
   chain.RunFor(5000);  // handshake, streaming starts, the player fills its queue
-  ASSERT_TRUE(chain.Script().Ready());
+  ASSERT_TRUE(chain.Shell().Ready());
   ASSERT_TRUE(chain.Player().Active());
   const uint64_t underrunBefore = chain.UnderrunBytes();
   const uint64_t packetsBefore = chain.Conn().EnginePackets();
@@ -99,7 +99,7 @@ TEST(ConnLive, VirtualRunAgainstTheSimulatedReceiver) {
   const double handler = chain.Conn().HandlerCpuSeconds() - handlerBefore;
   const uint64_t packets = chain.Conn().EnginePackets() - packetsBefore;
   EXPECT_NEAR(double(packets), seconds * 100.0, 3.0);
-  for (const auto& t : chain.Script().DebugTexts()) EXPECT_EQ(t.rfind("Packet Number:", 0), std::string::npos) << t;
+  for (const auto& t : chain.Shell().DebugTexts()) EXPECT_EQ(t.rfind("Packet Number:", 0), std::string::npos) << t;
   EXPECT_EQ(+chain.Conn().Messages().Info().mdiscarded, 0);
   EXPECT_EQ(chain.UnderrunBytes(), underrunBefore) << "audio ran dry";
   EXPECT_GT(chain.PlayedBytes(), 0u);
@@ -113,7 +113,11 @@ TEST(ConnLive, VirtualRunAgainstTheSimulatedReceiver) {
   }
   EXPECT_EQ(software.pi, 0xD3C2);
   EXPECT_EQ(std::string(software.ps), "ZK TEST ");
-  EXPECT_EQ(chain.Script().CommandTimeouts(), 0);
+  // The shell confirmed the tune and its collector holds the station.
+  EXPECT_EQ(chain.Shell().Core().GetLastFreq(), 9850);
+  EXPECT_EQ(chain.Shell().RDSC().PI(), 0xD3C2);
+  EXPECT_EQ(chain.Shell().RDSC().PS(), "ZK TEST ");
+  EXPECT_EQ(chain.Shell().CommandTimeouts(), 0);
   // Speed figures, not checks. In virtual time the thread's own total also
   // holds its polling of the virtual clock; the handler's share is the work
   // it would do in real time (the real-time figure comes from zk_chain --realtime).

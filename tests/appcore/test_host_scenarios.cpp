@@ -1,19 +1,21 @@
-// The headless host's start-up handshake and reactions, against a scripted
-// device that answers every command frame it is sent.
+// The shell core run by the headless host, against a scripted device that
+// answers every command frame it is sent: the start-up handshake and the
+// reactions to a busy device, a missing application, a dropped connection
+// and a command time-out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
+#include "app/core/host_chain.h"
 #include "core/endian.h"
 #include "link/ftdi_conn.h"
-#include "link/host_script.h"
 #include "link/pazk2.h"
 #include "link/zk2_commands.h"
 #include "platform/ftdi/scripted_driver.h"
-#include "virtual_time.h"
-#include "zk2_frames.h"
+#include "tests/link/virtual_time.h"
+#include "tests/link/zk2_frames.h"
 
 namespace zk {
 namespace {
@@ -94,8 +96,8 @@ struct Rig {
     conn->Shutdown();
     script.reset();
   }
-  void Start(THostScriptOptions o = {}) {
-    script = std::make_unique<THostScript>(*conn, poster, o);
+  void Start(THostShellOptions o = {}) {
+    script = std::make_unique<THostShell>(*conn, poster, clock, o);
     conn->Start();
     script->Start();
   }
@@ -114,19 +116,19 @@ struct Rig {
   THostPoster poster;
   Responder responder;
   std::unique_ptr<TFTDIConnA> conn;
-  std::unique_ptr<THostScript> script;
+  std::unique_ptr<THostShell> script;
 };
 
-class HostScriptTest : public ::testing::Test {
+class HostShellTest : public ::testing::Test {
  protected:
-  void Start(THostScriptOptions o = {}) { rig_->Start(o); }
+  void Start(THostShellOptions o = {}) { rig_->Start(o); }
   void Run(int64_t ms) { rig_->Run(ms); }
 
   std::unique_ptr<Rig> rig_ = std::make_unique<Rig>();
   ftdi::ScriptedDriver& driver_ = rig_->driver;
   Responder& responder_ = rig_->responder;
   std::unique_ptr<TFTDIConnA>& conn_ = rig_->conn;
-  std::unique_ptr<THostScript>& script_ = rig_->script;
+  std::unique_ptr<THostShell>& script_ = rig_->script;
 };
 
 std::vector<uint8_t> Opcodes(std::initializer_list<std::vector<std::vector<uint8_t>>> groups) {
@@ -136,8 +138,8 @@ std::vector<uint8_t> Opcodes(std::initializer_list<std::vector<std::vector<uint8
   return out;
 }
 
-TEST_F(HostScriptTest, StartUpHandshakeInApplicationMode) {
-  THostScriptOptions o;
+TEST_F(HostShellTest, StartUpHandshakeInApplicationMode) {
+  THostShellOptions o;
   o.FreqKHz = 98500;
   o.Input = THostInput::Antenna;
   Start(o);
@@ -147,13 +149,16 @@ TEST_F(HostScriptTest, StartUpHandshakeInApplicationMode) {
   EXPECT_EQ(script_->Markers(), (std::vector<int32_t>{8, 4, 1, 3}));
   const std::vector<std::vector<uint8_t>> ubx(6, std::vector<uint8_t>{zk2op::GpsPassThrough});
   const auto expected = Opcodes({{{zk2op::DeviceInfo}}, zk2cmd::FirstBurst(), {{zk2op::BurstEnd}}, ubx,
-                                 {{zk2op::Tune}}, zk2cmd::AntennaInputSequence()});
+                                 zk2cmd::AntennaInputSequence(), {{zk2op::Tune}}});
   EXPECT_EQ(responder_.opcodes, expected);
-  EXPECT_EQ(script_->Log(), (std::vector<std::string>{"Device Connected"}));
+  EXPECT_EQ(script_->Log(), (std::vector<std::string>{"Device Connected", "Device Serial: ", "Device BFW: ",
+                                                      "Device FW: 1.2.0"}));
+  EXPECT_EQ(script_->TunedKHz(), 98500u);
+  EXPECT_EQ(script_->Core().GetLastFreq(), 0);  // nothing confirmed the tune: the device sends no RSQ
   EXPECT_TRUE(conn_->GetDisconnectInactive());
   EXPECT_EQ(script_->CommandTimeouts(), 0);
   // The calibration went into the DSP settings and filter slots.
-  ASSERT_TRUE(script_->CalibrationApplied());
+  EXPECT_EQ(script_->Core().GetCalibrationValid(), 0);
   const TFTDIConfig c = conn_->Config();
   EXPECT_FLOAT_EQ(c.ANT_GainIN, 1.3793f);
   EXPECT_FLOAT_EQ(c.ANT_GainValue, 2.0f);
@@ -167,21 +172,21 @@ TEST_F(HostScriptTest, StartUpHandshakeInApplicationMode) {
   EXPECT_EQ(conn_->GetCoeff(fpMPXCompensate), (std::vector<float>{0.5f, 0.5f}));
 }
 
-TEST_F(HostScriptTest, BootLoaderAnswersAndBusyDevice) {
+TEST_F(HostShellTest, BootLoaderAnswersAndBusyDevice) {
   struct Case {
     const char* name;
     char mode;
     std::map<uint8_t, std::vector<uint32_t>> statuses;
     std::vector<uint8_t> opcodes;
-    std::vector<std::string> log;
+    std::string logged;  // a line the log must hold
   };
   const std::vector<Case> cases = {
       {"boot loader without application", 'B', {{zk2op::StartApplication, {301}}},
        {zk2op::DeviceInfo, zk2op::StartApplication},
-       {"Device Connected", "Error Code 0x012D [Unable to start]! Please check Firmware."}},
+       "message: - Error Code 0x012D [Unable to start]! Please check Firmware.\r\n"},
       {"busy with a scan", 'A', {{zk2op::DeviceInfo, {201}}},
        {zk2op::DeviceInfo, zk2op::BandScanStop, zk2op::DeviceInfo},
-       {"Device Connected"}},
+       "Device FW: 1.2.0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,12 +198,13 @@ TEST_F(HostScriptTest, BootLoaderAnswersAndBusyDevice) {
     const auto& ops = rig.responder.opcodes;
     ASSERT_GE(ops.size(), c.opcodes.size());
     EXPECT_EQ(std::vector<uint8_t>(ops.begin(), ops.begin() + long(c.opcodes.size())), c.opcodes);
-    EXPECT_EQ(rig.script->Log(), c.log);
+    const auto& log = rig.script->Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), c.logged), log.end());
     EXPECT_EQ(rig.conn->GetDisconnectInactive(), c.mode == 'A');
   }
 }
 
-TEST_F(HostScriptTest, ReconnectsAfterTheDeviceDropsAndStartsOver) {
+TEST_F(HostShellTest, ReconnectsAfterTheDeviceDropsAndStartsOver) {
   Start();
   Run(3000);
   ASSERT_TRUE(script_->Ready());
@@ -215,7 +221,7 @@ TEST_F(HostScriptTest, ReconnectsAfterTheDeviceDropsAndStartsOver) {
   EXPECT_EQ(std::count(responder_.opcodes.begin(), responder_.opcodes.end(), zk2op::Tune), 2);
 }
 
-TEST_F(HostScriptTest, CommandTimeoutIsLoggedWithItsCode) {
+TEST_F(HostShellTest, CommandTimeoutIsLoggedWithItsCode) {
   Start();
   Run(3000);
   ASSERT_TRUE(script_->Ready());
@@ -225,11 +231,14 @@ TEST_F(HostScriptTest, CommandTimeoutIsLoggedWithItsCode) {
   Run(5300);
   EXPECT_EQ(script_->CommandTimeouts(), 1);
   ASSERT_FALSE(script_->Log().empty());
-  const std::string& last = script_->Log().back();
-  // counter, payload length 3, first payload word 0x1011 (opcode 0x11, then the frequency's low byte 0x10).
-  EXPECT_EQ(last.rfind("Timeout with code 0x", 0), 0u) << last;
-  EXPECT_NE(last.find("00000003"), std::string::npos) << last;
-  EXPECT_NE(last.find("1011 occured"), std::string::npos) << last;
+  // counter, payload length 3, opcode 0x11.
+  const auto& log = script_->Log();
+  const auto it = std::find_if(log.begin(), log.end(), [](const std::string& t) { return t.rfind("Timeout", 0) == 0; });
+  ASSERT_NE(it, log.end());
+  EXPECT_EQ(it->rfind("Timeout with code 0x", 0), 0u) << *it;
+  EXPECT_NE(it->find("0000000311 occured"), std::string::npos) << *it;
+  // The message form closed by its count-down; then the device was reset.
+  EXPECT_NE(std::find(log.begin(), log.end(), "Device Reset"), log.end());
 }
 
 }  // namespace

@@ -1,0 +1,420 @@
+// Packet dispatch: signal quality, RDS (received and software-decoded), GPS,
+// seek and band-scan packets; the raw, summary and change logs of RDS; and
+// the recording step that writes packets into the replay stream.
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "app/core/main_form_core.h"
+#include "core/delphi_format.h"
+#include "core/endian.h"
+#include "data/gps/gps_collector.h"
+#include "data/rds/rds_collector.h"
+#include "data/rds/rds_group_input.h"
+#include "link/zk2_commands.h"
+#include "storage/replay/replay_format.h"
+
+namespace zk::app {
+
+namespace {
+
+constexpr size_t kRdsRecordSize = 24;
+constexpr int64_t kRdsSilenceMs = 1000;
+constexpr int64_t kLevelHoldMs = 1000;
+constexpr int64_t kRecordBlinkMs = 500;
+constexpr int32_t kSigRFLevel = 100;
+
+// Change ids of the collector and the mask of LOG_RDSCHANGE1 that logs them.
+struct RdsChangeMask {
+  int32_t id;
+  uint32_t mask;
+};
+constexpr RdsChangeMask kRdsChangeMasks[] = {
+    {4098, 16}, {4099, 2}, {4100, 32}, {4101, 4}, {4102, 8},   {4103, 64},
+    {4109, 512}, {4112, 1024}, {4117, 256}, {4118, 256}, {4126, 128},
+};
+
+uint32_t MaskOf(int32_t changeId) {
+  for (const auto& m : kRdsChangeMasks)
+    if (m.id == changeId) return m.mask;
+  return 0;
+}
+
+}  // namespace
+
+// --- dispatch -------------------------------------------------------------------------------
+
+void TMainFormCore::ProcessPacket(int32_t type, std::span<const uint8_t> frame, double ts, double hrts) {
+  if (frame.size() < 20) {  // header and stop magic at least
+    dropped();
+    return;
+  }
+  const std::span<const uint8_t> payload = PacketPayload(frame);
+  switch (type) {
+    case zk2pt::RDS:
+      Do_RDS(payload, ts, true);
+      break;
+    case zk2pt::RSQ:
+      Do_RSQ(payload, ts);
+      break;
+    case zk2pt::Answer:
+      onAnswer(payload);
+      break;
+    case zk2pt::BandScanLegacy:
+      Do_BandScan(payload);
+      break;
+    case zk2pt::GPS:
+      Do_GPS(payload);
+      break;
+    case zk2pt::InfoRequest:
+      queue(zk2cmd::Simple(zk2op::DeviceInfo));
+      break;
+    case zk2pt::BandScan:
+      Do_BandScan2(payload);
+      break;
+    case zk2pt::Seek:
+      Do_Seek(payload, ts);
+      break;
+    case zk2pt::ReplayRSQ:
+      if (const auto r = DecodeReplayPayload(payload))
+        Do_RSQ(r->Payload, r->TimeStamp);
+      else
+        dropped();
+      break;
+    default:
+      break;
+  }
+  recordingStep(type, payload, ts, hrts);
+  if (_AppConfig.TUNER_Source == TTunerSource::tsrcMPX) resetAlertPanel();
+}
+
+void TMainFormCore::recordingStep(int32_t type, std::span<const uint8_t> payload, double ts, double hrts) {
+  if (!_RecordMode || !FRSW) return;
+  if (nowMs() - FLastRMButtonTick > kRecordBlinkMs) {
+    FLastRMButtonTick = nowMs();
+    if (views_) views_->BlinkRecordButton();
+  }
+  if (type == zk2pt::GPS) {
+    // No chunk: every later chunk carries the last fix in its header.
+    if (_GPSC) {
+      replay::TRSGPS& g = FRSW->RSCH.GPS;
+      g.UTCDateTime = _GPSC->UTCDateTime();
+      g.Lat = _GPSC->Lat();
+      g.Lon = _GPSC->Lon();
+      g.Altitude = _GPSC->Altitude();
+      g.Fix = _GPSC->Fix();
+      g.Speed = _GPSC->Speed();
+      g.HAccuracy = _GPSC->HAccuracy();
+    }
+    return;
+  }
+  if (!GetAppReady()) return;
+  bool compress = true;
+  switch (type) {
+    case zk2pt::IQ:
+    case zk2pt::MPX:
+    case zk2pt::BandScan:
+      break;
+    case zk2pt::RSQ:
+      compress = false;
+      break;
+    default:
+      return;
+  }
+  try {
+    FRSW->WriteChunk(type, payload.data(), static_cast<uint32_t>(payload.size()), compress, ts, hrts);
+  } catch (const std::exception& e) {
+    // A file that cannot be written stays so: stop, rather than fail on every packet.
+    const std::string text = std::string("Recording stopped: ") + e.what();
+    logText(text);
+    if (messages_) messages_->ShowMessage("RECORD_FAILED", text);
+    std::cerr << text << '\n';
+    stopRecording();
+  }
+}
+
+// --- signal quality ------------------------------------------------------------------------------
+
+void TMainFormCore::resetAlertPanel() {
+  FBadLevelTime.reset();
+  FGoodLevelTime.reset();
+  if (ui_) {
+    ui_->SetAlertPanel("", false);
+  }
+}
+
+// A level must stay in its new range for more than a second before the panel changes.
+void TMainFormCore::rfLevelAlert() {
+  if (_AppConfig.TUNER_Source == TTunerSource::tsrcMPX) {
+    resetAlertPanel();
+    return;
+  }
+  if (!views_) return;
+  const double level = views_->SignalAverage(kSigRFLevel);
+  if (std::isnan(level)) return;
+  const int64_t now = nowMs();
+  auto bad = [&](const char* caption) {
+    if (!FBadLevelTime) {
+      FBadLevelTime = now;
+      FGoodLevelTime.reset();
+    } else if (now - *FBadLevelTime > kLevelHoldMs && ui_) {
+      ui_->SetAlertPanel(caption, true);
+    }
+  };
+  if (level < 20) {
+    bad("RF Level is too LOW!");
+  } else if (level <= 100) {
+    if (!FGoodLevelTime) {
+      FBadLevelTime.reset();
+      FGoodLevelTime = now;
+    } else if (now - *FGoodLevelTime > kLevelHoldMs && ui_) {
+      ui_->SetAlertPanel("", false);
+    }
+  } else {
+    bad("RF Level is too HIGH!");
+  }
+}
+
+void TMainFormCore::Do_RSQ(std::span<const uint8_t> data, double ts) {
+  const auto rsq = DecodeRsqPacket(data);
+  if (!rsq) {
+    dropped();
+    return;
+  }
+  if (!GetAppReady() || FInBandScan || FInSeek || !rsq->RSQ.Valid()) return;
+  rfLevelAlert();
+  if (!FLastFreqIsSet) {
+    const int32_t f = _AppConfig.TUNER_LastFreq;
+    if (rsq->RSQ.FREQ != f) {
+      // Still the previous station: ask again, and show nobody this record.
+      SetFreq(static_cast<uint16_t>(std::clamp(f, 0, 0xFFFF)));
+      return;
+    }
+    FLastFreq = f;
+    FLastFreqIsSet = true;
+    if (_RDSC) _RDSC->Clear();
+    if (views_) views_->ClearRDSMini();
+    AlertForm({}, {}, {afgFreqChange});
+    FLastRecRDS = nowMs();
+    if ((_AppConfig.LOG_RDSCHANGE & 1u) && (_AppConfig.LOG_RDSCHANGE1 & 1u)) {
+      uint8_t khz[4];
+      writeLE<int32_t>(khz, FLastFreq * 10);
+      RegisterChange(kChangeFrequency, khz, 4);
+    }
+  }
+  if (views_)
+    for (TViewSlot s : kRsqFanOut) views_->DoRSQ(s, *rsq, ts);
+  if (nowMs() - FLastRecRDS > kRdsSilenceMs) {
+    // No RDS for a second: the views see an empty group.
+    uint8_t empty[kRdsRecordSize] = {};
+    empty[2] = 2;
+    Do_RDS(empty, ts, false);
+  }
+}
+
+// --- RDS -------------------------------------------------------------------------------------------
+
+int32_t TMainFormCore::rdsFreqKHz() const {
+  if (_AppConfig.TUNER_Source == TTunerSource::tsrcMPX) return 1;
+  return FLastFreqIsSet ? FLastFreq * 10 : 0;
+}
+
+void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
+  if (!GetAppReady()) return;
+  const auto r = DecodeRdsPacket(data);
+  if (!r) {
+    dropped();
+    return;
+  }
+  const TConfigData& c = _AppConfig;
+  if (!_ReplayMode && (c.LOG_RDSRAW & 1u)) writeRawRds(data, ts);
+  if (_RDSC) {
+    if (r->Valid) {
+      rds::RDSGroupInput g;
+      for (int i = 0; i < 4; ++i) {
+        g.Blocks[i] = r->Group.Blocks[i];
+        g.Levels[i] = r->Group.BlocksE[i];
+      }
+      const auto bytes = g.Bytes();
+      _RDSC->AddData(bytes.data(), static_cast<int>(bytes.size()), now(), rds::kRDSInputGroup);
+    }
+    _RDSC->SetRDSMode(c.APP_RDSMode);
+    if (views_)
+      for (TViewSlot s : kRdsFanOut) views_->AddRDSData(s, *_RDSC);
+    if (!_ReplayMode && (c.LOG_RDSEXT & 1u) && nowMs() - FLastSumLog > int64_t{c.LOG_RDSEXTTIME} * 60000)
+      writeRdsSummary();
+    if (!_ReplayMode && (c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) logRdsChanges();
+    if (ui_ && ui_->DebugPanelVisible()) {
+      const int64_t n = _RDSC->GetChangeCount();
+      ui_->SetDebugLine("RDSC", DelphiFormat("Change Count=%d, History Change Count=%d, Cache=%d",
+                                             {n, n, int64_t{_RDSC->GetCacheChangeCount()}}));
+    }
+    _RDSC->ClearChanges();
+  }
+  FLastRecRDS = nowMs();
+}
+
+// The row gets its own copy with the blocks in host order; the packet's
+// bytes belong to the connection and are never written.
+void TMainFormCore::writeRawRds(std::span<const uint8_t> record, double ts) {
+  if (!db_) return;
+  if (!FRawRow) FRawRow = std::make_shared<db::TRDSRawLogRecord>();
+  db::TRDSRawLogRecord& row = *FRawRow;
+  row.ID = 0;
+  row.DTC = ts;
+  row.FREQ = rdsFreqKHz();
+  row.Data.assign(kRdsRecordSize, 0);
+  std::memcpy(row.Data.data(), record.data(), std::min(record.size(), kRdsRecordSize));
+  for (size_t i = 0; i < 4; ++i) {
+    const uint16_t block = readBE<uint16_t>(row.Data.data() + 8 + 2 * i);
+    std::memcpy(row.Data.data() + 8 + 2 * i, &block, 2);
+  }
+  LST_RDSRAWLOG.clear();
+  LST_RDSRAWLOG.push_back(FRawRow);
+  try {
+    db_->WriteList(db::LIST_RDSRAWLOG, LST_RDSRAWLOG);
+  } catch (const std::exception& e) {
+    if (messages_) messages_->ShowMessage("DBWRITE_RDSRAW", std::string("Database write failed: list 1: ") + e.what());
+  }
+  LST_RDSRAWLOG.clear();
+}
+
+void TMainFormCore::writeRdsSummary() {
+  if (!db_ || !_RDSC) return;
+  if (!FTRSR) FTRSR = std::make_shared<db::TRDSSummaryRecord>();
+  db::TRDSSummaryRecord& s = *FTRSR;
+  const rds::TRDSDataCollector& r = *_RDSC;
+  s.ID = 0;
+  s.DTC = now();
+  s.Flags = 0;
+  s.Freq = rdsFreqKHz();
+  s.PI = r.PI();
+  s.TP = r.TP();
+  s.TA = r.TA();
+  s.MS = r.MS();
+  s.PTY = r.PTY();
+  s.PS = r.PS();
+  for (int i = 0; i < 4; ++i) s.DI[i] = r.DI(i);
+  s.RTA = r.RTA();
+  s.RTB = r.RTB();
+  s.CTDate = static_cast<int32_t>(r.MJD());
+  s.CTTime = static_cast<int32_t>(r.HMS());
+  s.AF = r.AF();
+  LST_RDSRAWLOG.clear();
+  LST_RDSRAWLOG.push_back(FTRSR);
+  try {
+    db_->WriteList(db::LIST_RDSSUMMARYLOG, LST_RDSRAWLOG);
+  } catch (const std::exception& e) {
+    if (messages_) messages_->ShowMessage("DBWRITE_RDSSUM", std::string("Database write failed: list 8: ") + e.what());
+  }
+  LST_RDSRAWLOG.clear();
+  FLastSumLog = nowMs();
+}
+
+void TMainFormCore::logRdsChanges() {
+  const uint32_t masks = _AppConfig.LOG_RDSCHANGE1;
+  for (int i = 0; i < _RDSC->GetChangeCount(); ++i) {
+    const DataChangePtr ch = _RDSC->GetChange(i);
+    if (!ch) continue;
+    const uint32_t mask = MaskOf(ch->GetID());
+    if (mask != 0 && (masks & mask)) RegisterChange(ch->GetID(), ch->GetData(), ch->GetDataSize());
+  }
+}
+
+void TMainFormCore::OnSoftRDS(const TRDSGroup& group) {
+  uint8_t rec[kRdsRecordSize] = {};
+  rec[2] = 2;  // valid
+  uint8_t errors = 0;
+  for (int i = 0; i < 4; ++i) {
+    // The software decoder marks a missing block as 255.
+    const uint8_t level = std::min<uint8_t>(group.BlocksE[i], 3);
+    errors = static_cast<uint8_t>(errors | (level << (6 - 2 * i)));
+    writeBE<uint16_t>(rec + 8 + 2 * i, group.Blocks[i]);
+  }
+  rec[7] = errors;
+  Do_RDS(rec, now(), false);
+}
+
+// --- GPS, seek, band scan -------------------------------------------------------------------------
+
+void TMainFormCore::Do_GPS(std::span<const uint8_t> data) {
+  if (!_GPSC) return;
+  try {
+    _GPSC->AddData(data.data(), static_cast<int>(data.size()), now(), 0);
+  } catch (...) {
+    // A damaged sentence must not stop the stream; the collector keeps its last fix.
+  }
+  if (ui_ && ui_->DebugPanelVisible()) {
+    const int64_t n = _GPSC->GetChangeCount();
+    ui_->SetDebugLine("GPSC", DelphiFormat("Change Count=%d, History Change Count=%d, Cache=%d",
+                                           {n, n, int64_t{_GPSC->GetCacheChangeCount()}}));
+  }
+  if (views_) {
+    for (TViewSlot s : kGpsFanOut) views_->AddGPSData(s, *_GPSC);
+    views_->SetBandScanLatLon(_GPSC->Lat(), _GPSC->Lon());
+  }
+  _GPSC->ClearChanges();
+}
+
+void TMainFormCore::Do_Seek(std::span<const uint8_t> data, double ts) {
+  const auto r = DecodeSeekReport(data);
+  if (!r) {
+    dropped();
+    return;
+  }
+  TZK2_RSQ rsq{};
+  if (const auto whole = TZK2_RSQ::FromBytes(data.subspan(4)))
+    rsq = *whole;
+  else
+    rsq.RSQ = r->Rsq;
+  if (views_) views_->DoRSQ(tbControl, rsq, ts);
+  TFreqSeekInnerCommand abort{};
+  abort.CmdID = 1;
+  // The first flag that applies decides; one stop is enough.
+  if (r->Flags & kSeekFound) {
+    FreqSeek(abort);
+    SetFreq(r->Rsq.FREQ);
+  } else if (r->Flags & kSeekFullCircle) {
+    logText("Seek Stopped after full Circle");
+    FreqSeek(abort);
+  } else if (r->Flags & kSeekBandLimit) {
+    logText("Seek Stopped on Band Limit");
+    FreqSeek(abort);
+  } else if (r->Flags & kSeekAborted) {
+    logText("Seek Aborted");
+    FreqSeek(abort);
+  }
+}
+
+void TMainFormCore::bandScanBlock(int32_t cmdId, std::span<const uint8_t> data, bool lastBlock) {
+  TBandScanInnerCommand cmd{};
+  cmd.CmdID = cmdId;
+  cmd.Data = data.data();
+  cmd.DataSize = static_cast<int32_t>(data.size());
+  cmd.SweepsRemaining = FLastScanCmd.SweepsRemaining;
+  BandScanSendCommand(cmd);
+  if (lastBlock) BandScanSweepDone();
+}
+
+void TMainFormCore::Do_BandScan(std::span<const uint8_t> data) {
+  if (!GetAppReady()) return;
+  const auto b = DecodeBandScanLegacy(data);
+  if (!b) {
+    dropped();
+    return;
+  }
+  bandScanBlock(2, data, b->LastBlock);
+}
+
+void TMainFormCore::Do_BandScan2(std::span<const uint8_t> data) {
+  if (!GetAppReady()) return;
+  const auto b = DecodeBandScan(data);
+  if (!b) {
+    dropped();
+    return;
+  }
+  bandScanBlock(6, data, b->LastBlock);
+}
+
+}  // namespace zk::app

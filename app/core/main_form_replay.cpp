@@ -1,0 +1,261 @@
+// Recording the device stream into replay files, and playing them back
+// through the same receive path as live data.
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include "app/core/main_form_core.h"
+#include "app/core/shell_adapters.h"
+#include "core/delphi_format.h"
+#include "core/endian.h"
+#include "data/rds/rds_collector.h"
+#include "link/zk2_commands.h"
+
+namespace zk::app {
+
+namespace {
+
+constexpr const char* kReplayFilter = "Zentrik Replay Stream (*.zrs)|*.zrs";
+
+// Chunk data types of a recording.
+constexpr int32_t kChunkIQ = 0, kChunkMPX = 2, kChunkRSQ = 4, kChunkBandScan = 9;
+
+}  // namespace
+
+// --- recording ------------------------------------------------------------------------------
+
+void TMainFormCore::ToggleRecordMode() {
+  if (_RecordMode) {
+    stopRecording();
+    return;
+  }
+  const std::string proposed = "ZKReplay_" + FileNameStamp(now()) + ".zrs";
+  const std::string file = ui_ ? ui_->AskSaveFile(kReplayFilter, proposed) : std::string();
+  if (file.empty()) return;
+  _RecordMode = true;
+  AlertForm({afgRecord}, {}, {afgRecordStart});
+  FLastRMButtonTick = nowMs();
+  FRSW = MakeRecordWriter ? MakeRecordWriter(file) : std::make_unique<replay::TReplayStreamWriter>(file);
+  // Every part starts with the device's information and calibration; before
+  // the device is ready there are none, and the writer opens no part.
+  FRSW->OnNewPart = [this](replay::TReplayStreamWriter&, replay::TRSChunkSourceArray& chunks) {
+    if (!GetAppReady()) return;
+    newPartInfo_ = _TANS_INFO.ToBytes();
+    newPartCal_ = _DevCalibration.ToBytes();
+    chunks.push_back({0, -1, static_cast<uint32_t>(newPartInfo_.size()), newPartInfo_.data()});
+    chunks.push_back({1, -2, static_cast<uint32_t>(newPartCal_.size()), newPartCal_.data()});
+  };
+}
+
+void TMainFormCore::stopRecording() {
+  _RecordMode = false;
+  std::unique_ptr<replay::TReplayStreamWriter> w = std::move(FRSW);  // FRSW is empty before the file closes
+  try {
+    if (w) w->Close();
+  } catch (const std::exception& e) {
+    const std::string text = std::string("Recording: ") + e.what();
+    logText(text);
+    if (messages_) messages_->ShowMessage("RECORD_FAILED", text);
+  }
+  w.reset();
+  AlertForm({}, {afgRecord}, {afgRecordStop});
+}
+
+// --- replay ---------------------------------------------------------------------------------
+
+void TMainFormCore::ToggleReplayMode() {
+  if (_ReplayMode) {
+    if (views_) views_->SetReplayReader(nullptr);
+    if (FRSR) FRSR->Clear();
+    _ReplayMode = false;
+    _AppConfig.TUNER_LastFreq = wasAtFreq;
+    _AppConfig.TUNER_Source = wasAtSource;
+    if (link_) link_->Disconnect(TConnAStatus::stDisconnecting);
+    return;
+  }
+  _ReplayMode = true;
+  const std::string file = ui_ ? ui_->AskOpenFile("", kReplayFilter) : std::string();
+  if (file.empty()) {
+    _ReplayMode = false;
+  } else {
+    if (!FRSR) {
+      FRSR = MakeReplayReader ? MakeReplayReader() : nullptr;
+      if (FRSR) {
+        FRSR->SetOnChange([this](const replay::RSNotification& n) { OnReplayChange(n); });
+        FRSR->SetOnChangeAsync([this](const replay::RSNotification& n) { OnReplayChangeAsync(n); });
+        if (!replay_) {
+          readerPort_ = std::make_unique<TShellReplayReader>(*FRSR);
+          replay_ = readerPort_.get();
+        }
+      }
+    }
+    if (!FRSR) {
+      _ReplayMode = false;
+    } else {
+      FRSR->Clear();
+      auto check = [this](const replay::RSNotification& n) {
+        if (!ui_) return;
+        if (n.Type == replay::RSContextType::FileExamined && n.File)
+          ui_->SetStatusPanelText(0, "Analyze: " + std::filesystem::path(n.File->FileName()).filename().string());
+        else if (n.Type == replay::RSContextType::CheckFinished && n.Files)
+          ui_->SetStatusPanelText(0, DelphiFormat("Files Found: %d", {int64_t(n.Files->size())}));
+        ui_->ProcessMessages();
+      };
+      replay::TReplayStreamFileList files = FRSR->CheckFiles(file, check);
+      size_t use = files.size();
+      if (files.size() > 1 && !(ui_ && ui_->AskYesNo("Confirm", "Found " + std::to_string(files.size()) +
+                                                      " files from same Sequence. Use all of them?")))
+        use = 1;  // the others are freed with the list
+      size_t added = 0;
+      for (size_t i = 0; i < use; ++i)
+        if (FRSR->AddFile(files[i])) ++added;
+      if (added == 0) _ReplayMode = false;
+    }
+  }
+  if (ui_) ui_->SetStatusPanelText(0, "");
+  if (_ReplayMode) {
+    wasAtFreq = _AppConfig.TUNER_LastFreq;
+    wasAtSource = _AppConfig.TUNER_Source;
+    if (link_) {
+      link_->SetOffLine(true);
+      link_->Disconnect(TConnAStatus::stDisconnecting);
+    }
+    if (views_) views_->SetReplayReader(FRSR.get());
+  }
+}
+
+void TMainFormCore::PrepareClose() {
+  if (!_ReplayMode) return;
+  _AppConfig.TUNER_LastFreq = wasAtFreq;
+  _AppConfig.TUNER_Source = wasAtSource;
+}
+
+// Reader thread: only feeds the connection.
+void TMainFormCore::OnReplayChangeAsync(const replay::RSNotification& ctx) {
+  if (ctx.Type != replay::RSContextType::BatchAsync || !ctx.Batch) return;
+  for (const replay::TRSChunkItem* item : *ctx.Batch)
+    if (item) reinject(item->RSCH.DataType, item->Data, item->DataSize, item->RSCH.TS);
+}
+
+void TMainFormCore::reinject(int32_t dataType, const uint8_t* data, int32_t size, double ts) {
+  if (!link_ || !data || size < 0) return;
+  switch (dataType) {
+    case kChunkIQ:
+      link_->PutData(static_cast<uint8_t>(zk2pt::ReplayIQ), data, size, ts);
+      break;
+    case kChunkMPX:
+      link_->PutData(static_cast<uint8_t>(zk2pt::ReplayMPX), data, size, ts);
+      break;
+    case kChunkRSQ:
+      link_->PutData(static_cast<uint8_t>(zk2pt::ReplayRSQ), data, size, ts);
+      break;
+    case kChunkBandScan:
+      link_->PutData(static_cast<uint8_t>(zk2pt::BandScan), data, size, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainFormCore::tunerFollowUp(const replay::TRSChunkHeader& h, const uint8_t* data, int32_t size,
+                                  bool stepping) {
+  if (views_) {
+    views_->AddReplayGPS(tbGPS, h.GPS);
+    views_->AddReplayGPS(smGPS, h.GPS);
+  }
+  TConfigData& c = _AppConfig;
+  switch (h.DataType) {
+    case kChunkIQ:
+      if (c.TUNER_Source != TTunerSource::tsrcAntenna) SetSourceInput(TTunerSource::tsrcAntenna);
+      break;
+    case kChunkMPX:
+      if (c.TUNER_Source != TTunerSource::tsrcMPX) SetSourceInput(TTunerSource::tsrcMPX);
+      break;
+    case kChunkRSQ:
+      if (c.TUNER_Source != TTunerSource::tsrcAntenna) SetSourceInput(TTunerSource::tsrcAntenna);
+      if (data && size >= 5) {
+        const int32_t f = readBE<uint16_t>(data + 3);
+        if (f != c.TUNER_LastFreq) SetFreq(static_cast<uint16_t>(f));
+      }
+      break;
+    case kChunkBandScan:
+      if (views_) {
+        if (stepping)
+          views_->StopPlay();
+        else
+          views_->PausePlay();
+      }
+      if (isFirstBSPacket) {
+        TBandScanInnerCommand clear{};
+        clear.CmdID = 7;
+        BandScan(clear);
+        isFirstBSPacket = false;
+        SetSourceInput(TTunerSource::tsrcAntenna);
+      }
+      FLastScanCmd.SweepsRemaining = 0;  // the recorded sweep's end finishes the scan
+      if (data && size > 5 && (data[5] & 0x01)) isFirstBSPacket = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainFormCore::OnReplayChange(const replay::RSNotification& ctx) {
+  if (!FRSR) return;
+  auto label = [&](const std::string& when, uint32_t index) {
+    if (views_)
+      views_->SetReplayPositionLabel(
+          DelphiFormat("Current: %s [%d/%d]", {when, int64_t{index}, int64_t{FRSR->LastIdx()}}));
+  };
+  switch (ctx.Type) {
+    case replay::RSContextType::IndexMoved: {
+      if (views_) views_->SetReplayTrackBar(ctx.NewIndex);
+      if (ctx.OldIndex == 0 || ctx.NewIndex != ctx.OldIndex + 1) {
+        // A jump: nothing of the tuner or the decoders may carry over.
+        _AppConfig.TUNER_LastFreq = -1;
+        resetDSPE();
+        TBandScanInnerCommand clear{};
+        clear.CmdID = 7;
+        BandScan(clear);
+        AlertForm({}, {}, {afgFreqChange});
+        if (_RDSC) _RDSC->Clear();
+      }
+      std::string when;
+      if (ctx.NewIndex != 0) {
+        replay::TRSChunkHeader h;
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (FRSR->GetChunk(h, data, size, 0)) {
+          when = OnDateTimeFormat(h.TS, true, true, false);
+          tunerFollowUp(h, data, static_cast<int32_t>(size), true);
+          reinject(h.DataType, data, static_cast<int32_t>(size), h.TS);
+        }
+      }
+      if (!FRSR->IsPlaying()) AlertForm({}, {}, {afgReplayStep});
+      label(when, ctx.NewIndex);
+      break;
+    }
+    case replay::RSContextType::Batch: {
+      std::string when;
+      if (ctx.Batch) {
+        for (const replay::TRSChunkItem* item : *ctx.Batch)
+          if (item) tunerFollowUp(item->RSCH, item->Data, item->DataSize, false);
+        if (!ctx.Batch->empty() && ctx.Batch->back())
+          when = OnDateTimeFormat(ctx.Batch->back()->RSCH.TS, true, true, false);
+      }
+      const uint32_t idx = FRSR->Idx();
+      if (views_) views_->SetReplayTrackBar(idx);
+      label(when, idx);
+      if (ui_) ui_->ProcessMessages();
+      break;
+    }
+    case replay::RSContextType::PlaybackEnded:
+      if (views_) views_->DoStopReplay();
+      AlertForm({}, {}, {afgReplayStep});
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace zk::app

@@ -1,0 +1,440 @@
+// Packet dispatch, RDS logging and the recording step, on a scripted link.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scenario_rig.h"
+#include "storage/replay/replay_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace zk::app::testing {
+namespace {
+
+using Q = std::vector<std::string>;
+
+// A receiver-decoded RDS record: valid bit, error levels, blocks big-endian.
+std::vector<uint8_t> RdsRecord(std::array<uint16_t, 4> blocks, uint8_t errors = 0, bool valid = true) {
+  std::vector<uint8_t> r(24, 0);
+  r[2] = valid ? 2 : 0;
+  r[7] = errors;
+  for (int i = 0; i < 4; ++i) writeBE<uint16_t>(r.data() + 8 + 2 * i, blocks[i]);
+  return r;
+}
+
+// Group 0A of PI 0xD3C2 with two PS letters at a segment.
+std::vector<uint8_t> Group0A(int segment, const char* two, uint16_t pi = 0xD3C2) {
+  const uint16_t b = static_cast<uint16_t>((0 << 12) | (1 << 10) | (10 << 5) | (1 << 3) | segment);
+  return RdsRecord({pi, b, 0xE0CD, static_cast<uint16_t>((uint8_t(two[0]) << 8) | uint8_t(two[1]))});
+}
+
+struct Ready : ScenarioRig {
+  explicit Ready(TTunerSource input = TTunerSource::tsrcAntenna) {
+    core->_AppConfig.BS_OnStartup = false;
+    core->_AppConfig.TUNER_LastFreq = 9850;
+    core->_AppConfig.TUNER_Source = input;
+    startUp();
+    takeQueue();
+    link.commands.clear();
+  }
+  void confirm() { packet(zk2pt::RSQ, rsq(9850)); }
+};
+
+TEST(PacketScenario, TuningConfirmationFeedsNoViewUntilTheFrequencyArrives) {
+  Ready rig;
+  rig.core->_AppConfig.LOG_RDSCHANGE = 1;
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(9700));
+  EXPECT_TRUE(rig.views.rsq.empty());
+  ASSERT_EQ(rig.link.commands.size(), 1u);
+  EXPECT_EQ(rig.link.commands[0], zk2cmd::Tune(9850));
+  EXPECT_FALSE(rig.core->FLastFreqIsSet);
+
+  rig.views.alerts.clear();
+  rig.confirm();
+  EXPECT_TRUE(rig.core->FLastFreqIsSet);
+  EXPECT_EQ(rig.core->GetLastFreq(), 9850);
+  EXPECT_EQ(rig.views.rdsMiniClears, 1);
+  ASSERT_EQ(rig.views.rsq.size(), kRsqFanOut.size());
+  for (size_t i = 0; i < kRsqFanOut.size(); ++i) EXPECT_EQ(rig.views.rsq[i].slot, kRsqFanOut[i]);
+  ASSERT_FALSE(rig.views.alerts.empty());
+  EXPECT_TRUE(rig.views.alerts.front().second.contains(afgFreqChange));
+  ASSERT_FALSE(rig.db.changes.empty());
+  EXPECT_EQ(rig.db.changes.back().DCID, kChangeFrequency);
+  EXPECT_EQ(readLE<int32_t>(rig.db.changes.back().Data.data()), 98500);
+
+  // A replayed record brings its recorded time stamp; invalid and short ones are not shown.
+  rig.views.rsq.clear();
+  std::vector<uint8_t> replayed(8);
+  writeLE<double>(replayed.data(), 46001.5);
+  const auto body = ScenarioRig::rsq(9850);
+  replayed.insert(replayed.end(), body.begin(), body.end());
+  rig.packet(zk2pt::ReplayRSQ, replayed);
+  ASSERT_EQ(rig.views.rsq.size(), kRsqFanOut.size());
+  EXPECT_EQ(rig.views.rsq[0].ts, 46001.5);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(9850, false));
+  rig.packet(zk2pt::RSQ, std::vector<uint8_t>(39, 0x10));
+  rig.packet(zk2pt::ReplayRSQ, std::vector<uint8_t>(7, 0));
+  EXPECT_EQ(rig.views.rsq.size(), kRsqFanOut.size());
+  EXPECT_EQ(rig.core->DroppedPackets(), 2u);
+}
+
+TEST(PacketScenario, RdsSilenceOncePerSecondAndNoneWhenNotReady) {
+  Ready rig;
+  rig.confirm();
+  rig.views.rds.clear();
+  rig.advance(1000);
+  rig.confirm();
+  EXPECT_TRUE(rig.views.rds.empty());
+  rig.advance(1);
+  rig.confirm();
+  ASSERT_EQ(rig.views.rds.size(), kRdsFanOut.size());
+  for (size_t i = 0; i < kRdsFanOut.size(); ++i) EXPECT_EQ(rig.views.rds[i], kRdsFanOut[i]);
+  rig.confirm();
+  EXPECT_EQ(rig.views.rds.size(), kRdsFanOut.size());
+
+  rig.status(TConnAStatus::stDisconnected);
+  rig.advance(5000);
+  rig.confirm();
+  rig.packet(zk2pt::RDS, Group0A(0, "AB"));
+  EXPECT_EQ(rig.views.rds.size(), kRdsFanOut.size());
+}
+
+TEST(PacketScenario, SoftwareGroupWithAMissingBlockKeepsTheOtherLevels) {
+  Ready rig;
+  rig.core->_AppConfig.LOG_RDSRAW = 1;
+  rig.confirm();
+  TRDSGroup g{};
+  g.Blocks[0] = 0xD3C2;
+  g.Blocks[1] = 0x0408;
+  g.Blocks[2] = 0x1234;
+  g.Blocks[3] = 0x4142;
+  g.BlocksE[0] = 0;
+  g.BlocksE[1] = 1;
+  g.BlocksE[2] = 255;  // missing
+  g.BlocksE[3] = 2;
+  rig.softRds(g);
+  rig.softRds(g);
+  ASSERT_EQ(rig.db.raw.size(), 2u);
+  const auto& row = rig.db.raw[0];
+  ASSERT_EQ(row.Data.size(), 24u);
+  EXPECT_EQ(row.Data[2], 2);
+  EXPECT_EQ(row.Data[7], 0x1E);  // 00 01 11 10
+  // The row holds the blocks in host order.
+  for (int i = 0; i < 4; ++i) {
+    uint16_t b;
+    std::memcpy(&b, row.Data.data() + 8 + 2 * i, 2);
+    EXPECT_EQ(b, g.Blocks[i]);
+  }
+  EXPECT_EQ(row.FREQ, 98500);
+  // The collector saw block C at level 3 and the others at their own.
+  const auto& a = rig.rdsc.Analysis();
+  EXPECT_EQ(a.BlockAE, 0);
+  EXPECT_EQ(a.BlockBE, 1);
+  EXPECT_EQ(a.BlockCE, 3);
+  EXPECT_EQ(a.BlockDE, 2);
+  EXPECT_EQ(a.GroupCount, 0u);  // a group with a missing block is not counted
+}
+
+TEST(PacketScenario, RawRowsCarryTheFrequencyOfTheirInput) {
+  struct Case {
+    TTunerSource input;
+    bool confirmed;
+    bool replay;
+    int rows;
+    int32_t freq;
+  };
+  const Case cases[] = {
+      {TTunerSource::tsrcMPX, false, false, 1, 1},
+      {TTunerSource::tsrcAntenna, true, false, 1, 98500},
+      {TTunerSource::tsrcAntenna, false, false, 1, 0},
+      {TTunerSource::tsrcAntenna, true, true, 0, 0},
+  };
+  for (const Case& k : cases) {
+    Ready rig(k.input);
+    rig.core->_AppConfig.LOG_RDSRAW = 1;
+    if (k.confirmed) rig.confirm();
+    rig.core->_ReplayMode = k.replay;
+    const auto rec = Group0A(0, "AB");
+    rig.packet(zk2pt::RDS, rec);
+    ASSERT_EQ(static_cast<int>(rig.db.raw.size()), k.rows);
+    if (k.rows) {
+      EXPECT_EQ(rig.db.raw[0].FREQ, k.freq);
+      EXPECT_EQ(rig.db.raw[0].ID, 0);
+    }
+  }
+}
+
+TEST(PacketScenario, SummaryRowAfterItsPeriod) {
+  Ready rig;
+  rig.core->_AppConfig.LOG_RDSEXT = 1;
+  rig.core->_AppConfig.LOG_RDSEXTTIME = 1;
+  rig.confirm();
+  rig.core->FLastSumLog = rig.clock.nowMs();
+  rig.advance(60000);
+  rig.packet(zk2pt::RDS, Group0A(0, "RA"));
+  EXPECT_TRUE(rig.db.summary.empty());
+  rig.advance(1);
+  rig.packet(zk2pt::RDS, Group0A(1, "DI"));
+  ASSERT_EQ(rig.db.summary.size(), 1u);
+  EXPECT_EQ(rig.db.summary[0].Freq, 98500);
+  EXPECT_EQ(rig.db.summary[0].PI, 0xD3C2);
+  EXPECT_EQ(rig.db.summary[0].TP, 1);
+  EXPECT_EQ(rig.db.summary[0].PTY, 10);
+  rig.packet(zk2pt::RDS, Group0A(2, "O "));
+  EXPECT_EQ(rig.db.summary.size(), 1u);
+
+  Ready replay;
+  replay.core->_AppConfig.LOG_RDSEXT = 1;
+  replay.core->_AppConfig.LOG_RDSEXTTIME = 0;
+  replay.core->_ReplayMode = true;
+  replay.advance(10);
+  replay.packet(zk2pt::RDS, Group0A(0, "RA"));
+  EXPECT_TRUE(replay.db.summary.empty());
+}
+
+TEST(PacketScenario, FieldChangesNeedBothSwitchesAndTheirOwnBox) {
+  struct Case {
+    uint32_t on, masks;
+    bool replay;
+    bool logged;
+  };
+  const Case cases[] = {
+      {1, 0x7FF, false, true}, {1, 0x011, false, true},  {1, 0x7FE, false, false},
+      {0, 0x7FF, false, false}, {1, 0x001, false, false}, {1, 0x7FF, true, false},
+  };
+  for (const Case& k : cases) {
+    Ready rig;
+    rig.core->_AppConfig.LOG_RDSCHANGE = k.on;
+    rig.core->_AppConfig.LOG_RDSCHANGE1 = k.masks;
+    rig.confirm();
+    rig.core->_ReplayMode = k.replay;
+    rig.db.changes.clear();
+    for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, "ZK"));
+    bool pi = false;
+    for (const auto& c : rig.db.changes) pi |= c.DCID == 4098;
+    EXPECT_EQ(pi, k.logged) << k.on << " " << k.masks << " " << k.replay;
+    // Each logged field change has its own box ticked.
+    const std::map<int32_t, uint32_t> box = {{4098, 16}, {4099, 2}, {4100, 32}, {4101, 4}, {4102, 8}, {4109, 512}};
+    for (const auto& c : rig.db.changes)
+      if (auto it = box.find(c.DCID); it != box.end()) EXPECT_TRUE(k.logged && (k.masks & it->second)) << c.DCID;
+  }
+}
+
+TEST(PacketScenario, MpxInputNeverShowsTheLevelAlert) {
+  Ready rig(TTunerSource::tsrcMPX);
+  ASSERT_FALSE(rig.views.fft.empty());
+  EXPECT_EQ(rig.views.fft.back().second.Source, 22);
+  rig.views.rfLevel = 5;
+  for (int i = 0; i < 30; ++i) {
+    rig.confirm();
+    rig.advance(100);
+  }
+  EXPECT_TRUE(rig.ui.captionsShown.empty());
+  EXPECT_EQ(rig.ui.timerStarts, 0);
+}
+
+TEST(PacketScenario, LevelAlertNeedsMoreThanASecondInItsRange) {
+  Ready rig;
+  rig.confirm();
+  // Crossing 20 dBuV every half second never changes the panel.
+  for (int i = 0; i < 12; ++i) {
+    rig.views.rfLevel = i % 2 ? 30 : 10;
+    rig.confirm();
+    rig.advance(500);
+  }
+  EXPECT_TRUE(rig.ui.captionsShown.empty());
+  EXPECT_EQ(rig.ui.timerStarts, 0);
+
+  rig.views.rfLevel = 10;
+  rig.confirm();
+  rig.advance(1000);
+  rig.confirm();
+  EXPECT_TRUE(rig.ui.captionsShown.empty());
+  rig.advance(1);
+  rig.confirm();
+  EXPECT_EQ(rig.ui.alertCaption, "RF Level is too LOW!");
+  EXPECT_TRUE(rig.ui.alertTimer);
+  rig.views.rfLevel = 120;  // still out of range: the caption follows at once
+  rig.confirm();
+  EXPECT_EQ(rig.ui.alertCaption, "RF Level is too HIGH!");
+  rig.views.rfLevel = 50;
+  rig.confirm();
+  rig.advance(1001);
+  rig.confirm();
+  EXPECT_EQ(rig.ui.alertCaption, "");
+  EXPECT_FALSE(rig.ui.alertTimer);
+}
+
+TEST(PacketScenario, SeekReportsStopTheSeek) {
+  struct Case {
+    uint32_t flags;
+    const char* log;
+    bool tunes;
+  };
+  const Case cases[] = {
+      {kSeekFound, nullptr, true},
+      {kSeekFullCircle, "Seek Stopped after full Circle", false},
+      {kSeekBandLimit, "Seek Stopped on Band Limit", false},
+      {kSeekAborted, "Seek Aborted", false},
+  };
+  for (const Case& k : cases) {
+    Ready rig;
+    rig.core->FInSeek = true;
+    std::vector<uint8_t> p(4);
+    writeLE<uint32_t>(p.data(), k.flags);
+    const auto r = ScenarioRig::rsq(10110);
+    p.insert(p.end(), r.begin(), r.end());
+    rig.packet(zk2pt::Seek, p);
+    ASSERT_EQ(rig.views.rsq.size(), 1u);
+    EXPECT_EQ(rig.views.rsq[0].slot, tbControl);
+    const Q q = rig.takeQueue();
+    ASSERT_FALSE(q.empty());
+    EXPECT_EQ(q[0], "op 0x26");
+    EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq == 10110, k.tunes);
+    if (k.log) EXPECT_EQ(rig.changeTexts().back(), k.log);
+  }
+}
+
+TEST(PacketScenario, BandScanBlocksDriveTheSweeps) {
+  Ready rig;
+  rig.core->FLastScanCmd.SweepsRemaining = 2;
+  rig.core->FLastScanCmd.Start = 87500;
+  rig.core->FLastScanCmd.Stop = 88000;
+  rig.core->FLastScanCmd.Step = 100;
+  rig.views.bs.clear();
+  std::vector<uint8_t> block(8 + 2 * 2, 0);
+  writeLE<uint16_t>(block.data(), 8750);
+  block[2] = 10;
+  block[3] = 2;  // frequencies
+  block[4] = 1;  // measurements each
+  rig.packet(zk2pt::BandScan, block);
+  ASSERT_FALSE(rig.views.bs.empty());
+  EXPECT_EQ(rig.views.bs.front().second.CmdID, 6);
+  EXPECT_EQ(rig.views.bs.front().second.DataSize, static_cast<int32_t>(block.size()));
+  EXPECT_TRUE(rig.takeQueue().empty());
+  block[5] = 1;  // last block of the sweep
+  rig.packet(zk2pt::BandScan, block);
+  EXPECT_EQ(rig.takeQueue(), Q({"op 0x24"}));
+  rig.views.bs.clear();
+  rig.packet(zk2pt::BandScan, block);
+  ASSERT_FALSE(rig.views.bs.empty());
+  EXPECT_EQ(rig.views.bs.back().second.CmdID, 4);
+  EXPECT_EQ(rig.views.bs.back().second.SweepsPerformed, 2);
+
+  block.resize(10);  // shorter than its pairs
+  rig.views.bs.clear();
+  rig.packet(zk2pt::BandScan, block);
+  rig.packet(zk2pt::BandScanLegacy, std::vector<uint8_t>(5, 0));
+  EXPECT_TRUE(rig.views.bs.empty());
+  EXPECT_EQ(rig.core->DroppedPackets(), 2u);
+}
+
+std::vector<uint8_t> Nmea(const std::string& body) {
+  uint8_t x = 0;
+  for (char ch : body) x ^= static_cast<uint8_t>(ch);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", x);
+  const std::string s = "$" + body + tail;
+  return {s.begin(), s.end()};
+}
+
+TEST(PacketScenario, GpsBytesFeedTheCollectorAndItsViews) {
+  Ready rig;
+  rig.status(TConnAStatus::stDisconnected);  // GPS is handled also before ready
+  rig.packet(zk2pt::GPS, Nmea("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+  ASSERT_EQ(rig.views.gps.size(), kGpsFanOut.size());
+  for (size_t i = 0; i < kGpsFanOut.size(); ++i) EXPECT_EQ(rig.views.gps[i], kGpsFanOut[i]);
+  EXPECT_DOUBLE_EQ(rig.gpsc.Altitude(), 545.4);
+  EXPECT_EQ(rig.gpsc.GetChangeCount(), 0);
+}
+
+// Chunks of a finished recording: type and stored flags.
+std::vector<std::pair<int32_t, uint32_t>> ChunksOf(const std::string& file,
+                                                   std::vector<replay::TRSChunkHeader>* headers = nullptr) {
+  replay::TReplayStreamFile f(file);
+  EXPECT_EQ(f.Valid(), replay::kRSValid);
+  f.Process();
+  std::vector<std::pair<int32_t, uint32_t>> out;
+  for (uint32_t i = f.FirstChunkIdx(); i && i <= f.LastChunkIdx(); ++i) {
+    replay::TRSChunkHeader h;
+    const uint8_t* d = nullptr;
+    uint32_t n = 0;
+    if (f.GetChunk(i, h, d, n) != replay::ChunkRead::Ok) break;
+    out.push_back({h.DataType, h.Flags});
+    if (headers) headers->push_back(h);
+  }
+  return out;
+}
+
+TEST(PacketScenario, RecordingWritesChunksByPacketType) {
+  zk::test::TempDir dir;
+  ScenarioRig rig;
+  rig.core->_AppConfig.BS_OnStartup = false;
+  rig.core->_AppConfig.TUNER_LastFreq = 9850;
+  rig.ui.saveAnswer = dir.str("rec.zrs");
+  rig.core->MakeRecordWriter = [](const std::string& name) {
+    replay::ReplayWriterOptions o;
+    o.freeSpace = [](const std::string&) { return int64_t{1} << 40; };
+    return std::make_unique<replay::TReplayStreamWriter>(name, o);
+  };
+  rig.core->ToggleRecordMode();
+  EXPECT_EQ(rig.ui.proposedName.substr(0, 9), "ZKReplay_");
+  EXPECT_EQ(rig.ui.proposedName.substr(rig.ui.proposedName.size() - 4), ".zrs");
+  ASSERT_TRUE(rig.core->GetRecordMode());
+  EXPECT_TRUE(rig.core->FAlertFlags.contains(afgRecord));
+
+  // Before ready nothing is written, and no part is opened.
+  rig.status(TConnAStatus::stConnected);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(9850));
+  rig.packet(zk2pt::IQ, std::vector<uint8_t>(64, 1));
+  ASSERT_NE(rig.core->GetRecordWriter(), nullptr);
+  EXPECT_TRUE(rig.core->GetRecordWriter()->PartFiles().empty());
+
+  rig.answer(zk2op::DeviceInfo, 0, ScenarioRig::deviceInfo('A'));
+  rig.system(4);
+  rig.advance(250);
+  rig.system(1);
+  rig.system(3);
+  rig.packet(zk2pt::GPS, Nmea("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+  rig.advance(501);
+  rig.packet(zk2pt::IQ, std::vector<uint8_t>(26000, 3));
+  rig.packet(zk2pt::MPX, std::vector<uint8_t>(512, 4));
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(9850));
+  rig.packet(zk2pt::RDS, Group0A(0, "AB"));
+  std::vector<uint8_t> block(8, 0);
+  rig.packet(zk2pt::BandScan, block);
+  rig.packet(zk2pt::BandScanLegacy, block);
+  rig.packet(zk2pt::Seek, std::vector<uint8_t>(44, 0));
+  rig.packet(zk2pt::InfoRequest, std::vector<uint8_t>{});
+  EXPECT_GT(rig.views.blinks, 0);
+  const auto parts = rig.core->GetRecordWriter()->PartFiles();
+  rig.core->ToggleRecordMode();
+  EXPECT_FALSE(rig.core->GetRecordMode());
+  EXPECT_EQ(rig.core->GetRecordWriter(), nullptr);
+  EXPECT_FALSE(rig.core->FAlertFlags.contains(afgRecord));
+  ASSERT_EQ(parts.size(), 1u);
+
+  std::vector<replay::TRSChunkHeader> headers;
+  const auto chunks = ChunksOf(parts[0], &headers);
+  const std::vector<std::pair<int32_t, uint32_t>> expect = {{-1, 0}, {-2, 1}, {0, 1}, {2, 1}, {4, 0}, {9, 1}};
+  ASSERT_EQ(chunks.size(), expect.size());
+  for (size_t i = 0; i < expect.size(); ++i) {
+    EXPECT_EQ(chunks[i].first, expect[i].first) << i;
+    EXPECT_EQ(chunks[i].second & 1u, expect[i].second) << i;
+  }
+  // Every chunk after the fix carries it.
+  EXPECT_DOUBLE_EQ(headers[2].GPS.Altitude, 545.4);
+  EXPECT_DOUBLE_EQ(headers.back().GPS.Altitude, 545.4);
+
+  // A disconnect stops a running recording.
+  rig.ui.saveAnswer = dir.str("rec2.zrs");
+  rig.core->ToggleRecordMode();
+  rig.status(TConnAStatus::stDisconnected);
+  EXPECT_FALSE(rig.core->GetRecordMode());
+  // A cancelled dialog starts nothing.
+  rig.ui.saveAnswer.clear();
+  rig.core->ToggleRecordMode();
+  EXPECT_FALSE(rig.core->GetRecordMode());
+}
+
+}  // namespace
+}  // namespace zk::app::testing

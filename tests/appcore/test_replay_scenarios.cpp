@@ -1,0 +1,253 @@
+// Replay control: choosing the files, switching the connection offline and
+// back, stepping and playing through the chunks.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "scenario_rig.h"
+#include "storage/replay/gui_invoker.h"
+#include "storage/replay/replay_synth.h"
+#include "tests/support/temp_dir.h"
+
+namespace zk::app::testing {
+namespace {
+
+using namespace zk::replay;
+
+// Writes a recording of the given (type, payload) chunks after the mandatory ones.
+std::vector<std::string> WriteRecording(const std::string& file, const std::vector<std::pair<int32_t, Bytes>>& chunks,
+                                        uint64_t partSize = kDefaultPartSize) {
+  ReplayWriterOptions o;
+  o.partSize = partSize;
+  o.freeSpace = [](const std::string&) { return int64_t{1} << 40; };
+  TReplayStreamWriter w(file, o);
+  const Bytes info = syntheticDeviceInfo(), cal = syntheticCalibration();
+  w.OnNewPart = [&](TReplayStreamWriter&, TRSChunkSourceArray& c) {
+    c.push_back({0, -1, uint32_t(info.size()), info.data()});
+    c.push_back({1, -2, uint32_t(cal.size()), cal.data()});
+  };
+  double ts = 46000.5;
+  for (const auto& [type, data] : chunks) {
+    w.WriteChunk(type, data.data(), uint32_t(data.size()), type != 4, ts, 0);
+    ts += 0.01 / 86400;
+  }
+  w.Close();
+  return w.PartFiles();
+}
+
+struct ReplayRig : ScenarioRig {
+  DirectInvoker invoker;
+  zk::test::TempDir dir;
+  ReplayRig() {
+    core->_AppConfig.BS_OnStartup = false;
+    core->_AppConfig.TUNER_LastFreq = 9850;
+    startUp();
+    core->MakeReplayReader = [this] { return std::make_unique<TReplayStreamReader>(invoker, clock); };
+    takeQueue();
+    link.disconnects.clear();
+  }
+  // Starts the replay of a file and lets the offline connection come up.
+  void startReplay(const std::string& file) {
+    ui.fileAnswer = file;
+    core->ToggleReplayMode();
+    if (!core->GetReplayMode()) return;
+    status(TConnAStatus::stDisconnected);
+    status(TConnAStatus::stConnected);
+  }
+};
+
+const std::vector<std::pair<int32_t, Bytes>> kMixed = {
+    {4, syntheticRsq(9850)}, {0, Bytes(64, 1)},       {4, syntheticRsq(10270)}, {2, Bytes(64, 2)},
+    {9, syntheticScanBlock(8750, 10, 4, false)},      {9, syntheticScanBlock(8790, 10, 4, true)},
+    {9, syntheticScanBlock(8750, 10, 4, false)},      {9, syntheticScanBlock(8790, 10, 4, true)},
+    {4, syntheticRsq(9850)},
+};
+
+TEST(ReplayScenario, StartAndStopSwitchTheConnectionAndRestoreTheTuner) {
+  ReplayRig rig;
+  const auto parts = WriteRecording(rig.dir.str("rec.zrs"), kMixed);
+  ASSERT_EQ(parts.size(), 1u);
+  rig.startReplay(parts[0]);
+  ASSERT_TRUE(rig.core->GetReplayMode());
+  EXPECT_EQ(rig.ui.openFilter, "Zentrik Replay Stream (*.zrs)|*.zrs");
+  EXPECT_EQ(rig.ui.panels[0], "");
+  EXPECT_TRUE(rig.link.offline);
+  EXPECT_EQ(rig.link.disconnects, std::vector<TConnAStatus>{TConnAStatus::stDisconnecting});
+  EXPECT_NE(rig.views.reader, nullptr);
+  EXPECT_EQ(rig.core->wasAtFreq, 9850);
+  // Offline: straight to marker 1, with the recording's answers re-injected.
+  EXPECT_EQ(rig.takeQueue().back(), "marker 1");
+  EXPECT_TRUE(rig.core->FAlertFlags.contains(afgReplay));
+  ASSERT_GE(rig.link.puts.size(), 2u);
+  EXPECT_EQ(rig.link.puts[0].type, zk2pt::Answer);
+  EXPECT_TRUE(rig.link.config.ProcessRDS);
+  EXPECT_TRUE(rig.core->GetAppReady());
+
+  // The replay tunes and switches as the recording did.
+  rig.core->GetReplayReader()->GotoIndex(4);  // the MPX chunk
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_Source, TTunerSource::tsrcMPX);
+  rig.core->_AppConfig.TUNER_LastFreq = 10270;
+
+  rig.core->ToggleReplayMode();
+  EXPECT_FALSE(rig.core->GetReplayMode());
+  EXPECT_EQ(rig.views.reader, nullptr);
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq, 9850);
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_Source, TTunerSource::tsrcAntenna);
+  rig.status(TConnAStatus::stDisconnected);
+  EXPECT_FALSE(rig.link.offline);
+  EXPECT_FALSE(rig.core->FAlertFlags.contains(afgReplay));
+}
+
+TEST(ReplayScenario, ClosingDuringAReplayKeepsTheLiveTuning) {
+  ReplayRig rig;
+  const auto parts = WriteRecording(rig.dir.str("rec.zrs"), kMixed);
+  rig.startReplay(parts[0]);
+  rig.core->GetReplayReader()->GotoIndex(4);
+  rig.core->PrepareClose();
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq, 9850);
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_Source, TTunerSource::tsrcAntenna);
+}
+
+TEST(ReplayScenario, CancelAndEmptyChoicesLeaveReplayOff) {
+  ReplayRig rig;
+  rig.startReplay("");
+  EXPECT_FALSE(rig.core->GetReplayMode());
+  std::ofstream(rig.dir.str("junk.zrs")) << "not a recording";
+  rig.startReplay(rig.dir.str("junk.zrs"));
+  EXPECT_FALSE(rig.core->GetReplayMode());
+  EXPECT_FALSE(rig.link.offline);
+  EXPECT_TRUE(rig.link.disconnects.empty());
+}
+
+TEST(ReplayScenario, SeveralPartsAskWhetherToUseAll) {
+  for (bool yes : {false, true}) {
+    ReplayRig rig;
+    std::vector<std::pair<int32_t, Bytes>> chunks;
+    for (int i = 0; i < 40; ++i) chunks.push_back({0, syntheticIQ(i)});
+    const auto parts = WriteRecording(rig.dir.str("rec.zrs"), chunks, 200 * 1024);
+    ASSERT_GT(parts.size(), 1u);
+    rig.ui.yesAnswer = yes;
+    rig.startReplay(parts[0]);
+    ASSERT_EQ(rig.ui.questions.size(), 1u);
+    EXPECT_EQ(rig.ui.questions[0],
+              "Found " + std::to_string(parts.size()) + " files from same Sequence. Use all of them?");
+    EXPECT_EQ(rig.core->GetReplayReader()->FileCount(), yes ? parts.size() : 1u);
+  }
+}
+
+TEST(ReplayScenario, StepForwardKeepsTheStateAJumpResetsIt) {
+  ReplayRig rig;
+  const auto parts = WriteRecording(rig.dir.str("rec.zrs"), kMixed);
+  rig.startReplay(parts[0]);
+  TReplayStreamReader& r = *rig.core->GetReplayReader();
+  r.GotoIndex(1);  // first: from 0, a reset
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq, 9850);
+  const int resets = rig.link.resets;
+  rig.views.bs.clear();
+  rig.link.puts.clear();
+  rig.rdsc.SetPI(0x1234);
+  r.Next();  // 1 -> 2: a step keeps everything
+  EXPECT_EQ(rig.link.resets, resets);
+  EXPECT_TRUE(rig.views.bs.empty());
+  EXPECT_EQ(rig.rdsc.PI(), 0x1234);
+  ASSERT_EQ(rig.link.puts.size(), 1u);
+  EXPECT_EQ(rig.link.puts[0].type, zk2pt::ReplayIQ);
+  EXPECT_EQ(rig.views.trackBar.back(), 2u);
+  EXPECT_NE(rig.views.positionLabel.find("[2/9]"), std::string::npos) << rig.views.positionLabel;
+  EXPECT_EQ(rig.views.positionLabel.rfind("Current: ", 0), 0u);
+
+  r.GotoIndex(3);  // 2 -> 3 is a step, to a record of another frequency
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq, 10270);
+  r.GotoIndex(1);  // back: a jump
+  EXPECT_GT(rig.link.resets, resets);
+  ASSERT_FALSE(rig.views.bs.empty());
+  EXPECT_EQ(rig.views.bs.front().second.CmdID, 7);
+  EXPECT_EQ(rig.rdsc.PI(), -1);
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq, 9850);  // the next record tuned again
+  EXPECT_EQ(rig.link.puts.back().type, zk2pt::ReplayRSQ);
+
+  // Stepping onto a band-scan chunk stops the audio with the strip.
+  r.GotoIndex(5);
+  EXPECT_EQ(rig.views.stopPlays, 1);
+  EXPECT_EQ(rig.link.puts.back().type, zk2pt::BandScan);
+  EXPECT_EQ(rig.link.puts.back().ts, 0);
+}
+
+TEST(ReplayScenario, PlaybackBatchClearsTheBandScanOncePerSweep) {
+  ReplayRig rig;
+  const auto parts = WriteRecording(rig.dir.str("rec.zrs"), kMixed);
+  rig.startReplay(parts[0]);
+  // The batch as the reader hands it: the items' chunks in order.
+  std::vector<std::unique_ptr<TRSChunkItem>> own;
+  std::vector<TRSChunkItem*> batch;
+  for (const auto& [type, data] : kMixed) {
+    auto it = std::make_unique<TRSChunkItem>();
+    it->RSCH.DataType = type;
+    it->RSCH.TS = 46000.5;
+    it->Block = data;
+    it->Data = it->Block.data();
+    it->DataSize = int32_t(data.size());
+    batch.push_back(it.get());
+    own.push_back(std::move(it));
+  }
+  rig.link.puts.clear();
+  RSNotification async;
+  async.Type = RSContextType::BatchAsync;
+  async.Batch = &batch;
+  rig.core->OnReplayChangeAsync(async);
+  std::vector<uint8_t> types;
+  for (const auto& p : rig.link.puts) types.push_back(p.type);
+  EXPECT_EQ(types, (std::vector<uint8_t>{104, 100, 104, 102, 9, 9, 9, 9, 104}));
+
+  rig.views.bs.clear();
+  rig.views.replayGps.clear();
+  rig.core->_AppConfig.TUNER_Source = TTunerSource::tsrcAntenna;
+  RSNotification n;
+  n.Type = RSContextType::Batch;
+  n.Batch = &batch;
+  rig.core->isFirstBSPacket = true;
+  rig.core->OnReplayChange(n);
+  int clears = 0;
+  for (const auto& [slot, cmd] : rig.views.bs) clears += cmd.CmdID == 7 && slot == kBandScanCommandFanOut[0];
+  EXPECT_EQ(clears, 2);
+  EXPECT_EQ(rig.views.pausePlays, 4);
+  EXPECT_EQ(rig.views.replayGps.size(), 2 * kMixed.size());
+  EXPECT_EQ(rig.core->FLastScanCmd.SweepsRemaining, 0);
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_Source, TTunerSource::tsrcAntenna);
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq, 9850);
+
+  // The end of playback.
+  rig.views.alerts.clear();
+  RSNotification end;
+  end.Type = RSContextType::PlaybackEnded;
+  rig.core->OnReplayChange(end);
+  EXPECT_EQ(rig.views.stopReplays, 1);
+  ASSERT_FALSE(rig.views.alerts.empty());
+  EXPECT_TRUE(rig.views.alerts[0].second.contains(afgReplayStep));
+}
+
+TEST(ReplayScenario, AnMpxRecordingSwitchesToMpxOnItsFirstMpxChunk) {
+  ReplayRig rig;
+  const auto parts =
+      WriteRecording(rig.dir.str("rec.zrs"), {{4, syntheticRsq(9850)}, {2, Bytes(64, 2)}, {2, Bytes(64, 3)}});
+  rig.startReplay(parts[0]);
+  TReplayStreamReader& r = *rig.core->GetReplayReader();
+  r.GotoIndex(1);
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_Source, TTunerSource::tsrcAntenna);
+  r.Next();
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_Source, TTunerSource::tsrcMPX);
+  // A replay writes no rows into lists 1, 6 and 8.
+  rig.core->_AppConfig.LOG_RDSRAW = 1;
+  rig.core->_AppConfig.LOG_RDSEXT = 1;
+  rig.core->_AppConfig.LOG_RDSEXTTIME = 0;
+  rig.core->_AppConfig.LOG_RDSCHANGE = 1;
+  const size_t changes = rig.db.changes.size();
+  rig.advance(10);
+  rig.packet(zk2pt::RDS, std::vector<uint8_t>(24, 2));
+  EXPECT_TRUE(rig.db.raw.empty());
+  EXPECT_TRUE(rig.db.summary.empty());
+  EXPECT_EQ(rig.db.changes.size(), changes);
+}
+
+}  // namespace
+}  // namespace zk::app::testing

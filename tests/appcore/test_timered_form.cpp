@@ -1,0 +1,61 @@
+// The auto-closing error window's model.
+#include <gtest/gtest.h>
+
+#include "app/core/timered_form_model.h"
+
+namespace zk::app {
+namespace {
+
+TEST(TimeredForm, MessagesAreKeyedByTextId) {
+  TTimeredFormModel f;
+  f.DoShow("Error", 20, 1, "first");
+  f.DoShow("Other", 5, 2, "second");
+  f.DoShow("Error", 20, 1, "first again");
+  EXPECT_EQ(f.Label(), "- first again\r\n- second\r\n");
+  EXPECT_EQ(f.Caption(), "Error");  // not shown yet: every call sets it
+  EXPECT_EQ(f.OkCaption(), "OK [20]");
+}
+
+TEST(TimeredForm, CountDownClosesWithOk) {
+  TTimeredFormModel f;
+  f.DoShow("Error", 3, 0, "x");
+  ASSERT_TRUE(f.BeginShow());
+  EXPECT_FALSE(f.BeginShow());  // no second modal loop
+  f.TimerTick();
+  EXPECT_EQ(f.OkCaption(), "OK [2]");
+  // A message while shown keeps caption and count-down.
+  f.DoShow("Warning", 20, 1, "y");
+  EXPECT_EQ(f.Caption(), "Error");
+  EXPECT_EQ(f.SecondsCountdown(), 2);
+  EXPECT_EQ(f.Label(), "- x\r\n- y\r\n");
+  f.TimerTick();
+  EXPECT_TRUE(f.Visible());
+  f.TimerTick();
+  EXPECT_FALSE(f.Visible());
+  EXPECT_EQ(f.ModalResult(), kModalOK);
+  // Closing starts the next window afresh.
+  EXPECT_TRUE(f.Messages().empty());
+  EXPECT_EQ(f.Label(), "");
+  EXPECT_EQ(f.OkCaption(), "OK");
+  EXPECT_FALSE(f.TimerEnabled());
+}
+
+TEST(TimeredForm, PauseKeepsTheWindowUntilAButton) {
+  TTimeredFormModel f;
+  f.DoShow("Error", 2, 0, "x");
+  f.BeginShow();
+  f.Pause();
+  EXPECT_EQ(f.OkCaption(), "OK");
+  for (int i = 0; i < 5; ++i) f.TimerTick();
+  EXPECT_TRUE(f.Visible());
+  f.PressFirmwareUpdate();
+  EXPECT_FALSE(f.Visible());
+  EXPECT_EQ(f.ModalResult(), kModalYes);
+  f.DoShow("Error", 20, 0, "again");
+  f.BeginShow();
+  f.PressOK();
+  EXPECT_EQ(f.ModalResult(), kModalOK);
+}
+
+}  // namespace
+}  // namespace zk::app
