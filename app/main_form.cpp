@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <iostream>
 
 #include "app/core/meter_store.h"
@@ -613,6 +614,14 @@ void TMainForm::resizeEvent(QResizeEvent* e) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   // The window previews every key of its controls for the access code.
+  // While a modal dialog runs, the tray offers no menu (it would act behind
+  // the dialog's back); it comes back when the dialog ends.
+  if (watched == this && tray_ && e->type() == QEvent::WindowBlocked) {
+    trayMenu_->hide();
+    tray_->setContextMenu(nullptr);
+  } else if (watched == this && tray_ && e->type() == QEvent::WindowUnblocked) {
+    tray_->setContextMenu(trayMenu_);
+  }
   if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     auto* k = static_cast<QKeyEvent*>(e);
@@ -622,6 +631,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
       AccessKeyUp();
   }
   return QMainWindow::eventFilter(watched, e);
+}
+
+void TMainForm::wheelEvent(QWheelEvent* e) {
+  // The log view scrolls its grids wherever the pointer is in the window.
+  if (auto* t = dynamic_cast<ui::IWheelTarget*>(views_[static_cast<size_t>(tbLogView)].data()))
+    if (t->MainWheel(e->angleDelta().y(), e->modifiers(), e->globalPosition().toPoint())) {
+      e->accept();
+      return;
+    }
+  QMainWindow::wheelEvent(e);
 }
 
 void TMainForm::AccessKeyDown(int key) {
@@ -702,6 +721,12 @@ void TMainForm::ActivateTab(QObject* smdiForm) {
     if (!v || v != smdiForm) continue;
     if (auto* page = findChild<QWidget*>(QString::fromUtf8(row.page.data(), static_cast<int>(row.page.size()))))
       pcMain_->setCurrentWidget(page);
+    if (!row.subPage.empty())
+      if (auto* mpx = dynamic_cast<ui::ISubPageHost*>(views_[static_cast<size_t>(tbMPX)].data()))
+        mpx->ShowSubPage(QString::fromUtf8(row.subPage.data(), static_cast<int>(row.subPage.size())));
+    if (row.scopeSource >= 0)
+      if (auto* scope = dynamic_cast<ui::IScopeSource*>(views_[static_cast<size_t>(tbScope)].data()))
+        scope->SetScopeSource(row.scopeSource);
   }
   pcMainChange();
 }

@@ -18,6 +18,7 @@
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
 #include "ui/frames/sub_form.h"
+#include "ui/frames/view_roles.h"
 
 namespace {
 
@@ -164,6 +165,53 @@ TEST(MainWindowLifecycle, FirstStartOnAnEmptyDatabaseLogsStartAndCloseAndKeepsTh
   // definitions stored, so the next start reads them back.
   EXPECT_FALSE(check.ReadList(db::LIST_VISUALVALUES, nullptr).empty());
   check.CloseDB();
+}
+
+}  // namespace
+
+namespace {
+
+class FakeMpx : public ui::TZK2SubForm, public ui::ISubPageHost {
+ public:
+  using ui::TZK2SubForm::TZK2SubForm;
+  void ShowSubPage(const QString& p) override { shown = p; }
+  QString shown;
+};
+class FakeScope : public ui::TZK2SubForm, public ui::IScopeSource {
+ public:
+  using ui::TZK2SubForm::TZK2SubForm;
+  void SetScopeSource(int32_t s) override { source = s; }
+  int32_t source = -1;
+};
+
+TEST(MainWindowLifecycle, ActivateTabShowsTheTabBehindEachMiniWindow) {
+  zk::test::qtApp();
+  Rig rig;
+  TMainFormOptions o = rig.options(true);
+  FakeMpx* mpx = nullptr;
+  FakeScope* scope = nullptr;
+  o.views[size_t(TViewSlot::tbMPX)] = [&](QWidget* p, ui::ICustomZK2MainForm&) { return mpx = new FakeMpx(p); };
+  o.views[size_t(TViewSlot::tbScope)] = [&](QWidget* p, ui::ICustomZK2MainForm&) { return scope = new FakeScope(p); };
+  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
+  form->resize(1100, 760);
+  form->show();
+  auto* box = form->findChild<QWidget*>("MainScrollBox");
+  for (const TActivateTab& row : kActivateTabTable) {
+    form->Pages()->setCurrentIndex(0);
+    form->ActivateTab(form->ViewOf(row.mini));
+    EXPECT_EQ(form->Pages()->currentWidget()->objectName().toStdString(), row.page) << ViewSlotName(row.mini);
+    EXPECT_FALSE(box->isVisible());
+    if (!row.subPage.empty()) EXPECT_EQ(mpx->shown.toStdString(), row.subPage);
+    if (row.scopeSource >= 0) EXPECT_EQ(scope->source, row.scopeSource);
+  }
+  // Something that is no mini window changes no page, but the surface follows the page.
+  form->Pages()->setCurrentIndex(0);
+  box->hide();
+  form->ActivateTab(form->ViewOf(TViewSlot::tbMain));
+  form->ActivateTab(nullptr);
+  EXPECT_EQ(form->Pages()->currentIndex(), 0);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(form->ActiveTab(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // What a view can take from the main window besides the frame's own hooks.
 // A view implements the roles it needs; the main window finds them with
 // dynamic_cast on the views it created, so a new view changes nothing there.
+#include <QPoint>
+#include <QString>
+#include <Qt>
+#include <cstdint>
+
 #include "core/alert_flags.h"
 
 namespace zk {
@@ -43,6 +48,33 @@ class IWatermarkSink {
  public:
   virtual ~IWatermarkSink() = default;
   virtual void OnACRD(const db::TACRDLOGRecord& row) = 0;
+};
+
+}  // namespace zk::ui
+
+namespace zk::ui {
+
+// A view with pages of its own that the main window can show (the MPX view's
+// "tabDev" and "tabPower").
+class ISubPageHost {
+ public:
+  virtual ~ISubPageHost() = default;
+  virtual void ShowSubPage(const QString& pageName) = 0;
+};
+
+// The oscilloscope's signal source.
+class IScopeSource {
+ public:
+  virtual ~IScopeSource() = default;
+  virtual void SetScopeSource(int32_t source) = 0;
+};
+
+// Takes the main window's mouse wheel wherever the pointer is (the log view
+// scrolls its grids). Returns whether it used the turn.
+class IWheelTarget {
+ public:
+  virtual ~IWheelTarget() = default;
+  virtual bool MainWheel(int angleDelta, Qt::KeyboardModifiers modifiers, QPoint globalPos) = 0;
 };
 
 }  // namespace zk::ui
