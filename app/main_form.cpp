@@ -457,7 +457,18 @@ void TMainForm::PostInit() {
   if (core_->_AppConfig.APP_StartMinimized) showMinimized();
   if (opt_.splash) opt_.splash->SetText("Populate Settings");
   trace("Populate Settings");
-  core_->PopulateSettings();
+  {
+    QDBusConnection bus = opt_.powerBusAddress.isEmpty()
+                              ? QDBusConnection::systemBus()
+                              : QDBusConnection::connectToBus(opt_.powerBusAddress, "zk2-power");
+    TPowerEvents::Hooks h;
+    h.log = [this](const std::string& t) {
+      if (core_ && !cleaningUp_) core_->RegisterChange(kChangeText, t);
+    };
+    h.hasConnection = [this] { return conn_ != nullptr; };
+    power_ = new TPowerEvents(bus, std::move(h), this);
+  }
+  PopulateSettings();
   RepaintStatusBar();
   core_->AlertForm(TAlertFlagSet{afgGlobalDisable}, {}, {});
   coreTimer_.start();
@@ -497,6 +508,7 @@ void TMainForm::CleanUp() {
     opt_.splash->SetText("");
     opt_.splash->ShowSplash();
   }
+  if (power_) power_->SetDenyPowerEvents(false);
   if (compatible_ && core_) {
     core_->RegisterChange(kChangeText, "Program Closed");
     const DateTime t = now();
@@ -712,6 +724,11 @@ void TMainForm::SessionTick() {
 }
 
 void TMainForm::pcMainChange() { mainScrollBox_->setVisible(pcMain_->currentIndex() == 0); }
+
+void TMainForm::PopulateSettings() {
+  core_->PopulateSettings();
+  if (power_) power_->SetDenyPowerEvents(core_->_AppConfig.APP_DenyPowerEvents);
+}
 
 void TMainForm::EnableApp(bool enable, char mode) { core_->EnableApp(enable, mode); }
 

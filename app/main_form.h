@@ -26,6 +26,7 @@
 #include "app/core/shell_ports.h"
 #include "app/core/view_slots.h"
 #include "app/debug_rows.h"
+#include "app/power_events.h"
 #include "app/timered_form.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/antenna.h"
@@ -83,6 +84,8 @@ struct TMainFormOptions {
   std::function<void(const QString& caption, const QString& text)> errorBox;
   // The wall clock of the settings and the maintenance.
   std::function<DateTime()> now;
+  // The bus of the session's power events; the system bus when empty.
+  QString powerBusAddress;
 };
 
 // The status bar with its seven owner-drawn panels.
@@ -141,6 +144,7 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   QLabel* AlertPanel() const { return pnAlert_; }
   // The about box (built on first use).
   QDialog* AboutBox();
+  TPowerEvents* PowerEvents() const { return power_; }
 
   // --- ICustomZK2MainForm ---------------------------------------------------
   void _ac_AboutExecute(QObject* sender) override;
@@ -188,7 +192,7 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
     core_->AlertForm(inc, ex, oneShot);
   }
   void ResetDevice() override { core_->ResetDevice(); }
-  void PopulateSettings() override { core_->PopulateSettings(); }
+  void PopulateSettings() override;
   void PopulateDSRASettings() override { core_->PopulateDSRASettings(); }
   void PopulateCalibration() override { core_->PopulateCalibration(); }
   void CollectSettings() override { core_->CollectSettings(); }
@@ -289,6 +293,7 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   QPointer<TTimeredForm> tmrForm_;
   QPointer<QDialog> about_;
   QSystemTrayIcon* tray_ = nullptr;
+  TPowerEvents* power_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   bool minimizeToTray_ = false;
   int32_t tunerStereo_ = 0;
