@@ -17,11 +17,13 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <iostream>
+#include <limits>
 
 #include "app/core/meter_store.h"
 #include "app/core/shell_adapters.h"
 #include "app/core/shutdown_maintenance.h"
 #include "app/logo.h"
+#include "app/session_clock.h"
 #include "app/shell_texts.h"
 #include "app/splash.h"
 #include "app/status_panels.h"
@@ -43,6 +45,8 @@
 #include "ui/artwork/image_lists.h"
 #include "ui/conn_event_poster.h"
 #include "ui/frames/sub_form.h"
+#include "ui/frames/sub_smdi_form.h"
+#include "data/signal/avg_peak.h"
 #include "ui/frames/view_roles.h"
 #include "ui/smdi/layout_surface.h"
 
@@ -455,6 +459,12 @@ void TMainForm::PostInit() {
     return;
   }
   if (core_->_AppConfig.APP_StartMinimized) showMinimized();
+  if (auto* s = strip()) {
+    QStringList names;
+    for (int i = 0; i < player_->DeviceCount(); ++i)
+      names << QString::fromStdString(player_->GetDevice(i)->Name());
+    s->SetSoundDevices(names);
+  }
   if (opt_.splash) opt_.splash->SetText("Populate Settings");
   trace("Populate Settings");
   {
@@ -718,9 +728,18 @@ void TMainForm::AlertTick(QPoint cursor) {
 }
 
 void TMainForm::SessionTick() {
-  // The session time comes from the MPX power averager of the graphs view;
-  // without it the clock stays at zero.
-  statusBar_->SetPanelText(1, "00:00:00");
+  const bool connected = conn_ && conn_->GetConnected() == TConnAStatus::stConnected;
+  statusBar_->SetPanelText(1, QString::fromStdString(SessionClockText(FindAP(kSessionSignalId), connected)));
+}
+
+TCustomSignal* TMainForm::FindSig(int32_t vvbId) {
+  auto* store = dynamic_cast<ui::ISignalStore*>(views_[static_cast<size_t>(tbGraphs)].data());
+  return store ? store->FindSig(vvbId) : nullptr;
+}
+
+TAvgPeak* TMainForm::FindAP(int32_t vvbId) {
+  auto* store = dynamic_cast<ui::ISignalStore*>(views_[static_cast<size_t>(tbGraphs)].data());
+  return store ? store->FindAP(vvbId) : nullptr;
 }
 
 void TMainForm::pcMainChange() { mainScrollBox_->setVisible(pcMain_->currentIndex() == 0); }
@@ -891,6 +910,20 @@ bool TMainForm::AskYesNo(const std::string& caption, const std::string& text) {
          QMessageBox::Yes;
 }
 
+void TMainForm::SetTunerQuality(int32_t value) {
+  if (auto* s = strip()) s->SetQuality(value);
+}
+
+int32_t TMainForm::GetTunerStereo() {
+  auto* s = strip();
+  return s ? s->GetStereo() : tunerStereo_;
+}
+
+void TMainForm::SetTunerStereo(int32_t value) {
+  tunerStereo_ = value;
+  if (auto* s = strip()) s->SetStereo(value);
+}
+
 // --- IShellViews --------------------------------------------------------------------------------
 
 ui::TZK2SubFormBase* TMainForm::frame(TViewSlot slot) const {
@@ -923,6 +956,60 @@ void TMainForm::AddRDSData(TViewSlot slot, rds::TRDSDataCollector& c) {
 
 void TMainForm::AddGPSData(TViewSlot slot, TGPSDataCollector& c) {
   if (auto* s = dynamic_cast<ui::IGPSSink*>(views_[static_cast<size_t>(slot)].data())) s->AddGPSData(c);
+}
+
+ui::ITunerStrip* TMainForm::strip() const { return role<ui::ITunerStrip>(tbControl); }
+
+void TMainForm::AddReplayGPS(TViewSlot slot, const replay::TRSGPS& fix) {
+  if (auto* s = role<ui::IReplayGPSSink>(slot)) s->AddReplayGPS(fix);
+}
+
+void TMainForm::SetBandScanLatLon(const TGPSCoord& lat, const TGPSCoord& lon) {
+  if (auto* s = role<ui::IPositionSink>(tbBandScan)) {
+    s->SetLat(lat);
+    s->SetLon(lon);
+  }
+}
+
+void TMainForm::ClearRDSMini() {
+  if (auto* m = role<ui::TZK2SubSMDIForm>(smRDS)) m->Clear();
+}
+
+void TMainForm::RestartSession() {
+  if (TAvgPeak* ap = FindAP(kSessionSignalId)) ap->FirstEntry = 0;
+}
+
+double TMainForm::SignalAverage(int32_t sigId) {
+  const TAvgPeak* ap = FindAP(sigId);
+  return ap ? ap->Average() : std::numeric_limits<double>::quiet_NaN();
+}
+
+void TMainForm::BlinkRecordButton() {
+  if (auto* s = strip()) s->BlinkRecordButton();
+}
+
+void TMainForm::SetReplayReader(replay::TReplayStreamReader* reader) {
+  if (auto* s = strip()) s->SetReplayReader(reader);
+}
+
+void TMainForm::SetReplayTrackBar(uint32_t index) {
+  if (auto* s = strip()) s->SetReplayTrackBar(index);
+}
+
+void TMainForm::SetReplayPositionLabel(const std::string& text) {
+  if (auto* s = strip()) s->SetReplayPositionLabel(QString::fromStdString(text));
+}
+
+void TMainForm::StopPlay() {
+  if (auto* s = strip()) s->StopPlay();
+}
+
+void TMainForm::PausePlay() {
+  if (auto* s = strip()) s->PausePlay();
+}
+
+void TMainForm::DoStopReplay() {
+  if (auto* s = strip()) s->DoStopReplay();
 }
 
 ListenerHandle TMainForm::ListenerOf(TViewSlot slot) {

@@ -34,6 +34,7 @@
 #include "storage/replay/gui_invoker.h"
 #include "ui/frames/base_form.h"
 #include "ui/frames/main_form_intf.h"
+#include "ui/frames/view_roles.h"
 
 class QMenu;
 
@@ -208,8 +209,8 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void FFTCommandBroadcast(const TFFTInnerCommand& cmd) override { core_->FFTCommandBroadcast(cmd); }
   void FreqSeek(TFreqSeekInnerCommand& cmd) override { core_->FreqSeek(cmd); }
   void FreqSeekBroadcast(const TFreqSeekInnerCommand&) override {}
-  TCustomSignal* FindSig(int32_t) override { return nullptr; }
-  TAvgPeak* FindAP(int32_t) override { return nullptr; }
+  TCustomSignal* FindSig(int32_t vvbId) override;
+  TAvgPeak* FindAP(int32_t vvbId) override;
   void RegisterChange(int32_t id, const QString& data) override { core_->RegisterChange(id, data.toStdString()); }
   void RegisterChange(int32_t id, const void* data, int32_t size) override { core_->RegisterChange(id, data, size); }
   void Print() override {}
@@ -220,9 +221,9 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void SetStatusPanelText(int panel, const std::string& text) override;
   void RepaintStatusBar() override;
   void SetMinimizeToTray(bool on) override;
-  void SetTunerQuality(int32_t) override {}
-  int32_t GetTunerStereo() override { return tunerStereo_; }
-  void SetTunerStereo(int32_t v) override { tunerStereo_ = v; }
+  void SetTunerQuality(int32_t value) override;
+  int32_t GetTunerStereo() override;
+  void SetTunerStereo(int32_t value) override;
   void SetAlertPanel(const std::string& caption, bool enabled) override;
   void ShowPage(const std::string& page) override;
   int32_t ActivePage() override { return pcMain_->currentIndex(); }
@@ -247,6 +248,18 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void SetSigBandScanHBounds(double, double) override {}
   void ClearSigFFT() override {}
   void SetSigFFTAveraging(int32_t) override {}
+  void AddReplayGPS(TViewSlot slot, const replay::TRSGPS& fix) override;
+  void SetBandScanLatLon(const TGPSCoord& lat, const TGPSCoord& lon) override;
+  void ClearRDSMini() override;
+  void RestartSession() override;
+  double SignalAverage(int32_t sigId) override;
+  void BlinkRecordButton() override;
+  void SetReplayReader(replay::TReplayStreamReader* reader) override;
+  void SetReplayTrackBar(uint32_t index) override;
+  void SetReplayPositionLabel(const std::string& text) override;
+  void StopPlay() override;
+  void PausePlay() override;
+  void DoStopReplay() override;
 
  protected:
   bool event(QEvent* e) override;
@@ -263,6 +276,11 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void pcMainChange();
   void incompatibleDatabase();
   ui::TZK2SubFormBase* frame(TViewSlot slot) const;
+  template <typename Role>
+  Role* role(TViewSlot slot) const {
+    return dynamic_cast<Role*>(views_[static_cast<size_t>(slot)].data());
+  }
+  ui::ITunerStrip* strip() const;
   void createViews();
   void freeView(TViewSlot slot);
   void onConnEvent(QEvent* e);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/view_slots.h"
+#include "dsp/audio_player.h"
 #include "app/main_form.h"
 #include "app/splash.h"
 #include "storage/db/db_records.h"
@@ -212,6 +213,54 @@ TEST(MainWindowLifecycle, ActivateTabShowsTheTabBehindEachMiniWindow) {
   EXPECT_EQ(form->Pages()->currentIndex(), 0);
   EXPECT_TRUE(box->isVisible());
   EXPECT_EQ(form->ActiveTab(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class FakeStrip : public ui::TZK2SubForm, public ui::ITunerStrip {
+ public:
+  using ui::TZK2SubForm::TZK2SubForm;
+  void SetQuality(int32_t v) override { quality = v; }
+  int32_t GetStereo() override { return stereo; }
+  void SetStereo(int32_t v) override { stereo = v; }
+  void SetSoundDevices(const QStringList& n) override { devices = n; }
+  void BlinkRecordButton() override { ++blinks; }
+  void SetReplayReader(replay::TReplayStreamReader*) override {}
+  void SetReplayTrackBar(uint32_t) override {}
+  void SetReplayPositionLabel(const QString& t) override { label = t; }
+  void StopPlay() override { ++stops; }
+  void PausePlay() override {}
+  void DoStopReplay() override {}
+  int32_t quality = -1, stereo = 0;
+  int blinks = 0, stops = 0;
+  QStringList devices;
+  QString label;
+};
+
+TEST(MainWindowLifecycle, TheTunerStripGetsTheSoundDevicesAndTheReadOuts) {
+  zk::test::qtApp();
+  Rig rig;
+  TMainFormOptions o = rig.options(false);
+  FakeStrip* strip = nullptr;
+  o.views[size_t(TViewSlot::tbControl)] = [&](QWidget* p, ui::ICustomZK2MainForm&) {
+    return strip = new FakeStrip(p);
+  };
+  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->parentWidget()->objectName(), "pnControl");
+  form->PostInit();
+  EXPECT_EQ(strip->devices.size(), form->Player()->DeviceCount());
+  EXPECT_FALSE(strip->devices.isEmpty());
+  form->SetQuality(57.9);  // the strip shows the whole part
+  EXPECT_EQ(strip->quality, 57);
+  form->SetStereo(2);
+  EXPECT_EQ(form->GetStereo(), 2);
+  form->BlinkRecordButton();
+  form->SetReplayPositionLabel("00:01:02");
+  EXPECT_EQ(strip->blinks, 1);
+  EXPECT_EQ(strip->label, "00:01:02");
 }
 
 }  // namespace

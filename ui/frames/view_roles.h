@@ -4,6 +4,7 @@
 // dynamic_cast on the views it created, so a new view changes nothing there.
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <cstdint>
 
@@ -75,6 +76,70 @@ class IWheelTarget {
  public:
   virtual ~IWheelTarget() = default;
   virtual bool MainWheel(int angleDelta, Qt::KeyboardModifiers modifiers, QPoint globalPos) = 0;
+};
+
+}  // namespace zk::ui
+
+namespace zk {
+class TCustomSignal;
+class TAvgPeak;
+}  // namespace zk
+
+namespace zk::ui {
+
+// The owner of every signal history and averager (the graphs view).
+class ISignalStore {
+ public:
+  virtual ~ISignalStore() = default;
+  // The history of a meter id without creating one, or null.
+  virtual TCustomSignal* FindSig(int32_t vvbId) = 0;
+  virtual TAvgPeak* FindAP(int32_t vvbId) = 0;
+};
+
+}  // namespace zk::ui
+
+namespace zk {
+struct TGPSCoord;
+namespace replay {
+struct TRSGPS;
+class TReplayStreamReader;
+}  // namespace replay
+}  // namespace zk
+
+namespace zk::ui {
+
+// The tuner control strip's part of the program: read-outs, the sound
+// devices, the play and replay controls.
+class ITunerStrip {
+ public:
+  virtual ~ITunerStrip() = default;
+  virtual void SetQuality(int32_t value) = 0;
+  virtual int32_t GetStereo() = 0;
+  virtual void SetStereo(int32_t value) = 0;
+  // The audio output devices, by name in the player's order; entry 0 selected.
+  virtual void SetSoundDevices(const QStringList& names) = 0;
+  virtual void BlinkRecordButton() = 0;
+  virtual void SetReplayReader(replay::TReplayStreamReader* reader) = 0;
+  virtual void SetReplayTrackBar(uint32_t index) = 0;
+  virtual void SetReplayPositionLabel(const QString& text) = 0;
+  virtual void StopPlay() = 0;
+  virtual void PausePlay() = 0;
+  virtual void DoStopReplay() = 0;
+};
+
+// A replayed chunk's GPS fix (the GPS tab and mini window).
+class IReplayGPSSink {
+ public:
+  virtual ~IReplayGPSSink() = default;
+  virtual void AddReplayGPS(const replay::TRSGPS& fix) = 0;
+};
+
+// The band-scan tab's position for its saved scans.
+class IPositionSink {
+ public:
+  virtual ~IPositionSink() = default;
+  virtual void SetLat(const TGPSCoord& lat) = 0;
+  virtual void SetLon(const TGPSCoord& lon) = 0;
 };
 
 }  // namespace zk::ui
