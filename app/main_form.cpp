@@ -43,6 +43,7 @@
 #include "storage/db/dbm_fb.h"
 #include "storage/replay/replay_reader.h"
 #include "ui/artwork/image_lists.h"
+#include "ui/image_list.h"
 #include "ui/conn_event_poster.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/sub_smdi_form.h"
@@ -440,7 +441,22 @@ void TMainForm::buildTray() {
   tray_ = new QSystemTrayIcon(this);
   tray_->setObjectName("CoolTrayIcon");
   tray_->setToolTip(windowTitle());
-  tray_->setIcon(QIcon(QPixmap::fromImage(RenderVectorLogo(QSize(48, 16)))));
+  // The tray icon cycles through the frames of the built-in tray list.
+  imageLists_ = new ui::TImageLists(this);
+  imageLists_->Fill();
+  const ui::ImageList& frames = imageLists_->ilTrayIcon;
+  tray_->setIcon(frames.count() > 0 ? QIcon(QPixmap::fromImage(frames.image(0)))
+                                    : QIcon(QPixmap::fromImage(RenderVectorLogo(QSize(48, 16)))));
+  if (frames.count() > 1) {
+    auto* anim = new QTimer(this);
+    anim->setInterval(250);
+    connect(anim, &QTimer::timeout, this, [this] {
+      const ui::ImageList& f = imageLists_->ilTrayIcon;
+      trayFrame_ = (trayFrame_ + 1) % f.count();
+      tray_->setIcon(QIcon(QPixmap::fromImage(f.image(trayFrame_))));
+    });
+    anim->start();
+  }
   tray_->setContextMenu(trayMenu_);
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
     if (r == QSystemTrayIcon::Context) return;

@@ -56,6 +56,7 @@ class TRDSDataCollector;
 }
 namespace ui {
 class TLayoutSurface;
+class TImageLists;
 class TZK2SubFormBase;
 }  // namespace ui
 }  // namespace zk
@@ -311,6 +312,8 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   QPointer<TTimeredForm> tmrForm_;
   QPointer<QDialog> about_;
   QSystemTrayIcon* tray_ = nullptr;
+  ui::TImageLists* imageLists_ = nullptr;
+  int trayFrame_ = 0;
   TPowerEvents* power_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   bool minimizeToTray_ = false;

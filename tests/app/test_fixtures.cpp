@@ -241,3 +241,24 @@ TEST(MessageForm, LinesByTextIdCountDownPauseAndOneModalLoop) {
 }
 
 }  // namespace
+
+#include "app/session_clock.h"
+#include "data/signal/avg_peak.h"
+
+namespace {
+
+TEST(SessionClock, TimeFromTheFirstToTheLastEntryWhileConnected) {
+  zk::TAvgPeak ap(105);
+  EXPECT_EQ(zk::app::SessionClockText(nullptr, true), "00:00:00");
+  EXPECT_EQ(zk::app::SessionClockText(&ap, true), "00:00:00");  // no first entry yet
+  ap.FirstEntry = 46000.0;
+  ap.LastEntry = 46000.0 + (3 * 3600 + 25 * 60 + 7) / 86400.0;
+  EXPECT_EQ(zk::app::SessionClockText(&ap, true), "03:25:07");
+  EXPECT_EQ(zk::app::SessionClockText(&ap, false), "00:00:00");
+  ap.LastEntry = 46000.0 + 1.0 + 61 / 86400.0;  // a whole day wraps as a time of day
+  EXPECT_EQ(zk::app::SessionClockText(&ap, true), "00:01:01");
+  ap.LastEntry = 45999.0;  // a clock that went back shows zero
+  EXPECT_EQ(zk::app::SessionClockText(&ap, true), "00:00:00");
+}
+
+}  // namespace
