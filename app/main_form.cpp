@@ -550,7 +550,7 @@ void TMainForm::CleanUp() {
     presets_.reset();
     core_->_AppConfig.PresetManager = nullptr;
     try {
-      store_->SaveAntennas(*antennas_);
+      if (antennas_) store_->SaveAntennas(*antennas_);
       db::TDBList rows = VisualValueRows(visualValues_, miscVisualValues_);
       db_->WriteList(db::LIST_VISUALVALUES, rows);
     } catch (const std::exception& e) {

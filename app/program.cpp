@@ -56,6 +56,33 @@ void SetFirebirdLock() {
 }  // namespace
 
 int RunProgram(QApplication& app, const TProgramOptions& options) {
+  // From here on a termination request is read by the event loop: it closes
+  // the main window once there is one, and before that ends whatever dialog
+  // or loop runs.
+  BlockTerminationSignals();
+  const sigset_t termSet = TerminationSignals();
+  const int sigFd = ::signalfd(-1, &termSet, SFD_NONBLOCK | SFD_CLOEXEC);
+  struct SigFdCloser {
+    int fd;
+    ~SigFdCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } sigFdCloser{sigFd};
+  TMainForm* live = nullptr;
+  std::unique_ptr<QSocketNotifier> sigNotifier;
+  if (sigFd >= 0) {
+    sigNotifier = std::make_unique<QSocketNotifier>(sigFd, QSocketNotifier::Read);
+    QObject::connect(sigNotifier.get(), &QSocketNotifier::activated, &app, [&] {
+      signalfd_siginfo info;
+      while (::read(sigFd, &info, sizeof info) == sizeof info) {
+      }
+      if (live)
+        live->close();
+      else
+        QCoreApplication::exit(1);
+    });
+  }
+
   desktop::TSingleInstance instance(kInstanceName, options.instanceFolder);
   switch (instance.Acquire()) {
     case desktop::TSingleInstance::Result::OtherRunning:
@@ -88,7 +115,17 @@ int RunProgram(QApplication& app, const TProgramOptions& options) {
   TMainFormOptions mo;
   mo.dataFolder = options.dataFolder.empty() ? db::DefaultDataFolder() : options.dataFolder;
   mo.splash = splash.get();
-  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(mo)));
+  ui::FormPtr<TMainForm> form;
+  try {
+    form.reset(ui::makeForm<TMainForm>(std::move(mo)));
+  } catch (const std::exception& e) {
+    // What could not be started has been cleaned up; say why and end.
+    splash->HideSplash(0);
+    std::cerr << "Zentrik 2: " << e.what() << '\n';
+    QMessageBox::critical(nullptr, "Zentrik 2", QString::fromUtf8(e.what()));
+    return 1;
+  }
+  live = form.get();
 
   QSocketNotifier activations(instance.ListenFd(), QSocketNotifier::Read);
   QObject::connect(&activations, &QSocketNotifier::activated, form.get(), [&] {
@@ -98,20 +135,6 @@ int RunProgram(QApplication& app, const TProgramOptions& options) {
       form->OnOtherInstance();
     }
   });
-
-  BlockTerminationSignals();
-  const sigset_t termSet = TerminationSignals();
-  const int sigFd = ::signalfd(-1, &termSet, SFD_NONBLOCK | SFD_CLOEXEC);
-  std::unique_ptr<QSocketNotifier> sigNotifier;
-  if (sigFd >= 0) {
-    sigNotifier = std::make_unique<QSocketNotifier>(sigFd, QSocketNotifier::Read);
-    QObject::connect(sigNotifier.get(), &QSocketNotifier::activated, form.get(), [&] {
-      signalfd_siginfo info;
-      while (::read(sigFd, &info, sizeof info) == sizeof info) {
-      }
-      form->close();
-    });
-  }
 
   bool closed = false;
   auto quitOnHide = [&] {
@@ -140,10 +163,10 @@ int RunProgram(QApplication& app, const TProgramOptions& options) {
   const int rc = app.exec();
   form->removeEventFilter(&watch);
   form->hide();
+  live = nullptr;
   form.reset();  // CleanUp shows the splash for the shutdown's texts
   splash.reset();
   sigNotifier.reset();
-  if (sigFd >= 0) ::close(sigFd);
   return rc;
 }
 
