@@ -27,8 +27,8 @@ TDebugRows ConnectionDebugRows(const TCCAInfo& info, const TFTDIInfo* link) {
   TDebugRows r;
   if (!link) return r;
   const uint32_t mem = static_cast<uint32_t>(info.msgmem < 0 ? 0 : info.msgmem);
-  r.emplace_back("CONN.BUFF", Fmt("Used=%.3d, Mem=%d[%s], Free=%.3d, Discarded=%.3d", info.msgcnt, info.msgmem,
-                                  FormatSize(mem).c_str(), info.mfree, info.mdiscarded));
+  r.emplace_back("CONN.BUFF", Fmt("Used=%.3d, Mem=%d[%s], Free=%.3d, Discarded=%.3d", info.msgcnt,
+                                  info.msgmem, FormatSize(mem).c_str(), info.mfree, info.mdiscarded));
   r.emplace_back("DEV.COUNTER", Fmt("%u", link->Counter));
   r.emplace_back("PACKETS", Fmt("%d", info.NumPackets));
   r.emplace_back("DSRA.BUFF", Fmt("Count=%.3u", link->BufferCount));

@@ -31,25 +31,47 @@ QRect LogoRect(QSize pictureSize, const QRect& target, int alignType, int stretc
   const int scaledW = target.width() * stretch.width() / 100;
   const int scaledH = target.height() * stretch.height() / 100;
   switch (stretchType) {
-    case 1: r = stretch; break;
-    case 2: Fit(pictureSize, stretch.width(), stretch.height(), r); break;
-    case 3: r = QRect(0, 0, scaledW, scaledH); break;
-    case 4: Fit(pictureSize, scaledW, scaledH, r); break;
-    default: break;
+    case 1:
+      r = stretch;
+      break;
+    case 2:
+      Fit(pictureSize, stretch.width(), stretch.height(), r);
+      break;
+    case 3:
+      r = QRect(0, 0, scaledW, scaledH);
+      break;
+    case 4:
+      Fit(pictureSize, scaledW, scaledH, r);
+      break;
+    default:
+      break;
   }
   const int tRight = target.x() + target.width();
   const int tBottom = target.y() + target.height();
   int dx = 0, dy = 0;
   switch (alignType) {
-    case 0: dx = target.x() + padding.left(); dy = target.y() + padding.top(); break;
-    case 1: dx = tRight - r.width() - padding.right(); dy = target.y() + padding.top(); break;
-    case 2: dx = target.x() + padding.left(); dy = tBottom - r.height() - padding.bottom(); break;
-    case 3: dx = tRight - r.width() - padding.right(); dy = tBottom - r.height() - padding.bottom(); break;
+    case 0:
+      dx = target.x() + padding.left();
+      dy = target.y() + padding.top();
+      break;
+    case 1:
+      dx = tRight - r.width() - padding.right();
+      dy = target.y() + padding.top();
+      break;
+    case 2:
+      dx = target.x() + padding.left();
+      dy = tBottom - r.height() - padding.bottom();
+      break;
+    case 3:
+      dx = tRight - r.width() - padding.right();
+      dy = tBottom - r.height() - padding.bottom();
+      break;
     case 4:
       dx = target.x() + (target.width() - r.width()) / 2;
       dy = target.y() + (target.height() - r.height()) / 2;
       break;
-    default: break;
+    default:
+      break;
   }
   r.translate(dx, dy);
   return r;
@@ -67,7 +89,8 @@ void DrawVectorLogo(QPainter& p, const QRectF& r) {
   p.fillPath(ring, QColor(0, 90, 170));
   QPainterPath wave;
   wave.moveTo(10, 40);
-  for (int i = 1; i <= 60; ++i) wave.lineTo(10 + i, 40 - 14 * std::sin(i * 0.2094) * (1 - std::abs(i - 30) / 40.0));
+  for (int i = 1; i <= 60; ++i)
+    wave.lineTo(10 + i, 40 - 14 * std::sin(i * 0.2094) * (1 - std::abs(i - 30) / 40.0));
   p.setPen(QPen(QColor(230, 120, 0), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
   p.drawPath(wave);

@@ -33,6 +33,7 @@
 #include "data/fft/windows.h"
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
+#include "data/signal/avg_peak.h"
 #include "dsp/audio_decoder.h"
 #include "dsp/audio_player.h"
 #include "link/ftdi_conn.h"
@@ -43,12 +44,11 @@
 #include "storage/db/dbm_fb.h"
 #include "storage/replay/replay_reader.h"
 #include "ui/artwork/image_lists.h"
-#include "ui/image_list.h"
 #include "ui/conn_event_poster.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/sub_smdi_form.h"
-#include "data/signal/avg_peak.h"
 #include "ui/frames/view_roles.h"
+#include "ui/image_list.h"
 #include "ui/smdi/layout_surface.h"
 
 namespace zk::app {
@@ -61,18 +61,29 @@ struct TPage {
   const char* caption;
 };
 constexpr TPage kPages[15] = {
-    {"tabCompact", "Compact View"},   {"tabMain", "Main"},
-    {"tabGraphs", "Graphs"},          {"tabBandScan", "BandScan"},
-    {"tabBandComp", "Band Comparison"}, {"tabMPX", "MPX"},
-    {"tabFFT", "FFT"},                {"tabScope", "Oscilloscope"},
-    {"tabStereoQuality", "Stereo Quality"}, {"tabRDS", "RDS"},
-    {"tabWatermark", "Watermark"},    {"tabScheduler", "Scheduler"},
-    {"tabLogView", "Log View"},       {"tabGPS", "GPS"},
+    {"tabCompact", "Compact View"},
+    {"tabMain", "Main"},
+    {"tabGraphs", "Graphs"},
+    {"tabBandScan", "BandScan"},
+    {"tabBandComp", "Band Comparison"},
+    {"tabMPX", "MPX"},
+    {"tabFFT", "FFT"},
+    {"tabScope", "Oscilloscope"},
+    {"tabStereoQuality", "Stereo Quality"},
+    {"tabRDS", "RDS"},
+    {"tabWatermark", "Watermark"},
+    {"tabScheduler", "Scheduler"},
+    {"tabLogView", "Log View"},
+    {"tabGPS", "GPS"},
     {"tabInfo", "Device Info"},
 };
 
 QString VersionText() {
-  return QString("%1.%2.%3.%4 x64").arg(ZK_VERSION_MAJOR).arg(ZK_VERSION_MINOR).arg(ZK_VERSION_PATCH).arg(ZK_VERSION_BUILD);
+  return QString("%1.%2.%3.%4 x64")
+      .arg(ZK_VERSION_MAJOR)
+      .arg(ZK_VERSION_MINOR)
+      .arg(ZK_VERSION_PATCH)
+      .arg(ZK_VERSION_BUILD);
 }
 
 constexpr int kPanelCount = 7;
@@ -274,7 +285,8 @@ void TMainForm::Init() {
     conn_ = std::make_unique<TFTDIConnA>(*backend_->driver, true, clock);
     linkPort_ = std::make_unique<TShellLinkFTDI>(*conn_);
   }
-  player_ = std::make_unique<TDSRawAudioB>(clock, audio::createAudioDevices(audio::audioBackendFromEnvironment(), clock));
+  player_ = std::make_unique<TDSRawAudioB>(
+      clock, audio::createAudioDevices(audio::audioBackendFromEnvironment(), clock));
   audioPort_ = std::make_unique<TShellAudioPlayer>(*player_);
   TMainFormCore::Ports ports;
   ports.link = linkPort_.get();
@@ -287,7 +299,8 @@ void TMainForm::Init() {
   core_ = std::make_unique<TMainFormCore>(std::move(ports));
   // The replay reader's calls to the GUI thread come through the event loop.
   invoker_.onPending = [this] {
-    QMetaObject::invokeMethod(this, [this] { invoker_.runPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { invoker_.runPending(); }, Qt::QueuedConnection);
   };
   core_->MakeReplayReader = [this] { return std::make_unique<replay::TReplayStreamReader>(invoker_); };
   db_->SetOnDateTimeFormat(core_->DateTimeFormatter());
@@ -339,7 +352,8 @@ void TMainForm::Init() {
   fftWindows_.push_back(std::make_unique<TBlackmanWin>());
   fftWindows_.push_back(std::make_unique<TFlatTopWin>());
   for (int i = 0; i < 6; ++i)
-    logos_.push_back(RenderVectorLogo(QSize(240 + 40 * i, 80 + 40 * i / 3), i % 2 ? QColor(Qt::white) : QColor(Qt::transparent)));
+    logos_.push_back(RenderVectorLogo(QSize(240 + 40 * i, 80 + 40 * i / 3),
+                                      i % 2 ? QColor(Qt::white) : QColor(Qt::transparent)));
   gpsc_ = std::make_unique<TGPSDataCollector>();
   rdsc_ = std::make_unique<rds::TRDSDataCollector>();
   core_->SetGPSC(gpsc_.get());
@@ -394,7 +408,10 @@ void TMainForm::createViews() {
   }
   for (const TTabCreation& t : kTabCreationOrder) {
     if (!t.splash.empty()) step(std::string(t.splash));
-    QWidget* parent = t.page == "pnControl" ? pnControl_ : findChild<QWidget*>(QString::fromUtf8(t.page.data(), static_cast<int>(t.page.size())));
+    QWidget* parent =
+        t.page == "pnControl"
+            ? pnControl_
+            : findChild<QWidget*>(QString::fromUtf8(t.page.data(), static_cast<int>(t.page.size())));
     const auto& f = opt_.views[static_cast<size_t>(t.slot)];
     QWidget* w = f && parent ? f(parent, *this) : nullptr;
     trace("create " + std::string(ViewSlotName(t.slot)));
@@ -520,8 +537,10 @@ void TMainForm::freeView(TViewSlot slot) {
   viewHandles_[static_cast<size_t>(slot)] = 0;
   trace("free " + std::string(ViewSlotName(slot)));
   if (!v) return;
-  if (auto* fr = frame(slot)) ui::shutdown(fr);
-  else delete v.data();
+  if (auto* fr = frame(slot))
+    ui::shutdown(fr);
+  else
+    delete v.data();
 }
 
 void TMainForm::CleanUp() {
@@ -771,7 +790,8 @@ void TMainForm::ActivateTab(QObject* smdiForm) {
   for (const TActivateTab& row : kActivateTabTable) {
     QWidget* v = views_[static_cast<size_t>(row.mini)];
     if (!v || v != smdiForm) continue;
-    if (auto* page = findChild<QWidget*>(QString::fromUtf8(row.page.data(), static_cast<int>(row.page.size()))))
+    if (auto* page =
+            findChild<QWidget*>(QString::fromUtf8(row.page.data(), static_cast<int>(row.page.size()))))
       pcMain_->setCurrentWidget(page);
     if (!row.subPage.empty())
       if (auto* mpx = dynamic_cast<ui::ISubPageHost*>(views_[static_cast<size_t>(tbMPX)].data()))
@@ -786,7 +806,9 @@ void TMainForm::ActivateTab(QObject* smdiForm) {
 void TMainForm::DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
                          int32_t stretchType, const QRect& padding, const QRect& stretch) {
   if (logoType < 0 || logoType > 6) return;
-  const QSize size = logoType == 6 ? kVectorLogoSize : logos_.size() > size_t(logoType) ? logos_[size_t(logoType)].size() : QSize();
+  const QSize size = logoType == 6                      ? kVectorLogoSize
+                     : logos_.size() > size_t(logoType) ? logos_[size_t(logoType)].size()
+                                                        : QSize();
   if (size.isEmpty()) return;
   const QRect r = LogoRect(size, target, alignType, stretchType, padding, stretch);
   if (logoType == 6)
@@ -915,7 +937,9 @@ std::string TMainForm::AskSaveFile(const std::string& filter, const std::string&
   return dlg.selectedFiles().first().toStdString();
 }
 
-void TMainForm::SetDebugLine(const std::string& key, const std::string& text) { ShowDebugRows({{key, text}}); }
+void TMainForm::SetDebugLine(const std::string& key, const std::string& text) {
+  ShowDebugRows({{key, text}});
+}
 
 bool TMainForm::DebugPanelVisible() { return pnInnerDebug_->isVisible(); }
 

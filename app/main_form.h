@@ -97,7 +97,10 @@ class TMainStatusBar : public QStatusBar {
   void SetPanelText(int panel, const QString& text);
   QString PanelText(int panel) const;
   int PanelCount() const { return static_cast<int>(texts_.size()); }
-  void AddPanel(const QString& text) { texts_.push_back(text); update(); }
+  void AddPanel(const QString& text) {
+    texts_.push_back(text);
+    update();
+  }
   // The panel widths the last paint used.
   std::vector<int> PanelWidths() const;
 
@@ -200,8 +203,8 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void CollectSettings() override { core_->CollectSettings(); }
   void ActivateTab(QObject* smdiForm) override;
   int32_t ActiveTab() override { return pcMain_->currentIndex(); }
-  void DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType, int32_t stretchType,
-                const QRect& padding, const QRect& stretch) override;
+  void DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
+                int32_t stretchType, const QRect& padding, const QRect& stretch) override;
   void OnPresetSaveClick(QObject* sender) override;
   void OnDateTimeFormat(double dt, bool wantDate, bool wantTime, bool asFormat, QString& dts) override;
   void BandScan(TBandScanInnerCommand& cmd) override { core_->BandScan(cmd); }
@@ -212,8 +215,12 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void FreqSeekBroadcast(const TFreqSeekInnerCommand&) override {}
   TCustomSignal* FindSig(int32_t vvbId) override;
   TAvgPeak* FindAP(int32_t vvbId) override;
-  void RegisterChange(int32_t id, const QString& data) override { core_->RegisterChange(id, data.toStdString()); }
-  void RegisterChange(int32_t id, const void* data, int32_t size) override { core_->RegisterChange(id, data, size); }
+  void RegisterChange(int32_t id, const QString& data) override {
+    core_->RegisterChange(id, data.toStdString());
+  }
+  void RegisterChange(int32_t id, const void* data, int32_t size) override {
+    core_->RegisterChange(id, data, size);
+  }
   void Print() override {}
   void ToggleRecordMode() override { core_->ToggleRecordMode(); }
   void ToggleReplayMode() override { core_->ToggleReplayMode(); }

@@ -48,7 +48,6 @@ class TPowerEvents : public QObject {
   bool deny_ = false;
   bool refusalLogged_ = false;
   QDBusUnixFileDescriptor lock_;
-
 };
 
 }  // namespace zk::app

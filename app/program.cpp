@@ -1,13 +1,14 @@
 #include "app/program.h"
 
-#include <QMessageBox>
-#include <QTimer>
-#include <QSocketNotifier>
-#include <csignal>
-#include <iostream>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <iostream>
 
 #include "app/logo.h"
 #include "app/main_form.h"
@@ -152,7 +153,9 @@ int RunProgram(QApplication& app, const TProgramOptions& options) {
   struct CloseWatch : QObject {
     std::function<void()> fn;
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Hide) QMetaObject::invokeMethod(this, [f = fn] { f(); }, Qt::QueuedConnection);
+      if (e->type() == QEvent::Hide)
+        QMetaObject::invokeMethod(
+            this, [f = fn] { f(); }, Qt::QueuedConnection);
       return false;
     }
   } watch;

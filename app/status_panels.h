@@ -10,9 +10,9 @@
 namespace zk::app {
 
 struct TPanelText {
-  QString shown;     // without the prefix and what precedes it
+  QString shown;  // without the prefix and what precedes it
   bool hasColor = false;
-  int bgr = 0;       // the stored colour form; 0 (black) when the digits are malformed
+  int bgr = 0;  // the stored colour form; 0 (black) when the digits are malformed
 };
 
 TPanelText SplitColorPrefix(const QString& text);

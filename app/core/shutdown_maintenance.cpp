@@ -12,8 +12,8 @@ bool CleanDue(const TConfigData& cfg, DateTime now) {
   return days >= cfg.MAINT_CleanDays;
 }
 
-TMaintenanceResult RunShutdownMaintenance(db::ICustomDataBaseModule& db, const TConfigData& cfg, bool cleanDue,
-                                          DateTime now, const TMaintenanceSteps& steps) {
+TMaintenanceResult RunShutdownMaintenance(db::ICustomDataBaseModule& db, const TConfigData& cfg,
+                                          bool cleanDue, DateTime now, const TMaintenanceSteps& steps) {
   TMaintenanceResult r;
   auto step = [&](const std::string& t) {
     if (steps.step) steps.step(t);

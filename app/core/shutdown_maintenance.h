@@ -38,7 +38,7 @@ struct TMaintenanceResult {
 // Archive when MAINT_ArchLogs, backup when a clean is due or MAINT_DoBackup,
 // and the clean only from the file the backup returned: a failed backup
 // means no restore. Every failure is reported and the next step still runs.
-TMaintenanceResult RunShutdownMaintenance(db::ICustomDataBaseModule& db, const TConfigData& cfg, bool cleanDue,
-                                          DateTime now, const TMaintenanceSteps& steps);
+TMaintenanceResult RunShutdownMaintenance(db::ICustomDataBaseModule& db, const TConfigData& cfg,
+                                          bool cleanDue, DateTime now, const TMaintenanceSteps& steps);
 
 }  // namespace zk::app

@@ -1,13 +1,12 @@
 #pragma once
 // Reads the system-log texts (change code 256, UTF-16LE) of a database file
 // with the engine's own command-line tool, an outside reader of our rows.
+#include <QString>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 namespace zk::test {
 

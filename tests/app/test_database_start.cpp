@@ -36,7 +36,8 @@ struct Start {
     o.now = now;
     o.trace = [this](const std::string& s) { log.push_back(s); };
     o.errorBox = [this](const QString&, const QString& t) { errors.push_back(t); };
-    o.views[static_cast<size_t>(TViewSlot::tbMain)] = [this](QWidget* p, ui::ICustomZK2MainForm&) -> QWidget* {
+    o.views[static_cast<size_t>(TViewSlot::tbMain)] = [this](QWidget* p,
+                                                             ui::ICustomZK2MainForm&) -> QWidget* {
       log.push_back("view made");
       return new ui::TZK2SubForm(p);
     };

@@ -68,9 +68,9 @@ TEST(AccessCode, OpensOnFourKeysInOrderOnly) {
   };
   const Case cases[] = {
       {{C, S, Z, K}, true},
-      {{C, C, S, S, Z, K}, true},     // auto-repeats are ignored
-      {{S, C, Z, K}, false},          // wrong order
-      {{C, S, Z, 0, K}, false},       // a release clears the sequence
+      {{C, C, S, S, Z, K}, true},  // auto-repeats are ignored
+      {{S, C, Z, K}, false},       // wrong order
+      {{C, S, Z, 0, K}, false},    // a release clears the sequence
       {{C, S, Z, Z, Z, K}, true},
       {{C, S, Z, int(Qt::Key_A), K}, false},  // four recorded: the fifth changes nothing
       {{C, S, Z, K, 0, C, S, Z, K}, true},
@@ -97,7 +97,7 @@ TEST(AccessCode, OpensOnFourKeysInOrderOnly) {
 
 TEST(DrawLogo, PlacesThePictureByStretchAndAlignment) {
   const QSize pic(200, 100);
-  const QRect t(10, 20, 400, 300);       // target: right 410, bottom 320
+  const QRect t(10, 20, 400, 300);              // target: right 410, bottom 320
   const QRect pad(QPoint(3, 4), QPoint(5, 6));  // left 3, top 4, right 5, bottom 6
   const QRect st(7, 8, 150, 60);
   struct Case {
@@ -106,20 +106,20 @@ TEST(DrawLogo, PlacesThePictureByStretchAndAlignment) {
     QRect want;
   };
   const Case cases[] = {
-      {0, 0, st, QRect(13, 24, 200, 100)},          // natural size, top-left + padding
+      {0, 0, st, QRect(13, 24, 200, 100)},  // natural size, top-left + padding
       {1, 0, st, QRect(410 - 200 - 5, 24, 200, 100)},
       {2, 0, st, QRect(13, 320 - 100 - 6, 200, 100)},
       {3, 0, st, QRect(205, 214, 200, 100)},
-      {4, 0, st, QRect(10 + 100, 20 + 100, 200, 100)},  // centred, no padding
-      {9, 0, st, QRect(0, 0, 200, 100)},            // unknown alignment: unmoved
-      {9, 1, st, st},                               // the stretch rectangle itself
-      {0, 1, st, QRect(7 + 13, 8 + 24, 150, 60)},   // keeps its position, offsets added
-      {9, 2, st, QRect(0, 0, 120, 60)},             // 150 >= Round(60 * 2): height-bound
-      {9, 2, QRect(0, 0, 100, 60), QRect(0, 0, 100, 50)},  // width-bound
-      {9, 3, QRect(0, 0, 50, 10), QRect(0, 0, 200, 30)},   // percent of the target
+      {4, 0, st, QRect(10 + 100, 20 + 100, 200, 100)},                   // centred, no padding
+      {9, 0, st, QRect(0, 0, 200, 100)},                                 // unknown alignment: unmoved
+      {9, 1, st, st},                                                    // the stretch rectangle itself
+      {0, 1, st, QRect(7 + 13, 8 + 24, 150, 60)},                        // keeps its position, offsets added
+      {9, 2, st, QRect(0, 0, 120, 60)},                                  // 150 >= Round(60 * 2): height-bound
+      {9, 2, QRect(0, 0, 100, 60), QRect(0, 0, 100, 50)},                // width-bound
+      {9, 3, QRect(0, 0, 50, 10), QRect(0, 0, 200, 30)},                 // percent of the target
       {4, 4, QRect(0, 0, 50, 50), QRect(10 + 100, 20 + 100, 200, 100)},  // fitted into 200 x 150, centred
-      {9, 2, QRect(0, 0, 100, 0), QRect(0, 0, 200, 100)},  // zero height: unchanged
-      {9, 2, QRect(0, 0, 25, 60), QRect(0, 0, 25, 12)},    // Round(12.5) is 12, halves to even
+      {9, 2, QRect(0, 0, 100, 0), QRect(0, 0, 200, 100)},                // zero height: unchanged
+      {9, 2, QRect(0, 0, 25, 60), QRect(0, 0, 25, 12)},                  // Round(12.5) is 12, halves to even
   };
   for (const Case& c : cases)
     EXPECT_EQ(LogoRect(pic, t, c.align, c.stretch, pad, c.stretchRect), c.want)

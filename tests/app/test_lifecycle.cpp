@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "app/core/view_slots.h"
-#include "dsp/audio_player.h"
 #include "app/main_form.h"
 #include "app/splash.h"
+#include "dsp/audio_player.h"
 #include "storage/db/db_records.h"
 #include "storage/db/dbm_fb.h"
 #include "support/qt_app.h"
-#include "system_log_reader.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "system_log_reader.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
 
@@ -191,8 +191,12 @@ TEST(MainWindowLifecycle, ActivateTabShowsTheTabBehindEachMiniWindow) {
   TMainFormOptions o = rig.options(true);
   FakeMpx* mpx = nullptr;
   FakeScope* scope = nullptr;
-  o.views[size_t(TViewSlot::tbMPX)] = [&](QWidget* p, ui::ICustomZK2MainForm&) { return mpx = new FakeMpx(p); };
-  o.views[size_t(TViewSlot::tbScope)] = [&](QWidget* p, ui::ICustomZK2MainForm&) { return scope = new FakeScope(p); };
+  o.views[size_t(TViewSlot::tbMPX)] = [&](QWidget* p, ui::ICustomZK2MainForm&) {
+    return mpx = new FakeMpx(p);
+  };
+  o.views[size_t(TViewSlot::tbScope)] = [&](QWidget* p, ui::ICustomZK2MainForm&) {
+    return scope = new FakeScope(p);
+  };
   ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
   form->resize(1100, 760);
   form->show();

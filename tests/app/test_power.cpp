@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +29,13 @@ TEST(PowerEvents, AnswersByEventAndSetting) {
     bool deny;
     int answer;
   };
-  const Case cases[] = {{7, true, -1},  {8, true, -1},  {9, true, -1},  {4, true, kBroadcastQueryDeny},
-                        {0, true, kBroadcastQueryDeny}, {4, false, -1}, {7, false, -1}};
+  const Case cases[] = {{7, true, -1},
+                        {8, true, -1},
+                        {9, true, -1},
+                        {4, true, kBroadcastQueryDeny},
+                        {0, true, kBroadcastQueryDeny},
+                        {4, false, -1},
+                        {7, false, -1}};
   for (const Case& c : cases) EXPECT_EQ(PowerAnswer(c.event, c.deny), c.answer) << c.event << c.deny;
 }
 
@@ -65,7 +69,8 @@ struct MockLogind {
       ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8().constData(), 1);
       std::freopen("/dev/null", "w", stdout);
       std::freopen("/dev/null", "w", stderr);
-      ::execl("/usr/bin/python3", "python3", "-m", "dbusmock", "--template", "logind", static_cast<char*>(nullptr));
+      ::execl("/usr/bin/python3", "python3", "-m", "dbusmock", "--template", "logind",
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }
@@ -100,7 +105,8 @@ std::vector<Inhibitor> ListInhibitors(QDBusConnection bus) {
   while (!arg.atEnd()) {
     Inhibitor i;
     arg.beginStructure();
-    arg >> std::get<0>(i) >> std::get<1>(i) >> std::get<2>(i) >> std::get<3>(i) >> std::get<4>(i) >> std::get<5>(i);
+    arg >> std::get<0>(i) >> std::get<1>(i) >> std::get<2>(i) >> std::get<3>(i) >> std::get<4>(i) >>
+        std::get<5>(i);
     arg.endStructure();
     out.push_back(i);
   }
@@ -143,9 +149,9 @@ TEST(PowerEvents, InhibitorHeldWhileDeniedAndPrepareForSleepLogged) {
 
   // A suspend while denied: logged, no disconnect.
   QDBusMessage suspend = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
-                                                     "org.freedesktop.DBus.Mock", "EmitSignal");
+                                                        "org.freedesktop.DBus.Mock", "EmitSignal");
   suspend << QString("org.freedesktop.login1.Manager") << QString("PrepareForSleep") << QString("b")
-       << QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(true))});
+          << QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(true))});
   ASSERT_EQ(probe.call(suspend).type(), QDBusMessage::ReplyMessage);
   Settle(300);
   EXPECT_EQ(log, (std::vector<std::string>{"PowerBroadcast:4"}));
@@ -163,8 +169,8 @@ TEST(PowerEvents, InhibitorHeldWhileDeniedAndPrepareForSleepLogged) {
   probe.call(resume);
   probe.call(suspend);
   Settle(300);
-  EXPECT_EQ(log, (std::vector<std::string>{"PowerBroadcast:7", "Disconnect by PowerBroadcast:7", "PowerBroadcast:4",
-                                           "Disconnect by PowerBroadcast:4"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"PowerBroadcast:7", "Disconnect by PowerBroadcast:7",
+                                           "PowerBroadcast:4", "Disconnect by PowerBroadcast:4"}));
 }
 
 TEST(PowerEvents, ARefusedInhibitorIsLoggedOnce) {

@@ -65,7 +65,8 @@ TEST(Program, RunsOnTheSimulatedReceiverAndLogsTheSession) {
   watchdog.start(40000);
   const int rc = RunProgram(app, o);
   const auto closeMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closeAt).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closeAt)
+          .count();
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(started);
   ASSERT_TRUE(ready);

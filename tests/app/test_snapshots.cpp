@@ -61,8 +61,8 @@ TEST(Snapshots, MainWindowPagesDebugPanelAndAlertPanel) {
     pages->setCurrentIndex(i);
     QApplication::processEvents();
     EXPECT_EQ(f.findChild<QWidget*>("MainScrollBox")->isVisible(), i == 0) << i;
-    zk::test::saveSnapshot(f, "app", "main_page_" + std::to_string(i) + "_" +
-                                         pages->widget(i)->objectName().toStdString());
+    zk::test::saveSnapshot(
+        f, "app", "main_page_" + std::to_string(i) + "_" + pages->widget(i)->objectName().toStdString());
   }
   pages->setCurrentIndex(0);
 

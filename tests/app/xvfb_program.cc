@@ -48,7 +48,8 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   int status = 0;
   while (std::chrono::steady_clock::now() < until) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::this_thread::sleep_for(20ms);
   }
   ::kill(-pid, SIGKILL);
@@ -106,7 +107,9 @@ struct XServer {
       WaitExit(xvfb, 3s);
     }
   }
-  std::string x(const std::string& args) const { return Run("DISPLAY=" + display + " " + args + " 2>/dev/null"); }
+  std::string x(const std::string& args) const {
+    return Run("DISPLAY=" + display + " " + args + " 2>/dev/null");
+  }
 };
 
 // Pixels that differ between two pictures of the same place.
@@ -147,7 +150,8 @@ TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
   x.x("xdotool keydown ctrl keydown shift keydown z keydown k keyup k keyup z keyup shift keyup ctrl");
   std::this_thread::sleep_for(500ms);
   x.x("import -window " + wid + " -crop 500x300+20+60 +repage '" + after.string() + "'");
-  x.x("import -window root '" + (fs::path(ZK_BINARY_DIR) / "snapshots" / "app" / "xvfb_debug_panel.png").string() + "'");
+  x.x("import -window root '" +
+      (fs::path(ZK_BINARY_DIR) / "snapshots" / "app" / "xvfb_debug_panel.png").string() + "'");
   EXPECT_GT(Differing(x, before, after), 5000);
 
   // Minimised, then a second copy: it ends at once and the window is back.

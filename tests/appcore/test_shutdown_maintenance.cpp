@@ -20,7 +20,7 @@ TEST(ShutdownMaintenance, ACleanIsDueAfterWholeDays) {
     bool due;
   };
   const Case cases[] = {
-      {true, 7, 6.99, false}, {true, 7, 7.0, true}, {true, 7, 30.5, true},
+      {true, 7, 6.99, false},  {true, 7, 7.0, true}, {true, 7, 30.5, true},
       {false, 7, 30.0, false}, {true, 0, 0.0, true}, {true, 1, 0.5, false},
   };
   for (const Case& c : cases) {
@@ -42,8 +42,8 @@ class MaintDb : public FakeDb {
   std::vector<int> archivedLists;
   int olderThan = -1;
 
-  void ArchieveRecords(std::span<const int> lists, int older, double, bool zip, bool del, const db::TNotifyEvent& p,
-                       const TConfigData* cfg) override {
+  void ArchieveRecords(std::span<const int> lists, int older, double, bool zip, bool del,
+                       const db::TNotifyEvent& p, const TConfigData* cfg) override {
     j_.push_back("archive");
     archivedLists.assign(lists.begin(), lists.end());
     olderThan = older;
@@ -86,8 +86,9 @@ TEST(ShutdownMaintenance, ADueCleanBacksUpThenRestoresFromThatFile) {
   cfg.MAINT_ArchDays = 30;
   cfg.MAINT_DoBackup = false;  // a due clean backs up anyway
   const auto res = r.go(cfg, true);
-  EXPECT_EQ(r.j, (Journal{"step Archiving Outdated Logs", "archive", "stop", "step Backup Data Modules", "backup",
-                          "stop", "step Clean Data Modules", "restore /data/backup/zk2_1.fbk keep", "stop"}));
+  EXPECT_EQ(r.j,
+            (Journal{"step Archiving Outdated Logs", "archive", "stop", "step Backup Data Modules", "backup",
+                     "stop", "step Clean Data Modules", "restore /data/backup/zk2_1.fbk keep", "stop"}));
   EXPECT_EQ(r.db.archivedLists, (std::vector<int>{1, 8, 6, 7, 11, 12}));
   EXPECT_EQ(r.db.olderThan, 30);
   EXPECT_TRUE(res.archived && res.restored);
