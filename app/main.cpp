@@ -1,8 +1,9 @@
 #include <QApplication>
 
-#include "app/start_window.h"
+#include "app/program.h"
 
 int main(int argc, char** argv) {
+  zk::app::BlockTerminationSignals();
   QApplication app(argc, argv);
-  return zk::app::runProgram(app);
+  return zk::app::RunProgram(app);
 }

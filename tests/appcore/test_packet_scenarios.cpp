@@ -236,9 +236,11 @@ TEST(PacketScenario, FieldChangesNeedBothSwitchesAndTheirOwnBox) {
     // Each logged field change has its own box ticked.
     const std::map<int32_t, uint32_t> box = {{4098, 16}, {4099, 2}, {4100, 32},
                                              {4101, 4},  {4102, 8}, {4109, 512}};
-    for (const auto& c : rig.db.changes)
-      if (auto it = box.find(c.DCID); it != box.end())
+    for (const auto& c : rig.db.changes) {
+      if (auto it = box.find(c.DCID); it != box.end()) {
         EXPECT_TRUE(k.logged && (k.masks & it->second)) << c.DCID;
+      }
+    }
   }
 }
 
@@ -313,7 +315,9 @@ TEST(PacketScenario, SeekReportsStopTheSeek) {
     ASSERT_FALSE(q.empty());
     EXPECT_EQ(q[0], "op 0x26");
     EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq == 10110, k.tunes);
-    if (k.log) EXPECT_EQ(rig.changeTexts().back(), k.log);
+    if (k.log) {
+      EXPECT_EQ(rig.changeTexts().back(), k.log);
+    }
   }
 }
 

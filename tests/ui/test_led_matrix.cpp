@@ -206,7 +206,9 @@ TEST(LedScale, LabelsThatWouldOverlapAreLeftOutWithTheirTicks) {
   EXPECT_EQ(Texts(v), (std::vector<std::string>{"0 dB", "15", "50", "100 dB"}));
   for (const auto& it : v) {
     EXPECT_TRUE(it.HasTick);
-    if (it.Text == "15" || it.Text == "50") EXPECT_EQ(it.Y1, it.TextY + 5);  // centred on the tick
+    if (it.Text == "15" || it.Text == "50") {
+      EXPECT_EQ(it.Y1, it.TextY + 5);  // centred on the tick
+    }
   }
   // Labels stay within the control (the top one may lose its gutter row)
   // and none overlaps another.

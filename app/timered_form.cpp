@@ -1,0 +1,101 @@
+#include "app/timered_form.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace zk::app {
+
+TTimeredForm::TTimeredForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("TmrForm");
+  setWindowTitle("Error");
+  lbInfo_ = new QLabel(this);
+  lbInfo_->setObjectName("lbInfo");
+  lbInfo_->setWordWrap(true);
+  lbInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lbInfo_->setContentsMargins(8, 8, 8, 8);
+  lbInfo_->setMinimumWidth(360);
+  auto* panel = new QWidget(this);
+  panel->setObjectName("Panel1");
+  btnOK_ = new QPushButton("OK", panel);
+  btnOK_->setObjectName("btnOK");
+  btnOK_->setDefault(true);
+  btnPause_ = new QPushButton("Pause", panel);
+  btnPause_->setObjectName("btnPause");
+  btnFW_ = new QPushButton("Firmware Update", panel);
+  btnFW_->setObjectName("btnFW");
+  auto* row = new QHBoxLayout(panel);
+  row->addStretch(1);
+  row->addWidget(btnFW_);
+  row->addWidget(btnPause_);
+  row->addWidget(btnOK_);
+  auto* col = new QVBoxLayout(this);
+  col->addWidget(lbInfo_, 1);
+  col->addWidget(panel);
+  col->setSizeConstraint(QLayout::SetFixedSize);  // sized to its contents
+
+  timer1_.setInterval(1000);
+  connect(&timer1_, &QTimer::timeout, this, [this] { Tick(); });
+  connect(btnOK_, &QPushButton::clicked, this, [this] { done(kModalOK); });
+  connect(btnFW_, &QPushButton::clicked, this, [this] { done(kModalYes); });
+  connect(btnPause_, &QPushButton::clicked, this, [this] {
+    model_.Pause();
+    timer1_.stop();
+    sync();
+  });
+}
+
+void TTimeredForm::sync() {
+  setWindowTitle(QString::fromStdString(model_.Caption()));
+  QString label = QString::fromStdString(model_.Label());
+  label.replace("\r\n", "\n");
+  if (label.endsWith('\n')) label.chop(1);
+  lbInfo_->setText(label);
+  btnOK_->setText(QString::fromStdString(model_.OkCaption()));
+  adjustSize();
+}
+
+void TTimeredForm::DoShow(const std::string& caption, int32_t secondsCountdown, int32_t textId,
+                          const std::string& text) {
+  const bool wasShown = model_.Visible();
+  model_.DoShow(caption, secondsCountdown, textId, text);
+  if (!wasShown) timer1_.stop();  // starts with the window
+  sync();
+}
+
+void TTimeredForm::ShowMessage(const std::string& textId, const std::string& text) {
+  auto [it, added] = textIds_.emplace(textId, 0);
+  if (added) it->second = 100000 + static_cast<int32_t>(textIds_.size());
+  DoShow("Error", 20, it->second, text);
+  if (model_.BeginShow()) {
+    if (model_.TimerEnabled()) timer1_.start();
+    sync();
+    show();
+  }
+}
+
+int32_t TTimeredForm::ShowModal() {
+  if (!model_.BeginShow()) return kModalNone;
+  if (model_.TimerEnabled()) timer1_.start();
+  sync();
+  exec();
+  return model_.ModalResult();
+}
+
+void TTimeredForm::Tick() {
+  model_.TimerTick();
+  if (!model_.Visible()) {
+    done(model_.ModalResult());
+    return;
+  }
+  sync();
+}
+
+void TTimeredForm::done(int r) {
+  // Closing by the title bar or Escape counts as OK.
+  if (model_.Visible()) model_.CloseWith(r == QDialog::Rejected ? kModalOK : r);
+  timer1_.stop();
+  sync();
+  QDialog::done(r);
+}
+
+}  // namespace zk::app

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/core/view_slots.h"
+#include "app/main_form.h"
+#include "app/splash.h"
+#include "dsp/audio_player.h"
+#include "storage/db/db_records.h"
+#include "storage/db/dbm_fb.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "support/temp_dir.h"
+#include "system_log_reader.h"
+#include "ui/frames/sub_form.h"
+#include "ui/frames/view_roles.h"
+
+namespace {
+
+using namespace zk;
+using namespace zk::app;
+
+// A tab or mini view that only says when it is made, hears a broadcast and ends.
+class FakeView : public ui::TZK2SubForm {
+ public:
+  FakeView(QWidget* parent, std::string name, std::vector<std::string>& log)
+      : ui::TZK2SubForm(parent), name_(std::move(name)), log_(log) {
+    setObjectName(QString::fromStdString(name_));
+    auto* l = new QLabel(QString::fromStdString(name_), this);
+    l->move(4, 4);
+  }
+  void AlertForm(TAlertFlagSet flags, int32_t&, bool) override {
+    log_.push_back("alert " + name_ + " " + std::to_string(flags.bits()));
+  }
+  void CleanUp() override { log_.push_back("cleanup " + name_); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+struct Rig {
+  zk::test::TempDir dir;
+  std::vector<std::string> log;
+  std::vector<QString> errors;
+
+  TMainFormOptions options(bool withViews) {
+    TMainFormOptions o;
+    o.dataFolder = dir.path();
+    o.connectDevice = false;
+    o.trace = [this](const std::string& s) { log.push_back(s); };
+    o.errorBox = [this](const QString&, const QString& text) { errors.push_back(text); };
+    if (withViews)
+      for (int i = 0; i < kViewSlotCount; ++i) {
+        const auto slot = static_cast<TViewSlot>(i);
+        o.views[static_cast<size_t>(i)] = [this, slot](QWidget* parent, ui::ICustomZK2MainForm&) -> QWidget* {
+          return new FakeView(parent, std::string(ViewSlotName(slot)), log);
+        };
+      }
+    return o;
+  }
+  // The entries of the log that start with prefix, without it.
+  std::vector<std::string> with(const std::string& prefix) const {
+    std::vector<std::string> r;
+    for (const auto& s : log)
+      if (s.rfind(prefix, 0) == 0) r.push_back(s.substr(prefix.size()));
+    return r;
+  }
+};
+
+std::vector<std::string> Names(auto const& list) {
+  std::vector<std::string> r;
+  for (auto s : list) r.emplace_back(ViewSlotName(s));
+  return r;
+}
+
+std::vector<std::string> MiniNames() {
+  std::vector<std::string> r;
+  for (const auto& m : kMiniCreationOrder) r.emplace_back(ViewSlotName(m.slot));
+  return r;
+}
+
+std::vector<std::string> TabNames() {
+  std::vector<std::string> r;
+  for (const auto& t : kTabCreationOrder) r.emplace_back(ViewSlotName(t.slot));
+  return r;
+}
+
+TEST(MainWindowLifecycle, CreatesBroadcastsAndFreesViewsInTheFixedOrders) {
+  zk::test::qtApp();
+  Rig rig;
+  {
+    ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(rig.options(true)));
+    ASSERT_TRUE(form->Compatible());
+    // Every mini window first, then the tabs, each in its table's order.
+    std::vector<std::string> want = MiniNames();
+    for (auto& t : TabNames()) want.push_back(t);
+    EXPECT_EQ(rig.with("create "), want);
+    // Init's one broadcast asks every view to show its settings, tabs first.
+    const auto alerts = rig.with("alert ");
+    ASSERT_EQ(alerts.size(), kAlertBroadcastOrder.size());
+    for (size_t i = 0; i < alerts.size(); ++i)
+      EXPECT_EQ(alerts[i].substr(0, alerts[i].find(' ')), ViewSlotName(kAlertBroadcastOrder[i]));
+    rig.log.clear();
+    form->PostInit();
+    // The last broadcast of PostInit holds every view disabled until the device is ready.
+    const auto post = rig.with("alert ");
+    ASSERT_GE(post.size(), kAlertBroadcastOrder.size());
+    const std::string disabled = " " + std::to_string(TAlertFlagSet{afgGlobalDisable}.bits());
+    for (size_t i = 0; i < kAlertBroadcastOrder.size(); ++i)
+      EXPECT_EQ(post[post.size() - kAlertBroadcastOrder.size() + i],
+                std::string(ViewSlotName(kAlertBroadcastOrder[i])) + disabled);
+    rig.log.clear();
+  }
+  // The fourteen tabs go in the shutdown order; the rest follow, the
+  // watermark tab among them, before the database closes.
+  const auto freed = rig.with("free ");
+  ASSERT_GE(freed.size(), kTabShutdownOrder.size());
+  EXPECT_EQ(std::vector<std::string>(freed.begin(), freed.begin() + kTabShutdownOrder.size()),
+            Names(kTabShutdownOrder));
+  const auto cleaned = rig.with("cleanup ");
+  EXPECT_EQ(cleaned.size(), static_cast<size_t>(kViewSlotCount));
+  // The collect broadcast, then the tabs go, then the data modules, then the database.
+  auto pos = [&](const std::string& s) {
+    return std::find(rig.log.begin(), rig.log.end(), s) - rig.log.begin();
+  };
+  EXPECT_LT(pos("Store Settings"), pos("Unload Layout"));
+  EXPECT_LT(pos("Unload Layout"), pos("Close Data Modules"));
+  EXPECT_LT(pos("Close Data Modules"), pos("Close Database"));
+}
+
+TEST(MainWindowLifecycle, FirstStartOnAnEmptyDatabaseLogsStartAndCloseAndKeepsTheSettings) {
+  zk::test::qtApp();
+  Rig rig;
+  const auto before = NowLocal();
+  {
+    ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(rig.options(false)));
+    ASSERT_TRUE(form->Compatible());
+    EXPECT_TRUE(rig.errors.empty());
+    // A first start takes the defaults and starts the clean interval now.
+    EXPECT_GE(form->Core()->_AppConfig.MAINT_LastClean, before - 1.0 / 86400);
+    EXPECT_EQ(form->windowTitle().toStdString(), std::string("Zentrik 2 - ") + "Example Measurement Systems");
+    EXPECT_EQ(form->Pages()->count(), 15);
+    EXPECT_EQ(form->StatusBar()->PanelCount(), 7);
+    EXPECT_EQ(form->StatusBar()->PanelText(1), "00:00:00");
+    EXPECT_EQ(form->StatusBar()->PanelText(6), "Cal: ??");
+    form->PostInit();
+  }
+  const auto texts = zk::test::SystemLogTexts(rig.dir.path() / "conf" / "zk2.fdb");
+  if (texts) {
+    ASSERT_GE(texts->size(), 3u);
+    EXPECT_EQ(texts->front(), "Program Started");
+    EXPECT_EQ(texts->at(1), "Settings Populated");
+    EXPECT_EQ(texts->back(), "Program Closed");
+  }
+  db::TDBMFB check(rig.dir.path());
+  check.OpenDB();
+  ASSERT_TRUE(check.Compatible());
+  // The settings records were written at their exact sizes and the meter
+  // definitions stored, so the next start reads them back.
+  EXPECT_FALSE(check.ReadList(db::LIST_VISUALVALUES, nullptr).empty());
+  check.CloseDB();
+}
+
+}  // namespace
+
+namespace {
+
+class FakeMpx : public ui::TZK2SubForm, public ui::ISubPageHost {
+ public:
+  using ui::TZK2SubForm::TZK2SubForm;
+  void ShowSubPage(const QString& p) override { shown = p; }
+  QString shown;
+};
+class FakeScope : public ui::TZK2SubForm, public ui::IScopeSource {
+ public:
+  using ui::TZK2SubForm::TZK2SubForm;
+  void SetScopeSource(int32_t s) override { source = s; }
+  int32_t source = -1;
+};
+
+TEST(MainWindowLifecycle, ActivateTabShowsTheTabBehindEachMiniWindow) {
+  zk::test::qtApp();
+  Rig rig;
+  TMainFormOptions o = rig.options(true);
+  FakeMpx* mpx = nullptr;
+  FakeScope* scope = nullptr;
+  o.views[size_t(TViewSlot::tbMPX)] = [&](QWidget* p, ui::ICustomZK2MainForm&) {
+    return mpx = new FakeMpx(p);
+  };
+  o.views[size_t(TViewSlot::tbScope)] = [&](QWidget* p, ui::ICustomZK2MainForm&) {
+    return scope = new FakeScope(p);
+  };
+  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
+  form->resize(1100, 760);
+  form->show();
+  auto* box = form->findChild<QWidget*>("MainScrollBox");
+  for (const TActivateTab& row : kActivateTabTable) {
+    form->Pages()->setCurrentIndex(0);
+    form->ActivateTab(form->ViewOf(row.mini));
+    EXPECT_EQ(form->Pages()->currentWidget()->objectName().toStdString(), row.page) << ViewSlotName(row.mini);
+    EXPECT_FALSE(box->isVisible());
+    if (!row.subPage.empty()) {
+      EXPECT_EQ(mpx->shown.toStdString(), row.subPage);
+    }
+    if (row.scopeSource >= 0) {
+      EXPECT_EQ(scope->source, row.scopeSource);
+    }
+  }
+  // Something that is no mini window changes no page, but the surface follows the page.
+  form->Pages()->setCurrentIndex(0);
+  box->hide();
+  form->ActivateTab(form->ViewOf(TViewSlot::tbMain));
+  form->ActivateTab(nullptr);
+  EXPECT_EQ(form->Pages()->currentIndex(), 0);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(form->ActiveTab(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class FakeStrip : public ui::TZK2SubForm, public ui::ITunerStrip {
+ public:
+  using ui::TZK2SubForm::TZK2SubForm;
+  void SetQuality(int32_t v) override { quality = v; }
+  int32_t GetStereo() override { return stereo; }
+  void SetStereo(int32_t v) override { stereo = v; }
+  void SetSoundDevices(const QStringList& n) override { devices = n; }
+  void BlinkRecordButton() override { ++blinks; }
+  void SetReplayReader(replay::TReplayStreamReader*) override {}
+  void SetReplayTrackBar(uint32_t) override {}
+  void SetReplayPositionLabel(const QString& t) override { label = t; }
+  void StopPlay() override { ++stops; }
+  void PausePlay() override {}
+  void DoStopReplay() override {}
+  int32_t quality = -1, stereo = 0;
+  int blinks = 0, stops = 0;
+  QStringList devices;
+  QString label;
+};
+
+TEST(MainWindowLifecycle, TheTunerStripGetsTheSoundDevicesAndTheReadOuts) {
+  zk::test::qtApp();
+  Rig rig;
+  TMainFormOptions o = rig.options(false);
+  FakeStrip* strip = nullptr;
+  o.views[size_t(TViewSlot::tbControl)] = [&](QWidget* p, ui::ICustomZK2MainForm&) {
+    return strip = new FakeStrip(p);
+  };
+  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->parentWidget()->objectName(), "pnControl");
+  form->PostInit();
+  EXPECT_EQ(strip->devices.size(), form->Player()->DeviceCount());
+  EXPECT_FALSE(strip->devices.isEmpty());
+  form->SetQuality(57.9);  // the strip shows the whole part
+  EXPECT_EQ(strip->quality, 57);
+  form->SetStereo(2);
+  EXPECT_EQ(form->GetStereo(), 2);
+  form->BlinkRecordButton();
+  form->SetReplayPositionLabel("00:01:02");
+  EXPECT_EQ(strip->blinks, 1);
+  EXPECT_EQ(strip->label, "00:01:02");
+}
+
+}  // namespace

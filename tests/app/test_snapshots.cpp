@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "app/logo.h"
+#include "app/main_form.h"
+#include "app/splash.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace zk;
+using namespace zk::app;
+
+struct Window {
+  zk::test::TempDir dir;
+  ui::FormPtr<TMainForm> form;
+  explicit Window(TSplash* splash = nullptr) {
+    TMainFormOptions o;
+    o.dataFolder = dir.path();
+    o.connectDevice = false;
+    o.splash = splash;
+    o.errorBox = [](const QString&, const QString&) {};
+    form.reset(ui::makeForm<TMainForm>(std::move(o)));
+    form->resize(1100, 760);
+    form->PostInit();
+    QApplication::processEvents();
+  }
+};
+
+TEST(Snapshots, MainWindowPagesDebugPanelAndAlertPanel) {
+  zk::test::qtApp();
+  Window w;
+  TMainForm& f = *w.form;
+  f.SetStatusPanelText(2, "FW: 1.4.2");
+  f.SetStatusPanelText(3, "SN: ZK2-000123");
+  f.SetStatusPanelText(6, "!color:0000FFCal: DEFAULT");
+  // The debug panel opens on the access code only.
+  EXPECT_FALSE(f.DebugPanel()->isVisible());
+  for (int k : {int(Qt::Key_Control), int(Qt::Key_Shift), int(Qt::Key_Z)}) f.AccessKeyDown(k);
+  EXPECT_FALSE(f.DebugPanel()->isVisible());
+  f.AccessKeyDown(Qt::Key_K);
+  EXPECT_TRUE(f.DebugPanel()->isVisible());
+  f.ShowDebugRows({{"CONN.BUFF", "Used=007, Mem=2048[2.0 k], Free=003, Discarded=000"},
+                   {"PACKETS", "1234"},
+                   {"DSRA.PLAY", "128000 (1.00 sec)"}});
+  EXPECT_EQ(f.DebugPanel()->findChild<QTableWidget*>("VLE1")->rowCount(), 3);
+  zk::test::saveSnapshot(f, "app", "main_compact_debug");
+  f.AccessKeyUp();
+  f.DebugPanel()->findChild<QWidget*>("Button1")->setProperty("visible", true);
+  QMetaObject::invokeMethod(f.DebugPanel()->findChild<QObject*>("Button1"), "click");
+  EXPECT_FALSE(f.DebugPanel()->isVisible());
+
+  QTabWidget* pages = f.Pages();
+  for (int i = 0; i < pages->count(); ++i) {
+    pages->setCurrentIndex(i);
+    QApplication::processEvents();
+    EXPECT_EQ(f.findChild<QWidget*>("MainScrollBox")->isVisible(), i == 0) << i;
+    zk::test::saveSnapshot(
+        f, "app", "main_page_" + std::to_string(i) + "_" + pages->widget(i)->objectName().toStdString());
+  }
+  pages->setCurrentIndex(0);
+
+  // The alert panel: centred, blinking in both colours.
+  f.SetAlertPanel("RF Level is too LOW!", true);
+  QLabel* alert = f.AlertPanel();
+  f.AlertTick(QPoint(-1000, -1000));
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_EQ(alert->pos(), QPoint((f.width() - 350) / 2, (f.height() - 150) / 2));
+  zk::test::saveSnapshot(f, "app", "alert_red");
+  f.AlertTick(QPoint(-1000, -1000));
+  zk::test::saveSnapshot(f, "app", "alert_yellow");
+  // A pointer resting on the panel hides it four ticks of five.
+  const QPoint inside = alert->mapToGlobal(QPoint(10, 10));
+  int shown = 0;
+  for (int i = 0; i < 5; ++i) {
+    f.AlertTick(inside);
+    shown += alert->isVisible();
+  }
+  EXPECT_EQ(shown, 1);
+  f.SetAlertPanel("", false);
+  EXPECT_FALSE(alert->isVisible());
+}
+
+TEST(Snapshots, SplashWithProgressAndTheAboutBox) {
+  zk::test::qtApp();
+  TSplash s;
+  s.CreateSplash(AboutPicture());
+  s.SetText("Open Modules");
+  s.SetY(240);
+  s.AddBottomLabel("Software Version: 1.0.0.0 x64", 300);
+  s.SetProgressText(" [Database]");
+  for (int i = 0; i < 40; ++i) s.DoProgress(1, false);
+  zk::test::saveSnapshot(s, "app", "splash_progress");
+  for (int i = 0; i < 60; ++i) s.DoProgress(1, false);
+  EXPECT_EQ(s.Progress(), 0);  // wraps at 100
+  s.SetText("");
+  s.StopProgress();
+  EXPECT_FALSE(s.ProgressVisible());
+  EXPECT_TRUE(s.ProgressText().isEmpty());
+
+  Window w;
+  QDialog* about = w.form->AboutBox();
+  EXPECT_EQ(about, w.form->AboutBox());  // built once
+  auto* version = about->findChild<QLabel*>("lbVersion");
+  auto* address = about->findChild<QLabel*>("lbAddress");
+  auto* ok = about->findChild<QWidget*>("btnOK");
+  ASSERT_TRUE(version && address && ok);
+  // Rows stack upwards from the bottom: the version on top, the address last.
+  EXPECT_LT(version->y(), address->y());
+  EXPECT_EQ(address->y() + address->height(), about->height() - 15);
+  EXPECT_EQ(ok->x() + ok->width(), about->width() - 15);
+  EXPECT_EQ(about->findChild<QLabel*>("lbWebLink")->y(), about->findChild<QLabel*>("lbWeb")->y());
+  zk::test::saveSnapshot(*about, "app", "about_box");
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The program under a real X server with a window manager: the access code
+// typed with xdotool opens the debug panel, a second copy brings the
+// minimised window back, and Alt+F4 ends it with exit code 0 and the session
+// in the system log. Skipped where Xvfb, openbox or xdotool is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "system_log_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool OnPath(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::freopen(log.c_str(), "w", stderr);
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(20ms);
+  }
+  ::kill(-pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+std::string Run(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+struct XServer {
+  zk::test::TempDir dir;
+  std::string display;
+  pid_t xvfb = -1, wm = -1;
+
+  XServer() {
+    // Xvfb writes the display number it chose to the pipe given by -displayfd.
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    xvfb = ::fork();
+    if (xvfb == 0) {
+      ::close(fds[0]);
+      ::setpgid(0, 0);
+      std::freopen("/dev/null", "w", stderr);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[32] = {};
+    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    if (n <= 0) return;
+    display = ":" + std::string(buf, static_cast<size_t>(n));
+    while (!display.empty() && display.back() == '\n') display.pop_back();
+    wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display}, dir.path() / "openbox.log");
+    std::this_thread::sleep_for(800ms);
+  }
+  ~XServer() {
+    if (wm > 0) {
+      ::kill(-wm, SIGTERM);
+      WaitExit(wm, 3s);
+    }
+    if (xvfb > 0) {
+      ::kill(-xvfb, SIGTERM);
+      WaitExit(xvfb, 3s);
+    }
+  }
+  std::string x(const std::string& args) const {
+    return Run("DISPLAY=" + display + " " + args + " 2>/dev/null");
+  }
+};
+
+// Pixels that differ between two pictures of the same place.
+long Differing(const XServer& x, const fs::path& a, const fs::path& b) {
+  const std::string out = Run("compare -metric AE '" + a.string() + "' '" + b.string() + "' null: 2>&1");
+  try {
+    return std::stol(out);
+  } catch (...) {
+    return -1;
+  }
+  (void)x;
+}
+
+TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_FALSE(x.display.empty());
+
+  // A fresh folder with the program: its database goes beside it.
+  const fs::path home = x.dir.path() / "zk";
+  const fs::path runtime = x.dir.path() / "runtime";
+  fs::create_directories(home);
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  fs::copy_file(fs::path(ZK_BINARY_DIR) / "app" / "zk2", home / "zk2");
+  const std::vector<std::string> env = {"DISPLAY=" + x.display, "XDG_RUNTIME_DIR=" + runtime.string(),
+                                        "QT_QPA_PLATFORM=xcb"};
+  const pid_t first = Spawn({(home / "zk2").string()}, env, x.dir.path() / "first.log");
+  const std::string wid = x.x("xdotool search --sync --onlyvisible --name 'Zentrik 2 - '");
+  ASSERT_FALSE(wid.empty());
+  std::this_thread::sleep_for(1500ms);
+
+  // Ctrl, Shift, Z, K held down in that order open the debug panel.
+  x.x("xdotool windowactivate --sync " + wid);
+  const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
+  x.x("import -window " + wid + " -crop 500x300+20+60 +repage '" + before.string() + "'");
+  x.x("xdotool keydown ctrl keydown shift keydown z keydown k keyup k keyup z keyup shift keyup ctrl");
+  std::this_thread::sleep_for(500ms);
+  x.x("import -window " + wid + " -crop 500x300+20+60 +repage '" + after.string() + "'");
+  x.x("import -window root '" +
+      (fs::path(ZK_BINARY_DIR) / "snapshots" / "app" / "xvfb_debug_panel.png").string() + "'");
+  EXPECT_GT(Differing(x, before, after), 5000);
+
+  // Minimised, then a second copy: it ends at once and the window is back.
+  x.x("xdotool windowminimize --sync " + wid);
+  EXPECT_TRUE(x.x("xdotool search --onlyvisible --name 'Zentrik 2 - '").empty());
+  const pid_t second = Spawn({(home / "zk2").string()}, env, x.dir.path() / "second.log");
+  EXPECT_EQ(WaitExit(second, 5s), 0);
+  std::string again;
+  for (int i = 0; i < 50 && again.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    again = x.x("xdotool search --onlyvisible --name 'Zentrik 2 - '");
+  }
+  EXPECT_EQ(again, wid);
+
+  // Alt+F4 closes it through the window manager, as a user would.
+  x.x("xdotool windowactivate --sync " + wid);
+  x.x("xdotool key --clearmodifiers alt+F4");
+  EXPECT_EQ(WaitExit(first, 30s), 0);
+
+  const auto texts = zk::test::SystemLogTexts(home / "conf" / "zk2.fdb");
+  if (texts) {
+    std::string all;
+    for (const auto& t : *texts) all += t + "\n";
+    ASSERT_GE(texts->size(), 3u) << all;
+    EXPECT_EQ(texts->front(), "Program Started") << all;
+    EXPECT_NE(all.find("Device Connected\n"), std::string::npos) << all;
+    EXPECT_EQ(texts->back(), "Program Closed") << all;
+  }
+}
+
+}  // namespace
