@@ -34,6 +34,8 @@ class CountingSeries final : public chart::ISeries {
   int tag() const override { return tag_; }
   bool active() const override { return true; }
   size_t count() const override { return xs.size(); }
+  double xValue(size_t i) const override { return xs[i]; }
+  double yValue(size_t i) const override { return ys[i]; }
   void clear() override { xs.clear(), ys.clear(); }
   void beginUpdate() override {}
   void endUpdate() override {}

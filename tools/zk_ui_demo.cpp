@@ -6,10 +6,13 @@
 //              [--snapshot FILE] [--quit-on-eof] [--range-selector]
 //
 // --print-geometry  prints the display, every window's bounds at start and
-//                   after each move or resize ("geometry NAME X Y W H")
+//                   after each move or resize ("geometry NAME X Y W H"); with
+//                   --receiver also the chart's plot and each user zoom or
+//                   cursor drag ("chart ...")
 // --receiver        runs the simulated receiver chain, 10 ms of its virtual
-//                   time per GUI timer tick, into a sample view (sub-id 1)
-//                   and a statistics view (sub-id 2)
+//                   time per GUI timer tick, into a sample view (sub-id 1),
+//                   a statistics view (sub-id 2) and a chart of the last 60 s
+//                   of MPX deviation with a zoom panel
 // --fast            ticks as fast as the machine allows
 // --quit-after MS   quits after MS ms (of the receiver's time with --receiver)
 // --snapshot FILE   saves a picture of the surface when quitting
@@ -23,12 +26,17 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
 #include <cstdio>
@@ -36,8 +44,12 @@
 #include <memory>
 #include <string>
 
+#include "data/signal/signal.h"
 #include "link/host_chain.h"
 #include "tool_args.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/chart/comm_inter.h"
+#include "ui/control_walk.h"
 #include "ui/controls/range_selector.h"
 #include "ui/frames/sub_smdi_form.h"
 #include "ui/smdi/layout_surface.h"
@@ -147,6 +159,108 @@ class StatProbe : public ThrottledView {
   TDataBuffer mpx_{}, loud_{};
 };
 
+// Sub-id 2 into a chart: the peak deviation of every 10 ms (MPX input,
+// 1.0 = 75 kHz) over the last 60 s, kept by a signal model and fitted by
+// the zoom panel.
+class DeviationChart : public ThrottledView {
+ public:
+  static constexpr double kSpanDays = 60.0 / 86400.0;
+  static constexpr int kTag = 1;
+
+  explicit DeviationChart(QWidget* surface) : ThrottledView(surface), signal_(100) {
+    signal_.History().SetMaxDuration(kSpanDays);
+    signal_.SetPredefinedBounds({0, kSpanDays, 0, 100});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    chart_ = new ChartWidget(this);
+    chart_->setObjectName("DeviationChart");
+    chart_->bottomAxis().setDateTimeFormat("hh:nn:ss");
+    chart_->bottomAxis().setIncrement(10.0 / 86400.0);
+    chart_->leftAxis().setTitle("Deviation [kHz]");
+    chart_->leftAxis().setMinMax(0, 100);
+    QFont f = chart_->font();
+    f.setPointSize(8);
+    chart_->setChartFont(f);
+    series_ = &chart_->addSeries(SeriesKind::FastLine, kTag);
+    series_->setColor(QColor(0, 0, 180));
+    cursor_ = &chart_->addCursor();
+    cursor_->setSeries(series_);
+    cursor_->setActive(false);
+    layout->addWidget(chart_, 1);
+    auto* panel = new QWidget(this);
+    panel->setObjectName("ZoomPanel");
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(2, 0, 2, 2);
+    auto* fit = new QCheckBox("Auto", panel);
+    fit->setObjectName("cbAutoFit");
+    SetTag(fit, TCommInter::kAutoFit);
+    auto* mode = new QComboBox(panel);
+    mode->setObjectName("cbZoomMode");
+    mode->addItems({"Predefined", "Extremes"});
+    mode->setCurrentIndex(1);
+    SetTag(mode, TCommInter::kZoomMode);
+    row->addWidget(fit);
+    row->addWidget(mode);
+    const char* texts[] = {"+", "o", "-"};
+    for (int t = TCommInter::kZoomIn; t <= TCommInter::kZoomOut; ++t) {
+      auto* b = new QPushButton(texts[t - TCommInter::kZoomIn], panel);
+      b->setObjectName(QStringLiteral("btnZoom%1").arg(t));
+      b->setFixedWidth(28);
+      SetTag(b, t);
+      row->addWidget(b);
+    }
+    row->addStretch(1);
+    layout->addWidget(panel);
+    inter_ = new TCommInter(chart_, panel, true, false);
+    inter_->SetSignal(&signal_);
+    setBounds();
+  }
+  ChartWidget& chart() { return *chart_; }
+  CursorTool& cursor() { return *cursor_; }
+  TCommInter& inter() { return *inter_; }
+  TCustomSignal& signal() { return signal_; }
+
+  void AddDSPStatData(const TDataBuffer& b) override {
+    if (b.Dest != dbStereoDecoderIN) return;
+    // The receiver's own time: 10 ms per packet from the first one's stamp
+    // (with --fast the wall clock runs slower than the signal).
+    if (packets_++ == 0) start_ = b.TimeStamp;
+    const double x = start_ + packets_ * 0.01 / 86400.0;
+    signal_.History().AddValue(x, 75.0 * std::max(std::fabs(double(b.VMin)), std::fabs(double(b.VMax))));
+    if (clock_.isValid() && clock_.elapsed() < MinVisualTime()) return;
+    clock_.restart();
+    refresh();
+  }
+  void refresh() {
+    const bool follow = inter_->autoFitBox() && inter_->autoFitBox()->isChecked();
+    // While auto-fit is on the chart follows the last 60 s; after a manual
+    // zoom the axes stay where the user put them.
+    signal_.History().ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmMaximum, *chart_, true, kTag,
+                                   follow ? kSpanDays : 0);
+    if (follow) {
+      const double x0 = chart_->bottomAxis().minimum(), x1 = chart_->bottomAxis().maximum();
+      signal_.AutoZoom(*chart_, TMinMaxMode::mmmExtremes, 0, 0.1);
+      chart_->bottomAxis().setMinMax(x0, x1);
+      inter_->ClampAxes();
+    }
+  }
+
+ private:
+  void setBounds() {
+    TZoomBounds z;
+    z.Bottom = 0;  // no negative deviation
+    inter_->SetZoomBounds(z);
+  }
+  ChartWidget* chart_;
+  ChartSeries* series_;
+  CursorTool* cursor_;
+  TCommInter* inter_;
+  TCustomSignal signal_;
+  QElapsedTimer clock_;
+  double start_ = 0;
+};
+
 struct Options {
   bool printGeometry = false, receiver = false, fast = false, quitOnEof = false, rangeSelector = false;
   int64_t quitAfter = -1;
@@ -229,6 +343,21 @@ int runRangeSelector(QApplication& app, const Options& o) {
   return app.exec();
 }
 
+// "chart NAME plot SX SY W H x X0 X1 y Y0 Y1 fit F cursor CX": the plot on
+// the screen, the axis ranges, auto-fit, the cursor's screen x.
+std::string chartLine(const char* what, DeviationChart& d) {
+  ChartWidget& c = d.chart();
+  const QRect r = c.plotQRect();
+  const QPoint s = c.plotWidget()->mapToGlobal(r.topLeft());
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%s %s plot %d %d %d %d x %.9f %.9f y %.4f %.4f fit %d cursor %d", what,
+                d.objectName().toStdString().c_str(), s.x(), s.y(), r.width(), r.height(),
+                c.bottomAxis().minimum(), c.bottomAxis().maximum(), c.leftAxis().minimum(),
+                c.leftAxis().maximum(), d.inter().autoFitBox()->isChecked() ? 1 : 0,
+                c.plotWidget()->mapToGlobal(QPoint(c.bottomAxis().calcPosValue(d.cursor().xValue()), 0)).x());
+  return buf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,8 +417,16 @@ int main(int argc, char** argv) {
   }
   windows.push_back(makeFormPtr<TZK2SubSMDIForm>(surface));
   windows[2]->setWindowTitle("Window 3");
-  const QRect places[] = {{100, 100, 300, 200}, {500, 100, 300, 200}, {100, 400, 300, 200}};
-  const char* names[] = {"MiniA", "MiniB", "MiniC"};
+  DeviationChart* devChart = nullptr;
+  if (o.receiver) {
+    auto d = makeFormPtr<DeviationChart>(surface);
+    devChart = d.get();
+    devChart->setWindowTitle("MPX deviation (60 s)");
+    windows.push_back(std::move(d));
+  }
+  const QRect places[] = {
+      {100, 100, 300, 200}, {500, 100, 300, 200}, {100, 400, 300, 200}, {420, 330, 560, 340}};
+  const char* names[] = {"MiniA", "MiniB", "MiniC", "MiniD"};
   for (size_t i = 0; i < windows.size(); ++i) {
     windows[i]->setObjectName(names[i]);
     windows[i]->setGeometry(places[i]);
@@ -299,6 +436,30 @@ int main(int argc, char** argv) {
     QObject::connect(w, &TSMDIForm::OnButton, w, [w, &o](TButtonType bt) {
       if (o.printGeometry)
         printLine("button " + w->objectName().toStdString() + " " + std::to_string(int(bt)));
+    });
+  }
+  if (devChart && o.printGeometry) {
+    ChartWidget& c = devChart->chart();
+    // After a user zoom the cursor is put (from code) in the middle of the
+    // signal shown, so a scripted drag knows where to grab it.
+    QObject::connect(&devChart->inter(), &TCommInter::zoomed, devChart, [devChart, &c] {
+      double lo = c.bottomAxis().minimum(), hi = c.bottomAxis().maximum();
+      const TMinMaxRect& data = devChart->signal().History().MinMax();
+      if (std::max(lo, data.MinX) < std::min(hi, data.MaxX))
+        lo = std::max(lo, data.MinX), hi = std::min(hi, data.MaxX);
+      devChart->cursor().setActive(true);
+      devChart->cursor().setPosition((lo + hi) / 2, 0);
+      c.replotNow();
+      printLine(chartLine("zoomed", *devChart));
+    });
+    QObject::connect(&devChart->cursor(), &CursorTool::changed, devChart, [devChart](double x, double y) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "cursor %.9f %.4f px %d", x, y,
+                    devChart->chart()
+                        .plotWidget()
+                        ->mapToGlobal(QPoint(devChart->chart().bottomAxis().calcPosValue(x), 0))
+                        .x());
+      printLine(buf);
     });
   }
   box->show();
@@ -314,6 +475,10 @@ int main(int argc, char** argv) {
     });
     chain->AddView(102, none, StatProbe::Request(),
                    [stats](const TConnAMessage& m) { stats->DispatchDSPStatData(&m, StatProbe::Request()); });
+    TDestBufferSet dev;
+    dev.set(dbStereoDecoderIN);
+    chain->AddView(103, none, dev,
+                   [devChart, dev](const TConnAMessage& m) { devChart->DispatchDSPStatData(&m, dev); });
     chain->Start();
   }
 
@@ -357,6 +522,7 @@ int main(int argc, char** argv) {
       printLine(std::string("display ") + (display ? display : "-") + " " + (auth ? auth : "-"));
       printLine("surface " + std::to_string(surface->width()) + " " + std::to_string(surface->height()));
       for (auto& w : windows) printLine(geometryLine("window", *w));
+      if (devChart) printLine(chartLine("chart", *devChart));
       printLine("ready");
     });
     exposed.start(100);

@@ -77,6 +77,9 @@ class ISeries {
   virtual int tag() const = 0;
   virtual bool active() const = 0;
   virtual size_t count() const = 0;
+  // The stored values of point i (i < count()); a null point's Y is NaN.
+  virtual double xValue(size_t i) const = 0;
+  virtual double yValue(size_t i) const = 0;
   virtual void clear() = 0;
   virtual void beginUpdate() = 0;
   virtual void endUpdate() = 0;

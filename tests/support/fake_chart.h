@@ -43,6 +43,8 @@ class FakeSeries final : public chart::ISeries {
   int tag() const override { return tag_; }
   bool active() const override { return active_; }
   size_t count() const override { return points.size(); }
+  double xValue(size_t i) const override { return points.at(i).x; }
+  double yValue(size_t i) const override { return points.at(i).y; }
   void clear() override {
     points.clear();
     ++clears;

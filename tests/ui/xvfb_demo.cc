@@ -306,4 +306,90 @@ TEST(UiDemo, ReceiverRunOfTenSecondsReachesBothProbeViews) {
   EXPECT_GT(fs::file_size(png), 1000u);
 }
 
+// "chart NAME plot SX SY W H x X0 X1 y Y0 Y1 fit F cursor CX" (also "zoomed ...").
+struct ChartState {
+  int sx = 0, sy = 0, w = 0, h = 0, fit = -1, cursorX = 0;
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+bool parseChart(const std::string& line, const std::string& want, ChartState& c) {
+  std::istringstream in(line);
+  std::string kind, name, plot, xs, ys, fit, cursor;
+  return bool(in >> kind >> name >> plot >> c.sx >> c.sy >> c.w >> c.h >> xs >> c.x0 >> c.x1 >> ys >> c.y0 >>
+              c.y1 >> fit >> c.fit >> cursor >> c.cursorX) &&
+         kind == want;
+}
+
+// The live deviation chart under a real X server: a rubber band drawn with
+// the mouse zooms it (auto-fit goes off, the zoom bounds hold), and its
+// cursor dragged with the mouse snaps to the curve.
+TEST(UiDemoXvfb, ChartRubberBandZoomAndCursorDrag) {
+  if (!onPath("xvfb-run") || !onPath("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  ASSERT_TRUE(fs::exists(kDemo)) << kDemo;
+  Child demo({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kDemo.string(), "--receiver",
+              "--print-geometry", "--quit-on-eof", "--quit-after", "60000"},
+             {"QT_QPA_PLATFORM=xcb"});
+  ASSERT_TRUE(demo.started());
+  std::string display, auth;
+  ChartState before;
+  for (std::string l = demo.line(20000); l != "ready"; l = demo.line(10000)) {
+    ASSERT_FALSE(l.empty()) << "the demo did not come up";
+    std::istringstream in(l);
+    std::string kind;
+    in >> kind;
+    if (kind == "display") in >> display >> auth;
+    parseChart(l, "chart", before);
+  }
+  ASSERT_GT(before.w, 100);
+  ASSERT_EQ(before.fit, 1);
+  // A few seconds of signal first: they fill the left end of the minute
+  // the chart shows, where the band is drawn.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  Xdo xdo(display, auth);
+  xdo.drag(before.sx + before.w / 200, before.sy + before.h / 5, before.sx + before.w / 20,
+           before.sy + before.h * 4 / 5);
+  ChartState z;
+  bool zoomed = false;
+  for (std::string l = demo.line(3000); !l.empty() && !zoomed; l = demo.line(1000))
+    zoomed = parseChart(l, "zoomed", z);
+  ASSERT_TRUE(zoomed);
+  EXPECT_EQ(z.fit, 0);  // a manual zoom unticks auto-fit
+  EXPECT_GE(z.y0, 0);   // the zoom bounds keep the deviation axis at 0 or above
+  EXPECT_LT(z.y1 - z.y0, before.y1 - before.y0);
+  EXPECT_LT(z.x1 - z.x0, (before.x1 - before.x0) * 0.6);
+
+  // The cursor now stands in the middle of the signal shown: drag it
+  // towards older samples, which are there.
+  const int cy = z.sy + z.h / 2;
+  xdo.drag(z.cursorX, cy, z.cursorX - 30, cy);
+  int moves = 0, lastPx = 0;
+  double lastY = -1;
+  for (std::string l = demo.line(3000); !l.empty(); l = demo.line(800)) {
+    std::istringstream in(l);
+    std::string kind, px;
+    double x = 0;
+    if (in >> kind >> x >> lastY >> px >> lastPx && kind == "cursor") ++moves;
+  }
+  EXPECT_GE(moves, 1);
+  EXPECT_NEAR(lastPx, z.cursorX - 30, 4);  // snapped to a sample close to the mouse
+  EXPECT_GT(lastY, 0);                     // ... with its deviation
+  demo.closeInput();
+  EXPECT_TRUE(demo.wait(15000));
+}
+
+// The live chart window after a minute of the simulated receiver.
+TEST(UiDemo, ReceiverChartWindowShowsAMinuteOfDeviation) {
+  ASSERT_TRUE(fs::exists(kDemo)) << kDemo;
+  const fs::path dir = fs::path(ZK_BINARY_DIR) / "snapshots" / "chart";
+  fs::create_directories(dir);
+  const fs::path png = dir / "demo_receiver_chart_60s.png";
+  fs::remove(png);
+  Child demo({kDemo.string(), "--receiver", "--fast", "--quit-after", "61000", "--snapshot", png.string()},
+             {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_TRUE(demo.started());
+  EXPECT_TRUE(demo.wait(120000));
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_GT(fs::file_size(png), 1000u);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/frames/sub_smdi_form.h"
 
+#include "data/chart/chart_ops.h"
+
 namespace zk::ui {
 
 TZK2SubSMDIForm::TZK2SubSMDIForm(QWidget* surface, ICustomZK2MainForm* mainForm)
@@ -7,19 +9,9 @@ TZK2SubSMDIForm::TZK2SubSMDIForm(QWidget* surface, ICustomZK2MainForm* mainForm)
 
 void TZK2SubSMDIForm::AutoZoom(chart::IChart& chart, double ix, double iy, double valueModifierY,
                                const TMinMaxRect& mm) {
-  const double lo = mm.MinY * valueModifierY, hi = mm.MaxY * valueModifierY;
-  const double d = (hi - lo) * iy;
-  if (hi + d > lo - d) chart.leftAxis().setMinMax(lo - d, hi + d);
-  const double e = (mm.MaxX - mm.MinX) * ix;
-  if (mm.MinX - e < mm.MaxX + e) chart.bottomAxis().setMinMax(mm.MinX - e, mm.MaxX + e);
+  chart::AutoZoom(chart, mm, ix, iy, 1.0, valueModifierY);
 }
 
-void TZK2SubSMDIForm::UpdateMinMax(TMinMaxRect& mm, double x, double y) {
-  // NaN compares false, so a NaN field takes the value.
-  if (!(mm.MinX <= x)) mm.MinX = x;
-  if (!(mm.MaxX >= x)) mm.MaxX = x;
-  if (!(mm.MinY <= y)) mm.MinY = y;
-  if (!(mm.MaxY >= y)) mm.MaxY = y;
-}
+void TZK2SubSMDIForm::UpdateMinMax(TMinMaxRect& mm, double x, double y) { chart::UpdateMinMax(mm, x, y); }
 
 }  // namespace zk::ui

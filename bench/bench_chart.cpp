@@ -1,0 +1,154 @@
+// The chart widget under the program's heaviest loads: an hour of 25 signals
+// at 10 Hz, a refill of them, printing into a large image, a band scan with
+// its balloons and an FFT spectrum. Offscreen, one thread.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "data/signal/signal.h"
+#include "ui/chart/chart_widget.h"
+
+namespace {
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "bench_chart";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    new QApplication(argc, argv);
+  }
+}
+
+constexpr int kSeries = 25, kPoints = 36000;  // an hour at 10 Hz
+
+struct HourChart {
+  HourChart() {
+    chart.resize(1200, 600);
+    chart.bottomAxis().setMinMax(0, kPoints / 10.0);
+    chart.leftAxis().setMinMax(-10, 110);
+    xs.resize(kPoints);
+    ys.assign(kSeries, std::vector<double>(kPoints));
+    for (int i = 0; i < kPoints; ++i) xs[i] = i / 10.0;
+    for (int s = 0; s < kSeries; ++s) {
+      for (int i = 0; i < kPoints; ++i)
+        ys[s][i] = 4 * s + 10 * std::sin(i / (300.0 + 7 * s)) + 3 * std::sin(i * 0.37 + s) +
+                   (i % 997 == 0 ? NAN : 0);
+      zk::ui::ChartSeries& series = chart.addSeries(zk::ui::SeriesKind::FastLine, s);
+      series.addXYs(xs.data(), ys[s].data(), kPoints);
+    }
+    chart.replotNow();
+  }
+  void refill() {
+    for (int s = 0; s < kSeries; ++s) {
+      zk::ui::ChartSeries& series = chart.series(s);
+      series.beginUpdate();
+      series.clear();
+      series.addXYs(xs.data(), ys[s].data(), kPoints);
+      series.endUpdate();
+    }
+  }
+  zk::ui::ChartWidget chart;
+  std::vector<double> xs;
+  std::vector<std::vector<double>> ys;
+};
+
+void BM_ReplotHour25x36000(benchmark::State& state) {
+  EnsureApp();
+  HourChart h;
+  for (auto _ : state) h.chart.replotNow();
+  state.SetItemsProcessed(state.iterations() * kSeries * kPoints);
+}
+BENCHMARK(BM_ReplotHour25x36000)->Unit(benchmark::kMillisecond);
+
+void BM_RefillAndReplotHour(benchmark::State& state) {
+  EnsureApp();
+  HourChart h;
+  for (auto _ : state) {
+    h.chart.setAutoRepaint(false);
+    h.refill();
+    h.chart.setAutoRepaint(true);
+    h.chart.replotNow();
+  }
+}
+BENCHMARK(BM_RefillAndReplotHour)->Unit(benchmark::kMillisecond);
+
+void BM_RenderHourTo1600x1000(benchmark::State& state) {
+  EnsureApp();
+  HourChart h;
+  QImage image(1600, 1000, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&image);
+    h.chart.renderTo(p, image.rect());
+  }
+}
+BENCHMARK(BM_RenderHourTo1600x1000)->Unit(benchmark::kMillisecond);
+
+void BM_BandScanScene(benchmark::State& state) {
+  EnsureApp();
+  zk::TsigBandScan scan(1);
+  const int n = 2100;
+  for (int i = 0; i < n; ++i) {
+    const double x = 87500 + i * (20500.0 / (n - 1));
+    double y = 20 + 3 * std::sin(i * 0.7);
+    for (double st : {88800.0, 91200.0, 94500.0, 99300.0, 102700.0, 106100.0})
+      y += 35 * std::exp(-std::pow((x - st) / 80.0, 2));
+    scan.History().UpdateValue(x, y, true, i == n - 1);
+  }
+  scan.SetTunerStep(100);
+  zk::ui::ChartWidget chart;
+  chart.resize(1200, 600);
+  chart.bottomAxis().setMinMax(87500, 108000);
+  chart.leftAxis().setMinMax(0, 90);
+  zk::ui::ChartSeries& raw = chart.addSeries(zk::ui::SeriesKind::Area, 1);
+  zk::ui::ChartSeries& smooth = chart.addSeries(zk::ui::SeriesKind::FastLine, 2);
+  raw.setTransparency(60);
+  QObject::connect(&chart, &zk::ui::ChartWidget::afterDraw, [&](QPainter&, zk::chart::ICanvas&) {
+    scan.DrawBalloons(chart, 1, nullptr, zk::kNoScale, 5);
+  });
+  for (auto _ : state) {
+    chart.setAutoRepaint(false);
+    for (auto [series, h] :
+         {std::pair{&raw, scan.GetHistoryEx(0)}, std::pair{&smooth, scan.GetHistoryEx(1)}}) {
+      series->clear();
+      for (int i = 0; i < h->GetSamplesCount(zk::TSignalType::stRAW); ++i) {
+        const zk::TSignalSample* s = h->GetSample(i, zk::TSignalType::stRAW);
+        series->addXY(s->X, s->Y);
+      }
+    }
+    chart.setAutoRepaint(true);
+    chart.replotNow();
+  }
+}
+BENCHMARK(BM_BandScanScene)->Unit(benchmark::kMillisecond);
+
+void BM_FFTScene8192(benchmark::State& state) {
+  EnsureApp();
+  zk::ui::ChartWidget chart;
+  chart.resize(1200, 600);
+  chart.bottomAxis().setMinMax(0, 81);
+  chart.leftAxis().setMinMax(-30, 60);
+  zk::ui::ChartSeries& s = chart.addSeries(zk::ui::SeriesKind::Area, 1);
+  std::vector<double> xs(8192), ys(8192);
+  for (int i = 0; i < 8192; ++i) {
+    xs[i] = i * 81.0 / 8192;
+    ys[i] = -20 + 10 * std::sin(i * 0.01) + (i % 400 == 0 ? 60 : 0) + 2 * std::sin(i * 1.3);
+  }
+  for (auto _ : state) {
+    chart.setAutoRepaint(false);
+    s.clear();
+    s.addXYs(xs.data(), ys.data(), xs.size());
+    chart.setAutoRepaint(true);
+    chart.replotNow();
+  }
+}
+BENCHMARK(BM_FFTScene8192)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,98 @@
+#include "data/chart/chart_ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace zk::chart {
+
+void ZoomChart(IChart& chart, double minX, double maxX, double minY, double maxY, double marginX,
+               double marginY) {
+  const double d = (maxY - minY) * marginY;
+  double lo = minY - d, hi = maxY + d;
+  if (lo > hi) std::swap(lo, hi);
+  chart.leftAxis().setMinMax(lo, hi);
+  const double e = (maxX - minX) * marginX;
+  lo = minX - e, hi = maxX + e;
+  if (lo > hi) std::swap(lo, hi);
+  chart.bottomAxis().setMinMax(lo, hi);
+}
+
+void CenterChart(IChart& chart, double minX, double maxX, double minY, double maxY) {
+  IAxis& left = chart.leftAxis();
+  const double h = ((left.maximum() - left.minimum()) - (maxY - minY)) / 2;
+  left.setMinMax(minY - h, maxY + h);
+  IAxis& bottom = chart.bottomAxis();
+  const double w = ((bottom.maximum() - bottom.minimum()) - (maxX - minX)) / 2;
+  bottom.setMinMax(minX - w, maxX + w);
+}
+
+void AutoZoom(IChart& chart, const TMinMaxRect& mm, double ix, double iy, double modifierX,
+              double modifierY) {
+  // A NaN range compares false and so is left alone, like an empty one.
+  const double lo = mm.MinY * modifierY, hi = mm.MaxY * modifierY;
+  const double d = (hi - lo) * iy;
+  if (hi + d > lo - d) chart.leftAxis().setMinMax(lo - d, hi + d);
+  const double l = mm.MinX * modifierX, r = mm.MaxX * modifierX;
+  const double e = (r - l) * ix;
+  if (r + e > l - e) chart.bottomAxis().setMinMax(l - e, r + e);
+}
+
+void UpdateMinMax(TMinMaxRect& mm, double x, double y) {
+  // NaN compares false, so a NaN field takes the value.
+  if (!(mm.MinX <= x)) mm.MinX = x;
+  if (!(mm.MaxX >= x)) mm.MaxX = x;
+  if (!(mm.MinY <= y)) mm.MinY = y;
+  if (!(mm.MaxY >= y)) mm.MaxY = y;
+}
+
+double InterpolateSeries(const ISeries& series, int first, int last, double value, bool byY) {
+  const int count = static_cast<int>(std::min<size_t>(series.count(), std::numeric_limits<int>::max()));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  if (count < 2 || first < 0 || last < 0) return nan;
+  // Indices past the end would read outside the series.
+  first = std::min(first, count - 1);
+  last = std::min(last, count - 1);
+  auto x = [&](int i) { return series.xValue(static_cast<size_t>(i)); };
+  auto y = [&](int i) { return series.yValue(static_cast<size_t>(i)); };
+  if (!byY) {
+    int i = last + 1;
+    if (last >= first) {
+      for (int k = first; k <= last; ++k)
+        if (!std::isnan(y(k)) && x(k) > value) {
+          i = k;
+          break;
+        }
+    }
+    i = std::clamp(i, 1, count - 1);
+    int j = i - 1;
+    if (j >= first) {
+      for (int steps = i - first; steps > 0 && j >= 0 && std::isnan(y(j)); --steps) --j;
+    }
+    if (j < 0) j = 0;
+    if (x(i) == x(j)) return 0.0;
+    return y(j) + (y(i) - y(j)) * (value - x(j)) / (x(i) - x(j));
+  }
+  int i;
+  if (last >= first) {
+    i = last + 1;
+    for (int k = first; k <= last; ++k)
+      if (y(k) > value) {
+        i = k;
+        break;
+      }
+  } else {
+    i = first + 1;
+    for (int k = last, n = first - last + 1; n > 0 && k < count; ++k, --n)
+      if (y(k) < value) {
+        i = k;
+        break;
+      }
+  }
+  i = std::clamp(i, 1, count - 1);
+  if (y(i) == y(i - 1)) return 0.0;
+  return x(i - 1) + (x(i) - x(i - 1)) * (value - y(i - 1)) / (y(i) - y(i - 1));
+}
+
+}  // namespace zk::chart

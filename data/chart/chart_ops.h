@@ -1,0 +1,37 @@
+#pragma once
+// Axis range and series routines on the chart facade: the fitting, centring
+// and interpolation every chart view shares.
+#include <cstddef>
+
+#include "data/chart/chart.h"
+#include "data/signal/history.h"
+
+namespace zk::chart {
+
+// Left axis [minY - d, maxY + d] with d = (maxY - minY) * marginY (ends put
+// in order when the data range is reversed); bottom axis likewise with x.
+void ZoomChart(IChart& chart, double minX, double maxX, double minY, double maxY, double marginX,
+               double marginY);
+
+// Keeps the current span of each axis and centres it on the data range:
+// [lo - pad, hi + pad] with pad = (span - (hi - lo)) / 2. Left axis first.
+void CenterChart(IChart& chart, double minX, double maxX, double minY, double maxY);
+
+// Fits the axes to a data rectangle: the Y range (times modifierY) widened by
+// iy of its height at both ends, the X range (times modifierX) by ix of its
+// width. An axis whose new range would be empty, reversed or undefined (NaN)
+// keeps its range.
+void AutoZoom(IChart& chart, const TMinMaxRect& mm, double ix, double iy, double modifierX = 1.0,
+              double modifierY = 1.0);
+
+// Widens mm to hold the point; a field still NaN takes the point's value.
+void UpdateMinMax(TMinMaxRect& mm, double x, double y);
+
+// Linear interpolation over the stored points first..last of a series: the
+// Y at value x (byY false, null points skipped below the crossing) or the X
+// at value y (byY true). NaN below two points or for a negative index; both
+// indices are clamped to the last point. Outside the data the end segment is
+// extended; equal neighbours give 0.
+double InterpolateSeries(const ISeries& series, int first, int last, double value, bool byY);
+
+}  // namespace zk::chart

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "data/chart/chart_ops.h"
+#include "support/fake_chart.h"
+
+namespace zk {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(ChartOpsTest, ZoomChartAddsMarginsAndOrdersReversedRanges) {
+  testing::FakeChart chart;
+  chart::ZoomChart(chart, 10, 20, 0, 50, 0.1, 0.2);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -10);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().maximum(), 60);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 9);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 21);
+  // A reversed data range still gives axes whose ends are in order.
+  chart::ZoomChart(chart, 20, 10, 50, 0, 0.1, 0.2);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -10);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().maximum(), 60);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 9);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 21);
+}
+
+TEST(ChartOpsTest, CenterChartKeepsTheSpans) {
+  testing::FakeChart chart;  // bottom 0..1000, left 0..100
+  chart::CenterChart(chart, 400, 500, 10, 30);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), -50);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 950);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -30);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().maximum(), 70);
+  chart::CenterChart(chart, 1900, 2100, -30, -10);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 1500);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 2500);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -70);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().maximum(), 30);
+}
+
+TEST(ChartOpsTest, AutoZoomLeavesEmptyOrUndefinedRangesAlone) {
+  testing::FakeChart chart;
+  chart::AutoZoom(chart, TMinMaxRect{10, 20, -1, 3}, 0.1, 0.25, 2.0, 1.0);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 18);  // 20..40 widened by 2
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 42);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -2);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().maximum(), 4);
+  testing::FakeChart still;
+  chart::AutoZoom(still, TMinMaxRect{5, 5, 7, 7}, 0.1, 0.1);
+  chart::AutoZoom(still, TMinMaxRect{nan, nan, nan, nan}, 0.1, 0.1);
+  chart::AutoZoom(still, TMinMaxRect{6, 5, 8, 7}, 0.1, 0.1);  // reversed
+  EXPECT_EQ(still.fakeLeft().setCalls + still.fakeBottom().setCalls, 0);
+}
+
+TEST(ChartOpsTest, UpdateMinMaxFromFourNaNs) {
+  TMinMaxRect mm{nan, nan, nan, nan};
+  chart::UpdateMinMax(mm, 3, -2);
+  EXPECT_EQ(mm.MinX, 3);
+  EXPECT_EQ(mm.MaxX, 3);
+  EXPECT_EQ(mm.MinY, -2);
+  EXPECT_EQ(mm.MaxY, -2);
+  chart::UpdateMinMax(mm, 1, 5);
+  chart::UpdateMinMax(mm, 2, 0);
+  EXPECT_EQ(mm.MinX, 1);
+  EXPECT_EQ(mm.MaxX, 3);
+  EXPECT_EQ(mm.MinY, -2);
+  EXPECT_EQ(mm.MaxY, 5);
+}
+
+testing::FakeSeries series(const std::vector<std::pair<double, double>>& pts) {
+  testing::FakeSeries s(0);
+  for (auto [x, y] : pts) s.addXY(x, y, {}, chart::kSeriesColor);
+  return s;
+}
+
+TEST(ChartOpsTest, InterpolateSeriesTable) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> pts;
+    int first, last;
+    double value;
+    bool byY;
+    double want;  // NaN: expect NaN
+  } cases[] = {
+      {"one point", {{1, 1}}, 0, 0, 1, false, nan},
+      {"negative index", {{0, 0}, {1, 1}}, -1, 1, 0.5, false, nan},
+      {"equal x", {{2, 1}, {2, 5}}, 0, 1, 2, false, 0},
+      {"plain", {{0, 0}, {10, 100}}, 0, 1, 2.5, false, 25},
+      // The null just below the crossing is skipped: the line runs from x=1.
+      {"null below", {{0, 0}, {1, 10}, {2, nan}, {3, 30}}, 0, 3, 2.5, false, 25},
+      {"extrapolated right", {{0, 0}, {1, 1}}, 0, 1, 3, false, 3},
+      {"by y rising", {{0, 0}, {10, 100}, {20, 0}}, 0, 2, 50, true, 5},
+      // With last below first the search runs upward from last and stops at
+      // the first y below the value: the falling edge.
+      {"by y falling", {{0, 0}, {10, 100}, {20, 0}}, 2, 1, 50, true, 15},
+      {"by y equal y", {{0, 4}, {10, 4}}, 0, 1, 4, true, 0},
+      {"last past the end", {{0, 0}, {10, 100}}, 0, 99, 5, false, 50},
+      {"both past the end", {{0, 0}, {10, 100}, {20, 200}}, 50, 99, 5, false, 50},
+  };
+  for (const Case& c : cases) {
+    testing::FakeSeries s = series(c.pts);
+    const double got = chart::InterpolateSeries(s, c.first, c.last, c.value, c.byY);
+    if (std::isnan(c.want))
+      EXPECT_TRUE(std::isnan(got)) << c.name << ": " << got;
+    else
+      EXPECT_DOUBLE_EQ(got, c.want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zk

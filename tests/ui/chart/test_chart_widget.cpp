@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_widget.h"
+
+namespace zk::ui {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct AppFirst {
+  AppFirst() { test::qtApp(); }
+};
+
+struct ChartFixture : ::testing::Test, AppFirst {
+  ChartFixture() {
+    chart.setObjectName("chart");
+    chart.resize(600, 400);
+    chart.bottomAxis().setMinMax(0, 100);
+    chart.leftAxis().setMinMax(-10, 10);
+  }
+  QImage shot() {
+    chart.replotNow();
+    return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // Pixels in column x (chart pixels) between the plot's top and bottom that
+  // match the colour closely.
+  static int countInColumn(const QImage& img, int x, int top, int bottom, QColor c) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) < 30 && std::abs(p.green() - c.green()) < 30 &&
+          std::abs(p.blue() - c.blue()) < 30)
+        ++n;
+    }
+    return n;
+  }
+  ChartWidget chart;
+};
+
+TEST_F(ChartFixture, ValuePixelRoundTrips) {
+  chart.replotNow();
+  const chart::Rect pr = chart.plotRect();
+  ASSERT_GT(pr.width(), 400);
+  ASSERT_GT(pr.height(), 250);
+  EXPECT_NEAR(chart.bottomAxis().calcPosValue(0), pr.left, 1);
+  EXPECT_NEAR(chart.bottomAxis().calcPosValue(100), pr.right - 1, 1);
+  EXPECT_NEAR(chart.leftAxis().calcPosValue(10), pr.top, 1);
+  EXPECT_NEAR(chart.leftAxis().calcPosValue(-10), pr.bottom - 1, 1);
+  const double xPerPx = 100.0 / pr.width(), yPerPx = 20.0 / pr.height();
+  for (double v : {0.0, 12.5, 50.0, 99.0})
+    EXPECT_NEAR(chart.bottomAxis().calcPosPoint(chart.bottomAxis().calcPosValue(v)), v, xPerPx) << v;
+  for (double v : {-10.0, -3.3, 0.0, 7.7})
+    EXPECT_NEAR(chart.leftAxis().calcPosPoint(chart.leftAxis().calcPosValue(v)), v, yPerPx) << v;
+  // A log axis maps decades to equal distances.
+  chart.leftAxis().setLogarithmic(true);
+  chart.leftAxis().setMinMax(1, 1000);
+  chart.replotNow();
+  const int a = chart.leftAxis().calcPosValue(1), b = chart.leftAxis().calcPosValue(10),
+            c = chart.leftAxis().calcPosValue(100);
+  EXPECT_NEAR(a - b, b - c, 1);
+  EXPECT_NEAR(chart.leftAxis().calcPosPoint(b), 10, 0.2);
+}
+
+TEST_F(ChartFixture, NaNGapAndAreaFillSeenInPixels) {
+  ChartSeries& line = chart.addSeries(SeriesKind::FastLine, 1);
+  line.setPen(QPen(QColor(255, 0, 0), 2));
+  for (int i = 0; i <= 100; ++i) line.addXY(i, (i >= 40 && i <= 60) ? nan : 5.0);
+  ChartSeries& area = chart.addSeries(SeriesKind::Area, 2);
+  area.setPen(QPen(QColor(0, 0, 255), 1));
+  area.setFillColor(QColor(0, 160, 0));
+  for (int i = 0; i <= 100; ++i) area.addXY(i, -5.0);
+  const QImage img = shot();
+  const chart::Rect pr = chart.plotRect();
+  const int yLine = chart.leftAxis().calcPosValue(5);
+  const QColor red(255, 0, 0);
+  EXPECT_GT(countInColumn(img, chart.bottomAxis().calcPosValue(20), yLine - 3, yLine + 3, red), 0);
+  EXPECT_EQ(countInColumn(img, chart.bottomAxis().calcPosValue(50), pr.top, pr.bottom - 1, red), 0);
+  EXPECT_GT(countInColumn(img, chart.bottomAxis().calcPosValue(80), yLine - 3, yLine + 3, red), 0);
+  // Below the area's line the plot is filled in the fill colour, above it not.
+  const int x = chart.bottomAxis().calcPosValue(30), yArea = chart.leftAxis().calcPosValue(-5);
+  EXPECT_GT(countInColumn(img, x, yArea + 3, pr.bottom - 3, QColor(0, 160, 0)), (pr.bottom - yArea) / 2);
+  EXPECT_EQ(countInColumn(img, x, pr.top + 2, yArea - 3, QColor(0, 160, 0)), 0);
+  test::saveSnapshot(img, "chart", "nan_gap_area_fill");
+}
+
+TEST_F(ChartFixture, LogAxisItemsAndDateTimeLabels) {
+  ChartAxis& y = chart.leftAxis();
+  y.setLogarithmic(true);
+  y.setMinMax(1e-4, 100);
+  const char* texts[] = {"0.0001%", "0.001%", "0.01%", "0.1%", "1%", "10%", "100%"};
+  double v = 1e-4;
+  for (const char* t : texts) {
+    y.addItem(v, QString::fromLatin1(t));
+    v *= 10;
+  }
+  y.setTitle("Share");
+  ChartAxis& x = chart.bottomAxis();
+  // Day numbers labelled as stored: 45000.25 is 06:00 whatever the zone.
+  x.setMinMax(45000.0, 45000.5);
+  x.setIncrement(2.0 / 24);
+  x.setDateTimeFormat("hh:nn");
+  x.setTitle("Time");
+  ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+  for (int i = 0; i <= 120; ++i) s.addXY(45000.0 + i / 240.0, std::pow(10.0, -4 + 6.0 * i / 120));
+  const QImage img = shot();
+  EXPECT_EQ(y.tickLabels(), (QStringList{"0.0001%", "0.001%", "0.01%", "0.1%", "1%", "10%", "100%"}));
+  EXPECT_EQ(x.tickLabels(), (QStringList{"00:00", "02:00", "04:00", "06:00", "08:00", "10:00", "12:00"}));
+  test::saveSnapshot(img, "chart", "log_and_datetime_axes");
+  // Zoomed far out of the calendar the labels fall back to plain numbers.
+  x.setIncrement(0);
+  x.setMinMax(-1e12, 1e12);
+  shot();
+  EXPECT_FALSE(x.tickLabels().isEmpty());
+  x.setMinMax(45000.0, 45000.5);
+  x.setIncrement(2.0 / 24);
+  // A callback replaces the pattern.
+  x.setLabelCallback([](double d) { return QString("t%1").arg(std::lround((d - 45000) * 24)); });
+  shot();
+  EXPECT_EQ(x.tickLabels().value(3), "t6");
+}
+
+TEST_F(ChartFixture, HooksRunInReplotAndRenderToAndCanvasMeasuresOutside) {
+  int before = 0, after = 0;
+  QObject::connect(&chart, &ChartWidget::beforeDrawSeries, [&](QPainter&, chart::ICanvas&) { ++before; });
+  QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas& c) {
+    ++after;
+    const chart::Rect pr = chart.plotRect();
+    const int cx = (pr.left + pr.right) / 2, cy = (pr.top + pr.bottom) / 2;
+    c.fillRect({cx - 10, cy - 10, cx + 10, cy + 10}, 0xFF00FF);  // magenta
+    c.drawText(cx - 20, cy + 20, "overlay", 0);
+  });
+  chart.addSeries(SeriesKind::FastLine).addXY(1, 1);
+  const QImage img = shot();
+  EXPECT_GE(before, 1);
+  EXPECT_GE(after, 1);
+  const chart::Rect pr = chart.plotRect();
+  EXPECT_EQ(img.pixelColor((pr.left + pr.right) / 2, (pr.top + pr.bottom) / 2), QColor(255, 0, 255));
+
+  // Exported image: the overlay is there too.
+  const int was = after;
+  const std::filesystem::path file = test::snapshotDir("chart") / "export_with_overlay.png";
+  ASSERT_TRUE(chart.saveImage(QString::fromStdString(file.string()), "PNG", QSize(800, 500)));
+  EXPECT_GT(after, was);
+  QImage back(QString::fromStdString(file.string()));
+  ASSERT_EQ(back.size(), QSize(800, 500));
+  int magenta = 0;
+  for (int yy = 0; yy < back.height(); ++yy)
+    for (int xx = 0; xx < back.width(); ++xx)
+      if (back.pixelColor(xx, yy) == QColor(255, 0, 255)) ++magenta;
+  EXPECT_GE(magenta, 300);
+  // JPEG and BMP too; a folder that does not exist fails.
+  EXPECT_TRUE(
+      chart.saveImage(QString::fromStdString((test::snapshotDir("chart") / "export.jpg").string()), "JPG"));
+  EXPECT_TRUE(
+      chart.saveImage(QString::fromStdString((test::snapshotDir("chart") / "export.bmp").string()), "BMP"));
+  EXPECT_FALSE(chart.saveImage("/nonexistent-dir/x.png", "PNG"));
+
+  // Outside a paint pass the canvas measures with the chart's font and
+  // draws nothing.
+  chart::ICanvas& c = chart.canvas();
+  EXPECT_GT(c.textWidth("abcdef"), c.textWidth("abc"));
+  EXPECT_GT(c.textHeight("x"), 5);
+  EXPECT_EQ(chart.hookPainter(), nullptr);
+  c.fillRect({0, 0, 50, 50}, 0x0000FF);
+  c.drawLine(0, 0, 50, 50, 0x0000FF);
+  c.drawText(0, 0, "x", 0x0000FF);
+}
+
+TEST_F(ChartFixture, ElementColoursAndSeriesByTag) {
+  ChartSeries& s = chart.addSeries(SeriesKind::FastLine, 7);
+  ColorBandTool& band = chart.addColorBand();
+  band.setPen(QPen(Qt::black, 3));
+  CursorTool& cursor = chart.addCursor();
+  ColorLineTool& line = chart.addColorLine();
+  SetChartElementColor(chart, 0, 0x112233);
+  EXPECT_EQ(chart.backgroundColor(), QColor(0x33, 0x22, 0x11));
+  SetChartElementColor(chart, 1, 0x0000FF);
+  EXPECT_EQ(chart.leftAxis().axisColor(), QColor(Qt::red));
+  EXPECT_EQ(chart.bottomAxis().labelColor(), QColor(Qt::red));
+  EXPECT_EQ(chart.bottomAxis().titleColor(), QColor(Qt::red));
+  SetChartElementColor(chart, 2, 0x00FF00);
+  EXPECT_EQ(chart.leftAxis().gridColor(), QColor(Qt::green));
+  SetChartElementColor(chart, 3, 0xFF0000);
+  EXPECT_EQ(band.color(), QColor(Qt::blue));
+  EXPECT_EQ(cursor.pen().color(), QColor(Qt::blue));
+  EXPECT_EQ(line.pen().color(), QColor(Qt::blue));
+  EXPECT_EQ(band.pen().color(), QColor(Qt::black));  // the band's own colour, not its pen
+  SetChartElementColor(chart, 4, 3);
+  EXPECT_EQ(s.pen().width(), 3);
+  SetChartElementColor(chart, 5, 2);
+  EXPECT_EQ(cursor.pen().width(), 2);
+  EXPECT_EQ(line.pen().width(), 2);
+  EXPECT_EQ(band.pen().width(), 3);  // bands are left alone
+
+  EXPECT_EQ(GetSeriesByTag(chart, 7, false), &s);
+  EXPECT_EQ(GetSeriesByTag(chart, 8, false), nullptr);
+  EXPECT_EQ(chart.seriesCount(), 1u);
+  ChartSeries* made = GetSeriesByTag(chart, 8, true);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->tag(), 8);
+  EXPECT_EQ(made->kind(), SeriesKind::FastLine);
+  EXPECT_EQ(chart.seriesCount(), 2u);
+  EXPECT_EQ(GetSeriesByTag(chart, 8, true), made);
+  // Unordered x stays in insertion order; NaN is kept as a gap.
+  made->addXY(5, 1);
+  made->addXY(2, nan);
+  EXPECT_FALSE(made->xNonDecreasing());
+  EXPECT_EQ(made->xValue(1), 2);
+  EXPECT_TRUE(std::isnan(made->yValue(1)));
+}
+
+TEST_F(ChartFixture, ChangesReplotOnlyWithAutoRepaint) {
+  int replots = 0;
+  QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas&) { ++replots; });
+  chart.replotNow();
+  QCoreApplication::processEvents();
+  replots = 0;
+  chart.setAutoRepaint(false);
+  ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+  for (int i = 0; i < 50; ++i) s.addXY(i, i);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(replots, 0);
+  chart.setAutoRepaint(true);
+  for (int i = 0; i < 50; ++i) s.addXY(i, i);  // many changes, one queued replot
+  chart.invalidate();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(replots, 1);
+}
+
+TEST_F(ChartFixture, SeriesRefilledInTheHookAreDrawnInTheSamePass) {
+  ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+  s.setPen(QPen(QColor(255, 0, 0), 3));
+  int passes = 0;
+  QObject::connect(&chart, &ChartWidget::beforeDrawSeries, [&](QPainter&, chart::ICanvas&) {
+    ++passes;
+    s.clear();
+    s.addXY(0, 5);
+    s.addXY(100, 5);
+  });
+  const QImage img = shot();
+  const int y = chart.leftAxis().calcPosValue(5);
+  EXPECT_GT(countInColumn(img, chart.bottomAxis().calcPosValue(50), y - 3, y + 3, QColor(255, 0, 0)), 0);
+  // The refill queues no further pass (once what was queued before ran).
+  QCoreApplication::processEvents();
+  const int after = passes;
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(passes, after);
+}
+
+TEST(ChartLayout, PixelsAreRightBeforeTheFirstPaint) {
+  test::qtApp();
+  ChartWidget fresh;
+  fresh.resize(800, 500);
+  fresh.bottomAxis().setMinMax(0, 100);
+  const chart::Rect pr = fresh.plotRect();
+  EXPECT_GT(pr.width(), 600);
+  EXPECT_NEAR(fresh.bottomAxis().calcPosValue(100), pr.right - 1, 1);
+}
+
+struct MouseFixture : ChartFixture {
+  MouseFixture() {
+    chart.show();
+    chart.replotNow();
+    plot = chart.plotWidget();
+  }
+  QPoint at(double x, double y) {
+    return {chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y)};
+  }
+  QWidget* plot;
+};
+
+TEST_F(MouseFixture, RubberBandZoomsAndUpLeftRestores) {
+  int zooms = 0;
+  QObject::connect(&chart, &ChartWidget::userZoomed, [&] { ++zooms; });
+  QTest::mousePress(plot, Qt::LeftButton, {}, at(20, 5));
+  QTest::mouseMove(plot, at(40, 0));
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, at(60, -5));
+  EXPECT_EQ(zooms, 1);
+  EXPECT_NEAR(chart.bottomAxis().minimum(), 20, 0.5);
+  EXPECT_NEAR(chart.bottomAxis().maximum(), 60, 0.5);
+  EXPECT_NEAR(chart.leftAxis().minimum(), -5, 0.2);
+  EXPECT_NEAR(chart.leftAxis().maximum(), 5, 0.2);
+  // A second zoom, then up-left: back to before the first one.
+  QTest::mousePress(plot, Qt::LeftButton, {}, at(30, 2));
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, at(40, -2));
+  QTest::mousePress(plot, Qt::LeftButton, {}, at(50, 0));
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, at(35, 3));
+  EXPECT_EQ(zooms, 3);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 0);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 100);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -10);
+  // Zoom off: a drag changes nothing.
+  chart.setZoomEnabled(false);
+  QTest::mousePress(plot, Qt::LeftButton, {}, at(20, 5));
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, at(60, -5));
+  EXPECT_EQ(zooms, 3);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 0);
+}
+
+TEST_F(MouseFixture, RightDragPansWithVetoAndClicksInAxisUnits) {
+  int scrolls = 0;
+  QObject::connect(&chart, &ChartWidget::userScrolled, [&] { ++scrolls; });
+  chart.setPanMode(ChartWidget::PanHorizontal);
+  const QPoint a = at(50, 0), b = at(40, 5);  // drag left by 10 units
+  QTest::mousePress(plot, Qt::RightButton, {}, a);
+  QTest::mouseMove(plot, b);
+  QTest::mouseRelease(plot, Qt::RightButton, {}, b);
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_NEAR(chart.bottomAxis().minimum(), 10, 0.5);
+  EXPECT_NEAR(chart.bottomAxis().maximum(), 110, 0.5);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -10);  // horizontal only
+
+  // The veto refuses a range that would start above 15.
+  QObject::connect(&chart, &ChartWidget::allowScroll, [](ChartAxis*, double min, double, bool* allow) {
+    if (min > 15) *allow = false;
+  });
+  QTest::mousePress(plot, Qt::RightButton, {}, at(50, 0));
+  QTest::mouseMove(plot, at(40, 0));
+  QTest::mouseRelease(plot, Qt::RightButton, {}, at(40, 0));
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_NEAR(chart.bottomAxis().minimum(), 10, 0.5);
+
+  double cx = nan, cy = nan;
+  Qt::MouseButton button = Qt::NoButton;
+  QObject::connect(&chart, &ChartWidget::chartClicked,
+                   [&](double x, double y, Qt::MouseButton bt) { cx = x, cy = y, button = bt; });
+  QTest::mouseClick(plot, Qt::LeftButton, {}, at(70, 2.5));
+  EXPECT_NEAR(cx, 70, 0.5);
+  EXPECT_NEAR(cy, 2.5, 0.2);
+  EXPECT_EQ(button, Qt::LeftButton);
+}
+
+TEST_F(MouseFixture, DraggedCursorSnapsToItsSeriesAndFiresOnce) {
+  ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+  for (int i = 0; i <= 10; ++i) s.addXY(i * 10, i - 5);
+  CursorTool& c = chart.addCursor();
+  c.setSeries(&s);
+  int fired = 0;
+  double fx = nan, fy = nan;
+  QObject::connect(&c, &CursorTool::changed, [&](double x, double y) { ++fired, fx = x, fy = y; });
+  c.setPosition(30, -2);  // from code: no signal
+  chart.replotNow();
+  EXPECT_EQ(fired, 0);
+  const double zoomBefore = chart.bottomAxis().maximum();
+  QTest::mousePress(plot, Qt::LeftButton, {}, at(30, 4));
+  QTest::mouseMove(plot, at(68, 4));
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, at(68, 4));
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(fx, 70);
+  EXPECT_EQ(fy, 2);
+  EXPECT_EQ(c.xValue(), 70);
+  EXPECT_EQ(chart.bottomAxis().maximum(), zoomBefore);  // a cursor drag is no zoom
+}
+
+TEST_F(ChartFixture, ToolsLabelsAndMonochromeSnapshots) {
+  chart.resize(700, 420);
+  chart.setChartMargins(QMargins(4, 4, 4, 4));
+  chart.bottomAxis().setTitle("Frequency [kHz]");
+  chart.leftAxis().setTitle("Level [dBuV]");
+  ChartSeries& s = chart.addSeries(SeriesKind::FastLine, 1);
+  s.setPen(QPen(QColor(0, 0, 200), 2));
+  for (int i = 0; i <= 200; ++i) s.addXY(i / 2.0, 6 * std::sin(i / 12.0));
+  ChartSeries& pts = chart.addSeries(SeriesKind::Points, 2);
+  pts.setPointSize(6);
+  pts.addXY(10, -8, {}, 0x0000FF);
+  pts.addXY(20, -8, {}, 0x00C000);
+  pts.addXY(30, -8, {}, chart::kSeriesColor);
+  ChartSeries& curve = chart.addSeries(SeriesKind::Curve, 3);
+  curve.setPen(QPen(QColor(120, 0, 120), 1));
+  for (int i = 0; i < 24; ++i) curve.addXY(80 + 8 * std::cos(i * M_PI / 12), 5 + 3 * std::sin(i * M_PI / 12));
+  ColorBandTool& band = chart.addColorBand();
+  band.setRange(40, 55);
+  band.setColor(QColor(255, 200, 0));
+  band.setTransparency(40);
+  CursorTool& c1 = chart.addCursor();
+  c1.setPosition(25, 0);
+  CursorTool& c2 = chart.addCursor();
+  c2.setPen(QPen(QColor(200, 0, 0), 1, Qt::DashLine));
+  c2.setPosition(70, 0);
+  ColorLineTool& cl = chart.addColorLine();
+  cl.setAxis(false);
+  cl.setValue(-6);
+  QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas&) {
+    DrawCursorToolLabel(chart, "25.0", c1, true, true, 0);
+    DrawCursorToolLabel(chart, "70.0", c2, true, false, 0);
+    DrawChartPointLabel(chart, s, 60, 6 * std::sin(10.0), "peak 60", false, true);
+    DrawChartMarker(c2, 70, 6 * std::sin(140 / 12.0), "marker", true, false);
+    DrawAxisTitleBox(chart, true);
+    DrawAxisTitleBox(chart, false);
+    DrawAxisValueLabel(chart, "limit 4", 4, QColor(0, 140, 0), false, true, true);
+    DrawChartToolLabel(chart, cl, "-6 dB", false, true, 40);
+  });
+  const QImage img = shot();
+  // The band lies behind the curve: inside it the band colour shows.
+  const chart::Rect pr = chart.plotRect();
+  const int bx = chart.bottomAxis().calcPosValue(47);
+  EXPECT_GT(countInColumn(img, bx, pr.top + 30, pr.bottom - 30, QColor(255, 222, 102)), 50);
+  EXPECT_FALSE(test::saveSnapshot(img, "chart", "tools_and_labels").empty());
+  chart.setMonochrome(true);
+  const QImage mono = shot();
+  EXPECT_EQ(countInColumn(mono, bx, pr.top + 30, pr.bottom - 30, QColor(255, 222, 102)), 0);
+  test::saveSnapshot(mono, "chart", "monochrome");
+}
+
+}  // namespace
+}  // namespace zk::ui

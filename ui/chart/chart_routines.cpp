@@ -1,0 +1,211 @@
+#include "ui/chart/chart_routines.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+
+#include "ui/qcolor.h"
+
+namespace zk::ui {
+
+namespace {
+
+const QColor kLabelFill(0xFF, 0xFF, 0xDD);  // $DDFFFF
+
+QSize textSize(const ChartWidget& chart, const QString& text) {
+  const QFontMetrics fm(chart.font());
+  return QSize(fm.horizontalAdvance(text), fm.height());
+}
+
+// The box around a text whose extent is r: r grown by 4 in the border
+// colour, by 3 in the fill, the text inside.
+void framedText(ChartWidget& chart, QPainter& p, const QRect& r, const QString& text, QColor border,
+                QColor fill, QColor ink) {
+  if (chart.monochrome()) border = Qt::black, fill = Qt::white, ink = Qt::black;
+  p.fillRect(r.adjusted(-4, -4, 4, 4), border);
+  p.fillRect(r.adjusted(-3, -3, 3, 3), fill);
+  p.setPen(ink);
+  p.setFont(chart.font());
+  p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
+}
+
+// The text rectangle whose framed box has its corner at c and extends away
+// from the point (leftward and upward by the flags).
+QRect boxFromCorner(QPoint c, QSize s, bool left, bool up) {
+  const int x = left ? c.x() - 4 - s.width() : c.x() + 4;
+  const int y = up ? c.y() - 4 - s.height() : c.y() + 4;
+  return QRect(QPoint(x, y), s);
+}
+
+void callout(ChartWidget& chart, QPainter& p, int px, int py, const QString& text, bool left, bool up,
+             QColor border, QColor ink, QColor fill) {
+  if (chart.monochrome()) border = Qt::black;
+  p.fillRect(QRect(px - 2, py - 2, 4, 4), border);
+  if (text.isEmpty()) return;
+  const QPoint corner(px + (left ? -30 : 30), py + (up ? -30 : 30));
+  p.setPen(QPen(border, 1));
+  p.drawLine(QPoint(px, py), corner);
+  framedText(chart, p, boxFromCorner(corner, textSize(chart, text), left, up), text, border, fill, ink);
+}
+
+// Label at the plot's edge for a line at pixel pos (x for vertical lines).
+void edgeLabel(ChartWidget& chart, QPainter& p, const QString& text, int pos, bool vertical, bool top,
+               int offset, QColor border) {
+  if (text.isEmpty()) return;
+  const QRect pr = chart.plotQRect();
+  const QSize s = textSize(chart, text);
+  QRect r;
+  if (vertical) {
+    const int y = top ? pr.top() + offset + 4 : pr.bottom() + 1 - offset - 4 - s.height();
+    r = QRect(QPoint(pos - s.width() / 2, y), s);
+  } else {
+    r = QRect(QPoint(pr.left() + offset + 4, pos - s.height() / 2), s);
+  }
+  framedText(chart, p, r, text, border, kLabelFill, Qt::black);
+}
+
+}  // namespace
+
+void SetChartElementColor(ChartWidget& chart, int kind, int value) {
+  const QColor c = ToQColor(static_cast<TColor>(value));
+  switch (kind) {
+    case 0:
+      chart.setBackgroundColor(c);
+      break;
+    case 1:
+      for (ChartAxis* a : {&chart.leftAxis(), &chart.bottomAxis()}) {
+        a->setAxisColor(c);
+        a->setLabelColor(c);
+        a->setTitleColor(c);
+      }
+      break;
+    case 2:
+      chart.leftAxis().setGridColor(c);
+      chart.bottomAxis().setGridColor(c);
+      break;
+    case 3:
+      for (size_t i = 0; i < chart.toolCount(); ++i) {
+        ChartTool& t = chart.tool(i);
+        if (t.kind() == ToolKind::ColorBand) {
+          static_cast<ColorBandTool&>(t).setColor(c);
+        } else {
+          QPen p = t.pen();
+          p.setColor(c);
+          t.setPen(p);
+        }
+      }
+      break;
+    case 4:
+      for (size_t i = 0; i < chart.seriesCount(); ++i) {
+        QPen p = chart.series(i).pen();
+        p.setWidth(value);
+        chart.series(i).setPen(p);
+      }
+      break;
+    case 5:
+      for (size_t i = 0; i < chart.toolCount(); ++i) {
+        ChartTool& t = chart.tool(i);
+        if (t.kind() == ToolKind::ColorBand) continue;
+        QPen p = t.pen();
+        p.setWidth(value);
+        t.setPen(p);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+ChartSeries* GetSeriesByTag(ChartWidget& chart, int tag, bool create) {
+  for (size_t i = 0; i < chart.seriesCount(); ++i)
+    if (chart.series(i).tag() == tag) return &chart.series(i);
+  if (!create) return nullptr;
+  return &chart.addSeries(SeriesKind::FastLine, tag);
+}
+
+void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x, double y,
+                         const QString& text, bool labelLeft, bool labelUp) {
+  QPainter* p = chart.hookPainter();
+  if (!p) return;
+  p->save();
+  callout(chart, *p, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
+          labelUp, series.color(), Qt::black, kLabelFill);
+  p->restore();
+}
+
+void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft,
+                     bool labelUp, std::optional<QColor> border, std::optional<QColor> textColor,
+                     std::optional<QColor> fill) {
+  ChartWidget& chart = *tool.chart();
+  QPainter* p = chart.hookPainter();
+  if (!p) return;
+  p->save();
+  // Tools have no vertical axis of their own here: the left axis.
+  callout(chart, *p, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
+          labelUp, border.value_or(tool.pen().color()), textColor.value_or(Qt::black),
+          fill.value_or(kLabelFill));
+  p->restore();
+}
+
+void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTool& cursor, bool vertical,
+                         bool top, int offset) {
+  QPainter* p = chart.hookPainter();
+  if (!p) return;
+  p->save();
+  const int pos = vertical ? chart.bottomAxis().calcPosValue(cursor.xValue())
+                           : chart.leftAxis().calcPosValue(cursor.yValue());
+  edgeLabel(chart, *p, text, pos, vertical, top, offset, cursor.pen().color());
+  p->restore();
+}
+
+void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QString& text, bool vertical,
+                        bool top, int offset) {
+  QPainter* p = chart.hookPainter();
+  if (!p) return;
+  p->save();
+  const int pos = tool.onBottomAxis() ? chart.bottomAxis().calcPosValue(tool.value())
+                                      : chart.leftAxis().calcPosValue(tool.value());
+  edgeLabel(chart, *p, text, pos, vertical, top, offset, tool.pen().color());
+  p->restore();
+}
+
+void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis) {
+  QPainter* p = chart.hookPainter();
+  const ChartAxis& a = leftAxis ? chart.leftAxis() : chart.bottomAxis();
+  if (!p || a.title().isEmpty()) return;
+  p->save();
+  const QRect pr = chart.plotQRect();
+  const QSize s = textSize(chart, a.title());
+  const QRect outer =
+      leftAxis
+          ? QRect(pr.topLeft(), s + QSize(6, 6))
+          : QRect(pr.bottomRight() + QPoint(1, 1) - QPoint(s.width() + 6, s.height() + 6), s + QSize(6, 6));
+  const QColor line = chart.monochrome() ? QColor(Qt::black) : a.axisColor();
+  p->fillRect(outer, line);
+  p->fillRect(outer.adjusted(1, 1, -1, -1), chart.monochrome() ? QColor(Qt::white) : chart.backgroundColor());
+  p->setPen(line);
+  p->setFont(chart.font());
+  p->drawText(outer.adjusted(3, 3, -3, -3), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, a.title());
+  p->restore();
+}
+
+void DrawAxisValueLabel(ChartWidget& chart, const QString& text, double position, const QColor& color,
+                        bool horizontal, bool top, bool line) {
+  QPainter* p = chart.hookPainter();
+  if (!p) return;
+  p->save();
+  const QRect pr = chart.plotQRect();
+  const int pos =
+      horizontal ? chart.bottomAxis().calcPosValue(position) : chart.leftAxis().calcPosValue(position);
+  if (line) {
+    p->setPen(QPen(chart.monochrome() ? QColor(Qt::black) : color, 1, Qt::DashLine));
+    if (horizontal)
+      p->drawLine(pos, pr.top(), pos, pr.bottom());
+    else
+      p->drawLine(pr.left(), pos, pr.right(), pos);
+  }
+  edgeLabel(chart, *p, text, pos, horizontal, top, 0, color);
+  p->restore();
+}
+
+}  // namespace zk::ui

@@ -1,0 +1,49 @@
+#pragma once
+// Chart styling from the settings, series lookup by tag, and the framed
+// value labels the views draw on their charts from the drawing hooks.
+#include <QColor>
+#include <QString>
+#include <optional>
+
+#include "ui/chart/chart_widget.h"
+
+namespace zk::ui {
+
+// Applies one stored setting to the chart: 0 background colour, 1 axis
+// colours (line, ticks, labels, title), 2 grid colour, 3 tool colour (a
+// band's own colour, every other tool's pen), 4 series line width, 5 tool
+// line width (bands have none). Colours are stored colour words.
+void SetChartElementColor(ChartWidget& chart, int kind, int value);
+
+// The first series with the tag; without one, a new fast line with that tag
+// when create is set (NaN Y a gap, points kept in insertion order), else none.
+ChartSeries* GetSeriesByTag(ChartWidget& chart, int tag, bool create);
+
+// The label routines draw only inside the chart's drawing hooks; elsewhere
+// they do nothing. Every label is a framed box: border in the element's
+// colour, fill $DDFFFF, black text (black on white when monochrome).
+
+// A 4 x 4 mark at (x, y) of the series' axes and, with a text, a line 30 px
+// to the label's corner (left or right, up or down).
+void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x, double y,
+                         const QString& text, bool labelLeft, bool labelUp);
+// The same callout for a tool, in the tool's pen colour unless given.
+void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft,
+                     bool labelUp, std::optional<QColor> border = {}, std::optional<QColor> textColor = {},
+                     std::optional<QColor> fill = {});
+// A cursor's value label at the plot's edge: for a vertical line centred on
+// it at the top (plus offset) or bottom (minus offset); for a horizontal line
+// at the left edge plus offset.
+void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTool& cursor, bool vertical,
+                         bool top, int offset);
+void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QString& text, bool vertical,
+                        bool top, int offset);
+// The left (true) or bottom axis title boxed in the plot's top-left or
+// bottom-right corner; nothing when the title is empty.
+void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis);
+// A value on the bottom (horizontal) or left axis: optionally a dashed line
+// across the plot, and a framed label at the top/bottom or left edge.
+void DrawAxisValueLabel(ChartWidget& chart, const QString& text, double position, const QColor& color,
+                        bool horizontal, bool top, bool line);
+
+}  // namespace zk::ui

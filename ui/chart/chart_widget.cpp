@@ -1,0 +1,1005 @@
+#include "ui/chart/chart_widget.h"
+
+#include <qcustomplot.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPicture>
+#include <QRubberBand>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/datetime.h"
+#include "ui/qcolor.h"
+
+namespace zk::ui {
+
+namespace {
+
+QColor withTransparency(QColor c, int percent) {
+  c.setAlpha(std::clamp(255 * (100 - percent) / 100, 0, 255));
+  return c;
+}
+
+// A paint step of the chart on one of the library's layers.
+class PaintStep final : public QCPLayerable {
+ public:
+  PaintStep(QCustomPlot* plot, const QString& layer, std::function<void(QCPPainter*)> fn)
+      : QCPLayerable(plot, layer), fn_(std::move(fn)) {}
+
+ protected:
+  void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(false); }
+  void draw(QCPPainter* painter) override { fn_(painter); }
+
+ private:
+  std::function<void(QCPPainter*)> fn_;
+};
+
+}  // namespace
+
+// The library's plot widget with the mouse handed to the chart.
+class PlotWidget final : public QCustomPlot {
+ public:
+  PlotWidget(ChartWidget* chart) : QCustomPlot(chart), chart_(chart) {}
+  void layoutNow() {
+    if (viewport() != rect()) setViewport(rect());
+    updateLayout();
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { chart_->mousePress(e); }
+  void mouseMoveEvent(QMouseEvent* e) override { chart_->mouseMove(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { chart_->mouseRelease(e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+  void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+
+ private:
+  ChartWidget* chart_;
+};
+
+// Tick placement and labels of one axis: fixed items, a step, logarithmic
+// decades, and labels by callback or date-time pattern.
+class ChartTicker final : public QCPAxisTickerLog {
+ public:
+  explicit ChartTicker(const ChartAxis* a) : a_(a) {}
+
+ protected:
+  double getTickStep(const QCPRange& r) override {
+    if (a_->increment_ > 0 && !a_->log_) return a_->increment_;
+    return QCPAxisTicker::getTickStep(r);
+  }
+  int getSubTickCount(double) override { return a_->minorTicks_; }
+  QVector<double> createTickVector(double step, const QCPRange& r) override {
+    if (!a_->items_.empty()) {
+      QVector<double> t;
+      const double eps = (r.upper - r.lower) * 1e-9;
+      for (const auto& [v, text] : a_->items_)
+        if (v >= r.lower - eps && v <= r.upper + eps) t.push_back(v);
+      std::sort(t.begin(), t.end());
+      return t;
+    }
+    if (a_->log_) {
+      setLogBase(a_->logBase_);
+      return QCPAxisTickerLog::createTickVector(step, r);
+    }
+    return QCPAxisTicker::createTickVector(step, r);
+  }
+  QVector<double> createSubTickVector(int n, const QVector<double>& ticks) override {
+    if (!a_->items_.empty() || n <= 0) return {};
+    return QCPAxisTicker::createSubTickVector(n, ticks);
+  }
+  QString getTickLabel(double tick, const QLocale& locale, QChar f, int precision) override {
+    return a_->labelFor(tick, QCPAxisTicker::getTickLabel(tick, locale, f, precision));
+  }
+
+ private:
+  const ChartAxis* a_;
+};
+
+// Measures with the chart's font always; draws only while a paint pass runs
+// the hooks.
+class ChartWidget::Canvas final : public chart::ICanvas {
+ public:
+  explicit Canvas(ChartWidget& w) : w_(w) {}
+  int textWidth(const std::string& text) const override {
+    return QFontMetrics(w_.font()).horizontalAdvance(QString::fromStdString(text));
+  }
+  int textHeight(const std::string&) const override { return QFontMetrics(w_.font()).height(); }
+  void setClip(const chart::Rect& r) override {
+    if (QPainter* p = w_.hookPainter_) p->setClipRect(QRect(r.left, r.top, r.width(), r.height()));
+  }
+  void resetClip() override {
+    if (QPainter* p = w_.hookPainter_) p->setClipping(false);
+  }
+  void drawLine(int x1, int y1, int x2, int y2, chart::Color c) override {
+    if (QPainter* p = w_.hookPainter_) {
+      p->setPen(QPen(ToQColor(c), 1));
+      p->drawLine(x1, y1, x2, y2);
+    }
+  }
+  void fillRect(const chart::Rect& r, chart::Color c) override {
+    if (QPainter* p = w_.hookPainter_) p->fillRect(QRect(r.left, r.top, r.width(), r.height()), ToQColor(c));
+  }
+  void drawText(int x, int y, const std::string& text, chart::Color c) override {
+    if (QPainter* p = w_.hookPainter_) {
+      p->setPen(ToQColor(c));
+      p->setFont(w_.font());
+      const QFontMetrics fm(w_.font());
+      p->drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(text));
+    }
+  }
+
+ private:
+  ChartWidget& w_;
+};
+
+// ---------------------------------------------------------------- series
+
+void ChartSeries::setActive(bool a) {
+  if (a == active_) return;
+  active_ = a;
+  changed();
+}
+
+void ChartSeries::clear() {
+  xs_.clear();
+  ys_.clear();
+  labels_.clear();
+  colors_.clear();
+  sorted_ = true;
+  changed();
+}
+
+const std::string& ChartSeries::label(size_t i) const {
+  static const std::string none;
+  if (i >= xs_.size()) throw std::out_of_range("ChartSeries::label");
+  return i < labels_.size() ? labels_[i] : none;
+}
+
+void ChartSeries::endUpdate() {
+  if (updateDepth_ > 0 && --updateDepth_ == 0) changed();
+}
+
+size_t ChartSeries::addXY(double x, double y, const std::string& label, chart::Color color) {
+  if (!xs_.empty() && x < xs_.back()) sorted_ = false;
+  xs_.push_back(x);
+  ys_.push_back(y);
+  if (!label.empty() || !labels_.empty()) {
+    labels_.resize(xs_.size());
+    labels_.back() = label;
+  }
+  if (color != chart::kSeriesColor || !colors_.empty()) {
+    colors_.resize(xs_.size(), chart::kSeriesColor);
+    colors_.back() = color;
+  }
+  changed();
+  return xs_.size() - 1;
+}
+
+void ChartSeries::addXYs(const double* xs, const double* ys, size_t n) {
+  ++updateDepth_;
+  const size_t at = xs_.size();
+  xs_.insert(xs_.end(), xs, xs + n);
+  ys_.insert(ys_.end(), ys, ys + n);
+  if (!labels_.empty()) labels_.resize(xs_.size());
+  if (!colors_.empty()) colors_.resize(xs_.size(), chart::kSeriesColor);
+  for (size_t i = at == 0 ? 1 : at; i < xs_.size() && sorted_; ++i)
+    if (xs_[i] < xs_[i - 1]) sorted_ = false;
+  --updateDepth_;
+  changed();
+}
+
+void ChartSeries::setColor(const QColor& c) {
+  pen_.setColor(c);
+  changed();
+}
+void ChartSeries::setPen(const QPen& p) {
+  pen_ = p;
+  changed();
+}
+void ChartSeries::setFillColor(const QColor& c) {
+  fill_ = c;
+  changed();
+}
+void ChartSeries::setTransparency(int percent) {
+  transparency_ = std::clamp(percent, 0, 100);
+  changed();
+}
+void ChartSeries::setPointSize(int px) {
+  pointSize_ = std::max(1, px);
+  changed();
+}
+void ChartSeries::setZ(int z) {
+  z_ = z;
+  changed();
+}
+
+void ChartSeries::changed() {
+  if (updateDepth_ == 0) chart_->seriesChanged();
+}
+
+// ---------------------------------------------------------------- axes
+
+ChartAxis::ChartAxis(ChartWidget* chart, QCPAxis* axis, bool horizontal)
+    : chart_(chart), axis_(axis), horizontal_(horizontal) {
+  axis_->setTicker(QSharedPointer<QCPAxisTicker>(new ChartTicker(this)));
+  axis_->setSubTicks(false);
+  axis_->grid()->setVisible(true);
+}
+
+double ChartAxis::minimum() const { return axis_->range().lower; }
+double ChartAxis::maximum() const { return axis_->range().upper; }
+
+void ChartAxis::setMinMax(double min, double max) {
+  automatic_ = false;
+  if (min > max) std::swap(min, max);
+  if (!(max > min)) {
+    // The library refuses an empty range; keep a hair of width around it.
+    const double d = std::max(std::fabs(min) * 1e-9, 1e-12);
+    min -= d, max += d;
+  }
+  axis_->setRange(min, max);
+  chart_->toolChanged();
+}
+
+int ChartAxis::calcPosValue(double value) const {
+  chart_->ensureLayout();
+  const double p = axis_->coordToPixel(value);
+  if (!std::isfinite(p)) return p < 0 ? INT_MIN / 2 : INT_MAX / 2;
+  return static_cast<int>(std::lround(std::clamp(p, double(INT_MIN / 2), double(INT_MAX / 2))));
+}
+
+double ChartAxis::calcPosPoint(int pixel) const {
+  chart_->ensureLayout();
+  return axis_->pixelToCoord(pixel);
+}
+
+void ChartAxis::setAutomatic(bool on) {
+  automatic_ = on;
+  chart_->toolChanged();
+}
+void ChartAxis::setIncrement(double step) {
+  increment_ = step > 0 ? step : 0;
+  chart_->toolChanged();
+}
+void ChartAxis::setLogarithmic(bool on) {
+  log_ = on;
+  axis_->setScaleType(on ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+  chart_->toolChanged();
+}
+void ChartAxis::setLogBase(double base) {
+  if (base > 1) logBase_ = base;
+  chart_->toolChanged();
+}
+void ChartAxis::addItem(double value, const QString& text) {
+  items_.emplace_back(value, text);
+  chart_->toolChanged();
+}
+void ChartAxis::clearItems() {
+  items_.clear();
+  chart_->toolChanged();
+}
+void ChartAxis::setLabelCallback(std::function<QString(double)> fn) {
+  labelFn_ = std::move(fn);
+  chart_->toolChanged();
+}
+void ChartAxis::setDateTimeFormat(const QString& pattern) {
+  dateTimeFormat_ = pattern;
+  chart_->toolChanged();
+}
+void ChartAxis::setTitle(const QString& t) {
+  title_ = t;
+  chart_->toolChanged();
+}
+void ChartAxis::setTitleVisible(bool on) {
+  titleVisible_ = on;
+  chart_->toolChanged();
+}
+void ChartAxis::setLabelsVisible(bool on) {
+  labelsVisible_ = on;
+  chart_->toolChanged();
+}
+void ChartAxis::setMinorTickCount(int n) {
+  minorTicks_ = std::max(0, n);
+  chart_->toolChanged();
+}
+void ChartAxis::setGridVisible(bool on) {
+  axis_->grid()->setVisible(on);
+  chart_->toolChanged();
+}
+void ChartAxis::setMinorGridVisible(bool on) {
+  axis_->grid()->setSubGridVisible(on);
+  chart_->toolChanged();
+}
+void ChartAxis::setAxisColor(const QColor& c) {
+  axisColor_ = c;
+  chart_->toolChanged();
+}
+void ChartAxis::setLabelColor(const QColor& c) {
+  labelColor_ = c;
+  chart_->toolChanged();
+}
+void ChartAxis::setTitleColor(const QColor& c) {
+  titleColor_ = c;
+  chart_->toolChanged();
+}
+void ChartAxis::setGridColor(const QColor& c) {
+  gridColor_ = c;
+  chart_->toolChanged();
+}
+
+QStringList ChartAxis::tickLabels() const { return axis_->tickVectorLabels(); }
+
+QFont ChartAxis::labelFont() const { return axis_->tickLabelFont(); }
+
+QString ChartAxis::labelFor(double v, const QString& computed) const {
+  if (!items_.empty()) {
+    for (const auto& [value, text] : items_)
+      if (std::fabs(value - v) <= std::fabs(v) * 1e-9 + 1e-300) return text;
+    return {};
+  }
+  if (labelFn_) return labelFn_(v);
+  // Day numbers outside years 1..9999 (a wild zoom) are no dates.
+  if (!dateTimeFormat_.isEmpty() && v > -693593.0 && v < 2958466.0)
+    return QString::fromStdString(FormatDateTime(dateTimeFormat_.toStdString(), v, UserFormatSettings()));
+  return computed;
+}
+
+void ChartAxis::applyLook(bool mono) {
+  const QColor line = mono ? QColor(Qt::black) : axisColor_;
+  axis_->setBasePen(QPen(line, 0));
+  axis_->setTickPen(QPen(line, 0));
+  axis_->setSubTickPen(QPen(line, 0));
+  axis_->setTickLabelColor(mono ? QColor(Qt::black) : labelColor_);
+  axis_->setLabelColor(mono ? QColor(Qt::black) : titleColor_);
+  const QColor grid = mono ? QColor(160, 160, 160) : gridColor_;
+  axis_->grid()->setPen(QPen(grid, 0, Qt::DotLine));
+  axis_->grid()->setSubGridPen(QPen(grid.lighter(120), 0, Qt::DotLine));
+  axis_->grid()->setZeroLinePen(Qt::NoPen);
+  axis_->setSubTicks(minorTicks_ > 0);
+  axis_->setTickLabels(labelsVisible_);
+  axis_->setLabel(titleVisible_ ? title_ : QString());
+  const QFont f = chart_->font();
+  axis_->setTickLabelFont(f);
+  axis_->setLabelFont(f);
+}
+
+// ---------------------------------------------------------------- tools
+
+void ChartTool::setActive(bool a) {
+  active_ = a;
+  changed();
+}
+void ChartTool::setPen(const QPen& p) {
+  pen_ = p;
+  changed();
+}
+void ChartTool::changed() { chart_->toolChanged(); }
+
+void CursorTool::setStyle(Style s) {
+  style_ = s;
+  ChartTool::changed();
+}
+void CursorTool::setPosition(double x, double y) {
+  x_ = x;
+  y_ = y;
+  ChartTool::changed();
+}
+
+void ColorBandTool::setAxis(bool bottom) {
+  bottom_ = bottom;
+  changed();
+}
+void ColorBandTool::setRange(double start, double end) {
+  start_ = start;
+  end_ = end;
+  changed();
+}
+void ColorBandTool::setColor(const QColor& c) {
+  color_ = c;
+  changed();
+}
+void ColorBandTool::setTransparency(int percent) {
+  transparency_ = std::clamp(percent, 0, 100);
+  changed();
+}
+
+void ColorLineTool::setAxis(bool bottom) {
+  bottom_ = bottom;
+  changed();
+}
+void ColorLineTool::setValue(double v) {
+  value_ = v;
+  changed();
+}
+
+// ---------------------------------------------------------------- chart
+
+ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
+  auto* plot = new PlotWidget(this);
+  plot_ = plot;
+  plot_->setObjectName(QStringLiteral("chartPlot"));
+  plot_->setNoAntialiasingOnDrag(true);
+  plot_->setPlottingHint(QCP::phCacheLabels, true);
+  plot_->addLayer(QStringLiteral("zkbands"), plot_->layer(QStringLiteral("grid")), QCustomPlot::limAbove);
+  plot_->addLayer(QStringLiteral("zktools"), plot_->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+  plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+  bottom_.reset(new ChartAxis(this, plot_->xAxis, true));
+  left_.reset(new ChartAxis(this, plot_->yAxis, false));
+  canvas_ = std::make_unique<Canvas>(*this);
+  plot_->xAxis->setRange(0, 1);
+  plot_->yAxis->setRange(0, 1);
+
+  const QString bands = QStringLiteral("zkbands");
+  new PaintStep(plot_, bands, [this](QCPPainter* p) { drawBands(*p); });
+  new PaintStep(plot_, bands, [this](QCPPainter* p) { runHook(*p, true); });
+  new PaintStep(plot_, QStringLiteral("main"), [this](QCPPainter* p) { drawSeries(*p); });
+  new PaintStep(plot_, QStringLiteral("zktools"), [this](QCPPainter* p) { drawTools(*p); });
+  new PaintStep(plot_, QStringLiteral("overlay"), [this](QCPPainter* p) { runHook(*p, false); });
+  connect(plot_, &QCustomPlot::beforeReplot, this, [this] { prepareReplot(); });
+  setBackgroundColor(background_);
+  resize(400, 300);
+}
+
+ChartWidget::~ChartWidget() {
+  // The tickers point at the axes: drop the plot first.
+  delete plot_;
+  plot_ = nullptr;
+}
+
+QWidget* ChartWidget::plotWidget() const { return plot_; }
+
+ChartSeries& ChartWidget::addSeries(SeriesKind kind, int tag) {
+  series_.emplace_back(new ChartSeries(this, kind));
+  ChartSeries& s = *series_.back();
+  s.tag_ = tag;
+  static const QColor palette[] = {Qt::red,         Qt::darkGreen, Qt::blue,       QColor(255, 128, 0),
+                                   Qt::darkMagenta, Qt::darkCyan,  Qt::darkYellow, Qt::black};
+  s.pen_.setColor(palette[(series_.size() - 1) % std::size(palette)]);
+  seriesChanged();
+  return s;
+}
+
+void ChartWidget::removeSeries(ChartSeries& s) {
+  for (auto& t : tools_)
+    if (t->kind() == ToolKind::Cursor) {
+      auto& c = static_cast<CursorTool&>(*t);
+      if (c.series_ == &s) c.series_ = nullptr;
+    }
+  series_.erase(std::remove_if(series_.begin(), series_.end(), [&](const auto& p) { return p.get() == &s; }),
+                series_.end());
+  seriesChanged();
+}
+
+CursorTool& ChartWidget::addCursor() {
+  auto* c = new CursorTool(this);
+  c->pen_ = QPen(Qt::blue, 1, Qt::DashLine);
+  tools_.emplace_back(c);
+  toolChanged();
+  return *c;
+}
+
+ColorBandTool& ChartWidget::addColorBand() {
+  auto* b = new ColorBandTool(this);
+  tools_.emplace_back(b);
+  toolChanged();
+  return *b;
+}
+
+ColorLineTool& ChartWidget::addColorLine() {
+  auto* l = new ColorLineTool(this);
+  l->pen_ = QPen(Qt::red, 1);
+  tools_.emplace_back(l);
+  toolChanged();
+  return *l;
+}
+
+void ChartWidget::invalidate() {
+  // Changes made by the hooks during a paint pass are drawn by that pass.
+  if (plot_ && !painting_) plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartWidget::ensureLayout() {
+  const QRect want = rect().marginsRemoved(margins_);
+  if (laidOut_ && plot_->geometry() == want && plot_->viewport() == plot_->rect()) return;
+  plot_->setGeometry(want);
+  static_cast<PlotWidget*>(plot_)->layoutNow();
+  laidOut_ = true;
+}
+
+void ChartWidget::seriesChanged() {
+  if (autoRepaint_) invalidate();
+}
+
+void ChartWidget::toolChanged() { invalidate(); }
+
+void ChartWidget::setMonochrome(bool on) {
+  monochrome_ = on;
+  invalidate();
+}
+
+chart::Rect ChartWidget::plotRect() const {
+  const QRect r = plotQRect();
+  return chart::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+QRect ChartWidget::plotQRect() const {
+  const_cast<ChartWidget*>(this)->ensureLayout();
+  return plot_->axisRect()->rect();
+}
+
+chart::ICanvas& ChartWidget::canvas() { return *canvas_; }
+
+void ChartWidget::setBackgroundColor(const QColor& c) {
+  background_ = c;
+  invalidate();
+  update();
+}
+
+void ChartWidget::setChartMargins(const QMargins& m) {
+  margins_ = m;
+  plot_->setGeometry(rect().marginsRemoved(margins_));
+  invalidate();
+  update();
+}
+
+void ChartWidget::setChartFont(const QFont& f) {
+  setFont(f);
+  invalidate();
+}
+
+void ChartWidget::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  plot_->setGeometry(rect().marginsRemoved(margins_));
+}
+
+void ChartWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), monochrome_ ? QColor(Qt::white) : background_);
+}
+
+void ChartWidget::prepareReplot() {
+  // A hidden widget gets its resize events late: lay out from the geometry.
+  plot_->setGeometry(rect().marginsRemoved(margins_));
+  plot_->setBackground(QBrush(monochrome_ ? QColor(Qt::white) : background_));
+  bottom_->applyLook(monochrome_);
+  left_->applyLook(monochrome_);
+  for (ChartAxis* a : {bottom_.get(), left_.get()}) {
+    if (!a->automatic_) continue;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto& s : series_) {
+      if (!s->active_) continue;
+      const std::vector<double>& v = a->horizontal_ ? s->xs_ : s->ys_;
+      for (double d : v) {
+        if (std::isnan(d) || (a->log_ && d <= 0)) continue;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+      }
+    }
+    if (!(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi)) continue;
+    if (hi == lo) {
+      const double d = lo == 0 ? 1 : std::fabs(lo) * 0.1;
+      lo -= d, hi += d;
+      if (a->log_ && lo <= 0) lo = hi / 100;
+    }
+    a->axis_->setRange(lo, hi);
+  }
+  static_cast<PlotWidget*>(plot_)->layoutNow();
+  laidOut_ = true;
+}
+
+void ChartWidget::replotNow() {
+  static_cast<PlotWidget*>(plot_)->layoutNow();
+  plot_->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void ChartWidget::renderTo(QPainter& painter, const QRect& r) {
+  if (r.width() <= 0 || r.height() <= 0) return;
+  prepareReplot();
+  const QColor bg = monochrome_ ? QColor(Qt::white) : background_;
+  const int dev = painter.device() ? painter.device()->devType() : 0;
+  if (dev == QInternal::Image || dev == QInternal::Pixmap) {
+    // Pixels anyway: draw them directly.
+    QImage image(r.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(bg);
+    {
+      QCPPainter qp(&image);
+      plot_->toPainter(&qp, r.width(), r.height());
+    }
+    painter.drawImage(r.topLeft(), image);
+    static_cast<PlotWidget*>(plot_)->layoutNow();
+    invalidate();
+    return;
+  }
+  // The chart library paints into its own painter: record on a picture
+  // (vectors and text stay vectors) and play it into the caller's painter.
+  QPicture picture;
+  {
+    QCPPainter qp(&picture);
+    qp.setMode(QCPPainter::pmVectorized);
+    qp.setMode(QCPPainter::pmNoCaching);
+    qp.fillRect(QRect(0, 0, r.width(), r.height()), bg);
+    plot_->toPainter(&qp, r.width(), r.height());
+  }
+  painter.save();
+  painter.setClipRect(r);
+  painter.drawPicture(r.topLeft(), picture);
+  painter.restore();
+  // Back to the widget's own layout for value-pixel conversions.
+  static_cast<PlotWidget*>(plot_)->layoutNow();
+  invalidate();
+}
+
+bool ChartWidget::saveImage(const QString& file, const char* format, const QSize& size) {
+  const QSize s = size.isValid() && !size.isEmpty() ? size : plot_->size();
+  if (s.isEmpty()) return false;
+  QImage image(s, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    renderTo(p, QRect(QPoint(0, 0), s));
+  }
+  return image.save(file, format);
+}
+
+QColor ChartWidget::seriesColor(const ChartSeries& s) const {
+  return monochrome_ ? QColor(Qt::black) : s.pen_.color();
+}
+
+void ChartWidget::runHook(QPainter& p, bool before) {
+  p.save();
+  QPainter* was = hookPainter_;
+  const bool wasPainting = painting_;
+  hookPainter_ = &p;
+  painting_ = true;
+  if (before)
+    emit beforeDrawSeries(p, *canvas_);
+  else
+    emit afterDraw(p, *canvas_);
+  hookPainter_ = was;
+  painting_ = wasPainting;
+  p.restore();
+}
+
+void ChartWidget::drawBands(QPainter& p) {
+  const QRect pr = plotQRect();
+  p.save();
+  p.setClipRect(pr);
+  for (const auto& t : tools_) {
+    if (!t->active_ || t->kind() != ToolKind::ColorBand) continue;
+    const auto& b = static_cast<const ColorBandTool&>(*t);
+    QColor c = monochrome_ ? QColor(200, 200, 200) : b.color_;
+    c = withTransparency(c, b.transparency_);
+    QRectF r;
+    if (b.bottom_) {
+      const double a = bottom_->axis_->coordToPixel(b.start_), e = bottom_->axis_->coordToPixel(b.end_);
+      r = QRectF(QPointF(std::min(a, e), pr.top()), QPointF(std::max(a, e), pr.bottom() + 1));
+    } else {
+      const double a = left_->axis_->coordToPixel(b.start_), e = left_->axis_->coordToPixel(b.end_);
+      r = QRectF(QPointF(pr.left(), std::min(a, e)), QPointF(pr.right() + 1, std::max(a, e)));
+    }
+    p.fillRect(r.intersected(QRectF(pr)), c);
+  }
+  p.restore();
+}
+
+namespace {
+
+// Value to pixel along one axis; linear axes take a straight line.
+struct AxisMap {
+  explicit AxisMap(QCPAxis* a) : axis(a), log(a->scaleType() == QCPAxis::stLogarithmic) {
+    const double lo = a->range().lower, hi = a->range().upper;
+    const double p0 = a->coordToPixel(lo), p1 = a->coordToPixel(hi);
+    k = (p1 - p0) / (hi - lo);
+    b = p0 - k * lo;
+  }
+  double operator()(double v) const { return log ? axis->coordToPixel(v) : k * v + b; }
+  QCPAxis* axis;
+  bool log;
+  double k = 1, b = 0;
+};
+
+}  // namespace
+
+void ChartWidget::drawSeries(QPainter& p) {
+  const QRect pr = plotQRect();
+  std::vector<const ChartSeries*> order;
+  for (const auto& s : series_)
+    if (s->active_ && !s->xs_.empty()) order.push_back(s.get());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const ChartSeries* a, const ChartSeries* b) { return a->z_ < b->z_; });
+  p.save();
+  p.setClipRect(pr.adjusted(0, 0, 1, 1));
+  const AxisMap mx(bottom_->axis_), my(left_->axis_);
+  const double lower = bottom_->minimum(), upper = bottom_->maximum();
+  const int bottomPx = pr.bottom() + 1;
+  // Integer vertices take the painter's fast path for thin lines; far-off
+  // points are pulled in where the clip hides the difference.
+  std::vector<QPoint> pts, top;
+  auto px = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -16e6, 16e6))); };
+  auto push = [px](std::vector<QPoint>& v, double x, double y) {
+    const QPoint q(px(x), px(y));
+    if (v.empty() || v.back() != q) v.push_back(q);
+  };
+  for (const ChartSeries* s : order) {
+    QPen pen = s->pen_;
+    pen.setColor(seriesColor(*s));
+    const size_t n = s->xs_.size();
+    size_t i0 = 0, i1 = n;
+    if (s->sorted_) {
+      i0 = static_cast<size_t>(std::lower_bound(s->xs_.begin(), s->xs_.end(), lower) - s->xs_.begin());
+      i1 = static_cast<size_t>(std::upper_bound(s->xs_.begin(), s->xs_.end(), upper) - s->xs_.begin());
+      if (i0 > 0) --i0;  // the segments entering and leaving the plot
+      if (i1 < n) ++i1;
+    }
+    if (s->kind_ == SeriesKind::Points) {
+      const int d = s->pointSize_;
+      for (size_t i = i0; i < i1; ++i) {
+        const double y = s->ys_[i];
+        if (std::isnan(y)) continue;
+        const chart::Color c = s->pointColor(i);
+        const QColor col = monochrome_                ? QColor(Qt::black)
+                           : c == chart::kSeriesColor ? pen.color()
+                                                      : ToQColor(c);
+        p.fillRect(QRectF(mx(s->xs_[i]) - d / 2.0, my(y) - d / 2.0, d, d), col);
+      }
+      continue;
+    }
+    const bool area = s->kind_ == SeriesKind::Area;
+    QColor fill = s->fill_.isValid() ? s->fill_ : pen.color();
+    if (monochrome_) fill = QColor(190, 190, 190);
+    fill = withTransparency(fill, s->transparency_);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    pts.clear();
+    top.clear();
+    auto flush = [&] {
+      if (pts.empty()) return;
+      if (area && pts.size() >= 2) {
+        // Sampled lines fill below their upper envelope: a simple polygon
+        // fills far faster than the zigzag of every column.
+        std::vector<QPoint> poly(s->sorted_ ? top : pts);
+        poly.emplace_back(poly.back().x(), bottomPx);
+        poly.emplace_back(poly.front().x(), bottomPx);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPolygon(poly.data(), static_cast<int>(poly.size()));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen);
+      }
+      if (pts.size() == 1)
+        p.drawPoint(pts.front());
+      else if (s->kind_ == SeriesKind::Curve)
+        p.drawPolygon(pts.data(), static_cast<int>(pts.size()));
+      else
+        p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+      pts.clear();
+      top.clear();
+    };
+    if (s->sorted_) {
+      // Sampled: per pixel column the entry, lowest, highest and exit value.
+      long col = LONG_MIN;
+      double cx = 0, first = 0, lo = 0, hi = 0, last = 0;
+      int cnt = 0;
+      auto emitColumn = [&] {
+        if (col == LONG_MIN) return;
+        push(pts, cx, first);
+        if (area) push(top, cx, lo);
+        if (cnt > 1) {
+          push(pts, cx, lo);
+          push(pts, cx, hi);
+          push(pts, cx, last);
+        }
+        col = LONG_MIN;
+      };
+      for (size_t i = i0; i < i1; ++i) {
+        const double yv = s->ys_[i];
+        if (std::isnan(yv)) {
+          emitColumn();
+          flush();
+          continue;
+        }
+        const double X = mx(s->xs_[i]), Y = my(yv);
+        if (!std::isfinite(X) || !std::isfinite(Y)) continue;
+        const long c = static_cast<long>(std::floor(X));
+        if (c != col) {
+          emitColumn();
+          col = c;
+          cx = X;
+          first = lo = hi = last = Y;
+          cnt = 1;
+        } else {
+          lo = std::min(lo, Y);
+          hi = std::max(hi, Y);
+          last = Y;
+          ++cnt;
+        }
+      }
+      emitColumn();
+      flush();
+    } else {
+      for (size_t i = 0; i < n; ++i) {
+        const double yv = s->ys_[i];
+        if (std::isnan(yv)) {
+          flush();
+          continue;
+        }
+        const double X = mx(s->xs_[i]), Y = my(yv);
+        if (std::isfinite(X) && std::isfinite(Y)) push(pts, X, Y);
+      }
+      flush();
+    }
+  }
+  p.restore();
+}
+
+void ChartWidget::drawTools(QPainter& p) {
+  const QRect pr = plotQRect();
+  p.save();
+  p.setClipRect(pr.adjusted(0, 0, 1, 1));
+  for (const auto& t : tools_) {
+    if (!t->active_ || t->kind() == ToolKind::ColorBand) continue;
+    QPen pen = t->pen_;
+    if (monochrome_) pen.setColor(Qt::black);
+    p.setPen(pen);
+    auto vline = [&](double x) {
+      const double px = std::round(bottom_->axis_->coordToPixel(x));
+      p.drawLine(QPointF(px, pr.top()), QPointF(px, pr.bottom()));
+    };
+    auto hline = [&](double y) {
+      const double py = std::round(left_->axis_->coordToPixel(y));
+      p.drawLine(QPointF(pr.left(), py), QPointF(pr.right(), py));
+    };
+    if (t->kind() == ToolKind::ColorLine) {
+      const auto& l = static_cast<const ColorLineTool&>(*t);
+      l.bottom_ ? vline(l.value_) : hline(l.value_);
+    } else {
+      const auto& c = static_cast<const CursorTool&>(*t);
+      if (c.style_ != CursorTool::Horizontal) vline(c.x_);
+      if (c.style_ != CursorTool::Vertical) hline(c.y_);
+    }
+  }
+  p.restore();
+}
+
+// ---------------------------------------------------------------- mouse
+
+CursorTool* ChartWidget::cursorAt(const QPoint& pos) const {
+  if (!plotQRect().adjusted(-3, -3, 3, 3).contains(pos)) return nullptr;
+  for (auto it = tools_.rbegin(); it != tools_.rend(); ++it) {
+    if (!(*it)->active_ || (*it)->kind() != ToolKind::Cursor) continue;
+    auto* c = static_cast<CursorTool*>(it->get());
+    if (c->style_ != CursorTool::Horizontal && std::abs(bottom_->calcPosValue(c->x_) - pos.x()) <= 3)
+      return c;
+    if (c->style_ != CursorTool::Vertical && std::abs(left_->calcPosValue(c->y_) - pos.y()) <= 3) return c;
+  }
+  return nullptr;
+}
+
+void ChartWidget::dragCursor(CursorTool& c, const QPoint& pos) {
+  double x = c.x_, y = c.y_;
+  const double mx = bottom_->calcPosPoint(pos.x()), my = left_->calcPosPoint(pos.y());
+  if (c.style_ != CursorTool::Horizontal) x = mx;
+  if (c.style_ != CursorTool::Vertical) y = my;
+  if (const ChartSeries* s = c.series_; s && !s->xs_.empty()) {
+    // Snap to the point nearest in x (in y for a horizontal-only cursor).
+    const bool byY = c.style_ == CursorTool::Horizontal;
+    size_t best = 0;
+    double bestD = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < s->xs_.size(); ++i) {
+      if (std::isnan(s->ys_[i])) continue;
+      const double d = byY ? std::fabs(s->ys_[i] - my) : std::fabs(s->xs_[i] - mx);
+      if (d < bestD) bestD = d, best = i;
+    }
+    if (std::isfinite(bestD)) x = s->xs_[best], y = s->ys_[best];
+  }
+  if (x == c.x_ && y == c.y_) return;
+  c.x_ = x;
+  c.y_ = y;
+  replotNow();
+  emit c.changed(x, y);
+}
+
+bool ChartWidget::panAxis(ChartAxis& a, double deltaPx) {
+  if (deltaPx == 0) return false;
+  QCPAxis* ax = a.axis_;
+  const double lo = ax->pixelToCoord(ax->coordToPixel(ax->range().lower) - deltaPx);
+  const double hi = ax->pixelToCoord(ax->coordToPixel(ax->range().upper) - deltaPx);
+  const double nlo = std::min(lo, hi), nhi = std::max(lo, hi);
+  if (!std::isfinite(nlo) || !std::isfinite(nhi)) return false;
+  bool allow = true;
+  emit allowScroll(&a, nlo, nhi, &allow);
+  if (!allow) return false;
+  a.automatic_ = false;
+  ax->setRange(nlo, nhi);
+  return true;
+}
+
+void ChartWidget::mousePress(QMouseEvent* e) {
+  pressPos_ = lastPos_ = e->pos();
+  pressButton_ = e->button();
+  drag_ = DragNone;
+  if (e->button() == Qt::LeftButton) {
+    if (CursorTool* c = cursorAt(e->pos())) {
+      drag_ = DragCursor;
+      dragged_ = c;
+    } else if (zoomEnabled_) {
+      drag_ = DragZoom;
+      if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, plot_);
+      band_->setGeometry(QRect(pressPos_, QSize()));
+      band_->show();
+    }
+  } else if (e->button() == Qt::RightButton && pan_ != PanNone) {
+    drag_ = DragPan;
+  }
+  e->accept();
+}
+
+void ChartWidget::mouseMove(QMouseEvent* e) {
+  switch (drag_) {
+    case DragCursor:
+      if (dragged_) dragCursor(*dragged_, e->pos());
+      break;
+    case DragZoom:
+      band_->setGeometry(QRect(pressPos_, e->pos()).normalized());
+      break;
+    case DragPan: {
+      const QPoint d = e->pos() - lastPos_;
+      lastPos_ = e->pos();
+      bool moved = false;
+      if (pan_ == PanHorizontal || pan_ == PanBoth) moved |= panAxis(*bottom_, d.x());
+      if (pan_ == PanVertical || pan_ == PanBoth) moved |= panAxis(*left_, d.y());
+      if (moved) {
+        replotNow();
+        emit userScrolled();
+      }
+      break;
+    }
+    case DragNone:
+      break;
+  }
+  e->accept();
+}
+
+void ChartWidget::mouseRelease(QMouseEvent* e) {
+  const Drag drag = drag_;
+  drag_ = DragNone;
+  dragged_ = nullptr;
+  if (band_) band_->hide();
+  const QPoint d = e->pos() - pressPos_;
+  const bool inPlace = std::abs(d.x()) < 3 && std::abs(d.y()) < 3;
+  if (inPlace && drag != DragCursor) {
+    emit chartClicked(bottom_->calcPosPoint(e->pos().x()), left_->calcPosPoint(e->pos().y()), pressButton_);
+  } else if (drag == DragZoom) {
+    if (d.x() < 0 && d.y() < 0) {
+      // Up and left: back to the ranges before the first zoom.
+      if (zoomed_) {
+        bottom_->axis_->setRange(unzoom_[0], unzoom_[1]);
+        left_->axis_->setRange(unzoom_[2], unzoom_[3]);
+        bottom_->automatic_ = unzoomAuto_[0];
+        left_->automatic_ = unzoomAuto_[1];
+        zoomed_ = false;
+      }
+    } else {
+      if (!zoomed_) {
+        unzoom_[0] = bottom_->minimum(), unzoom_[1] = bottom_->maximum();
+        unzoom_[2] = left_->minimum(), unzoom_[3] = left_->maximum();
+        unzoomAuto_[0] = bottom_->automatic_, unzoomAuto_[1] = left_->automatic_;
+        zoomed_ = true;
+      }
+      const QRect r = QRect(pressPos_, e->pos()).normalized();
+      bottom_->setMinMax(bottom_->calcPosPoint(r.left()), bottom_->calcPosPoint(r.right()));
+      left_->setMinMax(left_->calcPosPoint(r.bottom()), left_->calcPosPoint(r.top()));
+    }
+    replotNow();
+    emit userZoomed();
+  }
+  e->accept();
+}
+
+}  // namespace zk::ui

@@ -1,0 +1,393 @@
+#pragma once
+// The program's chart: fast series for hour-long histories, two axes (left
+// and bottom), cursors, colour bands and colour lines, drawing hooks, mouse
+// zoom and pan, printing and image export. It implements the chart facade
+// the measurement model talks to; it is the only user of the chart library,
+// which stays behind this header.
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPen>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "data/chart/chart.h"
+
+class QCustomPlot;
+class QCPAxis;
+class QPainter;
+class QRubberBand;
+
+namespace zk::ui {
+
+class ChartWidget;
+
+enum class SeriesKind {
+  FastLine,  // a line in insertion order, NaN Y a gap
+  Area,      // the line filled down to the bottom of the plot
+  Points,    // a mark per point, each in its own colour
+  Curve,     // a closed outline through the points
+};
+
+class ChartSeries final : public chart::ISeries {
+ public:
+  SeriesKind kind() const { return kind_; }
+  int tag() const override { return tag_; }
+  void setTag(int t) { tag_ = t; }
+  bool active() const override { return active_; }
+  void setActive(bool a);
+  size_t count() const override { return xs_.size(); }
+  double xValue(size_t i) const override { return xs_.at(i); }
+  double yValue(size_t i) const override { return ys_.at(i); }
+  const std::string& label(size_t i) const;
+  chart::Color pointColor(size_t i) const { return i < colors_.size() ? colors_[i] : chart::kSeriesColor; }
+  void clear() override;
+  void beginUpdate() override { ++updateDepth_; }
+  void endUpdate() override;
+  size_t addXY(double x, double y, const std::string& label = {},
+               chart::Color color = chart::kSeriesColor) override;
+  void addXYs(const double* xs, const double* ys, size_t n) override;
+  // X never decreased so far: drawn by pixel column, else point by point.
+  bool xNonDecreasing() const { return sorted_; }
+
+  QColor color() const { return pen_.color(); }
+  void setColor(const QColor& c);
+  const QPen& pen() const { return pen_; }
+  void setPen(const QPen& p);
+  QColor fillColor() const { return fill_; }
+  void setFillColor(const QColor& c);
+  // 0 opaque .. 100 invisible, for the area fill.
+  int transparency() const { return transparency_; }
+  void setTransparency(int percent);
+  int pointSize() const { return pointSize_; }
+  void setPointSize(int px);
+  // Higher z draws later (on top); equal z keeps creation order.
+  int z() const { return z_; }
+  void setZ(int z);
+
+  const std::vector<double>& xs() const { return xs_; }
+  const std::vector<double>& ys() const { return ys_; }
+
+ private:
+  friend class ChartWidget;
+  ChartSeries(ChartWidget* chart, SeriesKind kind) : chart_(chart), kind_(kind) {}
+  void changed();
+
+  ChartWidget* chart_;
+  SeriesKind kind_;
+  int tag_ = 0;
+  bool active_ = true;
+  int updateDepth_ = 0;
+  bool sorted_ = true;
+  std::vector<double> xs_, ys_;
+  // Kept only once a point has a label or a colour of its own: long
+  // histories have neither.
+  std::vector<std::string> labels_;
+  std::vector<chart::Color> colors_;
+  QPen pen_{QColor(Qt::red), 1};
+  QColor fill_;  // invalid: the line colour
+  int transparency_ = 0;
+  int pointSize_ = 3;
+  int z_ = 0;
+};
+
+class ChartAxis final : public chart::IAxis {
+ public:
+  double minimum() const override;
+  double maximum() const override;
+  // Sets the range and switches automatic off.
+  void setMinMax(double min, double max) override;
+  int calcPosValue(double value) const override;
+  double calcPosPoint(int pixel) const override;
+
+  bool horizontal() const { return horizontal_; }
+  // Automatic: the range follows the active series at every redraw.
+  bool automatic() const { return automatic_; }
+  void setAutomatic(bool on);
+  // Label step; 0 chooses one.
+  double increment() const { return increment_; }
+  void setIncrement(double step);
+  bool logarithmic() const { return log_; }
+  void setLogarithmic(bool on);
+  double logBase() const { return logBase_; }
+  void setLogBase(double base);  // 10 or e
+  // Fixed labels replace the computed ones while there are any.
+  void addItem(double value, const QString& text);
+  void clearItems();
+  int itemCount() const { return static_cast<int>(items_.size()); }
+  // A callback that writes the label of a value (empty function: off).
+  void setLabelCallback(std::function<QString(double)> fn);
+  // Values are day numbers labelled with a date-time pattern (empty: off).
+  void setDateTimeFormat(const QString& pattern);
+  QString dateTimeFormat() const { return dateTimeFormat_; }
+  QString title() const { return title_; }
+  void setTitle(const QString& t);
+  bool titleVisible() const { return titleVisible_; }
+  void setTitleVisible(bool on);
+  bool labelsVisible() const { return labelsVisible_; }
+  void setLabelsVisible(bool on);
+  void setMinorTickCount(int n);  // 0: no minor ticks
+  void setGridVisible(bool on);
+  void setMinorGridVisible(bool on);
+  // Axis line, ticks and fixed item frames.
+  QColor axisColor() const { return axisColor_; }
+  void setAxisColor(const QColor& c);
+  QColor labelColor() const { return labelColor_; }
+  void setLabelColor(const QColor& c);
+  QColor titleColor() const { return titleColor_; }
+  void setTitleColor(const QColor& c);
+  QColor gridColor() const { return gridColor_; }
+  void setGridColor(const QColor& c);
+  // The labels the axis shows now (after a redraw), for checks and printing.
+  QStringList tickLabels() const;
+  QFont labelFont() const;
+
+ private:
+  friend class ChartWidget;
+  friend class ChartTicker;
+  ChartAxis(ChartWidget* chart, QCPAxis* axis, bool horizontal);
+  void applyLook(bool monochrome);
+  QString labelFor(double v, const QString& computed) const;
+
+  ChartWidget* chart_;
+  QCPAxis* axis_;
+  bool horizontal_;
+  bool automatic_ = true;
+  double increment_ = 0;
+  bool log_ = false;
+  double logBase_ = 10;
+  std::vector<std::pair<double, QString>> items_;
+  std::function<QString(double)> labelFn_;
+  QString dateTimeFormat_;
+  QString title_;
+  bool titleVisible_ = true, labelsVisible_ = true;
+  int minorTicks_ = 0;
+  QColor axisColor_{Qt::black}, labelColor_{Qt::black}, titleColor_{Qt::black}, gridColor_{200, 200, 200};
+};
+
+enum class ToolKind { Cursor, ColorBand, ColorLine };
+
+class ChartTool {
+ public:
+  virtual ~ChartTool() = default;
+  virtual ToolKind kind() const = 0;
+  bool active() const { return active_; }
+  void setActive(bool a);
+  const QPen& pen() const { return pen_; }
+  void setPen(const QPen& p);
+  ChartWidget* chart() const { return chart_; }
+
+ protected:
+  friend class ChartWidget;
+  explicit ChartTool(ChartWidget* chart) : chart_(chart) {}
+  void changed();
+  ChartWidget* chart_;
+  bool active_ = true;
+  QPen pen_{QColor(Qt::black), 1};
+};
+
+class CursorTool final : public QObject, public ChartTool {
+  Q_OBJECT
+ public:
+  enum Style { Vertical, Horizontal, Both };
+  ToolKind kind() const override { return ToolKind::Cursor; }
+  Style style() const { return style_; }
+  void setStyle(Style s);
+  // The series the cursor snaps to when dragged (none: free).
+  ChartSeries* series() const { return series_; }
+  void setSeries(ChartSeries* s) { series_ = s; }
+  double xValue() const { return x_; }
+  double yValue() const { return y_; }
+  // From code: repaints, never fires changed().
+  void setPosition(double x, double y);
+
+ signals:
+  // The user dragged the cursor to (x, y) (axis units).
+  void changed(double x, double y);
+
+ private:
+  friend class ChartWidget;
+  explicit CursorTool(ChartWidget* chart) : QObject(nullptr), ChartTool(chart) {}
+  Style style_ = Vertical;
+  ChartSeries* series_ = nullptr;
+  double x_ = 0, y_ = 0;
+};
+
+class ColorBandTool final : public ChartTool {
+ public:
+  ToolKind kind() const override { return ToolKind::ColorBand; }
+  // The axis the band lies on: a band on the bottom axis spans the plot's
+  // height between start and end.
+  bool onBottomAxis() const { return bottom_; }
+  void setAxis(bool bottom);
+  double start() const { return start_; }
+  double end() const { return end_; }
+  void setRange(double start, double end);
+  QColor color() const { return color_; }
+  void setColor(const QColor& c);
+  int transparency() const { return transparency_; }  // 0 .. 100
+  void setTransparency(int percent);
+
+ private:
+  friend class ChartWidget;
+  explicit ColorBandTool(ChartWidget* chart) : ChartTool(chart) {}
+  bool bottom_ = true;
+  double start_ = 0, end_ = 0;
+  QColor color_{Qt::yellow};
+  int transparency_ = 50;
+};
+
+class ColorLineTool final : public ChartTool {
+ public:
+  ToolKind kind() const override { return ToolKind::ColorLine; }
+  // On the bottom axis the line is vertical.
+  bool onBottomAxis() const { return bottom_; }
+  void setAxis(bool bottom);
+  double value() const { return value_; }
+  void setValue(double v);
+
+ private:
+  friend class ChartWidget;
+  explicit ColorLineTool(ChartWidget* chart) : ChartTool(chart) {}
+  bool bottom_ = true;
+  double value_ = 0;
+};
+
+class ChartWidget : public QWidget, public chart::IChart {
+  Q_OBJECT
+ public:
+  enum Pan { PanNone, PanHorizontal, PanVertical, PanBoth };
+
+  explicit ChartWidget(QWidget* parent = nullptr);
+  ~ChartWidget() override;
+
+  // Series
+  ChartSeries& addSeries(SeriesKind kind, int tag = 0);
+  void removeSeries(ChartSeries& s);
+  size_t seriesCount() const override { return series_.size(); }
+  ChartSeries& series(size_t index) override { return *series_.at(index); }
+
+  // Tools
+  CursorTool& addCursor();
+  ColorBandTool& addColorBand();
+  ColorLineTool& addColorLine();
+  size_t toolCount() const { return tools_.size(); }
+  ChartTool& tool(size_t index) { return *tools_.at(index); }
+
+  // Facade
+  bool autoRepaint() const override { return autoRepaint_; }
+  void setAutoRepaint(bool on) override { autoRepaint_ = on; }
+  // Queues one redraw; many calls before it runs cost one.
+  void invalidate() override;
+  bool monochrome() const override { return monochrome_; }
+  void setMonochrome(bool on);
+  chart::Rect plotRect() const override;
+  chart::ICanvas& canvas() override;
+  ChartAxis& leftAxis() override { return *left_; }
+  ChartAxis& bottomAxis() override { return *bottom_; }
+
+  // Look
+  QColor backgroundColor() const { return background_; }
+  void setBackgroundColor(const QColor& c);
+  // Pixels between the widget's edges and the chart.
+  QMargins chartMargins() const { return margins_; }
+  void setChartMargins(const QMargins& m);
+  int chartTag() const { return chartTag_; }
+  void setChartTag(int t) { chartTag_ = t; }
+  void setChartFont(const QFont& f);
+
+  // Mouse
+  bool zoomEnabled() const { return zoomEnabled_; }
+  void setZoomEnabled(bool on) { zoomEnabled_ = on; }
+  Pan panMode() const { return pan_; }
+  void setPanMode(Pan p) { pan_ = p; }
+
+  // Drawing now (not queued), into the widget.
+  void replotNow();
+  // Draws the whole chart into any painter (image, PDF, printer, picture),
+  // in the rectangle r; the hooks run as in the widget.
+  void renderTo(QPainter& painter, const QRect& r);
+  // PNG, JPEG or BMP by the format name ("PNG", "JPG", "BMP"); size 0 keeps
+  // the widget's size. False when the file could not be written.
+  bool saveImage(const QString& file, const char* format, const QSize& size = {});
+
+  // The painter of the running paint pass (inside the hooks), else none.
+  QPainter* hookPainter() const { return hookPainter_; }
+  // The plot's rectangle in the chart's pixel coordinates.
+  QRect plotQRect() const;
+  // The chart library's widget (tests drive the mouse on it).
+  QWidget* plotWidget() const;
+
+ signals:
+  // Every paint pass, before the series and after everything; the painter
+  // draws in chart pixels and the canvas works only during these calls.
+  void beforeDrawSeries(QPainter& painter, zk::chart::ICanvas& canvas);
+  void afterDraw(QPainter& painter, zk::chart::ICanvas& canvas);
+  void userZoomed();
+  void userScrolled();
+  // Asked before a pan moves an axis: set *allow to false to refuse.
+  void allowScroll(zk::ui::ChartAxis* axis, double newMin, double newMax, bool* allow);
+  // A click (press and release in place) in axis units.
+  void chartClicked(double x, double y, Qt::MouseButton button);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  friend class ChartSeries;
+  friend class ChartTool;
+  friend class ChartAxis;
+  friend class PlotWidget;
+  friend class CursorTool;
+  class Canvas;
+  void seriesChanged();
+  void toolChanged();
+  // Lays the plot out from the widget's geometry when that has not been
+  // done yet (a chart filled before it was ever shown).
+  void ensureLayout();
+  void prepareReplot();
+  void drawBands(QPainter& p);
+  void drawSeries(QPainter& p);
+  void drawTools(QPainter& p);
+  void runHook(QPainter& p, bool before);
+  void mousePress(QMouseEvent* e);
+  void mouseMove(QMouseEvent* e);
+  void mouseRelease(QMouseEvent* e);
+  CursorTool* cursorAt(const QPoint& pos) const;
+  void dragCursor(CursorTool& c, const QPoint& pos);
+  bool panAxis(ChartAxis& a, double deltaPx);
+  QColor seriesColor(const ChartSeries& s) const;
+
+  QCustomPlot* plot_;
+  std::unique_ptr<ChartAxis> left_, bottom_;
+  std::vector<std::unique_ptr<ChartSeries>> series_;
+  std::vector<std::unique_ptr<ChartTool>> tools_;
+  std::unique_ptr<Canvas> canvas_;
+  QPainter* hookPainter_ = nullptr;
+  bool painting_ = false;
+  bool laidOut_ = false;
+  bool autoRepaint_ = true;
+  bool monochrome_ = false;
+  QColor background_{Qt::white};
+  QMargins margins_;
+  int chartTag_ = 0;
+  bool zoomEnabled_ = true;
+  Pan pan_ = PanBoth;
+
+  // Mouse state
+  enum Drag { DragNone, DragZoom, DragPan, DragCursor } drag_ = DragNone;
+  QPoint pressPos_, lastPos_;
+  Qt::MouseButton pressButton_ = Qt::NoButton;
+  CursorTool* dragged_ = nullptr;
+  QRubberBand* band_ = nullptr;
+  bool zoomed_ = false;
+  double unzoom_[4] = {};
+  bool unzoomAuto_[2] = {};
+};
+
+}  // namespace zk::ui
