@@ -34,6 +34,8 @@ TabHost::TabHost(THostChainOptions options)
   core_._AppConfig.VisualValues = &defs_;
   core_._AppConfig.TUNER_LastFreq = static_cast<int32_t>(chain_->Script().TunedKHz() / 10);
   core_.SetRDSC(&rdsc_);
+  Clock& clock = chain_->clock();
+  chain_->Conn().SetDateTimeSource([&clock] { return kBaseDateTime + clock.nowMs() / 86400000.0; });
   THostScript& s = chain_->Script();
   auto prevReady = s.OnReady;
   s.OnReady = [this, prevReady] {

@@ -353,7 +353,7 @@ void TtbGraphs::clbSigsClickCheck() {
 
 void TtbGraphs::afterDraw(QPainter& p) {
   const QRect plot = chGraphs_->plotQRect();
-  if (MainForm())
+  if (MainForm() && !printing_)
     MainForm()->DrawLogo(p, plot, chGraphs_->chartTag(), 1, 2, QRect(3, 3, 3, 3), QRect(0, 0, 149, 31));
   if (!Frozen() || btnFreezeBlink_ == 0) return;
   const QPoint at(plot.left() + 10, plot.top());
@@ -397,7 +397,11 @@ void TtbGraphs::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
         FindSig(d, true);
         ui::ChartSeries* s = ui::GetSeriesByTag(*chGraphs_, d.ID, true);
         s->setPen(QPen(ui::ToQColor(d.Color), std::max(1, d.LineWidth)));
-        if (!d.Visible) continue;
+        if (!d.Visible) {
+          // Not in the list, so never drawn: its series stays out of the chart.
+          s->setActive(false);
+          continue;
+        }
         auto* item = new QListWidgetItem(itemText(d), clbSigs_);
         item->setData(kIdRole, d.ID);
         item->setData(kColorRole, static_cast<uint>(d.Color));
@@ -504,10 +508,12 @@ void TtbGraphs::PaintPrintPage(QPainter& p, const QRect& page, const QString& in
   y += 6;
   const QRect chartRect(page.left(), y, page.width(), std::max(0, page.bottom() - y));
   if (chartRect.height() > 0) {
+    printing_ = true;
     chGraphs_->renderTo(p, chartRect);
+    printing_ = false;
     if (MainForm())
-      MainForm()->DrawLogo(p, chartRect.adjusted(0, 0, 0, 0), MainForm()->GetVectoredLogoIdx(), 1, 2,
-                           QRect(3, 3, 3, 3), QRect(0, 0, 149, 31));
+      MainForm()->DrawLogo(p, chartRect, MainForm()->GetVectoredLogoIdx(), 1, 2, QRect(3, 3, 3, 3),
+                           QRect(0, 0, 149, 31));
   }
   p.restore();
 }

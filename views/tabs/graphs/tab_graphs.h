@@ -101,6 +101,8 @@ class TtbGraphs : public ui::TZK2SubForm {
   int64_t ConsumedDrawTime() const { return consumedDrawTime_; }
   const TMinMaxRect& MM() const { return mm_; }
   bool Frozen() const;
+  // The freeze mark is drawn now (it blinks while frozen).
+  bool FreezeMarkShown() const { return Frozen() && btnFreezeBlink_ != 0; }
   int RedrawCount() const { return redraws_; }
   // Messages whose handling failed (logged once each).
   int FailedMessages() const { return failed_; }
@@ -142,6 +144,7 @@ class TtbGraphs : public ui::TZK2SubForm {
   int64_t lastVisUpdate_ = 0;
   bool everDrawn_ = false;
   bool populating_ = false;
+  bool printing_ = false;  // the printed chart carries the print logo instead
   int redraws_ = 0;
   int failed_ = 0;
 };
