@@ -180,11 +180,11 @@ ListenerHandle TabHost::ListenerOf(app::TViewSlot slot) { return slot == app::tb
 TCustomSignal* TabHost::FindSig(int32_t id) { return graphs_ ? graphs_->FindSig(id) : nullptr; }
 TAvgPeak* TabHost::FindAP(int32_t id) { return graphs_ ? graphs_->FindAP(id) : nullptr; }
 
-void TabHost::DrawLogo(QPainter& painter, const QRect& target, int32_t, int32_t, int32_t, const QRect& padding,
-                       const QRect& stretch) {
+void TabHost::DrawLogo(QPainter& painter, const QRect& target, int32_t, int32_t, int32_t,
+                       const QRect& padding, const QRect& stretch) {
   // A plain mark in the stretch rectangle's size at the top right, inside the padding.
-  const QRect r(target.right() - padding.width() - stretch.width(), target.top() + padding.top(), stretch.width(),
-                stretch.height());
+  const QRect r(target.right() - padding.width() - stretch.width(), target.top() + padding.top(),
+                stretch.width(), stretch.height());
   painter.save();
   painter.setPen(QColor(0, 90, 140));
   painter.drawRect(r);

@@ -81,7 +81,10 @@ TEST_P(SignalStoreBs412, MpxPowerOfAMonoToneAndLoudnessAsTheHeadersSay) {
 INSTANTIATE_TEST_SUITE_P(Tone, SignalStoreBs412,
                          ::testing::Values(Bs412Case{19.0, THostInput::Mpx, 0.0},
                                            Bs412Case{38.0, THostInput::Mpx, 6.0206}),
-                         [](const auto& info) { return std::string(info.param.input == THostInput::Mpx ? "Mpx" : "Antenna") + std::to_string(int(info.param.peakKHz)) + "kHz"; });
+                         [](const auto& info) {
+                           return std::string(info.param.input == THostInput::Mpx ? "Mpx" : "Antenna") +
+                                  std::to_string(int(info.param.peakKHz)) + "kHz";
+                         });
 
 }  // namespace
 }  // namespace zk::test

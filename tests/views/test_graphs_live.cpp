@@ -77,7 +77,8 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   graphs->Chart()->replotNow();
   EXPECT_FALSE(graphs->Chart()->bottomAxis().tickLabels().isEmpty());
   for (const QString& l : graphs->Chart()->bottomAxis().tickLabels())
-    EXPECT_TRUE(l.isEmpty() || QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(l).hasMatch()) << l.toStdString();
+    EXPECT_TRUE(l.isEmpty() || QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(l).hasMatch())
+        << l.toStdString();
   saveSnapshot(*graphs, "views", "graphs_live");
 
   graphs->findChild<QPushButton*>("btnFreeze")->click();
@@ -86,7 +87,8 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   std::vector<bool> marks;
   for (int i = 0; i < 15; ++i) {
     host.RunFor(100);
-    if (marks.empty() || marks.back() != graphs->FreezeMarkShown()) marks.push_back(graphs->FreezeMarkShown());
+    if (marks.empty() || marks.back() != graphs->FreezeMarkShown())
+      marks.push_back(graphs->FreezeMarkShown());
   }
   EXPECT_GE(marks.size(), 3u);
   for (int i = 0; i < 10 && !graphs->FreezeMarkShown(); ++i) host.RunFor(100);
@@ -109,7 +111,8 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
     for (ui::TZK2SubFormBase* v : pages)
       if (auto* g = dynamic_cast<views::TtbGraphs*>(v)) {
         g->DoPrint("", nullptr);
-        g->PaintPrintPage(p, printer.pageLayout().paintRectPixels(printer.resolution()), "ZK2SIM01 98.50 MHz");
+        g->PaintPrintPage(p, printer.pageLayout().paintRectPixels(printer.resolution()),
+                          "ZK2SIM01 98.50 MHz");
       }
   };
   graphs->findChild<QPushButton*>("btnPrint")->click();
@@ -121,7 +124,8 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   if (!haveTool("pdftotext")) GTEST_SKIP() << "poppler-utils not installed";
   const std::string text = run("pdftotext -layout '" + file + "' - 2>&1");
   EXPECT_NE(text.find("Graphs"), std::string::npos) << text;
-  for (const auto& e : legend) EXPECT_NE(text.find(e.Text.toStdString()), std::string::npos) << e.Text.toStdString();
+  for (const auto& e : legend)
+    EXPECT_NE(text.find(e.Text.toStdString()), std::string::npos) << e.Text.toStdString();
 }
 
 }  // namespace

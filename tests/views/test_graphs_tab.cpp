@@ -11,12 +11,12 @@
 
 #include "data/settings/config_data.h"
 #include "link/zk2_records.h"
-#include "support/qt_app.h"
-#include "ui/qcolor.h"
 #include "support/fake_main_form.h"
+#include "support/qt_app.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/category_panels.h"
+#include "ui/qcolor.h"
 #include "views/tabs/graphs/graphs_rules.h"
 #include "views/tabs/graphs/tab_graphs.h"
 
@@ -29,9 +29,15 @@ TEST(GraphsTabRules, XSpanLabels) {
   struct Case {
     int position;
     const char* text;
-  } cases[] = {{6, " 1 min"},         {7, " 1 min 10 sec"},      {360, " 1 hour"}, {1, " 10 sec"},
-               {720, " 2 hours"},     {366, " 1 hour 1 min"},    {8640, ""},  // a day wraps to nothing
-               {8647, " 1 min 10 sec"}, {0, ""}};
+  } cases[] = {{6, " 1 min"},
+               {7, " 1 min 10 sec"},
+               {360, " 1 hour"},
+               {1, " 10 sec"},
+               {720, " 2 hours"},
+               {366, " 1 hour 1 min"},
+               {8640, ""},  // a day wraps to nothing
+               {8647, " 1 min 10 sec"},
+               {0, ""}};
   for (const Case& c : cases) EXPECT_EQ(views::XSpanLabel(c.position), c.text) << c.position;
 }
 
@@ -116,8 +122,9 @@ class GraphsTabTest : public ::testing::Test {
 };
 
 TEST_F(GraphsTabTest, ControlsCarryTheirNamesAndStartAsTheFormSays) {
-  for (const char* name : {"chGraphs", "cpg1", "cpSignal", "cpZoom", "cpPrint", "clbSigs", "cbAutoFit", "cbZoomMode",
-                           "tbXSpan", "lbXSpan", "btnSpanYM", "btnSpanYP", "btnFreeze", "btnPrint", "btnHideOpts"})
+  for (const char* name :
+       {"chGraphs", "cpg1", "cpSignal", "cpZoom", "cpPrint", "clbSigs", "cbAutoFit", "cbZoomMode", "tbXSpan",
+        "lbXSpan", "btnSpanYM", "btnSpanYP", "btnFreeze", "btnPrint", "btnHideOpts"})
     EXPECT_NE(tab->findChild<QWidget*>(name), nullptr) << name;
   auto* x = tab->findChild<QSlider*>("tbXSpan");
   EXPECT_EQ(x->minimum(), 1);
@@ -143,7 +150,8 @@ TEST_F(GraphsTabTest, TheSignalListIsBuiltOnTheConfigurationBroadcast) {
   EXPECT_EQ(item(104)->text(), "MPX [%]");
   EXPECT_EQ(item(106)->text(), "Pilot [kHz]");
   EXPECT_EQ(item(109)->checkState(), Qt::Unchecked);
-  EXPECT_EQ(item(104)->checkState(), FindVisualValue(&host.defs, 104)->SigVisible ? Qt::Checked : Qt::Unchecked);
+  EXPECT_EQ(item(104)->checkState(),
+            FindVisualValue(&host.defs, 104)->SigVisible ? Qt::Checked : Qt::Unchecked);
   EXPECT_EQ(series(104)->color(), ui::ToQColor(FindVisualValue(&host.defs, 104)->Color));
   // The list's order is the definitions' order.
   int last = -1;

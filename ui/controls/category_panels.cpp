@@ -56,7 +56,8 @@ uint32_t TCategoryPanelGroup::Sections(bool sidePanelShown) const {
 }
 
 bool TCategoryPanelGroup::ApplySections(uint32_t word) {
-  for (size_t i = 0; i < panels_.size() && i < 31; ++i) panels_[i]->SetCollapsed((word & (1u << (i + 1))) == 0);
+  for (size_t i = 0; i < panels_.size() && i < 31; ++i)
+    panels_[i]->SetCollapsed((word & (1u << (i + 1))) == 0);
   return (word & 1u) != 0;
 }
 

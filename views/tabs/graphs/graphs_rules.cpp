@@ -27,8 +27,8 @@ TMinMaxRect EmptyMinMax() {
 }
 
 std::optional<TZoomRect> AutoFitZoom(int mode, const TMinMaxRect& mm) {
-  const bool xKnown = !std::isnan(mm.MinX) && !std::isnan(mm.MaxX) && std::isfinite(mm.MinX) &&
-                      std::isfinite(mm.MaxX);
+  const bool xKnown =
+      !std::isnan(mm.MinX) && !std::isnan(mm.MaxX) && std::isfinite(mm.MinX) && std::isfinite(mm.MaxX);
   if (!xKnown) return std::nullopt;
   if (mode == 0) return TZoomRect{mm.MinX, mm.MaxX, -50.0, 130.0};
   if (mode != 1 || !std::isfinite(mm.MinY) || !std::isfinite(mm.MaxY)) return std::nullopt;

@@ -37,7 +37,8 @@ constexpr double kSecondsPerDay = 86400.0;
 // Picture of the freeze button while live (8) and frozen (12).
 constexpr int kFreezeImage = 8, kLiquifyImage = 12;
 // Flags after which the quantities measured so far mean nothing any more.
-constexpr TAlertFlagSet kClearFlags{afgFreqChange, afgInputChange, afgBandScan, afgBandAnalyze, afgReplayStart};
+constexpr TAlertFlagSet kClearFlags{afgFreqChange, afgInputChange, afgBandScan, afgBandAnalyze,
+                                    afgReplayStart};
 
 // Each item: its check box, then a square of the meter's colour as high as
 // the row (inset by 1 px), then 2 px further the text, vertically centred.
@@ -63,7 +64,8 @@ class SignalItemDelegate final : public QStyledItemDelegate {
     p->fillRect(square, ui::ToQColor(static_cast<TColor>(index.data(kColorRole).toUInt())));
     p->setPen(opt.state & QStyle::State_Selected ? opt.palette.highlightedText().color()
                                                  : opt.palette.text().color());
-    const QRect text(square.right() + 3, opt.rect.top(), opt.rect.right() - square.right() - 3, opt.rect.height());
+    const QRect text(square.right() + 3, opt.rect.top(), opt.rect.right() - square.right() - 3,
+                     opt.rect.height());
     p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, opt.text);
     p->restore();
   }
@@ -80,7 +82,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 
 TDestBufferSet TtbGraphs::StatBuffers() {
   TDestBufferSet s;
-  for (TDestBuffer d : {dbStereoDecoderIN, dbFIR57, dbFIR15, dbFIR19, dbGain, dbDmphL, dbDmphR, dbLoudness}) s.set(d);
+  for (TDestBuffer d : {dbStereoDecoderIN, dbFIR57, dbFIR15, dbFIR19, dbGain, dbDmphL, dbDmphR, dbLoudness})
+    s.set(d);
   return s;
 }
 
@@ -190,7 +193,8 @@ void TtbGraphs::Init() {
     if (MainForm()) MainForm()->Print();
   });
   connect(btnHideOpts_, &QAbstractButton::clicked, this, [this] { ShowControls(cpg1_->isHidden()); });
-  connect(chGraphs_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
+  connect(chGraphs_, &ui::ChartWidget::afterDraw, this,
+          [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
   ShowControls(true);
   ClearSignals();
 }
@@ -433,7 +437,8 @@ void TtbGraphs::populateVisuals() {
   populating_ = true;
   ShowControls(cpg1_->ApplySections(v->GR_Sections));
   cbAutoFit_->setChecked(v->GR_ZOOM_AutoFit);
-  if (v->GR_ZOOM_Mode >= 0 && v->GR_ZOOM_Mode < cbZoomMode_->count()) cbZoomMode_->setCurrentIndex(v->GR_ZOOM_Mode);
+  if (v->GR_ZOOM_Mode >= 0 && v->GR_ZOOM_Mode < cbZoomMode_->count())
+    cbZoomMode_->setCurrentIndex(v->GR_ZOOM_Mode);
   tbXSpan_->setMaximum(360);
   tbXSpan_->setValue(v->GR_X_SPAN);
   lbXSpan_->setText(QString::fromStdString(XSpanLabel(tbXSpan_->value())));
