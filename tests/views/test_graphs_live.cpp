@@ -87,11 +87,15 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   std::vector<bool> marks;
   for (int i = 0; i < 15; ++i) {
     host.RunFor(100);
+    graphs->RefreshGraphs(true);  // hidden here: its own redraws come only every 5 s
     if (marks.empty() || marks.back() != graphs->FreezeMarkShown())
       marks.push_back(graphs->FreezeMarkShown());
   }
   EXPECT_GE(marks.size(), 3u);
-  for (int i = 0; i < 10 && !graphs->FreezeMarkShown(); ++i) host.RunFor(100);
+  for (int i = 0; i < 10 && !graphs->FreezeMarkShown(); ++i) {
+    host.RunFor(100);
+    graphs->RefreshGraphs(true);
+  }
   EXPECT_TRUE(graphs->FreezeMarkShown());
   EXPECT_EQ(ui::GetSeriesByTag(*graphs->Chart(), 104, false)->count(), drawn);
   saveSnapshot(*graphs, "views", "graphs_frozen");

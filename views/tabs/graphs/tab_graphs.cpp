@@ -216,7 +216,10 @@ TCustomSignal* TtbGraphs::FindSig(const TVisualValueB& vvb, bool autoCreate) {
 }
 
 bool TtbGraphs::GetMayUpdateVisuals() {
-  return TZK2SubForm::GetMayUpdateVisuals() && (!everDrawn_ || clock_.nowMs() - lastVisUpdate_ > drawPeriod_);
+  // The adaptive period, but a hidden tab no more often than the frame's
+  // hidden rate: it does no drawing work it cannot show.
+  const int64_t period = std::max<int64_t>(drawPeriod_, GetMinVisualTime());
+  return TZK2SubForm::GetMayUpdateVisuals() && (!everDrawn_ || clock_.nowMs() - lastVisUpdate_ > period);
 }
 
 bool TtbGraphs::event(QEvent* e) {

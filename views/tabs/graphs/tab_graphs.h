@@ -74,6 +74,7 @@ class TtbGraphs : public ui::TZK2SubForm {
   void OnFTDICUSTOM(const TConnAMessage& m);
 
   void AddDSPStatData(const TDataBuffer& adb) override;
+  // More than the redraw period since the last redraw (the hidden rate while hidden).
   bool GetMayUpdateVisuals() override;
   using TZK2SubFormBase::AlertForm;
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;
