@@ -57,6 +57,7 @@ class TLedSignalForm : public QWidget, public ui::TFormLife {
 
  private:
   void applyUnits(const std::string& units);
+  void fitName();
   void setColours(double valMod);
   void btnCloseClick();
   void lmSignalClick();
