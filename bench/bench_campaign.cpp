@@ -25,7 +25,7 @@
 #include "data/rds/rds_collector.h"
 #include "link/zk2_records.h"
 #include "storage/db/dbm_fb.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 
 namespace {
 std::atomic<int64_t> gAllocs{0};
@@ -98,7 +98,7 @@ BENCHMARK(BM_BandScanBlob201);
 // over two tasks, the GUI half moving on at once.
 void BM_SchedulerTick(benchmark::State& state) {
   zk::ManualClock clock;
-  zk::replay::DirectInvoker invoker;
+  zk::DirectInvoker invoker;
   TCampaignManager manager;
   TCampaign* c = manager.AddCampaign(1, 0, "C", TCampaignType::cmptFreq);
   c->AddTask(1, 0, "A", 98000, 1, TTaskSwitchMode::tsmNone);
@@ -194,7 +194,7 @@ void BM_ControllerTickWithLogInsert(benchmark::State& state) {
     zk::db::TDBMFB dbm(dir, o);
     dbm.OpenDB();
     zk::ManualClock clock;
-    zk::replay::DirectInvoker invoker;
+    zk::DirectInvoker invoker;
     TScheduler sch(clock, invoker, false);
     BenchHost host(clock, &dbm);
     host.Settings().SCH_BufferingTime = 0;
@@ -246,7 +246,7 @@ BENCHMARK(BM_ControllerTickWithLogInsert)->UseManualTime()->Iterations(300)->Uni
 // One signal-quality feed into the data pool (labels included).
 void BM_PoolFeedRsq(benchmark::State& state) {
   zk::ManualClock clock;
-  zk::replay::DirectInvoker invoker;
+  zk::DirectInvoker invoker;
   TScheduler sch(clock, invoker, false);
   BenchHost host(clock, nullptr);
   NullView view;

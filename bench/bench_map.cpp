@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "logview/map/tile_cache.h"
 #include "logview/map/tile_map.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 #include "tests/support/fake_tile_provider.h"
 
 namespace {
@@ -19,7 +19,7 @@ using namespace zk::map;
 
 void BM_MapRedraw(benchmark::State& state) {
   zk::ManualClock clock(1000);
-  zk::replay::DirectInvoker invoker;
+  zk::DirectInvoker invoker;
   TMemoryTileCache cache(clock);
   zk::test::TFakeTileProvider provider(clock);
   {
@@ -100,7 +100,7 @@ BENCHMARK(BM_LoadTile)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_RequestFlood(benchmark::State& state) {
   zk::ManualClock clock;
-  zk::replay::DirectInvoker invoker;
+  zk::DirectInvoker invoker;
   TDummyTileProvider dummy;
   TCustomTileMap map(1, invoker, clock, false);
   map.RegisterTileProvider(&dummy);

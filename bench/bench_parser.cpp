@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/endian.h"
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 
 namespace {
 

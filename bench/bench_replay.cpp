@@ -15,6 +15,7 @@
 namespace {
 
 using namespace zk::replay;
+using zk::DirectInvoker;
 namespace fs = std::filesystem;
 
 constexpr int kPackets = 6000;  // 60 s

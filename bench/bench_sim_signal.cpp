@@ -6,11 +6,12 @@
 
 namespace {
 
-zk::sim::SignalParams params(zk::sim::ProgrammeParams::Kind kind) {
+zk::sim::SignalParams params(zk::sim::ProgrammeParams::Kind kind, bool marked = false) {
   zk::sim::SignalParams p;
   p.station.rt = "Benchmark radiotext";
   p.programme.kind = kind;
   p.rf.snrDb = 30.0;
+  p.programme.watermark.enabled = marked;
   return p;
 }
 
@@ -37,5 +38,17 @@ void BM_MpxPacket(benchmark::State& state) {
 BENCHMARK(BM_MpxPacket)
     ->Arg(static_cast<int>(zk::sim::ProgrammeParams::Kind::Tone))
     ->Arg(static_cast<int>(zk::sim::ProgrammeParams::Kind::Noise));
+
+// A station whose programme carries the watermark, against the same station
+// unmarked (argument 0 / 1): the mark should cost at most 10 %.
+void BM_IqPacketMarked(benchmark::State& state) {
+  zk::sim::SignalGenerator gen(params(zk::sim::ProgrammeParams::Kind::Tone, state.range(0) != 0));
+  std::vector<int16_t> i(zk::sim::kIqSamplesPerPacket), q(zk::sim::kIqSamplesPerPacket);
+  for (auto _ : state) {
+    gen.nextIQ(i.data(), q.data());
+    benchmark::DoNotOptimize(i.data());
+  }
+}
+BENCHMARK(BM_IqPacketMarked)->Arg(0)->Arg(1);
 
 }  // namespace

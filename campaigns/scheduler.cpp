@@ -66,7 +66,7 @@ void sortByRFDescending(std::vector<TFreqInfo>& list) {
 
 }  // namespace
 
-TScheduler::TScheduler(Clock& clock, replay::IGuiInvoker& invoker, bool startThread)
+TScheduler::TScheduler(Clock& clock, IGuiInvoker& invoker, bool startThread)
     : clock_(clock), invoker_(invoker) {
   if (startThread) thread_ = std::jthread([this](std::stop_token st) { run(st); });
 }

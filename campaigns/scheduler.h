@@ -25,7 +25,7 @@
 #include "campaigns/campaign_model.h"
 #include "campaigns/scheduler_types.h"
 #include "core/clock.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 
 namespace zk::campaigns {
 
@@ -36,7 +36,7 @@ class TScheduler {
   using TErrorEvent = std::function<void(const std::string& message)>;
 
   // startThread false: no thread; tests drive the machine with Step().
-  TScheduler(Clock& clock, replay::IGuiInvoker& invoker, bool startThread = true);
+  TScheduler(Clock& clock, IGuiInvoker& invoker, bool startThread = true);
   ~TScheduler();  // Terminate()
   TScheduler(const TScheduler&) = delete;
   TScheduler& operator=(const TScheduler&) = delete;
@@ -124,7 +124,7 @@ class TScheduler {
   void saveAnalyze();
 
   Clock& clock_;
-  replay::IGuiInvoker& invoker_;
+  IGuiInvoker& invoker_;
   TOnSchedulerEvent onEvent_;
   TErrorEvent onError_;
 

@@ -34,9 +34,15 @@ function(zk_tests label)
   endif()
   set(exe tests_${label})
   add_executable(${exe} ${srcs})
+  # The suites compile in batches of a few files: GoogleTest and our headers
+  # are parsed once per batch instead of once per file, which roughly halves
+  # the suites' share of a cold build. Names at file scope (also in unnamed
+  # namespaces) must therefore be unique within a folder's tests.
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD ${ZK_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} zk_testsupport zk_testmain GTest::gmock)
   target_compile_definitions(${exe} PRIVATE
     ZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set_property(GLOBAL APPEND PROPERTY ZK_TEST_TARGETS ${exe})
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${label})
@@ -44,7 +50,7 @@ endfunction()
 
 # zk_fuzzer(<name> SOURCES <files> DEPS <targets>)
 # libFuzzer target; built only with -DZK_FUZZ=ON and clang. CI runs each for a
-# bounded time (see .ci/run).
+# bounded time (see scripts/test).
 function(zk_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ZK_FUZZ)

@@ -2,6 +2,7 @@
 // Bounded sequential access to untrusted bytes: every read checks what remains
 // and throws ByteReaderError instead of reading past the end.
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -108,6 +109,38 @@ class ByteWriter {
 
  private:
   std::vector<uint8_t> buf_;
+};
+
+// Writes little-endian fields into a caller's buffer of fixed size, for paths
+// that must not allocate; writing past its end throws ByteReaderError.
+class SpanWriter {
+ public:
+  SpanWriter(uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  template <typename T>
+  SpanWriter& le(T v) {
+    require(sizeof(T));
+    writeLE<T>(data_ + pos_, v);
+    pos_ += sizeof(T);
+    return *this;
+  }
+  SpanWriter& zeros(size_t n) {
+    require(n);
+    if (n) std::memset(data_ + pos_, 0, n);
+    pos_ += n;
+    return *this;
+  }
+  size_t position() const { return pos_; }
+
+ private:
+  void require(size_t n) const {
+    if (n > size_ - pos_)
+      throw ByteReaderError("buffer full: " + std::to_string(n) + " bytes at offset " + std::to_string(pos_) +
+                            ", only " + std::to_string(size_ - pos_) + " remain");
+  }
+  uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
 };
 
 }  // namespace zk

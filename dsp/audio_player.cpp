@@ -129,11 +129,7 @@ TDSRawAudioB::~TDSRawAudioB() {
 }
 
 void TDSRawAudioB::Terminate() {
-  stop_.store(true);
-  {
-    std::lock_guard lk(waitMutex_);
-  }
-  waitCv_.notify_all();
+  wait_.RequestStop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -142,12 +138,11 @@ void TDSRawAudioB::execute() {
   // A virtual clock means a test: no reason to compete with the machine.
   if (!clock_.isVirtual()) raiseThreadPriority();
   sleepLatency_.store(20);
-  while (!stop_.load()) {
+  while (!wait_.StopRequested()) {
     const int32_t ms = RunPass();
     nextWakeMs_.store(clock_.nowMs() + ms);
     passes_.fetch_add(1);
-    std::unique_lock lk(waitMutex_);
-    clock_.waitFor(waitCv_, lk, ms, [this] { return stop_.load(); });
+    wait_.Wait(std::max<int64_t>(ms, 0));  // a negative time would mean "until woken"
   }
 }
 

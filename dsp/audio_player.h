@@ -6,7 +6,6 @@
 // converts it to 16-bit PCM, queues it in chunks, and its own thread
 // ("DSRawAudio") moves queued audio into the device as the device frees room.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/worker_wait.h"
 #include "dsp/audio_decoder.h"
 #include "platform/audio/audio_output.h"
 
@@ -236,9 +236,7 @@ class TDSRawAudioB {
   std::vector<std::string> statusTexts_;
   std::function<void(int32_t)> onStatus_;  // under statusMutex_
 
-  std::mutex waitMutex_;
-  std::condition_variable waitCv_;
-  std::atomic<bool> stop_{false};
+  TWorkerWait wait_{clock_};
   std::atomic<uint64_t> passes_{0};
   std::atomic<int64_t> nextWakeMs_{0};
   std::thread thread_;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/zk2_records.h"
+#include "dsp/rds_group.h"
 
 namespace zk {
 

@@ -1,5 +1,6 @@
 #include "dsp/data_buffer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -7,8 +8,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 
-#include "core/endian.h"
+#include "core/byte_reader.h"
 
 namespace zk {
 
@@ -131,38 +134,75 @@ void MinMaxAvg(TDataBuffer& b, double nowDays) {
   FinishMinMaxAvg(b, mn, mx, nowDays);
 }
 
+namespace {
+
+// Padding between fields; it travels as zeros, and so does the sample
+// pointer, which means nothing outside this process.
+struct HeaderGap {
+  size_t bytes;
+};
+
+// One scalar of the header: a plain field, or one element of an array field.
+// Reached through the member pointer, since the packed fields cannot be bound
+// to references.
+template <typename T>
+struct HeaderScalar {
+  using Type = std::remove_extent_t<T>;
+  T TDataBuffer::*member;
+  size_t index = 0;
+  Type get(const TDataBuffer& b) const {
+    if constexpr (std::is_array_v<T>) return (b.*member)[index];
+    else return b.*member;
+  }
+  void set(TDataBuffer& b, Type v) const {
+    if constexpr (std::is_array_v<T>) (b.*member)[index] = v;
+    else b.*member = v;
+  }
+};
+
+// The header's wire layout, written down once for both directions: visit is
+// called with every scalar or gap in wire order.
+template <typename Visit>
+constexpr void visitHeaderLayout(Visit&& visit) {
+  using B = TDataBuffer;
+  auto field = [&](auto member) {
+    using T = std::remove_reference_t<decltype(std::declval<B&>().*member)>;
+    for (size_t i = 0; i < std::max<size_t>(std::extent_v<T>, 1); ++i) visit(HeaderScalar<T>{member, i});
+  };
+  field(&B::Dest), visit(HeaderGap{7 + 8});
+  field(&B::DataSize), field(&B::DataBufferSize), field(&B::SamplesType), visit(HeaderGap{3});
+  field(&B::Channels), field(&B::TimeStamp), field(&B::MMADone), visit(HeaderGap{3});
+  field(&B::VMin), field(&B::VMax), field(&B::VMinAbs), field(&B::VMaxAbs);
+  field(&B::VMinBuf), field(&B::VMinBufIdx), field(&B::VMaxBuf), field(&B::VMaxBufIdx), visit(HeaderGap{4});
+  field(&B::FAvgValue), field(&B::FAlpha1), field(&B::FAlpha2), field(&B::FPeakMin), field(&B::FPeakMax);
+  field(&B::FPeakHold), visit(HeaderGap{4});
+  field(&B::FLastPeakMinTime), field(&B::FLastPeakMaxTime), field(&B::FPeakAlpha), field(&B::FIRGain);
+  visit(HeaderGap{4});
+  field(&B::MPXPowerFirstEntry), field(&B::MPXPowerFirstValidEntry), field(&B::MPXPowerReady), visit(HeaderGap{7});
+  field(&B::MPXPowerSum);
+}
+
+template <typename F>
+constexpr bool kIsGap = std::is_same_v<F, HeaderGap>;
+
+constexpr size_t headerLayoutBytes() {
+  size_t n = 0;
+  visitHeaderLayout([&](auto f) {
+    if constexpr (kIsGap<decltype(f)>) n += f.bytes;
+    else n += sizeof(typename decltype(f)::Type);
+  });
+  return n;
+}
+static_assert(headerLayoutBytes() == kDataBufferHeaderSize);
+
+}  // namespace
+
 void writeHeader(uint8_t* o, const TDataBuffer& b) {
-  std::memset(o, 0, kDataBufferHeaderSize);
-  o[0] = b.Dest;
-  // offset 8: the sample pointer stays zero
-  writeLE<int32_t>(o + 16, b.DataSize);
-  writeLE<int32_t>(o + 20, b.DataBufferSize);
-  o[24] = b.SamplesType;
-  writeLE<int32_t>(o + 28, b.Channels);
-  writeLE<double>(o + 32, b.TimeStamp);
-  o[40] = b.MMADone;
-  writeLE<float>(o + 44, b.VMin);
-  writeLE<float>(o + 48, b.VMax);
-  writeLE<float>(o + 52, b.VMinAbs);
-  writeLE<float>(o + 56, b.VMaxAbs);
-  for (int i = 0; i < 8; ++i) writeLE<float>(o + 60 + 4 * i, b.VMinBuf[i]);
-  writeLE<int32_t>(o + 92, b.VMinBufIdx);
-  for (int i = 0; i < 8; ++i) writeLE<float>(o + 96 + 4 * i, b.VMaxBuf[i]);
-  writeLE<int32_t>(o + 128, b.VMaxBufIdx);
-  writeLE<double>(o + 136, b.FAvgValue);
-  writeLE<double>(o + 144, b.FAlpha1);
-  writeLE<double>(o + 152, b.FAlpha2);
-  writeLE<double>(o + 160, b.FPeakMin);
-  writeLE<double>(o + 168, b.FPeakMax);
-  writeLE<int32_t>(o + 176, b.FPeakHold);
-  writeLE<double>(o + 184, b.FLastPeakMinTime);
-  writeLE<double>(o + 192, b.FLastPeakMaxTime);
-  writeLE<double>(o + 200, b.FPeakAlpha);
-  writeLE<float>(o + 208, b.FIRGain);
-  writeLE<double>(o + 216, b.MPXPowerFirstEntry);
-  writeLE<double>(o + 224, b.MPXPowerFirstValidEntry);
-  o[232] = b.MPXPowerReady;
-  writeLE<double>(o + 240, b.MPXPowerSum);
+  SpanWriter w(o, kDataBufferHeaderSize);
+  visitHeaderLayout([&](auto f) {
+    if constexpr (kIsGap<decltype(f)>) w.zeros(f.bytes);
+    else w.le(f.get(b));
+  });
 }
 
 void readHeader(const uint8_t* in, TDataBuffer& b) {
@@ -174,36 +214,11 @@ void readHeader(const uint8_t* in, TDataBuffer& b) {
     return;
   }
   std::memset(&b, 0, sizeof b);
-  b.Dest = in[0];
-  b.Data = nullptr;
-  b.DataSize = readLE<int32_t>(in + 16);
-  b.DataBufferSize = readLE<int32_t>(in + 20);
-  b.SamplesType = in[24];
-  b.Channels = readLE<int32_t>(in + 28);
-  b.TimeStamp = readLE<double>(in + 32);
-  b.MMADone = in[40];
-  b.VMin = readLE<float>(in + 44);
-  b.VMax = readLE<float>(in + 48);
-  b.VMinAbs = readLE<float>(in + 52);
-  b.VMaxAbs = readLE<float>(in + 56);
-  for (int i = 0; i < 8; ++i) b.VMinBuf[i] = readLE<float>(in + 60 + 4 * i);
-  b.VMinBufIdx = readLE<int32_t>(in + 92);
-  for (int i = 0; i < 8; ++i) b.VMaxBuf[i] = readLE<float>(in + 96 + 4 * i);
-  b.VMaxBufIdx = readLE<int32_t>(in + 128);
-  b.FAvgValue = readLE<double>(in + 136);
-  b.FAlpha1 = readLE<double>(in + 144);
-  b.FAlpha2 = readLE<double>(in + 152);
-  b.FPeakMin = readLE<double>(in + 160);
-  b.FPeakMax = readLE<double>(in + 168);
-  b.FPeakHold = readLE<int32_t>(in + 176);
-  b.FLastPeakMinTime = readLE<double>(in + 184);
-  b.FLastPeakMaxTime = readLE<double>(in + 192);
-  b.FPeakAlpha = readLE<double>(in + 200);
-  b.FIRGain = readLE<float>(in + 208);
-  b.MPXPowerFirstEntry = readLE<double>(in + 216);
-  b.MPXPowerFirstValidEntry = readLE<double>(in + 224);
-  b.MPXPowerReady = in[232];
-  b.MPXPowerSum = readLE<double>(in + 240);
+  ByteReader r(in, kDataBufferHeaderSize);
+  visitHeaderLayout([&](auto f) {
+    if constexpr (kIsGap<decltype(f)>) r.skip(f.bytes);
+    else f.set(b, r.le<typename decltype(f)::Type>());
+  });
 }
 
 PostedStream::~PostedStream() { freeSamples(data_); }

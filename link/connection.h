@@ -20,10 +20,10 @@
 
 #include "core/clock.h"
 #include "core/message_poster.h"
-#include "link/automaton.h"
+#include "link/protocol_automaton.h"
 #include "link/conn_messages.h"
 #include "link/consecutive_queue.h"
-#include "link/worker_wait.h"
+#include "core/worker_wait.h"
 
 namespace zk {
 

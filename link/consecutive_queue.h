@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "link/worker_wait.h"
+#include "core/worker_wait.h"
 
 namespace zk {
 

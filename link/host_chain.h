@@ -13,8 +13,8 @@
 
 #include "core/clock.h"
 #include "dsp/audio_player.h"
-#include "link/ftdi_conn.h"
-#include "link/ftdi_conn_audio.h"
+#include "link/receiver_connection.h"
+#include "link/receiver_audio_output.h"
 #include "link/host_script.h"
 #include "sim/receiver_backend.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "core/endian.h"
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 #include "link/zk2_commands.h"
 
 namespace zk {

@@ -23,7 +23,8 @@
 
 #include "core/message_poster.h"
 #include "link/conn_messages.h"
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
+#include "dsp/rds_group.h"
 #include "link/zk2_records.h"
 
 namespace zk {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "core/endian.h"
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 
 namespace zk {
 

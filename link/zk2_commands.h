@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/ubx_frame.h"
+#include "dsp/rds_group.h"
 #include "link/zk2_records.h"
 
 namespace zk {

@@ -17,7 +17,7 @@ std::string FixedText(const char* p, size_t n) {
   return std::string(p, len);
 }
 
-void ReadCal(ByteReader& r, TCalibration& c) {
+void ReadBody(ByteReader& r, TCalibration& c) {
   c.LastChange = r.le<double>();
   c.ANT_Gain = r.le<float>();
   c.MPX_Gain = r.le<float>();
@@ -40,7 +40,7 @@ void ReadCal(ByteReader& r, TCalibration& c) {
   for (size_t i = 0; i < 256; ++i) c.MPX_FirCompensate[i] = r.le<float>();
 }
 
-void WriteCal(ByteWriter& w, const TCalibration& c) {
+void WriteBody(ByteWriter& w, const TCalibration& c) {
   w.le(c.LastChange);
   w.le(c.ANT_Gain);
   w.le(c.MPX_Gain);
@@ -55,14 +55,45 @@ void WriteCal(ByteWriter& w, const TCalibration& c) {
   for (size_t i = 0; i < 256; ++i) w.le<float>(c.MPX_FirCompensate[i]);
 }
 
-void ReadUD(ByteReader& r, TUserData& u) {
+void ReadBody(ByteReader& r, TUserData& u) {
   u.LastChange = r.le<double>();
   for (size_t i = 0; i < 128; ++i) u.DeviceName[i] = static_cast<char16_t>(r.le<uint16_t>());
 }
 
-void WriteUD(ByteWriter& w, const TUserData& u) {
+void WriteBody(ByteWriter& w, const TUserData& u) {
   w.le(u.LastChange);
   for (size_t i = 0; i < 128; ++i) w.le(static_cast<uint16_t>(u.DeviceName[i]));
+}
+
+// Calibration and user data travel in the same envelope: a version, the
+// CRC-16/GENIBUS of the body's wire bytes, two unused bytes, then the body.
+template <typename Block, typename Body>
+std::optional<Block> ReadVersionedBlock(std::span<const uint8_t> b, Body Block::*body) {
+  if (b.size() < Block::kSize) return std::nullopt;
+  Block v{};
+  ByteReader r(b);
+  v.Version = r.le<int32_t>();
+  v.CRC = r.le<uint16_t>();
+  r.copy(v._unused, 2);
+  ReadBody(r, v.*body);
+  return v;
+}
+
+template <typename Block, typename Body>
+std::vector<uint8_t> WriteVersionedBlock(const Block& v, const Body& body) {
+  ByteWriter w;
+  w.le(v.Version);
+  w.le(v.CRC);
+  w.bytes(v._unused, 2);
+  WriteBody(w, body);
+  return w.take();
+}
+
+template <typename Body>
+uint16_t BodyCRC(const Body& body) {
+  ByteWriter w;
+  WriteBody(w, body);
+  return Crc16Ccitt(w.data().data(), w.size(), 0xFFFF, true);
 }
 
 }  // namespace
@@ -191,73 +222,23 @@ std::vector<uint8_t> TZK2_RSQ::ToBytes() const {
 // --- TDeviceCalibration ------------------------------------------------------
 
 std::optional<TDeviceCalibration> TDeviceCalibration::FromBytes(std::span<const uint8_t> b) {
-  if (b.size() < kSize) return std::nullopt;
-  TDeviceCalibration v{};
-  ByteReader r(b);
-  v.Version = r.le<int32_t>();
-  v.CRC = r.le<uint16_t>();
-  r.copy(v._unused, 2);
-  ReadCal(r, v.Cal);
-  return v;
+  return ReadVersionedBlock(b, &TDeviceCalibration::Cal);
 }
 
-std::vector<uint8_t> TDeviceCalibration::ToBytes() const {
-  ByteWriter w;
-  w.le(Version);
-  w.le(CRC);
-  w.bytes(_unused, 2);
-  WriteCal(w, Cal);
-  return w.take();
-}
+std::vector<uint8_t> TDeviceCalibration::ToBytes() const { return WriteVersionedBlock(*this, Cal); }
 
-uint16_t TDeviceCalibration::ComputeCRC() const {
-  ByteWriter w;
-  WriteCal(w, Cal);
-  return Crc16Ccitt(w.data().data(), w.size(), 0xFFFF, true);
-}
+uint16_t TDeviceCalibration::ComputeCRC() const { return BodyCRC(Cal); }
 
 bool TDeviceCalibration::IsValid() const { return (Version == 2 || Version == -1) && CRC == ComputeCRC(); }
 
 // --- TDeviceUserData -------------------------------------------------------------
 
 std::optional<TDeviceUserData> TDeviceUserData::FromBytes(std::span<const uint8_t> b) {
-  if (b.size() < kSize) return std::nullopt;
-  TDeviceUserData v{};
-  ByteReader r(b);
-  v.Version = r.le<int32_t>();
-  v.CRC = r.le<uint16_t>();
-  r.copy(v._unused, 2);
-  ReadUD(r, v.UD);
-  return v;
+  return ReadVersionedBlock(b, &TDeviceUserData::UD);
 }
 
-std::vector<uint8_t> TDeviceUserData::ToBytes() const {
-  ByteWriter w;
-  w.le(Version);
-  w.le(CRC);
-  w.bytes(_unused, 2);
-  WriteUD(w, UD);
-  return w.take();
-}
+std::vector<uint8_t> TDeviceUserData::ToBytes() const { return WriteVersionedBlock(*this, UD); }
 
-uint16_t TDeviceUserData::ComputeCRC() const {
-  ByteWriter w;
-  WriteUD(w, UD);
-  return Crc16Ccitt(w.data().data(), w.size(), 0xFFFF, true);
-}
-
-// --- TRDSGroup -------------------------------------------------------------------
-
-TRDSGroup TRDSGroup::FromBytes(const uint8_t* b) {
-  TRDSGroup g{};
-  for (size_t i = 0; i < 4; ++i) g.Blocks[i] = readLE<uint16_t>(b + 2 * i);
-  std::memcpy(g.BlocksE, b + 8, 4);
-  return g;
-}
-
-void TRDSGroup::ToBytes(uint8_t* b) const {
-  for (size_t i = 0; i < 4; ++i) writeLE<uint16_t>(b + 2 * i, Blocks[i]);
-  std::memcpy(b + 8, BlocksE, 4);
-}
+uint16_t TDeviceUserData::ComputeCRC() const { return BodyCRC(UD); }
 
 }  // namespace zk

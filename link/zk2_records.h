@@ -197,19 +197,6 @@ static_assert(sizeof(TDeviceUserData) == 272);
 static_assert(offsetof(TDeviceUserData, CRC) == 4);
 static_assert(offsetof(TDeviceUserData, UD) == 8);
 
-// One RDS group: four information words and a status byte per block.
-struct TRDSGroup {
-  uint16_t Blocks[4];
-  uint8_t BlocksE[4];
-
-  static constexpr size_t kSize = 12;
-  static TRDSGroup FromBytes(const uint8_t* b);  // b holds kSize bytes
-  void ToBytes(uint8_t* b) const;
-};
-static_assert(sizeof(TRDSGroup) == 12);
-static_assert(offsetof(TRDSGroup, Blocks) == 0);
-static_assert(offsetof(TRDSGroup, BlocksE) == 8);
-
 #pragma pack(pop)
 
 }  // namespace zk

@@ -7,44 +7,18 @@
 #include "core/agc_index.h"
 #include "core/crc16.h"
 #include "core/endian.h"
+#include "sim/device_protocol.h"
 
 namespace zk::sim {
 
 namespace {
 
-constexpr uint32_t kStartMagic = 0xDEADBEEF;
-constexpr uint32_t kStopMagic = 0xC0FE4455;
-constexpr size_t kFrameOverhead = 20;
-constexpr size_t kCommandOverhead = 16;
 constexpr double kRdsBitsPerSecond = 1187.5;
 constexpr int kRdsBitsPerGroup = 104;
-constexpr size_t kMaxHostBacklog = 1u << 16;
-
-// Packet types.
-constexpr uint16_t kTypeIQ = 0, kTypeMPX = 2, kTypeRDS = 3, kTypeRSQ = 4, kTypeAnswer = 5, kTypeScanLegacy = 6,
-                   kTypeGPS = 7, kTypeRestart = 8, kTypeScan = 9, kTypeSeek = 10;
-
-// Seek report flags.
-constexpr uint32_t kSeekFound = 4, kSeekFullCircle = 8, kSeekAborted = 16, kSeekBandLimit = 32;
-
-// Tuning range of the receiver, 10 kHz units.
-constexpr uint16_t kMinFreq10k = 6400, kMaxFreq10k = 10800;
 
 void PutText(uint8_t* dst, size_t width, const std::string& s) {
   std::memset(dst, 0, width);
   std::memcpy(dst, s.data(), std::min(s.size(), width - 1));
-}
-
-int8_t ClampS8(double v) { return static_cast<int8_t>(std::clamp<long>(std::lround(v), -128, 127)); }
-uint8_t ClampU8(double v) { return static_cast<uint8_t>(std::clamp<long>(std::lround(v), 0, 255)); }
-
-// The AGC index that brings a level into the measuring range of the level
-// byte: the smallest index whose attenuation covers what exceeds 60 dBuV.
-uint8_t AgcIndexFor(double levelDbuV) {
-  const double need = levelDbuV - 60.0;
-  for (int i = 0; i < 256; ++i)
-    if (AGCIndexToDB(static_cast<uint8_t>(i)) >= need) return static_cast<uint8_t>(i);
-  return 255;
 }
 
 }  // namespace
@@ -53,17 +27,18 @@ DeviceModel::DeviceModel(DeviceModelConfig cfg)
     : cfg_(std::move(cfg)),
       clock_(cfg_.clock ? *cfg_.clock : systemClock()),
       stations_(cfg_.stations ? cfg_.stations : std::make_shared<StationTable>(StationTable::Default())),
+      fifo_(std::max<size_t>(cfg_.fifoCapacity, 64)),
       gps_(cfg_.gps) {
-  fifo_.resize(std::max<size_t>(cfg_.fifoCapacity, 64));
   iq_.resize(2 * kIqSamplesPerPacket);
   mpx_.resize(kMpxSamplesPerPacket);
   rnd_ = cfg_.faultSeed | 1;
   // Default user data: version 1 with a valid CRC and the device's name.
-  userData_.assign(272, 0);
+  userData_.assign(kUserDataSize, 0);
   writeLE<int32_t>(userData_.data(), 1);
   const std::string name = "Simulated receiver";
   for (size_t i = 0; i < name.size(); ++i) writeLE<uint16_t>(userData_.data() + 16 + 2 * i, name[i]);
-  writeLE<uint16_t>(userData_.data() + 4, Crc16Ccitt(userData_.data() + 8, 264));
+  writeLE<uint16_t>(userData_.data() + 4,
+                    Crc16Ccitt(userData_.data() + kUserDataBodyOffset, kUserDataSize - kUserDataBodyOffset));
   std::lock_guard lk(m_);
   hasApplication_ = cfg_.hasApplication;
   ResetFirmware();
@@ -76,7 +51,7 @@ void DeviceModel::ResetFirmware() {
   originUs_ = clock_.nowUs();
   deviceUs_ = 0;
   tick_ = 0;
-  fifoHead_ = fifoSize_ = 0;
+  fifo_.Clear();
   hostIn_.clear();
   restartAtUs_ = -1;
   count_ = 1;
@@ -101,7 +76,7 @@ void DeviceModel::HostOpened() {
   CatchUpLocked();
   open_ = true;
   // Opening purges the bridge's buffers; the device's time goes on from now.
-  fifoHead_ = fifoSize_ = 0;
+  fifo_.Clear();
   hostIn_.clear();
   originUs_ = clock_.nowUs() - deviceUs_;
 }
@@ -129,14 +104,14 @@ void DeviceModel::HostWrite(const uint8_t* data, size_t size) {
 size_t DeviceModel::Pending() {
   std::lock_guard lk(m_);
   CatchUpLocked();
-  if (cfg_.pacing == Pacing::OnDemand && fifoSize_ == 0 && open_) TickLocked();
-  return fifoSize_;
+  if (cfg_.pacing == Pacing::OnDemand && fifo_.Size() == 0 && open_) TickLocked();
+  return fifo_.Size();
 }
 
 size_t DeviceModel::HostRead(uint8_t* data, size_t size) {
   std::lock_guard lk(m_);
   CatchUpLocked();
-  return FifoPop(data, size);
+  return fifo_.Pop(data, size);
 }
 
 void DeviceModel::RunTicks(int64_t ticks) {
@@ -353,7 +328,7 @@ void DeviceModel::SendFrameLocked(uint16_t type, const uint8_t* payload, size_t 
       b = NextRandomLocked();
       if (b == 0xEF) b = 0x11;  // never the first byte of a start magic
     }
-    if (!FifoPush(junk.data(), junk.size())) failCount_ = static_cast<uint16_t>(failCount_ + 1);
+    if (!fifo_.Push(junk.data(), junk.size())) failCount_ = static_cast<uint16_t>(failCount_ + 1);
     pendingGarbage_ = 0;
   }
   count_ += gapNext_;
@@ -369,7 +344,7 @@ void DeviceModel::SendFrameLocked(uint16_t type, const uint8_t* payload, size_t 
   if (size > 0) std::memcpy(f + 16, payload, size);
   writeLE<uint32_t>(f + 16 + size, badStopNext_ ? (kStopMagic ^ 0x00FF0000u) : kStopMagic);
   badStopNext_ = false;
-  if (!FifoPush(frame_.data(), frame_.size())) failCount_ = static_cast<uint16_t>(failCount_ + 1);
+  if (!fifo_.Push(frame_.data(), frame_.size())) failCount_ = static_cast<uint16_t>(failCount_ + 1);
 }
 
 void DeviceModel::AnswerLocked(uint32_t counter, uint8_t opcode, uint32_t status, const std::vector<uint8_t>& data) {
@@ -380,28 +355,6 @@ void DeviceModel::AnswerLocked(uint32_t counter, uint8_t opcode, uint32_t status
   writeLE<uint32_t>(payload_.data() + 12, static_cast<uint32_t>(data.size()));
   if (!data.empty()) std::memcpy(payload_.data() + 16, data.data(), data.size());
   SendFrameLocked(kTypeAnswer, payload_);
-}
-
-bool DeviceModel::FifoPush(const uint8_t* data, size_t size) {
-  const size_t cap = fifo_.size();
-  if (size > cap - fifoSize_) return false;
-  size_t tail = (fifoHead_ + fifoSize_) % cap;
-  const size_t first = std::min(size, cap - tail);
-  std::memcpy(fifo_.data() + tail, data, first);
-  std::memcpy(fifo_.data(), data + first, size - first);
-  fifoSize_ += size;
-  return true;
-}
-
-size_t DeviceModel::FifoPop(uint8_t* out, size_t size) {
-  const size_t cap = fifo_.size();
-  const size_t n = std::min(size, fifoSize_);
-  const size_t first = std::min(n, cap - fifoHead_);
-  std::memcpy(out, fifo_.data() + fifoHead_, first);
-  std::memcpy(out + first, fifo_.data(), n - first);
-  fifoHead_ = (fifoHead_ + n) % cap;
-  fifoSize_ -= n;
-  return n;
 }
 
 // --- the tuned signal -------------------------------------------------------------------------
@@ -475,320 +428,5 @@ std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
 }
 
 void DeviceModel::SendRsqLocked() { SendFrameLocked(kTypeRSQ, RsqRecordLocked(freq10k_)); }
-
-// --- band scan and seek -----------------------------------------------------------------------
-
-void DeviceModel::ScanTickLocked() {
-  const uint32_t remaining = (scan_.stop - scan_.next) / scan_.step + 1;
-  const uint32_t n = std::min<uint32_t>(remaining, scan_.blockSize);
-  const bool last = n == remaining;
-  if (last && loseScanEnd_) {
-    scan_.active = false;
-    return;
-  }
-  std::vector<uint8_t> p;
-  if (scan_.legacy) {
-    p.resize(8 + n);
-    writeLE<uint16_t>(p.data(), scan_.next);
-    p[2] = scan_.step;
-    p[3] = static_cast<uint8_t>(n);
-    writeLE<uint32_t>(p.data() + 4, last ? 1u : 0u);
-    for (uint32_t i = 0; i < n; ++i) {
-      const double l = stations_->LevelAt((uint32_t{scan_.next} + i * scan_.step) * 10);
-      p[8 + i] = static_cast<uint8_t>(ClampS8(l + (NextRandomLocked() % 11 - 5) / 10.0));
-    }
-    SendFrameLocked(kTypeScanLegacy, p);
-  } else {
-    const uint32_t m = scan_.meas;
-    p.resize(8 + 2 * n * m);
-    writeLE<uint16_t>(p.data(), scan_.next);
-    p[2] = scan_.step;
-    p[3] = static_cast<uint8_t>(n);
-    p[4] = static_cast<uint8_t>(m);
-    p[5] = last ? 1 : 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      const double l = stations_->LevelAt((uint32_t{scan_.next} + i * scan_.step) * 10);
-      for (uint32_t j = 0; j < m; ++j) {
-        const double measured = l + (NextRandomLocked() % 11 - 5) / 10.0;
-        const uint8_t agc = AgcIndexFor(measured);
-        uint8_t* pair = p.data() + 8 + 2 * (i * m + j);
-        pair[0] = agc;
-        pair[1] = static_cast<uint8_t>(ClampS8(measured - AGCIndexToDB(agc)));
-      }
-    }
-    SendFrameLocked(kTypeScan, p);
-  }
-  if (last)
-    scan_.active = false;
-  else
-    scan_.next = static_cast<uint16_t>(scan_.next + n * scan_.step);
-}
-
-void DeviceModel::SendSeekReportLocked(uint32_t flags) {
-  std::vector<uint8_t> p(4 + 23);
-  writeLE<uint32_t>(p.data(), flags);
-  const std::vector<uint8_t> rsq = RsqRecordLocked(freq10k_);
-  std::memcpy(p.data() + 4, rsq.data(), 23);
-  SendFrameLocked(kTypeSeek, p);
-}
-
-void DeviceModel::SeekTickLocked() {
-  int32_t f = int32_t{freq10k_} + (seek_.up ? seek_.step : -int32_t{seek_.step});
-  if (f > seek_.bandStop || f < seek_.bandStart) {
-    if (!seek_.wrap) {
-      seek_.active = false;
-      TuneLocked(seek_.up ? seek_.bandStop : seek_.bandStart);
-      SendSeekReportLocked(kSeekBandLimit);
-      return;
-    }
-    f = seek_.up ? seek_.bandStart : seek_.bandStop;
-  }
-  freq10k_ = static_cast<uint16_t>(f);
-  // Back where it began, or once round the band when the start lies off
-  // the step raster.
-  if (freq10k_ == seek_.origin || --seek_.stepsLeft <= 0) {
-    seek_.active = false;
-    TuneLocked(seek_.origin);
-    SendSeekReportLocked(kSeekFullCircle);
-    return;
-  }
-  const Reception r = stations_->ReceptionAt(uint32_t{freq10k_} * 10);
-  if (r.hasStation && std::lround(r.levelDbuV) >= seek_.rssiMin && std::lround(r.snrDb) >= seek_.snrMin) {
-    seek_.active = false;
-    TuneLocked(freq10k_);
-    SendSeekReportLocked(kSeekFound);
-  }
-}
-
-// --- commands -------------------------------------------------------------------------------------
-
-void DeviceModel::HandleCommandBytesLocked() {
-  size_t pos = 0;
-  const size_t n = hostIn_.size();
-  while (n - pos >= 4) {
-    if (readLE<uint32_t>(hostIn_.data() + pos) != kStartMagic) {
-      ++pos;
-      continue;
-    }
-    if (n - pos < 12) break;
-    const uint32_t counter = readLE<uint32_t>(hostIn_.data() + pos + 4);
-    const uint32_t len = readLE<uint32_t>(hostIn_.data() + pos + 8);
-    if (len > kMaxCommandPayload) {  // not a frame this device could take
-      ++pos;
-      continue;
-    }
-    if (n - pos < len + kCommandOverhead) break;
-    if (readLE<uint32_t>(hostIn_.data() + pos + 12 + len) != kStopMagic) {
-      ++pos;
-      continue;
-    }
-    if (len > 0) HandleCommandLocked(counter, hostIn_.data() + pos + 12, len);
-    pos += len + kCommandOverhead;
-  }
-  hostIn_.erase(hostIn_.begin(), hostIn_.begin() + static_cast<std::ptrdiff_t>(pos));
-  if (hostIn_.size() > kMaxHostBacklog) hostIn_.clear();
-}
-
-void DeviceModel::SwitchModeLocked(char mode) {
-  // The firmware restarts: streams stop, and the new firmware announces
-  // itself with a type-8 packet.
-  mode_ = mode;
-  input_ = DeviceInput::None;
-  scan_ = {};
-  seek_ = {};
-  uploading_ = false;
-  restartAtUs_ = deviceUs_ + cfg_.restartMs * 1000;
-}
-
-void DeviceModel::HandleCommandLocked(uint32_t counter, const uint8_t* p, size_t size) {
-  const uint8_t op = p[0];
-  const uint8_t* a = p + 1;
-  const size_t an = size - 1;
-  const bool app = mode_ == 'A';
-  auto answer = [&](uint32_t status, const std::vector<uint8_t>& data = {}) { AnswerLocked(counter, op, status, data); };
-
-  switch (op) {
-    case 0x00:
-      if (scan_.active)
-        answer(kStatusBusyScanning);
-      else
-        answer(kStatusOk, InfoRecord());
-      return;
-    case 0x01: answer(kStatusOk, CalibrationRecord()); return;
-    case 0x02: answer(kStatusOk, userData_); return;
-    case 0x03: {
-      if (an != 272 || readLE<int32_t>(a) != 1 || readLE<uint16_t>(a + 4) != Crc16Ccitt(a + 8, 264)) {
-        answer(kStatusBadParameter);
-        return;
-      }
-      userData_.assign(a, a + an);
-      answer(kStatusOk);
-      return;
-    }
-    case 0x11: {
-      if (an < 2) {
-        answer(kStatusBadParameter);
-        return;
-      }
-      const uint16_t f = readLE<uint16_t>(a);
-      if (f < kMinFreq10k || f > kMaxFreq10k) {
-        answer(kStatusBadParameter);
-        return;
-      }
-      answer(kStatusOk);
-      if (app) {
-        seek_.active = false;
-        TuneLocked(f);
-      }
-      return;
-    }
-    case 0x12:
-    case 0x24: {
-      const bool legacy = op == 0x12;
-      if (an < (legacy ? 6u : 8u)) {
-        answer(kStatusBadParameter);
-        return;
-      }
-      ScanState s;
-      s.legacy = legacy;
-      s.start = readLE<uint16_t>(a);
-      s.stop = readLE<uint16_t>(a + 2);
-      const uint16_t step = legacy ? readLE<uint16_t>(a + 4) : a[4];
-      if (!legacy) {
-        if (a[5] != 0) s.blockSize = a[5];
-        s.meas = std::max<uint8_t>(1, a[6]);
-      }
-      if (step == 0 || step > 255 || s.stop < s.start || s.start < kMinFreq10k || s.stop > kMaxFreq10k) {
-        answer(kStatusBadParameter);
-        return;
-      }
-      s.step = static_cast<uint8_t>(step);
-      s.next = s.start;
-      s.active = app;
-      answer(kStatusOk);
-      if (app) {
-        seek_.active = false;
-        scan_ = s;
-      }
-      return;
-    }
-    case 0x13:
-      scan_.active = false;
-      answer(kStatusOk);
-      return;
-    case 0x14:
-      answer(kStatusOk);
-      if (app && input_ != DeviceInput::Antenna) {
-        input_ = DeviceInput::Antenna;
-        RestartSignalLocked();
-      }
-      return;
-    case 0x18:
-      answer(kStatusOk);
-      if (app && input_ != DeviceInput::Mpx) {
-        input_ = DeviceInput::Mpx;
-        RestartSignalLocked();
-      }
-      return;
-    case 0x15: case 0x17: case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D: case 0x1E:
-      answer(kStatusOk);
-      return;
-    case 0x20: {
-      std::vector<uint8_t> out;
-      if (app) gps_.HostMessage(std::span<const uint8_t>(a, an), out);
-      answer(kStatusOk);
-      if (!out.empty()) SendFrameLocked(kTypeGPS, out);
-      return;
-    }
-    case 0x23:
-      answer(kStatusOk);
-      if (app) SwitchModeLocked('B');
-      return;
-    case 0x25: {
-      if (an < 7) {
-        answer(kStatusBadParameter);
-        return;
-      }
-      SeekState s;
-      s.bandStart = readLE<uint16_t>(a);
-      s.bandStop = readLE<uint16_t>(a + 2);
-      s.step = a[4];
-      s.snrMin = static_cast<int8_t>(a[5]);
-      s.rssiMin = static_cast<int8_t>(a[6]);
-      s.up = an < 8 || (a[7] & 1) != 0;
-      s.wrap = an >= 8 && (a[7] & 2) != 0;
-      if (s.step == 0 || s.bandStop <= s.bandStart || s.bandStart < kMinFreq10k || s.bandStop > kMaxFreq10k) {
-        answer(kStatusBadParameter);
-        return;
-      }
-      answer(kStatusOk);
-      if (app) {
-        scan_.active = false;
-        // A tuned frequency outside the band starts the seek at its edge.
-        freq10k_ = std::clamp(freq10k_, s.bandStart, s.bandStop);
-        s.origin = freq10k_;
-        s.stepsLeft = (s.bandStop - s.bandStart) / s.step + 1;
-        s.active = true;
-        seek_ = s;
-      }
-      return;
-    }
-    case 0x26:
-      answer(kStatusOk);
-      if (seek_.active) {
-        seek_.active = false;
-        TuneLocked(freq10k_);
-        SendSeekReportLocked(kSeekAborted);
-      }
-      return;
-    case 0x80:
-      if (app) {
-        answer(kStatusOk);
-        return;
-      }
-      if (!hasApplication_) {
-        answer(kStatusNoApplication);
-        return;
-      }
-      answer(kStatusOk);
-      SwitchModeLocked('A');
-      return;
-    case 0x81:
-      if (app) {
-        answer(kStatusRefused);
-        return;
-      }
-      uploading_ = true;
-      image_.clear();
-      answer(kStatusOk);
-      return;
-    case 0x83:
-      if (app || !uploading_) {
-        answer(kStatusRefused);
-        return;
-      }
-      if (an > 2048) {
-        answer(kStatusBadParameter);
-        return;
-      }
-      image_.insert(image_.end(), a, a + an);
-      // Programming the first part wipes the old application; the new one
-      // counts as present once anything has been programmed.
-      hasApplication_ = !image_.empty();
-      answer(kStatusOk);
-      return;
-    case 0x84:
-      if (app) {
-        answer(kStatusRefused);
-        return;
-      }
-      uploading_ = false;
-      answer(kStatusOk);
-      return;
-    default:
-      answer(kStatusUnknownOpcode);
-      return;
-  }
-}
 
 }  // namespace zk::sim

@@ -37,6 +37,7 @@
 
 #include "core/clock.h"
 #include "platform/ftdi/sim_driver.h"
+#include "sim/byte_fifo.h"
 #include "sim/gps_drive.h"
 #include "sim/rds_encoder.h"
 #include "sim/signal_generator.h"
@@ -173,10 +174,6 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   uint8_t NextRandomLocked();
   bool StalledLocked() const { return deviceUs_ < stallUntilUs_; }
 
-  // FIFO of bytes waiting for the host.
-  bool FifoPush(const uint8_t* data, size_t size);
-  size_t FifoPop(uint8_t* out, size_t size);
-
   DeviceModelConfig cfg_;
   Clock& clock_;
   std::shared_ptr<StationTable> stations_;
@@ -187,8 +184,7 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   int64_t deviceUs_ = 0;   // start of the next tick
   int64_t tick_ = 0;       // ticks since power-on
 
-  std::vector<uint8_t> fifo_;
-  size_t fifoHead_ = 0, fifoSize_ = 0;
+  ByteFifo fifo_;  // bytes waiting for the host
   std::vector<uint8_t> frame_;
   std::vector<uint8_t> hostIn_;
 

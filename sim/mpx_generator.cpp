@@ -56,6 +56,14 @@ ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, 
       break;
     }
   }
+  if (p.watermark.enabled) {
+    if (!std::isfinite(p.watermark.levelDb)) throw std::invalid_argument("watermark level must be finite");
+    mark_ = std::make_unique<wm::Encoder>(p.watermark.code, sampleRate);
+    markPeak_ = p.level * std::pow(10.0, p.watermark.levelDb / 20.0);
+    const double tau = p.preemphasis == Preemphasis::Us50 ? 50e-6 : p.preemphasis == Preemphasis::Us75 ? 75e-6 : 0.0;
+    markTauSamples_ = tau * sampleRate;
+    mark_->generate(&markNext_, 1);
+  }
   for (Osc& o : osc_) {
     const std::complex<double> g =
         std::complex<double>(o.gr, o.gi) * preemphasisGain(p.preemphasis, o.w * rate_ / kTwoPi);
@@ -128,7 +136,28 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
     }
     o0 = o1;
   }
+  if (mark_) addWatermark(left, right, count);
   n_ += static_cast<int64_t>(count);
+}
+
+void ProgrammeSource::addWatermark(double* left, double* right, size_t count) {
+  // Pre-emphasis 1 + s tau with the central difference as the derivative
+  // (a one-sided difference would add half a sample of phase, a few per cent
+  // too much gain at the mark's carrier): the encoder runs one sample ahead.
+  if (markBuf_.size() < count + 1) markBuf_.resize(count + 1);
+  markBuf_[0] = markNext_;
+  mark_->generate(markBuf_.data() + 1, count);
+  const double half = 0.5 * markTauSamples_;
+  double prev = markPrev_;
+  for (size_t k = 0; k < count; ++k) {
+    const double x = markBuf_[k];
+    const double y = markPeak_ * (x + half * (markBuf_[k + 1] - prev));
+    prev = x;
+    left[k] += y;
+    right[k] += y;
+  }
+  markPrev_ = prev;
+  markNext_ = markBuf_[count];
 }
 
 MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& programme, const MpxParams& mpx,

@@ -10,7 +10,10 @@
 // size join without a seam.
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/wmkit/wm_code.h"
 
 #include "sim/rds_modulator.h"
 #include "sim/station.h"
@@ -18,6 +21,15 @@
 namespace zk::sim {
 
 enum class Preemphasis { None, Us50, Us75 };
+
+// An audio watermark in the programme (platform/wmkit/wm_code.h): added to
+// both channels like programme audio, so it is pre-emphasised with it.
+struct WatermarkParams {
+  bool enabled = false;
+  wm::CodeParams code;  // frame type, its values and the "damaged" switch
+  // Peak of the mark relative to the programme's level (its tone peak).
+  double levelDb = -20.0;
+};
 
 struct ProgrammeParams {
   enum class Kind {
@@ -41,6 +53,7 @@ struct ProgrammeParams {
   int noiseTones = 48;
   double noiseLowHz = 20.0;
   double noiseHighHz = 15000.0;
+  WatermarkParams watermark;
 };
 
 struct MpxParams {
@@ -70,7 +83,14 @@ class ProgrammeSource {
     bool left = false;
   };
   void addTone(double hz, double amplitude, double phase, bool left);
+  void addWatermark(double* left, double* right, size_t count);
   std::vector<Osc> osc_;
+  // The watermark, when on: its encoder, peak, the pre-emphasis time
+  // constant in samples, and the mark's samples before and after the
+  // current one.
+  std::unique_ptr<wm::Encoder> mark_;
+  double markPeak_ = 0.0, markTauSamples_ = 0.0, markPrev_ = 0.0, markNext_ = 0.0;
+  std::vector<double> markBuf_;
   uint32_t rate_;
   int64_t n_ = 0;
 };

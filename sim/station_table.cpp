@@ -35,6 +35,16 @@ StationTable StationTable::Default() {
   s[1].station.tp = false;
   s[1].programme.kind = ProgrammeParams::Kind::Noise;
   s[6].mpx.rdsLevel = 0.03;
+  // Two stations with an audio watermark 20 dB below their programme tone.
+  s.push_back(make(100600, 55.0, 0xD321, "ZK MARK ", "Marked programme", 10, true, {}));
+  s.back().programme.watermark.enabled = true;
+  s.back().programme.watermark.code.type = wm::FrameType::StaticId;
+  s.back().programme.watermark.code.contentId = 4711;
+  s.push_back(make(104600, 54.0, 0xD322, "ZK TIME ", "Time-stamped programme", 10, true, {}));
+  s.back().programme.watermark.enabled = true;
+  s.back().programme.watermark.code.type = wm::FrameType::TimeStamp;
+  s.back().programme.watermark.code.startSeconds = 662688000;  // 2027-01-01 00:00
+  s.back().programme.watermark.code.offsetSeconds = 3600;
   return StationTable(std::move(s));
 }
 

@@ -50,7 +50,8 @@ class StationTable {
   }
   explicit StationTable(std::vector<SignalParams> stations);
   // A small band of test stations with distinct levels, stereo and mono,
-  // RDS texts and AF lists.
+  // RDS texts and AF lists; 100.6 MHz carries a static-ID watermark and
+  // 104.6 MHz a time-stamp watermark.
   static StationTable Default();
 
   void Set(std::vector<SignalParams> stations);

@@ -20,7 +20,7 @@
 
 #include "campaigns/campaign_controller.h"
 #include "campaigns/sim_host/campaign_sim_host.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 #include "tool_args.h"
 
 using namespace zk;
@@ -87,7 +87,7 @@ struct Run {
     until([&] { return sch->State() == TSchedulerState::ssIdle; }, 5000);
   }
 
-  replay::DirectInvoker invoker;
+  DirectInvoker invoker;
   std::unique_ptr<TCampaignSimHost> host;
   std::unique_ptr<TScheduler> sch;
   NullView view;

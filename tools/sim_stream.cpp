@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 #include "link/zk2_commands.h"
 #include "sim/device_model.h"
 #include "tools/tool_args.h"

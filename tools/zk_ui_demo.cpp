@@ -47,10 +47,10 @@
 #include "data/signal/signal.h"
 #include "link/host_chain.h"
 #include "tool_args.h"
+#include "ui/controls/range_selector.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/comm_inter.h"
 #include "ui/control_walk.h"
-#include "ui/controls/range_selector.h"
 #include "ui/frames/sub_smdi_form.h"
 #include "ui/smdi/layout_surface.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dsp/audio_player.h"
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 #include "storage/replay/replay_reader.h"
 
 namespace zk::app {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/automaton.h"
+#include "link/protocol_automaton.h"
 
 namespace zk {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "link/zk2_records.h"
+#include "dsp/rds_group.h"
 
 namespace zk::rds {
 

@@ -24,7 +24,7 @@ constexpr int kNoProviderMinZoom = 3;
 constexpr int kNoProviderMaxZoom = 20;
 }  // namespace
 
-TCustomTileMap::TCustomTileMap(int AID, replay::IGuiInvoker& invoker, Clock& clock, bool startThread)
+TCustomTileMap::TCustomTileMap(int AID, IGuiInvoker& invoker, Clock& clock, bool startThread)
     : invoker_(invoker), clock_(clock), FID(AID) {
   FZoom = 3;
   if (startThread) thread_ = std::thread([this, stop = stopSource_.get_token()] { Execute(stop); });

@@ -36,7 +36,7 @@
 #include "logview/map/tile.h"
 #include "logview/map/tile_cache.h"
 #include "logview/map/tile_provider.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 
 namespace zk::map {
 
@@ -108,7 +108,7 @@ class TCustomTileMap final : public TBaseTileMap, private ITileReadyHandler {
  public:
   // Zoom 3, 256-pixel tiles, no provider, no cache, tile layer off. The
   // thread starts unless startThread is false (tests then call Step()).
-  explicit TCustomTileMap(int AID, replay::IGuiInvoker& invoker, Clock& clock = systemClock(),
+  explicit TCustomTileMap(int AID, IGuiInvoker& invoker, Clock& clock = systemClock(),
                           bool startThread = true);
   // Stops the thread, leaves every provider, clears the map (into the cache)
   // and deletes the layers still attached. Providers and cache must outlive
@@ -242,7 +242,7 @@ class TCustomTileMap final : public TBaseTileMap, private ITileReadyHandler {
   TCustomTile* LookupTileLL(const TPointF& G, int zoom, TMapSubType type) const;
   TPointF WorldToLL(double x, double y) const;
 
-  replay::IGuiInvoker& invoker_;
+  IGuiInvoker& invoker_;
   Clock& clock_;
   int FID;
   mutable std::recursive_mutex FCS;

@@ -27,7 +27,7 @@ TReplayStreamReader::~TReplayStreamReader() {
 
 void TReplayStreamReader::Terminate() {
   stopSource_.request_stop();
-  Wake();
+  wait_.RequestStop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -379,26 +379,12 @@ void TReplayStreamReader::Play(bool throttle) {
     state_ = State::rsrsRun;
     anchored_ = false;
   }
-  Wake();
+  wait_.Wake();
 }
 
 void TReplayStreamReader::StopPlay() {
   Lock lk(cs_);
   if (state_ == State::rsrsRun) state_ = State::rsrsWillStop;
-}
-
-void TReplayStreamReader::Wake() {
-  {
-    std::lock_guard lk(wakeM_);
-    wake_ = true;
-  }
-  wakeCv_.notify_all();
-}
-
-void TReplayStreamReader::Sleep(int64_t ms, const std::stop_token& stop) {
-  std::unique_lock lk(wakeM_);
-  clock_.waitFor(wakeCv_, lk, ms, [&] { return wake_ || stop.stop_requested(); });
-  wake_ = false;
 }
 
 TRSChunkItem* TReplayStreamReader::AcquireItem(uint32_t size) {
@@ -477,7 +463,7 @@ void TReplayStreamReader::RunPass(std::stop_token stop, const TReplayStreamCallB
       for (const auto& r : reports) Report(r);
     }, stop);
   if (batch_.empty()) {
-    if (realTime) Sleep(1, stop);  // wait for the next chunk's time
+    if (realTime) wait_.Wait(1);  // wait for the next chunk's time
     return;
   }
   RSNotification n;
@@ -494,7 +480,7 @@ void TReplayStreamReader::RunPass(std::stop_token stop, const TReplayStreamCallB
   for (auto& item : batchOwned_) pool_.push_back(std::move(item));
   batchOwned_.clear();
   batch_.clear();
-  if (realTime) Sleep(10, stop);
+  if (realTime) wait_.Wait(10);
 }
 
 void TReplayStreamReader::Execute(std::stop_token stop) {
@@ -514,7 +500,7 @@ void TReplayStreamReader::Execute(std::stop_token stop) {
     }
     switch (s) {
       case State::rsrsIdle:
-        Sleep(100, stop);
+        wait_.Wait(100);
         break;
       case State::rsrsStop:
         break;

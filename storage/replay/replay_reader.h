@@ -5,7 +5,6 @@
 // it in real time or throttled, handing batches to the GUI thread.
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -15,7 +14,8 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
+#include "core/worker_wait.h"
 #include "storage/replay/replay_file.h"
 
 namespace zk::replay {
@@ -92,8 +92,6 @@ class TReplayStreamReader {
  private:
   void Execute(std::stop_token stop);
   void RunPass(std::stop_token stop, const TReplayStreamCallBack& onChange, const TReplayStreamCallBack& onAsync);
-  void Sleep(int64_t ms, const std::stop_token& stop);
-  void Wake();
   void Report(const std::string& text);
 
   // All below with cs_ held.
@@ -132,10 +130,8 @@ class TReplayStreamReader {
   std::vector<std::unique_ptr<TRSChunkItem>> batchOwned_;
   std::vector<TRSChunkItem*> batch_;
 
-  std::mutex wakeM_;
-  std::condition_variable wakeCv_;
-  bool wake_ = false;
-  std::stop_source stopSource_;
+  TWorkerWait wait_{clock_};
+  std::stop_source stopSource_;  // breaks a pending GUI-thread call
   std::thread thread_;
 };
 

@@ -4,7 +4,7 @@
 
 #include "app/core/shell_adapters.h"
 #include "dsp/audio_player.h"
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 #include "platform/audio/audio_output.h"
 #include "platform/ftdi/scripted_driver.h"
 #include "shell_fakes.h"

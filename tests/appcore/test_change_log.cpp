@@ -200,7 +200,9 @@ TEST(WatermarkLog, ListTwelveOnlyWithItsLogBitAndNeverInReplay) {
     EXPECT_EQ(busy.load(), 0);
     EXPECT_EQ(rig.views.acrd.size(), 2u) << c.logBits;  // the views always see it
     EXPECT_EQ(rig.db.watermarks.size(), c.written ? 1u : 0u) << c.logBits << c.replay;
-    if (c.written) EXPECT_EQ(rig.db.watermarks[0].FREQ, 1);  // the MPX input
+    if (c.written) {
+      EXPECT_EQ(rig.db.watermarks[0].FREQ, 1);  // the MPX input
+    }
   }
 }
 

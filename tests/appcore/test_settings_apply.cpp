@@ -65,7 +65,9 @@ TEST_F(SettingsApply, WhatNeedsATuneTable) {
     rig.core->PopulateSettings();
     ASSERT_EQ(rig.views.alerts.size(), c.freqChange ? 58u : 29u);
     EXPECT_EQ(rig.views.alerts[0].second, TAlertFlagSet{afgConfChange});
-    if (c.freqChange) EXPECT_EQ(rig.views.alerts[29].second, TAlertFlagSet{afgFreqChange});
+    if (c.freqChange) {
+      EXPECT_EQ(rig.views.alerts[29].second, TAlertFlagSet{afgFreqChange});
+    }
     EXPECT_EQ(rig.link.config.Deemphasis, c.cfgDmph);
     EXPECT_EQ(rig.link.config.IFBandwidth, c.cfgIf);
   }
@@ -290,8 +292,12 @@ TEST_F(SettingsApply, CalibrationFilterLengthsAreKeptInsideTheArrays) {
     const auto mpx = rig.link.coeffs.find(fpMPXCompensate);
     EXPECT_EQ(ant == rig.link.coeffs.end() ? 0u : ant->second.size(), c.antLoaded) << c.ant;
     EXPECT_EQ(mpx == rig.link.coeffs.end() ? 0u : mpx->second.size(), c.mpxLoaded) << c.mpx;
-    if (c.antLoaded) EXPECT_EQ(ant->second.back(), float(c.antLoaded - 1));
-    if (c.mpxLoaded) EXPECT_EQ(mpx->second.back(), -float(c.mpxLoaded - 1));
+    if (c.antLoaded) {
+      EXPECT_EQ(ant->second.back(), float(c.antLoaded - 1));
+    }
+    if (c.mpxLoaded) {
+      EXPECT_EQ(mpx->second.back(), -float(c.mpxLoaded - 1));
+    }
     EXPECT_EQ(rig.changeTexts().size(), c.clampLogged ? 1u : 0u) << c.ant << " " << c.mpx;
   }
 }

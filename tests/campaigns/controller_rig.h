@@ -20,7 +20,7 @@
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
 #include "link/zk2_records.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 
 namespace zk::campaigns::testing {
 
@@ -212,7 +212,7 @@ class RecordingHost final : public ICampaignHost {
 // the clock 100 ms, lets the host feed the controller and runs one step.
 struct ControllerRig {
   ManualClock clock{0};
-  replay::DirectInvoker invoker;
+  DirectInvoker invoker;
   TScheduler sch{clock, invoker, false};
   RecordingHost host{clock};
   RecordingView view;

@@ -15,7 +15,7 @@
 #include "controller_rig.h"
 #include "data/gps/gps_message.h"
 #include "sim/gps_drive.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 #include "support/temp_dir.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -47,8 +47,8 @@ struct SimRow {
 struct SimRig {
   test::TempDir dir;
   std::unique_ptr<TCampaignSimHost> host;
-  replay::DirectInvoker invoker;
-  replay::QueuedInvoker queued;
+  DirectInvoker invoker;
+  QueuedInvoker queued;
   std::unique_ptr<TScheduler> sch;
   RecordingView view;
   std::unique_ptr<TCampaignController> ctl;

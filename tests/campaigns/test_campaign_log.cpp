@@ -288,7 +288,7 @@ TEST(CampaignBlob, CodesNamesAndKinds) {
 struct LogRig {
   testing::TempDb db;
   ManualClock clock;
-  replay::DirectInvoker invoker;
+  DirectInvoker invoker;
   TScheduler sch{clock, invoker, false};
   TCampaignManager manager;
   TCampaign* campaign = nullptr;

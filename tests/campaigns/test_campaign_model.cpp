@@ -301,7 +301,7 @@ TEST(CampaignStore, DeletionsRemoveRowsAndFailuresAreReportedNotStored) {
 
 TEST(CampaignStore, DeletingTheBoundCampaignUnbindsItFromTheScheduler) {
   ManualClock clock;
-  replay::DirectInvoker invoker;
+  DirectInvoker invoker;
   TScheduler sch(clock, invoker, false);
   TCampaignManager m;
   TCampaignStore store(m, nullptr, &sch);

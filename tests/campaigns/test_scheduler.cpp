@@ -14,7 +14,7 @@
 #include "campaigns/campaign_model.h"
 #include "campaigns/scheduler.h"
 #include "core/clock.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 
 namespace zk::campaigns {
 namespace {
@@ -30,7 +30,7 @@ struct Station {
 };
 
 // Calls fn before every call it runs: a write "between rule and event".
-class HookInvoker final : public replay::IGuiInvoker {
+class HookInvoker final : public IGuiInvoker {
  public:
   bool invoke(const std::function<void()>& fn, std::stop_token) override {
     if (before) before();
@@ -374,7 +374,7 @@ TEST(SchedulerHandOver, AnExceptionIsReportedOnceAndEndsInIdleThroughStop) {
 
 TEST(SchedulerThread, TenThousandTicksWithTheGuiOnAnotherThread) {
   ManualClock clock;
-  replay::QueuedInvoker invoker;
+  QueuedInvoker invoker;
   TCampaignManager manager;
   TCampaign* c = manager.AddCampaign(1, 0, "C", T::cmptFreq);
   c->AddTask(1, 0, "A", 98000, 1, TTaskSwitchMode::tsmNone);
@@ -421,7 +421,7 @@ TEST(SchedulerThread, TenThousandTicksWithTheGuiOnAnotherThread) {
 
 TEST(SchedulerThread, StopWhileWaitingOnAGuiCallThatNeverRunsStillJoins) {
   ManualClock clock;
-  replay::QueuedInvoker invoker;
+  QueuedInvoker invoker;
   bool ran = false;
   {
     TScheduler sch(clock, invoker, true);
@@ -440,7 +440,7 @@ TEST(SchedulerThread, StopWhileWaitingOnAGuiCallThatNeverRunsStillJoins) {
 
 TEST(SchedulerThread, StopWhileSleepingJoinsWithoutTimeMoving) {
   ManualClock clock;
-  replay::QueuedInvoker invoker;
+  QueuedInvoker invoker;
   TScheduler sch(clock, invoker, true);  // inactive: sleeps 1000 ms of virtual time per loop
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   sch.Terminate();

@@ -32,4 +32,7 @@ inline std::vector<uint8_t> ubx(uint8_t cls, uint8_t id, const std::vector<uint8
 
 inline std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+// A complete GGA sentence with a valid checksum.
+inline const std::string kGGA = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+
 }  // namespace zk::gpstest

@@ -28,8 +28,6 @@ struct Harness {
   void feed(const std::string& s) { pa.OnData(s.data(), s.size()); }
 };
 
-const std::string kGGA = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
-
 TEST(GpsAutomaton, NameAndVersionLayerOnTheBase) {
   TpaGPS pa;
   EXPECT_EQ(pa.Name(), "PA__GPS");

@@ -37,8 +37,6 @@ class GpsCollector : public ::testing::Test {
   }
 };
 
-const std::string kGGA = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
-
 TEST_F(GpsCollector, ClearGivesUnknownValues) {
   EXPECT_TRUE(std::isnan(c.Altitude()));
   EXPECT_TRUE(std::isnan(c.HAccuracy()));

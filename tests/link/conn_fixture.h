@@ -12,7 +12,7 @@
 
 #include "core/endian.h"
 #include "fake_poster.h"
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 #include "platform/ftdi/scripted_driver.h"
 #include "virtual_time.h"
 

@@ -7,9 +7,9 @@
 #include <map>
 
 #include "core/endian.h"
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 #include "link/host_script.h"
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 #include "link/zk2_commands.h"
 #include "platform/ftdi/scripted_driver.h"
 #include "virtual_time.h"

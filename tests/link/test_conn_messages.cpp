@@ -182,10 +182,18 @@ TEST_F(PoolTest, TeardownWithPendingRecordsLeavesThemToTheirLastReceiver) {
   pool->AddWindowListener(kW2, MessageSet({kPacket}), {kAllIds}, {});
   std::vector<uint8_t> data(64, 7);
   pool->AddMessage(kPacket, data.data(), data.size(), 1);
+  auto first = poster_.Take(kW1), last = poster_.Take(kW2);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(last.size(), 1u);
+  TConnAMessage* rec = first[0].record;
+  EXPECT_EQ(rec, last[0].record);
+  EXPECT_EQ(pool->PendingCount(), 1u);
   pool.reset();
-  poster_.ReleaseAll(kW1);
-  poster_.ReleaseAll(kW2);  // the last release frees it (checked by the address sanitizer)
-  SUCCEED();
+  // The record outlives its pool, whole, while receivers still hold it.
+  rec->ReleasePosted();
+  EXPECT_EQ(rec->DataSize(), data.size());
+  EXPECT_EQ(rec->Data()[63], 7);
+  rec->ReleasePosted();  // the last release frees it (the address sanitizer sees a leak or a double free)
 }
 
 // Many packets from two threads, three listeners releasing at random moments

@@ -6,8 +6,8 @@
 
 #include "core/endian.h"
 #include "fake_poster.h"
-#include "link/conn_ftdi.h"
-#include "link/pazk2.h"
+#include "link/usb_transport.h"
+#include "link/frame_parser.h"
 #include "link/zk2_commands.h"
 #include "platform/ftdi/scripted_driver.h"
 #include "virtual_time.h"

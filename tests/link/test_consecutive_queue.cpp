@@ -4,7 +4,7 @@
 
 #include "core/endian.h"
 #include "link/consecutive_queue.h"
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 #include "link/zk2_commands.h"
 #include "virtual_time.h"
 #include "zk2_frames.h"

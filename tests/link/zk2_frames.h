@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/endian.h"
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 
 namespace zk::test {
 

@@ -9,7 +9,7 @@
 #include "logview/map/tile_cache.h"
 #include "logview/map/tile_map.h"
 #include "map_test_util.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 #include "support/fake_tile_provider.h"
 
 namespace zk::test {
@@ -45,7 +45,7 @@ class MapFixture : public ::testing::Test {
   }
 
   ManualClock clock{1000};
-  zk::replay::DirectInvoker invoker;
+  zk::DirectInvoker invoker;
   zk::map::TMemoryTileCache cache{clock};
   TFakeTileProvider fake{clock};
   TFakeTileProvider silent{clock, false, 500};  // never answers, rate limited

@@ -10,7 +10,7 @@
 
 #include "logview/map/tile_map.h"
 #include "map_test_util.h"
-#include "storage/replay/gui_invoker.h"
+#include "core/gui_invoker.h"
 #include "support/fake_tile_provider.h"
 
 using namespace zk::map;
@@ -32,7 +32,7 @@ bool ThreadNamed(const std::string& name) {
 // Plays the GUI thread: runs the map's queued calls (among them the request
 // to repaint) until done() or the time is up.
 template <typename Done>
-bool ServeGui(zk::replay::QueuedInvoker& invoker, Done done, Ms limit) {
+bool ServeGui(zk::QueuedInvoker& invoker, Done done, Ms limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     invoker.runPending();
@@ -44,7 +44,7 @@ bool ServeGui(zk::replay::QueuedInvoker& invoker, Done done, Ms limit) {
 
 TEST(MapThread, TilesFromAProviderThreadArriveAndShow) {
   zk::test::guiApp();
-  zk::replay::QueuedInvoker invoker;
+  zk::QueuedInvoker invoker;
   TMemoryTileCache cache;
   zk::test::TThreadedTileProvider provider;
   {
@@ -79,7 +79,7 @@ TEST(MapThread, TilesFromAProviderThreadArriveAndShow) {
 
 TEST(MapThread, DestroyedWhileAProviderFloods) {
   zk::test::guiApp();
-  zk::replay::QueuedInvoker invoker;
+  zk::QueuedInvoker invoker;
   TMemoryTileCache cache;
   zk::test::TThreadedTileProvider flood(true);
   for (int round = 0; round < 3; ++round) {
@@ -111,7 +111,7 @@ TEST(MapThread, DestroyedWhileAProviderFloods) {
 }
 
 TEST(MapThread, IdleMapStops) {
-  zk::replay::QueuedInvoker invoker;
+  zk::QueuedInvoker invoker;
   for (int i = 0; i < 3; ++i) {
     TCustomTileMap map(i, invoker);
     std::this_thread::sleep_for(Ms(5));

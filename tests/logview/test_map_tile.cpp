@@ -20,11 +20,11 @@ using zk::ManualClock;
 
 namespace {
 
-const TGMapProjection kProj;
+const TGMapProjection kTileProj;
 
 TEST(MapTile, Geometry) {
   ManualClock clock(1234);
-  const TCustomTile std(512, 256, 3, TMapSubType::subtRoadMap, 256, 256, &kProj, clock);
+  const TCustomTile std(512, 256, 3, TMapSubType::subtRoadMap, 256, 256, &kTileProj, clock);
   EXPECT_EQ(std.X(), 512);
   EXPECT_EQ(std.Y(), 256);
   EXPECT_EQ(std.dX(), 0);
@@ -40,14 +40,14 @@ TEST(MapTile, Geometry) {
   EXPECT_NEAR(std.Center().X, (std.BoundsF().Left + std.BoundsF().Right) / 2, 1e-12);
 
   // Other sizes go to the next grid corner beyond the requested position.
-  const TCustomTile odd(300, 0, 3, TMapSubType::subtNone, 100, 100, &kProj, clock);
+  const TCustomTile odd(300, 0, 3, TMapSubType::subtNone, 100, 100, &kTileProj, clock);
   EXPECT_EQ(odd.X(), 512);
   EXPECT_EQ(odd.Y(), 256);
   EXPECT_EQ(odd.dX(), 212);
   EXPECT_EQ(odd.dY(), 256);
   // Zoom 25 positions do not overflow.
   const int64_t far = int64_t(1) << 32;
-  const TCustomTile deep(far, far, 25, TMapSubType::subtNone, 256, 256, &kProj, clock);
+  const TCustomTile deep(far, far, 25, TMapSubType::subtNone, 256, 256, &kTileProj, clock);
   EXPECT_EQ(deep.Bounds().Right, far + 256);
   EXPECT_NEAR(deep.Lon(), -180 + 360.0 * far / (256.0 * (int64_t(1) << 25)), 1e-9);
 }
@@ -61,7 +61,7 @@ TEST(MapTile, GreyOfColours) {
 }
 
 std::unique_ptr<TCustomTile> ColouredTile(ManualClock& clock, uint32_t argb, int w = 256, int h = 256) {
-  auto t = std::make_unique<TCustomTile>(0, 0, 1, TMapSubType::subtNone, w, h, &kProj, clock);
+  auto t = std::make_unique<TCustomTile>(0, 0, 1, TMapSubType::subtNone, w, h, &kTileProj, clock);
   t->SetMime(kMimeNative);
   const auto bytes = zk::test::NativeTileBytes(w, h, argb);
   t->SetData(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -92,7 +92,7 @@ TEST(MapTile, DrawOpaqueGreyAndPlaceholder) {
   EXPECT_EQ(red->LastDrawn, 200);
 
   // Without an image: 8-pixel cells, the top-left one in the first colour.
-  TCustomTile empty(0, 0, 1, TMapSubType::subtNone, 256, 256, &kProj, clock);
+  TCustomTile empty(0, 0, 1, TMapSubType::subtNone, 256, 256, &kTileProj, clock);
   empty.Draw(0, 0, target, clip, false);
   EXPECT_EQ(target.pixel(0, 0), 0xFFF7F7F7u);
   EXPECT_EQ(target.pixel(7, 7), 0xFFF7F7F7u);
@@ -105,7 +105,7 @@ TEST(MapTile, DrawOpaqueGreyAndPlaceholder) {
 
 TEST(MapTile, OddSizedTileDrawsAtItsRequestedPlace) {
   ManualClock clock;
-  auto t = std::make_unique<TCustomTile>(300, 0, 1, TMapSubType::subtNone, 100, 100, &kProj, clock);
+  auto t = std::make_unique<TCustomTile>(300, 0, 1, TMapSubType::subtNone, 100, 100, &kTileProj, clock);
   t->SetMime(kMimeNative);
   const auto bytes = zk::test::NativeTileBytes(100, 100, 0xFF00FF00);
   t->SetData(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -168,7 +168,7 @@ TEST(MapTile, NativeRoundTripAndRejects) {
   tile->SetData(junk.data(), 0);
   EXPECT_EQ(tile->Bitmap()->pixel(0, 0), 0xFF112233u);
   // Unknown types keep the bytes and make no image.
-  TCustomTile other(0, 0, 1, TMapSubType::subtNone, 4, 4, &kProj, clock);
+  TCustomTile other(0, 0, 1, TMapSubType::subtNone, 4, 4, &kTileProj, clock);
   other.SetMime("image/gif");
   other.SetData(junk.data(), static_cast<int64_t>(junk.size()));
   EXPECT_EQ(other.Bitmap(), nullptr);
@@ -177,7 +177,7 @@ TEST(MapTile, NativeRoundTripAndRejects) {
 
 TEST(MapTile, OversizedDataIsNotDecoded) {
   ManualClock clock;
-  TCustomTile t(0, 0, 1, TMapSubType::subtNone, 256, 256, &kProj, clock);
+  TCustomTile t(0, 0, 1, TMapSubType::subtNone, 256, 256, &kTileProj, clock);
   t.SetMime(kMimeNative);
   auto bytes = zk::test::NativeTileBytes(256, 256, 0xFF000000);
   bytes.resize(kMaxTileData + 1);
@@ -203,7 +203,7 @@ TEST(MapTile, PngAndJpegRoundTrip) {
     const QByteArray data = Encode(src, fmt);
     ASSERT_FALSE(data.isEmpty());
     // The image sits at the top-left of a tile-sized white picture.
-    TCustomTile t(0, 0, 1, TMapSubType::subtNone, 80, 40, &kProj, clock);
+    TCustomTile t(0, 0, 1, TMapSubType::subtNone, 80, 40, &kTileProj, clock);
     t.SetMime(std::string("image/") + fmt);
     t.SetData(data.constData(), data.size());
     ASSERT_NE(t.Bitmap(), nullptr);
@@ -223,7 +223,7 @@ TEST(MapTile, PngAndJpegRoundTrip) {
   }
   // An image beyond the side limit counts as undecodable.
   const QByteArray big = Encode(QImage(kMaxTileSide + 1, 1, QImage::Format_RGB32), "png");
-  TCustomTile t(0, 0, 1, TMapSubType::subtNone, 256, 256, &kProj, clock);
+  TCustomTile t(0, 0, 1, TMapSubType::subtNone, 256, 256, &kTileProj, clock);
   t.SetMime(kMimePng);
   t.SetData(big.constData(), big.size());
   EXPECT_EQ(t.Bitmap(), nullptr);
@@ -254,7 +254,7 @@ TEST(MapTileOutside, WebpMatchesDwebp) {
   ASSERT_EQ(pam.size() - end - 7, 37u * 21 * 4);
 
   ManualClock clock;
-  TCustomTile t(0, 0, 1, TMapSubType::subtNone, 256, 256, &kProj, clock);
+  TCustomTile t(0, 0, 1, TMapSubType::subtNone, 256, 256, &kTileProj, clock);
   t.SetMime(kMimeWebp);
   t.SetData(webp.data(), static_cast<int64_t>(webp.size()));
   ASSERT_NE(t.Bitmap(), nullptr);
@@ -293,7 +293,7 @@ TEST(MapTileCache, KeepsFirstCopyAndOnlyTouchesRefresh) {
   ASSERT_NE(loaded->Bitmap(), nullptr);
   EXPECT_EQ(loaded->Bitmap()->pixel(3, 3), 0xFFFF0000u);
   EXPECT_EQ(loaded->Zoom(), 1);
-  EXPECT_EQ(loaded->CMPJ(), &kProj);
+  EXPECT_EQ(loaded->CMPJ(), &kTileProj);
   cache.FindTile(key, &used);
   EXPECT_EQ(used, 1000);  // loading is not a use
   cache.TouchTile(*red, 4);
@@ -310,7 +310,7 @@ TEST(MapTileCache, KeepsFirstCopyAndOnlyTouchesRefresh) {
 TEST(MapTileCache, CleanClearAndEmptyTiles) {
   ManualClock clock(0);
   TMemoryTileCache cache(clock);
-  TCustomTile bare(256, 0, 2, TMapSubType::subtNone, 256, 256, &kProj, clock);
+  TCustomTile bare(256, 0, 2, TMapSubType::subtNone, 256, 256, &kTileProj, clock);
   cache.SaveTile(&bare, 4);
   auto back = cache.LoadTile(TTileKey::Of(bare, 4));
   ASSERT_NE(back, nullptr);
@@ -339,7 +339,7 @@ TEST(MapTileCache, CleanClearAndEmptyTiles) {
 TEST(MapTileCacheOutside, EntryIsZlibBmp) {
   zk::test::TempDir dir;
   ManualClock clock;
-  TCustomTile t(0, 0, 1, TMapSubType::subtNone, 3, 2, &kProj, clock);
+  TCustomTile t(0, 0, 1, TMapSubType::subtNone, 3, 2, &kTileProj, clock);
   QImage img(3, 2, QImage::Format_ARGB32);
   const uint32_t px[6] = {0xFF102030, 0x80405060, 0x00000000, 0xFFFFFFFF, 0x01020304, 0xFEDCBA98};
   for (int i = 0; i < 6; ++i) img.setPixel(i % 3, i / 3, px[i]);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/endian.h"
-#include "link/pazk2.h"
+#include "link/frame_parser.h"
 #include "link/zk2_commands.h"
 #include "sim/device_model.h"
 #include "test_device_host.h"

@@ -2,19 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "core/endian.h"
+#include "core/files.h"
 #include "sim/signal_generator.h"
 
 namespace zk::sim {
 namespace {
-
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 int runTool(const std::string& args) {
   const std::string cmd = std::string(ZK_SIM_SIGNAL_TOOL) + " " + args + " 2>/dev/null";
@@ -41,7 +35,7 @@ TEST(SimSignalTool, WritesTheGeneratorsSamplesForTheGivenStation) {
   SignalGenerator gen(p);
   std::vector<int32_t> expect(kMpxSampleRate / 2);
   gen.generateMPX(expect.data(), expect.size());
-  const auto b = readAll(mpx);
+  const auto b = ReadWholeFile(mpx, 64u << 20);
   ASSERT_EQ(b.size(), 44 + expect.size() * 4);
   for (size_t n = 0; n < expect.size(); ++n) ASSERT_EQ(readLE<int32_t>(&b[44 + 4 * n]), expect[n]) << n;
   // The PI is on air: the first sent group starts with it.
@@ -54,7 +48,7 @@ TEST(SimSignalTool, WritesTheGeneratorsSamplesForTheGivenStation) {
   p.station.rt.clear();
   SignalGenerator gi(p);
   std::vector<int16_t> i(kIqSamplesPerPacket), q(kIqSamplesPerPacket);
-  const auto r = readAll(iq);
+  const auto r = ReadWholeFile(iq, 64u << 20);
   ASSERT_EQ(r.size(), 20 * kIqSamplesPerPacket * 4);
   for (size_t k = 0; k < 20; ++k) {
     gi.nextIQ(i.data(), q.data());

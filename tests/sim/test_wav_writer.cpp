@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "core/endian.h"
+#include "core/files.h"
 #include "sim/wav_writer.h"
 #include "support/wav_reader.h"
 
 namespace zk::sim {
 namespace {
-
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 std::string tempPath(const std::string& name) {
   const auto dir = std::filesystem::path(ZK_BINARY_DIR) / "test_tmp" / "sim";
@@ -54,12 +48,12 @@ TEST(WavWriter, HeadersAndSamplesOfEachFormat) {
         EXPECT_THROW(w.write(static_cast<const int16_t*>(nullptr), 0), std::invalid_argument);
       w.close();
     }
-    const auto b = readAll(path);
+    const auto b = ReadWholeFile(path, 64u << 20);
     ASSERT_GE(b.size(), 44u);
     EXPECT_TRUE(std::equal(b.begin(), b.begin() + 4, "RIFF"));
     EXPECT_EQ(readLE<uint32_t>(&b[4]), b.size() - 8);
     EXPECT_TRUE(std::equal(b.begin() + 8, b.begin() + 12, "WAVE"));
-    const auto [fmt, fmtSize] = test::findWavChunk(b, "fmt ");
+    const auto [fmt, fmtSize] = zk::test::findWavChunk(b, "fmt ");
     ASSERT_NE(fmt, 0u);
     EXPECT_EQ(readLE<uint16_t>(&b[fmt]), c.tag);
     EXPECT_EQ(readLE<uint16_t>(&b[fmt + 2]), c.channels);
@@ -67,7 +61,7 @@ TEST(WavWriter, HeadersAndSamplesOfEachFormat) {
     EXPECT_EQ(readLE<uint32_t>(&b[fmt + 8]), 192000u * c.channels * c.bits / 8);
     EXPECT_EQ(readLE<uint16_t>(&b[fmt + 12]), c.channels * c.bits / 8);
     EXPECT_EQ(readLE<uint16_t>(&b[fmt + 14]), c.bits);
-    const auto [data, dataSize] = test::findWavChunk(b, "data");
+    const auto [data, dataSize] = zk::test::findWavChunk(b, "data");
     ASSERT_NE(data, 0u);
     EXPECT_EQ(dataSize, frames * c.channels * c.bits / 8);
     EXPECT_EQ(data + dataSize, b.size());
@@ -80,7 +74,7 @@ TEST(WavWriter, HeadersAndSamplesOfEachFormat) {
       EXPECT_EQ(readLE<int32_t>(&b[data + 8]), INT32_MIN);
     } else {
       EXPECT_EQ(readLE<float>(&b[data + 4]), -0.25f);
-      const auto [fact, factSize] = test::findWavChunk(b, "fact");
+      const auto [fact, factSize] = zk::test::findWavChunk(b, "fact");
       ASSERT_NE(fact, 0u);
       EXPECT_EQ(readLE<uint32_t>(&b[fact]), frames);
     }
@@ -97,7 +91,7 @@ TEST(WavWriter, RawFileKeepsThePacketLayout) {
     w.writeMPX(x, 2);
     w.close();
   }
-  const auto b = readAll(path);
+  const auto b = ReadWholeFile(path, 64u << 20);
   ASSERT_EQ(b.size(), 12u + 8u);
   // All I values of the packet, then all Q values.
   EXPECT_EQ(readLE<int16_t>(&b[0]), 1);

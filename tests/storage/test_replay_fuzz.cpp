@@ -17,6 +17,7 @@
 namespace {
 
 using namespace zk::replay;
+using zk::DirectInvoker;
 
 // A header that passes the check, so that the input reaches the chunks.
 std::vector<uint8_t> validHeader() {

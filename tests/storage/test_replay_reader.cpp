@@ -15,6 +15,8 @@
 namespace {
 
 using namespace zk::replay;
+using zk::DirectInvoker;
+using zk::QueuedInvoker;
 using namespace zk::replay::testing;
 using State = TReplayStreamReaderState;
 
@@ -187,7 +189,7 @@ TEST_F(ReplayReaderTest, ThrottledPlaybackDeliversEachChunkOnceThenIdles) {
 
 TEST_F(ReplayReaderTest, NavigationIsRefusedWhilePlaying) {
   makeTwoParts();
-  zk::replay::QueuedInvoker gui;  // nobody runs the GUI calls: playback holds in its first batch
+  zk::QueuedInvoker gui;  // nobody runs the GUI calls: playback holds in its first batch
   TReplayStreamReader r(gui, clock);
   Recorder rec;
   r.SetOnChange(rec.callback());

@@ -5,15 +5,23 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
 #include "core/clock.h"
 #include "dsp/data_buffer.h"
 #include "link/conn_messages.h"
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 
 namespace zk::test {
+
+// The set of the given DSP buffers, as a view requests them.
+inline TDestBufferSet setOf(std::initializer_list<TDestBuffer> l) {
+  TDestBufferSet s;
+  for (auto d : l) s.set(d);
+  return s;
+}
 
 // One buffer of a stream: its identifier and float samples (none for sub-id 2).
 struct StreamBuffer {

@@ -17,4 +17,10 @@ inline QApplication& qtApp() {
   return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
+// A base listed before a fixture's widget members, so that the application
+// exists before they are made.
+struct QtAppFirst {
+  QtAppFirst() { qtApp(); }
+};
+
 }  // namespace zk::test

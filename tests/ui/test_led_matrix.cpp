@@ -18,7 +18,7 @@ namespace {
 using namespace zk;
 using namespace zk::ui;
 
-constexpr TColor kLime = 0x00FF00, kYellow = 0x00FFFF, kRed = 0x0000FF, kBlue = 0xFF0000;
+constexpr TColor kLedLime = 0x00FF00, kLedYellow = 0x00FFFF, kLedRed = 0x0000FF, kLedBlue = 0xFF0000;
 
 class LedMatrix : public ::testing::Test {
  protected:
@@ -78,18 +78,18 @@ TEST_F(LedMatrix, RangesColourTheCellsAndDisabledIsGrey) {
   m.SetNumCells(40);
   m.SetMin(-20);
   m.SetMax(20);
-  m.SetColorsAt({0, -10}, {kRed, kYellow});
+  m.SetColorsAt({0, -10}, {kLedRed, kLedYellow});
   m.SetValue(20);
   auto centre = [&](int i) { return 400 - i * 10 - 5; };
   for (int i = 0; i < 40; ++i) {
-    const TColor want = i < 10 ? kLime : i < 20 ? kYellow : kRed;
+    const TColor want = i < 10 ? kLedLime : i < 20 ? kLedYellow : kLedRed;
     EXPECT_EQ(m.CellColor(i), want) << i;
     EXPECT_EQ(Pixel(m, 5, centre(i)), want) << i;
   }
   m.SetValue(-15);  // unlit cells are darker shades of their colour
   const TColor unlitRed = Pixel(m, 5, centre(30));
   EXPECT_EQ(unlitRed & 0xFFFF00, 0u);
-  EXPECT_LT(unlitRed, kRed);
+  EXPECT_LT(unlitRed, kLedRed);
   m.SetColorFader(false);
   EXPECT_EQ(Pixel(m, 5, centre(30)), clWhite);
   m.SetColorFader(true);
@@ -107,20 +107,20 @@ TEST_F(LedMatrix, PeakMarksAndHeldPeak) {
   TLedMatrix32 m;
   m.SetNumCells(40);
   m.SetMax(40);
-  m.SetColorAt(0, kLime);
+  m.SetColorAt(0, kLedLime);
   m.SetValue(20);
   m.SetPeakMin(5);
   m.SetPeakMax(30);
-  EXPECT_NE(m.CellColor(5), kLime);  // dimmed
-  EXPECT_EQ(m.CellColor(30), kLime);  // unlit but drawn in its base colour
+  EXPECT_NE(m.CellColor(5), kLedLime);  // dimmed
+  EXPECT_EQ(m.CellColor(30), kLedLime);  // unlit but drawn in its base colour
   m.SetIndividualPeakMinColor(true);
   m.SetIndividualPeakMaxColor(true);
-  m.SetPeakMinColor(kBlue);
-  m.SetPeakMaxColor(kRed);
-  EXPECT_EQ(m.CellColor(5), kBlue);
-  EXPECT_EQ(m.CellColor(30), kRed);
+  m.SetPeakMinColor(kLedBlue);
+  m.SetPeakMaxColor(kLedRed);
+  EXPECT_EQ(m.CellColor(5), kLedBlue);
+  EXPECT_EQ(m.CellColor(30), kLedRed);
   m.SetPeakMax(std::nan(""));  // a missing peak marks nothing
-  EXPECT_NE(m.CellColor(30), kRed);
+  EXPECT_NE(m.CellColor(30), kLedRed);
 
   // Self-held peak: armed at the first rise, held while the value drops.
   m.SetPeakHoldTime(10000);
@@ -252,7 +252,7 @@ TEST_F(LedMatrix, NoScaleDrawsNoTextAndNoGutterNoLines) {
 
   m.SetGutter(0);
   for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 10; ++x) ASSERT_EQ(Pixel(m, x, y), kLime) << x << "," << y;
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(Pixel(m, x, y), kLedLime) << x << "," << y;
   m.SetGutter(1);
   EXPECT_EQ(Pixel(m, 5, 99), 0u);  // frame
   EXPECT_EQ(Pixel(m, 5, 89), 0u);  // line between cells 0 and 1
@@ -287,7 +287,7 @@ TEST_F(LedMatrix, ThemesAndDefinitions) {
   EXPECT_EQ(m.ScaleStep(), 10);
   EXPECT_EQ(m.ScalesAt().size(), 12u);  // 10..120, re-made after the range
   ASSERT_EQ(m.Colors().size(), 3u);
-  EXPECT_EQ(m.Colors()[2].Color, kRed);
+  EXPECT_EQ(m.Colors()[2].Color, kLedRed);
   EXPECT_FALSE(m.IndividualPeakMinColor());
   EXPECT_FALSE(m.IndividualPeakMaxColor());
 
@@ -297,13 +297,13 @@ TEST_F(LedMatrix, ThemesAndDefinitions) {
   EXPECT_TRUE(m.Colors().empty());
   EXPECT_TRUE(m.IndividualPeakMinColor());
   EXPECT_TRUE(m.IndividualPeakMaxColor());
-  EXPECT_EQ(m.PeakMinColor(), kBlue);
-  EXPECT_EQ(m.PeakMaxColor(), kRed);
+  EXPECT_EQ(m.PeakMinColor(), kLedBlue);
+  EXPECT_EQ(m.PeakMaxColor(), kLedRed);
   m.SetValue(-20);
   m.SetPeakMin(-30);
   m.SetPeakMax(-10);
-  EXPECT_EQ(m.CellColor(m.CellOf(-30)), kBlue);
-  EXPECT_EQ(m.CellColor(m.CellOf(-10)), kRed);
+  EXPECT_EQ(m.CellColor(m.CellOf(-30)), kLedBlue);
+  EXPECT_EQ(m.CellColor(m.CellOf(-10)), kLedRed);
 
   // A definition whose count is corrupt in memory still uses at most 32 marks.
   TVisualValueB bad = *FindVisualValue(&defs, 100);

@@ -3,7 +3,7 @@
 #include <QDebug>
 
 #include "link/conn_messages.h"
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 
 namespace zk::ui {
 

@@ -16,9 +16,7 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-struct AppFirst {
-  AppFirst() { test::qtApp(); }
-};
+using AppFirst = test::QtAppFirst;
 
 struct ChartFixture : ::testing::Test, AppFirst {
   ChartFixture() {

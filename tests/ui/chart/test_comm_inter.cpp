@@ -19,9 +19,7 @@ namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-struct AppFirst {
-  AppFirst() { test::qtApp(); }
-};
+using AppFirst = test::QtAppFirst;
 
 // A chart with a zoom panel holding every tagged control.
 struct Panel : ::testing::Test, AppFirst {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "link/host_chain.h"
+#include "support/dsp_stream_builder.h"
 #include "support/qt_app.h"
 #include "ui/frames/sub_form.h"
 
@@ -28,11 +29,7 @@ class CountingView : public TZK2SubForm {
   }
 };
 
-TDestBufferSet setOf(std::initializer_list<TDestBuffer> l) {
-  TDestBufferSet s;
-  for (auto d : l) s.set(d);
-  return s;
-}
+using test::setOf;
 
 std::set<int> keys(const std::map<int, int>& m) {
   std::set<int> k;

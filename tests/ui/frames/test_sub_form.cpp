@@ -178,11 +178,7 @@ TEST(SubForm, TabFindsTheMainWindowAmongItsAncestors) {
   EXPECT_EQ(lone->MainForm(), nullptr);
 }
 
-TDestBufferSet setOf(std::initializer_list<TDestBuffer> l) {
-  TDestBufferSet s;
-  for (auto d : l) s.set(d);
-  return s;
-}
+using test::setOf;
 
 TEST(SubForm, DispatchHandsEachRequestedBufferWithDataJustPastItsHeader) {
   test::qtApp();
