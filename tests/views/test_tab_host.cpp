@@ -4,9 +4,9 @@
 // for the MPX power meter.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QListWidget>
-#include <QAbstractButton>
 #include <QPushButton>
 #include <chrono>
 #include <cmath>
