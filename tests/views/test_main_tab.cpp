@@ -100,6 +100,27 @@ TEST_F(MainTabTest, TheRowFollowsTheDefinitionsAndEveryMeterStartsGrey) {
   EXPECT_EQ(tab->LedForms().size(), host.defs.size());
 }
 
+TEST_F(MainTabTest, AReplacedDefinitionListRebindsEveryMeter) {
+  conf();
+  // The settings dialog hands back a new list: the old records are gone.
+  TVisualValueList fresh = CopyDefaultVisualValues();
+  fresh.pop_back();  // one definition fewer
+  const int dropped = host.defs.back().ID;
+  host.defs = std::move(fresh);
+  host.defs.shrink_to_fit();
+  conf();
+  for (TLedSignalForm* f : tab->LedForms()) {
+    if (!f->VVB()) {
+      EXPECT_TRUE(f->isHidden());
+      continue;
+    }
+    EXPECT_GE(f->VVB(), host.defs.data());
+    EXPECT_LT(f->VVB(), host.defs.data() + host.defs.size());
+  }
+  EXPECT_EQ(tab->FindLedForm(dropped), nullptr);
+  EXPECT_EQ(tab->LedForms().size(), host.defs.size() + 1);  // forms live as long as the tab
+}
+
 TEST_F(MainTabTest, ABarOf511PixelsHas127Cells) {
   ui::FormPtr<TLedSignalForm> f = ui::makeFormPtr<TLedSignalForm>(nullptr);
   f->SetVVB(FindVisualValue(&host.defs, 100));

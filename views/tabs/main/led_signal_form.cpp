@@ -98,6 +98,7 @@ void TLedSignalForm::resizeEvent(QResizeEvent* e) {
 void TLedSignalForm::SetVVB(TVisualValueB* vvb) {
   vvb_ = vvb;
   if (!vvb_) return;
+  boundId_ = vvb_->ID;
   setVisible(vvb_->Visible && vvb_->LedVisible);
   lbSignalName_->setText(QString::fromStdString(vvb_->NameText()));
   fitName();
