@@ -1,0 +1,282 @@
+// The main readings tab: the meter row from the definitions, what each meter
+// shows of its averager, greying, the MPX input, reordering and themes.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <cmath>
+
+#include "data/changes/data_collector.h"
+#include "data/rds/rds_analyze.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "store_main_form.h"
+#include "ui/artwork/image_lists.h"
+#include "views/tabs/main/tab_main.h"
+
+namespace zk::test {
+namespace {
+
+using views::TLedSignalForm;
+using views::TtbMain;
+
+TEST(MainTabPitch, CellsForHeight) {
+  struct Case {
+    int h, cells;
+  } cases[] = {
+      {511, 127},  // pitch 3 leaves nothing besides the frame, pitch 4 leaves 2
+      {14, 4},     // pitch 3 leaves 1
+      {15, 3},     // pitch 3 leaves none (-1), pitch 4 leaves 2
+      {13, 2},     // 3 and 4 leave nothing, 5 leaves 2
+      {100, 20},   // nothing fits: pitch 5
+      {0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(views::LedCellsForHeight(c.h), c.cells) << c.h;
+}
+
+class MainTabTest : public ::testing::Test {
+ protected:
+  MainTabTest() {
+    lists.Fill();
+    host.resize(1000, 660);
+    tab = ui::makeFormPtr<TtbMain>(&host, nullptr, clock);
+    tab->SetButtonStates(&lists.ilPanelButtons);
+    tab->setGeometry(0, 0, 1000, 660);
+    host.store.AddPushTarget(tab.get());
+  }
+  ~MainTabTest() override { host.store.RemovePushTarget(tab.get()); }
+  void conf() { tab->AlertForm(TAlertFlagSet{afgConfChange}); }
+  TLedSignalForm* form(int id) { return tab->FindLedForm(id); }
+  QString text(int id, const char* label) { return form(id)->findChild<QLabel*>(label)->text(); }
+  void put(int id, double v) { host.store.FindAP(id)->PutValue(v); }
+  std::vector<int> shownOrder() {
+    std::vector<int> ids;
+    std::vector<std::pair<int, int>> xs;
+    for (TLedSignalForm* f : tab->LedForms())
+      if (!f->isHidden() && f->VVB()) xs.push_back({f->x(), f->VVB()->ID});
+    std::sort(xs.begin(), xs.end());
+    for (auto& p : xs) ids.push_back(p.second);
+    return ids;
+  }
+  void layout() {
+    host.show();
+    QCoreApplication::processEvents();
+  }
+
+  bool app_ = (qtApp(), true);  // before any widget member
+  ManualClock clock{1000};
+  StoreMainForm host{clock};
+  ui::TImageLists lists;
+  ui::FormPtr<TtbMain> tab;
+};
+
+TEST_F(MainTabTest, TheRowFollowsTheDefinitionsAndEveryMeterStartsGrey) {
+  conf();
+  ASSERT_EQ(tab->LedForms().size(), host.defs.size());
+  for (const TVisualValueB& d : host.defs) {
+    TLedSignalForm* f = form(d.ID);
+    ASSERT_NE(f, nullptr) << d.ID;
+    EXPECT_EQ(f->VVB(), &d);
+    EXPECT_EQ(f->isHidden(), !(d.Visible && d.LedVisible)) << d.ID;
+    EXPECT_FALSE(f->IndicatorsEnabled()) << d.ID;  // every averager is empty
+    EXPECT_EQ(text(d.ID, "Label1"), "Max:");
+  }
+  EXPECT_TRUE(form(116)->Bar()->LightOnlyValue());
+  EXPECT_FALSE(form(100)->Bar()->LightOnlyValue());
+  EXPECT_EQ(text(100, "lbSignalUnits"), QString::fromUtf8("[dBµV]"));
+  layout();
+  std::vector<int> listOrder;
+  for (const auto& d : host.defs)
+    if (d.Visible && d.LedVisible) listOrder.push_back(d.ID);
+  EXPECT_EQ(shownOrder(), listOrder);
+  // A second broadcast makes no second set of forms.
+  conf();
+  EXPECT_EQ(tab->LedForms().size(), host.defs.size());
+}
+
+TEST_F(MainTabTest, ABarOf511PixelsHas127Cells) {
+  ui::FormPtr<TLedSignalForm> f = ui::makeFormPtr<TLedSignalForm>(nullptr);
+  f->SetVVB(FindVisualValue(&host.defs, 100));
+  f->resize(TLedSignalForm::kWidth, TLedSignalForm::kHeight);
+  f->show();
+  EXPECT_EQ(f->Bar()->height(), 511);
+  EXPECT_EQ(f->Bar()->NumCells(), 127);
+  f->resize(TLedSignalForm::kWidth, 98 + 14);
+  EXPECT_EQ(f->Bar()->NumCells(), 4);
+}
+
+TEST_F(MainTabTest, ValuesUnitsAndFormats) {
+  host.cfg.APP_MPXUnits = TMPXUnit::mpxuPERC;
+  host.cfg.APP_PILOTUnits = TMPXUnit::mpxuKHZ;
+  host.cfg.APP_LOUDNESS_UNITS = TLoudnessUnits::louduLUFS;
+  conf();
+  put(104, 60.0);
+  put(106, 6.75);
+  put(108, 0.0123456);
+  put(100, 54.26);
+  TAvgPeak* l = host.store.FindAP(122);
+  l->PutValueA(-23.0);
+  l->SetPeakMin(-20.5);
+  l->SetPeakMax(-18.26);
+  tab->UpdateSignals(true);
+
+  EXPECT_EQ(text(104, "lbNow"), "80.0");  // 60 kHz is 80 % of 75 kHz
+  EXPECT_EQ(text(104, "lbSignalUnits"), "[%]");
+  EXPECT_DOUBLE_EQ(form(104)->Bar()->Max(), FindVisualValue(&host.defs, 104)->MaxValue * 4 / 3);
+  EXPECT_EQ(text(106, "lbNow"), "6.8");
+  EXPECT_EQ(text(106, "lbSignalUnits"), "[kHz]");
+  EXPECT_EQ(text(108, "lbNow"), "0.01235");
+  EXPECT_EQ(text(100, "lbNow"), "54.3");
+  EXPECT_EQ(text(100, "lbMax"), "54.3");
+  EXPECT_TRUE(form(100)->IndicatorsEnabled());
+  EXPECT_TRUE(form(108)->IndicatorsEnabled());
+
+  EXPECT_EQ(text(122, "lbSignalUnits"), "[LUFS]");
+  EXPECT_EQ(text(122, "Label1"), "Moment:");
+  EXPECT_EQ(text(122, "Label3"), "Short:");
+  EXPECT_EQ(text(122, "Label2"), "Long:");
+  EXPECT_EQ(text(122, "lbMax"), "-18.3");
+  EXPECT_EQ(text(122, "lbNow"), "-20.5");
+  EXPECT_EQ(text(122, "lbMin"), "-23.0");
+  EXPECT_EQ(form(122)->Bar()->Value(), -23.0);
+  EXPECT_EQ(form(122)->Bar()->PeakMax(), -18.26);
+  EXPECT_FALSE(form(123)->IndicatorsEnabled());  // its averager has no value
+  saveSnapshot(*tab, "views", "main_percent_lufs");
+
+  // A cleared averager greys its meter again.
+  host.store.FindAP(104)->Clear();
+  tab->UpdateSignals(true);
+  EXPECT_FALSE(form(104)->IndicatorsEnabled());
+}
+
+TEST_F(MainTabTest, TheMpxInputZeroesAndGreysTheTunerMeters) {
+  conf();
+  for (int id : {100, 113, 121, 104}) put(id, 5.0);
+  host.cfg.TUNER_Source = TTunerSource::tsrcMPX;
+  tab->UpdateSignals(true);
+  for (int id : {113, 100, 101, 108, 114, 115, 116}) {
+    EXPECT_FALSE(form(id)->IndicatorsEnabled()) << id;
+    EXPECT_EQ(text(id, "lbNow"), "0.0") << id;
+  }
+  // The quality meter shows its zeros too, and the deviations go on.
+  EXPECT_EQ(text(121, "lbNow"), "0.0");
+  EXPECT_TRUE(form(104)->IndicatorsEnabled());
+  EXPECT_EQ(text(104, "lbNow"), "5.0");
+  saveSnapshot(*tab, "views", "main_mpx_input");
+}
+
+TEST_F(MainTabTest, RefreshesAreThrottledOnTheClockUnlessInstant) {
+  conf();
+  put(100, 50.0);
+  tab->UpdateSignals(false);  // the broadcast refreshed just now
+  EXPECT_EQ(text(100, "lbNow"), "");
+  clock.advanceMs(tab->MinVisualTime() + 1);
+  tab->UpdateSignals(false);
+  EXPECT_EQ(text(100, "lbNow"), "50.0");
+}
+
+TEST_F(MainTabTest, ShiftingSwapsWithTheNearestShownNeighbourAndNothingAtTheEnds) {
+  conf();
+  std::vector<int> ids;
+  for (const auto& d : host.defs) ids.push_back(d.ID);
+  auto firstShown = [&] {
+    for (auto& d : host.defs)
+      if (d.Visible && d.LedVisible) return &d;
+    return static_cast<TVisualValueB*>(nullptr);
+  };
+  auto lastShown = [&] {
+    for (auto it = host.defs.rbegin(); it != host.defs.rend(); ++it)
+      if (it->Visible && it->LedVisible) return &*it;
+    return static_cast<TVisualValueB*>(nullptr);
+  };
+  const TVisualValueList before = host.defs;
+  host.calls.clear();
+  QTest::mouseClick(form(firstShown()->ID)->findChild<QWidget*>("btnLeft"), Qt::LeftButton);
+  QTest::mouseClick(form(lastShown()->ID)->findChild<QWidget*>("btnRight"), Qt::LeftButton);
+  EXPECT_EQ(host.defs, before);
+  EXPECT_TRUE(host.calls.empty());
+
+  // Hide the second shown meter: the first one's right neighbour is the third.
+  std::vector<TVisualValueB*> shown;
+  for (auto& d : host.defs)
+    if (d.Visible && d.LedVisible) shown.push_back(&d);
+  ASSERT_GE(shown.size(), 3u);
+  const int a = shown[0]->ID, b = shown[2]->ID;
+  const int subA = shown[0]->SubPos, subB = shown[2]->SubPos;
+  QTest::mouseClick(form(shown[1]->ID)->findChild<QWidget*>("btnClose"), Qt::LeftButton);
+  EXPECT_EQ(shown[1]->LedVisible, 0);
+  QTest::mouseClick(form(a)->findChild<QWidget*>("btnRight"), Qt::LeftButton);
+  EXPECT_EQ(shown[0]->ID, b);
+  EXPECT_EQ(shown[2]->ID, a);
+  EXPECT_EQ(shown[0]->SubPos, subA);
+  EXPECT_EQ(shown[2]->SubPos, subB);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"AlertForm(0,0," + std::to_string(TAlertFlagSet{afgConfChange}.bits()) + ")"}));
+  conf();
+  layout();
+  EXPECT_EQ(shownOrder().front(), b);
+}
+
+TEST_F(MainTabTest, FourClicksOnABarRestoreItsTheme) {
+  conf();
+  TVisualValueB* d = FindVisualValue(&host.defs, 104);
+  const TLedTheme start = d->LedTheme;
+  const int gutter = form(104)->Bar()->Gutter();
+  std::vector<TLedTheme> seen;
+  host.calls.clear();
+  for (int i = 0; i < 4; ++i) {
+    emit form(104)->Bar()->clicked();
+    seen.push_back(d->LedTheme);
+  }
+  EXPECT_EQ(d->LedTheme, start);
+  EXPECT_EQ(form(104)->Bar()->Gutter(), gutter);
+  EXPECT_EQ(std::set<TLedTheme>(seen.begin(), seen.end()).size(), 4u);
+  EXPECT_EQ(host.calls.size(), 4u);  // each click asks for a configuration broadcast
+}
+
+TEST_F(MainTabTest, LiveFromStatisticsAndRsq) {
+  conf();
+  TDataBuffer b{};
+  initDataBuffer(b, dbStereoDecoderIN);
+  b.TimeStamp = 46000.5;
+  b.VMax = 0.9f;
+  b.VMin = -0.7f;
+  b.MPXPowerReady = 1;
+  b.MPXPowerSum = views::kMPXPowerRef * 1.2;
+  for (auto [dest, v] : {std::pair{dbFIR19, 0.09f}, std::pair{dbFIR57, 0.05f}, std::pair{dbDmphL, 0.3f},
+                         std::pair{dbDmphR, 0.28f}, std::pair{dbFIR15, 0.25f}, std::pair{dbGain, 0.03f}}) {
+    TDataBuffer s{};
+    initDataBuffer(s, dest);
+    s.VMaxAbs = v;
+    host.store.AddDSPStatData(s);
+  }
+  TDataBuffer loud{};
+  initDataBuffer(loud, dbLoudness);
+  loud.FAvgValue = -21.0;
+  loud.FPeakMin = -19.0;
+  loud.FPeakMax = -16.5;
+  host.store.AddDSPStatData(loud);
+  host.store.AddDSPStatData(b);
+  TZK2_RSQ r{};
+  r.RSQ.RSSI = 48;
+  r.RSQ.SNR = 35;
+  r.RSQ.RESP2 = 0x30;
+  r.RSQ.MULT = 8;
+  r.RSQ.USN = 80;
+  r.RSQ.FREQOFF = 3;
+  r.ACF.CHANBW = 120;
+  host.store.Do_RSQ(&r, 46000.5);
+  TCustomDataCollector rdsc;
+  rds::TRDSAnalyzeData an;
+  an.Ber = 0.00042;
+  const auto bytes = an.Encode();
+  rdsc.AddChange(views::kRdsAnalyzeChange, bytes.data(), int(bytes.size()));
+  host.store.AddRDSData(rdsc);
+  tab->UpdateSignals(true);
+  EXPECT_EQ(text(108, "lbNow"), "0.00042");
+  EXPECT_TRUE(form(121)->IndicatorsEnabled());
+  EXPECT_EQ(text(104, "lbNow"), "60.0");
+  saveSnapshot(*tab, "views", "main_live");
+}
+
+}  // namespace
+}  // namespace zk::test

@@ -1,0 +1,18 @@
+#include "views/tabs/graphs/store_host.h"
+
+#include "link/ftdi_conn.h"
+
+namespace zk::views {
+
+bool TMainFormStoreHost::GetDSPConfig(TFTDIConfig& cfg) {
+  TFTDIConnA* c = mf_ ? mf_->GetFTDI() : nullptr;
+  if (!c) return false;
+  cfg = c->Config();
+  return true;
+}
+
+void TMainFormStoreHost::SetDSPConfig(const TFTDIConfig& cfg) {
+  if (TFTDIConnA* c = mf_ ? mf_->GetFTDI() : nullptr) c->SetConfig(cfg);
+}
+
+}  // namespace zk::views

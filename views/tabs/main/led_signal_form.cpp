@@ -1,0 +1,166 @@
+#include "views/tabs/main/led_signal_form.h"
+
+#include <QResizeEvent>
+#include <vector>
+
+#include "core/delphi_format.h"
+#include "ui/controls/meter_setup.h"
+
+namespace zk::views {
+
+int LedCellsForHeight(int h) {
+  for (int p : {3, 4, 5}) {
+    const int n = h / p;
+    const int rest = h - n * p - 1;
+    if (rest == 1 || rest == 2) return n;
+  }
+  return h / 5;
+}
+
+namespace {
+QString fmt1(const char* fmt, double v) { return QString::fromStdString(DelphiFormat(fmt, {v})); }
+
+QLabel* makeLabel(QWidget* parent, const char* name, Qt::Alignment align) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setAlignment(align | Qt::AlignVCenter);
+  return l;
+}
+}  // namespace
+
+TLedSignalForm::TLedSignalForm(QWidget* parent) : QWidget(parent) {
+  setObjectName("LedSignalForm");
+  resize(kWidth, kHeight);
+  btnLeft_ = new ui::TColorButton(this);
+  btnLeft_->setObjectName("btnLeft");
+  btnLeft_->SetStartIndex(36);
+  btnClose_ = new ui::TColorButton(this);
+  btnClose_->setObjectName("btnClose");
+  btnClose_->SetStartIndex(16);
+  btnRight_ = new ui::TColorButton(this);
+  btnRight_->setObjectName("btnRight");
+  btnRight_->SetStartIndex(32);
+  lbSignalName_ = makeLabel(this, "lbSignalName", Qt::AlignHCenter);
+  QFont bold = lbSignalName_->font();
+  bold.setBold(true);
+  lbSignalName_->setFont(bold);
+  lmSignal_ = new ui::TLedMatrix32(this);
+  lmSignal_->setObjectName("lmSignal");
+  lmSignal_->SetVertical(true);
+  lmSignal_->SetShowScale(true);
+  lmSignal_->SetCellWidth(18);
+  lbSignalUnits_ = makeLabel(this, "lbSignalUnits", Qt::AlignHCenter);
+  Label1_ = makeLabel(this, "Label1", Qt::AlignLeft);
+  Label3_ = makeLabel(this, "Label3", Qt::AlignLeft);
+  Label2_ = makeLabel(this, "Label2", Qt::AlignLeft);
+  lbMax_ = makeLabel(this, "lbMax", Qt::AlignRight);
+  lbNow_ = makeLabel(this, "lbNow", Qt::AlignRight);
+  lbMin_ = makeLabel(this, "lbMin", Qt::AlignRight);
+  connect(btnClose_, &QAbstractButton::clicked, this, [this] { btnCloseClick(); });
+  connect(btnLeft_, &QAbstractButton::clicked, this, [this] {
+    if (OnShiftLeft && vvb_) OnShiftLeft(vvb_);
+  });
+  connect(btnRight_, &QAbstractButton::clicked, this, [this] {
+    if (OnShiftRight && vvb_) OnShiftRight(vvb_);
+  });
+  connect(lmSignal_, &ui::TLedMatrix32::clicked, this, [this] { lmSignalClick(); });
+}
+
+void TLedSignalForm::Init() {
+  Label1_->setText("Max:");
+  Label3_->setText("Now:");
+  Label2_->setText("Min:");
+  for (QLabel* l : {lbSignalName_, lbSignalUnits_, lbMax_, lbNow_, lbMin_}) l->clear();
+}
+
+void TLedSignalForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const int w = width(), h = height();
+  btnLeft_->setGeometry(2, 1, 16, 16);
+  btnClose_->setGeometry((w - 16) / 2, 1, 16, 16);
+  btnRight_->setGeometry(w - 18, 1, 16, 16);
+  lbSignalName_->setGeometry(0, 18, w, 16);
+  const int barH = std::max(0, h - kBarTop - kBarBottomGap);
+  lmSignal_->setGeometry(2, kBarTop, w - 4, barH);
+  lmSignal_->SetNumCells(std::max(1, LedCellsForHeight(barH)));
+  int y = kBarTop + barH + 2;
+  lbSignalUnits_->setGeometry(0, y, w, 14);
+  y += 16;
+  for (auto [cap, val] : {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}}) {
+    cap->setGeometry(2, y, 40, 14);
+    val->setGeometry(30, y, w - 32, 14);
+    y += 14;
+  }
+}
+
+void TLedSignalForm::SetVVB(TVisualValueB* vvb) {
+  vvb_ = vvb;
+  if (!vvb_) return;
+  setVisible(vvb_->Visible && vvb_->LedVisible);
+  lbSignalName_->setText(QString::fromStdString(vvb_->NameText()));
+  applyUnits({});
+  ui::ApplyVisualValue(*lmSignal_, *vvb_);
+}
+
+void TLedSignalForm::applyUnits(const std::string& alt) {
+  std::string u = alt.empty() && vvb_ ? vvb_->UnitsText() : alt;
+  lbSignalUnits_->setText(u.empty() ? QString() : QString::fromStdString("[" + u + "]"));
+}
+
+void TLedSignalForm::Units(const std::string& altUnits) { applyUnits(altUnits); }
+
+void TLedSignalForm::ValueModifier(double valMod) {
+  if (!vvb_) return;
+  const size_t n = vvb_->Marks();
+  std::vector<double> marks(n);
+  for (size_t i = 0; i < n; ++i) marks[i] = vvb_->ValMark[i] * valMod;
+  lmSignal_->SetColorsAt(marks, std::vector<TColor>(vvb_->ColMark.begin(), vvb_->ColMark.begin() + n));
+  lmSignal_->SetMin(vvb_->MinValue * valMod);
+  lmSignal_->SetMax(vvb_->MaxValue * valMod);
+}
+
+void TLedSignalForm::Values(double vMin, double vMax, double vNow, double pMin, double pMax, const char* fmt) {
+  lmSignal_->SetValue(vNow);
+  lmSignal_->SetPeakMin(pMin);
+  lmSignal_->SetPeakMax(pMax);
+  lbMax_->setText(fmt1(fmt, vMax));
+  lbNow_->setText(fmt1(fmt, vNow));
+  lbMin_->setText(fmt1(fmt, vMin));
+}
+
+void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const double> vLabel,
+                                  std::span<const std::string> vLabelName, const char* fmt) {
+  if (vLed.size() > 0) lmSignal_->SetPeakMin(vLed[0]);
+  if (vLed.size() > 1) lmSignal_->SetPeakMax(vLed[1]);
+  if (vLed.size() > 2) lmSignal_->SetValue(vLed[2]);
+  QLabel* values[] = {lbMax_, lbNow_, lbMin_};
+  QLabel* captions[] = {Label1_, Label3_, Label2_};
+  const char* defaults[] = {"Max:", "Now:", "Min:"};
+  for (size_t i = 0; i < 3; ++i) {
+    if (i < vLabel.size()) values[i]->setText(fmt1(fmt, vLabel[i]));
+    captions[i]->setText(i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":") : defaults[i]);
+  }
+}
+
+void TLedSignalForm::EnableIndicators(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{lbSignalName_, lmSignal_, lbSignalUnits_, Label1_, Label3_,
+                                                    Label2_, lbMax_, lbNow_, lbMin_})
+    w->setEnabled(enabled);
+}
+
+bool TLedSignalForm::IndicatorsEnabled() const { return !lmSignal_->testAttribute(Qt::WA_Disabled); }
+
+void TLedSignalForm::btnCloseClick() {
+  if (!vvb_) return;
+  vvb_->LedVisible = 0;
+  hide();
+}
+
+void TLedSignalForm::lmSignalClick() {
+  if (!vvb_) return;
+  vvb_->LedTheme = static_cast<TLedTheme>((static_cast<int>(vvb_->LedTheme) + 1) % 4);
+  ui::ApplyLedTheme(*lmSignal_, vvb_->LedTheme);
+  if (OnLedClick) OnLedClick(vvb_);
+}
+
+}  // namespace zk::views

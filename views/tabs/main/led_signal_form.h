@@ -1,0 +1,73 @@
+#pragma once
+// One LED bar meter of the main readings tab, bound to one meter definition:
+// name, bar, units, and the three numbers (max, now, min), with buttons that
+// shift it left or right in the row or close it. The definition belongs to
+// the settings; the form only reads it, but for LedVisible (close) and
+// LedTheme (a click on the bar cycles the theme).
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "data/meters/visual_value.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/led_matrix.h"
+#include "ui/frames/form_life.h"
+
+namespace zk::views {
+
+// The bar's cell count for its height h: the first pitch of 3, 4 and 5 px
+// that leaves 1 or 2 px besides the 1 px frame; 5 px when none does.
+int LedCellsForHeight(int h);
+
+class TLedSignalForm : public QWidget, public ui::TFormLife {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 88, kHeight = 609;
+  // Pixels above and below the bar in the form.
+  static constexpr int kBarTop = 36, kBarBottomGap = 62;
+
+  explicit TLedSignalForm(QWidget* parent = nullptr);
+  void Init() override;
+
+  const TVisualValueB* VVB() const { return vvb_; }
+  TVisualValueB* VVB() { return vvb_; }
+  void SetVVB(TVisualValueB* vvb);
+  // Units shown instead of the definition's; empty: the definition's.
+  void Units(const std::string& altUnits);
+  // Scales the bar's range and colour marks (4/3 for percent units).
+  void ValueModifier(double valMod);
+  void Values(double vMin, double vMax, double vNow, double pMin, double pMax, const char* fmt);
+  // Bar: vLed[0] peak min, [1] peak max, [2] value; labels max/now/min from
+  // vLabel with the captions vLabelName[i] + ":" (else Max/Now/Min).
+  void ValuesLabels(std::span<const double> vLed, std::span<const double> vLabel,
+                    std::span<const std::string> vLabelName, const char* fmt);
+  void EnableIndicators(bool enabled);
+  bool IndicatorsEnabled() const;
+
+  ui::TLedMatrix32* Bar() const { return lmSignal_; }
+
+  // Sender is the definition.
+  std::function<void(TVisualValueB*)> OnShiftLeft, OnShiftRight, OnLedClick;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void applyUnits(const std::string& units);
+  void setColours(double valMod);
+  void btnCloseClick();
+  void lmSignalClick();
+
+  TVisualValueB* vvb_ = nullptr;
+  QLabel* lbSignalName_ = nullptr;
+  ui::TLedMatrix32* lmSignal_ = nullptr;
+  QLabel* lbSignalUnits_ = nullptr;
+  QLabel *Label1_ = nullptr, *Label3_ = nullptr, *Label2_ = nullptr;
+  QLabel *lbMax_ = nullptr, *lbNow_ = nullptr, *lbMin_ = nullptr;
+  ui::TColorButton *btnLeft_ = nullptr, *btnClose_ = nullptr, *btnRight_ = nullptr;
+};
+
+}  // namespace zk::views
