@@ -1,6 +1,6 @@
 #include "views/tabs/graphs/store_host.h"
 
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 
 namespace zk::views {
 
