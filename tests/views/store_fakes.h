@@ -57,7 +57,9 @@ struct PushSpy final : views::ISignalPushTarget {
   void UpdateSignals(bool instant) override { log.push_back(name + ".UpdateSignals(" + b(instant) + ")"); }
   void UpdateMPXHistSignal(bool instant) override { log.push_back(name + ".MPXHist(" + b(instant) + ")"); }
   void UpdateLoudnessSignal(bool instant) override { log.push_back(name + ".Loudness(" + b(instant) + ")"); }
-  void UpdateMultipathSignal(bool instant) override { log.push_back(name + ".Multipath(" + b(instant) + ")"); }
+  void UpdateMultipathSignal(bool instant) override {
+    log.push_back(name + ".Multipath(" + b(instant) + ")");
+  }
   void UpdateMPXPowerSignal(bool instant) override { log.push_back(name + ".MPXPower(" + b(instant) + ")"); }
   void Do_RSQ(const TZK2_RSQ&, double) override { log.push_back(name + ".Do_RSQ"); }
   static std::string b(bool v) { return v ? "1" : "0"; }

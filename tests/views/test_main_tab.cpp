@@ -8,9 +8,9 @@
 
 #include "data/changes/data_collector.h"
 #include "data/rds/rds_analyze.h"
+#include "store_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
-#include "store_main_form.h"
 #include "ui/artwork/image_lists.h"
 #include "views/tabs/main/tab_main.h"
 
@@ -210,7 +210,8 @@ TEST_F(MainTabTest, ShiftingSwapsWithTheNearestShownNeighbourAndNothingAtTheEnds
   EXPECT_EQ(shown[2]->ID, a);
   EXPECT_EQ(shown[0]->SubPos, subA);
   EXPECT_EQ(shown[2]->SubPos, subB);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"AlertForm(0,0," + std::to_string(TAlertFlagSet{afgConfChange}.bits()) + ")"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{
+                            "AlertForm(0,0," + std::to_string(TAlertFlagSet{afgConfChange}.bits()) + ")"}));
   conf();
   layout();
   EXPECT_EQ(shownOrder().front(), b);

@@ -108,10 +108,11 @@ TEST_F(SignalStoreTest, InvalidCalibrationRefreshesAndPushesWithoutValues) {
   TDataBuffer b = StatHeader(dbFIR19);
   b.VMaxAbs = 0.1f;
   store.AddDSPStatData(b);
-  EXPECT_EQ(log, (std::vector<std::string>{"Refresh", "main.UpdateSignals(0)", "mainWin.UpdateSignals(0)",
-                                           "campaign.UpdateSignals(0)", "powerWin.UpdateSignals(0)",
-                                           "mpxTab.UpdateSignals(0)", "main.MPXPower(0)", "mainWin.MPXPower(0)",
-                                           "campaign.MPXPower(0)", "powerWin.MPXPower(0)", "mpxTab.MPXPower(0)"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"Refresh", "main.UpdateSignals(0)", "mainWin.UpdateSignals(0)",
+                                      "campaign.UpdateSignals(0)", "powerWin.UpdateSignals(0)",
+                                      "mpxTab.UpdateSignals(0)", "main.MPXPower(0)", "mainWin.MPXPower(0)",
+                                      "campaign.MPXPower(0)", "powerWin.MPXPower(0)", "mpxTab.MPXPower(0)"}));
   EXPECT_TRUE(std::isnan(store.FindAP(106)->Value()));
   EXPECT_TRUE(host.calls.empty());  // no stereo decision either
 }
@@ -124,8 +125,8 @@ TEST_F(SignalStoreTest, EveryHeaderFansOutOnceInTheProgramsOrder) {
   TDataBuffer mpx = StatHeader(dbStereoDecoderIN);
   store.AddDSPStatData(mpx);
   EXPECT_EQ(log, (std::vector<std::string>{"main.MPXHist(0)", "mpxTab.MPXHist(0)", "Refresh",
-                                           "main.UpdateSignals(0)", "mpxTab.UpdateSignals(0)", "main.MPXPower(0)",
-                                           "mpxTab.MPXPower(0)"}));
+                                           "main.UpdateSignals(0)", "mpxTab.UpdateSignals(0)",
+                                           "main.MPXPower(0)", "mpxTab.MPXPower(0)"}));
   log.clear();
   store.AddDSPStatData(StatHeader(dbLoudness));
   EXPECT_EQ(log[0], "main.Loudness(0)");
@@ -281,10 +282,10 @@ TEST_F(SignalStoreTest, RsqFeedsTheTunerMetersAndTheQualityScore) {
   EXPECT_EQ(store.QM().TS, 46000.5);
   EXPECT_EQ(store.FindAP(121)->Value(), store.QM().Quality());
   EXPECT_EQ(host.quality, store.FindAP(121)->Value());
-  EXPECT_EQ(log, (std::vector<std::string>{"main.Multipath(0)", "mainWin.Multipath(0)", "campaign.Multipath(0)",
-                                           "powerWin.Multipath(0)", "mpxTab.Multipath(0)", "main.Do_RSQ",
-                                           "mainWin.Do_RSQ", "campaign.Do_RSQ", "powerWin.Do_RSQ", "mpxTab.Do_RSQ",
-                                           "Refresh"}));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "main.Multipath(0)", "mainWin.Multipath(0)", "campaign.Multipath(0)",
+                     "powerWin.Multipath(0)", "mpxTab.Multipath(0)", "main.Do_RSQ", "mainWin.Do_RSQ",
+                     "campaign.Do_RSQ", "powerWin.Do_RSQ", "mpxTab.Do_RSQ", "Refresh"}));
   store.Do_RSQ(nullptr, 46000.6);  // ignored
   EXPECT_EQ(log.size(), 11u);
 }

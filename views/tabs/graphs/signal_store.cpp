@@ -65,10 +65,14 @@ TSignalStore::UnitView TSignalStore::UnitsFor(int id, const TConfigData* cfg) {
       u.units = "%";
     }
   };
-  if (id >= 102 && id <= 104) percent(cfg->APP_MPXUnits);
-  else if (id == 106) percent(cfg->APP_PILOTUnits);
-  else if (id == 107) percent(cfg->APP_RDSUnits);
-  else if (id >= 122 && id <= 124 && cfg->APP_LOUDNESS_UNITS == TLoudnessUnits::louduLUFS) u.units = "LUFS";
+  if (id >= 102 && id <= 104)
+    percent(cfg->APP_MPXUnits);
+  else if (id == 106)
+    percent(cfg->APP_PILOTUnits);
+  else if (id == 107)
+    percent(cfg->APP_RDSUnits);
+  else if (id >= 122 && id <= 124 && cfg->APP_LOUDNESS_UNITS == TLoudnessUnits::louduLUFS)
+    u.units = "LUFS";
   return u;
 }
 
@@ -79,8 +83,9 @@ void TSignalStore::ApplyDefinitions(const TVisualValueList& defs) {
       ap->SetPeakHoldTime(d.HasFlags(vvfPeakHold) ? d.PeakHoldTime : 0);
       // A stored value outside the known kinds shows the last value.
       const int kind = d.SigAverage;
-      ap->SetShowAverage(kind >= 0 && kind <= static_cast<int>(TAverageType::avgCMA) ? static_cast<TAverageType>(kind)
-                                                                                       : TAverageType::avgNone);
+      ap->SetShowAverage(kind >= 0 && kind <= static_cast<int>(TAverageType::avgCMA)
+                             ? static_cast<TAverageType>(kind)
+                             : TAverageType::avgNone);
     }
   }
 }
@@ -200,7 +205,9 @@ void TSignalStore::AddDSPStatData(const TDataBuffer& adb) {
     const TCalibration& k = dc->Cal;
     const double ts = adb.TimeStamp;
     const double vabs = adb.VMaxAbs;
-    auto level = [&](int id, double scaled) { feed(id, 20.0 * std::log10(std::max(scaled, kLevelFloor)), ts); };
+    auto level = [&](int id, double scaled) {
+      feed(id, 20.0 * std::log10(std::max(scaled, kLevelFloor)), ts);
+    };
     switch (adb.Dest) {
       case dbStereoDecoderIN: {
         const double c = double(k.kMPX) * kDevFullScaleKHz;

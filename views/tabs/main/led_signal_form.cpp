@@ -86,7 +86,8 @@ void TLedSignalForm::resizeEvent(QResizeEvent* e) {
   int y = kBarTop + barH + 2;
   lbSignalUnits_->setGeometry(0, y, w, 14);
   y += 16;
-  for (auto [cap, val] : {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}}) {
+  for (auto [cap, val] :
+       {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}}) {
     cap->setGeometry(2, y, 40, 14);
     val->setGeometry(30, y, w - 32, 14);
     y += 14;
@@ -119,7 +120,8 @@ void TLedSignalForm::ValueModifier(double valMod) {
   lmSignal_->SetMax(vvb_->MaxValue * valMod);
 }
 
-void TLedSignalForm::Values(double vMin, double vMax, double vNow, double pMin, double pMax, const char* fmt) {
+void TLedSignalForm::Values(double vMin, double vMax, double vNow, double pMin, double pMax,
+                            const char* fmt) {
   lmSignal_->SetValue(vNow);
   lmSignal_->SetPeakMin(pMin);
   lmSignal_->SetPeakMax(pMax);
@@ -143,8 +145,8 @@ void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const 
 }
 
 void TLedSignalForm::EnableIndicators(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{lbSignalName_, lmSignal_, lbSignalUnits_, Label1_, Label3_,
-                                                    Label2_, lbMax_, lbNow_, lbMin_})
+  for (QWidget* w : std::initializer_list<QWidget*>{lbSignalName_, lmSignal_, lbSignalUnits_, Label1_,
+                                                    Label3_, Label2_, lbMax_, lbNow_, lbMin_})
     w->setEnabled(enabled);
 }
 

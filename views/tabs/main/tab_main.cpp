@@ -95,7 +95,8 @@ void TtbMain::rebuild() {
   // A form whose definition record is no longer in the list (the list was
   // replaced) lets go of it before anything reads it.
   for (TLedSignalForm* f : forms_) {
-    const bool inList = list && !list->empty() && f->VVB() >= list->data() && f->VVB() < list->data() + list->size();
+    const bool inList =
+        list && !list->empty() && f->VVB() >= list->data() && f->VVB() < list->data() + list->size();
     if (!inList && f->VVB()) {
       f->SetVVB(nullptr);
       f->hide();
@@ -175,9 +176,12 @@ void TtbMain::UpdateSignals(bool instant) {
     f->EnableIndicators(true);
     const double moment = ap->PeakMax(), shortTerm = ap->PeakMin(), integrated = ap->Value();
     std::array<double, 3> led{};
-    if (id == 122) led = {moment, moment, integrated};
-    else if (id == 123) led = {shortTerm, shortTerm, shortTerm};
-    else led = {moment, moment, moment};
+    if (id == 122)
+      led = {moment, moment, integrated};
+    else if (id == 123)
+      led = {shortTerm, shortTerm, shortTerm};
+    else
+      led = {moment, moment, moment};
     const std::array<double, 3> labels = {moment, shortTerm, integrated};
     f->ValuesLabels(led, labels, kLoudNames, "%.1f");
   }

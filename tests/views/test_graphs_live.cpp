@@ -1,0 +1,132 @@
+// The graphs tab live over the receiver chain: a minute of six signals, the
+// frozen view, and the printed page read back by an outside PDF reader.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "sim/station_table.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "tab_host.h"
+#include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_widget.h"
+#include "views/tabs/graphs/tab_graphs.h"
+
+namespace zk::test {
+namespace {
+
+bool haveTool(const char* name) {
+  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
+  qtApp();
+  // The default band without RDS: its synthesis is the costliest part of the
+  // simulation and none of the six signals needs it.
+  auto stations = sim::StationTable::Default().All();
+  for (auto& st : stations) st.mpx.rdsLevel = 0.0;
+  THostChainOptions o;
+  o.Device.stations = std::make_shared<sim::StationTable>(stations);
+  TabHost host(o);
+  // Six signals checked, the others not.
+  const std::set<int> shown = {100, 104, 106, 109, 110, 113};
+  for (TVisualValueB& d : host.Definitions()) d.SigVisible = shown.count(d.ID) ? 1 : 0;
+  host.Core()._AppVisConfig.GR_X_SPAN = 6;
+  host.resize(1000, 520);
+  auto graphs = ui::makeFormPtr<views::TtbGraphs>(&host, &host, host.clock());
+  graphs->setGeometry(0, 0, 1000, 520);
+  host.HostGraphs(graphs.get());
+  host.Start();
+  for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
+  ASSERT_TRUE(host.GetAppReady());
+  host.RunFor(63000);
+  ASSERT_TRUE(host.GetDataSettled());
+  graphs->RefreshGraphs(true);
+  for (int id : shown) {
+    ui::ChartSeries* s = ui::GetSeriesByTag(*graphs->Chart(), id, false);
+    ASSERT_NE(s, nullptr) << id;
+    EXPECT_TRUE(s->active()) << id;
+    EXPECT_GT(s->count(), 50u) << id;
+    // Only the last minute is handed to the chart.
+    EXPECT_GE(s->xs().front(), graphs->MM().MaxX - 61.0 / 86400.0) << id;
+  }
+  EXPECT_FALSE(ui::GetSeriesByTag(*graphs->Chart(), 105, false)->active());  // unchecked
+  EXPECT_FALSE(ui::GetSeriesByTag(*graphs->Chart(), 114, false)->active());  // not in the list
+  EXPECT_NEAR((graphs->MM().MaxX - graphs->MM().MinX) * 86400.0, 60.0, 1.0);
+  graphs->Chart()->replotNow();
+  EXPECT_FALSE(graphs->Chart()->bottomAxis().tickLabels().isEmpty());
+  for (const QString& l : graphs->Chart()->bottomAxis().tickLabels())
+    EXPECT_TRUE(l.isEmpty() || QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(l).hasMatch())
+        << l.toStdString();
+  saveSnapshot(*graphs, "views", "graphs_live");
+
+  graphs->findChild<QPushButton*>("btnFreeze")->click();
+  const size_t drawn = ui::GetSeriesByTag(*graphs->Chart(), 104, false)->count();
+  // The mark blinks on the clock: on, off and on again within 1.5 s.
+  std::vector<bool> marks;
+  for (int i = 0; i < 15; ++i) {
+    host.RunFor(100);
+    if (marks.empty() || marks.back() != graphs->FreezeMarkShown())
+      marks.push_back(graphs->FreezeMarkShown());
+  }
+  EXPECT_GE(marks.size(), 3u);
+  for (int i = 0; i < 10 && !graphs->FreezeMarkShown(); ++i) host.RunFor(100);
+  EXPECT_TRUE(graphs->FreezeMarkShown());
+  EXPECT_EQ(ui::GetSeriesByTag(*graphs->Chart(), 104, false)->count(), drawn);
+  saveSnapshot(*graphs, "views", "graphs_frozen");
+  graphs->findChild<QPushButton*>("btnFreeze")->click();
+
+  // Printing: the print button asks the main window, whose print sink (the
+  // print preview in the program) lays out the tab's page into a PDF.
+  const std::string file = (snapshotDir("views") / "graphs_print.pdf").string();
+  host.OnPrint = [&](const std::vector<ui::TZK2SubFormBase*>& pages) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setResolution(96);
+    QPainter p(&printer);
+    ASSERT_TRUE(p.isActive());
+    for (ui::TZK2SubFormBase* v : pages)
+      if (auto* g = dynamic_cast<views::TtbGraphs*>(v)) {
+        g->DoPrint("", nullptr);
+        g->PaintPrintPage(p, printer.pageLayout().paintRectPixels(printer.resolution()),
+                          "ZK2SIM01 98.50 MHz");
+      }
+  };
+  graphs->findChild<QPushButton*>("btnPrint")->click();
+  EXPECT_EQ(host.prints, 1);
+  const auto legend = graphs->PrintLegend();
+  ASSERT_EQ(legend.size(), shown.size());
+  EXPECT_EQ(legend.front().Text, "RF [dBµV]");
+  host.Stop();
+  if (!haveTool("pdftotext")) GTEST_SKIP() << "poppler-utils not installed";
+  const std::string text = run("pdftotext -layout '" + file + "' - 2>&1");
+  EXPECT_NE(text.find("Graphs"), std::string::npos) << text;
+  for (const auto& e : legend)
+    EXPECT_NE(text.find(e.Text.toStdString()), std::string::npos) << e.Text.toStdString();
+}
+
+}  // namespace
+}  // namespace zk::test

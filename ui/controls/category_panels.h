@@ -1,0 +1,53 @@
+#pragma once
+// The side panel of a tab: a column of category panels, each a caption bar
+// that collapses or expands its contents. A tab keeps the layout in one word
+// of its view settings (a field named "..._Sections"): bit 0 the side panel
+// shown, bit 1 + i the i-th panel (top to bottom) expanded.
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace zk::ui {
+
+class TCategoryPanel : public QWidget {
+  Q_OBJECT
+ public:
+  TCategoryPanel(const QString& caption, QWidget* parent = nullptr);
+  // Children go here.
+  QWidget* Content() const { return content_; }
+  bool Collapsed() const { return collapsed_; }
+  void SetCollapsed(bool on);
+  QToolButton* CaptionBar() const { return caption_; }
+
+ signals:
+  void collapsedChanged(bool collapsed);
+
+ private:
+  QToolButton* caption_;
+  QWidget* content_;
+  bool collapsed_ = false;
+};
+
+class TCategoryPanelGroup : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TCategoryPanelGroup(QWidget* parent = nullptr);
+  // Appends a panel (top to bottom) named objectName with the caption.
+  TCategoryPanel* AddPanel(const QString& objectName, const QString& caption);
+  const std::vector<TCategoryPanel*>& Panels() const { return panels_; }
+
+  // The sections word of the group with the side panel's own visibility.
+  uint32_t Sections(bool sidePanelShown) const;
+  // Expands or collapses the panels by the word; returns bit 0 (side panel shown).
+  bool ApplySections(uint32_t word);
+
+ private:
+  QVBoxLayout* layout_;
+  std::vector<TCategoryPanel*> panels_;
+};
+
+}  // namespace zk::ui

@@ -1,0 +1,526 @@
+#include "views/tabs/graphs/tab_graphs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <QtDebug>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "data/settings/config_data.h"
+#include "link/conn_messages.h"
+#include "link/ftdi_conn.h"
+#include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/chart/comm_inter.h"
+#include "ui/conn_event_poster.h"
+#include "ui/control_walk.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/category_panels.h"
+#include "ui/controls/control_helpers.h"
+#include "ui/image_list.h"
+#include "ui/qcolor.h"
+
+namespace zk::views {
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kColorRole = Qt::UserRole + 1;
+constexpr int64_t kFreezeBlinkMs = 500;
+constexpr double kSecondsPerDay = 86400.0;
+// Picture of the freeze button while live (8) and frozen (12).
+constexpr int kFreezeImage = 8, kLiquifyImage = 12;
+// Flags after which the quantities measured so far mean nothing any more.
+constexpr TAlertFlagSet kClearFlags{afgFreqChange, afgInputChange, afgBandScan, afgBandAnalyze,
+                                    afgReplayStart};
+
+// Each item: its check box, then a square of the meter's colour as high as
+// the row (inset by 1 px), then 2 px further the text, vertically centred.
+class SignalItemDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : nullptr;
+    if (!style) return;
+    p->save();
+    if (opt.state & QStyle::State_Selected) p->fillRect(opt.rect, opt.palette.highlight());
+    QStyleOptionViewItem check = opt;
+    check.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, w);
+    check.state = check.state & ~QStyle::State_HasFocus;
+    check.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, p, w);
+    const int left = check.rect.right() + 4;
+    const int side = opt.rect.height() - 2;
+    const QRect square(left, opt.rect.top() + 1, side, side);
+    p->fillRect(square, ui::ToQColor(static_cast<TColor>(index.data(kColorRole).toUInt())));
+    p->setPen(opt.state & QStyle::State_Selected ? opt.palette.highlightedText().color()
+                                                 : opt.palette.text().color());
+    const QRect text(square.right() + 3, opt.rect.top(), opt.rect.right() - square.right() - 3,
+                     opt.rect.height());
+    p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, opt.text);
+    p->restore();
+  }
+};
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int tag = 0) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  if (tag) ui::SetTag(b, tag);
+  return b;
+}
+
+}  // namespace
+
+TDestBufferSet TtbGraphs::StatBuffers() {
+  TDestBufferSet s;
+  for (TDestBuffer d : {dbStereoDecoderIN, dbFIR57, dbFIR15, dbFIR19, dbGain, dbDmphL, dbDmphR, dbLoudness})
+    s.set(d);
+  return s;
+}
+
+TtbGraphs::TtbGraphs(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
+    : TZK2SubForm(parent, mainForm), clock_(clock), storeHost_(MainForm()) {
+  setObjectName("tbGraphs");
+  setWindowTitle("Graphs");
+  store_ = std::make_unique<TSignalStore>(storeHost_, clock_);
+  store_->OnRefresh = [this] { RefreshGraphs(false); };
+
+  chGraphs_ = new ui::ChartWidget(this);
+  chGraphs_->setObjectName("chGraphs");
+  chGraphs_->setChartTag(kChartTag);
+  chGraphs_->bottomAxis().setDateTimeFormat("hh:mm:ss");
+  chGraphs_->bottomAxis().setAutomatic(false);
+  chGraphs_->leftAxis().setAutomatic(false);
+  chGraphs_->setPanMode(ui::ChartWidget::PanVertical);
+
+  btnHideOpts_ = new ui::TColorButton(this);
+  btnHideOpts_->setObjectName("btnHideOpts");
+  btnHideOpts_->setFixedSize(16, 16);
+
+  cpg1_ = new ui::TCategoryPanelGroup(this);
+  cpg1_->setObjectName("cpg1");
+  cpg1_->setFixedWidth(200);
+  cpSignal_ = cpg1_->AddPanel("cpSignal", "Signals");
+  cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom Control");
+  cpPrint_ = cpg1_->AddPanel("cpPrint", "Print");
+
+  clbSigs_ = new QListWidget(cpSignal_->Content());
+  clbSigs_->setObjectName("clbSigs");
+  clbSigs_->setItemDelegate(new SignalItemDelegate(clbSigs_));
+  clbSigs_->setMinimumHeight(260);
+  auto* sl = new QVBoxLayout(cpSignal_->Content());
+  sl->setContentsMargins(0, 0, 0, 0);
+  sl->addWidget(clbSigs_);
+
+  QWidget* z = cpZoom_->Content();
+  auto* zl = new QGridLayout(z);
+  zl->setContentsMargins(2, 0, 2, 2);
+  cbAutoFit_ = new QCheckBox("Auto Fit", z);
+  cbAutoFit_->setObjectName("cbAutoFit");
+  ui::SetTag(cbAutoFit_, ui::TCommInter::kAutoFit);
+  cbZoomMode_ = new QComboBox(z);
+  cbZoomMode_->setObjectName("cbZoomMode");
+  cbZoomMode_->addItems({"Predefined", "Extremes"});
+  ui::SetTag(cbZoomMode_, ui::TCommInter::kZoomMode);
+  auto* lx = new QLabel("X Span", z);
+  lx->setObjectName("lbXSpanCaption");
+  tbXSpan_ = new QSlider(Qt::Horizontal, z);
+  tbXSpan_->setObjectName("tbXSpan");
+  tbXSpan_->setRange(1, 18);
+  tbXSpan_->setValue(6);
+  lbXSpan_ = new QLabel("1 min", z);
+  lbXSpan_->setObjectName("lbXSpan");
+  auto* ly = new QLabel("Y Span", z);
+  ly->setObjectName("lbYSpanCaption");
+  btnSpanYM_ = makeButton(z, "btnSpanYM", "-", ui::TCommInter::kSpanYMinus);
+  btnSpanYP_ = makeButton(z, "btnSpanYP", "+", ui::TCommInter::kSpanYPlus);
+  btnFreeze_ = makeButton(z, "btnFreeze", "Freeze");
+  btnFreeze_->setProperty(ui::kImageIndexProperty, kFreezeImage);
+  zl->addWidget(cbAutoFit_, 0, 0, 1, 2);
+  zl->addWidget(cbZoomMode_, 1, 0, 1, 2);
+  zl->addWidget(lx, 2, 0);
+  zl->addWidget(lbXSpan_, 2, 1, Qt::AlignRight);
+  zl->addWidget(tbXSpan_, 3, 0, 1, 2);
+  zl->addWidget(ly, 4, 0, 1, 2);
+  zl->addWidget(btnSpanYM_, 5, 0);
+  zl->addWidget(btnSpanYP_, 5, 1);
+  zl->addWidget(btnFreeze_, 6, 0, 1, 2);
+
+  btnPrint_ = makeButton(cpPrint_->Content(), "btnPrint", "Print");
+  auto* pl = new QVBoxLayout(cpPrint_->Content());
+  pl->setContentsMargins(2, 0, 2, 2);
+  pl->addWidget(btnPrint_);
+
+  auto* side = new QVBoxLayout;
+  side->setContentsMargins(0, 2, 0, 0);
+  side->addWidget(btnHideOpts_);
+  side->addStretch(1);
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(4);
+  l->addWidget(chGraphs_, 1);
+  l->addLayout(side);
+  l->addWidget(cpg1_);
+}
+
+TtbGraphs::~TtbGraphs() = default;
+
+void TtbGraphs::SetMainForm(ui::ICustomZK2MainForm* value) {
+  TZK2SubForm::SetMainForm(value);
+  storeHost_.SetMainForm(value);
+}
+
+void TtbGraphs::Init() {
+  commInt_ = new ui::TCommInter(chGraphs_, cpZoom_->Content(), false, true);
+  connect(commInt_, &ui::TCommInter::autoFitChanged, this, [this](bool) { ApplyAutoFit(); });
+  connect(commInt_, &ui::TCommInter::zoomModeChanged, this, [this](int) { ApplyAutoFit(); });
+  cbZoomMode_->setCurrentIndex(1);
+  cbAutoFit_->setChecked(true);
+  drawPeriod_ = kMinDrawPeriodMs;
+  connect(tbXSpan_, &QSlider::valueChanged, this, [this](int) { tbXSpanChange(); });
+  connect(clbSigs_, &QListWidget::itemChanged, this, [this](QListWidgetItem*) { clbSigsClickCheck(); });
+  connect(btnFreeze_, &QPushButton::clicked, this, [this] { btnFreezeClick(); });
+  connect(btnPrint_, &QPushButton::clicked, this, [this] {
+    if (MainForm()) MainForm()->Print();
+  });
+  connect(btnHideOpts_, &QAbstractButton::clicked, this, [this] { ShowControls(cpg1_->isHidden()); });
+  connect(chGraphs_, &ui::ChartWidget::afterDraw, this,
+          [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
+  ShowControls(true);
+  ClearSignals();
+}
+
+void TtbGraphs::CleanUp() { store_->OnRefresh = nullptr; }
+
+void TtbGraphs::SetButtonStates(ui::ImageList* states) {
+  btnHideOpts_->SetStates(states);
+  btnHideOpts_->setFixedSize(16, 16);
+  if (states) ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
+}
+
+bool TtbGraphs::Frozen() const { return ui::TagOf(btnFreeze_) == 1; }
+
+TCustomSignal* TtbGraphs::FindSig(const TVisualValueB& vvb, bool autoCreate) {
+  TCustomSignal* s = store_->FindSig(vvb, autoCreate);
+  ui::GetSeriesByTag(*chGraphs_, vvb.ID, true);
+  return s;
+}
+
+bool TtbGraphs::GetMayUpdateVisuals() {
+  return TZK2SubForm::GetMayUpdateVisuals() && (!everDrawn_ || clock_.nowMs() - lastVisUpdate_ > drawPeriod_);
+}
+
+bool TtbGraphs::event(QEvent* e) {
+  if (e->type() == TConnEvent::TypeFor(TMessageType::mtCustom)) {
+    if (auto* ce = dynamic_cast<TConnEvent*>(e)) {
+      if (ce->Record()) OnFTDICUSTOM(*ce->Record());
+      return true;  // the event's destructor releases the record
+    }
+  }
+  return TZK2SubForm::event(e);
+}
+
+void TtbGraphs::OnFTDICUSTOM(const TConnAMessage& m) {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TFTDIConnA* conn = mf ? mf->GetFTDI() : nullptr;
+  if (!conn || m.SubID != kCustomDSPStatBuffers) return;
+  // Nothing may leave through the event loop; the record is released by the
+  // caller whatever happens here.
+  try {
+    if (!mf->GetAppReady()) return;
+    conn->ReqDSPSTATBuffers(handle_, StatBuffers());
+    DispatchDSPStatData(&m, StatBuffers());
+    RefreshGraphs(false);
+  } catch (const std::exception& ex) {
+    if (failed_++ == 0) qWarning("Graphs: a statistics message failed: %s", ex.what());
+  } catch (...) {
+    if (failed_++ == 0) qWarning("Graphs: a statistics message failed");
+  }
+}
+
+void TtbGraphs::AddDSPStatData(const TDataBuffer& adb) { store_->AddDSPStatData(adb); }
+
+QString TtbGraphs::itemText(const TVisualValueB& d) const {
+  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  const TSignalStore::UnitView u = TSignalStore::UnitsFor(d.ID, cfg);
+  const std::string units = u.units.empty() ? d.UnitsText() : u.units;
+  const QString name = QString::fromStdString(d.NameText());
+  return units.empty() ? name : name + " [" + QString::fromStdString(units) + "]";
+}
+
+void TtbGraphs::RefreshGraphs(bool force) {
+  if (!force && !GetMayUpdateVisuals()) return;
+  ++redraws_;
+  chGraphs_->setAutoRepaint(false);
+  const int64_t t0 = clock_.nowMs();
+  lastVisUpdate_ = t0;
+  everDrawn_ = true;
+  THistoryWindow win;
+  double minY = std::numeric_limits<double>::infinity(), maxY = -minY;
+  const bool frozen = Frozen();
+  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  const double span = tbXSpan_->value() * kXSpanStepSeconds / kSecondsPerDay;
+
+  for (int i = 0; i < clbSigs_->count(); ++i) {
+    const QListWidgetItem* item = clbSigs_->item(i);
+    const int id = item->data(kIdRole).toInt();
+    ui::ChartSeries* series = ui::GetSeriesByTag(*chGraphs_, id, true);
+    const bool checked = item->checkState() == Qt::Checked;
+    series->setActive(checked);
+    TCustomSignal* sig = checked ? store_->FindSig(id) : nullptr;
+    if (!sig) continue;
+    const double f = TSignalStore::UnitsFor(id, cfg).factor;
+    if (!frozen) {
+      sig->History().ApplyHistoryFast(TSignalType::stRAW, 0, *chGraphs_, *series, span, win,
+                                      TPointF{1.0f, static_cast<float>(f)}, 0.0);
+    } else if (t0 - lastFreezeBlink_ >= kFreezeBlinkMs) {
+      chGraphs_->invalidate();
+      btnFreezeBlink_ = ~btnFreezeBlink_;
+      lastFreezeBlink_ = t0;
+    }
+    const TMinMaxRect& h = sig->History().MinMax();
+    if (sig->History().GetSamplesCount(TSignalType::stRAW) > 0) {
+      if (std::isfinite(h.MinY)) minY = std::min(minY, h.MinY * f);
+      if (std::isfinite(h.MaxY)) maxY = std::max(maxY, h.MaxY * f);
+    }
+  }
+  if (std::isfinite(minY) && std::isfinite(maxY)) {
+    mm_.MinY = minY;
+    mm_.MaxY = maxY;
+    if (win.WindowSize > 0) {
+      mm_.MinX = win.WindowStart;
+      mm_.MaxX = win.WindowEnd;
+      chGraphs_->bottomAxis().setMinMax(mm_.MinX, mm_.MaxX);
+      chGraphs_->invalidate();
+    }
+    ApplyAutoFit();
+  }
+  consumedDrawTime_ = clock_.nowMs() - t0;
+  drawPeriod_ = NextDrawPeriod(drawPeriod_, consumedDrawTime_);
+  chGraphs_->setAutoRepaint(true);
+  chGraphs_->invalidate();
+}
+
+void TtbGraphs::ApplyAutoFit() {
+  if (!cbAutoFit_->isChecked()) return;
+  if (const auto z = AutoFitZoom(cbZoomMode_->currentIndex(), mm_)) {
+    chGraphs_->bottomAxis().setMinMax(z->MinX, z->MaxX);
+    chGraphs_->leftAxis().setMinMax(z->MinY, z->MaxY);
+    chGraphs_->invalidate();
+  }
+}
+
+void TtbGraphs::tbXSpanChange() {
+  lbXSpan_->setText(QString::fromStdString(XSpanLabel(tbXSpan_->value())));
+  if (populating_) return;
+  RefreshGraphs(false);
+  ApplyAutoFit();
+}
+
+void TtbGraphs::btnFreezeClick() {
+  const int64_t now = clock_.nowMs();
+  if (!Frozen()) {
+    btnFreeze_->setText("Liquify");
+    btnFreeze_->setProperty(ui::kImageIndexProperty, kLiquifyImage);
+    ui::SetTag(btnFreeze_, 1);
+    btnFreezeBlink_ = 0;
+  } else {
+    btnFreeze_->setText("Freeze");
+    btnFreeze_->setProperty(ui::kImageIndexProperty, kFreezeImage);
+    ui::SetTag(btnFreeze_, 0);
+  }
+  lastFreezeBlink_ = now;
+  if (ui::ImageList* states = btnHideOpts_->States())
+    ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
+}
+
+void TtbGraphs::clbSigsClickCheck() {
+  if (populating_) return;
+  TVisualValueList* defs = TSignalStore::Definitions(MainForm() ? MainForm()->GetAppConfig() : nullptr);
+  for (int i = 0; i < clbSigs_->count(); ++i) {
+    const QListWidgetItem* item = clbSigs_->item(i);
+    if (TVisualValueB* d = FindVisualValue(defs, item->data(kIdRole).toInt()))
+      d->SigVisible = item->checkState() == Qt::Checked ? 1 : 0;
+  }
+  RefreshGraphs(false);
+  ApplyAutoFit();
+}
+
+void TtbGraphs::afterDraw(QPainter& p) {
+  const QRect plot = chGraphs_->plotQRect();
+  if (MainForm() && !printing_)
+    MainForm()->DrawLogo(p, plot, chGraphs_->chartTag(), 1, 2, QRect(3, 3, 3, 3), QRect(0, 0, 149, 31));
+  if (!Frozen() || btnFreezeBlink_ == 0) return;
+  const QPoint at(plot.left() + 10, plot.top());
+  ui::ImageList* states = btnHideOpts_->States();
+  if (states && states->count() > kFreezeImage) {
+    p.drawImage(at, states->image(kFreezeImage));
+  } else {
+    // The pause mark without the picture list.
+    p.fillRect(QRect(at + QPoint(2, 2), QSize(4, 12)), QColor(0, 0, 160));
+    p.fillRect(QRect(at + QPoint(9, 2), QSize(4, 12)), QColor(0, 0, 160));
+  }
+}
+
+void TtbGraphs::ClearSignals() {
+  store_->ClearSignals();
+  mm_ = EmptyMinMax();
+}
+
+void TtbGraphs::ShowControls(bool visible) {
+  cpg1_->setVisible(visible);
+  btnHideOpts_->SetStartIndex(visible ? 32 : 36);
+  btnHideOpts_->setToolTip(visible ? "Hide Controls" : "Show Controls");
+}
+
+void TtbGraphs::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
+  TZK2SubForm::AlertForm(flags, resE, true);
+  if ((flags & kClearFlags).bits() != 0) ClearSignals();
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TConfigData* cfg = mf ? mf->GetAppConfig() : nullptr;
+  if (flags.contains(afgConfChange) && cfg) {
+    ui::SetChartElementColor(*chGraphs_, 0, static_cast<int>(cfg->GRAPH_Background));
+    ui::SetChartElementColor(*chGraphs_, 1, static_cast<int>(cfg->GRAPH_AxisColor));
+    ui::SetChartElementColor(*chGraphs_, 2, static_cast<int>(cfg->GRAPH_GridColor));
+    ui::SetChartElementColor(*chGraphs_, 3, static_cast<int>(cfg->GRAPH_ToolsColor));
+    ui::SetChartElementColor(*chGraphs_, 4, cfg->GRAPH_SeriesLineWidth);
+    ui::SetChartElementColor(*chGraphs_, 5, cfg->GRAPH_ToolsLineWidth);
+    populating_ = true;
+    clbSigs_->clear();
+    if (TVisualValueList* defs = TSignalStore::Definitions(cfg)) {
+      for (const TVisualValueB& d : *defs) {
+        FindSig(d, true);
+        ui::ChartSeries* s = ui::GetSeriesByTag(*chGraphs_, d.ID, true);
+        s->setPen(QPen(ui::ToQColor(d.Color), std::max(1, d.LineWidth)));
+        if (!d.Visible) {
+          // Not in the list, so never drawn: its series stays out of the chart.
+          s->setActive(false);
+          continue;
+        }
+        auto* item = new QListWidgetItem(itemText(d), clbSigs_);
+        item->setData(kIdRole, d.ID);
+        item->setData(kColorRole, static_cast<uint>(d.Color));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(d.SigVisible ? Qt::Checked : Qt::Unchecked);
+      }
+      store_->ApplyDefinitions(*defs);
+    }
+    populating_ = false;
+    RefreshGraphs(true);
+  }
+  if (flags.contains(afgCollectVisuals)) collectVisuals();
+  if (flags.contains(afgPopulateVisuals)) populateVisuals();
+  CAG().UpdateControls();
+}
+
+void TtbGraphs::collectVisuals() {
+  TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
+  if (!v) return;
+  v->GR_Sections = cpg1_->Sections(!cpg1_->isHidden());
+  v->GR_ZOOM_AutoFit = cbAutoFit_->isChecked();
+  v->GR_ZOOM_Mode = cbZoomMode_->currentIndex();
+  v->GR_X_SPAN = tbXSpan_->value();
+}
+
+void TtbGraphs::populateVisuals() {
+  TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
+  if (!v) return;
+  populating_ = true;
+  ShowControls(cpg1_->ApplySections(v->GR_Sections));
+  cbAutoFit_->setChecked(v->GR_ZOOM_AutoFit);
+  if (v->GR_ZOOM_Mode >= 0 && v->GR_ZOOM_Mode < cbZoomMode_->count())
+    cbZoomMode_->setCurrentIndex(v->GR_ZOOM_Mode);
+  tbXSpan_->setMaximum(360);
+  tbXSpan_->setValue(v->GR_X_SPAN);
+  lbXSpan_->setText(QString::fromStdString(XSpanLabel(tbXSpan_->value())));
+  populating_ = false;
+}
+
+std::vector<TtbGraphs::LegendEntry> TtbGraphs::PrintLegend() const {
+  std::vector<LegendEntry> out;
+  TVisualValueList* defs = TSignalStore::Definitions(MainForm() ? MainForm()->GetAppConfig() : nullptr);
+  for (int i = 0; i < clbSigs_->count(); ++i) {
+    const QListWidgetItem* item = clbSigs_->item(i);
+    if (item->checkState() != Qt::Checked) continue;
+    if (const TVisualValueB* d = FindVisualValue(defs, item->data(kIdRole).toInt()))
+      out.push_back({d->Color, itemText(*d)});
+  }
+  return out;
+}
+
+void TtbGraphs::DoPrint(const QString& dt, TPPCTable* infoLine) {
+  RefreshGraphs(true);
+  TZK2SubForm::DoPrint(dt, infoLine);
+  // The page itself goes through the print preview's page model, which the
+  // shell provides; PaintPrintPage draws the same page directly.
+}
+
+void TtbGraphs::PaintPrintPage(QPainter& p, const QRect& page, const QString& infoLine) {
+  RefreshGraphs(true);
+  p.save();
+  QFont title = p.font();
+  title.setPointSize(16);
+  title.setBold(true);
+  p.setFont(title);
+  const QFontMetrics tm(title);
+  int y = page.top();
+  p.setPen(Qt::black);
+  p.drawText(QRect(page.left(), y, page.width(), tm.height()), Qt::AlignHCenter, "Graphs");
+  y += tm.height() + 6;
+  QFont small = p.font();
+  small.setPointSize(10);
+  small.setBold(false);
+  p.setFont(small);
+  const QFontMetrics sm(small);
+  if (!infoLine.isEmpty()) {
+    p.drawText(QRect(page.left(), y, page.width(), sm.height()), Qt::AlignLeft, infoLine);
+    y += sm.height() + 6;
+  }
+  // The legend: a coloured cell and the name of every checked signal,
+  // centred, wrapped onto further rows when the page is too narrow.
+  const auto legend = PrintLegend();
+  const int cell = sm.height();
+  std::vector<std::vector<const LegendEntry*>> rows(1);
+  std::vector<int> widths(1, 0);
+  auto entryWidth = [&](const LegendEntry& e) { return cell + 4 + sm.horizontalAdvance(e.Text) + 12; };
+  for (const LegendEntry& e : legend) {
+    const int w = entryWidth(e);
+    if (!rows.back().empty() && widths.back() + w > page.width()) {
+      rows.emplace_back();
+      widths.push_back(0);
+    }
+    rows.back().push_back(&e);
+    widths.back() += w;
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    int x = page.left() + (page.width() - widths[r]) / 2;
+    for (const LegendEntry* e : rows[r]) {
+      p.fillRect(QRect(x, y, cell, cell), ui::ToQColor(e->Color));
+      p.drawText(QRect(x + cell + 4, y, sm.horizontalAdvance(e->Text) + 2, cell), Qt::AlignVCenter, e->Text);
+      x += entryWidth(*e);
+    }
+    y += cell + 4;
+  }
+  y += 6;
+  const QRect chartRect(page.left(), y, page.width(), std::max(0, page.bottom() - y));
+  if (chartRect.height() > 0) {
+    printing_ = true;
+    chGraphs_->renderTo(p, chartRect);
+    printing_ = false;
+    if (MainForm())
+      MainForm()->DrawLogo(p, chartRect, MainForm()->GetVectoredLogoIdx(), 1, 2, QRect(3, 3, 3, 3),
+                           QRect(0, 0, 149, 31));
+  }
+  p.restore();
+}
+
+}  // namespace zk::views
