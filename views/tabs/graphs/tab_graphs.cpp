@@ -14,7 +14,7 @@
 
 #include "data/settings/config_data.h"
 #include "link/conn_messages.h"
-#include "link/ftdi_conn.h"
+#include "link/receiver_connection.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/comm_inter.h"
