@@ -116,8 +116,10 @@ TEST(UBXStatus, SatelliteArrayOnlyInWholeRecords) {
   auto sats = ReadSatArray(b);
   ASSERT_TRUE(sats);
   ASSERT_EQ(sats->size(), 2u);
-  EXPECT_EQ((*sats)[0].Azimuth, 270);
-  EXPECT_EQ((*sats)[1].SNR, -1);
+  // Packed fields are copied out before the comparison binds a reference.
+  const int azimuth = (*sats)[0].Azimuth, snr = (*sats)[1].SNR;
+  EXPECT_EQ(azimuth, 270);
+  EXPECT_EQ(snr, -1);
   EXPECT_TRUE(ReadSatArray({})->empty());
   for (size_t n : {1u, 8u, 10u, 17u}) EXPECT_FALSE(ReadSatArray(std::span(b).first(n))) << n;
 }
