@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSlider>
@@ -149,7 +150,7 @@ class TunerStripTest : public ::testing::Test, public QtAppFirst {
   }
 
   ManualClock clock{1000};
-  TDSRawAudioB audio{clock, audio::createAudioDevices({audio::AudioBackend::Null}, clock), false};
+  TDSRawAudioB audio{clock, audio::createAudioDevices({audio::AudioBackend::Null, {}}, clock), false};
   TConfigData cfg;
   FakeMainForm main;
   ui::FormPtr<TtbControl> strip;
@@ -266,6 +267,13 @@ TEST_F(TunerStripTest, ReplayAsksBeforeItStopsARecording) {
   EXPECT_EQ(main.calls, (std::vector<std::string>{"ToggleRecordMode", "ToggleReplayMode"}));
   main.calls.clear();
   main.recordMode = false;
+  auto glyph = [&] { return child<QPushButton>("btnRecord")->property("imageIndex").toInt(); };
+  strip->AlertForm(TAlertFlagSet{afgModeA, afgRecord, afgRecordStart});
+  EXPECT_EQ(glyph(), 29);
+  strip->BlinkRecordButton();
+  EXPECT_EQ(glyph(), 28);
+  strip->AlertForm(TAlertFlagSet{afgModeA, afgRecordStop});
+  EXPECT_EQ(glyph(), 28);
   child<QPushButton>("btnRecord")->click();
   child<QPushButton>("btnReplay")->click();
   EXPECT_EQ(main.calls, (std::vector<std::string>{"ToggleRecordMode", "ToggleReplayMode"}));
@@ -339,6 +347,15 @@ TEST_F(TunerStripTest, ReplayNavigationAndEventListOnASyntheticRecording) {
   EXPECT_EQ(child<QPushButton>("btnRepPlay")->property("tag").toInt(), 0);
   for (const char* n : {"btnFirst", "btnNext", "tbChunk", "cbTimeSync", "cbReplayEvents", "btnPlay"})
     EXPECT_TRUE(ownEnabled(child(n))) << n;
+
+  // The reader's own moves come back as the bar's position and the label,
+  // without moving the reader again.
+  const uint32_t at = r.Idx();
+  strip->SetReplayTrackBar(7);
+  EXPECT_EQ(chunk->value(), 7);
+  EXPECT_EQ(r.Idx(), at);
+  strip->SetReplayPositionLabel("7 / 40");
+  EXPECT_EQ(child<QLabel>("Label2")->text(), "7 / 40");
 
   main.heldFlags = TAlertFlagSet{afgModeA};
   strip->AlertForm(TAlertFlagSet{afgModeA, afgReplayStop});

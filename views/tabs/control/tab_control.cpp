@@ -353,6 +353,30 @@ void TtbControl::SetAudio(TDSRawAudioB* audio) {
   populating_ = false;
 }
 
+void TtbControl::SetReplayTrackBar(uint32_t index) {
+  populating_ = true;
+  tbChunk->setValue(static_cast<int>(index));
+  populating_ = false;
+}
+
+void TtbControl::SetReplayPositionLabel(const QString& text) {
+  if (auto* l = findChild<QLabel*>("Label2")) l->setText(text);
+}
+
+void TtbControl::BlinkRecordButton() {
+  const int glyph = btnRecord->property(ui::kImageIndexProperty).toInt() == 29 ? 28 : 29;
+  btnRecord->setProperty(ui::kImageIndexProperty, glyph);
+  if (images_) ui::SetupButtonImages(btnRecord, *images_);
+}
+
+void TtbControl::SetSoundDevices(const QStringList& names) {
+  populating_ = true;
+  cbSoundDev->clear();
+  cbSoundDev->addItems(names);
+  if (TConfigData* c = cfg()) cbSoundDev->setCurrentIndex(c->AU_DEV_IDX);
+  populating_ = false;
+}
+
 void TtbControl::SetButtonImages(const ui::ImageList* list) {
   images_ = list;
   if (list) ui::ForEachControl(this, [list](QWidget* w) { ui::SetupButtonImages(w, *list); });

@@ -4,6 +4,7 @@
 // preset buttons with the region list, audio play with volume and output
 // device, record and replay, the logo and, during a replay, the replay
 // navigation. Its decisions live in control_rules.h; this is the wiring.
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -51,6 +52,13 @@ class TtbControl : public ui::TZK2SubForm {
   // replay mode, the replay reader. Neither is owned.
   void SetAudio(TDSRawAudioB* audio);
   void SetReader(replay::TReplayStreamReader* reader) { RSR = reader; }
+  // What the main window sets during a replay and a recording.
+  void SetReplayReader(replay::TReplayStreamReader* reader) { SetReader(reader); }
+  void SetReplayTrackBar(uint32_t index);  // the position bar, without moving the reader
+  void SetReplayPositionLabel(const QString& text);
+  void BlinkRecordButton();  // alternates the record glyph while recording
+  // The output devices by name, when no player is handed over (SetAudio fills them itself).
+  void SetSoundDevices(const QStringList& names);
   replay::TReplayStreamReader* Reader() const { return RSR; }
   // The shared button pictures (glyphs by the controls' "imageIndex").
   void SetButtonImages(const ui::ImageList* list);
@@ -60,6 +68,7 @@ class TtbControl : public ui::TZK2SubForm {
   // RDS light: off when a current change says no RDS was received.
   void AddRDSData(const IDataCollector& rdsc);
   int Stereo() const;
+  int32_t GetStereo() const { return Stereo(); }
   void SetStereo(int v);
   int Quality() const;
   void SetQuality(int v);

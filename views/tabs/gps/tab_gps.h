@@ -38,6 +38,7 @@ class TtbGPS : public ui::TZK2SubForm {
   void AddGPSData(const IDataCollector& gpsc);
   // The fix stored with a replayed chunk.
   void AddGPSData(const replay::TRSGPS& rsgps);
+  void AddReplayGPS(const replay::TRSGPS& fix) { AddGPSData(fix); }
   void ShowGPSChange(const IDataChange& change);
   void SetSatView(const std::vector<TGPSSatellite>& sats);
   void ClearGPSDisplay();
