@@ -28,24 +28,26 @@ std::string frameName(uint8_t cls, uint8_t id) {
 
 // The predefined datums of the receiver protocol, by number.
 constexpr std::array<const char*, kDatumCount> kDatums = {
-    "WGS84", "WGS72", "PZ90",  "ADI-M", "ADI-E", "ADI-F", "ADI-A", "ADI-C", "ADI-D", "ADI-B", "AFG",   "ARF-M",
-    "ARF-A", "ARF-H", "ARF-B", "ARF-C", "ARF-D", "ARF-E", "ARF-F", "ARF-G", "ARS",   "PHA",   "BID",   "CAP",
-    "CGE",   "DAL",   "LEH",   "LIB",   "MAS",   "MER",   "MIN-A", "MIN-B", "MPO",   "NSD",   "OEG",   "PTB",
-    "PTN",   "SCK",   "VOR",   "AIN-A", "AIN-B", "BAT",   "HKD",   "HTN",   "IND-B", "IND-I", "INF-A", "ING-A",
-    "ING-B", "INH-A", "IDN",   "KAN",   "KEA",   "NAH-A", "NAH-B", "NAH-C", "FAH",   "QAT",   "SOA",   "TIL",
-    "TOY-M", "TOY-A", "TOY-C", "TOY-B", "AUA",   "AUG",   "EUR-M", "EUR-A", "EUR-E", "EUR-F", "EUR-G", "EUR-K",
-    "EUR-B", "EUR-H", "EUR-I", "EUR-J", "EUR-L", "EUR-C", "EUR-D", "EUR-T", "EUS",   "HJO",   "IRL",   "OGB-M",
-    "OGB-A", "OGB-B", "OGB-C", "OGB-D", "MOD",   "SPK",   "CCD",   "CAC",   "NAS-C", "NAS-B", "NAS-A", "NAS-D",
-    "NAS-V", "NAS-W", "NAS-Q", "NAS-R", "NAS-E", "NAS-F", "NAS-G", "NAS-H", "NAS-I", "NAS-J", "NAS-O", "NAS-P",
-    "NAS-N", "NAS-T", "NAS-U", "NAS-L", "NAR-A", "NAR-E", "NAR-B", "NAR-C", "NAR-H", "NAR-D", "BOO",   "CAI",
-    "CHU",   "COA",   "PRP-M", "PRP-A", "PRP-B", "PRP-C", "PRP-D", "PRP-E", "PRP-F", "PRP-G", "PRP-H", "HIT",
-    "SAN-M", "SAN-A", "SAN-B", "SAN-C", "SAN-D", "SAN-E", "SAN-F", "SAN-J", "SAN-G", "SAN-H", "SAN-I", "SAN-K",
-    "SAN-L", "ZAN",   "AIA",   "ASC",   "SHB",   "BER",   "DID",   "FOT",   "GRA",   "ISG",   "LCF",   "ASM",
-    "NAP",   "FLO",   "PLN",   "POS",   "PUR",   "QUO",   "SAO",   "SAP",   "SGM",   "TDC",   "ANO",   "GAA",
-    "IST",   "KEG",   "MIK",   "RUE",   "AMA",   "ATF",   "TRF",   "ASQ",   "IBE",   "CAO",   "CHI",   "GIZ",
-    "EAS",   "GEO",   "GUA",   "DOB",   "IDN",   "JOH",   "KUS",   "LUZ-A", "LUZ-B", "MID",   "OHA-M", "OHA-A",
-    "OHA-B", "OHA-C", "OHA-D", "PIT",   "SAE",   "MVS",   "ENW",   "WAK",   "BUR",   "CAZ",   "EUR-S", "GSE",
-    "HEN",   "IND-P", "PUK",   "TAN",   "YAC",   "KRA42", "BLG50", "RNB72", "NTF",   "NL21",  "ED87",  "CH95"};
+    "WGS84", "WGS72", "PZ90",  "ADI-M", "ADI-E", "ADI-F", "ADI-A", "ADI-C", "ADI-D", "ADI-B", "AFG",
+    "ARF-M", "ARF-A", "ARF-H", "ARF-B", "ARF-C", "ARF-D", "ARF-E", "ARF-F", "ARF-G", "ARS",   "PHA",
+    "BID",   "CAP",   "CGE",   "DAL",   "LEH",   "LIB",   "MAS",   "MER",   "MIN-A", "MIN-B", "MPO",
+    "NSD",   "OEG",   "PTB",   "PTN",   "SCK",   "VOR",   "AIN-A", "AIN-B", "BAT",   "HKD",   "HTN",
+    "IND-B", "IND-I", "INF-A", "ING-A", "ING-B", "INH-A", "IDN",   "KAN",   "KEA",   "NAH-A", "NAH-B",
+    "NAH-C", "FAH",   "QAT",   "SOA",   "TIL",   "TOY-M", "TOY-A", "TOY-C", "TOY-B", "AUA",   "AUG",
+    "EUR-M", "EUR-A", "EUR-E", "EUR-F", "EUR-G", "EUR-K", "EUR-B", "EUR-H", "EUR-I", "EUR-J", "EUR-L",
+    "EUR-C", "EUR-D", "EUR-T", "EUS",   "HJO",   "IRL",   "OGB-M", "OGB-A", "OGB-B", "OGB-C", "OGB-D",
+    "MOD",   "SPK",   "CCD",   "CAC",   "NAS-C", "NAS-B", "NAS-A", "NAS-D", "NAS-V", "NAS-W", "NAS-Q",
+    "NAS-R", "NAS-E", "NAS-F", "NAS-G", "NAS-H", "NAS-I", "NAS-J", "NAS-O", "NAS-P", "NAS-N", "NAS-T",
+    "NAS-U", "NAS-L", "NAR-A", "NAR-E", "NAR-B", "NAR-C", "NAR-H", "NAR-D", "BOO",   "CAI",   "CHU",
+    "COA",   "PRP-M", "PRP-A", "PRP-B", "PRP-C", "PRP-D", "PRP-E", "PRP-F", "PRP-G", "PRP-H", "HIT",
+    "SAN-M", "SAN-A", "SAN-B", "SAN-C", "SAN-D", "SAN-E", "SAN-F", "SAN-J", "SAN-G", "SAN-H", "SAN-I",
+    "SAN-K", "SAN-L", "ZAN",   "AIA",   "ASC",   "SHB",   "BER",   "DID",   "FOT",   "GRA",   "ISG",
+    "LCF",   "ASM",   "NAP",   "FLO",   "PLN",   "POS",   "PUR",   "QUO",   "SAO",   "SAP",   "SGM",
+    "TDC",   "ANO",   "GAA",   "IST",   "KEG",   "MIK",   "RUE",   "AMA",   "ATF",   "TRF",   "ASQ",
+    "IBE",   "CAO",   "CHI",   "GIZ",   "EAS",   "GEO",   "GUA",   "DOB",   "IDN",   "JOH",   "KUS",
+    "LUZ-A", "LUZ-B", "MID",   "OHA-M", "OHA-A", "OHA-B", "OHA-C", "OHA-D", "PIT",   "SAE",   "MVS",
+    "ENW",   "WAK",   "BUR",   "CAZ",   "EUR-S", "GSE",   "HEN",   "IND-P", "PUK",   "TAN",   "YAC",
+    "KRA42", "BLG50", "RNB72", "NTF",   "NL21",  "ED87",  "CH95"};
 
 }  // namespace
 
@@ -68,8 +70,8 @@ TUBXRead<std::span<const uint8_t>> UBXPayload(std::span<const uint8_t> frame, ui
     return r;
   }
   if (len < minPayload) {
-    r.error = name + ": payload of " + std::to_string(len) + " bytes, at least " + std::to_string(minPayload) +
-              " expected";
+    r.error = name + ": payload of " + std::to_string(len) + " bytes, at least " +
+              std::to_string(minPayload) + " expected";
     return r;
   }
   r.value = frame.subspan(kUBXHeaderSize, len);
@@ -141,7 +143,8 @@ std::string JammingText(int jamInd) {
 }
 
 std::string DatumName(int datumNum) {
-  return datumNum >= 0 && datumNum < kDatumCount ? kDatums[static_cast<size_t>(datumNum)] : bracketed(datumNum);
+  return datumNum >= 0 && datumNum < kDatumCount ? kDatums[static_cast<size_t>(datumNum)]
+                                                 : bracketed(datumNum);
 }
 
 }  // namespace zk

@@ -46,7 +46,8 @@ TEST(UBXStatus, FramesAreReadOnlyWhenHeaderLengthFieldAndMinimumPayloadFit) {
       {"length beyond the bytes", lyingLength},
       {"payload below 54", cut},
       {"other id", ubx(0x0A, 0x04, std::vector<uint8_t>(68, 0))},
-      {"bad sync", [&] {
+      {"bad sync",
+       [&] {
          auto f = hw;
          f[0] = 0;
          return f;
@@ -86,8 +87,8 @@ TEST(UBXStatus, VersionTextsStayInsideTheirFields) {
 }
 
 TEST(UBXStatus, StatusTexts) {
-  const std::pair<int, const char*> ant[] = {{0, "Init"}, {1, "Don't know"}, {2, "OK"},
-                                             {3, "Short"}, {4, "Open"},     {5, "[5]"}};
+  const std::pair<int, const char*> ant[] = {{0, "Init"},  {1, "Don't know"}, {2, "OK"},
+                                             {3, "Short"}, {4, "Open"},       {5, "[5]"}};
   for (auto [v, t] : ant) EXPECT_EQ(AntStatusText(v), t);
   const std::pair<int, const char*> pwr[] = {{0, "Off"}, {1, "On"}, {2, "Don't know"}, {3, "[3]"}};
   for (auto [v, t] : pwr) EXPECT_EQ(AntPowerText(v), t);
@@ -148,7 +149,8 @@ for f in (frame(0x0A, 0x04, ver), frame(0x0A, 0x09, hw), frame(0x06, 0x06, dat))
 
 std::vector<uint8_t> ubxFromHex(const std::string& hex) {
   std::vector<uint8_t> b;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return b;
 }
 

@@ -80,8 +80,8 @@ std::vector<uint8_t> gpsTabSatPayload(const std::vector<TGPSSatellite>& sats) {
 }
 
 std::vector<uint8_t> gpsTabUbx(uint8_t cls, uint8_t id, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> f = {0xB5, 0x62, cls, id, static_cast<uint8_t>(payload.size()),
-                            static_cast<uint8_t>(payload.size() >> 8)};
+  std::vector<uint8_t> f = {
+      0xB5, 0x62, cls, id, static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(payload.size() >> 8)};
   f.insert(f.end(), payload.begin(), payload.end());
   uint8_t a = 0, b = 0;
   for (size_t i = 2; i < f.size(); ++i) b = static_cast<uint8_t>(b + (a = static_cast<uint8_t>(a + f[i])));
@@ -132,8 +132,8 @@ TEST_F(GPSTabTest, SeventeenSatellitesFillSixteenBarsAndANegativeSNRStaysOutOfTh
   sats.push_back(gpsTabSat(50, 30, false, false));  // not in view
   show(gpsSatsInView, gpsTabSatPayload(sats));
   // Used first (numbers 4, 7, 10, 13, 16), then by number; the highest unused one drops out.
-  const std::vector<std::string> expected = {"4", "7", "10", "13", "16", "2", "3", "5",
-                                             "6", "8", "9", "11", "12", "14", "15", "17"};
+  const std::vector<std::string> expected = {"4", "7", "10", "13", "16", "2",  "3",  "5",
+                                             "6", "8", "9",  "11", "12", "14", "15", "17"};
   for (int i = 1; i <= 16; ++i) {
     EXPECT_EQ(barLabel(i)->text().toStdString(), expected[i - 1]) << i;
     EXPECT_TRUE(bar(i)->isEnabled()) << i;

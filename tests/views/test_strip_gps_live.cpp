@@ -135,7 +135,8 @@ TEST_F(StripGpsLiveTest, GpsTabShowsTheDriveTimesSatellitesAndModuleStatus) {
   EXPECT_LT(gps->Lon(), 16.42);
   EXPECT_NE(text("lbGPSLat").find(" N"), std::string::npos);
   EXPECT_NE(text("lbGPSLon").find(" E"), std::string::npos);
-  for (const char* n : {"lbGPSUTCDate", "lbGPSUTCTime", "lbGPSLocalDate", "lbGPSLocalTime", "lbGPSAlt", "lbGPSSpeed"})
+  for (const char* n :
+       {"lbGPSUTCDate", "lbGPSUTCTime", "lbGPSLocalDate", "lbGPSLocalTime", "lbGPSAlt", "lbGPSSpeed"})
     EXPECT_NE(text(n), "??") << n;
   EXPECT_EQ(text("lbGPSFix"), "3D");
   EXPECT_EQ(text("lbGPSSatellites").rfind("8 (", 0), 0u) << text("lbGPSSatellites");

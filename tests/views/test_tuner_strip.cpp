@@ -5,8 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -45,10 +45,11 @@ TEST(TunerStripRules, StepRaster) {
       {8710, -200, true, 87300},   // 87300 -> 87200 on the even raster, + 100
       {8710, -200, false, 86900},  // 86900 -> 86800, + 100
       {8710, 200, true, 87200},
-      {8730, 200, true, 87600},    // 87500: remainder 100 is not above half, so 87400? no: 87500 % 200 = 100 -> 87400
+      {8730, 200, true,
+       87600},  // 87500: remainder 100 is not above half, so 87400? no: 87500 % 200 = 100 -> 87400
       {8700, 50, true, 87050},
-      {8707, 50, true, 87100},     // 87120, remainder 20 rounds down
-      {8708, 50, true, 87150},     // 87130, remainder 30 rounds up
+      {8707, 50, true, 87100},  // 87120, remainder 20 rounds down
+      {8708, 50, true, 87150},  // 87130, remainder 30 rounds up
   };
   // The sixth row worked out: (8730 + 20) * 10 = 87500, 87500 % 200 = 100, not > 100: 87400.
   cases[5].kHz = 87400;
@@ -57,14 +58,14 @@ TEST(TunerStripRules, StepRaster) {
 }
 
 TEST(TunerStripRules, EntryRoundsHalvesToEven) {
-  const std::pair<double, int32_t> cases[] = {
-      {98.125, 9812}, {98.375, 9838}, {101.7, 10170}, {87.5, 8750}, {107.99, 10799}, {87.0049, 8700}};
+  const std::pair<double, int32_t> cases[] = {{98.125, 9812}, {98.375, 9838},  {101.7, 10170},
+                                              {87.5, 8750},   {107.99, 10799}, {87.0049, 8700}};
   for (auto [mhz, units] : cases) EXPECT_EQ(views::FreqEntryToUnits(mhz), units) << mhz;
 }
 
 TEST(TunerStripRules, SeekGate) {
-  const std::pair<uint32_t, bool> cases[] = {
-      {0, false}, {0x01000000, false}, {0x01010000, false}, {0x010100FF, false}, {0x01020000, true}, {0x02000000, true}};
+  const std::pair<uint32_t, bool> cases[] = {{0, false},          {0x01000000, false}, {0x01010000, false},
+                                             {0x010100FF, false}, {0x01020000, true},  {0x02000000, true}};
   for (auto [fw, ok] : cases) EXPECT_EQ(views::SeekSupported(fw), ok) << std::hex << fw;
 }
 
@@ -168,8 +169,8 @@ TEST_F(TunerStripTest, EntryStepsSeekAndInputReachTheMainWindow) {
   EXPECT_DOUBLE_EQ(ed->value(), 87.3);
   child<QPushButton>("btnSeekUp")->click();
   child<QPushButton>("btnMPX")->click();
-  EXPECT_EQ(main.calls, (std::vector<std::string>{"SetFreq(9813)", "SetFreq(8760)", "SetFreq(8730)", "FreqSeek",
-                                                  "SetSourceInput(1)"}));
+  EXPECT_EQ(main.calls, (std::vector<std::string>{"SetFreq(9813)", "SetFreq(8760)", "SetFreq(8730)",
+                                                  "FreqSeek", "SetSourceInput(1)"}));
   EXPECT_TRUE(child<QPushButton>("btnMPX")->isChecked());
   EXPECT_FALSE(child<QPushButton>("btnAnt")->isChecked());
 }
@@ -195,7 +196,9 @@ TEST_F(TunerStripTest, MpxInputDisablesFrequencyPresetAndSeekControls) {
 
 TEST_F(TunerStripTest, PlayStopGlyphsAndTheLastStateThroughAScan) {
   auto* play = child<QPushButton>("btnPlay");
-  auto face = [&] { return play->text().toStdString() + "/" + play->property("imageIndex").toString().toStdString(); };
+  auto face = [&] {
+    return play->text().toStdString() + "/" + play->property("imageIndex").toString().toStdString();
+  };
   EXPECT_EQ(face(), "Play/108");
   play->click();
   EXPECT_TRUE(audio.Active());
@@ -309,7 +312,8 @@ TEST_F(TunerStripTest, ReplayNavigationAndEventListOnASyntheticRecording) {
   for (int i = 0; i < events->count(); ++i) {
     const std::string t = events->itemText(i).toStdString();
     EXPECT_EQ(t.rfind("14.12.2026 12:00:00 [", 0), 0u) << t;
-    freq |= t.find("Freq Change to ") != std::string::npos && t.size() > 4 && t.substr(t.size() - 4) == " MHz";
+    freq |=
+        t.find("Freq Change to ") != std::string::npos && t.size() > 4 && t.substr(t.size() - 4) == " MHz";
     mpx |= t.find("Source Change to MPX") != std::string::npos;
     scan |= t.find("BandScan Start ") != std::string::npos && t.find("[step=") != std::string::npos;
   }
@@ -340,7 +344,8 @@ TEST_F(TunerStripTest, ReplayNavigationAndEventListOnASyntheticRecording) {
   child<QCheckBox>("cbTimeSync")->setChecked(false);
   child<QPushButton>("btnRepPlay")->click();
   EXPECT_EQ(child<QPushButton>("btnRepPlay")->property("tag").toInt(), 1);
-  for (const char* n : {"btnFirst", "btnPrev", "btnNext", "btnLast", "tbChunk", "cbTimeSync", "cbReplayEvents", "btnPlay"})
+  for (const char* n :
+       {"btnFirst", "btnPrev", "btnNext", "btnLast", "tbChunk", "cbTimeSync", "cbReplayEvents", "btnPlay"})
     EXPECT_FALSE(ownEnabled(child(n))) << n;
   child<QPushButton>("btnRepPlay")->click();
   EXPECT_FALSE(r.IsPlaying());

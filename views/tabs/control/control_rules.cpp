@@ -55,8 +55,8 @@ std::string ReplayEventText(const std::string& dateTime, const replay::TRSEvent&
 
 const std::vector<std::string>& AntennaOnlyControls() {
   static const std::vector<std::string> k = {
-      "edFreq",  "lbMHZ",    "btnSetFreq", "btnPr1",       "btnPr2",   "btnPr3",    "btnPr4",
-      "btnPr5",  "btnPrs1",  "btnPrs2",    "btnPrs3",      "btnPrs4",  "btnPrs5",   "cbPresetMore",
+      "edFreq",   "lbMHZ",     "btnSetFreq",  "btnPr1",    "btnPr2",      "btnPr3",   "btnPr4",
+      "btnPr5",   "btnPrs1",   "btnPrs2",     "btnPrs3",   "btnPrs4",     "btnPrs5",  "cbPresetMore",
       "lbRegion", "cbRegions", "btnFreqDown", "btnFreqUp", "btnSeekDown", "btnSeekUp"};
   return k;
 }
@@ -102,7 +102,8 @@ TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
   if (f.contains(afgRecordStop)) p.recordGlyph = 28;
   if (in.schedulerOrReplay && !f.contains(afgReplay)) {
     en("*", false);  // every control of the strip
-    for (const char* n : {"tbControl", "pnPlay", "pbLogo", "btnPlay", "Image1", "tbVolume", "lbVolume", "cbSoundDev"})
+    for (const char* n :
+         {"tbControl", "pnPlay", "pbLogo", "btnPlay", "Image1", "tbVolume", "lbVolume", "cbSoundDev"})
       en(n, true);
     p.displayEnabled = 1;
   }
@@ -117,7 +118,8 @@ TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
     en("btnReplay", true);
     en("btnRecord", false);
     if (in.readerPlaying) {
-      for (const char* n : {"btnFirst", "btnPrev", "btnNext", "btnLast", "tbChunk", "cbTimeSync", "cbReplayEvents"})
+      for (const char* n :
+           {"btnFirst", "btnPrev", "btnNext", "btnLast", "tbChunk", "cbTimeSync", "cbReplayEvents"})
         en(n, false);
       en("btnPlay", in.timeSync);
     }

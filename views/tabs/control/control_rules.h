@@ -55,18 +55,18 @@ struct TStripAlertInput {
 // and everything inside it.
 struct TStripAlertPlan {
   std::vector<std::pair<std::string, bool>> enables;
-  int displayEnabled = -1;      // -1 untouched, 0 off, 1 on (the last rule wins)
-  bool audioRestart = false;    // off and back to the last playing state
+  int displayEnabled = -1;        // -1 untouched, 0 off, 1 on (the last rule wins)
+  bool audioRestart = false;      // off and back to the last playing state
   bool audioStopForScan = false;  // remember the playing state, then off
   bool audioRestoreAfterScan = false;
-  bool inputButtons = false;    // "ANT"/"MPX" and the display input from the source
-  bool confChange = false;      // volume, device, entry range, display colours
+  bool inputButtons = false;  // "ANT"/"MPX" and the display input from the source
+  bool confChange = false;    // volume, device, entry range, display colours
   bool ifbwRefresh = false;
-  int recordGlyph = -1;         // 28 idle, 29 recording
-  bool replayStart = false;     // panels swapped, "Live", DoStopReplay, event list
+  int recordGlyph = -1;      // 28 idle, 29 recording
+  bool replayStart = false;  // panels swapped, "Live", DoStopReplay, event list
   bool replayStop = false;
   bool freqEntryFromLast = false;
-  bool clearDisplay = false;    // afgGlobalDisable
+  bool clearDisplay = false;  // afgGlobalDisable
 };
 
 TStripAlertPlan PlanStripAlert(const TStripAlertInput& in);

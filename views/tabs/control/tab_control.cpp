@@ -52,7 +52,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
 // The logo: the main window paints it.
 class TLogoBox : public QWidget {
  public:
-  explicit TLogoBox(QWidget* parent, std::function<void()> onClick) : QWidget(parent), onClick_(std::move(onClick)) {
+  explicit TLogoBox(QWidget* parent, std::function<void()> onClick)
+      : QWidget(parent), onClick_(std::move(onClick)) {
     setCursor(Qt::PointingHandCursor);
   }
   ui::ICustomZK2MainForm* mainForm = nullptr;
@@ -91,7 +92,9 @@ struct TtbControl::PresetAdapters {
   };
   struct Button : IPresetButton {
     QPushButton* btn;
-    void SetPresetCaption(const std::string& caption) override { btn->setText(QString::fromStdString(caption)); }
+    void SetPresetCaption(const std::string& caption) override {
+      btn->setText(QString::fromStdString(caption));
+    }
   };
   struct More : IPresetMoreList {
     QComboBox* cb;
@@ -116,7 +119,8 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   setFixedHeight(kHeight);
   OnOpenAddress = [](const std::string& a) { return desktop::OpenDocument(a); };
   OnConfirm = [this](const QString& q) {
-    return QMessageBox::question(this, windowTitle(), q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(this, windowTitle(), q, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
   };
 
   auto* row = new QHBoxLayout(this);
@@ -220,10 +224,14 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
       if (RSR) (RSR->*fn)();
     };
   };
-  connect(findChild<QPushButton*>("btnFirst"), &QPushButton::clicked, this, withReader(&replay::TReplayStreamReader::First));
-  connect(findChild<QPushButton*>("btnPrev"), &QPushButton::clicked, this, withReader(&replay::TReplayStreamReader::Prev));
-  connect(findChild<QPushButton*>("btnNext"), &QPushButton::clicked, this, withReader(&replay::TReplayStreamReader::Next));
-  connect(findChild<QPushButton*>("btnLast"), &QPushButton::clicked, this, withReader(&replay::TReplayStreamReader::Last));
+  connect(findChild<QPushButton*>("btnFirst"), &QPushButton::clicked, this,
+          withReader(&replay::TReplayStreamReader::First));
+  connect(findChild<QPushButton*>("btnPrev"), &QPushButton::clicked, this,
+          withReader(&replay::TReplayStreamReader::Prev));
+  connect(findChild<QPushButton*>("btnNext"), &QPushButton::clicked, this,
+          withReader(&replay::TReplayStreamReader::Next));
+  connect(findChild<QPushButton*>("btnLast"), &QPushButton::clicked, this,
+          withReader(&replay::TReplayStreamReader::Last));
   connect(btnRepPlay, &QPushButton::clicked, this, [this] {
     if (!RSR) return;
     if (btnRepPlay->property("tag").toInt() == 1)

@@ -19,10 +19,10 @@ std::string ModeText(char mode);
 std::string SpeedText(double knots, int units);
 // "n (a,b,...)" of the non-zero channel bytes, "N/A" when none.
 std::string UsedSatsText(const uint8_t* data, int size);
-std::string AltitudeText(double m);     // "%.1f m"
-std::string AccuracyText(double m);     // "%.2f m"
-std::string CourseText(double deg);     // "%.2f°"
-std::string DOPText(double v);          // "%.2f"
+std::string AltitudeText(double m);                                 // "%.1f m"
+std::string AccuracyText(double m);                                 // "%.2f m"
+std::string CourseText(double deg);                                 // "%.2f°"
+std::string DOPText(double v);                                      // "%.2f"
 std::string JoinTexts(const std::string& a, const std::string& b);  // "a, b"
 
 // One slot of the bars.

@@ -53,9 +53,7 @@ class TSkyBox : public QWidget {
   std::function<void()> onClick_;
 };
 
-double readDouble(const IDataChange& c) {
-  return c.GetDataSize() >= 8 ? readLE<double>(c.GetData()) : kNaN;
-}
+double readDouble(const IDataChange& c) { return c.GetDataSize() >= 8 ? readLE<double>(c.GetData()) : kNaN; }
 
 }  // namespace
 
@@ -110,8 +108,9 @@ TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm)
   auto* dop = new QGridLayout;
   left->addLayout(dop);
   int dopRow = 0;
-  for (auto [caption, bar, label] : {std::tuple{"PDOP:", &lmPDOP_, "lbPDOP"}, std::tuple{"HDOP:", &lmHDOP_, "lbHDOP"},
-                                     std::tuple{"VDOP:", &lmVDOP_, "lbVDOP"}}) {
+  for (auto [caption, bar, label] :
+       {std::tuple{"PDOP:", &lmPDOP_, "lbPDOP"}, std::tuple{"HDOP:", &lmHDOP_, "lbHDOP"},
+        std::tuple{"VDOP:", &lmVDOP_, "lbVDOP"}}) {
     dop->addWidget(new QLabel(caption, this), dopRow, 0);
     auto* m = new ui::TLedMatrix32(this);
     m->setObjectName(QString(label).replace("lb", "lm"));
@@ -393,8 +392,8 @@ void TtbGPS::SetSatView(const std::vector<TGPSSatellite>& sats) {
 void TtbGPS::ClearGPSDisplay() {
   skyView_.Clear();
   for (const char* n : {"lbGPSMode", "lbGPSFix", "lbGPSLat", "lbGPSLon", "lbGPSUTCDate", "lbGPSUTCTime",
-                        "lbGPSLocalDate", "lbGPSLocalTime", "lbGPSAccuracy", "lbGPSSpeed", "lbGPSCourse", "lbGPSAlt",
-                        "lbPDOP", "lbHDOP", "lbVDOP"})
+                        "lbGPSLocalDate", "lbGPSLocalTime", "lbGPSAccuracy", "lbGPSSpeed", "lbGPSCourse",
+                        "lbGPSAlt", "lbPDOP", "lbHDOP", "lbVDOP"})
     setText(n, "??");
   setText("lbGPSSatellites", "N/A");
   ftLat_ = ftLon_ = kNaN;
