@@ -80,9 +80,12 @@ std::vector<uint8_t> gpsTabSatPayload(const std::vector<TGPSSatellite>& sats) {
 }
 
 std::vector<uint8_t> gpsTabUbx(uint8_t cls, uint8_t id, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> f = {
-      0xB5, 0x62, cls, id, static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(payload.size() >> 8)};
-  f.insert(f.end(), payload.begin(), payload.end());
+  std::vector<uint8_t> f;
+  f.reserve(payload.size() + 8);
+  for (uint8_t b : {uint8_t{0xB5}, uint8_t{0x62}, cls, id, static_cast<uint8_t>(payload.size()),
+                    static_cast<uint8_t>(payload.size() >> 8)})
+    f.push_back(b);
+  for (uint8_t b : payload) f.push_back(b);
   uint8_t a = 0, b = 0;
   for (size_t i = 2; i < f.size(); ++i) b = static_cast<uint8_t>(b + (a = static_cast<uint8_t>(a + f[i])));
   f.push_back(a);
