@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/gui_invoker.h"
 #include "data/settings/config_data.h"
+#include "data/settings/presets.h"
 #include "dsp/audio_player.h"
 #include "link/zk2_records.h"
 #include "platform/audio/audio_output.h"
@@ -369,6 +370,39 @@ TEST_F(TunerStripTest, ReplayNavigationAndEventListOnASyntheticRecording) {
   EXPECT_EQ(child<QPushButton>("btnReplay")->text(), "Replay");
   strip->SetReader(nullptr);
   r.Terminate();
+}
+
+TEST(TunerStripPresets, RegionListButtonsAndMoreListAreTheManagersControls) {
+  qtApp();
+  // The manager outlives the strip: it keeps the strip's controls.
+  TPresetManager presets;
+  TPresetRegion* vienna = presets.AddRegion(1, 1, "Vienna");
+  presets.AddRegion(2, 2, "Graz");
+  presets.AddPreset(-1, 0, "Oe1", 87800, vienna);
+  presets.AddPreset(-1, 1, "FM4", 103800, vienna);
+  presets.AddPreset(-1, 7, "Arabella", 92900, vienna);
+  presets.SetSelectedRegion(vienna);
+  std::vector<int32_t> selected;
+  presets.OnPresetSelect = [&](TPreset& p) { selected.push_back(p.Freq); };
+  TConfigData cfg = kDefaultConfigData;
+  cfg.PresetManager = &presets;
+  FakeMainForm main;
+  main.appConfig = &cfg;
+  {
+    auto strip = ui::makeFormPtr<TtbControl>(&main);
+    auto* regions = strip->findChild<QComboBox*>("cbRegions");
+    ASSERT_EQ(regions->count(), 2);
+    EXPECT_EQ(regions->currentText(), "Vienna");
+    EXPECT_NE(strip->findChild<QPushButton*>("btnPr1")->text().indexOf("87"), -1);
+    EXPECT_NE(strip->findChild<QPushButton*>("btnPr2")->text().indexOf("103"), -1);
+    strip->findChild<QPushButton*>("btnPr2")->click();
+    EXPECT_EQ(selected, std::vector<int32_t>{103800});
+    EXPECT_GE(strip->findChild<QComboBox*>("cbPresetMore")->count(), 2);  // "More" and Arabella
+    regions->setCurrentIndex(1);
+    EXPECT_EQ(presets.SelectedRegion()->Name, "Graz");
+    strip->findChild<QPushButton*>("btnPrs3")->click();
+    EXPECT_EQ(main.calls.back(), "OnPresetSaveClick");
+  }
 }
 
 TEST_F(TunerStripTest, LogoOpensTheMakersSite) {

@@ -72,10 +72,7 @@ TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
     en("btnSettings", true);
     en("btnReplay", true);
   }
-  if (f.contains(afgGlobalDisable)) {
-    p.displayEnabled = 0;
-    p.clearDisplay = true;
-  }
+  if (f.contains(afgGlobalDisable)) p.displayEnabled = 0;
   if (f.contains(afgFreqChange)) {
     p.audioRestart = true;
     p.freqEntryFromLast = true;

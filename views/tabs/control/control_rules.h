@@ -66,7 +66,6 @@ struct TStripAlertPlan {
   bool replayStart = false;  // panels swapped, "Live", DoStopReplay, event list
   bool replayStop = false;
   bool freqEntryFromLast = false;
-  bool clearDisplay = false;  // afgGlobalDisable
 };
 
 TStripAlertPlan PlanStripAlert(const TStripAlertInput& in);
