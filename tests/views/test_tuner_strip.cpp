@@ -3,6 +3,7 @@
 // navigation and its event list.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -403,6 +404,15 @@ TEST(TunerStripPresets, RegionListButtonsAndMoreListAreTheManagersControls) {
     strip->findChild<QPushButton*>("btnPrs3")->click();
     EXPECT_EQ(main.calls.back(), "OnPresetSaveClick");
   }
+}
+
+TEST_F(TunerStripTest, SettingsButtonRunsTheSettingsAction) {
+  QAction settings("Settings");
+  int runs = 0;
+  QObject::connect(&settings, &QAction::triggered, [&] { ++runs; });
+  strip->SetSettingsAction(&settings);
+  child<QPushButton>("btnSettings")->click();
+  EXPECT_EQ(runs, 1);
 }
 
 TEST_F(TunerStripTest, LogoOpensTheMakersSite) {

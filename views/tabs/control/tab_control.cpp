@@ -1,5 +1,6 @@
 #include "views/tabs/control/tab_control.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
@@ -298,7 +299,8 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   button(p, "btnSettings", "Settings", QRect(206, 2, 66, 25));
   connect(findChild<QPushButton*>("btnSettings"), &QPushButton::clicked, this, [this] {
     // The Settings action lives in the main window's action list.
-    if (QAction* a = window()->findChild<QAction*>("acSettings")) a->trigger();
+    QAction* a = settingsAction_ ? settingsAction_.data() : window()->findChild<QAction*>("acSettings");
+    if (a) a->trigger();
   });
   cbSoundDev = new QComboBox(p);
   cbSoundDev->setObjectName("cbSoundDev");

@@ -4,6 +4,7 @@
 // preset buttons with the region list, audio play with volume and output
 // device, record and replay, the logo and, during a replay, the replay
 // navigation. Its decisions live in control_rules.h; this is the wiring.
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "ui/frames/sub_form.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -60,6 +62,9 @@ class TtbControl : public ui::TZK2SubForm {
   // The output devices by name, when no player is handed over (SetAudio fills them itself).
   void SetSoundDevices(const QStringList& names);
   replay::TReplayStreamReader* Reader() const { return RSR; }
+  // The action list's Settings action, which the settings button runs (without
+  // one, an action named "acSettings" in the window is looked up).
+  void SetSettingsAction(QAction* action) { settingsAction_ = action; }
   // The shared button pictures (glyphs by the controls' "imageIndex").
   void SetButtonImages(const ui::ImageList* list);
 
@@ -141,6 +146,7 @@ class TtbControl : public ui::TZK2SubForm {
   QComboBox* cbSoundDev = nullptr;
   QComboBox* cbReplayEvents = nullptr;
   QCheckBox* cbTimeSync = nullptr;
+  QPointer<QAction> settingsAction_;
   bool populating_ = false;
 };
 
