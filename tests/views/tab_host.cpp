@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include "app/print_command.h"
 #include "core/datetime.h"
 #include "link/zk2_commands.h"
 #include "views/tabs/graphs/tab_graphs.h"
@@ -196,12 +197,32 @@ void TabHost::OnDateTimeFormat(double dt, bool wantDate, bool wantTime, bool asF
   dts = QString::fromStdString(core_.OnDateTimeFormat(dt, wantDate, wantTime, asFormat));
 }
 
+TPrintPreviewForm1* TabHost::GetPPF() {
+  if (!ppf_) {
+    TPrintFormHooks hooks;
+    hooks.ListPrinters = [] { return QStringList{QString::fromLatin1(kPdfPrinterName)}; };
+    hooks.ShowError = [this](const QString& e) { printErrors << e; };
+    hooks.AskPdfFile = [this] { return pdfFile; };
+    hooks.AskPictureFile = [] { return QString(); };
+    hooks.SetupPrinter = [](QPrinter&) { return false; };
+    ppf_ = ui::makeFormPtr<TPrintPreviewForm1>(nullptr, hooks);
+  }
+  return ppf_.get();
+}
+
 void TabHost::Print() {
   ++prints;
-  std::vector<ui::TZK2SubFormBase*> pages;
-  for (app::TViewSlot slot : app::kPrintOrder)
-    if (auto it = views_.find(slot); it != views_.end()) pages.push_back(it->second);
-  if (OnPrint) OnPrint(pages);
+  TPrintInfo info;
+  info.DateTime = QString::fromStdString(core_.OnDateTimeFormat(NowDateTime(), true, true, false));
+  info.Source = core_._AppConfig.TUNER_Source;
+  info.LastFreq = GetLastFreq();
+  info.IFBandwidth = ifbw100;
+  info.Deemphasis = dmph50;
+  const auto views = PrintViews([this](app::TViewSlot slot) -> ui::TZK2SubFormBase* {
+    auto it = views_.find(slot);
+    return it == views_.end() ? nullptr : it->second;
+  });
+  RunPrintCommand(*GetPPF(), info, views, [this](TPrintPreviewForm1& dlg) { printed = dlg.PrintPages(); });
 }
 
 }  // namespace zk::test

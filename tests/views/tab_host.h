@@ -9,6 +9,7 @@
 // hosted views in the program's fan-out order. Messages reach a view's
 // handler on the test thread.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include "link/host_chain.h"
 #include "ui/frames/main_form_intf.h"
 #include "ui/frames/sub_form.h"
+#include "ui/print/print_form.h"
 
 namespace zk::views {
 class TtbGraphs;
@@ -67,12 +69,12 @@ class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShel
     TAlertFlagSet flags;
   };
   std::vector<Broadcast> broadcasts;
-  // Prints: the print sink (the program's print preview) is called with the
-  // views in print order.
-  std::function<void(const std::vector<ui::TZK2SubFormBase*>&)> OnPrint;
+  // The print sink: Print runs the program's print command over the hosted
+  // views into the preview dialog, whose only printer is a PDF file here.
+  QString pdfFile;
+  QStringList printErrors;
   int prints = 0;
-  // Answers of the scripted dialog service, taken in order.
-  std::vector<bool> confirmAnswers;
+  bool printed = false;
 
   // --- ICustomZK2MainForm ---------------------------------------------------------------
   void _ac_AboutExecute(QObject*) override {}
@@ -85,7 +87,7 @@ class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShel
   int32_t GetCalibrationValid() override { return core_.GetCalibrationValid(); }
   bool GetAppReady() override { return core_.GetAppReady(); }
   bool GetDataSettled() override { return core_.GetDataSettled(); }
-  TPrintPreviewForm1* GetPPF() override { return nullptr; }
+  TPrintPreviewForm1* GetPPF() override;
   TsigBandScan* GetSigBandScan() override { return nullptr; }
   TConfigData* GetAppConfig() override { return core_.GetAppConfig(); }
   TVisualConfigData* GetAppVisConfig() override { return core_.GetAppVisConfig(); }
@@ -173,6 +175,7 @@ class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShel
   views::TtbGraphs* graphs_ = nullptr;
   views::TtbMain* main_ = nullptr;
   std::vector<std::unique_ptr<TCustomWindowing>> fftWindows_;
+  ui::FormPtr<TPrintPreviewForm1> ppf_;
   int32_t stereo_ = 0;
   bool started_ = false;
 };

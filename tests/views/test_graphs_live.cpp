@@ -5,8 +5,6 @@
 
 #include <QCoreApplication>
 #include <QListWidget>
-#include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <cmath>
@@ -87,36 +85,30 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   std::vector<bool> marks;
   for (int i = 0; i < 15; ++i) {
     host.RunFor(100);
+    graphs->RefreshGraphs(true);  // hidden here: its own redraws come only every 5 s
     if (marks.empty() || marks.back() != graphs->FreezeMarkShown())
       marks.push_back(graphs->FreezeMarkShown());
   }
   EXPECT_GE(marks.size(), 3u);
-  for (int i = 0; i < 10 && !graphs->FreezeMarkShown(); ++i) host.RunFor(100);
+  for (int i = 0; i < 10 && !graphs->FreezeMarkShown(); ++i) {
+    host.RunFor(100);
+    graphs->RefreshGraphs(true);
+  }
   EXPECT_TRUE(graphs->FreezeMarkShown());
   EXPECT_EQ(ui::GetSeriesByTag(*graphs->Chart(), 104, false)->count(), drawn);
   saveSnapshot(*graphs, "views", "graphs_frozen");
   graphs->findChild<QPushButton*>("btnFreeze")->click();
 
-  // Printing: the print button asks the main window, whose print sink (the
-  // print preview in the program) lays out the tab's page into a PDF.
+  // Printing: the print button asks the main window, whose print command
+  // collects the tab's page into the preview dialog and prints it to a PDF.
   const std::string file = (snapshotDir("views") / "graphs_print.pdf").string();
-  host.OnPrint = [&](const std::vector<ui::TZK2SubFormBase*>& pages) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(file));
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setResolution(96);
-    QPainter p(&printer);
-    ASSERT_TRUE(p.isActive());
-    for (ui::TZK2SubFormBase* v : pages)
-      if (auto* g = dynamic_cast<views::TtbGraphs*>(v)) {
-        g->DoPrint("", nullptr);
-        g->PaintPrintPage(p, printer.pageLayout().paintRectPixels(printer.resolution()),
-                          "ZK2SIM01 98.50 MHz");
-      }
-  };
+  host.pdfFile = QString::fromStdString(file);
   graphs->findChild<QPushButton*>("btnPrint")->click();
   EXPECT_EQ(host.prints, 1);
+  EXPECT_TRUE(host.printed);
+  EXPECT_TRUE(host.printErrors.isEmpty()) << host.printErrors.join('\n').toStdString();
+  ASSERT_EQ(host.GetPPF()->PageCount(), 1);
+  EXPECT_EQ(host.GetPPF()->GetPage(0)->Count(), 4);  // title, information, legend, chart
   const auto legend = graphs->PrintLegend();
   ASSERT_EQ(legend.size(), shown.size());
   EXPECT_EQ(legend.front().Text, "RF [dBµV]");
@@ -124,6 +116,8 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   if (!haveTool("pdftotext")) GTEST_SKIP() << "poppler-utils not installed";
   const std::string text = run("pdftotext -layout '" + file + "' - 2>&1");
   EXPECT_NE(text.find("Graphs"), std::string::npos) << text;
+  EXPECT_NE(text.find("Page 1/1"), std::string::npos) << text;
+  EXPECT_NE(text.find("98.50 MHz"), std::string::npos) << text;
   for (const auto& e : legend)
     EXPECT_NE(text.find(e.Text.toStdString()), std::string::npos) << e.Text.toStdString();
 }

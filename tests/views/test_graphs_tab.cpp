@@ -94,6 +94,7 @@ class GraphsTabTest : public ::testing::Test {
     tab = ui::makeFormPtr<TtbGraphs>(&host, nullptr, clock);
     tab->setGeometry(0, 0, 900, 500);
     host.graphs = tab.get();
+    host.show();  // a hidden tab redraws only at the hidden rate
   }
   void conf() { tab->AlertForm(TAlertFlagSet{afgConfChange}); }
   QListWidget* list() { return tab->findChild<QListWidget*>("clbSigs"); }
@@ -276,6 +277,20 @@ TEST_F(GraphsTabTest, ViewSettingsRoundTrip) {
   EXPECT_EQ(host.vis.GR_ZOOM_Mode, 0);
   EXPECT_EQ(host.vis.GR_X_SPAN, 7);
   EXPECT_EQ(tab->findChild<QWidget*>("btnHideOpts")->toolTip(), "Show Controls");
+}
+
+TEST_F(GraphsTabTest, AHiddenTabRedrawsOnlyAtTheHiddenRate) {
+  conf();
+  host.hide();
+  clock.advanceMs(1000);
+  const int before = tab->RedrawCount();
+  tab->RefreshGraphs(false);
+  EXPECT_EQ(tab->RedrawCount(), before);
+  clock.advanceMs(ui::kHiddenMinVisualTimeMs);
+  tab->RefreshGraphs(false);
+  EXPECT_EQ(tab->RedrawCount(), before + 1);
+  tab->RefreshGraphs(true);  // a forced redraw (print, configuration) always runs
+  EXPECT_EQ(tab->RedrawCount(), before + 2);
 }
 
 TEST_F(GraphsTabTest, PrintButtonAsksTheMainWindow) {

@@ -58,6 +58,12 @@ class MainTabTest : public ::testing::Test {
     for (auto& p : xs) ids.push_back(p.second);
     return ids;
   }
+  // The whole row: every meter of the default definitions side by side.
+  void snap(const char* name) {
+    host.resize(1960, 660);
+    tab->setGeometry(0, 0, 1960, 660);
+    saveSnapshot(*tab, "views", name);
+  }
   void layout() {
     host.show();
     QCoreApplication::processEvents();
@@ -92,6 +98,27 @@ TEST_F(MainTabTest, TheRowFollowsTheDefinitionsAndEveryMeterStartsGrey) {
   // A second broadcast makes no second set of forms.
   conf();
   EXPECT_EQ(tab->LedForms().size(), host.defs.size());
+}
+
+TEST_F(MainTabTest, AReplacedDefinitionListRebindsEveryMeter) {
+  conf();
+  // The settings dialog hands back a new list: the old records are gone.
+  TVisualValueList fresh = CopyDefaultVisualValues();
+  fresh.pop_back();  // one definition fewer
+  const int dropped = host.defs.back().ID;
+  host.defs = std::move(fresh);
+  host.defs.shrink_to_fit();
+  conf();
+  for (TLedSignalForm* f : tab->LedForms()) {
+    if (!f->VVB()) {
+      EXPECT_TRUE(f->isHidden());
+      continue;
+    }
+    EXPECT_GE(f->VVB(), host.defs.data());
+    EXPECT_LT(f->VVB(), host.defs.data() + host.defs.size());
+  }
+  EXPECT_EQ(tab->FindLedForm(dropped), nullptr);
+  EXPECT_EQ(tab->LedForms().size(), host.defs.size() + 1);  // forms live as long as the tab
 }
 
 TEST_F(MainTabTest, ABarOf511PixelsHas127Cells) {
@@ -141,7 +168,7 @@ TEST_F(MainTabTest, ValuesUnitsAndFormats) {
   EXPECT_EQ(form(122)->Bar()->Value(), -23.0);
   EXPECT_EQ(form(122)->Bar()->PeakMax(), -18.26);
   EXPECT_FALSE(form(123)->IndicatorsEnabled());  // its averager has no value
-  saveSnapshot(*tab, "views", "main_percent_lufs");
+  snap("main_percent_lufs");
 
   // A cleared averager greys its meter again.
   host.store.FindAP(104)->Clear();
@@ -162,7 +189,7 @@ TEST_F(MainTabTest, TheMpxInputZeroesAndGreysTheTunerMeters) {
   EXPECT_EQ(text(121, "lbNow"), "0.0");
   EXPECT_TRUE(form(104)->IndicatorsEnabled());
   EXPECT_EQ(text(104, "lbNow"), "5.0");
-  saveSnapshot(*tab, "views", "main_mpx_input");
+  snap("main_mpx_input");
 }
 
 TEST_F(MainTabTest, RefreshesAreThrottledOnTheClockUnlessInstant) {
@@ -276,7 +303,7 @@ TEST_F(MainTabTest, LiveFromStatisticsAndRsq) {
   EXPECT_EQ(text(108, "lbNow"), "0.00042");
   EXPECT_TRUE(form(121)->IndicatorsEnabled());
   EXPECT_EQ(text(104, "lbNow"), "60.0");
-  saveSnapshot(*tab, "views", "main_live");
+  snap("main_live");
 }
 
 }  // namespace

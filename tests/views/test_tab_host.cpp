@@ -4,6 +4,7 @@
 // for the MPX power meter.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -93,6 +94,32 @@ TEST_F(TabHostTest, SettledStatisticsFeedTheStoreAndReachTheMainTab) {
   EXPECT_TRUE(std::isnan(h->FindAP(104)->Value()));
   h->RunFor(1500);
   EXPECT_FALSE(std::isnan(h->FindAP(104)->Value()));
+}
+
+TEST_F(TabHostTest, ShiftingAMeterAsksForAOneShotConfigurationBroadcast) {
+  host();
+  h->AlertForm({}, {}, TAlertFlagSet{afgConfChange});
+  std::vector<int> shown;
+  for (const auto& d : h->Definitions())
+    if (d.Visible && d.LedVisible) shown.push_back(d.ID);
+  ASSERT_GE(shown.size(), 2u);
+  h->broadcasts.clear();
+  main->FindLedForm(shown[0])->findChild<QAbstractButton*>("btnRight")->click();
+  ASSERT_EQ(h->broadcasts.size(), 2u);
+  EXPECT_EQ(h->broadcasts[0].view, "TtbGraphs");
+  EXPECT_EQ(h->broadcasts[1].view, "TtbMain");
+  EXPECT_EQ(h->broadcasts[1].flags, TAlertFlagSet{afgConfChange});
+  EXPECT_FALSE(h->Core().FAlertFlags.contains(afgConfChange));  // one-shot: not held
+  std::vector<int> after;
+  for (const auto& d : h->Definitions())
+    if (d.Visible && d.LedVisible) after.push_back(d.ID);
+  std::swap(shown[0], shown[1]);
+  EXPECT_EQ(after, shown);
+  // The rebuilt row shows the new order: the meter of the first definition is leftmost.
+  main->show();
+  h->show();
+  QCoreApplication::processEvents();
+  EXPECT_LT(main->FindLedForm(shown[0])->x(), main->FindLedForm(shown[1])->x());
 }
 
 // A statistics stream of one header of each buffer given, with VMaxAbs set.

@@ -24,6 +24,8 @@
 #include "ui/controls/category_panels.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/image_list.h"
+#include "ui/print/print_form.h"
+#include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
 
 namespace zk::views {
@@ -33,6 +35,8 @@ namespace {
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kColorRole = Qt::UserRole + 1;
 constexpr int64_t kFreezeBlinkMs = 500;
+// Font size of the printed legend.
+constexpr int32_t kPrintFontSize = 10;
 constexpr double kSecondsPerDay = 86400.0;
 // Picture of the freeze button while live (8) and frozen (12).
 constexpr int kFreezeImage = 8, kLiquifyImage = 12;
@@ -216,7 +220,10 @@ TCustomSignal* TtbGraphs::FindSig(const TVisualValueB& vvb, bool autoCreate) {
 }
 
 bool TtbGraphs::GetMayUpdateVisuals() {
-  return TZK2SubForm::GetMayUpdateVisuals() && (!everDrawn_ || clock_.nowMs() - lastVisUpdate_ > drawPeriod_);
+  // The adaptive period, but a hidden tab no more often than the frame's
+  // hidden rate: it does no drawing work it cannot show.
+  const int64_t period = std::max<int64_t>(drawPeriod_, GetMinVisualTime());
+  return TZK2SubForm::GetMayUpdateVisuals() && (!everDrawn_ || clock_.nowMs() - lastVisUpdate_ > period);
 }
 
 bool TtbGraphs::event(QEvent* e) {
@@ -357,7 +364,7 @@ void TtbGraphs::clbSigsClickCheck() {
 
 void TtbGraphs::afterDraw(QPainter& p) {
   const QRect plot = chGraphs_->plotQRect();
-  if (MainForm() && !printing_)
+  if (MainForm())
     MainForm()->DrawLogo(p, plot, chGraphs_->chartTag(), 1, 2, QRect(3, 3, 3, 3), QRect(0, 0, 149, 31));
   if (!Frozen() || btnFreezeBlink_ == 0) return;
   const QPoint at(plot.left() + 10, plot.top());
@@ -460,67 +467,26 @@ std::vector<TtbGraphs::LegendEntry> TtbGraphs::PrintLegend() const {
 void TtbGraphs::DoPrint(const QString& dt, TPPCTable* infoLine) {
   RefreshGraphs(true);
   TZK2SubForm::DoPrint(dt, infoLine);
-  // The page itself goes through the print preview's page model, which the
-  // shell provides; PaintPrintPage draws the same page directly.
-}
-
-void TtbGraphs::PaintPrintPage(QPainter& p, const QRect& page, const QString& infoLine) {
-  RefreshGraphs(true);
-  p.save();
-  QFont title = p.font();
-  title.setPointSize(16);
-  title.setBold(true);
-  p.setFont(title);
-  const QFontMetrics tm(title);
-  int y = page.top();
-  p.setPen(Qt::black);
-  p.drawText(QRect(page.left(), y, page.width(), tm.height()), Qt::AlignHCenter, "Graphs");
-  y += tm.height() + 6;
-  QFont small = p.font();
-  small.setPointSize(10);
-  small.setBold(false);
-  p.setFont(small);
-  const QFontMetrics sm(small);
-  if (!infoLine.isEmpty()) {
-    p.drawText(QRect(page.left(), y, page.width(), sm.height()), Qt::AlignLeft, infoLine);
-    y += sm.height() + 6;
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TPrintPreviewForm1* ppf = mf ? mf->GetPPF() : nullptr;
+  TPreviewPage1* page = ppf ? ppf->AddPage() : nullptr;
+  if (!page) return;
+  auto* title = page->AddComp(std::make_unique<TPPCText>("Graphs"));
+  title->HCenter = ppchCenter;
+  if (infoLine) page->AddComp(std::make_unique<TPPCTable>())->Assign(*infoLine);
+  // The legend: a cell in the meter's colour and its name for every checked signal.
+  auto* legend = page->AddComp(std::make_unique<TPPCTable>());
+  legend->HCenter = ppchCenter;
+  legend->Fit = false;
+  TppcTableRow* row = legend->AddRow();
+  for (const LegendEntry& e : PrintLegend()) {
+    if (TppcTableColumn* c = legend->AddColumn(row, " ", kPrintFontSize)) c->Background = e.Color;
+    legend->AddColumn(row, e.Text, kPrintFontSize);
   }
-  // The legend: a coloured cell and the name of every checked signal,
-  // centred, wrapped onto further rows when the page is too narrow.
-  const auto legend = PrintLegend();
-  const int cell = sm.height();
-  std::vector<std::vector<const LegendEntry*>> rows(1);
-  std::vector<int> widths(1, 0);
-  auto entryWidth = [&](const LegendEntry& e) { return cell + 4 + sm.horizontalAdvance(e.Text) + 12; };
-  for (const LegendEntry& e : legend) {
-    const int w = entryWidth(e);
-    if (!rows.back().empty() && widths.back() + w > page.width()) {
-      rows.emplace_back();
-      widths.push_back(0);
-    }
-    rows.back().push_back(&e);
-    widths.back() += w;
-  }
-  for (size_t r = 0; r < rows.size(); ++r) {
-    int x = page.left() + (page.width() - widths[r]) / 2;
-    for (const LegendEntry* e : rows[r]) {
-      p.fillRect(QRect(x, y, cell, cell), ui::ToQColor(e->Color));
-      p.drawText(QRect(x + cell + 4, y, sm.horizontalAdvance(e->Text) + 2, cell), Qt::AlignVCenter, e->Text);
-      x += entryWidth(*e);
-    }
-    y += cell + 4;
-  }
-  y += 6;
-  const QRect chartRect(page.left(), y, page.width(), std::max(0, page.bottom() - y));
-  if (chartRect.height() > 0) {
-    printing_ = true;
-    chGraphs_->renderTo(p, chartRect);
-    printing_ = false;
-    if (MainForm())
-      MainForm()->DrawLogo(p, chartRect, MainForm()->GetVectoredLogoIdx(), 1, 2, QRect(3, 3, 3, 3),
-                           QRect(0, 0, 149, 31));
-  }
-  p.restore();
+  auto* chart = page->AddComp(std::make_unique<TPPCChart>(chGraphs_, mf->GetVectoredLogoIdx()));
+  chart->Fit = true;
+  chart->HCenter = ppchCenter;
+  chart->VCenter = ppchMiddle;
 }
 
 }  // namespace zk::views

@@ -74,6 +74,7 @@ class TtbGraphs : public ui::TZK2SubForm {
   void OnFTDICUSTOM(const TConnAMessage& m);
 
   void AddDSPStatData(const TDataBuffer& adb) override;
+  // More than the redraw period since the last redraw (the hidden rate while hidden).
   bool GetMayUpdateVisuals() override;
   using TZK2SubFormBase::AlertForm;
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;
@@ -85,17 +86,12 @@ class TtbGraphs : public ui::TZK2SubForm {
   void ShowControls(bool visible);
   void SetButtonStates(ui::ImageList* states);
 
-  // The legend of a printout: every checked signal in list order.
+  // The legend of the printed page: every checked signal in list order.
   struct LegendEntry {
     TColor Color;
     QString Text;
   };
   std::vector<LegendEntry> PrintLegend() const;
-  // Draws the page the tab prints ("Graphs", the legend, the chart) into a
-  // painter's rectangle; the page model of the print preview does the same
-  // through its elements.
-  void PaintPrintPage(QPainter& p, const QRect& page, const QString& infoLine);
-
   ui::ChartWidget* Chart() const { return chGraphs_; }
   int DrawPeriod() const { return drawPeriod_; }
   int64_t ConsumedDrawTime() const { return consumedDrawTime_; }
@@ -144,7 +140,6 @@ class TtbGraphs : public ui::TZK2SubForm {
   int64_t lastVisUpdate_ = 0;
   bool everDrawn_ = false;
   bool populating_ = false;
-  bool printing_ = false;  // the printed chart carries the print logo instead
   int redraws_ = 0;
   int failed_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "views/tabs/main/led_signal_form.h"
 
+#include <QFontMetrics>
 #include <QResizeEvent>
 #include <vector>
 
@@ -41,9 +42,6 @@ TLedSignalForm::TLedSignalForm(QWidget* parent) : QWidget(parent) {
   btnRight_->setObjectName("btnRight");
   btnRight_->SetStartIndex(32);
   lbSignalName_ = makeLabel(this, "lbSignalName", Qt::AlignHCenter);
-  QFont bold = lbSignalName_->font();
-  bold.setBold(true);
-  lbSignalName_->setFont(bold);
   lmSignal_ = new ui::TLedMatrix32(this);
   lmSignal_->setObjectName("lmSignal");
   lmSignal_->SetVertical(true);
@@ -80,6 +78,7 @@ void TLedSignalForm::resizeEvent(QResizeEvent* e) {
   btnClose_->setGeometry((w - 16) / 2, 1, 16, 16);
   btnRight_->setGeometry(w - 18, 1, 16, 16);
   lbSignalName_->setGeometry(0, 18, w, 16);
+  fitName();
   const int barH = std::max(0, h - kBarTop - kBarBottomGap);
   lmSignal_->setGeometry(2, kBarTop, w - 4, barH);
   lmSignal_->SetNumCells(std::max(1, LedCellsForHeight(barH)));
@@ -88,8 +87,10 @@ void TLedSignalForm::resizeEvent(QResizeEvent* e) {
   y += 16;
   for (auto [cap, val] :
        {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}}) {
-    cap->setGeometry(2, y, 40, 14);
-    val->setGeometry(30, y, w - 32, 14);
+    // Both span the row (the captions of the loudness meter are long); the
+    // labels are transparent, the caption at the left, the number at the right.
+    cap->setGeometry(2, y, w - 4, 14);
+    val->setGeometry(2, y, w - 4, 14);
     y += 14;
   }
 }
@@ -97,10 +98,21 @@ void TLedSignalForm::resizeEvent(QResizeEvent* e) {
 void TLedSignalForm::SetVVB(TVisualValueB* vvb) {
   vvb_ = vvb;
   if (!vvb_) return;
+  boundId_ = vvb_->ID;
   setVisible(vvb_->Visible && vvb_->LedVisible);
   lbSignalName_->setText(QString::fromStdString(vvb_->NameText()));
+  fitName();
   applyUnits({});
   ui::ApplyVisualValue(*lmSignal_, *vvb_);
+}
+
+void TLedSignalForm::fitName() {
+  // A long name is drawn smaller rather than cut.
+  QFont f = font();
+  const int room = width() - 2;
+  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(lbSignalName_->text()) > room)
+    f.setPointSizeF(f.pointSizeF() - 0.5);
+  lbSignalName_->setFont(f);
 }
 
 void TLedSignalForm::applyUnits(const std::string& alt) {

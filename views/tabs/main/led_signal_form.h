@@ -33,6 +33,13 @@ class TLedSignalForm : public QWidget, public ui::TFormLife {
   void Init() override;
 
   const TVisualValueB* VVB() const { return vvb_; }
+  // The id of the definition bound last; kept when the record is let go.
+  int BoundID() const { return boundId_; }
+  // Lets go of the record without reading it (it may be gone) and hides.
+  void Unbind() {
+    vvb_ = nullptr;
+    hide();
+  }
   TVisualValueB* VVB() { return vvb_; }
   void SetVVB(TVisualValueB* vvb);
   // Units shown instead of the definition's; empty: the definition's.
@@ -57,11 +64,13 @@ class TLedSignalForm : public QWidget, public ui::TFormLife {
 
  private:
   void applyUnits(const std::string& units);
+  void fitName();
   void setColours(double valMod);
   void btnCloseClick();
   void lmSignalClick();
 
   TVisualValueB* vvb_ = nullptr;
+  int boundId_ = -1;
   QLabel* lbSignalName_ = nullptr;
   ui::TLedMatrix32* lmSignal_ = nullptr;
   QLabel* lbSignalUnits_ = nullptr;

@@ -91,26 +91,28 @@ TLedSignalForm* TtbMain::GetLedForm(TVisualValueB* vvb, bool autoCreate) {
 }
 
 void TtbMain::rebuild() {
+  // Every form lets go of its record first: the list may have been replaced,
+  // and an old record must never be read. Each definition then takes the
+  // form that showed its id before, or a new one.
+  for (TLedSignalForm* f : forms_) f->Unbind();
   TVisualValueList* list = defs();
-  // A form whose definition record is no longer in the list (the list was
-  // replaced) lets go of it before anything reads it.
-  for (TLedSignalForm* f : forms_) {
-    const bool inList =
-        list && !list->empty() && f->VVB() >= list->data() && f->VVB() < list->data() + list->size();
-    if (!inList && f->VVB()) {
-      f->SetVVB(nullptr);
-      f->hide();
-    }
-  }
   if (!list) return;
   const TConfigData* cfg = MainForm()->GetAppConfig();
-  // Laid out again in list order: the row's layout holds the forms left to right.
   for (TLedSignalForm* f : forms_) rowLayout_->removeWidget(f);
   int at = 0;
   for (TVisualValueB& d : *list) {
-    TLedSignalForm* f = GetLedForm(&d, true);
-    f->SetVVB(&d);
-    if (d.ID == kSpeedMeter) f->Bar()->SetLightOnlyValue(true);
+    TLedSignalForm* f = nullptr;
+    for (TLedSignalForm* g : forms_)
+      if (!g->VVB() && g->BoundID() == d.ID) {
+        f = g;
+        break;
+      }
+    if (f) {
+      f->SetVVB(&d);
+    } else {
+      f = GetLedForm(&d, true);
+    }
+    f->Bar()->SetLightOnlyValue(d.ID == kSpeedMeter);
     const TSignalStore::UnitView u = TSignalStore::UnitsFor(d.ID, cfg);
     f->Units(u.units);
     f->ValueModifier(u.factor);
