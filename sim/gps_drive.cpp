@@ -144,7 +144,21 @@ std::string NmeaZda(const GpsFix& f) {
 
 GpsReceiverModel::GpsReceiverModel(GpsDriveParams p) : drive_(std::move(p)) {}
 
-void GpsReceiverModel::Reset() { zdaRate_ = 0; }
+void GpsReceiverModel::Reset() {
+  zdaRate_ = 0;
+  monHwRate_ = 0;
+}
+
+std::vector<uint8_t> GpsReceiverModel::MonHwFrame() {
+  std::vector<uint8_t> p(68, 0);
+  writeLE<uint16_t>(p.data() + 16, kNoisePerMS);  // noisePerMS
+  writeLE<uint16_t>(p.data() + 18, 5000);         // agcCnt
+  p[20] = 2;                                      // aStatus: OK
+  p[21] = 1;                                      // aPower: on
+  p[22] = 0x01;                                   // flags: RTC calibrated
+  p[53] = kJamInd;                                // jamInd
+  return UbxFrame(0x0A, 0x09, p);
+}
 
 void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uint8_t>& out) {
   if (!UbxFrameValid(msg)) return;
@@ -179,6 +193,8 @@ void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uin
   }
   if (id == 0x01 && len >= 3 && payload[0] == 0xF0 && payload[1] == 0x08)  // CFG-MSG for NMEA ZDA
     zdaRate_ = payload[2];
+  if (id == 0x01 && len >= 3 && payload[0] == 0x0A && payload[1] == 0x09)  // CFG-MSG for MON-HW
+    monHwRate_ = payload[2];
   const uint8_t ack[2] = {cls, id};
   append(UbxFrame(0x05, 0x01, ack));
 }
@@ -190,11 +206,20 @@ std::vector<uint8_t> ToBytes(const std::string& s) { return std::vector<uint8_t>
 std::vector<uint8_t> GpsReceiverModel::SecondOutput(int64_t elapsedMs) const {
   const GpsFix f = drive_.FixAt(elapsedMs);
   const auto& sats = drive_.params().satellites;
-  if (outage_) return ToBytes(NmeaSentence("GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99"));
+  // The module's status goes out whether or not there is a fix.
+  std::vector<uint8_t> hw;
+  if (monHwRate_ > 0 && (elapsedMs / 1000) % monHwRate_ == 0) hw = MonHwFrame();
+  if (outage_) {
+    std::vector<uint8_t> out = ToBytes(NmeaSentence("GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99"));
+    out.insert(out.end(), hw.begin(), hw.end());
+    return out;
+  }
   std::string s = NmeaRmc(f) + NmeaGga(f, static_cast<int>(sats.size())) + NmeaGsa(sats);
   for (const std::string& g : NmeaGsv(sats)) s += g;
   if (zdaRate_ > 0 && (elapsedMs / 1000) % zdaRate_ == 0) s += NmeaZda(f);
-  return std::vector<uint8_t>(s.begin(), s.end());
+  std::vector<uint8_t> out(s.begin(), s.end());
+  out.insert(out.end(), hw.begin(), hw.end());
+  return out;
 }
 
 }  // namespace zk::sim

@@ -80,6 +80,13 @@ class GpsReceiverModel {
   std::vector<uint8_t> SecondOutput(int64_t elapsedMs) const;
   const GpsDrive& drive() const { return drive_; }
   bool zdaEnabled() const { return zdaRate_ > 0; }
+  // Seconds between MON-HW frames (0: none), as CFG-MSG for class $0A id $09 set it.
+  int monHwRate() const { return monHwRate_; }
+  // The receiver's hardware status: antenna OK and powered, a steady noise
+  // level and a low jamming indicator (68-byte payload, jamInd at 53).
+  static std::vector<uint8_t> MonHwFrame();
+  static constexpr uint16_t kNoisePerMS = 82;
+  static constexpr uint8_t kJamInd = 12;
   // A fix outage (a tunnel): the receiver reports no fix and no position
   // until it ends.
   void SetOutage(bool on) { outage_ = on; }
@@ -88,6 +95,7 @@ class GpsReceiverModel {
  private:
   GpsDrive drive_;
   int zdaRate_ = 0;
+  int monHwRate_ = 0;
   bool outage_ = false;
 };
 

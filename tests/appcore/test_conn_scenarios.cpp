@@ -20,7 +20,7 @@ const auto* const kReleaseCheck = ::testing::AddGlobalTestEnvironment(new Releas
 std::vector<uint8_t> Ubx(uint8_t cls, uint8_t id, std::vector<uint8_t> payload) {
   std::vector<uint8_t> f = {
       0xB5, 0x62, cls, id, uint8_t(payload.size() & 0xFF), uint8_t(payload.size() >> 8)};
-  f.insert(f.end(), payload.begin(), payload.end());
+  for (uint8_t v : payload) f.push_back(v);
   uint8_t a = 0, b = 0;
   for (size_t i = 2; i < f.size(); ++i) {
     a = uint8_t(a + f[i]);

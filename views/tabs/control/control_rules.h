@@ -1,0 +1,76 @@
+#pragma once
+// What the tuner control strip decides without a widget: the frequency entry
+// and step raster, the seek gate, the replay event texts and the plan of
+// enabled controls for each alert broadcast.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/alert_flags.h"
+#include "core/enums.h"
+
+namespace zk::replay {
+struct TRSEvent;
+}
+
+namespace zk::views {
+
+// MHz typed into the entry -> 10 kHz units (x 100, halves to the even one).
+int32_t FreqEntryToUnits(double mhz);
+
+// The next frequency in kHz of a step from lastFreq (10 kHz units) on the
+// raster tunerSpace (kHz; negative: the odd raster of |tunerSpace|, shifted
+// by half a step).
+int32_t StepFreqKHz(int32_t lastFreq, int32_t tunerSpace, bool up);
+
+// Firmware 1.1 and older cannot seek.
+bool SeekSupported(uint32_t fw);
+
+// The glyph and caption of the play button.
+struct TPlayFace {
+  const char* caption;
+  int glyph;
+};
+TPlayFace PlayFace(bool playing);
+
+// Replay event texts: what follows the type's name, and the whole entry
+// after the formatted date-time (part: the part number of the event's file).
+std::string ReplayEventSuffix(const replay::TRSEvent& e, uint32_t part);
+std::string ReplayEventText(const std::string& dateTime, const replay::TRSEvent& e, uint32_t part);
+
+// The state an alert broadcast finds the strip in.
+struct TStripAlertInput {
+  TAlertFlagSet flags;
+  TTunerSource source = TTunerSource::tsrcAntenna;
+  bool schedulerOrReplay = false;
+  uint32_t fw = 0;
+  bool readerPlaying = false;  // a replay reader exists and plays
+  bool timeSync = true;        // "Time Sync" checked
+};
+
+// What the strip does on it, besides the plain settings it copies: the
+// control names switched, in order (a later entry wins), and the actions.
+// A name "*" stands for every control of the strip, "name*" for the control
+// and everything inside it.
+struct TStripAlertPlan {
+  std::vector<std::pair<std::string, bool>> enables;
+  int displayEnabled = -1;        // -1 untouched, 0 off, 1 on (the last rule wins)
+  bool audioRestart = false;      // off and back to the last playing state
+  bool audioStopForScan = false;  // remember the playing state, then off
+  bool audioRestoreAfterScan = false;
+  bool inputButtons = false;  // "ANT"/"MPX" and the display input from the source
+  bool confChange = false;    // volume, device, entry range, display colours
+  bool ifbwRefresh = false;
+  int recordGlyph = -1;      // 28 idle, 29 recording
+  bool replayStart = false;  // panels swapped, "Live", DoStopReplay, event list
+  bool replayStop = false;
+  bool freqEntryFromLast = false;
+};
+
+TStripAlertPlan PlanStripAlert(const TStripAlertInput& in);
+
+// The controls that work only on the antenna input.
+const std::vector<std::string>& AntennaOnlyControls();
+
+}  // namespace zk::views

@@ -1,0 +1,109 @@
+#include "views/tabs/gps/gps_rules.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace zk::views {
+
+namespace {
+std::string fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+
+// Locale-free fixed notation with six decimals.
+std::string fixed6(double v) {
+  char b[64];
+  auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 6);
+  return std::string(b, r.ptr);
+}
+}  // namespace
+
+std::string FixText(int fix) {
+  switch (fix) {
+    case 1:
+      return "No Fix";
+    case 2:
+      return "2D";
+    case 3:
+      return "3D";
+    default:
+      return {};
+  }
+}
+
+std::string ModeText(char mode) {
+  if (mode == 'A') return "Automatic";
+  if (mode == 'M') return "Manual";
+  return {};
+}
+
+std::string SpeedText(double knots, int units) {
+  const char* unit = "km/h";
+  double factor = 1.852;
+  if (units == 0) {
+    unit = "kts";
+    factor = 1;
+  } else if (units == 2) {
+    unit = "m/h";
+    factor = 1.1507794;
+  }
+  char b[64];
+  std::snprintf(b, sizeof b, "%.2f %s", knots * factor, unit);
+  return b;
+}
+
+std::string UsedSatsText(const uint8_t* data, int size) {
+  std::string list;
+  int n = 0;
+  for (int i = 0; i < size; ++i) {
+    if (data[i] == 0) continue;
+    if (n++) list += ",";
+    list += std::to_string(data[i]);
+  }
+  if (n == 0) return "N/A";
+  return std::to_string(n) + " (" + list + ")";
+}
+
+std::string AltitudeText(double m) { return fmt("%.1f m", m); }
+std::string AccuracyText(double m) { return fmt("%.2f m", m); }
+std::string CourseText(double deg) { return fmt("%.2f\u00B0", deg); }
+std::string DOPText(double v) { return fmt("%.2f", v); }
+std::string JoinTexts(const std::string& a, const std::string& b) { return a + ", " + b; }
+
+std::vector<TSatSlot> SatSlots(std::vector<TGPSSatellite> sats) {
+  std::stable_sort(sats.begin(), sats.end(), [](const TGPSSatellite& a, const TGPSSatellite& b) {
+    const bool ua = a.Used != 0, ub = b.Used != 0;
+    if (ua != ub) return ua;
+    return a.Num < b.Num;
+  });
+  std::vector<TSatSlot> out(kGPSSlotCount);
+  for (size_t i = 0; i < out.size() && i < sats.size(); ++i) {
+    const auto& s = sats[i];
+    auto& slot = out[i];
+    slot.enabled = true;
+    slot.value = s.SNR < 0 ? 0 : s.SNR;
+    slot.label = std::to_string(s.Num);
+    slot.bold = s.Used != 0;
+    slot.red = s.SNR < 0;
+  }
+  return out;
+}
+
+TSkyDecoration NextDecoration(TSkyDecoration d) {
+  if (!d.scale && !d.grid) return {false, true};
+  if (!d.scale && d.grid) return {true, true};
+  if (d.scale && d.grid) return {false, false};
+  return {true, true};
+}
+
+std::string WebMapAddress(double lat, double lon) {
+  if (std::isnan(lat) || std::isnan(lon)) return {};
+  const std::string la = fixed6(lat), lo = fixed6(lon);
+  return "https://www.openstreetmap.org/?mlat=" + la + "&mlon=" + lo + "#map=16/" + la + "/" + lo;
+}
+
+}  // namespace zk::views

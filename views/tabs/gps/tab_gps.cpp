@@ -1,0 +1,440 @@
+#include "views/tabs/gps/tab_gps.h"
+
+#include <QDebug>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+#include "core/datetime.h"
+#include "core/endian.h"
+#include "data/changes/data_collector.h"
+#include "data/gps/gps_collector.h"
+#include "data/gps/gps_message.h"
+#include "data/gps/ubx_status.h"
+#include "data/settings/config_data.h"
+#include "platform/desktop/open_document.h"
+#include "storage/replay/replay_format.h"
+#include "ui/controls/led_matrix.h"
+#include "views/tabs/gps/gps_rules.h"
+
+namespace zk::views {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr TColor kRed = 0x0000FF, kGreen = 0x00FF00, kYellow = 0x00FFFF, kOrange = 0x0080FF;
+
+// The paint box of the sky view: hands its picture to the view and passes
+// clicks on.
+class TSkyBox : public QWidget {
+ public:
+  TSkyBox(QWidget* parent, ui::TSkyViewA& view, std::function<void()> onClick)
+      : QWidget(parent), view_(view), onClick_(std::move(onClick)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QImage img(size(), QImage::Format_ARGB32_Premultiplied);
+    view_.Draw(img);
+    QPainter(this).drawImage(0, 0, img);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
+  }
+
+ private:
+  ui::TSkyViewA& view_;
+  std::function<void()> onClick_;
+};
+
+double readDouble(const IDataChange& c) { return c.GetDataSize() >= 8 ? readLE<double>(c.GetData()) : kNaN; }
+
+}  // namespace
+
+TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm)
+    : TZK2SubForm(parent, mainForm), ftLat_(kNaN), ftLon_(kNaN) {
+  setObjectName("tbGPS");
+  setWindowTitle("GPS");
+  OnOpenAddress = [](const std::string& a) { return desktop::OpenDocument(a); };
+
+  auto* root = new QHBoxLayout(this);
+  root->setContentsMargins(4, 4, 4, 4);
+
+  // Left: the values, the module status and the DOP bars.
+  auto* left = new QVBoxLayout;
+  root->addLayout(left);
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(2);
+  left->addLayout(grid);
+  int row = 0;
+  auto addRow = [&](QGridLayout* g, int& r, const char* caption, const char* name) {
+    auto* c = new QLabel(QString::fromUtf8(caption), this);
+    auto* v = new QLabel(this);
+    v->setObjectName(name);
+    QFont f = v->font();
+    f.setBold(true);
+    v->setFont(f);
+    g->addWidget(c, r, 0);
+    g->addWidget(v, r, 1);
+    ++r;
+  };
+  addRow(grid, row, "Latitude:", "lbGPSLat");
+  addRow(grid, row, "Longitude:", "lbGPSLon");
+  addRow(grid, row, "Altitude:", "lbGPSAlt");
+  addRow(grid, row, "UTC Date:", "lbGPSUTCDate");
+  addRow(grid, row, "UTC Time:", "lbGPSUTCTime");
+  addRow(grid, row, "Local Date:", "lbGPSLocalDate");
+  addRow(grid, row, "Local Time:", "lbGPSLocalTime");
+  addRow(grid, row, "Accuracy:", "lbGPSAccuracy");
+  addRow(grid, row, "Mode:", "lbGPSMode");
+  addRow(grid, row, "Fix:", "lbGPSFix");
+  addRow(grid, row, "Speed:", "lbGPSSpeed");
+  addRow(grid, row, "Course:", "lbGPSCourse");
+  addRow(grid, row, "Satellites:", "lbGPSSatellites");
+  // Hidden texts of two values each, for printing and the mini window.
+  for (const char* n : {"lbGPSModeFix", "lbGPSLatLon", "lbGPSUTCDateTime", "lbGPSLocalDateTime"}) {
+    auto* l = new QLabel(this);
+    l->setObjectName(n);
+    l->hide();
+  }
+
+  auto* dop = new QGridLayout;
+  left->addLayout(dop);
+  int dopRow = 0;
+  for (auto [caption, bar, label] :
+       {std::tuple{"PDOP:", &lmPDOP_, "lbPDOP"}, std::tuple{"HDOP:", &lmHDOP_, "lbHDOP"},
+        std::tuple{"VDOP:", &lmVDOP_, "lbVDOP"}}) {
+    dop->addWidget(new QLabel(caption, this), dopRow, 0);
+    auto* m = new ui::TLedMatrix32(this);
+    m->setObjectName(QString(label).replace("lb", "lm"));
+    m->SetVertical(false);
+    m->SetNumCells(66);
+    m->SetMin(0);
+    m->SetMax(10);
+    m->SetShowScale(false);
+    m->SetCellWidth(3);
+    m->SetCellHeight(10);
+    m->SetColorsAt({0, 1, 2, 5}, {kGreen, kYellow, kOrange, kRed});
+    m->setFixedHeight(14);
+    m->setMinimumWidth(66 * 4);
+    *bar = m;
+    dop->addWidget(m, dopRow, 1);
+    auto* v = new QLabel(this);
+    v->setObjectName(label);
+    v->setMinimumWidth(40);
+    dop->addWidget(v, dopRow, 2);
+    ++dopRow;
+  }
+
+  auto* status = new QGroupBox("Module Status", this);
+  status->setObjectName("gbModuleStatus");
+  auto* sg = new QGridLayout(status);
+  sg->setVerticalSpacing(2);
+  int srow = 0;
+  addRow(sg, srow, "Software:", "lbModSWVer");
+  addRow(sg, srow, "Hardware:", "lbModHWVer");
+  addRow(sg, srow, "Antenna:", "lbModAntStatus");
+  addRow(sg, srow, "Antenna Power:", "lbModAntPower");
+  addRow(sg, srow, "Noise Level:", "lbModNoiseLevel");
+  addRow(sg, srow, "Jamming:", "lbModJamming");
+  addRow(sg, srow, "Datum:", "lbModDatum");
+  left->addWidget(status);
+  btnWebMap_ = new QPushButton("Show on Map", this);
+  btnWebMap_->setObjectName("btnWebMap");
+  connect(btnWebMap_, &QPushButton::clicked, this, [this] { OpenWebMap(); });
+  left->addWidget(btnWebMap_);
+  left->addStretch(1);
+
+  // Middle: the satellite bars, a label under each.
+  auto* bars = new QGridLayout;
+  bars->setHorizontalSpacing(2);
+  root->addLayout(bars, 1);
+  for (int i = 1; i <= kGPSSlotCount; ++i) {
+    auto* m = new ui::TLedMatrix32(this);
+    m->setObjectName(QString("lm%1").arg(i));
+    m->setProperty("tag", i);
+    m->SetVertical(true);
+    m->SetNumCells(61);
+    m->SetMin(0);
+    m->SetMax(60);
+    m->SetPeakHoldTime(10000);
+    m->SetShowScale(i == 1);
+    m->SetValueFormat("%.0f");
+    m->SetCellHeight(3);
+    m->SetColorsAt({0, 25}, {kRed, kGreen});
+    m->setMinimumSize(i == 1 ? 40 : 16, 61 * 4);
+    bars->addWidget(m, 0, i - 1);
+    auto* l = new QLabel("-", this);
+    l->setObjectName(QString("lb%1").arg(i));
+    l->setProperty("tag", 100 + i);
+    l->setAlignment(Qt::AlignHCenter);
+    bars->addWidget(l, 1, i - 1, Qt::AlignRight);
+    bars_.push_back(m);
+    barLabels_.push_back(l);
+  }
+
+  // Right: the sky view.
+  skyView_.SetEdgeDistance(15);
+  pb32Sats_ = new TSkyBox(this, skyView_, [this] { SkyViewClick(); });
+  pb32Sats_->setObjectName("pb32Sats");
+  pb32Sats_->setMinimumSize(260, 260);
+  root->addWidget(pb32Sats_, 1);
+  skyView_.OnChange = [this](ui::TSkyViewA*) { pb32Sats_->update(); };
+}
+
+void TtbGPS::Init() { ClearGPSDisplay(); }
+
+QLabel* TtbGPS::value(const char* name) { return findChild<QLabel*>(name); }
+
+void TtbGPS::setText(const char* name, const std::string& t) {
+  if (QLabel* l = value(name)) l->setText(QString::fromStdString(t));
+}
+
+std::string TtbGPS::text(const char* name) const {
+  const QLabel* l = findChild<QLabel*>(name);
+  return l ? l->text().toStdString() : std::string();
+}
+
+int TtbGPS::speedUnits() const {
+  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  return cfg ? cfg->GPS_SpeedUnits : 1;
+}
+
+void TtbGPS::setCoord(const char* name, const TGPSCoord& c, double& deg) {
+  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  const TGeoCoordNotation n = cfg ? cfg->GPS_Coordinates : TGeoCoordNotation{};
+  setText(name, FormatGPSCoord(c, GPSCoordFormat(n)));
+  deg = GPSCoordToDeg(c);
+}
+
+void TtbGPS::showDateTime(const TUTCDateTime& t, bool withLocal) {
+  if (t.dd == 0 || t.mon == 0) return;
+  DateTime utc = 0;
+  if (!TryEncodeDateTime(t.yy, t.mon, t.dd, t.hh, t.min, t.ss, t.sss * 10, utc)) return;
+  auto show = [this](DateTime dt, const char* dateName, const char* timeName) {
+    QString d, tm;
+    if (MainForm()) {
+      MainForm()->OnDateTimeFormat(dt, true, false, false, d);
+      MainForm()->OnDateTimeFormat(dt, false, true, false, tm);
+    }
+    if (QLabel* l = value(dateName)) l->setText(d);
+    if (QLabel* l = value(timeName)) l->setText(tm);
+  };
+  show(utc, "lbGPSUTCDate", "lbGPSUTCTime");
+  if (withLocal) {
+    const TTimeZoneBias b = GetTimeZoneBias();
+    show(utc - (b.Bias + b.ExtraBias) / 1440.0, "lbGPSLocalDate", "lbGPSLocalTime");
+  }
+}
+
+void TtbGPS::rebuildCombined() {
+  setText("lbGPSModeFix", JoinTexts(text("lbGPSMode"), text("lbGPSFix")));
+  setText("lbGPSLatLon", JoinTexts(text("lbGPSLat"), text("lbGPSLon")));
+  setText("lbGPSUTCDateTime", JoinTexts(text("lbGPSUTCDate"), text("lbGPSUTCTime")));
+  setText("lbGPSLocalDateTime", JoinTexts(text("lbGPSLocalDate"), text("lbGPSLocalTime")));
+}
+
+void TtbGPS::badFrame(const std::string& why) {
+  ++badFrames_;
+  qDebug().noquote() << "GPS tab:" << QString::fromStdString(why);
+}
+
+void TtbGPS::AddGPSData(const IDataCollector& gpsc) {
+  for (int i = 0; i < gpsc.GetChangeCount(); ++i)
+    if (DataChangePtr c = gpsc.GetChange(i)) ShowGPSChange(*c);
+}
+
+void TtbGPS::ShowGPSChange(const IDataChange& c) {
+  const auto bytes = c.Bytes();
+  switch (c.GetID()) {
+    case gpsAltitudeGeoid:
+      setText("lbGPSAlt", AltitudeText(readDouble(c)));
+      break;
+    case gpsCourse:
+      setText("lbGPSCourse", CourseText(readDouble(c)));
+      break;
+    case gpsFix: {
+      const std::string t = FixText(c.AsInteger());
+      if (!t.empty()) setText("lbGPSFix", t);
+      rebuildCombined();
+      break;
+    }
+    case gpsHAccuracy:
+      setText("lbGPSAccuracy", AccuracyText(readDouble(c)));
+      break;
+    case gpsHDOP:
+    case gpsPDOP:
+    case gpsVDOP: {
+      const double v = readDouble(c);
+      ui::TLedMatrix32* bar = c.GetID() == gpsHDOP ? lmHDOP_ : c.GetID() == gpsPDOP ? lmPDOP_ : lmVDOP_;
+      bar->SetValue(v);
+      setText(c.GetID() == gpsHDOP ? "lbHDOP" : c.GetID() == gpsPDOP ? "lbPDOP" : "lbVDOP", DOPText(v));
+      break;
+    }
+    case gpsLat:
+    case gpsLon:
+      if (bytes.size() >= TGPSCoord::kSize) {
+        const TGPSCoord coord = TGPSCoord::load(bytes.data());
+        if (c.GetID() == gpsLat)
+          setCoord("lbGPSLat", coord, ftLat_);
+        else
+          setCoord("lbGPSLon", coord, ftLon_);
+        rebuildCombined();
+      }
+      break;
+    case gpsMode:
+      if (!bytes.empty()) {
+        const std::string t = ModeText(static_cast<char>(bytes[0]));
+        if (!t.empty()) setText("lbGPSMode", t);
+      }
+      rebuildCombined();
+      break;
+    case gpsSpeed:
+      setText("lbGPSSpeed", SpeedText(readDouble(c), speedUnits()));
+      break;
+    case gpsUTCDate:
+    case gpsUTCTime:
+      if (bytes.size() >= TUTCDateTime::kSize) showDateTime(TUTCDateTime::load(bytes.data()), true);
+      rebuildCombined();
+      break;
+    case gpsUsedSats:
+      setText("lbGPSSatellites", UsedSatsText(bytes.data(), static_cast<int>(bytes.size())));
+      break;
+    case gpsSatsInView: {
+      auto sats = ReadSatArray(bytes);
+      if (!sats) break;
+      std::vector<TGPSSatellite> shown;
+      for (const auto& s : *sats) {
+        if (s.InView) {
+          if (s.SNR >= 0) shown.push_back(s);
+          skyView_.AddSat(s.Num, s.Azimuth, s.Elevation, s.SNR, s.Used);
+        } else {
+          skyView_.DelSat(s.Num);
+        }
+      }
+      SetSatView(shown);
+      break;
+    }
+    case gpsUBXMonVer: {
+      auto r = ReadMonVer(bytes);
+      if (!r.value) return badFrame(r.error);
+      setText("lbModSWVer", r.value->swVersion);
+      setText("lbModHWVer", r.value->hwVersion);
+      break;
+    }
+    case gpsUBXMonHW: {
+      auto r = ReadMonHW(bytes);
+      if (!r.value) return badFrame(r.error);
+      setText("lbModAntStatus", AntStatusText(r.value->aStatus));
+      setText("lbModAntPower", AntPowerText(r.value->aPower));
+      setText("lbModNoiseLevel", std::to_string(r.value->noisePerMS));
+      setText("lbModJamming", JammingText(r.value->jamInd));
+      break;
+    }
+    case gpsUBXCfgDat: {
+      auto r = ReadCfgDat(bytes);
+      if (!r.value) return badFrame(r.error);
+      setText("lbModDatum", DatumName(r.value->datumNum));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TtbGPS::AddGPSData(const replay::TRSGPS& g) {
+  auto coord = [this](const TGPSCoord& c, const char* name, double& deg) {
+    if (c.Coord() != 0) {
+      setCoord(name, c, deg);
+    } else {
+      setText(name, "??");
+      deg = kNaN;
+    }
+  };
+  coord(g.Lat, "lbGPSLat", ftLat_);
+  coord(g.Lon, "lbGPSLon", ftLon_);
+  if (g.UTCDateTime.DateTime() == 0) {
+    setText("lbGPSUTCDate", "??");
+    setText("lbGPSUTCTime", "??");
+  } else {
+    showDateTime(g.UTCDateTime, false);
+  }
+  setText("lbGPSAlt", AltitudeText(g.Altitude));
+  const std::string fix = FixText(g.Fix);
+  setText("lbGPSFix", fix.empty() ? "??" : fix);
+  setText("lbGPSSpeed", SpeedText(g.Speed, speedUnits()));
+  setText("lbGPSAccuracy", AccuracyText(g.HAccuracy));
+  rebuildCombined();
+}
+
+void TtbGPS::SetSatView(const std::vector<TGPSSatellite>& sats) {
+  const auto slotList = SatSlots(sats);
+  for (size_t i = 0; i < slotList.size(); ++i) {
+    const auto& s = slotList[i];
+    bars_[i]->SetValue(s.value);
+    bars_[i]->setEnabled(s.enabled);
+    QLabel* l = barLabels_[i];
+    l->setText(QString::fromStdString(s.label));
+    QFont f = l->font();
+    f.setBold(s.bold);
+    l->setFont(f);
+    l->setStyleSheet(s.red ? "color: red;" : "color: black;");
+  }
+}
+
+void TtbGPS::ClearGPSDisplay() {
+  skyView_.Clear();
+  for (const char* n : {"lbGPSMode", "lbGPSFix", "lbGPSLat", "lbGPSLon", "lbGPSUTCDate", "lbGPSUTCTime",
+                        "lbGPSLocalDate", "lbGPSLocalTime", "lbGPSAccuracy", "lbGPSSpeed", "lbGPSCourse",
+                        "lbGPSAlt", "lbPDOP", "lbHDOP", "lbVDOP"})
+    setText(n, "??");
+  setText("lbGPSSatellites", "N/A");
+  ftLat_ = ftLon_ = kNaN;
+  for (const char* n : {"lbModSWVer", "lbModHWVer", "lbModAntStatus", "lbModAntPower", "lbModNoiseLevel",
+                        "lbModJamming", "lbModDatum"})
+    setText(n, "--");
+  for (auto* m : {lmPDOP_, lmHDOP_, lmVDOP_}) m->SetValue(0);
+  SetSatView({});
+  rebuildCombined();
+}
+
+void TtbGPS::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
+  TZK2SubFormBase::AlertForm(flags, resE, true);
+  if (flags.contains(afgGlobalDisable)) ClearGPSDisplay();
+  TVisualConfigData* vis = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
+  if (vis && flags.contains(afgCollectVisuals)) {
+    vis->SV_Scale = skyView_.Scale();
+    vis->SV_Grid = skyView_.Grid();
+  }
+  if (vis && (flags.contains(afgPopulateVisuals) || flags.contains(afgPopulateVisualsGPS))) {
+    skyView_.SetScale(vis->SV_Scale);
+    skyView_.SetGrid(vis->SV_Grid);
+  }
+  // Bars of empty slots stay disabled whatever the broadcast enabled.
+  for (size_t i = 0; i < bars_.size(); ++i)
+    if (barLabels_[i]->text() == "-") CAG().Disable(bars_[i]);
+  CAG().UpdateControls();
+}
+
+void TtbGPS::SkyViewClick() {
+  const TSkyDecoration next = NextDecoration({skyView_.Scale(), skyView_.Grid()});
+  skyView_.SetScale(next.scale);
+  skyView_.SetGrid(next.grid);
+  AlertForm(TAlertFlagSet{afgCollectVisuals});
+  if (MainForm()) MainForm()->AlertForm({}, {}, TAlertFlagSet{afgPopulateVisualsGPS});
+}
+
+bool TtbGPS::OpenWebMap() {
+  const std::string address = WebMapAddress(ftLat_, ftLon_);
+  if (address.empty()) return false;
+  return OnOpenAddress ? OnOpenAddress(address) : false;
+}
+
+}  // namespace zk::views

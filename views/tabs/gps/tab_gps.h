@@ -1,0 +1,85 @@
+#pragma once
+// The GPS tab: position, times, fix, speed, course, altitude, accuracy and
+// dilutions of precision, the signal of up to 16 satellites as LED bars, a
+// sky view, and the GPS module's own status. Fed with the GPS collector's
+// changes (live) or the fix stored with each replayed chunk.
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/gps/gps_records.h"
+#include "ui/controls/sky_view.h"
+#include "ui/frames/sub_form.h"
+
+class QLabel;
+class QPushButton;
+
+namespace zk {
+class IDataChange;
+class IDataCollector;
+namespace replay {
+struct TRSGPS;
+}
+namespace ui {
+class TLedMatrix32;
+}
+}  // namespace zk
+
+namespace zk::views {
+
+class TtbGPS : public ui::TZK2SubForm {
+  Q_OBJECT
+ public:
+  explicit TtbGPS(QWidget* parent = nullptr, ui::ICustomZK2MainForm* mainForm = nullptr);
+  void Init() override;
+
+  // Every pending change of the collector, in order.
+  void AddGPSData(const IDataCollector& gpsc);
+  // The fix stored with a replayed chunk.
+  void AddGPSData(const replay::TRSGPS& rsgps);
+  void AddReplayGPS(const replay::TRSGPS& fix) { AddGPSData(fix); }
+  void ShowGPSChange(const IDataChange& change);
+  void SetSatView(const std::vector<TGPSSatellite>& sats);
+  void ClearGPSDisplay();
+
+  using TZK2SubFormBase::AlertForm;
+  void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;
+
+  // The sky view's click: the next decoration, then every GPS view shows it.
+  void SkyViewClick();
+  // Opens the web map at the position; false (and nothing opened) without one.
+  bool OpenWebMap();
+  // How an address is opened (the desktop's handler unless a test replaces it).
+  std::function<bool(const std::string&)> OnOpenAddress;
+
+  ui::TSkyViewA& SkyView() { return skyView_; }
+  double Lat() const { return ftLat_; }
+  double Lon() const { return ftLon_; }
+  // Refused UBX frames so far (each also gave one debug line).
+  int BadFrames() const { return badFrames_; }
+
+ private:
+  QLabel* value(const char* name);
+  void setText(const char* name, const std::string& text);
+  std::string text(const char* name) const;
+  void setCoord(const char* name, const TGPSCoord& c, double& deg);
+  void showDateTime(const TUTCDateTime& t, bool withLocal);
+  void rebuildCombined();
+  int speedUnits() const;
+  void badFrame(const std::string& why);
+
+  ui::TSkyViewA skyView_;
+  QWidget* pb32Sats_ = nullptr;
+  std::vector<ui::TLedMatrix32*> bars_;
+  std::vector<QLabel*> barLabels_;
+  ui::TLedMatrix32* lmPDOP_ = nullptr;
+  ui::TLedMatrix32* lmHDOP_ = nullptr;
+  ui::TLedMatrix32* lmVDOP_ = nullptr;
+  QPushButton* btnWebMap_ = nullptr;
+  double ftLat_;
+  double ftLon_;
+  int badFrames_ = 0;
+};
+
+}  // namespace zk::views
