@@ -9,7 +9,7 @@
 
 #include "data/settings/xml_values.h"
 
-namespace zk::app {
+namespace zk {
 
 namespace {
 
@@ -489,4 +489,4 @@ TCustomLayout* LoadLayouts(TLayoutManager& mgr, const std::vector<const db::TLay
   return current;
 }
 
-}  // namespace zk::app
+}  // namespace zk

@@ -5,7 +5,8 @@
 // that storing them in list order always stores a parent before its
 // children. The manager applies a layout to the registered windows and
 // collects the windows back into a layout through ILayoutWindow, which the
-// GUI implements for the main window and the framed mini windows.
+// GUI implements for the main window and the framed mini windows. The
+// manager is the settings record's LayoutManager.
 #include <QDomDocument>
 #include <QDomElement>
 
@@ -19,7 +20,7 @@
 #include "core/datetime.h"
 #include "storage/db/db_records.h"
 
-namespace zk::app {
+namespace zk {
 
 // Layout types.
 inline constexpr int32_t kLTypeMainWindow = -2;     // registered control only
@@ -205,4 +206,4 @@ QByteArray BuiltInLayoutsXML();
 TCustomLayout* LoadLayouts(TLayoutManager& mgr, const std::vector<const db::TLayoutRecord*>& rows,
                            const QByteArray& builtIn, DateTime now = NowLocal());
 
-}  // namespace zk::app
+}  // namespace zk

@@ -14,9 +14,9 @@ namespace {
 
 int32_t FuzzSmall(const uint8_t* p) { return static_cast<int8_t>(p[0]) % 40; }
 
-bool Acyclic(const zk::app::TCustomLayout* l) {
+bool Acyclic(const zk::TCustomLayout* l) {
   int depth = 0;
-  for (const zk::app::TCustomLayout* p = l->Parent(); p; p = p->Parent())
+  for (const zk::TCustomLayout* p = l->Parent(); p; p = p->Parent())
     if (++depth > 1000 || p == l) return false;
   return true;
 }
@@ -24,6 +24,7 @@ bool Acyclic(const zk::app::TCustomLayout* l) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zk;
   using namespace zk::app;
   std::vector<zk::db::TLayoutRecord> rows;
   for (size_t i = 0; i + 6 <= size && rows.size() < 200; i += 6) {
