@@ -350,7 +350,15 @@ TEST_F(ActionsFixture, Snapshots) {
   form->_ac_ViewTile->trigger();
   EXPECT_EQ(mini(20)->pos(), QPoint(0, 0));  // the last child by stacking comes first
   EXPECT_FALSE(test::saveSnapshot(surface, "layout", "windows_tiled").empty());
+  // The built-in layouts lock the windows in place (no allow-move flag);
+  // unlocked, they cascade in "Current Layout" order.
+  for (int t : {13, 14, 12, 17, 25, 20}) mini(t)->setAllowMove(true);
   form->_ac_ViewCascade->trigger();
+  std::vector<QPoint> at;
+  for (int i = 0; i < current->LayoutCount(); ++i)
+    if (TLControl* lc = mgr.FindLCByLTYPE(current->GetLayout(i)->LTYPE)) at.push_back(QPoint(lc->Control->Bounds().x, lc->Control->Bounds().y));
+  ASSERT_EQ(at.size(), 6u);
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_EQ(at[i], QPoint(16 * int(i), 16 * int(i)));
   EXPECT_FALSE(test::saveSnapshot(surface, "layout", "windows_cascaded").empty());
   form->setParent(nullptr);  // the fixture owns it
 }
