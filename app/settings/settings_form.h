@@ -4,11 +4,16 @@
 // TSettingsPages (app/core/settings_pages.h); the widgets show it and write
 // the user's changes into it, so Populate and Collect are the plain mappings.
 // Presets, antenna profiles and meter definitions are edited on working
-// copies, so Cancel leaves the record and its managers as they were.
+// copies, so Cancel leaves the record and its managers as they were; the
+// editing rules are plain functions in app/core/settings_lists.h.
 //
 // Use: construct with makeForm, list the output devices, set the current
 // managers, PopulateSettings(&cfg), SetPage, exec; after OK
-// CollectSettings(&cfg) and apply. The dialog writes no database.
+// CollectSettings(&cfg) and apply. Collect merges the working presets into
+// the record's preset manager through its editing operations (its events
+// store the changes), hands the record's antenna manager a copy of the
+// working profiles and writes the meter definitions back by ID. The dialog
+// itself writes no database.
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -26,12 +31,18 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QGroupBox;
+class QPainter;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSlider;
 class QSpinBox;
+class QListWidget;
+class QTableWidget;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace zk::ui {
@@ -41,6 +52,7 @@ class CursorTool;
 class IChooser;
 class ImageList;
 class TDisplayArea;
+class TLedMatrix32;
 class TMultiDisplay;
 }  // namespace zk::ui
 
@@ -84,6 +96,21 @@ class TSettingsForm : public ui::TCustomSettingsForm {
   ui::ChartWidget& SampleChart() { return *chCommonGraph; }
   ui::CursorTool& SampleCursor() { return *tlCommVis; }
 
+  // Messages and questions of the list pages (plain message boxes unless
+  // replaced, e.g. by a test).
+  std::function<void(const std::string&)> ShowMessage;
+  std::function<void(const std::string&)> ShowError;
+  std::function<bool(const std::string&)> AskYesNo;
+  // The random source of the sample meter's animation, values in [0, 1).
+  void SetRandomSource(std::function<double()> random) { random_ = std::move(random); }
+  // One step of the sample meter's animation (the 250 ms timer runs it).
+  void LedTimerTimer();
+  ui::TLedMatrix32& SampleMeter() { return *LedMatrix1; }
+  // The grids' icon columns take pictures 0, 1, 2 of this list.
+  void SetEditButtonImages(const ui::ImageList& list);
+  // The chosen calibration profile's ID (0: none) as the page shows it.
+  int32_t ChosenCalibrationID() const { return calibrationID_; }
+
  protected:
   void FormCreate() override;
 
@@ -97,6 +124,34 @@ class TSettingsForm : public ui::TCustomSettingsForm {
   void BuildLogs(QTabWidget* pc);
   void BuildDateTime(QTabWidget* pc);
   void BuildScheduler(QTabWidget* pc);
+  void BuildSigApp(QTabWidget* pc);
+  void BuildPresets(QTabWidget* pc);
+  void BuildAntProfiles(QTabWidget* pc);
+  void BuildCalibration(QWidget* page, QGridLayout* grid);
+
+  // Signal Appearance
+  TVisualValueB* SelectedSignal();
+  void FillSignals();
+  void ShowSignal();
+  void ShowThresholds();
+  void cbSigEnabledClick(QObject* sender);
+  void SigColourClick(QToolButton* button);
+  // Presets
+  void FillRegionGrid();
+  void FillPresetGrid();
+  void PresetsCellClick(bool regions, int row, int column);
+  void PresetRowDropped(bool regions, int from, int to);
+  void ExportPresets();
+  void ImportPresets();
+  // Antenna profiles
+  TAntenna* SelectedProfile() const;
+  TAntenna* CalibrationProfile() const;
+  void FillProfileLists();
+  void ShowProfile();
+  void FillFactorPoints();
+  void ImportProfile();
+  void ExportProfile();
+  void DrawFactorReadout(QPainter& painter, bool calibration);
 
   // Record -> working copies and pages -> widgets; and back.
   void PopulateFrom(const TConfigData& c);
@@ -171,6 +226,48 @@ class TSettingsForm : public ui::TCustomSettingsForm {
   ui::ChartWidget* chCommonGraph;
   ui::ChartSeries *srCommVisA, *srCommVisB;
   ui::CursorTool* tlCommVis;
+  // Signal Appearance
+  bool SigAppearPop = false, SigAppearEd = false;
+  std::function<double()> random_;
+  QListWidget *lbSignals, *lbSigThr;
+  QCheckBox *cbSigEnabled, *cbSigLedVis, *cbSigPeakHoldTime, *cbSigGraphVis;
+  QPushButton *btnSigUp, *btnSigDown, *btnSigAddThr, *btnSigDelThr;
+  QGroupBox *grpSigLed, *grpSigGraph, *grpSigThr;
+  QComboBox *cbLedTheme, *cbSigAverage;
+  QToolButton *sbSigGutColor, *sbSigPeakMinColor, *sbSigPeakMaxColor, *sbSigColor, *sbSigThrColor;
+  QLabel *lbSigPeakMin, *lbSigPeakMax;
+  QDoubleSpinBox *edSigLedScale, *edSigThrVal;
+  QSpinBox *edSigPeakHoldTime, *edSigLineWidth;
+  ui::TLedMatrix32* LedMatrix1;
+  ui::ChartWidget* chSig;
+  ui::ChartSeries* srSig;
+  QTimer* LedTimer;
+  // Presets
+  bool presetsFilling_ = false;
+  QCheckBox* cbUsePS;
+  bool usePS_ = false;
+  QTableWidget *ngRegions, *ngPresets;
+  QPushButton *btnAddRegion, *btnClearRegion, *btnAddPreset, *btnClearPreset, *btnExportPresets,
+      *btnImportPresets;
+  // Antenna profiles
+  bool popap = false;
+  QListWidget* lbProfiles;
+  QToolButton *btnAddProfile, *btnDelProfile, *btnUpProfile, *btnDownProfile;
+  QGroupBox* grpProfile;
+  QLineEdit* edProfileName;
+  QComboBox* cbProfileType;
+  QDoubleSpinBox* edFactor;
+  QTableWidget* ngFactor;
+  QPushButton *btnAddFactor, *btnClearFactor, *btnImportFactor, *btnExportFactor;
+  ui::ChartWidget *chFactor, *chFactor1;
+  ui::ChartSeries *srFactor, *srFactor1;
+  ui::CursorTool *ctFactorFreq, *ctFactorFreq1;
+  // Antenna Calibration (Units / Modes)
+  QComboBox* cbProfile;
+  QDoubleSpinBox *edExtAtt, *edCableLoss;
+  int32_t calibrationID_ = 0;
+  const ui::ImageList* editImages_ = nullptr;
+  double extAtt_ = 0, cableLoss_ = 0;
 };
 
 }  // namespace zk::app

@@ -62,7 +62,14 @@ TEST(CampaignSimTest, FrequencyCampaignOnTheSchedulerThread) {
   ASSERT_TRUE(r.started);
   r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}, {103200, 1}});
   ASSERT_EQ(r.ctl->StartCampaign(), "");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // A wall-clock bound only so that a hung thread fails instead of hanging;
+  // the thread sanitizer slows the simulated receiver several times over.
+#if defined(__SANITIZE_THREAD__)
+  const auto bound = std::chrono::seconds(400);
+#else
+  const auto bound = std::chrono::seconds(60);
+#endif
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   while (r.codes.size() < 3 && std::chrono::steady_clock::now() < deadline) {
     r.host->RunFor(10);
     r.queued.runPending();

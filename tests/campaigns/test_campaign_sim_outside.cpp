@@ -37,6 +37,13 @@ std::string RunCommand(const std::string& cmd, int& rc) {
 TEST(CampaignSimOutside, IsqlListsTheRowsAndPythonDecodesEveryBlob) {
   const std::filesystem::path tool = std::filesystem::path(ZK_BINARY_DIR) / "tools" / "campaign_sim";
   if (!std::filesystem::exists(tool)) GTEST_SKIP() << "tools/campaign_sim is not built";
+#if defined(__SANITIZE_THREAD__)
+  // The tool runs the embedded database engine, which is not instrumented:
+  // under the thread sanitizer it reports the engine's own locking. The test
+  // binaries carry suppressions for it; a tool has none, and what this test
+  // checks is the stored bytes, which the other builds cover.
+  GTEST_SKIP() << "the database engine inside the tool is not instrumented for the thread sanitizer";
+#endif
   if (std::system("command -v isql-fb >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "isql-fb is not installed (Debian package firebird3.0-utils)";
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
