@@ -1,0 +1,78 @@
+#include "app/main_actions_host.h"
+
+#include <QScrollBar>
+
+#include "app/layout_windows.h"
+#include "app/settings/settings_form.h"
+#include "data/settings/config_data.h"
+#include "ui/smdi/layout_surface.h"
+
+namespace zk::app {
+
+void TMainActionsHost::CollectSettings() {
+  if (p_.mainForm) p_.mainForm->CollectSettings();
+}
+
+void TMainActionsHost::PopulateSettings() {
+  if (p_.mainForm) p_.mainForm->PopulateSettings();
+}
+
+bool TMainActionsHost::RunSettingsDialog(int page) {
+  TConfigData* cfg = p_.mainForm ? p_.mainForm->GetAppConfig() : nullptr;
+  if (!cfg) return false;
+  ui::FormPtr<TSettingsForm> dlg = ui::makeFormPtr<TSettingsForm>(p_.window);
+  if (p_.outputDevices) dlg->SetOutputDevices(p_.outputDevices());
+  dlg->CurrentPresetManager = cfg->PresetManager;
+  dlg->CurrentAntennaManager = cfg->AntennaManager;
+  if (p_.buttonImages) dlg->SetupPageButtonImages(*p_.buttonImages);
+  dlg->PopulateSettings(cfg);
+  dlg->SetPage(page);
+  const int r = execSettings ? execSettings(*dlg) : dlg->exec();
+  if (r != QDialog::Accepted) return false;
+  dlg->CollectSettings(cfg);
+  return true;
+}
+
+std::string TMainActionsHost::ActiveTabCaption() {
+  if (!p_.pages || p_.pages->currentIndex() < 0) return {};
+  QString t = p_.pages->tabText(p_.pages->currentIndex());
+  t.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return t.toStdString();
+}
+
+void TMainActionsHost::About() {
+  if (p_.mainForm) p_.mainForm->_ac_AboutExecute(nullptr);
+}
+
+void TMainActionsHost::Restore() {
+  if (p_.restore) {
+    p_.restore();
+    return;
+  }
+  if (!p_.window) return;
+  p_.window->showNormal();
+  p_.window->raise();
+  p_.window->activateWindow();
+}
+
+void TMainActionsHost::CloseOwner() {
+  if (p_.window) p_.window->close();
+}
+
+int TMainActionsHost::LayoutClientWidth() {
+  return p_.scrollBox ? p_.scrollBox->viewport()->width() : 0;
+}
+
+void TMainActionsHost::SetAutoScroll(bool on) {
+  // The surface follows its windows' extent; while a layout is applied the
+  // scroll bars stay put, and the extent is read once at the end.
+  if (!p_.scrollBox) return;
+  QWidget* surface = p_.scrollBox->widget();
+  if (surface) surface->setUpdatesEnabled(on);
+  if (on)
+    if (auto* s = qobject_cast<ui::TLayoutSurface*>(surface)) s->UpdateExtent();
+}
+
+TLayoutRect TMainActionsHost::ScreenWorkArea() { return zk::app::ScreenWorkArea(p_.window); }
+
+}  // namespace zk::app
