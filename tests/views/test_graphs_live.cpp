@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <set>
 
+#include "support/shell_run.h"
 #include "sim/station_table.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -22,21 +23,6 @@
 namespace zk::test {
 namespace {
 
-bool haveTool(const char* name) {
-  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
-}
 
 TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   qtApp();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/shell_run.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_routines.h"
@@ -17,21 +18,8 @@
 namespace zk::ui {
 namespace {
 
-bool haveTool(const char* name) {
-  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
-}
+using test::haveTool;
+using test::run;
 
 TEST(ChartPdf, RenderedChartReadsBackWithPoppler) {
   if (!haveTool("pdfinfo") || !haveTool("pdftotext")) GTEST_SKIP() << "poppler-utils not installed";
