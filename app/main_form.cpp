@@ -50,6 +50,7 @@
 #include "ui/frames/view_roles.h"
 #include "ui/image_list.h"
 #include "ui/smdi/layout_surface.h"
+#include "ui/smdi/smdi_form.h"
 
 namespace zk::app {
 
@@ -249,6 +250,9 @@ void TMainForm::Init() {
   setWindowTitle(windowTitle() + " - " + kCompanyName);
   QApplication::setApplicationDisplayName(windowTitle());
   tmrForm_ = new TTimeredForm(this);
+  print_ = std::make_unique<TPrintService>(this, tmrForm_);
+  imageLists_ = new ui::TImageLists(this);
+  imageLists_->Fill();
   buildTray();
 
   if (opt_.splash) opt_.splash->SetText("Open Modules");
@@ -333,6 +337,13 @@ void TMainForm::Init() {
   core_->_AppConfig.VisualValues = &visualValues_;
   core_->_AppConfig.MiscVisualValues = &miscVisualValues_;
 
+  layouts_ = std::make_unique<TLayoutShell>(
+      *db_, TLayoutShell::Options{surface_, &imageLists_->ilPanelButtons, &imageLists_->ilGlyphs,
+                                  [](const std::string& l) { std::cerr << l << '\n'; }});
+  layouts_->Init();
+  core_->_AppConfig.LayoutManager = layouts_->Manager();
+  core_->SetLayouts(layouts_.get());
+
   step(" [Status Bar]");
   statusBar_->AddPanel("");
   statusBar_->AddPanel("00:00:00");
@@ -379,6 +390,23 @@ void TMainForm::Init() {
   }
 
   createViews();
+
+  layouts_->RegisterWindows(
+      this, [this](TViewSlot s) { return qobject_cast<ui::TSMDIForm*>(views_[static_cast<size_t>(s)].data()); });
+  actionsHost_ = std::make_unique<TMainActionsHost>(TMainActionsHost::Parts{
+      this, this, mainScrollBox_, pcMain_, &imageLists_->ilGlyphs,
+      [this] {
+        std::vector<TOutputDevice> out;
+        for (int i = 0; player_ && i < player_->DeviceCount(); ++i) {
+          const TDSDevice* d = player_->GetDevice(i);
+          const audio::AudioCaps caps = d->DevCaps();
+          out.push_back({d->Name(), caps.minSecondaryRate, caps.maxSecondaryRate});
+        }
+        return out;
+      },
+      [this] { OnOtherInstance(); }});
+  actions_ = new TActionsForm(centralWidget(), *actionsHost_, *layouts_->Manager(), &imageLists_->ilGlyphs);
+  if (auto* col = qobject_cast<QVBoxLayout*>(centralWidget()->layout())) col->insertWidget(0, actions_);
 
   pcMain_->setCurrentIndex(0);
   pcMainChange();
@@ -449,7 +477,13 @@ void TMainForm::incompatibleDatabase() {
 void TMainForm::buildTray() {
   trayMenu_ = new QMenu(this);
   trayMenu_->setObjectName("popTray");
-  trayMenu_->addAction("Restore", this, [this] { OnOtherInstance(); });
+  // Restore goes through the action list once it exists.
+  trayMenu_->addAction("Restore", this, [this] {
+    if (actions_ && actions_->_ac_Restore)
+      actions_->_ac_Restore->trigger();
+    else
+      OnOtherInstance();
+  });
   trayMenu_->addSeparator();
   trayMenu_->addAction("About", this, [this] { _ac_AboutExecute(nullptr); });
   trayMenu_->addSeparator();
@@ -459,8 +493,6 @@ void TMainForm::buildTray() {
   tray_->setObjectName("CoolTrayIcon");
   tray_->setToolTip(windowTitle());
   // The tray icon cycles through the frames of the built-in tray list.
-  imageLists_ = new ui::TImageLists(this);
-  imageLists_->Fill();
   const ui::ImageList& frames = imageLists_->ilTrayIcon;
   tray_->setIcon(frames.count() > 0 ? QIcon(QPixmap::fromImage(frames.image(0)))
                                     : QIcon(QPixmap::fromImage(RenderVectorLogo(QSize(48, 16)))));
@@ -566,6 +598,10 @@ void TMainForm::CleanUp() {
     if (opt_.splash) opt_.splash->SetText("Store Settings");
     trace("Store Settings");
     core_->CollectSettings();
+    delete actions_.data();
+    core_->SetLayouts(nullptr);
+    if (layouts_) layouts_->CleanUp();
+    core_->_AppConfig.LayoutManager = nullptr;
     presets_.reset();
     core_->_AppConfig.PresetManager = nullptr;
     try {
@@ -633,6 +669,7 @@ void TMainForm::CleanUp() {
   for (TViewSlot s : kAlertBroadcastOrder) freeView(s);
   if (poster_ && selfHandle_) poster_->Unregister(selfHandle_);
   if (conn_) conn_->Shutdown();
+  print_.reset();
   delete tmrForm_.data();
   core_.reset();
   conn_.reset();
@@ -819,6 +856,14 @@ void TMainForm::DrawLogo(QPainter& painter, const QRect& target, int32_t logoTyp
 
 void TMainForm::OnPresetSaveClick(QObject* sender) {
   core_->OnPresetSaveClick(sender ? sender->property("tag").toInt() : 0);
+}
+
+void TMainForm::Print() {
+  if (!print_ || !core_) return;
+  QString dt;
+  OnDateTimeFormat(now(), true, true, false, dt);
+  print_->Print(PrintInfoFrom(*GetAppConfig(), GetLastFreq(), dt),
+                PrintViews([this](TViewSlot s) { return frame(s); }));
 }
 
 void TMainForm::OnDateTimeFormat(double dt, bool wantDate, bool wantTime, bool asFormat, QString& dts) {
