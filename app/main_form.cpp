@@ -27,6 +27,7 @@
 #include "app/shell_texts.h"
 #include "app/splash.h"
 #include "app/status_panels.h"
+#include "app/tab_views.h"
 #include "app/timered_form.h"
 #include "core/version_config.h"
 #include "data/fft/fft_processor.h"
@@ -408,6 +409,16 @@ void TMainForm::Init() {
   actions_ = new TActionsForm(centralWidget(), *actionsHost_, *layouts_->Manager(), &imageLists_->ilGlyphs);
   if (auto* col = qobject_cast<QVBoxLayout*>(centralWidget()->layout())) col->insertWidget(0, actions_);
 
+  // The main tab shows what the graphs tab's signal store pushes.
+  auto* graphs = qobject_cast<views::TtbGraphs*>(views_[static_cast<size_t>(tbGraphs)].data());
+  auto* mainTab = qobject_cast<views::TtbMain*>(views_[static_cast<size_t>(tbMain)].data());
+  if (graphs && mainTab) graphs->Store().AddPushTarget(mainTab);
+  if (auto* c = qobject_cast<views::TtbControl*>(views_[static_cast<size_t>(tbControl)].data())) {
+    c->SetAudio(player_.get());
+    c->SetButtonImages(&imageLists_->ilGlyphs);
+    c->SetSettingsAction(actions_->_ac_Settings);
+  }
+
   pcMain_->setCurrentIndex(0);
   pcMainChange();
   core_->RegisterChange(kChangeText, "Program Started");
@@ -453,6 +464,11 @@ void TMainForm::createViews() {
       const ListenerHandle h = poster_->Register(w);
       viewHandles_[static_cast<size_t>(t.slot)] = h;
       conn_->AddWindowListener(h, MessageSet({TMessageType::mtCustom}), {}, {t.customSubId});
+      // The graphs tab asks for the statistics of the buffers it shows.
+      if (auto* graphs = qobject_cast<views::TtbGraphs*>(w)) {
+        graphs->SetListenerHandle(h);
+        conn_->ReqDSPSTATBuffers(h, views::TtbGraphs::StatBuffers());
+      }
     } else if (t.slot == tbDeviceInfo) {
       const ListenerHandle h = poster_->Register(w);
       viewHandles_[static_cast<size_t>(t.slot)] = h;
