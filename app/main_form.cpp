@@ -27,6 +27,7 @@
 #include "app/shell_texts.h"
 #include "app/splash.h"
 #include "app/status_panels.h"
+#include "app/tab_views.h"
 #include "app/timered_form.h"
 #include "core/version_config.h"
 #include "data/fft/fft_processor.h"
@@ -50,6 +51,7 @@
 #include "ui/frames/view_roles.h"
 #include "ui/image_list.h"
 #include "ui/smdi/layout_surface.h"
+#include "ui/smdi/smdi_form.h"
 
 namespace zk::app {
 
@@ -249,6 +251,9 @@ void TMainForm::Init() {
   setWindowTitle(windowTitle() + " - " + kCompanyName);
   QApplication::setApplicationDisplayName(windowTitle());
   tmrForm_ = new TTimeredForm(this);
+  print_ = std::make_unique<TPrintService>(this, tmrForm_);
+  imageLists_ = new ui::TImageLists(this);
+  imageLists_->Fill();
   buildTray();
 
   if (opt_.splash) opt_.splash->SetText("Open Modules");
@@ -333,6 +338,13 @@ void TMainForm::Init() {
   core_->_AppConfig.VisualValues = &visualValues_;
   core_->_AppConfig.MiscVisualValues = &miscVisualValues_;
 
+  layouts_ = std::make_unique<TLayoutShell>(
+      *db_, TLayoutShell::Options{surface_, &imageLists_->ilPanelButtons, &imageLists_->ilGlyphs,
+                                  [](const std::string& l) { std::cerr << l << '\n'; }});
+  layouts_->Init();
+  core_->_AppConfig.LayoutManager = layouts_->Manager();
+  core_->SetLayouts(layouts_.get());
+
   step(" [Status Bar]");
   statusBar_->AddPanel("");
   statusBar_->AddPanel("00:00:00");
@@ -380,6 +392,33 @@ void TMainForm::Init() {
 
   createViews();
 
+  layouts_->RegisterWindows(
+      this, [this](TViewSlot s) { return qobject_cast<ui::TSMDIForm*>(views_[static_cast<size_t>(s)].data()); });
+  actionsHost_ = std::make_unique<TMainActionsHost>(TMainActionsHost::Parts{
+      this, this, mainScrollBox_, pcMain_, &imageLists_->ilGlyphs,
+      [this] {
+        std::vector<TOutputDevice> out;
+        for (int i = 0; player_ && i < player_->DeviceCount(); ++i) {
+          const TDSDevice* d = player_->GetDevice(i);
+          const audio::AudioCaps caps = d->DevCaps();
+          out.push_back({d->Name(), caps.minSecondaryRate, caps.maxSecondaryRate});
+        }
+        return out;
+      },
+      [this] { OnOtherInstance(); }});
+  actions_ = new TActionsForm(centralWidget(), *actionsHost_, *layouts_->Manager(), &imageLists_->ilGlyphs);
+  if (auto* col = qobject_cast<QVBoxLayout*>(centralWidget()->layout())) col->insertWidget(0, actions_);
+
+  // The main tab shows what the graphs tab's signal store pushes.
+  auto* graphs = qobject_cast<views::TtbGraphs*>(views_[static_cast<size_t>(tbGraphs)].data());
+  auto* mainTab = qobject_cast<views::TtbMain*>(views_[static_cast<size_t>(tbMain)].data());
+  if (graphs && mainTab) graphs->Store().AddPushTarget(mainTab);
+  if (auto* c = qobject_cast<views::TtbControl*>(views_[static_cast<size_t>(tbControl)].data())) {
+    c->SetAudio(player_.get());
+    c->SetButtonImages(&imageLists_->ilGlyphs);
+    c->SetSettingsAction(actions_->_ac_Settings);
+  }
+
   pcMain_->setCurrentIndex(0);
   pcMainChange();
   core_->RegisterChange(kChangeText, "Program Started");
@@ -425,6 +464,11 @@ void TMainForm::createViews() {
       const ListenerHandle h = poster_->Register(w);
       viewHandles_[static_cast<size_t>(t.slot)] = h;
       conn_->AddWindowListener(h, MessageSet({TMessageType::mtCustom}), {}, {t.customSubId});
+      // The graphs tab asks for the statistics of the buffers it shows.
+      if (auto* graphs = qobject_cast<views::TtbGraphs*>(w)) {
+        graphs->SetListenerHandle(h);
+        conn_->ReqDSPSTATBuffers(h, views::TtbGraphs::StatBuffers());
+      }
     } else if (t.slot == tbDeviceInfo) {
       const ListenerHandle h = poster_->Register(w);
       viewHandles_[static_cast<size_t>(t.slot)] = h;
@@ -449,7 +493,13 @@ void TMainForm::incompatibleDatabase() {
 void TMainForm::buildTray() {
   trayMenu_ = new QMenu(this);
   trayMenu_->setObjectName("popTray");
-  trayMenu_->addAction("Restore", this, [this] { OnOtherInstance(); });
+  // Restore goes through the action list once it exists.
+  trayMenu_->addAction("Restore", this, [this] {
+    if (actions_ && actions_->_ac_Restore)
+      actions_->_ac_Restore->trigger();
+    else
+      OnOtherInstance();
+  });
   trayMenu_->addSeparator();
   trayMenu_->addAction("About", this, [this] { _ac_AboutExecute(nullptr); });
   trayMenu_->addSeparator();
@@ -459,8 +509,6 @@ void TMainForm::buildTray() {
   tray_->setObjectName("CoolTrayIcon");
   tray_->setToolTip(windowTitle());
   // The tray icon cycles through the frames of the built-in tray list.
-  imageLists_ = new ui::TImageLists(this);
-  imageLists_->Fill();
   const ui::ImageList& frames = imageLists_->ilTrayIcon;
   tray_->setIcon(frames.count() > 0 ? QIcon(QPixmap::fromImage(frames.image(0)))
                                     : QIcon(QPixmap::fromImage(RenderVectorLogo(QSize(48, 16)))));
@@ -566,6 +614,10 @@ void TMainForm::CleanUp() {
     if (opt_.splash) opt_.splash->SetText("Store Settings");
     trace("Store Settings");
     core_->CollectSettings();
+    delete actions_.data();
+    core_->SetLayouts(nullptr);
+    if (layouts_) layouts_->CleanUp();
+    core_->_AppConfig.LayoutManager = nullptr;
     presets_.reset();
     core_->_AppConfig.PresetManager = nullptr;
     try {
@@ -633,6 +685,7 @@ void TMainForm::CleanUp() {
   for (TViewSlot s : kAlertBroadcastOrder) freeView(s);
   if (poster_ && selfHandle_) poster_->Unregister(selfHandle_);
   if (conn_) conn_->Shutdown();
+  print_.reset();
   delete tmrForm_.data();
   core_.reset();
   conn_.reset();
@@ -819,6 +872,14 @@ void TMainForm::DrawLogo(QPainter& painter, const QRect& target, int32_t logoTyp
 
 void TMainForm::OnPresetSaveClick(QObject* sender) {
   core_->OnPresetSaveClick(sender ? sender->property("tag").toInt() : 0);
+}
+
+void TMainForm::Print() {
+  if (!print_ || !core_) return;
+  QString dt;
+  OnDateTimeFormat(now(), true, true, false, dt);
+  print_->Print(PrintInfoFrom(*GetAppConfig(), GetLastFreq(), dt),
+                PrintViews([this](TViewSlot s) { return frame(s); }));
 }
 
 void TMainForm::OnDateTimeFormat(double dt, bool wantDate, bool wantTime, bool asFormat, QString& dts) {

@@ -27,6 +27,10 @@
 #include "app/core/view_slots.h"
 #include "app/debug_rows.h"
 #include "app/power_events.h"
+#include "app/print_service.h"
+#include "app/layout_shell.h"
+#include "app/main_actions_host.h"
+#include "app/actions_form.h"
 #include "app/timered_form.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/antenna.h"
@@ -162,7 +166,7 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   int32_t GetCalibrationValid() override { return core_->GetCalibrationValid(); }
   bool GetAppReady() override { return core_->GetAppReady(); }
   bool GetDataSettled() override { return core_->GetDataSettled(); }
-  TPrintPreviewForm1* GetPPF() override { return nullptr; }
+  TPrintPreviewForm1* GetPPF() override { return print_ ? print_->GetPPF() : nullptr; }
   TsigBandScan* GetSigBandScan() override { return nullptr; }
   TConfigData* GetAppConfig() override { return core_->GetAppConfig(); }
   TVisualConfigData* GetAppVisConfig() override { return core_->GetAppVisConfig(); }
@@ -221,7 +225,7 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void RegisterChange(int32_t id, const void* data, int32_t size) override {
     core_->RegisterChange(id, data, size);
   }
-  void Print() override {}
+  void Print() override;
   void ToggleRecordMode() override { core_->ToggleRecordMode(); }
   void ToggleReplayMode() override { core_->ToggleReplayMode(); }
 
@@ -318,6 +322,10 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   int64_t lastDebugMs_ = -1000;
   QPointer<TTimeredForm> tmrForm_;
   QPointer<QDialog> about_;
+  std::unique_ptr<TPrintService> print_;
+  std::unique_ptr<TLayoutShell> layouts_;
+  std::unique_ptr<TMainActionsHost> actionsHost_;
+  QPointer<TActionsForm> actions_;
   QSystemTrayIcon* tray_ = nullptr;
   ui::TImageLists* imageLists_ = nullptr;
   int trayFrame_ = 0;

@@ -14,6 +14,7 @@
 #include "app/main_form.h"
 #include "app/shell_texts.h"
 #include "app/splash.h"
+#include "app/tab_views.h"
 #include "core/thread_name.h"
 #include "core/version_config.h"
 #include "platform/desktop/single_instance.h"
@@ -116,6 +117,7 @@ int RunProgram(QApplication& app, const TProgramOptions& options) {
   TMainFormOptions mo;
   mo.dataFolder = options.dataFolder.empty() ? db::DefaultDataFolder() : options.dataFolder;
   mo.splash = splash.get();
+  AddTabViews(mo.views);
   ui::FormPtr<TMainForm> form;
   try {
     form.reset(ui::makeForm<TMainForm>(std::move(mo)));

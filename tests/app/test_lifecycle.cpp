@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/core/view_slots.h"
 #include "app/main_form.h"
 #include "app/splash.h"
+#include "app/tab_views.h"
 #include "dsp/audio_player.h"
 #include "storage/db/db_records.h"
 #include "storage/db/dbm_fb.h"
@@ -269,6 +271,45 @@ TEST(MainWindowLifecycle, TheTunerStripGetsTheSoundDevicesAndTheReadOuts) {
   form->SetReplayPositionLabel("00:01:02");
   EXPECT_EQ(strip->blinks, 1);
   EXPECT_EQ(strip->label, "00:01:02");
+}
+
+TEST(MainWindowLifecycle, TheProgramsTabsTheActionListAndThePrintDialogAreJoined) {
+  zk::test::qtApp();
+  Rig rig;
+  TMainFormOptions o = rig.options(false);
+  AddTabViews(o.views);
+  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
+  ASSERT_TRUE(form->Compatible());
+  form->PostInit();
+  // Each tab on its page, in the role the main window dispatches through.
+  const std::vector<std::pair<TViewSlot, const char*>> pages = {
+      {tbControl, "pnControl"}, {tbGraphs, "tabGraphs"}, {tbMain, "tabMain"}, {tbGPS, "tabGPS"}};
+  for (const auto& [slot, page] : pages) {
+    ASSERT_NE(form->ViewOf(slot), nullptr) << page;
+    EXPECT_EQ(form->ViewOf(slot)->parentWidget()->objectName(), page);
+  }
+  EXPECT_NE(dynamic_cast<ui::ISignalStore*>(form->ViewOf(tbGraphs)), nullptr);
+  EXPECT_NE(dynamic_cast<ui::IRSQSink*>(form->ViewOf(tbMain)), nullptr);
+  EXPECT_NE(dynamic_cast<ui::IGPSSink*>(form->ViewOf(tbGPS)), nullptr);
+  EXPECT_NE(dynamic_cast<ui::IReplayGPSSink*>(form->ViewOf(tbGPS)), nullptr);
+  // The real strip answers the tuner-strip calls.
+  form->SetStereo(2);
+  EXPECT_EQ(form->GetStereo(), 2);
+  form->SetStereo(0);
+  EXPECT_EQ(form->GetStereo(), 0);
+  // The action list heads the window, with its menu bar.
+  auto* col = qobject_cast<QVBoxLayout*>(form->centralWidget()->layout());
+  ASSERT_NE(col, nullptr);
+  ASSERT_NE(col->itemAt(0)->widget(), nullptr);
+  EXPECT_EQ(col->itemAt(0)->widget()->objectName(), "ActionsForm");
+  EXPECT_NE(form->findChild<QWidget*>("ammb1"), nullptr);
+  EXPECT_NE(form->GetAppConfig()->LayoutManager, nullptr);
+  // One print preview dialog for the whole run.
+  TPrintPreviewForm1* ppf = form->GetPPF();
+  ASSERT_NE(ppf, nullptr);
+  EXPECT_EQ(form->GetPPF(), ppf);
+  form->resize(1100, 720);
+  zk::test::saveSnapshot(*form, "app", "main_window_joined_tabs");
 }
 
 }  // namespace

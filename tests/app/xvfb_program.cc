@@ -182,4 +182,56 @@ TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
   }
 }
 
+// Typing a frequency into the tuner strip tunes the simulated receiver; the
+// Graphs and Main tabs show its readings.
+TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_FALSE(x.display.empty());
+  const fs::path home = x.dir.path() / "zk";
+  const fs::path runtime = x.dir.path() / "runtime";
+  fs::create_directories(home);
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  fs::copy_file(fs::path(ZK_BINARY_DIR) / "app" / "zk2", home / "zk2");
+  const std::vector<std::string> env = {"DISPLAY=" + x.display, "XDG_RUNTIME_DIR=" + runtime.string(),
+                                        "QT_QPA_PLATFORM=xcb"};
+  const pid_t zk = Spawn({(home / "zk2").string()}, env, x.dir.path() / "zk.log");
+  const std::string wid = x.x("xdotool search --sync --onlyvisible --name 'Zentrik 2 - '");
+  ASSERT_FALSE(wid.empty());
+  std::this_thread::sleep_for(3s);
+  x.x("xdotool windowactivate --sync " + wid);
+
+  // The window manager centres the window at its minimum size on the
+  // 1280x1024 screen: the strip's frequency entry and the tabs are at fixed
+  // places on the screen.
+  // The strip's display shows the frequency the receiver reports in its
+  // signal-quality records: it changes only once the receiver has tuned.
+  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
+  const std::string lcdCrop = " -crop 170x50+40+775 +repage ";
+  x.x("import -window root" + lcdCrop + "'" + lcdBefore.string() + "'");
+  x.x("xdotool mousemove 275 790 click --repeat 3 1");
+  std::this_thread::sleep_for(300ms);
+  x.x("xdotool key ctrl+a");
+  x.x("xdotool type --delay 40 101.7");
+  x.x("xdotool key Return");
+  std::this_thread::sleep_for(3s);
+  x.x("import -window root" + lcdCrop + "'" + lcdAfter.string() + "'");
+  EXPECT_GT(Differing(x, lcdBefore, lcdAfter), 500);
+
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(snaps);
+  x.x("xdotool mousemove 216 242 click 1");
+  std::this_thread::sleep_for(3s);
+  x.x("import -window root '" + (snaps / "xvfb_graphs_tab.png").string() + "'");
+  x.x("xdotool mousemove 153 242 click 1");
+  std::this_thread::sleep_for(2s);
+  x.x("import -window root '" + (snaps / "xvfb_main_tab.png").string() + "'");
+
+  x.x("xdotool windowactivate --sync " + wid);
+  x.x("xdotool key --clearmodifiers alt+F4");
+  EXPECT_EQ(WaitExit(zk, 30s), 0);
+}
+
 }  // namespace
