@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -232,6 +233,155 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   x.x("xdotool windowactivate --sync " + wid);
   x.x("xdotool key --clearmodifiers alt+F4");
   EXPECT_EQ(WaitExit(zk, 30s), 0);
+}
+
+
+// Window geometry (client origin and size) from xdotool, or all zero.
+struct ProgramWindowBox {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+ProgramWindowBox ProgramWindowGeometry(const XServer& x, const std::string& wid) {
+  ProgramWindowBox b;
+  std::istringstream in(x.x("xdotool getwindowgeometry --shell " + wid));
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string k = line.substr(0, eq);
+    const int v = std::atoi(line.c_str() + eq + 1);
+    if (k == "X") b.x = v;
+    else if (k == "Y") b.y = v;
+    else if (k == "WIDTH") b.w = v;
+    else if (k == "HEIGHT") b.h = v;
+  }
+  return b;
+}
+
+// The database read back with the engine's own tool: one line per row.
+std::string ProgramIsql(const fs::path& db, const std::string& sql) {
+  const fs::path script = db.parent_path() / "query.sql";
+  std::ofstream(script) << sql;
+  return Run("isql-fb -user SYSDBA -q -i '" + script.string() + "' '" + db.string() + "' 2>&1");
+}
+
+// The whole range as a user meets it: the menu opens the settings, the logs
+// are switched on and kept, and a second start tunes to the kept frequency;
+// the database shows both sessions afterwards.
+TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "isql-fb", "python3"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_FALSE(x.display.empty());
+  const fs::path home = x.dir.path() / "zk";
+  const fs::path runtime = x.dir.path() / "runtime";
+  fs::create_directories(home);
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  fs::copy_file(fs::path(ZK_BINARY_DIR) / "app" / "zk2", home / "zk2");
+  const fs::path wav = x.dir.path() / "out.wav";
+  const std::vector<std::string> env = {"DISPLAY=" + x.display, "XDG_RUNTIME_DIR=" + runtime.string(),
+                                        "QT_QPA_PLATFORM=xcb", "ZK_AUDIO_BACKEND=wav:" + wav.string()};
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "layout";
+  fs::create_directories(snaps);
+  auto shot = [&](const std::string& name) { x.x("import -window root '" + (snaps / name).string() + "'"); };
+
+  // Session 1.
+  const pid_t first = Spawn({(home / "zk2").string()}, env, x.dir.path() / "first.log");
+  std::string wid = x.x("xdotool search --sync --onlyvisible --name 'Zentrik 2 - '");
+  ASSERT_FALSE(wid.empty());
+  std::this_thread::sleep_for(4s);
+  x.x("xdotool windowactivate --sync " + wid);
+  ProgramWindowBox main = ProgramWindowGeometry(x, wid);
+  ASSERT_GT(main.w, 0);
+  // The menu bar is the top row of the client area.
+  x.x("xdotool mousemove --window " + wid + " 14 10 click 1");
+  std::this_thread::sleep_for(500ms);
+  shot("xvfb_view_menu.png");
+  // Right moves along the bar to "Settings". A bar item without a menu is
+  // only highlighted by the keyboard (Return does not trigger it): a click on
+  // the highlighted item opens the dialog.
+  x.x("xdotool key Right");
+  std::this_thread::sleep_for(200ms);
+  x.x("xdotool mousemove --window " + wid + " 79 10 click 1");
+  std::string dlg;
+  for (int i = 0; i < 50 && dlg.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    dlg = x.x("xdotool search --onlyvisible --name '^Settings'");
+  }
+  shot("xvfb_settings_dialog.png");
+  ASSERT_FALSE(dlg.empty());
+  std::this_thread::sleep_for(800ms);
+  x.x("xdotool windowactivate --sync " + dlg);
+  shot("xvfb_settings_opened.png");
+  // The page list on the left goes to "Logs".
+  x.x("xdotool mousemove --window " + dlg + " 20 138 click 1");
+  std::this_thread::sleep_for(500ms);
+  x.x("xdotool mousemove --window " + dlg + " 170 49 click 1");
+  x.x("xdotool mousemove --window " + dlg + " 170 131 click 1");
+  std::this_thread::sleep_for(300ms);
+  shot("xvfb_settings_logs.png");
+  x.x("xdotool mousemove --window " + dlg + " 795 596 click 1");
+  std::this_thread::sleep_for(1500ms);
+  shot("xvfb_main_window.png");
+  // "Exit" on the menu bar.
+  x.x("xdotool windowactivate --sync " + wid);
+  x.x("xdotool mousemove --window " + wid + " 179 10 click 1");
+  EXPECT_EQ(WaitExit(first, 30s), 0);
+
+  // Session 2: the program tunes to the kept frequency by itself.
+  const pid_t second = Spawn({(home / "zk2").string()}, env, x.dir.path() / "second.log");
+  wid.clear();
+  for (int i = 0; i < 100 && wid.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    wid = x.x("xdotool search --onlyvisible --name '^Zentrik 2 - '");
+  }
+  ASSERT_FALSE(wid.empty());
+  std::this_thread::sleep_for(5s);
+  shot("xvfb_second_session.png");
+  x.x("xdotool windowactivate --sync " + wid);
+  x.x("xdotool mousemove --window " + wid + " 179 10 click 1");
+  EXPECT_EQ(WaitExit(second, 30s), 0);
+
+  const fs::path db = home / "conf" / "zk2.fdb";
+  const auto texts = zk::test::SystemLogTexts(db);
+  ASSERT_TRUE(texts.has_value());
+  std::string all;
+  for (const auto& t : *texts) all += t + "\n";
+  std::vector<std::string> sessions;
+  for (const auto& t : *texts)
+    if (t == "Program Started" || t == "Program Closed") sessions.push_back(t);
+  EXPECT_EQ(sessions, (std::vector<std::string>{"Program Started", "Program Closed", "Program Started",
+                                                "Program Closed"}))
+      << all;
+  // 87000 kHz as a little-endian integer.
+  const std::string change = ProgramIsql(
+      db, "SET LIST ON;\nSELECT CAST(DCDATA AS VARCHAR(64) CHARACTER SET OCTETS) AS F FROM CHANGES WHERE DCID = 257 "
+          "ORDER BY ID;\n");
+  EXPECT_NE(change.find("D8530100"), std::string::npos) << change;
+  // Raw RDS rows carry the tuned frequency. Groups that arrive before the
+  // receiver's first signal-quality record of a session are written with
+  // frequency 0 (no frequency known yet), so only those two values occur.
+  const std::string raw = ProgramIsql(
+      db, "SET LIST ON;\nSELECT COUNT(*) AS N FROM RDSRAWLOG WHERE FREQ = 87000;\n"
+          "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR (FREQ <> 87000 AND FREQ <> 0);\n");
+  EXPECT_EQ(raw.find("N                               0\n"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("N  "), std::string::npos) << raw;
+  EXPECT_NE(raw.find("M                               0"), std::string::npos) << raw;
+
+  const fs::path cell = x.dir.path() / "cell.txt";
+  std::ofstream(cell) << ProgramIsql(db,
+                                     "SET LIST ON;\nSET BLOBDISPLAY OFF;\nSELECT CAST(DATAB AS VARCHAR(32000) CHARACTER "
+                                     "SET OCTETS) AS B FROM CONFIG WHERE CFGROLE = 2;\n");
+  const fs::path py = x.dir.path() / "cell.py";
+  std::ofstream(py) << "import re, struct, sys, zlib\n"
+                       "text = open(sys.argv[1]).read()\n"
+                       "m = re.search(r'^B\\s+([0-9A-Fa-f]+)', text, re.M)\n"
+                       "d = zlib.decompress(bytes.fromhex(m.group(1)))\n"
+                       "print('LOG_RDSRAW', struct.unpack_from('<I', d, 142)[0] & 1)\n"
+                       "print('LOG_RDSCHANGE', struct.unpack_from('<I', d, 154)[0] & 1)\n";
+  const std::string flags = x.x("python3 '" + py.string() + "' '" + cell.string() + "'");
+  EXPECT_EQ(flags, "LOG_RDSRAW 1\nLOG_RDSCHANGE 1") << flags;
 }
 
 }  // namespace
