@@ -116,7 +116,9 @@ TEST_F(MapRequests, RateLimitedSilentProviderIsAskedFourTimesThenDropped) {
   for (const auto& r : silent.Requests()) {
     perCell[{r.X, r.Y}].push_back(r.AtMs);
     // One provider request per pass, passes more than 500 ms apart.
-    if (last >= 0) EXPECT_GT(r.AtMs - last, 500);
+    if (last >= 0) {
+      EXPECT_GT(r.AtMs - last, 500);
+    }
     last = r.AtMs;
   }
   EXPECT_EQ(perCell.size(), cells);
