@@ -113,6 +113,23 @@ struct XServer {
   }
 };
 
+// A fresh folder holding a copy of the program: its database goes beside it.
+fs::path FreshProgramFolder(const XServer& x) {
+  const fs::path home = x.dir.path() / "zk";
+  fs::create_directories(home);
+  fs::copy_file(fs::path(ZK_BINARY_DIR) / "app" / "zk2", home / "zk2");
+  return home;
+}
+
+// The program's environment on the X server, with a private runtime folder
+// (its single-instance socket lives there).
+std::vector<std::string> ProgramEnv(const XServer& x) {
+  const fs::path runtime = x.dir.path() / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  return {"DISPLAY=" + x.display, "XDG_RUNTIME_DIR=" + runtime.string(), "QT_QPA_PLATFORM=xcb"};
+}
+
 // Pixels that differ between two pictures of the same place.
 long Differing(const XServer& x, const fs::path& a, const fs::path& b) {
   const std::string out = Run("compare -metric AE '" + a.string() + "' '" + b.string() + "' null: 2>&1");
@@ -130,15 +147,8 @@ TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
   XServer x;
   ASSERT_FALSE(x.display.empty());
 
-  // A fresh folder with the program: its database goes beside it.
-  const fs::path home = x.dir.path() / "zk";
-  const fs::path runtime = x.dir.path() / "runtime";
-  fs::create_directories(home);
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-  fs::copy_file(fs::path(ZK_BINARY_DIR) / "app" / "zk2", home / "zk2");
-  const std::vector<std::string> env = {"DISPLAY=" + x.display, "XDG_RUNTIME_DIR=" + runtime.string(),
-                                        "QT_QPA_PLATFORM=xcb"};
+  const fs::path home = FreshProgramFolder(x);
+  const std::vector<std::string> env = ProgramEnv(x);
   const pid_t first = Spawn({(home / "zk2").string()}, env, x.dir.path() / "first.log");
   const std::string wid = x.x("xdotool search --sync --onlyvisible --name 'Zentrik 2 - '");
   ASSERT_FALSE(wid.empty());
@@ -190,14 +200,8 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   XServer x;
   ASSERT_FALSE(x.display.empty());
-  const fs::path home = x.dir.path() / "zk";
-  const fs::path runtime = x.dir.path() / "runtime";
-  fs::create_directories(home);
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-  fs::copy_file(fs::path(ZK_BINARY_DIR) / "app" / "zk2", home / "zk2");
-  const std::vector<std::string> env = {"DISPLAY=" + x.display, "XDG_RUNTIME_DIR=" + runtime.string(),
-                                        "QT_QPA_PLATFORM=xcb"};
+  const fs::path home = FreshProgramFolder(x);
+  const std::vector<std::string> env = ProgramEnv(x);
   const pid_t zk = Spawn({(home / "zk2").string()}, env, x.dir.path() / "zk.log");
   const std::string wid = x.x("xdotool search --sync --onlyvisible --name 'Zentrik 2 - '");
   ASSERT_FALSE(wid.empty());
@@ -273,15 +277,10 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   XServer x;
   ASSERT_FALSE(x.display.empty());
-  const fs::path home = x.dir.path() / "zk";
-  const fs::path runtime = x.dir.path() / "runtime";
-  fs::create_directories(home);
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-  fs::copy_file(fs::path(ZK_BINARY_DIR) / "app" / "zk2", home / "zk2");
+  const fs::path home = FreshProgramFolder(x);
   const fs::path wav = x.dir.path() / "out.wav";
-  const std::vector<std::string> env = {"DISPLAY=" + x.display, "XDG_RUNTIME_DIR=" + runtime.string(),
-                                        "QT_QPA_PLATFORM=xcb", "ZK_AUDIO_BACKEND=wav:" + wav.string()};
+  std::vector<std::string> env = ProgramEnv(x);
+  env.push_back("ZK_AUDIO_BACKEND=wav:" + wav.string());
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "layout";
   fs::create_directories(snaps);
   auto shot = [&](const std::string& name) { x.x("import -window root '" + (snaps / name).string() + "'"); };
