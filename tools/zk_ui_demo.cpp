@@ -49,7 +49,7 @@
 #include "tool_args.h"
 #include "ui/controls/range_selector.h"
 #include "ui/chart/chart_widget.h"
-#include "ui/chart/comm_inter.h"
+#include "ui/chart/zoom_scroll_controls.h"
 #include "ui/control_walk.h"
 #include "ui/frames/sub_smdi_form.h"
 #include "ui/smdi/layout_surface.h"

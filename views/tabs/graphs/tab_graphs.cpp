@@ -17,7 +17,7 @@
 #include "link/receiver_connection.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
-#include "ui/chart/comm_inter.h"
+#include "ui/chart/zoom_scroll_controls.h"
 #include "ui/conn_event_poster.h"
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"

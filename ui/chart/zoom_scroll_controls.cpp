@@ -1,4 +1,4 @@
-#include "ui/chart/comm_inter.h"
+#include "ui/chart/zoom_scroll_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

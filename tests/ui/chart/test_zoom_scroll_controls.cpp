@@ -11,7 +11,7 @@
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
-#include "ui/chart/comm_inter.h"
+#include "ui/chart/zoom_scroll_controls.h"
 #include "ui/control_walk.h"
 
 namespace zk::ui {
