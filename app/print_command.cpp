@@ -1,6 +1,6 @@
 #include "app/print_command.h"
 
-#include "app/core/print_plans.h"
+#include "ui/print/print_plans.h"
 #include "ui/frames/sub_form.h"
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"

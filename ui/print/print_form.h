@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/print_geometry.h"
-#include "app/core/print_plans.h"
+#include "ui/print/print_geometry.h"
+#include "ui/print/print_plans.h"
 #include "ui/frames/base_form.h"
 #include "ui/print/print_pages.h"
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/print_geometry.h"
+#include "ui/print/print_geometry.h"
 #include "core/colors.h"
 
 class QPainter;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/print_geometry.h"
+#include "ui/print/print_geometry.h"
 #include "core/enums.h"
 #include "dsp/dsp_types.h"
 

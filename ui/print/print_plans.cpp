@@ -1,4 +1,4 @@
-#include "app/core/print_plans.h"
+#include "ui/print/print_plans.h"
 
 #include <algorithm>
 

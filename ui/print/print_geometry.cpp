@@ -1,4 +1,4 @@
-#include "app/core/print_geometry.h"
+#include "ui/print/print_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // plan and the information table.
 #include <gtest/gtest.h>
 
-#include "app/core/print_geometry.h"
-#include "app/core/print_plans.h"
+#include "ui/print/print_geometry.h"
+#include "ui/print/print_plans.h"
 
 namespace zk {
 namespace {
