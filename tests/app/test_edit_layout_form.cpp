@@ -45,8 +45,10 @@ struct EditLayoutFixture : ::testing::Test, test::QtAppFirst {
   // Presses OK; true when the dialog closed with OK.
   static bool pressOK(TEditLayoutForm& f) {
     int result = -1;
-    QObject::connect(&f, &QDialog::finished, [&](int r) { result = r; });
+    // The connection must not outlive result: a later press would write into a dead frame.
+    const QMetaObject::Connection c = QObject::connect(&f, &QDialog::finished, [&](int r) { result = r; });
     f.OkButton()->click();
+    QObject::disconnect(c);
     return result == QDialog::Accepted;
   }
   static QString balloonText(TEditLayoutForm& f) { return f.Balloon()->isVisible() ? f.InfoLabel()->text() : QString(); }
