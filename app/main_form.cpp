@@ -27,7 +27,6 @@
 #include "app/shell_texts.h"
 #include "app/splash.h"
 #include "app/status_panels.h"
-#include "app/tab_views.h"
 #include "app/timered_form.h"
 #include "core/version_config.h"
 #include "data/fft/fft_processor.h"
@@ -37,8 +36,8 @@
 #include "data/signal/avg_peak.h"
 #include "dsp/audio_decoder.h"
 #include "dsp/audio_player.h"
-#include "link/receiver_connection.h"
 #include "link/receiver_audio_output.h"
+#include "link/receiver_connection.h"
 #include "platform/audio/audio_output.h"
 #include "sim/receiver_backend.h"
 #include "storage/db/dbm.h"
@@ -52,6 +51,7 @@
 #include "ui/image_list.h"
 #include "ui/smdi/layout_surface.h"
 #include "ui/smdi/smdi_form.h"
+#include "views/tabs/control/tab_control.h"
 
 namespace zk::app {
 
@@ -132,6 +132,34 @@ void TMainStatusBar::paintEvent(QPaintEvent*) {
 }
 
 // --- construction ------------------------------------------------------------------------------
+
+// The views' listener handles: each listening view is a target of the event
+// poster and a window listener of the connection, for what its slot asks.
+class TMainForm::ConnListeners final : public IViewListeners {
+ public:
+  ConnListeners(TConnEventPoster& poster, TFTDIConnA& conn) : poster_(poster), conn_(conn) {}
+  ListenerHandle Register(QWidget* view, const TListenSpec& spec, const TDestBufferSet& buffers,
+                          const TDestBufferSet& stats) override {
+    const ListenerHandle h = poster_.Register(view);
+    std::vector<int32_t> packets, customIds;
+    if (spec.packetType >= 0) packets.push_back(spec.packetType);
+    if (spec.customSubId != 0) customIds.push_back(spec.customSubId);
+    conn_.AddWindowListener(h, spec.messages, std::move(packets), std::move(customIds));
+    if (buffers.any()) conn_.ReqDSPBuffers(h, buffers);
+    if (stats.any()) conn_.ReqDSPSTATBuffers(h, stats);
+    return h;
+  }
+  void Unregister(ListenerHandle h) override {
+    conn_.AddWindowListener(h, 0, {}, {});
+    conn_.ReqDSPBuffers(h, {});
+    conn_.ReqDSPSTATBuffers(h, {});
+    poster_.Unregister(h);
+  }
+
+ private:
+  TConnEventPoster& poster_;
+  TFTDIConnA& conn_;
+};
 
 TMainForm::TMainForm(TMainFormOptions options) : opt_(std::move(options)) {
   setObjectName("MainForm");
@@ -297,7 +325,7 @@ void TMainForm::Init() {
   ports.link = linkPort_.get();
   ports.audio = audioPort_.get();
   ports.db = db_.get();
-  ports.views = this;
+  ports.views = &viewSet_;
   ports.ui = this;
   ports.messages = tmrForm_;
   ports.now = [this] { return now(); };
@@ -354,15 +382,11 @@ void TMainForm::Init() {
   statusBar_->AddPanel(TAudioDecoder::HasSSE() ? "SSE: Yes" : "SSE: No");
   statusBar_->AddPanel("Cal: ??");
 
+  step(" [Peak Finder]");
+  models_ = std::make_unique<TViewModels>();
+
   step(" [FFT Processor]");
-  fftp_ = std::make_unique<TFFTProcessor>();
-  core_->SetFFTP(fftp_.get());
-  fftWindows_.push_back(std::make_unique<TRectangularWin>());
-  fftWindows_.push_back(std::make_unique<TBartlettWin>());
-  fftWindows_.push_back(std::make_unique<THammingWin>());
-  fftWindows_.push_back(std::make_unique<THanningWin>());
-  fftWindows_.push_back(std::make_unique<TBlackmanWin>());
-  fftWindows_.push_back(std::make_unique<TFlatTopWin>());
+  core_->SetFFTP(&models_->FFTP());
   for (int i = 0; i < 6; ++i)
     logos_.push_back(RenderVectorLogo(QSize(240 + 40 * i, 80 + 40 * i / 3),
                                       i % 2 ? QColor(Qt::white) : QColor(Qt::transparent)));
@@ -383,39 +407,32 @@ void TMainForm::Init() {
   if (conn_) {
     playerOut_ = std::make_unique<TDSRawAudioBOutput>(*player_);
     conn_->SetPoster(poster_.get());
-    conn_->AddWindowListener(selfHandle_,
-                             MessageSet({TMessageType::mtStatus, TMessageType::mtInfo, TMessageType::mtSystem,
-                                         TMessageType::mtPacket, TMessageType::mtCustom}),
-                             {8, 5, 7, 3, 4, 6, 9, 10, 104, 0, 2, 100, 102}, {kCustomRDSGroup});
+    core_->RegisterMainWindow(selfHandle_);
     conn_->SetDSRA(playerOut_.get());
+    listeners_ = std::make_unique<ConnListeners>(*poster_, *conn_);
   }
 
   createViews();
 
-  layouts_->RegisterWindows(
-      this, [this](TViewSlot s) { return qobject_cast<ui::TSMDIForm*>(views_[static_cast<size_t>(s)].data()); });
-  actionsHost_ = std::make_unique<TMainActionsHost>(TMainActionsHost::Parts{
-      this, this, mainScrollBox_, pcMain_, &imageLists_->ilGlyphs,
-      [this] {
-        std::vector<TOutputDevice> out;
-        for (int i = 0; player_ && i < player_->DeviceCount(); ++i) {
-          const TDSDevice* d = player_->GetDevice(i);
-          const audio::AudioCaps caps = d->DevCaps();
-          out.push_back({d->Name(), caps.minSecondaryRate, caps.maxSecondaryRate});
-        }
-        return out;
-      },
-      [this] { OnOtherInstance(); }});
+  layouts_->RegisterWindows(this,
+                            [this](TViewSlot s) { return qobject_cast<ui::TSMDIForm*>(viewSet_.View(s)); });
+  actionsHost_ = std::make_unique<TMainActionsHost>(
+      TMainActionsHost::Parts{this, this, mainScrollBox_, pcMain_, &imageLists_->ilGlyphs,
+                              [this] {
+                                std::vector<TOutputDevice> out;
+                                for (int i = 0; player_ && i < player_->DeviceCount(); ++i) {
+                                  const TDSDevice* d = player_->GetDevice(i);
+                                  const audio::AudioCaps caps = d->DevCaps();
+                                  out.push_back({d->Name(), caps.minSecondaryRate, caps.maxSecondaryRate});
+                                }
+                                return out;
+                              },
+                              [this] { OnOtherInstance(); }});
   actions_ = new TActionsForm(centralWidget(), *actionsHost_, *layouts_->Manager(), &imageLists_->ilGlyphs);
   if (auto* col = qobject_cast<QVBoxLayout*>(centralWidget()->layout())) col->insertWidget(0, actions_);
 
-  // The main tab shows what the graphs tab's signal store pushes.
-  auto* graphs = qobject_cast<views::TtbGraphs*>(views_[static_cast<size_t>(tbGraphs)].data());
-  auto* mainTab = qobject_cast<views::TtbMain*>(views_[static_cast<size_t>(tbMain)].data());
-  if (graphs && mainTab) graphs->Store().AddPushTarget(mainTab);
-  if (auto* c = qobject_cast<views::TtbControl*>(views_[static_cast<size_t>(tbControl)].data())) {
+  if (auto* c = qobject_cast<views::TtbControl*>(viewSet_.View(tbControl))) {
     c->SetAudio(player_.get());
-    c->SetButtonImages(&imageLists_->ilGlyphs);
     c->SetSettingsAction(actions_->_ac_Settings);
   }
 
@@ -429,6 +446,8 @@ void TMainForm::Init() {
 }
 
 void TMainForm::createViews() {
+  viewSet_.Parts() =
+      TViewParts{this, listeners_.get(), db_.get(), imageLists_, &core_->SignalStore(), models_.get()};
   step(" [Compact Components]");
   for (const TMiniCreation& m : kMiniCreationOrder) {
     const auto& f = opt_.views[static_cast<size_t>(m.slot)];
@@ -436,13 +455,7 @@ void TMainForm::createViews() {
     trace("create " + std::string(ViewSlotName(m.slot)));
     if (!w) continue;
     w->setWindowTitle(QString::fromUtf8(m.caption.data(), static_cast<int>(m.caption.size())));
-    views_[static_cast<size_t>(m.slot)] = w;
-    if (auto* fr = frame(m.slot)) fr->SetMainForm(this);
-    if (m.sampleListener && conn_) {
-      const ListenerHandle h = poster_->Register(w);
-      viewHandles_[static_cast<size_t>(m.slot)] = h;
-      conn_->AddWindowListener(h, MessageSet({TMessageType::mtCustom}), {}, {1});
-    }
+    viewSet_.Adopt(m.slot, w);
     w->show();
   }
   for (const TTabCreation& t : kTabCreationOrder) {
@@ -455,26 +468,11 @@ void TMainForm::createViews() {
     QWidget* w = f && parent ? f(parent, *this) : nullptr;
     trace("create " + std::string(ViewSlotName(t.slot)));
     if (!w) continue;
-    views_[static_cast<size_t>(t.slot)] = w;
-    if (auto* fr = frame(t.slot)) fr->SetMainForm(this);
+    viewSet_.Adopt(t.slot, w);
     if (parent->layout()) parent->layout()->addWidget(w);
     w->show();
-    if (!conn_) continue;
-    if (t.customSubId != 0) {
-      const ListenerHandle h = poster_->Register(w);
-      viewHandles_[static_cast<size_t>(t.slot)] = h;
-      conn_->AddWindowListener(h, MessageSet({TMessageType::mtCustom}), {}, {t.customSubId});
-      // The graphs tab asks for the statistics of the buffers it shows.
-      if (auto* graphs = qobject_cast<views::TtbGraphs*>(w)) {
-        graphs->SetListenerHandle(h);
-        conn_->ReqDSPSTATBuffers(h, views::TtbGraphs::StatBuffers());
-      }
-    } else if (t.slot == tbDeviceInfo) {
-      const ListenerHandle h = poster_->Register(w);
-      viewHandles_[static_cast<size_t>(t.slot)] = h;
-      conn_->AddWindowListener(h, MessageSet({TMessageType::mtStatus, TMessageType::mtPacket}), {5}, {});
-    }
   }
+  viewSet_.AddPushTargets();
 }
 
 void TMainForm::incompatibleDatabase() {
@@ -572,25 +570,6 @@ void TMainForm::PostInit() {
 
 // --- CleanUp ----------------------------------------------------------------------------------
 
-void TMainForm::freeView(TViewSlot slot) {
-  QPointer<QWidget>& v = views_[static_cast<size_t>(slot)];
-  const ListenerHandle h = viewHandles_[static_cast<size_t>(slot)];
-  // No more messages for it, and its DSP requests are gone before it is.
-  if (h && conn_) {
-    conn_->AddWindowListener(h, 0, {}, {});
-    conn_->ReqDSPBuffers(h, {});
-    conn_->ReqDSPSTATBuffers(h, {});
-  }
-  if (h && poster_) poster_->Unregister(h);
-  viewHandles_[static_cast<size_t>(slot)] = 0;
-  trace("free " + std::string(ViewSlotName(slot)));
-  if (!v) return;
-  if (auto* fr = frame(slot))
-    ui::shutdown(fr);
-  else
-    delete v.data();
-}
-
 void TMainForm::CleanUp() {
   cleaningUp_ = true;
   trace("CleanUp");
@@ -638,13 +617,14 @@ void TMainForm::CleanUp() {
 
     if (opt_.splash) opt_.splash->SetText("Unload Layout");
     trace("Unload Layout");
-    for (TViewSlot s : kTabShutdownOrder) freeView(s);
+    for (TViewSlot s : kTabShutdownOrder) {
+      trace("free " + std::string(ViewSlotName(s)));
+      viewSet_.Free(s);
+    }
 
     if (opt_.splash) opt_.splash->SetText("Close Data Modules");
     trace("Close Data Modules");
-    fftWindows_.clear();
     core_->SetFFTP(nullptr);
-    fftp_.reset();
     gpsc_.reset();
     core_->SetRDSC(nullptr);
     rdsc_.reset();
@@ -677,12 +657,18 @@ void TMainForm::CleanUp() {
       std::cerr << s << '\n';
       if (core_) core_->RegisterChange(kChangeText, s);
     };
+    // The maintenance may restore the database in place: no view holds it then.
+    viewSet_.ReleaseDatabase();
     RunShutdownMaintenance(*db_, core_->_AppConfig, cleanDue, t, ms);
     antennas_.reset();
     core_->_AppConfig.AntennaManager = nullptr;
   }
   // The rest of the views go with the window, but never past the core.
-  for (TViewSlot s : kAlertBroadcastOrder) freeView(s);
+  for (TViewSlot s : kAlertBroadcastOrder) {
+    trace("free " + std::string(ViewSlotName(s)));
+    viewSet_.Free(s);
+  }
+  viewSet_.ReleaseDatabase();
   if (poster_ && selfHandle_) poster_->Unregister(selfHandle_);
   if (conn_) conn_->Shutdown();
   print_.reset();
@@ -695,6 +681,7 @@ void TMainForm::CleanUp() {
   player_.reset();
   backend_.reset();
   store_.reset();
+  models_.reset();
   trace("Close Database");
   db_.reset();
   if (opt_.splash) opt_.splash->HideSplash(0);
@@ -745,7 +732,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
 
 void TMainForm::wheelEvent(QWheelEvent* e) {
   // The log view scrolls its grids wherever the pointer is in the window.
-  if (auto* t = dynamic_cast<ui::IWheelTarget*>(views_[static_cast<size_t>(tbLogView)].data()))
+  if (auto* t = viewSet_.RoleOf<ui::IWheelTarget>(tbLogView))
     if (t->MainWheel(e->angleDelta().y(), e->modifiers(), e->globalPosition().toPoint())) {
       e->accept();
       return;
@@ -821,13 +808,14 @@ void TMainForm::SessionTick() {
 }
 
 TCustomSignal* TMainForm::FindSig(int32_t vvbId) {
-  auto* store = dynamic_cast<ui::ISignalStore*>(views_[static_cast<size_t>(tbGraphs)].data());
-  return store ? store->FindSig(vvbId) : nullptr;
+  return core_ ? core_->SignalStore().FindSig(vvbId) : nullptr;
 }
 
-TAvgPeak* TMainForm::FindAP(int32_t vvbId) {
-  auto* store = dynamic_cast<ui::ISignalStore*>(views_[static_cast<size_t>(tbGraphs)].data());
-  return store ? store->FindAP(vvbId) : nullptr;
+TAvgPeak* TMainForm::FindAP(int32_t vvbId) { return core_ ? core_->SignalStore().FindAP(vvbId) : nullptr; }
+
+const std::vector<std::unique_ptr<TCustomWindowing>>& TMainForm::GetFFTWindows() {
+  static const std::vector<std::unique_ptr<TCustomWindowing>> kNone;
+  return models_ ? models_->FFTWindows() : kNone;
 }
 
 void TMainForm::pcMainChange() { mainScrollBox_->setVisible(pcMain_->currentIndex() == 0); }
@@ -841,17 +829,16 @@ void TMainForm::EnableApp(bool enable, char mode) { core_->EnableApp(enable, mod
 
 void TMainForm::ActivateTab(QObject* smdiForm) {
   for (const TActivateTab& row : kActivateTabTable) {
-    QWidget* v = views_[static_cast<size_t>(row.mini)];
+    QWidget* v = viewSet_.View(row.mini);
     if (!v || v != smdiForm) continue;
     if (auto* page =
             findChild<QWidget*>(QString::fromUtf8(row.page.data(), static_cast<int>(row.page.size()))))
       pcMain_->setCurrentWidget(page);
     if (!row.subPage.empty())
-      if (auto* mpx = dynamic_cast<ui::ISubPageHost*>(views_[static_cast<size_t>(tbMPX)].data()))
+      if (auto* mpx = viewSet_.RoleOf<ui::ISubPageHost>(tbMPX))
         mpx->ShowSubPage(QString::fromUtf8(row.subPage.data(), static_cast<int>(row.subPage.size())));
     if (row.scopeSource >= 0)
-      if (auto* scope = dynamic_cast<ui::IScopeSource*>(views_[static_cast<size_t>(tbScope)].data()))
-        scope->SetScopeSource(row.scopeSource);
+      if (auto* scope = viewSet_.RoleOf<ui::IScopeSource>(tbScope)) scope->SetScopeSource(row.scopeSource);
   }
   pcMainChange();
 }
@@ -1009,112 +996,6 @@ void TMainForm::ProcessMessages() { QApplication::processEvents(); }
 bool TMainForm::AskYesNo(const std::string& caption, const std::string& text) {
   return QMessageBox::question(this, QString::fromStdString(caption), QString::fromStdString(text)) ==
          QMessageBox::Yes;
-}
-
-void TMainForm::SetTunerQuality(int32_t value) {
-  if (auto* s = strip()) s->SetQuality(value);
-}
-
-int32_t TMainForm::GetTunerStereo() {
-  auto* s = strip();
-  return s ? s->GetStereo() : tunerStereo_;
-}
-
-void TMainForm::SetTunerStereo(int32_t value) {
-  tunerStereo_ = value;
-  if (auto* s = strip()) s->SetStereo(value);
-}
-
-// --- IShellViews --------------------------------------------------------------------------------
-
-ui::TZK2SubFormBase* TMainForm::frame(TViewSlot slot) const {
-  return dynamic_cast<ui::TZK2SubFormBase*>(views_[static_cast<size_t>(slot)].data());
-}
-
-void TMainForm::AlertForm(TViewSlot slot, TAlertFlagSet flags, int32_t& resE, bool passive) {
-  if (auto* f = frame(slot)) f->AlertForm(flags, resE, passive);
-}
-
-void TMainForm::CheckBSCommand(TViewSlot slot, const TBandScanInnerCommand& cmd) {
-  if (auto* f = frame(slot)) f->CheckBSCommand(cmd);
-}
-
-void TMainForm::CheckFFTCommand(TViewSlot slot, const TFFTInnerCommand& cmd) {
-  if (auto* f = frame(slot)) f->CheckFFTCommand(cmd);
-}
-
-void TMainForm::OnACRD(TViewSlot slot, const db::TACRDLOGRecord& row) {
-  if (auto* s = dynamic_cast<ui::IWatermarkSink*>(views_[static_cast<size_t>(slot)].data())) s->OnACRD(row);
-}
-
-void TMainForm::DoRSQ(TViewSlot slot, const TZK2_RSQ& rsq, double ts) {
-  if (auto* s = dynamic_cast<ui::IRSQSink*>(views_[static_cast<size_t>(slot)].data())) s->DoRSQ(rsq, ts);
-}
-
-void TMainForm::AddRDSData(TViewSlot slot, rds::TRDSDataCollector& c) {
-  if (auto* s = dynamic_cast<ui::IRDSSink*>(views_[static_cast<size_t>(slot)].data())) s->AddRDSData(c);
-}
-
-void TMainForm::AddGPSData(TViewSlot slot, TGPSDataCollector& c) {
-  if (auto* s = dynamic_cast<ui::IGPSSink*>(views_[static_cast<size_t>(slot)].data())) s->AddGPSData(c);
-}
-
-ui::ITunerStrip* TMainForm::strip() const { return role<ui::ITunerStrip>(tbControl); }
-
-void TMainForm::AddReplayGPS(TViewSlot slot, const replay::TRSGPS& fix) {
-  if (auto* s = role<ui::IReplayGPSSink>(slot)) s->AddReplayGPS(fix);
-}
-
-void TMainForm::SetBandScanLatLon(const TGPSCoord& lat, const TGPSCoord& lon) {
-  if (auto* s = role<ui::IPositionSink>(tbBandScan)) {
-    s->SetLat(lat);
-    s->SetLon(lon);
-  }
-}
-
-void TMainForm::ClearRDSMini() {
-  if (auto* m = role<ui::TZK2SubSMDIForm>(smRDS)) m->Clear();
-}
-
-void TMainForm::RestartSession() {
-  if (TAvgPeak* ap = FindAP(kSessionSignalId)) ap->FirstEntry = 0;
-}
-
-double TMainForm::SignalAverage(int32_t sigId) {
-  const TAvgPeak* ap = FindAP(sigId);
-  return ap ? ap->Average() : std::numeric_limits<double>::quiet_NaN();
-}
-
-void TMainForm::BlinkRecordButton() {
-  if (auto* s = strip()) s->BlinkRecordButton();
-}
-
-void TMainForm::SetReplayReader(replay::TReplayStreamReader* reader) {
-  if (auto* s = strip()) s->SetReplayReader(reader);
-}
-
-void TMainForm::SetReplayTrackBar(uint32_t index) {
-  if (auto* s = strip()) s->SetReplayTrackBar(index);
-}
-
-void TMainForm::SetReplayPositionLabel(const std::string& text) {
-  if (auto* s = strip()) s->SetReplayPositionLabel(QString::fromStdString(text));
-}
-
-void TMainForm::StopPlay() {
-  if (auto* s = strip()) s->StopPlay();
-}
-
-void TMainForm::PausePlay() {
-  if (auto* s = strip()) s->PausePlay();
-}
-
-void TMainForm::DoStopReplay() {
-  if (auto* s = strip()) s->DoStopReplay();
-}
-
-ListenerHandle TMainForm::ListenerOf(TViewSlot slot) {
-  return views_[static_cast<size_t>(slot)] ? viewHandles_[static_cast<size_t>(slot)] : 0;
 }
 
 }  // namespace zk::app

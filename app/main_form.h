@@ -21,21 +21,24 @@
 #include <vector>
 
 #include "app/access_code.h"
+#include "app/actions_form.h"
 #include "app/alert_panel.h"
 #include "app/core/main_form_core.h"
 #include "app/core/shell_ports.h"
+#include "app/core/view_models.h"
 #include "app/core/view_slots.h"
 #include "app/debug_rows.h"
-#include "app/power_events.h"
-#include "app/print_service.h"
 #include "app/layout_shell.h"
 #include "app/main_actions_host.h"
-#include "app/actions_form.h"
+#include "app/power_events.h"
+#include "app/print_service.h"
 #include "app/timered_form.h"
+#include "app/view_factory.h"
+#include "app/view_set.h"
+#include "core/gui_invoker.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/antenna.h"
 #include "data/settings/presets.h"
-#include "core/gui_invoker.h"
 #include "ui/frames/base_form.h"
 #include "ui/frames/main_form_intf.h"
 #include "ui/frames/view_roles.h"
@@ -71,9 +74,6 @@ class TSplash;
 class TShellLinkFTDI;
 class TShellAudioPlayer;
 
-// Makes the view of one slot on parent; null leaves the slot empty.
-using TViewFactory = std::function<QWidget*(QWidget* parent, ui::ICustomZK2MainForm& mainForm)>;
-
 struct TMainFormOptions {
   // The folder of the database (conf/) and its backups (backup/).
   std::filesystem::path dataFolder;
@@ -81,7 +81,7 @@ struct TMainFormOptions {
   std::shared_ptr<db::ICustomDataBaseModule> dbModule;
   TSplash* splash = nullptr;
   // The views by slot; an empty factory gives an empty page (or no mini window).
-  std::array<TViewFactory, kViewSlotCount> views{};
+  TViewFactories views{};
   // Whether to open the receiver (the real one, else the simulated one).
   bool connectDevice = true;
   // Each creation and shutdown step by name, as it runs (tests).
@@ -115,10 +115,7 @@ class TMainStatusBar : public QStatusBar {
   std::vector<QString> texts_;
 };
 
-class TMainForm : public ui::TBaseForm<QMainWindow>,
-                  public ui::ICustomZK2MainForm,
-                  public IShellUi,
-                  public IShellViews {
+class TMainForm : public ui::TBaseForm<QMainWindow>, public ui::ICustomZK2MainForm, public IShellUi {
  public:
   explicit TMainForm(TMainFormOptions options);
   ~TMainForm() override;
@@ -131,7 +128,9 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   bool Compatible() const { return compatible_; }
   TMainStatusBar* StatusBar() const { return statusBar_; }
   QTabWidget* Pages() const { return pcMain_; }
-  QWidget* ViewOf(TViewSlot slot) const { return views_[static_cast<size_t>(slot)]; }
+  QWidget* ViewOf(TViewSlot slot) const { return viewSet_.View(slot); }
+  // The shell core's view of the views (its fan-outs reach them by role here).
+  TViewSet& Views() { return viewSet_; }
   TTimeredForm* MessageForm() const { return tmrForm_; }
   db::ICustomDataBaseModule* Database() const;
   TFTDIConnA* Connection() const { return conn_.get(); }
@@ -167,14 +166,14 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   bool GetAppReady() override { return core_->GetAppReady(); }
   bool GetDataSettled() override { return core_->GetDataSettled(); }
   TPrintPreviewForm1* GetPPF() override { return print_ ? print_->GetPPF() : nullptr; }
-  TsigBandScan* GetSigBandScan() override { return nullptr; }
+  TsigBandScan* GetSigBandScan() override { return models_ ? &models_->SigBandScan() : nullptr; }
   TConfigData* GetAppConfig() override { return core_->GetAppConfig(); }
   TVisualConfigData* GetAppVisConfig() override { return core_->GetAppVisConfig(); }
   TDeviceCalibration* GetDevCalibration() override { return core_->GetDevCalibration(); }
   TZK2_ANS_INFO* GetDeviceInfo() override { return core_->GetDeviceInfo(); }
-  const std::vector<std::unique_ptr<TCustomWindowing>>& GetFFTWindows() override { return fftWindows_; }
-  TsigFFT* GetSigFFT() override { return nullptr; }
-  TFFTProcessor* GetFFTP() override { return core_->GetFFTP(); }
+  const std::vector<std::unique_ptr<TCustomWindowing>>& GetFFTWindows() override;
+  TsigFFT* GetSigFFT() override { return models_ ? &models_->SigFFT() : nullptr; }
+  TFFTProcessor* GetFFTP() override { return models_ ? &models_->FFTP() : nullptr; }
   TRDSDataCollector* GetRDSC() override { return core_->GetRDSC(); }
   TGPSDataCollector* GetGPSC() override { return gpsc_.get(); }
   int32_t GetVectoredLogoIdx() override { return core_->GetVectoredLogoIdx(); }
@@ -233,9 +232,6 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void SetStatusPanelText(int panel, const std::string& text) override;
   void RepaintStatusBar() override;
   void SetMinimizeToTray(bool on) override;
-  void SetTunerQuality(int32_t value) override;
-  int32_t GetTunerStereo() override;
-  void SetTunerStereo(int32_t value) override;
   void SetAlertPanel(const std::string& caption, bool enabled) override;
   void ShowPage(const std::string& page) override;
   int32_t ActivePage() override { return pcMain_->currentIndex(); }
@@ -246,32 +242,6 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void SetDebugLine(const std::string& key, const std::string& text) override;
   std::string AskSaveFile(const std::string& filter, const std::string& proposedName) override;
   void ProcessMessages() override;
-
-  // --- IShellViews ----------------------------------------------------------
-  void AlertForm(TViewSlot slot, TAlertFlagSet flags, int32_t& resE, bool passive) override;
-  void CheckBSCommand(TViewSlot slot, const TBandScanInnerCommand& cmd) override;
-  void CheckFFTCommand(TViewSlot slot, const TFFTInnerCommand& cmd) override;
-  void OnACRD(TViewSlot slot, const db::TACRDLOGRecord& row) override;
-  void DoRSQ(TViewSlot slot, const TZK2_RSQ& rsq, double ts) override;
-  void AddRDSData(TViewSlot slot, rds::TRDSDataCollector& collector) override;
-  void AddGPSData(TViewSlot slot, TGPSDataCollector& collector) override;
-  ListenerHandle ListenerOf(TViewSlot slot) override;
-  void ClearSigBandScan() override {}
-  void SetSigBandScanHBounds(double, double) override {}
-  void ClearSigFFT() override {}
-  void SetSigFFTAveraging(int32_t) override {}
-  void AddReplayGPS(TViewSlot slot, const replay::TRSGPS& fix) override;
-  void SetBandScanLatLon(const TGPSCoord& lat, const TGPSCoord& lon) override;
-  void ClearRDSMini() override;
-  void RestartSession() override;
-  double SignalAverage(int32_t sigId) override;
-  void BlinkRecordButton() override;
-  void SetReplayReader(replay::TReplayStreamReader* reader) override;
-  void SetReplayTrackBar(uint32_t index) override;
-  void SetReplayPositionLabel(const std::string& text) override;
-  void StopPlay() override;
-  void PausePlay() override;
-  void DoStopReplay() override;
 
  protected:
   bool event(QEvent* e) override;
@@ -287,14 +257,9 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   void buildWidgets();
   void pcMainChange();
   void incompatibleDatabase();
-  ui::TZK2SubFormBase* frame(TViewSlot slot) const;
-  template <typename Role>
-  Role* role(TViewSlot slot) const {
-    return dynamic_cast<Role*>(views_[static_cast<size_t>(slot)].data());
-  }
-  ui::ITunerStrip* strip() const;
+  ui::TZK2SubFormBase* frame(TViewSlot slot) const { return viewSet_.Frame(slot); }
+  ui::ITunerStrip* strip() const { return viewSet_.Strip(); }
   void createViews();
-  void freeView(TViewSlot slot);
   void onConnEvent(QEvent* e);
   DateTime now() const;
   void errorBox(const QString& caption, const QString& text);
@@ -332,7 +297,6 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   TPowerEvents* power_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   bool minimizeToTray_ = false;
-  int32_t tunerStereo_ = 0;
 
   // the program's objects
   std::unique_ptr<db::TDBM> db_;
@@ -342,8 +306,7 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   TVisualValueList visualValues_, miscVisualValues_;
   std::unique_ptr<rds::TRDSDataCollector> rdsc_;
   std::unique_ptr<TGPSDataCollector> gpsc_;
-  std::unique_ptr<TFFTProcessor> fftp_;
-  std::vector<std::unique_ptr<TCustomWindowing>> fftWindows_;
+  std::unique_ptr<TViewModels> models_;
   std::unique_ptr<sim::Backend> backend_;
   std::unique_ptr<TDSRawAudioB> player_;
   std::unique_ptr<TDSRawAudioBOutput> playerOut_;
@@ -352,9 +315,10 @@ class TMainForm : public ui::TBaseForm<QMainWindow>,
   std::unique_ptr<TShellLinkFTDI> linkPort_;
   std::unique_ptr<TShellAudioPlayer> audioPort_;
   ListenerHandle selfHandle_ = 0;
-  std::array<ListenerHandle, kViewSlotCount> viewHandles_{};
+  class ConnListeners;
+  std::unique_ptr<ConnListeners> listeners_;
+  TViewSet viewSet_;
   std::unique_ptr<TMainFormCore> core_;
-  std::array<QPointer<QWidget>, kViewSlotCount> views_{};
   std::vector<QImage> logos_;  // 0-5 pictures; 6 is drawn
 };
 

@@ -3,6 +3,8 @@
 // been filled, while the receiver is connected.
 #include <string>
 
+#include "app/core/main_form_core.h"
+
 namespace zk {
 class TAvgPeak;
 }
@@ -13,8 +15,5 @@ namespace zk::app {
 // an averager, before its first entry, or without a connection. Whole days
 // wrap, as a time of day does.
 std::string SessionClockText(const TAvgPeak* mpxPower, bool connected);
-
-// The meter id of the MPX power averager.
-inline constexpr int kSessionSignalId = 105;
 
 }  // namespace zk::app

@@ -1,30 +1,17 @@
 #include "app/tab_views.h"
 
-#include "data/gps/gps_collector.h"
-#include "data/rds/rds_collector.h"
-#include "ui/frames/form_life.h"
+#include "views/tabs/control/tab_control.h"
+#include "views/tabs/gps/tab_gps.h"
+#include "views/tabs/graphs/tab_graphs.h"
+#include "views/tabs/main/tab_main.h"
 
 namespace zk::app {
 
-void TGraphsTab::AddRDSData(rds::TRDSDataCollector& c) { TtbGraphs::AddRDSData(c); }
-void TMainTab::AddRDSData(rds::TRDSDataCollector& c) { TtbMain::AddRDSData(c); }
-void TTunerStrip::AddRDSData(rds::TRDSDataCollector& c) { TtbControl::AddRDSData(c); }
-void TGPSTab::AddGPSData(TGPSDataCollector& c) { TtbGPS::AddGPSData(c); }
-
-namespace {
-template <typename T>
-TViewFactory FactoryOf() {
-  return [](QWidget* parent, ui::ICustomZK2MainForm& mainForm) -> QWidget* {
-    return ui::makeForm<T>(parent, &mainForm);
-  };
-}
-}  // namespace
-
-void AddTabViews(std::array<TViewFactory, kViewSlotCount>& views) {
-  views[static_cast<size_t>(tbControl)] = FactoryOf<TTunerStrip>();
-  views[static_cast<size_t>(tbGraphs)] = FactoryOf<TGraphsTab>();
-  views[static_cast<size_t>(tbMain)] = FactoryOf<TMainTab>();
-  views[static_cast<size_t>(tbGPS)] = FactoryOf<TGPSTab>();
+void AddTabViews(TViewFactories& views) {
+  views[static_cast<size_t>(tbControl)] = FactoryOf<views::TtbControl>();
+  views[static_cast<size_t>(tbGraphs)] = FactoryOf<views::TtbGraphs>();
+  views[static_cast<size_t>(tbMain)] = FactoryOf<views::TtbMain>();
+  views[static_cast<size_t>(tbGPS)] = FactoryOf<views::TtbGPS>();
 }
 
 }  // namespace zk::app

@@ -26,7 +26,7 @@ class NullViews final : public app::IShellViews {
   void CheckBSCommand(app::TViewSlot, const TBandScanInnerCommand&) override {}
   void CheckFFTCommand(app::TViewSlot, const TFFTInnerCommand&) override {}
   void OnACRD(app::TViewSlot, const db::TACRDLOGRecord&) override {}
-  void DoRSQ(app::TViewSlot, const TZK2_RSQ& r, double) override { benchmark::DoNotOptimize(r.RSQ.FREQ); }
+  void Do_RSQ(app::TViewSlot, const TZK2_RSQ& r, double) override { benchmark::DoNotOptimize(r.RSQ.FREQ); }
   void AddRDSData(app::TViewSlot, rds::TRDSDataCollector& c) override {
     benchmark::DoNotOptimize(c.GetChangeCount());
   }
@@ -36,7 +36,9 @@ class NullViews final : public app::IShellViews {
   void SetSigBandScanHBounds(double, double) override {}
   void ClearSigFFT() override {}
   void SetSigFFTAveraging(int32_t) override {}
-  double SignalAverage(int32_t) override { return 45.0; }
+  void SetTunerQuality(int32_t) override {}
+  int32_t GetTunerStereo() override { return 0; }
+  void SetTunerStereo(int32_t) override {}
 };
 
 std::vector<uint8_t> Frame(int type, const std::vector<uint8_t>& payload) {
@@ -55,9 +57,6 @@ struct BenchUi final : app::IShellUi {
   void SetStatusPanelText(int, const std::string&) override {}
   void RepaintStatusBar() override {}
   void SetMinimizeToTray(bool) override {}
-  void SetTunerQuality(int32_t) override {}
-  int32_t GetTunerStereo() override { return 0; }
-  void SetTunerStereo(int32_t) override {}
   void SetAlertPanel(const std::string&, bool) override {}
   void ShowPage(const std::string&) override {}
   int32_t ActivePage() override { return 0; }

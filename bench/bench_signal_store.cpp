@@ -9,14 +9,14 @@
 #include "core/clock.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
+#include "data/signal/signal_store.h"
 #include "link/zk2_records.h"
-#include "views/tabs/graphs/signal_store.h"
 
 namespace {
 
 using namespace zk;
 
-struct Host final : views::IStoreHost {
+struct Host final : IStoreHost {
   TConfigData cfg = kDefaultConfigData;
   TVisualValueList defs = CopyDefaultVisualValues();
   TDeviceCalibration cal{};
@@ -45,7 +45,7 @@ struct Host final : views::IStoreHost {
 };
 
 // Counts what the views would be told, so that the pushes cost something real.
-struct Counter final : views::ISignalPushTarget {
+struct Counter final : ISignalPushTarget {
   long n = 0;
   void UpdateSignals(bool) override { ++n; }
   void UpdateMPXPowerSignal(bool) override { ++n; }
@@ -54,7 +54,7 @@ struct Counter final : views::ISignalPushTarget {
 void BM_SignalStoreHour(benchmark::State& state) {
   ManualClock clock(0);
   Host host;
-  views::TSignalStore store(host, clock);
+  TSignalStore store(host, clock);
   store.ApplyDefinitions(host.defs);
   Counter push;
   store.AddPushTarget(&push);
@@ -79,7 +79,7 @@ void BM_SignalStoreHour(benchmark::State& state) {
       h.FPeakMin = -25;
       h.FPeakMax = -20;
       h.MPXPowerReady = msg > 6000;
-      h.MPXPowerSum = views::kMPXPowerRef * (1.0 + 0.1 * std::sin(x));
+      h.MPXPowerSum = kMPXPowerRef * (1.0 + 0.1 * std::sin(x));
       store.AddDSPStatData(h);
     }
     if (msg % 10 == 0) {

@@ -54,6 +54,13 @@ inline constexpr TAlertFlagSet kHeldAlertFlags{afgGlobalDisable, afgModeA,      
 
 constexpr bool IsHeldAlertFlag(TAlertFlag f) { return kHeldAlertFlags.contains(f); }
 
+// After any of these, what was measured so far belongs to another station,
+// input or recording: the signal store and the views that accumulate
+// readings start afresh.
+inline constexpr TAlertFlagSet kMeasurementResetFlags{afgFreqChange, afgInputChange, afgBandScan,
+                                                      afgBandAnalyze, afgReplayStart};
+static_assert(kMeasurementResetFlags.bits() == 0x200258);
+
 // What a broadcast asks of a view's controls: 1 enable all, 0 disable all,
 // -1 leave them. Each flag of the list below that is present decides in
 // turn, so the last one present wins: a running scan disables the controls

@@ -13,8 +13,8 @@ TConnAMessageBuffer::~TConnAMessageBuffer() { PurgeMessages(); }
 
 void TConnAMessageBuffer::SetPoster(IMessagePoster* poster) { poster_.store(poster); }
 
-void TConnAMessageBuffer::AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages, std::vector<int32_t> packets,
-                                            std::vector<int32_t> cids) {
+void TConnAMessageBuffer::AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages,
+                                            std::vector<int32_t> packets, std::vector<int32_t> cids) {
   std::lock_guard lk(listenersMutex_);
   auto it = std::find_if(listeners_.begin(), listeners_.end(),
                          [&](const TMessageListener& l) { return l.ListenerContext == wnd; });
@@ -61,7 +61,8 @@ TConnAMessage* TConnAMessageBuffer::FindFreeMessage(bool create, size_t size) {
   if (candidate) {
     for (auto it = pool_.begin(); it != pool_.end();) {
       TConnAMessage* r = it->get();
-      if (r != candidate && r->Pending.load(std::memory_order_acquire) == 0 && now - r->usedMs_.load() > kMessageIdleMs) {
+      if (r != candidate && r->Pending.load(std::memory_order_acquire) == 0 &&
+          now - r->usedMs_.load() > kMessageIdleMs) {
         sum -= static_cast<int64_t>(r->BufferSize());
         --freeCount;
         it = pool_.erase(it);
@@ -104,7 +105,7 @@ void TConnAMessageBuffer::Fill(TConnAMessage& rec, TMessageType type, int32_t su
   rec.SubID = subId;
   rec.MsgID = msgId_.fetch_add(1);
   rec.SentID = 0;
-  rec.TimeStamp = NowLocal();
+  rec.TimeStamp = now_ ? now_() : NowLocal();
   rec.Ticks = static_cast<double>(clock_.nowUs()) / 1e6;
   rec.usedMs_.store(clock_.nowMs());
 }
@@ -164,7 +165,7 @@ void TConnAMessageBuffer::PostToListeners(TConnAMessage& rec) {
       ++it;
     }
   }
-  rec.TimeStamp = NowLocal();
+  rec.TimeStamp = now_ ? now_() : NowLocal();
   rec.usedMs_.store(clock_.nowMs());
   if (receivers.empty()) {
     rec.Pending.store(0, std::memory_order_release);  // free again at once
@@ -229,8 +230,8 @@ size_t TConnAMessageBuffer::RecordCount() const {
 
 size_t TConnAMessageBuffer::PendingCount() const {
   std::lock_guard lk(bufMutex_);
-  return static_cast<size_t>(std::count_if(pool_.begin(), pool_.end(),
-                                           [](const auto& r) { return r->Pending.load() != 0; }));
+  return static_cast<size_t>(
+      std::count_if(pool_.begin(), pool_.end(), [](const auto& r) { return r->Pending.load() != 0; }));
 }
 
 void TConnAMessageBuffer::PurgeMessages() {

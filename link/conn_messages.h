@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -53,9 +54,9 @@ class TConnAMessage final : public IPostedItem {
   TMessageType MsgType = TMessageType::mtDebugMessage;
   int32_t SubID = 0;
   uint32_t MsgID = 0;
-  uint32_t SentID = 0;    // 0: not posted to any window yet
-  double TimeStamp = 0;   // date-time, set when filled, renewed when posted
-  double Ticks = 0;       // monotonic seconds when filled
+  uint32_t SentID = 0;              // 0: not posted to any window yet
+  double TimeStamp = 0;             // date-time, set when filled, renewed when posted
+  double Ticks = 0;                 // monotonic seconds when filled
   std::atomic<int32_t> Pending{0};  // receivers yet to release; 0 = free
   void* CustomData = nullptr;
 
@@ -83,14 +84,14 @@ class TConnAMessage final : public IPostedItem {
 #pragma pack(push, 1)
 // Link statistics, copied as raw bytes into every mtInfo message.
 struct TCCAInfo {
-  int32_t msgcnt;              // records in the pool
-  int32_t msgmem;              // total buffer bytes of all records
-  int32_t mfree;               // free records
-  int32_t mdiscarded;          // messages dropped since the last Connect
-  double mfirstdiscard;        // date-time the current run of drops began; 0 when none
-  double mdiscarderrorsent;    // date-time the memory message went out; 0 until then
-  int32_t NumPackets;          // packets framed since the last stConnected
-  uint64_t CustomInfo;         // address of the owner's own statistics record, or 0
+  int32_t msgcnt;            // records in the pool
+  int32_t msgmem;            // total buffer bytes of all records
+  int32_t mfree;             // free records
+  int32_t mdiscarded;        // messages dropped since the last Connect
+  double mfirstdiscard;      // date-time the current run of drops began; 0 when none
+  double mdiscarderrorsent;  // date-time the memory message went out; 0 until then
+  int32_t NumPackets;        // packets framed since the last stConnected
+  uint64_t CustomInfo;       // address of the owner's own statistics record, or 0
 };
 #pragma pack(pop)
 static_assert(sizeof(TCCAInfo) == 44);
@@ -120,6 +121,9 @@ class TConnAMessageBuffer {
   void SetCustomData(void* p) { customData_.store(p); }
   // Called while posting stops being worth retrying (the connection is shutting down).
   void SetTerminating(bool t) { terminating_.store(t); }
+  // The date-time every record is stamped with (local time when empty); set
+  // before anything is posted.
+  void SetDateTimeSource(std::function<double()> source) { now_ = std::move(source); }
 
   // Registers or updates a listener; an empty set removes it.
   void AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages, std::vector<int32_t> packets,
@@ -159,6 +163,7 @@ class TConnAMessageBuffer {
 
   Clock& clock_;
   const void* sender_;
+  std::function<double()> now_;
   std::atomic<IMessagePoster*> poster_{nullptr};
   std::atomic<int64_t> memoryLimit_{kMessageMemoryLimit};
   std::atomic<void*> customData_{nullptr};

@@ -148,6 +148,8 @@ class TFTDIConnA : public TconnAFTDI {
   // The engine; only while no packet can be processed (before Start, after
   // Shutdown) or under the listener lock.
   TAudioDecoder& DSPE() { return *dspe_; }
+  // The date-time of the engine's buffers (called once per sample packet);
+  // set before Start. The posted messages take theirs from Messages().
   void SetDateTimeSource(DateTimeSource source) { now_ = std::move(source); }
 
   // --- overrides -------------------------------------------------------------------
@@ -168,11 +170,13 @@ class TFTDIConnA : public TconnAFTDI {
 
  private:
   void HandlePacket(TCustomConnectionA& conn, PPack packet, int& packetDataType);
-  std::recursive_mutex& ListenersCS() const { return const_cast<TFTDIConnA*>(this)->Messages().ListenersLock(); }
-  TDSPListener& ListenerFor(ListenerHandle wnd);  // under the listener lock
-  void HandAudio();                               // under the listener lock
+  std::recursive_mutex& ListenersCS() const {
+    return const_cast<TFTDIConnA*>(this)->Messages().ListenersLock();
+  }
+  TDSPListener& ListenerFor(ListenerHandle wnd);                                 // under the listener lock
+  void HandAudio();                                                              // under the listener lock
   void PostDSP(const TDestBufferSet& reqDSP, const TDestBufferSet& reqDSPSTAT);  // under the listener lock
-  void PostRDSGroups();                           // under the listener lock
+  void PostRDSGroups();                                                          // under the listener lock
   void FillAudioInfo();
   void Debug(const std::string& text) { AddMessage(text); }
 

@@ -7,8 +7,14 @@ namespace zk {
 TConnEvent::TConnEvent(uint32_t message, const void* connection, IPostedItem* item)
     : QEvent(TypeFor(message)), connection_(connection), item_(item) {}
 
+TConnEvent::TConnEvent(uint32_t message, const void* connection, const IPostedItem* item, Borrowed)
+    : QEvent(TypeFor(message)),
+      connection_(connection),
+      item_(const_cast<IPostedItem*>(item)),
+      owns_(false) {}
+
 TConnEvent::~TConnEvent() {
-  if (item_) item_->ReleasePosted();
+  if (item_ && owns_) item_->ReleasePosted();
 }
 
 TConnEventPoster::~TConnEventPoster() {
@@ -47,7 +53,8 @@ bool TConnEventPoster::TargetExists(ListenerHandle target) const {
   return it != targets_.end() && !it->second.object.isNull();
 }
 
-PostResult TConnEventPoster::Post(ListenerHandle target, uint32_t message, const void* sender, IPostedItem* item) {
+PostResult TConnEventPoster::Post(ListenerHandle target, uint32_t message, const void* sender,
+                                  IPostedItem* item) {
   std::lock_guard lk(m_);
   auto it = targets_.find(target);
   if (it == targets_.end() || it->second.object.isNull()) return PostResult::Gone;

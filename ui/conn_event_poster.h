@@ -24,6 +24,10 @@ class TConnEvent final : public QEvent {
   static QEvent::Type TypeFor(TMessageType t) { return TypeFor(ConnMessageNumber(t)); }
 
   TConnEvent(uint32_t message, const void* connection, IPostedItem* item);
+  // An event over a record whose release stays with the caller (a host that
+  // hands one delivered record to a view by sendEvent and releases it itself).
+  struct Borrowed {};
+  TConnEvent(uint32_t message, const void* connection, const IPostedItem* item, Borrowed);
   ~TConnEvent() override;
   TConnEvent(const TConnEvent&) = delete;
   TConnEvent& operator=(const TConnEvent&) = delete;
@@ -35,6 +39,7 @@ class TConnEvent final : public QEvent {
  private:
   const void* connection_;
   IPostedItem* item_;
+  bool owns_ = true;
 };
 
 class TConnEventPoster final : public IMessagePoster {

@@ -14,40 +14,101 @@ namespace zk {
 
 // --- THostShell ------------------------------------------------------------------------------
 
-// The ports of a window that has no widgets: the views are empty slots, but
-// the tuner strip's records go to the host's listener; the error window
-// closes by its count-down, as it does when nobody is at the screen.
+// The ports of a window without widgets of its own: the views are those of
+// the host (none: empty slots), and the tuner strip's records also go to the
+// host's listener; the error window closes by its count-down, as it does when
+// nobody is at the screen.
 class THostShell::Ports final : public app::IShellViews,
                                 public app::IShellUi,
                                 public app::IMessageFormPresenter {
  public:
-  Ports(THostShell& host, TFTDIConnA& conn, TDSRawAudioB* player) : host_(host), link(conn) {
+  Ports(THostShell& host, TFTDIConnA& conn, TDSRawAudioB* player, app::IShellViews* views)
+      : host_(host), link(conn), views_(views) {
     if (player) audio = std::make_unique<app::TShellAudioPlayer>(*player);
   }
 
   // views
-  void AlertForm(app::TViewSlot, TAlertFlagSet, int32_t&, bool) override {}
-  void CheckBSCommand(app::TViewSlot, const TBandScanInnerCommand&) override {}
-  void CheckFFTCommand(app::TViewSlot, const TFFTInnerCommand&) override {}
-  void OnACRD(app::TViewSlot, const db::TACRDLOGRecord&) override {}
-  void DoRSQ(app::TViewSlot slot, const TZK2_RSQ& rsq, double) override {
-    if (slot == app::tbControl && host_.OnRsq) host_.OnRsq(rsq);
+  void AlertForm(app::TViewSlot slot, TAlertFlagSet flags, int32_t& resE, bool passive) override {
+    if (views_) views_->AlertForm(slot, flags, resE, passive);
   }
-  void AddRDSData(app::TViewSlot, rds::TRDSDataCollector&) override {}
-  void AddGPSData(app::TViewSlot, TGPSDataCollector&) override {}
-  ListenerHandle ListenerOf(app::TViewSlot) override { return 0; }
-  void ClearSigBandScan() override {}
-  void SetSigBandScanHBounds(double, double) override {}
-  void ClearSigFFT() override {}
-  void SetSigFFTAveraging(int32_t) override {}
+  void CheckBSCommand(app::TViewSlot slot, const TBandScanInnerCommand& cmd) override {
+    if (views_) views_->CheckBSCommand(slot, cmd);
+  }
+  void CheckFFTCommand(app::TViewSlot slot, const TFFTInnerCommand& cmd) override {
+    if (views_) views_->CheckFFTCommand(slot, cmd);
+  }
+  void OnACRD(app::TViewSlot slot, const db::TACRDLOGRecord& row) override {
+    if (views_) views_->OnACRD(slot, row);
+  }
+  void Do_RSQ(app::TViewSlot slot, const TZK2_RSQ& rsq, double ts) override {
+    if (slot == app::tbControl && host_.OnRsq) host_.OnRsq(rsq);
+    if (views_) views_->Do_RSQ(slot, rsq, ts);
+  }
+  void AddRDSData(app::TViewSlot slot, rds::TRDSDataCollector& c) override {
+    if (views_) views_->AddRDSData(slot, c);
+  }
+  void AddGPSData(app::TViewSlot slot, TGPSDataCollector& c) override {
+    if (views_) views_->AddGPSData(slot, c);
+  }
+  ListenerHandle ListenerOf(app::TViewSlot slot) override { return views_ ? views_->ListenerOf(slot) : 0; }
+  void ClearSigBandScan() override {
+    if (views_) views_->ClearSigBandScan();
+  }
+  void SetSigBandScanHBounds(double lo, double hi) override {
+    if (views_) views_->SetSigBandScanHBounds(lo, hi);
+  }
+  void ClearSigFFT() override {
+    if (views_) views_->ClearSigFFT();
+  }
+  void SetSigFFTAveraging(int32_t a) override {
+    if (views_) views_->SetSigFFTAveraging(a);
+  }
+  void AddReplayGPS(app::TViewSlot slot, const replay::TRSGPS& fix) override {
+    if (views_) views_->AddReplayGPS(slot, fix);
+  }
+  void SetBandScanLatLon(const TGPSCoord& lat, const TGPSCoord& lon) override {
+    if (views_) views_->SetBandScanLatLon(lat, lon);
+  }
+  void ClearRDSMini() override {
+    if (views_) views_->ClearRDSMini();
+  }
+  void BlinkRecordButton() override {
+    if (views_) views_->BlinkRecordButton();
+  }
+  void SetReplayReader(replay::TReplayStreamReader* r) override {
+    if (views_) views_->SetReplayReader(r);
+  }
+  void SetReplayTrackBar(uint32_t i) override {
+    if (views_) views_->SetReplayTrackBar(i);
+  }
+  void SetReplayPositionLabel(const std::string& t) override {
+    if (views_) views_->SetReplayPositionLabel(t);
+  }
+  void StopPlay() override {
+    if (views_) views_->StopPlay();
+  }
+  void PausePlay() override {
+    if (views_) views_->PausePlay();
+  }
+  void DoStopReplay() override {
+    if (views_) views_->DoStopReplay();
+  }
+  // The tuner strip's read-outs, kept when the host has no views.
+  void SetTunerQuality(int32_t v) override {
+    quality = v;
+    if (views_) views_->SetTunerQuality(v);
+  }
+  int32_t GetTunerStereo() override { return views_ ? views_->GetTunerStereo() : stereo; }
+  void SetTunerStereo(int32_t v) override {
+    stereo = v;
+    if (views_) views_->SetTunerStereo(v);
+  }
 
-  // window
+  // window: the tuner strip's read-outs are kept, as a strip would show them
   void SetStatusPanelText(int, const std::string&) override {}
   void RepaintStatusBar() override {}
   void SetMinimizeToTray(bool) override {}
-  void SetTunerQuality(int32_t) override {}
-  int32_t GetTunerStereo() override { return 0; }
-  void SetTunerStereo(int32_t) override {}
+
   void SetAlertPanel(const std::string&, bool) override {}
   void ShowPage(const std::string&) override {}
   int32_t ActivePage() override { return 0; }
@@ -70,20 +131,19 @@ class THostShell::Ports final : public app::IShellViews,
 
   THostShell& host_;
   std::string openAnswer, saveAnswer;  // the files the host chose
+  int32_t quality = 0, stereo = 0;
   app::TShellLinkFTDI link;
   std::unique_ptr<app::TShellAudioPlayer> audio;
   app::TTimeredFormModel form_;
-};
 
-const std::vector<int32_t>& THostShell::ListenedPacketTypes() {
-  static const std::vector<int32_t> types = {8, 5, 7, 3, 4, 6, 9, 10, 104, 0, 2, 100, 102};
-  return types;
-}
+ private:
+  app::IShellViews* views_;
+};
 
 THostShell::THostShell(TFTDIConnA& conn, THostPoster& poster, Clock& clock, THostShellOptions options,
                        TDSRawAudioB* player, db::ICustomDataBaseModule* db)
-    : conn_(conn), poster_(poster), opt_(options), rdsc_(clock), gpsc_(clock) {
-  ports_ = std::make_unique<Ports>(*this, conn, player);
+    : conn_(conn), poster_(poster), opt_(options), rdsc_(clock, opt_.Now), gpsc_(clock, opt_.Now) {
+  ports_ = std::make_unique<Ports>(*this, conn, player, opt_.Views);
   app::TMainFormCore::Ports p;
   p.link = &ports_->link;
   p.audio = ports_->audio.get();
@@ -92,6 +152,7 @@ THostShell::THostShell(TFTDIConnA& conn, THostPoster& poster, Clock& clock, THos
   p.ui = ports_.get();
   p.messages = ports_.get();
   p.clock = &clock;
+  p.now = opt_.Now;
   core_ = std::make_unique<app::TMainFormCore>(std::move(p));
   core_->SetRDSC(&rdsc_);
   core_->SetGPSC(&gpsc_);
@@ -110,11 +171,7 @@ void THostShell::Logged(const std::string& text) {
 
 void THostShell::Start() {
   poster_.AddTarget(kMainWindow);
-  conn_.AddWindowListener(
-      kMainWindow,
-      MessageSet({TMessageType::mtDebugMessage, TMessageType::mtStatus, TMessageType::mtInfo,
-                  TMessageType::mtSystem, TMessageType::mtPacket, TMessageType::mtCustom}),
-      ListenedPacketTypes(), {kCustomRDSGroup});
+  core_->RegisterMainWindow(kMainWindow, true);
   TConfigData& c = core_->_AppConfig;
   c.TUNER_LastFreq = static_cast<int32_t>(opt_.FreqKHz / 10);
   c.TUNER_Source = opt_.Input == THostInput::Mpx ? TTunerSource::tsrcMPX : TTunerSource::tsrcAntenna;
@@ -283,19 +340,35 @@ void THostChain::AddView(ListenerHandle h, const TDestBufferSet& buffers, const 
   views_.push_back({h, std::move(handler)});
 }
 
+void THostChain::AddView(ListenerHandle h, const app::TListenSpec& spec, const TDestBufferSet& buffers,
+                         const TDestBufferSet& stats, ViewHandler handler) {
+  poster_.AddTarget(h);
+  std::vector<int32_t> packets, customIds;
+  if (spec.packetType >= 0) packets.push_back(spec.packetType);
+  if (spec.customSubId != 0) customIds.push_back(spec.customSubId);
+  conn_->AddWindowListener(h, spec.messages, std::move(packets), std::move(customIds));
+  if (buffers.any()) conn_->ReqDSPBuffers(h, buffers);
+  if (stats.any()) conn_->ReqDSPSTATBuffers(h, stats);
+  views_.push_back({h, std::move(handler)});
+}
+
+void THostChain::RemoveView(ListenerHandle h) {
+  conn_->AddWindowListener(h, 0, {}, {});
+  conn_->ReqDSPBuffers(h, {});
+  conn_->ReqDSPSTATBuffers(h, {});
+  poster_.RemoveTarget(h);
+  std::erase_if(views_, [h](const View& v) { return v.Handle == h; });
+}
+
 void THostChain::Start() {
   conn_->Start();
   shell_->Start();
   nextPassMs_ = clock_->nowMs();
 }
 
-bool THostChain::Unplug() {
-  return backend_.simDriver && backend_.simDriver->Unplug(opt_.Device.serial);
-}
+bool THostChain::Unplug() { return backend_.simDriver && backend_.simDriver->Unplug(opt_.Device.serial); }
 
-bool THostChain::Replug() {
-  return backend_.simDriver && backend_.simDriver->Replug(opt_.Device.serial);
-}
+bool THostChain::Replug() { return backend_.simDriver && backend_.simDriver->Replug(opt_.Device.serial); }
 
 int64_t THostChain::ElapsedMs() const { return clock_->nowMs() - startMs_; }
 

@@ -21,14 +21,14 @@
 
 #include "app/core/main_form_core.h"
 #include "core/clock.h"
+#include "core/gui_invoker.h"
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
 #include "dsp/audio_player.h"
-#include "link/receiver_connection.h"
-#include "link/receiver_audio_output.h"
 #include "link/host_poster.h"
+#include "link/receiver_audio_output.h"
+#include "link/receiver_connection.h"
 #include "sim/receiver_backend.h"
-#include "core/gui_invoker.h"
 
 namespace zk {
 
@@ -47,13 +47,16 @@ struct THostShellOptions {
   std::optional<bool> ProcessRDS;
   // The device is to stay in (or go to) its boot loader.
   bool StayInBootLoader = false;
+  // Where the shell's fan-outs, broadcasts and commands for the views go (a
+  // host of real views); none: the view slots are empty.
+  app::IShellViews* Views = nullptr;
+  // The wall clock of the shell and its collectors; none: the local time.
+  std::function<DateTime()> Now;
 };
 
 class THostShell {
  public:
   static constexpr ListenerHandle kMainWindow = 1;
-  // The packet types and custom sub-ids the main window listens to.
-  static const std::vector<int32_t>& ListenedPacketTypes();
 
   // db: where the logs go (none: nothing is stored); player: the audio player
   // the core switches (none: no audio).
@@ -155,6 +158,13 @@ class THostChain {
   // handler sees every sub-id 1 and 2 message it receives.
   void AddView(ListenerHandle h, const TDestBufferSet& buffers, const TDestBufferSet& stats,
                ViewHandler handler);
+  // A window that listens as spec says (connection states, system messages,
+  // a packet type, a custom sub-id) and asks for the given buffers at once;
+  // its handler sees every message it receives, before the record is released.
+  void AddView(ListenerHandle h, const app::TListenSpec& spec, const TDestBufferSet& buffers,
+               const TDestBufferSet& stats, ViewHandler handler);
+  // The window is gone: nothing more is posted or requested for it.
+  void RemoveView(ListenerHandle h);
   // Starts the connection thread and the host (which connects).
   void Start();
   // Runs the chain for ms of its clock, handling messages every 10 ms.

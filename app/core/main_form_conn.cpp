@@ -44,8 +44,6 @@ TDeviceCalibration DefaultDeviceCalibration() {
   return d;
 }
 
-TMainFormCore::~TMainFormCore() = default;
-
 // --- entry points ---------------------------------------------------------------------------
 
 void TMainFormCore::guarded(const char* where, const std::function<void()>& fn) {
@@ -102,13 +100,35 @@ void TMainFormCore::OnFTDIPacket(const TConnAMessage& m) {
 }
 
 void TMainFormCore::OnFTDICUSTOM(const TConnAMessage& m) {
-  if (!link_ || m.SubID != kCustomRDSGroup) return;
+  if (!link_) return;
+  if (m.SubID == kCustomDSPStatBuffers) {
+    OnFTDIDSPSTAT(m);
+    return;
+  }
+  if (m.SubID != kCustomRDSGroup) return;
   guarded("Software RDS", [&] {
     if (m.DataSize() != TRDSGroup::kSize) {
       dropped();
       return;
     }
     OnSoftRDS(TRDSGroup::FromBytes(m.Data()));
+  });
+}
+
+void TMainFormCore::OnFTDIDSPSTAT(const TConnAMessage& m) {
+  if (!link_ || m.SubID != kCustomDSPStatBuffers || !GetAppReady()) return;
+  guarded("Statistics", [&] {
+    // The request is renewed with every message while the device is ready.
+    link_->ReqDSPSTATBuffers(FListener, SignalStoreBuffers());
+    if (!m.Data() || m.DataSize() == 0) return;
+    const TDestBufferSet wanted = SignalStoreBuffers();
+    TSignalStore* store = FSignalStore.get();
+    // The reader checks the whole stream before it hands on the first header.
+    const PostedStreamResult r =
+        readPostedStream(m.Data(), m.DataSize(), false, [store, &wanted](const TDataBuffer& h) {
+          if (wanted.test(h.Dest)) store->AddDSPStatData(h);
+        });
+    if (!r.ok) dropped();
   });
 }
 
@@ -191,7 +211,8 @@ void TMainFormCore::OnConnStatus(TConnAStatus status) {
       if (link_) link_->Connect();
       AlertForm({afgGlobalDisable}, {}, {});
       resetDSPE();
-      if (views_) views_->RestartSession();
+      // The session time counts from the next statistics again.
+      if (TAvgPeak* ap = FSignalStore->FindAP(kSessionSignalId)) ap->FirstEntry = 0;
       _TANS_INFO = TZK2_ANS_INFO{};
       if (ui_) {
         ui_->SetStatusPanelText(1, "00:00:00");

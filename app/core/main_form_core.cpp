@@ -40,6 +40,41 @@ std::string Trimmed(std::string_view s) {
 
 }  // namespace
 
+TDestBufferSet SignalStoreBuffers() {
+  TDestBufferSet s;
+  for (TDestBuffer d : {dbStereoDecoderIN, dbFIR57, dbFIR15, dbFIR19, dbGain, dbDmphL, dbDmphR, dbLoudness})
+    s.set(d);
+  return s;
+}
+
+// What the signal store needs of the shell: its state, and the connection's
+// DSP settings for the stereo decision.
+class TMainFormCore::StoreHost final : public IStoreHost {
+ public:
+  explicit StoreHost(TMainFormCore& core) : c_(core) {}
+  bool DataSettled() override { return c_.GetDataSettled(); }
+  int32_t CalibrationValid() override { return c_.GetCalibrationValid(); }
+  const TDeviceCalibration* DevCalibration() override { return &c_._DevCalibration; }
+  TConfigData* AppConfig() override { return &c_._AppConfig; }
+  float GetAgcAtt() override { return c_._agcAtt; }
+  void SetAgcAtt(float v) override { c_._agcAtt = v; }
+  void SetPGA(float v) override { c_._PGA = v; }
+  void SetFMLNA(float v) override { c_._FMLNA = v; }
+  void SetStereo(int32_t v) override { c_.SetStereo(v); }
+  void SetQuality(double v) override { c_.SetQuality(v); }
+  bool GetDSPConfig(TFTDIConfig& cfg) override {
+    if (!c_.link_) return false;
+    cfg = c_.link_->GetConfig();
+    return true;
+  }
+  void SetDSPConfig(const TFTDIConfig& cfg) override {
+    if (c_.link_) c_.link_->SetConfig(cfg);
+  }
+
+ private:
+  TMainFormCore& c_;
+};
+
 TMainFormCore::TMainFormCore(Ports ports)
     : link_(ports.link),
       audio_(ports.audio),
@@ -50,12 +85,16 @@ TMainFormCore::TMainFormCore(Ports ports)
       clock_(ports.clock ? ports.clock : &systemClock()),
       now_(ports.now ? std::move(ports.now) : std::function<DateTime()>([] { return NowLocal(); })),
       FTCR(std::make_shared<db::TChangeRecord>()) {
+  storeHost_ = std::make_unique<StoreHost>(*this);
+  FSignalStore = std::make_unique<TSignalStore>(*storeHost_, *clock_);
   if (db_) {
     store_ = std::make_unique<TSettingsStore>(
         *db_, TSettingsStore::Options{
                   now_, [this](const std::string& line) { reportWriteFailure(wtPresets, line); }});
   }
 }
+
+TMainFormCore::~TMainFormCore() = default;
 
 void TMainFormCore::ConnectPresetManager(TPresetManager& manager) {
   if (store_) store_->ConnectPresetEvents(manager);
@@ -106,9 +145,31 @@ void TMainFormCore::AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAl
     }
   }
   if (flags.contains(afgReplayStart)) reinjectReplayAnswers();
-  if (!views_) return;
   int32_t resE = 0;  // each view's answer; the window does not use it
-  for (TViewSlot slot : kAlertBroadcastOrder) views_->AlertForm(slot, flags, resE, false);
+  for (TViewSlot slot : kAlertBroadcastOrder) {
+    if (slot == tbGraphs) storeAlert(flags);
+    if (views_) views_->AlertForm(slot, flags, resE, false);
+  }
+}
+
+// The measured values mean nothing after a retune, a new input, a scan or a
+// replay's start; a new configuration gives every meter definition a history.
+void TMainFormCore::storeAlert(TAlertFlagSet flags) {
+  if ((flags & kMeasurementResetFlags).bits() != 0) FSignalStore->ClearSignals();
+  if (flags.contains(afgConfChange))
+    if (const TVisualValueList* defs = TSignalStore::Definitions(&_AppConfig))
+      FSignalStore->ApplyDefinitions(*defs);
+}
+
+void TMainFormCore::RegisterMainWindow(ListenerHandle h, bool debugMessages) {
+  FListener = h;
+  if (!link_) return;
+  TMessageTypeSet messages = MessageSet({TMessageType::mtStatus, TMessageType::mtInfo, TMessageType::mtSystem,
+                                         TMessageType::mtPacket, TMessageType::mtCustom});
+  if (debugMessages) messages |= MessageSet({TMessageType::mtDebugMessage});
+  link_->AddWindowListener(h, messages, {kMainWindowPacketTypes.begin(), kMainWindowPacketTypes.end()},
+                           {kMainWindowCustomIds.begin(), kMainWindowCustomIds.end()});
+  link_->ReqDSPSTATBuffers(h, SignalStoreBuffers());
 }
 
 // The recording's device information and calibration go through the offline
@@ -152,15 +213,15 @@ void TMainFormCore::SetStayInMode(int32_t value) {
   queue({FStayInMode == 1 ? zk2op::EnterBootLoader : zk2op::StartApplication});
 }
 
-int32_t TMainFormCore::GetStereo() { return ui_ ? ui_->GetTunerStereo() : 0; }
+int32_t TMainFormCore::GetStereo() { return views_ ? views_->GetTunerStereo() : 0; }
 
 void TMainFormCore::SetStereo(int32_t value) {
-  if (ui_) ui_->SetTunerStereo(value);
+  if (views_) views_->SetTunerStereo(value);
 }
 
 void TMainFormCore::SetQuality(double value) {
   _Quality = value;
-  if (ui_ && std::isfinite(value)) ui_->SetTunerQuality(static_cast<int32_t>(std::trunc(value)));
+  if (views_ && std::isfinite(value)) views_->SetTunerQuality(static_cast<int32_t>(std::trunc(value)));
 }
 
 bool TMainFormCore::GetReplayPlaying() const { return replay_ && replay_->IsPlaying(); }

@@ -22,7 +22,9 @@
 #include "data/settings/config_data.h"
 #include "data/settings/inner_commands.h"
 #include "data/settings/presets.h"
+#include "data/signal/signal_store.h"
 #include "dsp/rds_group.h"
+#include "link/receiver_connection.h"
 #include "link/zk2_records.h"
 #include "storage/db/custom_db_module.h"
 #include "storage/db/db_records.h"
@@ -49,6 +51,9 @@ inline constexpr int32_t kChangeFrequency = 257;  // Integer: kHz, or 1 for the 
 // The name of the program's session autostart entry.
 inline constexpr std::string_view kAutoStartName = "Zentrik 2";
 
+// The meter id of the MPX power averager, whose first and last entries time the session.
+inline constexpr int32_t kSessionSignalId = 105;
+
 // The settling time after the device became ready, a tune or an input change.
 inline constexpr int64_t kDataSettleMs = 3000;
 
@@ -66,6 +71,15 @@ struct TACRDSlotRef {
   std::span<const uint8_t> Data;         // the slot's data (its data size); a null pointer: none
   std::atomic<int32_t>* Busy = nullptr;  // decremented once when the window is done
 };
+
+// What the main window listens to on the connection: the packet types of the
+// device it dispatches, and the custom messages it handles itself (the
+// statistics headers that feed the signal store, one software-decoded RDS group).
+inline constexpr std::array<int32_t, 13> kMainWindowPacketTypes = {8,  5,   7, 3, 4,   6,  9,
+                                                                   10, 104, 0, 2, 100, 102};
+inline constexpr std::array<int32_t, 2> kMainWindowCustomIds = {kCustomDSPStatBuffers, kCustomRDSGroup};
+// The statistics headers the signal store is fed from.
+TDestBufferSet SignalStoreBuffers();
 
 // The calibration used when the device's own is missing or damaged: version
 // -1, the nominal gains of the receiver, neutral compensation filters (taps
@@ -97,6 +111,16 @@ class TMainFormCore {
   void SetLayouts(IShellLayouts* layouts) { layouts_ = layouts; }
   void SetRDSC(rds::TRDSDataCollector* rdsc) { _RDSC = rdsc; }
   void SetFFTP(TFFTProcessor* fftp) { _FFTP = fftp; }
+  // Registers the main window with the connection under h (what it listens
+  // to, and the statistics the signal store is fed from); debugMessages adds
+  // the connection's debug texts.
+  void RegisterMainWindow(ListenerHandle h, bool debugMessages = false);
+  ListenerHandle MainWindowHandle() const { return FListener; }
+
+  // The program's signal store: one history per meter definition and the
+  // averagers of the measured ids, fed here from the signal-quality records,
+  // the statistics headers and the RDS analysis; views read it and are pushed to.
+  TSignalStore& SignalStore() { return *FSignalStore; }
   // The preset manager's selection tunes; its edits become list writes.
   void ConnectPresetManager(TPresetManager& manager);
 
@@ -205,6 +229,9 @@ class TMainFormCore {
   void OnFTDISystem(const TConnAMessage& m);
   void OnFTDIPacket(const TConnAMessage& m);
   void OnFTDICUSTOM(const TConnAMessage& m);
+  // One statistics message (custom sub-id 2): renews the request and feeds
+  // every header to the signal store.
+  void OnFTDIDSPSTAT(const TConnAMessage& m);
   // By message type (the headless pump); other types are ignored.
   void OnConnMessage(const TConnAMessage& m);
   // Hands a posted record to OnConnMessage and releases it once, whatever happens.
@@ -283,6 +310,12 @@ class TMainFormCore {
   std::function<DateTime()> now_;
   IShellReplay* replay_ = nullptr;
   IShellLayouts* layouts_ = nullptr;
+  class StoreHost;
+  std::unique_ptr<StoreHost> storeHost_;
+  std::unique_ptr<TSignalStore> FSignalStore;
+  ListenerHandle FListener = 0;
+  // The store's part of a broadcast, where the graphs view stood in the order.
+  void storeAlert(TAlertFlagSet flags);
   rds::TRDSDataCollector* _RDSC = nullptr;
   TFFTProcessor* _FFTP = nullptr;
   std::unique_ptr<TSettingsStore> store_;

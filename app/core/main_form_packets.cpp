@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <limits>
 
 #include "app/core/main_form_core.h"
 #include "core/delphi_format.h"
@@ -150,8 +151,8 @@ void TMainFormCore::rfLevelAlert() {
     resetAlertPanel();
     return;
   }
-  if (!views_) return;
-  const double level = views_->SignalAverage(kSigRFLevel);
+  const TAvgPeak* ap = FSignalStore->FindAP(kSigRFLevel);
+  const double level = ap ? ap->Average() : std::numeric_limits<double>::quiet_NaN();
   if (std::isnan(level)) return;
   const int64_t now = nowMs();
   auto bad = [&](const char* caption) {
@@ -203,8 +204,10 @@ void TMainFormCore::Do_RSQ(std::span<const uint8_t> data, double ts) {
       RegisterChange(kChangeFrequency, khz, 4);
     }
   }
-  if (views_)
-    for (TViewSlot s : kRsqFanOut) views_->DoRSQ(s, *rsq, ts);
+  for (TViewSlot s : kRsqFanOut) {
+    if (s == tbGraphs) FSignalStore->Do_RSQ(&*rsq, ts);
+    if (views_) views_->Do_RSQ(s, *rsq, ts);
+  }
   if (nowMs() - FLastRecRDS > kRdsSilenceMs) {
     // No RDS for a second: the views see an empty group.
     uint8_t empty[kRdsRecordSize] = {};
@@ -240,8 +243,10 @@ void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
       _RDSC->AddData(bytes.data(), static_cast<int>(bytes.size()), now(), rds::kRDSInputGroup);
     }
     _RDSC->SetRDSMode(c.APP_RDSMode);
-    if (views_)
-      for (TViewSlot s : kRdsFanOut) views_->AddRDSData(s, *_RDSC);
+    for (TViewSlot s : kRdsFanOut) {
+      if (s == tbGraphs) FSignalStore->AddRDSData(*_RDSC);
+      if (views_) views_->AddRDSData(s, *_RDSC);
+    }
     if (!_ReplayMode && (c.LOG_RDSEXT & 1u) && nowMs() - FLastSumLog > int64_t{c.LOG_RDSEXTTIME} * 60000)
       writeRdsSummary();
     if (!_ReplayMode && (c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) logRdsChanges();
@@ -376,7 +381,7 @@ void TMainFormCore::Do_Seek(std::span<const uint8_t> data, double ts) {
     rsq = *whole;
   else
     rsq.RSQ = r->Rsq;
-  if (views_) views_->DoRSQ(tbControl, rsq, ts);
+  if (views_) views_->Do_RSQ(tbControl, rsq, ts);
   TFreqSeekInnerCommand abort{};
   abort.CmdID = 1;
   // The first flag that applies decides; one stop is enough.

@@ -30,6 +30,10 @@ void TShellLinkFTDI::AddWindowListener(ListenerHandle wnd, TMessageTypeSet messa
   conn_.AddWindowListener(wnd, messages, std::move(packets), std::move(customIds));
 }
 
+void TShellLinkFTDI::ReqDSPSTATBuffers(ListenerHandle wnd, const TDestBufferSet& buffers) {
+  conn_.ReqDSPSTATBuffers(wnd, buffers);
+}
+
 void TShellLinkFTDI::SetDisconnectInactive(bool on) { conn_.SetDisconnectInactive(on); }
 
 void TShellAudioPlayer::SetOutSampleRate(int32_t rate) {

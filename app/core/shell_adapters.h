@@ -30,6 +30,7 @@ class TShellLinkFTDI final : public IShellLink {
   void PutData(uint8_t packetType, const void* data, int32_t dataSize, double ts) override;
   void AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages, std::vector<int32_t> packets,
                          std::vector<int32_t> customIds) override;
+  void ReqDSPSTATBuffers(ListenerHandle wnd, const TDestBufferSet& buffers) override;
   void SetDisconnectInactive(bool on) override;
 
  private:

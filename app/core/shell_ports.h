@@ -54,6 +54,8 @@ class IShellLink {
   virtual void PutData(uint8_t packetType, const void* data, int32_t dataSize, double ts) = 0;
   virtual void AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages, std::vector<int32_t> packets,
                                  std::vector<int32_t> customIds) = 0;
+  // The statistics headers a window wants with its custom messages of sub-id 2.
+  virtual void ReqDSPSTATBuffers(ListenerHandle wnd, const TDestBufferSet& buffers) = 0;
   // Whether a silent device counts as gone (application mode only).
   virtual void SetDisconnectInactive(bool /*on*/) {}
 };
@@ -80,7 +82,7 @@ class IShellViews {
   virtual void CheckFFTCommand(TViewSlot slot, const TFFTInnerCommand& cmd) = 0;
   virtual void OnACRD(TViewSlot slot, const db::TACRDLOGRecord& row) = 0;
   // The packet fan-outs (kRsqFanOut, kRdsFanOut, kGpsFanOut).
-  virtual void DoRSQ(TViewSlot slot, const TZK2_RSQ& rsq, double ts) = 0;
+  virtual void Do_RSQ(TViewSlot slot, const TZK2_RSQ& rsq, double ts) = 0;
   virtual void AddRDSData(TViewSlot slot, rds::TRDSDataCollector& collector) = 0;
   virtual void AddGPSData(TViewSlot slot, TGPSDataCollector& collector) = 0;
   // The connection listener handle of a view; 0 when the view does not exist.
@@ -99,10 +101,11 @@ class IShellViews {
   virtual void SetBandScanLatLon(const TGPSCoord& /*lat*/, const TGPSCoord& /*lon*/) {}
   // The RDS mini window forgets what it showed.
   virtual void ClearRDSMini() {}
-  // The session time restarts (the first entry of the averager of signal 105).
-  virtual void RestartSession() {}
-  // The exponential average of a signal's averager (FindAP); NaN when missing.
-  virtual double SignalAverage(int32_t /*sigId*/) { return std::numeric_limits<double>::quiet_NaN(); }
+  // Tuner strip: its quality read-out and stereo indicator (0 mono, 1
+  // stereo, 2 forced mono; kept when there is no strip).
+  virtual void SetTunerQuality(int32_t value) = 0;
+  virtual int32_t GetTunerStereo() = 0;
+  virtual void SetTunerStereo(int32_t value) = 0;
   // Tuner strip: the record button's blink, and the replay strip.
   virtual void BlinkRecordButton() {}
   virtual void SetReplayReader(replay::TReplayStreamReader* /*null: none*/) {}
@@ -121,10 +124,6 @@ class IShellUi {
   virtual void SetStatusPanelText(int panel, const std::string& text) = 0;
   virtual void RepaintStatusBar() = 0;
   virtual void SetMinimizeToTray(bool on) = 0;
-  // The tuner strip's quality read-out and stereo indicator.
-  virtual void SetTunerQuality(int32_t value) = 0;
-  virtual int32_t GetTunerStereo() = 0;
-  virtual void SetTunerStereo(int32_t value) = 0;
   // The RF-level alert panel: its caption, and whether it blinks (a disabled
   // panel is hidden).
   virtual void SetAlertPanel(const std::string& caption, bool enabled) = 0;

@@ -14,4 +14,12 @@ std::string_view ViewSlotName(TViewSlot slot) {
   return i < kNames.size() ? kNames[i] : std::string_view{};
 }
 
+TListenSpec ListenSpecOf(TViewSlot slot) {
+  for (const TMiniCreation& m : kMiniCreationOrder)
+    if (m.slot == slot) return m.listen;
+  for (const TTabCreation& t : kTabCreationOrder)
+    if (t.slot == slot) return t.listen;
+  return kNoListen;
+}
+
 }  // namespace zk::app

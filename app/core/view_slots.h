@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "link/conn_messages.h"
+
 namespace zk::app {
 
 enum class TViewSlot : uint8_t {
@@ -70,61 +72,86 @@ inline constexpr std::array<TViewSlot, 3> kBandScanCommandFanOut = {tbBandScan, 
 inline constexpr std::array<TViewSlot, 2> kFFTCommandFanOut = {tbFFT, smFFT};
 // One watermark detection (OnACRD).
 inline constexpr std::array<TViewSlot, 2> kWatermarkFanOut = {tbWatermark, smWatermark};
+// The signal store's pushes: every push goes to the views of this table
+// that take it, in this order (the graphs redraw first, then the main
+// readings, the campaign and the MPX power views, then the MPX history,
+// loudness and multipath windows). A slot whose view does not exist is skipped.
+inline constexpr std::array<TViewSlot, 9> kSignalPushOrder = {
+    tbGraphs, tbMain, smMain, tbScheduler, smMPXPower, tbMPX, smMPXHist, smLoudness, smMultipath};
 // The pages of the Print command (DoPrint).
 inline constexpr std::array<TViewSlot, 6> kPrintOrder = {tbGraphs, tbMPX,           tbFFT,
                                                          tbScope,  tbStereoQuality, tbBandScan};
 
+// What a view listens to on the connection: message kinds, one packet type
+// (-1: none) and one custom sub-id (1 DSP sample buffers, 2 statistics
+// headers; 0: none). A view that listens to nothing has no listener handle.
+struct TListenSpec {
+  TMessageTypeSet messages = 0;
+  int32_t packetType = -1;
+  int32_t customSubId = 0;
+  constexpr bool Listens() const { return messages != 0; }
+};
+inline constexpr TListenSpec kNoListen{};
+inline constexpr TListenSpec kSampleListener{MessageSet({TMessageType::mtCustom}), -1, 1};
+inline constexpr TListenSpec kStatListener{MessageSet({TMessageType::mtCustom}), -1, 2};
+// The device information tab reads the answers and the connection's state itself.
+inline constexpr TListenSpec kAnswerListener{MessageSet({TMessageType::mtStatus, TMessageType::mtPacket}), 5,
+                                             0};
+
 // Creation of the mini windows on the layout surface, with their captions,
-// layout ids and whether they listen for DSP sample buffers (custom sub-id 1).
+// layout ids and what they listen to.
 struct TMiniCreation {
   TViewSlot slot;
   std::string_view caption;
   int32_t layoutId;
-  bool sampleListener;
+  TListenSpec listen;
 };
 inline constexpr std::array<TMiniCreation, 14> kMiniCreationOrder = {{
-    {smRDS, "RDS", 13, false},
-    {smGPS, "GPS", 14, false},
-    {smBandScan, "BandScan", 12, false},
-    {smFFT, "FFT", 17, false},
-    {smStereoQual, "Stereo Quality", 19, false},
-    {smStereoMon, "Stereo Monitor", 20, true},
-    {smMPXHist, "MPX History", 21, false},
-    {smMPXCumul, "MPX Deviation", 18, false},
-    {smMPXMon, "MPX Monitor", 22, true},
-    {smMPXPower, "MPX Power", 23, false},
-    {smMultipath, "Multipath", 24, false},
-    {smMain, "Main Readings", 25, false},
-    {smLoudness, "Loudness", 26, false},
-    {smWatermark, "Watermark", 27, false},
+    {smRDS, "RDS", 13, kNoListen},
+    {smGPS, "GPS", 14, kNoListen},
+    {smBandScan, "BandScan", 12, kNoListen},
+    {smFFT, "FFT", 17, kNoListen},
+    {smStereoQual, "Stereo Quality", 19, kNoListen},
+    {smStereoMon, "Stereo Monitor", 20, kSampleListener},
+    {smMPXHist, "MPX History", 21, kNoListen},
+    {smMPXCumul, "MPX Deviation", 18, kNoListen},
+    {smMPXMon, "MPX Monitor", 22, kSampleListener},
+    {smMPXPower, "MPX Power", 23, kNoListen},
+    {smMultipath, "Multipath", 24, kNoListen},
+    {smMain, "Main Readings", 25, kNoListen},
+    {smLoudness, "Loudness", 26, kNoListen},
+    {smWatermark, "Watermark", 27, kNoListen},
 }};
 
 // Creation of the tab views: the splash text (empty: none), the page name
-// ("pnControl" for the tuner strip) and the custom sub-id the view listens
-// for (0: none; 1 sample buffers, 2 statistics headers).
+// ("pnControl" for the tuner strip) and what the view listens to. The graphs
+// tab listens to nothing: the shell itself feeds the signal store it draws.
 struct TTabCreation {
   TViewSlot slot;
   std::string_view splash;
   std::string_view page;
-  int32_t customSubId;
+  TListenSpec listen;
 };
 inline constexpr std::array<TTabCreation, 15> kTabCreationOrder = {{
-    {tbControl, " [Tuner Controls]", "pnControl", 0},
-    {tbMain, " [Main]", "tabMain", 0},
-    {tbBandScan, " [BandScan]", "tabBandScan", 0},
-    {tbBandCompare, " [Band Compare]", "tabBandComp", 0},
-    {tbFFT, " [FFT]", "tabFFT", 1},
-    {tbScope, " [Scope]", "tabScope", 1},
-    {tbGraphs, " [Graphs]", "tabGraphs", 2},
-    {tbRDS, " [RDS]", "tabRDS", 0},
-    {tbGPS, " [GPS]", "tabGPS", 0},
-    {tbMPX, " [MPX]", "tabMPX", 2},
-    {tbStereoQuality, " [Stereo Quality]", "tabStereoQuality", 1},
-    {tbDeviceInfo, " [Info]", "tabInfo", 0},  // listens for status and answers instead
-    {tbLogView, " [Log]", "tabLogView", 0},
-    {tbScheduler, " [Scheduler]", "tabScheduler", 0},
-    {tbWatermark, "", "tabWatermark", 0},
+    {tbControl, " [Tuner Controls]", "pnControl", kNoListen},
+    {tbMain, " [Main]", "tabMain", kNoListen},
+    {tbBandScan, " [BandScan]", "tabBandScan", kNoListen},
+    {tbBandCompare, " [Band Compare]", "tabBandComp", kNoListen},
+    {tbFFT, " [FFT]", "tabFFT", kSampleListener},
+    {tbScope, " [Scope]", "tabScope", kSampleListener},
+    {tbGraphs, " [Graphs]", "tabGraphs", kNoListen},
+    {tbRDS, " [RDS]", "tabRDS", kNoListen},
+    {tbGPS, " [GPS]", "tabGPS", kNoListen},
+    {tbMPX, " [MPX]", "tabMPX", kStatListener},
+    {tbStereoQuality, " [Stereo Quality]", "tabStereoQuality", kSampleListener},
+    {tbDeviceInfo, " [Info]", "tabInfo", kAnswerListener},
+    {tbLogView, " [Log]", "tabLogView", kNoListen},
+    {tbScheduler, " [Scheduler]", "tabScheduler", kNoListen},
+    {tbWatermark, "", "tabWatermark", kNoListen},
 }};
+
+// What the view of a slot listens to, from the creation tables.
+TListenSpec ListenSpecOf(TViewSlot slot);
 
 // The tab views freed at shutdown, in this order; the watermark tab goes
 // later with the window's other components.

@@ -13,9 +13,11 @@
 #include "app/main_form.h"
 #include "app/splash.h"
 #include "app/tab_views.h"
+#include "data/signal/signal_store.h"
 #include "dsp/audio_player.h"
 #include "storage/db/db_records.h"
 #include "storage/db/dbm_fb.h"
+#include "support/probe_view.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
@@ -135,6 +137,103 @@ TEST(MainWindowLifecycle, CreatesBroadcastsAndFreesViewsInTheFixedOrders) {
   EXPECT_LT(pos("Store Settings"), pos("Unload Layout"));
   EXPECT_LT(pos("Unload Layout"), pos("Close Data Modules"));
   EXPECT_LT(pos("Close Data Modules"), pos("Close Database"));
+}
+
+// Every slot holds a probe; the main window hands the probes their roles.
+TEST(MainWindowLifecycle, EveryViewGetsItsRolesInTheCreationOrderAndLetsTheDatabaseGoFirst) {
+  zk::test::qtApp();
+  Rig rig;
+  TMainFormOptions o = rig.options(false);
+  o.connectDevice = true;  // the simulated receiver: listeners get handles (the link is not started)
+  std::vector<zk::test::ProbeView*> probes(kViewSlotCount, nullptr);
+  for (int i = 0; i < kViewSlotCount; ++i) {
+    const auto slot = static_cast<TViewSlot>(i);
+    o.views[size_t(i)] = [&rig, &probes, slot](QWidget* parent, ui::ICustomZK2MainForm& mf) -> QWidget* {
+      auto* p = ui::makeForm<zk::test::ProbeView>(parent, &mf, std::string(ViewSlotName(slot)), rig.log);
+      if (slot == TViewSlot::tbFFT) p->buffers.set(dbStereoDecoderIN);
+      probes[size_t(slot)] = p;
+      return p;
+    };
+  }
+  {
+    ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
+    ASSERT_TRUE(form->Compatible());
+    // In the creation order (mini windows, then tabs), each view gets its
+    // listener handle when its slot listens, then the database, the image
+    // lists and the signal store.
+    std::vector<std::string> want;
+    auto roles = [&](TViewSlot slot, const TListenSpec& listen) {
+      const std::string n(ViewSlotName(slot));
+      if (listen.Listens()) want.push_back(n + " SetListenerHandle");
+      for (const char* r : {" SetDM(db)", " SetImageLists", " SetSignalStore"}) want.push_back(n + r);
+    };
+    for (const TMiniCreation& m : kMiniCreationOrder) roles(m.slot, m.listen);
+    for (const TTabCreation& t : kTabCreationOrder) roles(t.slot, t.listen);
+    std::vector<std::string> got;
+    for (const std::string& l : rig.log)
+      if (l.find(" Set") != std::string::npos) got.push_back(l);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(probes[size_t(tbDeviceInfo)]->handle, form->Views().ListenerOf(tbDeviceInfo));
+    EXPECT_NE(probes[size_t(tbDeviceInfo)]->handle, 0u);
+    EXPECT_EQ(probes[size_t(tbMain)]->dm, form->Database());
+    EXPECT_EQ(probes[size_t(tbMain)]->store, &form->Core()->SignalStore());
+    // The FFT view's first request stands with the connection.
+    EXPECT_TRUE(form->Connection()->GetRequestDSPBuffers().test(dbStereoDecoderIN));
+    // The store pushes in the program's order.
+    std::vector<ISignalPushTarget*> order;
+    for (TViewSlot s : kSignalPushOrder) order.push_back(probes[size_t(s)]);
+    EXPECT_EQ(form->Core()->SignalStore().PushTargets(), order);
+    rig.log.clear();
+  }
+  // Every database view let the module go before it closed, and no view
+  // stayed a push target or a listener.
+  auto pos = [&](const std::string& s) {
+    return std::find(rig.log.begin(), rig.log.end(), s) - rig.log.begin();
+  };
+  const auto closed = pos("Close Database");
+  ASSERT_LT(closed, std::ssize(rig.log));
+  for (int i = 0; i < kViewSlotCount; ++i) {
+    const std::string n(ViewSlotName(static_cast<TViewSlot>(i)));
+    EXPECT_LT(pos(n + " SetDM(null)"), closed) << n;
+  }
+  EXPECT_LT(pos("TtbDeviceInfo SetListenerHandle(0)"), closed);
+}
+
+// The models the main window owns and the shell's commands act on.
+TEST(MainWindowLifecycle, TheBandScanAndFFTModelsAreAnsweredAndCleared) {
+  zk::test::qtApp();
+  Rig rig;
+  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(rig.options(false)));
+  TsigBandScan* bs = form->GetSigBandScan();
+  ASSERT_NE(bs, nullptr);
+  EXPECT_EQ(bs->ID(), 1);
+  EXPECT_EQ(bs->OnSignal(), TSignalType::stAverage);
+  const chart::Color finder[] = {0x000000, 0x000000, 0xDDFFFF, 0x00FF00};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(bs->PeakFinder().GetColor(i), finder[i]) << i;
+  TsigFFT* fft = form->GetSigFFT();
+  ASSERT_NE(fft, nullptr);
+  EXPECT_EQ(fft->ID(), 2);
+  EXPECT_EQ(form->GetFFTP(), form->Core()->GetFFTP());
+  EXPECT_EQ(form->GetFFTWindows().size(), 6u);
+
+  // Band limits from the settings, a clear before a scan, FFT averaging.
+  form->Core()->_AppConfig.TUNER_FREQ_MIN = 87500;
+  form->Core()->_AppConfig.TUNER_FREQ_MAX = 108000;
+  form->PopulateSettings();
+  EXPECT_EQ(bs->PredefinedBounds().MinX, 87500.0);
+  EXPECT_EQ(bs->PredefinedBounds().MaxX, 108000.0);
+  bs->GetHistoryEx(0)->UpdateValue(98000, 40, true, true);
+  TBandScanInnerCommand clear{};
+  clear.CmdID = 7;
+  form->BandScan(clear);
+  EXPECT_EQ(bs->GetHistoryEx(0)->GetSamplesCount(TSignalType::stRAW), 0);
+  fft->History().UpdateValue(1, 2, true, true);
+  TFFTInnerCommand avg{};
+  avg.CmdID = 2;
+  avg.Average = 4;
+  form->FFTCommand(avg);
+  EXPECT_EQ(fft->Average(), 4);
+  EXPECT_EQ(fft->History().GetSamplesCount(TSignalType::stRAW), 0);
 }
 
 TEST(MainWindowLifecycle, FirstStartOnAnEmptyDatabaseLogsStartAndCloseAndKeepsTheSettings) {
@@ -267,8 +366,8 @@ TEST(MainWindowLifecycle, TheTunerStripGetsTheSoundDevicesAndTheReadOuts) {
   EXPECT_EQ(strip->quality, 57);
   form->SetStereo(2);
   EXPECT_EQ(form->GetStereo(), 2);
-  form->BlinkRecordButton();
-  form->SetReplayPositionLabel("00:01:02");
+  form->Views().BlinkRecordButton();
+  form->Views().SetReplayPositionLabel("00:01:02");
   EXPECT_EQ(strip->blinks, 1);
   EXPECT_EQ(strip->label, "00:01:02");
 }

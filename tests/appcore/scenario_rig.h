@@ -58,7 +58,7 @@ class ScriptedPresenter : public FakeMessages {
 class ScenarioViews : public FakeViews {
  public:
   using FakeViews::FakeViews;
-  void DoRSQ(TViewSlot s, const TZK2_RSQ& r, double ts) override {
+  void Do_RSQ(TViewSlot s, const TZK2_RSQ& r, double ts) override {
     if (throwOnRsq) throw std::runtime_error("view failed");
     rsq.push_back({s, r.RSQ.FREQ, ts});
   }
@@ -66,7 +66,6 @@ class ScenarioViews : public FakeViews {
   void AddGPSData(TViewSlot s, TGPSDataCollector&) override { gps.push_back(s); }
   void AddReplayGPS(TViewSlot s, const replay::TRSGPS&) override { replayGps.push_back(s); }
   void ClearRDSMini() override { ++rdsMiniClears; }
-  double SignalAverage(int32_t id) override { return id == 100 ? rfLevel : std::nan(""); }
   void BlinkRecordButton() override { ++blinks; }
   void SetReplayReader(replay::TReplayStreamReader* r) override { reader = r; }
   void SetReplayTrackBar(uint32_t i) override { trackBar.push_back(i); }
@@ -74,7 +73,6 @@ class ScenarioViews : public FakeViews {
   void StopPlay() override { ++stopPlays; }
   void PausePlay() override { ++pausePlays; }
   void DoStopReplay() override { ++stopReplays; }
-  void RestartSession() override { ++sessionRestarts; }
 
   struct Rsq {
     TViewSlot slot;
@@ -86,8 +84,7 @@ class ScenarioViews : public FakeViews {
   std::vector<uint32_t> trackBar;
   std::string positionLabel;
   replay::TReplayStreamReader* reader = nullptr;
-  double rfLevel = std::nan("");
-  int rdsMiniClears = 0, blinks = 0, stopPlays = 0, pausePlays = 0, stopReplays = 0, sessionRestarts = 0;
+  int rdsMiniClears = 0, blinks = 0, stopPlays = 0, pausePlays = 0, stopReplays = 0;
   bool throwOnRsq = false;
 };
 
@@ -197,7 +194,8 @@ struct ScenarioRig {
     buffer.AddWindowListener(kWindow,
                              MessageSet({TMessageType::mtStatus, TMessageType::mtSystem,
                                          TMessageType::mtPacket, TMessageType::mtCustom}),
-                             THostShell::ListenedPacketTypes(), {kCustomRDSGroup});
+                             {kMainWindowPacketTypes.begin(), kMainWindowPacketTypes.end()},
+                             {kMainWindowCustomIds.begin(), kMainWindowCustomIds.end()});
   }
   ~ScenarioRig() { pump(); }
 

@@ -57,6 +57,9 @@ class FakeLink : public IShellLink {
                          std::vector<int32_t> customIds) override {
     listeners.push_back({wnd, messages, std::move(packets), std::move(customIds)});
   }
+  void ReqDSPSTATBuffers(ListenerHandle wnd, const TDestBufferSet& buffers) override {
+    statRequests.push_back({wnd, buffers});
+  }
 
   struct Listener {
     ListenerHandle wnd;
@@ -68,6 +71,7 @@ class FakeLink : public IShellLink {
   std::vector<TConnAStatus> disconnects;
   std::vector<Put> puts;
   std::vector<Listener> listeners;
+  std::vector<std::pair<ListenerHandle, TDestBufferSet>> statRequests;
   std::map<TFirPar, std::vector<float>> coeffs;
   TFTDIConfig config;
   int setConfigCount = 0;
@@ -113,7 +117,7 @@ class FakeViews : public IShellViews {
     acrd.push_back({slot, row});
     j_.push_back("view:acrd " + std::string(ViewSlotName(slot)));
   }
-  void DoRSQ(TViewSlot slot, const TZK2_RSQ&, double) override {
+  void Do_RSQ(TViewSlot slot, const TZK2_RSQ&, double) override {
     j_.push_back("view:rsq " + std::string(ViewSlotName(slot)));
   }
   void AddRDSData(TViewSlot slot, rds::TRDSDataCollector&) override {
@@ -126,6 +130,9 @@ class FakeViews : public IShellViews {
     auto it = handles.find(slot);
     return it == handles.end() ? 0 : it->second;
   }
+  void SetTunerQuality(int32_t v) override { quality = v; }
+  int32_t GetTunerStereo() override { return stereo; }
+  void SetTunerStereo(int32_t v) override { stereo = v; }
   void ClearSigBandScan() override { j_.push_back("model:bs clear"); }
   void SetSigBandScanHBounds(double lo, double hi) override { bsBounds = {lo, hi}; }
   void ClearSigFFT() override { j_.push_back("model:fft clear"); }
@@ -144,6 +151,7 @@ class FakeViews : public IShellViews {
   std::vector<std::pair<TViewSlot, db::TACRDLOGRecord>> acrd;
   std::map<TViewSlot, ListenerHandle> handles;
   std::pair<double, double> bsBounds{-1, -1};
+  int32_t quality = -1, stereo = 0;
   std::function<void(TViewSlot, TAlertFlagSet)> onAlert;
 
  private:
@@ -155,9 +163,6 @@ class FakeUi : public IShellUi {
   void SetStatusPanelText(int panel, const std::string& text) override { panels[panel] = text; }
   void RepaintStatusBar() override { ++repaints; }
   void SetMinimizeToTray(bool on) override { tray = on; }
-  void SetTunerQuality(int32_t v) override { quality = v; }
-  int32_t GetTunerStereo() override { return stereo; }
-  void SetTunerStereo(int32_t v) override { stereo = v; }
   void SetAlertPanel(const std::string& caption, bool enabled) override { alertPanel = {caption, enabled}; }
   void ShowPage(const std::string& page) override { pages.push_back(page); }
   int32_t ActivePage() override { return 0; }
@@ -170,7 +175,6 @@ class FakeUi : public IShellUi {
   std::map<int, std::string> panels;
   int repaints = 0;
   bool tray = false;
-  int32_t quality = -1, stereo = 0;
 };
 
 class FakeMessages : public IMessageFormPresenter {

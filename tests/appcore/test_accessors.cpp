@@ -128,7 +128,7 @@ TEST(Accessors, FieldsBehindTheInterface) {
 
   rig.core->SetQuality(87.9);
   EXPECT_DOUBLE_EQ(rig.core->GetQuality(), 87.9);
-  EXPECT_EQ(rig.ui.quality, 87);
+  EXPECT_EQ(rig.views.quality, 87);
   rig.core->SetStereo(2);
   EXPECT_EQ(rig.core->GetStereo(), 2);
   rig.core->SetAgcAtt(3.5f);

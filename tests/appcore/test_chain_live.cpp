@@ -3,6 +3,7 @@
 // requesting buffers, software RDS and audio to a null device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -108,9 +109,10 @@ TEST(ChainLive, VirtualRunAgainstTheSimulatedReceiver) {
     EXPECT_NEAR(views[v].withSamples, double(packets), 3.0) << v;
     EXPECT_EQ(views[v].withSamples, views[v].headers) << v;
     EXPECT_EQ(views[v].bad, 0) << v;
-    // Every view gets the union of all requests.
-    const int perPacket =
-        int((sets[0][0] | sets[1][0] | sets[2][0]).count() + (sets[0][1] | sets[1][1] | sets[2][1]).count());
+    // Every view gets the union of all requests, the shell's own for the
+    // signal store included.
+    const int perPacket = int((sets[0][0] | sets[1][0] | sets[2][0]).count() +
+                              (sets[0][1] | sets[1][1] | sets[2][1] | app::SignalStoreBuffers()).count());
     EXPECT_EQ(views[v].records, perPacket * views[v].withSamples) << v;
   }
   EXPECT_EQ(software.pi, 0xD3C2);
@@ -120,6 +122,11 @@ TEST(ChainLive, VirtualRunAgainstTheSimulatedReceiver) {
   EXPECT_EQ(chain.Shell().RDSC().PI(), 0xD3C2);
   EXPECT_EQ(chain.Shell().RDSC().PS(), "ZK TEST ");
   EXPECT_EQ(chain.Shell().CommandTimeouts(), 0);
+  // The shell's signal store was fed from the statistics headers and the
+  // signal-quality records.
+  TSignalStore& store = chain.Shell().Core().SignalStore();
+  EXPECT_GT(store.FindAP(104)->Average(), 0.0);
+  EXPECT_FALSE(std::isnan(store.FindAP(100)->Average()));
   // Speed figures, not checks. In virtual time the thread's own total also
   // holds its polling of the virtual clock; the handler's share is the work
   // it would do in real time (the real-time figure comes from zk_chain --realtime).

@@ -250,6 +250,7 @@ TEST(ConnScenario, DisconnectDuringACampaignResumesItWithoutTheStartUpScan) {
   ScenarioRig rig;
   rig.startUp();
   rig.core->AlertForm({afgScheduler}, {}, {});
+  rig.core->SignalStore().FindAP(kSessionSignalId)->FirstEntry = 46000.25;
   rig.ui.SetAlertPanel("RF Level is too LOW!", true);
   rig.gpsc.SetFix(3);
   rig.core->FStayInMode = 1;
@@ -265,7 +266,7 @@ TEST(ConnScenario, DisconnectDuringACampaignResumesItWithoutTheStartUpScan) {
   EXPECT_FALSE(rig.ui.alertTimer);
   EXPECT_EQ(rig.gpsc.Fix(), -1);
   EXPECT_EQ(rig.ui.panels[1], "00:00:00");
-  EXPECT_EQ(rig.views.sessionRestarts, 1);
+  EXPECT_EQ(rig.core->SignalStore().FindAP(kSessionSignalId)->FirstEntry, 0.0);
   EXPECT_FALSE(rig.link.offline);
 
   rig.views.alerts.clear();

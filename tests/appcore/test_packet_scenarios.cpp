@@ -36,7 +36,23 @@ struct Ready : ScenarioRig {
     takeQueue();
     link.commands.clear();
   }
-  void confirm() { packet(zk2pt::RSQ, rsq(9850)); }
+  // A confirmation of the tuned frequency carrying the level of level().
+  void confirm() {
+    TZK2_RSQ r{};
+    r.RSQ.RESP2 = 0x10;
+    r.RSQ.FREQ = 9850;
+    r.RSQ.RSSI = rssi;
+    packet(zk2pt::RSQ, r.ToBytes());
+  }
+  // The RF level (dBuV) the store's averager shows from now on; the
+  // confirmations feed it the same level, so it stays.
+  void level(int8_t dBuV) {
+    rssi = dBuV;
+    TAvgPeak* ap = core->SignalStore().FindAP(100);
+    ap->Clear();
+    ap->PutValue(dBuV);
+  }
+  int8_t rssi = 0;
 };
 
 TEST(PacketScenario, TuningConfirmationFeedsNoViewUntilTheFrequencyArrives) {
@@ -248,7 +264,7 @@ TEST(PacketScenario, MpxInputNeverShowsTheLevelAlert) {
   Ready rig(TTunerSource::tsrcMPX);
   ASSERT_FALSE(rig.views.fft.empty());
   EXPECT_EQ(rig.views.fft.back().second.Source, 22);
-  rig.views.rfLevel = 5;
+  rig.level(5);
   for (int i = 0; i < 30; ++i) {
     rig.confirm();
     rig.advance(100);
@@ -262,14 +278,14 @@ TEST(PacketScenario, LevelAlertNeedsMoreThanASecondInItsRange) {
   rig.confirm();
   // Crossing 20 dBuV every half second never changes the panel.
   for (int i = 0; i < 12; ++i) {
-    rig.views.rfLevel = i % 2 ? 30 : 10;
+    rig.level(i % 2 ? 30 : 10);
     rig.confirm();
     rig.advance(500);
   }
   EXPECT_TRUE(rig.ui.captionsShown.empty());
   EXPECT_EQ(rig.ui.timerStarts, 0);
 
-  rig.views.rfLevel = 10;
+  rig.level(10);
   rig.confirm();
   rig.advance(1000);
   rig.confirm();
@@ -278,10 +294,10 @@ TEST(PacketScenario, LevelAlertNeedsMoreThanASecondInItsRange) {
   rig.confirm();
   EXPECT_EQ(rig.ui.alertCaption, "RF Level is too LOW!");
   EXPECT_TRUE(rig.ui.alertTimer);
-  rig.views.rfLevel = 120;  // still out of range: the caption follows at once
+  rig.level(120);  // still out of range: the caption follows at once
   rig.confirm();
   EXPECT_EQ(rig.ui.alertCaption, "RF Level is too HIGH!");
-  rig.views.rfLevel = 50;
+  rig.level(50);
   rig.confirm();
   rig.advance(1001);
   rig.confirm();

@@ -1,7 +1,9 @@
 #pragma once
 // A main window for view tests: implements the main-window interface by
-// recording every call ("SetFreq(9850)") and answering from plain fields a
-// test sets. It is a widget, so a tab parented to it finds it as its owner.
+// recording every call ("SetFreq(9850)"), keeping the command records it was
+// given, and answering from plain fields a test sets. It owns the band-scan
+// and FFT models with their processor and windows, made as the main window
+// makes them. It is a widget, so a tab parented to it finds it as its owner.
 #include <QObject>
 #include <QPainter>
 #include <QRect>
@@ -11,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "data/fft/windows.h"
+#include "app/core/view_models.h"
+#include "data/settings/inner_commands.h"
 #include "ui/frames/main_form_intf.h"
 
 namespace zk::test {
@@ -33,9 +36,12 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
   TVisualConfigData* appVisConfig = nullptr;
   TDeviceCalibration* devCalibration = nullptr;
   TZK2_ANS_INFO* deviceInfo = nullptr;
-  std::vector<std::unique_ptr<TCustomWindowing>> fftWindows;
-  // Every call that does something, in order.
+  app::TViewModels models;
+  // Every call that does something, in order, and the commands as given.
   std::vector<std::string> calls;
+  std::vector<TBandScanInnerCommand> bandScanCommands;
+  std::vector<TFFTInnerCommand> fftCommands;
+  std::vector<TFreqSeekInnerCommand> seekCommands;
 
   void _ac_AboutExecute(QObject*) override { log("_ac_AboutExecute"); }
   void _ac_HelpExecute(QObject*) override { log("_ac_HelpExecute"); }
@@ -51,14 +57,16 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
   bool GetAppReady() override { return appReady || replayMode; }
   bool GetDataSettled() override { return dataSettled; }
   TPrintPreviewForm1* GetPPF() override { return nullptr; }
-  TsigBandScan* GetSigBandScan() override { return nullptr; }
+  TsigBandScan* GetSigBandScan() override { return &models.SigBandScan(); }
   TConfigData* GetAppConfig() override { return appConfig; }
   TVisualConfigData* GetAppVisConfig() override { return appVisConfig; }
   TDeviceCalibration* GetDevCalibration() override { return devCalibration; }
   TZK2_ANS_INFO* GetDeviceInfo() override { return deviceInfo; }
-  const std::vector<std::unique_ptr<TCustomWindowing>>& GetFFTWindows() override { return fftWindows; }
-  TsigFFT* GetSigFFT() override { return nullptr; }
-  TFFTProcessor* GetFFTP() override { return nullptr; }
+  const std::vector<std::unique_ptr<TCustomWindowing>>& GetFFTWindows() override {
+    return models.FFTWindows();
+  }
+  TsigFFT* GetSigFFT() override { return &models.SigFFT(); }
+  TFFTProcessor* GetFFTP() override { return &models.FFTP(); }
   TRDSDataCollector* GetRDSC() override { return nullptr; }
   TGPSDataCollector* GetGPSC() override { return nullptr; }
   int32_t GetVectoredLogoIdx() override { return vectoredLogoIdx; }
@@ -112,11 +120,26 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
     if (!wantDate && wantTime) dts = dts.section(' ', 1);
     if (wantDate && !wantTime) dts = dts.section(' ', 0, 0);
   }
-  void BandScan(TBandScanInnerCommand&) override { log("BandScan"); }
-  void BandScanSendCommand(const TBandScanInnerCommand&) override { log("BandScanSendCommand"); }
-  void FFTCommand(TFFTInnerCommand&) override { log("FFTCommand"); }
-  void FFTCommandBroadcast(const TFFTInnerCommand&) override { log("FFTCommandBroadcast"); }
-  void FreqSeek(TFreqSeekInnerCommand&) override { log("FreqSeek"); }
+  void BandScan(TBandScanInnerCommand& cmd) override {
+    bandScanCommands.push_back(cmd);
+    log("BandScan");
+  }
+  void BandScanSendCommand(const TBandScanInnerCommand& cmd) override {
+    bandScanCommands.push_back(cmd);
+    log("BandScanSendCommand");
+  }
+  void FFTCommand(TFFTInnerCommand& cmd) override {
+    fftCommands.push_back(cmd);
+    log("FFTCommand");
+  }
+  void FFTCommandBroadcast(const TFFTInnerCommand& cmd) override {
+    fftCommands.push_back(cmd);
+    log("FFTCommandBroadcast");
+  }
+  void FreqSeek(TFreqSeekInnerCommand& cmd) override {
+    seekCommands.push_back(cmd);
+    log("FreqSeek");
+  }
   void FreqSeekBroadcast(const TFreqSeekInnerCommand&) override {}
   TCustomSignal* FindSig(int32_t) override { return nullptr; }
   TAvgPeak* FindAP(int32_t) override { return nullptr; }

@@ -1,36 +1,33 @@
 #pragma once
-// The main window for tab tests: implements the main-window interface for
+// The main window for view tests: implements the main-window interface for
 // the views it hosts over the whole simulated receiver chain (THostChain) in
-// virtual time. It keeps the shell's state through the shell's own headless
-// logic (TMainFormCore: settled data, the calibration check, the held and
-// one-shot alert broadcast in the program's view order, default settings
-// records), forwards FindSig/FindAP to a hosted graphs tab, feeds RDS and GPS
-// collectors from the packets and hands RSQ records and RDS changes to the
-// hosted views in the program's fan-out order. Messages reach a view's
-// handler on the test thread.
+// virtual time, with the chain's own shell core behind it. Views are adopted
+// by the program's view set, so they get their roles exactly as in the
+// program (listener handle with the first requests, the database of the
+// options, the image lists, the signal store, the store's pushes in the
+// program's order), and every fan-out of the shell reaches them by role: RSQ
+// records, RDS and GPS changes, connection states, answers and system
+// messages they listen to, band-scan and FFT commands, the state broadcasts.
+// Device commands go through the shell core to the simulated receiver. The
+// host owns the band-scan and FFT models and the FFT processor as the main
+// window does. Messages reach a view on the test thread.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/core/main_form_core.h"
-#include "app/core/view_slots.h"
-#include "data/gps/gps_collector.h"
-#include "data/meters/visual_value.h"
-#include "data/rds/rds_collector.h"
 #include "app/core/host_chain.h"
+#include "app/core/main_form_core.h"
+#include "app/core/view_models.h"
+#include "app/core/view_slots.h"
+#include "app/view_set.h"
+#include "data/meters/visual_value.h"
+#include "ui/artwork/image_lists.h"
 #include "ui/frames/main_form_intf.h"
 #include "ui/frames/sub_form.h"
 #include "ui/print/print_form.h"
-
-namespace zk::views {
-class TtbGraphs;
-class TtbMain;
-}  // namespace zk::views
 
 namespace zk::test {
 
@@ -44,24 +41,27 @@ class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShel
   ~TabHost() override;
 
   // --- hosting ---------------------------------------------------------------------
-  // A view in a slot (not owned); a graphs tab also becomes the signal store
-  // and listens for statistics, a main tab is pushed to.
-  void Host(app::TViewSlot slot, ui::TZK2SubFormBase* view);
-  void HostGraphs(views::TtbGraphs* graphs);
-  void HostMain(views::TtbMain* main);
-  // Starts the chain (connects; the device becomes ready on its own).
+  // A view in a slot (not owned; a view destroyed first leaves by itself).
+  void Host(app::TViewSlot slot, QWidget* view);
+  // Starts the chain (connects; the device becomes ready on its own) and
+  // broadcasts the settings once, as the program does at start.
   void Start();
   // Runs ms of the chain's clock, handling messages every 10 ms.
   void RunFor(int64_t ms);
   void Stop();
 
   THostChain& Chain() { return *chain_; }
-  app::TMainFormCore& Core() { return core_; }
+  // The shell core of the chain: the program's logic behind this window.
+  app::TMainFormCore& Core() { return chain_->Shell().Core(); }
+  TSignalStore& Store() { return Core().SignalStore(); }
+  app::TViewSet& Views() { return viewSet_; }
+  app::TViewModels& Models() { return models_; }
+  ui::TImageLists& ImageLists() { return imageLists_; }
   Clock& clock() { return chain_->clock(); }
   double NowDateTime() const;
   TVisualValueList& Definitions() { return defs_; }
-  rds::TRDSDataCollector& RDSC() { return rdsc_; }
-  TGPSDataCollector& GPSC() { return gpsc_; }
+  rds::TRDSDataCollector& RDSC() { return chain_->Shell().RDSC(); }
+  TGPSDataCollector& GPSC() { return chain_->Shell().GPSC(); }
 
   // Every broadcast a view received: slot name and flags.
   struct Broadcast {
@@ -80,49 +80,53 @@ class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShel
   void _ac_AboutExecute(QObject*) override {}
   void _ac_HelpExecute(QObject*) override {}
   TFTDIConnA* GetFTDI() override;
-  void SetStayInMode(int32_t) override {}
-  int32_t GetStayInMode() override { return 0; }
-  int32_t GetLastFreq() override { return static_cast<int32_t>(chain_->Shell().TunedKHz() / 10); }
-  uint32_t GetFW() override { return core_.GetFW(); }
-  int32_t GetCalibrationValid() override { return core_.GetCalibrationValid(); }
-  bool GetAppReady() override { return core_.GetAppReady(); }
-  bool GetDataSettled() override { return core_.GetDataSettled(); }
+  void SetStayInMode(int32_t v) override { Core().SetStayInMode(v); }
+  int32_t GetStayInMode() override { return Core().GetStayInMode(); }
+  int32_t GetLastFreq() override { return Core().GetLastFreq(); }
+  uint32_t GetFW() override { return Core().GetFW(); }
+  int32_t GetCalibrationValid() override { return Core().GetCalibrationValid(); }
+  bool GetAppReady() override { return Core().GetAppReady(); }
+  bool GetDataSettled() override { return Core().GetDataSettled(); }
   TPrintPreviewForm1* GetPPF() override;
-  TsigBandScan* GetSigBandScan() override { return nullptr; }
-  TConfigData* GetAppConfig() override { return core_.GetAppConfig(); }
-  TVisualConfigData* GetAppVisConfig() override { return core_.GetAppVisConfig(); }
-  TDeviceCalibration* GetDevCalibration() override { return core_.GetDevCalibration(); }
-  TZK2_ANS_INFO* GetDeviceInfo() override { return core_.GetDeviceInfo(); }
-  const std::vector<std::unique_ptr<TCustomWindowing>>& GetFFTWindows() override { return fftWindows_; }
-  TsigFFT* GetSigFFT() override { return nullptr; }
-  TFFTProcessor* GetFFTP() override { return nullptr; }
-  TRDSDataCollector* GetRDSC() override { return &rdsc_; }
-  TGPSDataCollector* GetGPSC() override { return &gpsc_; }
-  int32_t GetVectoredLogoIdx() override { return core_.GetVectoredLogoIdx(); }
-  float GetAgcAtt() override { return core_.GetAgcAtt(); }
-  void SetAgcAtt(float v) override { core_.SetAgcAtt(v); }
-  float GetPGA() override { return core_.GetPGA(); }
-  void SetPGA(float v) override { core_.SetPGA(v); }
-  float GetFMLNA() override { return core_.GetFMLNA(); }
-  void SetFMLNA(float v) override { core_.SetFMLNA(v); }
-  int32_t GetStereo() override { return stereo_; }
-  void SetStereo(int32_t v) override { stereo_ = v; }
-  bool GetSchedulerOrReplay() override { return core_.GetSchedulerOrReplay(); }
-  double GetQuality() override { return core_.GetQuality(); }
-  void SetQuality(double v) override { core_.SetQuality(v); }
-  bool GetRecordMode() override { return false; }
-  void SetRecordMode(bool) override {}
-  bool GetReplayMode() override { return false; }
-  void SetReplayMode(bool) override {}
-  bool GetReplayPlaying() override { return false; }
-  // 10 kHz units, as the program: the host tunes and the settling restarts.
-  void SetFreq(uint16_t freq10kHz) override;
+  TsigBandScan* GetSigBandScan() override { return &models_.SigBandScan(); }
+  TConfigData* GetAppConfig() override { return Core().GetAppConfig(); }
+  TVisualConfigData* GetAppVisConfig() override { return Core().GetAppVisConfig(); }
+  TDeviceCalibration* GetDevCalibration() override { return Core().GetDevCalibration(); }
+  TZK2_ANS_INFO* GetDeviceInfo() override { return Core().GetDeviceInfo(); }
+  const std::vector<std::unique_ptr<TCustomWindowing>>& GetFFTWindows() override {
+    return models_.FFTWindows();
+  }
+  TsigFFT* GetSigFFT() override { return &models_.SigFFT(); }
+  TFFTProcessor* GetFFTP() override { return &models_.FFTP(); }
+  TRDSDataCollector* GetRDSC() override { return &RDSC(); }
+  TGPSDataCollector* GetGPSC() override { return &GPSC(); }
+  int32_t GetVectoredLogoIdx() override { return Core().GetVectoredLogoIdx(); }
+  float GetAgcAtt() override { return Core().GetAgcAtt(); }
+  void SetAgcAtt(float v) override { Core().SetAgcAtt(v); }
+  float GetPGA() override { return Core().GetPGA(); }
+  void SetPGA(float v) override { Core().SetPGA(v); }
+  float GetFMLNA() override { return Core().GetFMLNA(); }
+  void SetFMLNA(float v) override { Core().SetFMLNA(v); }
+  int32_t GetStereo() override { return Core().GetStereo(); }
+  void SetStereo(int32_t v) override { Core().SetStereo(v); }
+  bool GetSchedulerOrReplay() override { return Core().GetSchedulerOrReplay(); }
+  double GetQuality() override { return Core().GetQuality(); }
+  void SetQuality(double v) override { Core().SetQuality(v); }
+  bool GetRecordMode() override { return Core().GetRecordMode(); }
+  void SetRecordMode(bool v) override { Core().SetRecordMode(v); }
+  bool GetReplayMode() override { return Core().GetReplayMode(); }
+  void SetReplayMode(bool v) override { Core().SetReplayMode(v); }
+  bool GetReplayPlaying() override { return Core().GetReplayPlaying(); }
+  // 10 kHz units, as the program: the receiver is tuned and the settling restarts.
+  void SetFreq(uint16_t freq10kHz) override { Core().SetFreq(freq10kHz); }
   void SetSourceInput(TTunerSource input) override;
-  void EnableApp(bool, char) override {}
-  void AlertForm(TAlertFlagSet inc, TAlertFlagSet ex, TAlertFlagSet oneShot) override;
-  void ResetDevice() override {}
+  void EnableApp(bool enable, char mode) override { Core().EnableApp(enable, mode); }
+  void AlertForm(TAlertFlagSet inc, TAlertFlagSet ex, TAlertFlagSet oneShot) override {
+    Core().AlertForm(inc, ex, oneShot);
+  }
+  void ResetDevice() override { Core().ResetDevice(); }
   void PopulateSettings() override {}
-  void PopulateDSRASettings() override {}
+  void PopulateDSRASettings() override { Core().PopulateDSRASettings(); }
   void PopulateCalibration() override {}
   void CollectSettings() override {}
   void ActivateTab(QObject*) override {}
@@ -131,52 +135,71 @@ class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShel
                 int32_t stretchType, const QRect& padding, const QRect& stretch) override;
   void OnPresetSaveClick(QObject*) override {}
   void OnDateTimeFormat(double dt, bool wantDate, bool wantTime, bool asFormat, QString& dts) override;
-  void BandScan(TBandScanInnerCommand&) override {}
-  void BandScanSendCommand(const TBandScanInnerCommand&) override {}
-  void FFTCommand(TFFTInnerCommand&) override {}
-  void FFTCommandBroadcast(const TFFTInnerCommand&) override {}
-  void FreqSeek(TFreqSeekInnerCommand&) override {}
+  void BandScan(TBandScanInnerCommand& cmd) override { Core().BandScan(cmd); }
+  void BandScanSendCommand(const TBandScanInnerCommand& cmd) override { Core().BandScanSendCommand(cmd); }
+  void FFTCommand(TFFTInnerCommand& cmd) override { Core().FFTCommand(cmd); }
+  void FFTCommandBroadcast(const TFFTInnerCommand& cmd) override { Core().FFTCommandBroadcast(cmd); }
+  void FreqSeek(TFreqSeekInnerCommand& cmd) override { Core().FreqSeek(cmd); }
   void FreqSeekBroadcast(const TFreqSeekInnerCommand&) override {}
-  TCustomSignal* FindSig(int32_t vvbId) override;
-  TAvgPeak* FindAP(int32_t vvbId) override;
-  void RegisterChange(int32_t, const QString&) override {}
-  void RegisterChange(int32_t, const void*, int32_t) override {}
+  TCustomSignal* FindSig(int32_t vvbId) override { return Store().FindSig(vvbId); }
+  TAvgPeak* FindAP(int32_t vvbId) override { return Store().FindAP(vvbId); }
+  void RegisterChange(int32_t id, const QString& data) override {
+    Core().RegisterChange(id, data.toStdString());
+  }
+  void RegisterChange(int32_t id, const void* data, int32_t size) override {
+    Core().RegisterChange(id, data, size);
+  }
   void Print() override;
-  void ToggleRecordMode() override {}
-  void ToggleReplayMode() override {}
+  void ToggleRecordMode() override { Core().ToggleRecordMode(); }
+  void ToggleReplayMode() override { Core().ToggleReplayMode(); }
 
-  // --- app::IShellViews: the core's broadcast reaches the hosted views here -------------
+  // --- app::IShellViews: the shell core's fan-outs, recorded and handed to the views -----
   void AlertForm(app::TViewSlot slot, TAlertFlagSet flags, int32_t& resE, bool passive) override;
-  void CheckBSCommand(app::TViewSlot, const TBandScanInnerCommand&) override {}
-  void CheckFFTCommand(app::TViewSlot, const TFFTInnerCommand&) override {}
-  void OnACRD(app::TViewSlot, const db::TACRDLOGRecord&) override {}
-  void DoRSQ(app::TViewSlot slot, const TZK2_RSQ& rsq, double ts) override;
-  void AddRDSData(app::TViewSlot slot, rds::TRDSDataCollector& collector) override;
-  void AddGPSData(app::TViewSlot slot, TGPSDataCollector& collector) override;
-  ListenerHandle ListenerOf(app::TViewSlot slot) override;
-  void ClearSigBandScan() override {}
-  void SetSigBandScanHBounds(double, double) override {}
-  void ClearSigFFT() override {}
-  void SetSigFFTAveraging(int32_t) override {}
-
-  static constexpr ListenerHandle kGraphsHandle = 51;
+  void CheckBSCommand(app::TViewSlot slot, const TBandScanInnerCommand& cmd) override {
+    viewSet_.CheckBSCommand(slot, cmd);
+  }
+  void CheckFFTCommand(app::TViewSlot slot, const TFFTInnerCommand& cmd) override {
+    viewSet_.CheckFFTCommand(slot, cmd);
+  }
+  void OnACRD(app::TViewSlot slot, const db::TACRDLOGRecord& row) override { viewSet_.OnACRD(slot, row); }
+  void Do_RSQ(app::TViewSlot slot, const TZK2_RSQ& rsq, double ts) override {
+    viewSet_.Do_RSQ(slot, rsq, ts);
+  }
+  void AddRDSData(app::TViewSlot slot, rds::TRDSDataCollector& c) override { viewSet_.AddRDSData(slot, c); }
+  void AddGPSData(app::TViewSlot slot, TGPSDataCollector& c) override { viewSet_.AddGPSData(slot, c); }
+  ListenerHandle ListenerOf(app::TViewSlot slot) override { return viewSet_.ListenerOf(slot); }
+  void ClearSigBandScan() override { viewSet_.ClearSigBandScan(); }
+  void SetSigBandScanHBounds(double lo, double hi) override { viewSet_.SetSigBandScanHBounds(lo, hi); }
+  void ClearSigFFT() override { viewSet_.ClearSigFFT(); }
+  void SetSigFFTAveraging(int32_t a) override { viewSet_.SetSigFFTAveraging(a); }
+  void AddReplayGPS(app::TViewSlot slot, const replay::TRSGPS& fix) override {
+    viewSet_.AddReplayGPS(slot, fix);
+  }
+  void SetBandScanLatLon(const TGPSCoord& lat, const TGPSCoord& lon) override {
+    viewSet_.SetBandScanLatLon(lat, lon);
+  }
+  void ClearRDSMini() override { viewSet_.ClearRDSMini(); }
+  void BlinkRecordButton() override { viewSet_.BlinkRecordButton(); }
+  void SetReplayReader(replay::TReplayStreamReader* r) override { viewSet_.SetReplayReader(r); }
+  void SetReplayTrackBar(uint32_t i) override { viewSet_.SetReplayTrackBar(i); }
+  void SetReplayPositionLabel(const std::string& t) override { viewSet_.SetReplayPositionLabel(t); }
+  void StopPlay() override { viewSet_.StopPlay(); }
+  void PausePlay() override { viewSet_.PausePlay(); }
+  void DoStopReplay() override { viewSet_.DoStopReplay(); }
+  void SetTunerQuality(int32_t v) override { viewSet_.SetTunerQuality(v); }
+  int32_t GetTunerStereo() override { return viewSet_.GetTunerStereo(); }
+  void SetTunerStereo(int32_t v) override { viewSet_.SetTunerStereo(v); }
 
  private:
-  void onPacket(const TConnAMessage& m);
-  void onReady();
-  void onStatus(TConnAStatus s);
+  class Listeners;
 
   TVisualValueList defs_ = CopyDefaultVisualValues();
+  ui::TImageLists imageLists_;
+  app::TViewModels models_;
   std::unique_ptr<THostChain> chain_;
-  app::TMainFormCore core_;
-  rds::TRDSDataCollector rdsc_;
-  TGPSDataCollector gpsc_;
-  std::map<app::TViewSlot, ui::TZK2SubFormBase*> views_;
-  views::TtbGraphs* graphs_ = nullptr;
-  views::TtbMain* main_ = nullptr;
-  std::vector<std::unique_ptr<TCustomWindowing>> fftWindows_;
+  std::unique_ptr<Listeners> listeners_;
+  app::TViewSet viewSet_;
   ui::FormPtr<TPrintPreviewForm1> ppf_;
-  int32_t stereo_ = 0;
   bool started_ = false;
 };
 

@@ -46,7 +46,7 @@ TEST_P(SignalStoreBs412, MpxPowerOfAMonoToneAndLoudnessAsTheHeadersSay) {
   o.Device.stations = std::make_shared<sim::StationTable>(std::vector<sim::SignalParams>{st});
   TabHost host(o);
   auto graphs = ui::makeFormPtr<views::TtbGraphs>(&host, &host, host.clock());
-  host.HostGraphs(graphs.get());
+  host.Host(app::tbGraphs, graphs.get());
   TDataBuffer lastLoud{};
   int loudHeaders = 0;
   TDestBufferSet loud;

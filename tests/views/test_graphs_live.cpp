@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <set>
 
-#include "support/shell_run.h"
 #include "sim/station_table.h"
 #include "support/qt_app.h"
+#include "support/shell_run.h"
 #include "support/snapshot.h"
 #include "tab_host.h"
 #include "ui/chart/chart_routines.h"
@@ -22,7 +22,6 @@
 
 namespace zk::test {
 namespace {
-
 
 TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   qtApp();
@@ -40,7 +39,7 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   host.resize(1000, 520);
   auto graphs = ui::makeFormPtr<views::TtbGraphs>(&host, &host, host.clock());
   graphs->setGeometry(0, 0, 1000, 520);
-  host.HostGraphs(graphs.get());
+  host.Host(app::tbGraphs, graphs.get());
   host.Start();
   for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
   ASSERT_TRUE(host.GetAppReady());

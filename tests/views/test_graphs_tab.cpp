@@ -11,7 +11,7 @@
 
 #include "data/settings/config_data.h"
 #include "link/zk2_records.h"
-#include "support/fake_main_form.h"
+#include "store_main_form.h"
 #include "support/qt_app.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
@@ -66,37 +66,21 @@ TEST(GraphsTabRules, AutoFitZoom) {
   EXPECT_FALSE(views::AutoFitZoom(0, {NAN, 2.0, 0, 1}));
 }
 
-// The recording main window with the graphs tab behind FindSig and FindAP.
-class GraphsMainForm : public FakeMainForm {
- public:
-  GraphsMainForm() {
-    cfg.VisualValues = &defs;
-    appConfig = &cfg;
-    appVisConfig = &vis;
-    cal.Version = 2;
-    cal.Cal.kMPX = cal.Cal.kRDS = cal.Cal.kPILOT = 1.0f;
-    cal.Cal.kLPR = cal.Cal.kLMR = cal.Cal.kLEFT = cal.Cal.kRIGHT = 1.0f;
-    devCalibration = &cal;
-  }
-  TCustomSignal* FindSig(int32_t id) override { return graphs ? graphs->FindSig(id) : nullptr; }
-  TAvgPeak* FindAP(int32_t id) override { return graphs ? graphs->FindAP(id) : nullptr; }
-  TConfigData cfg = kDefaultConfigData;
-  TVisualConfigData vis = kDefaultVisualConfigData;
-  TVisualValueList defs = CopyDefaultVisualValues();
-  TDeviceCalibration cal{};
-  TtbGraphs* graphs = nullptr;
-};
-
 class GraphsTabTest : public ::testing::Test {
  protected:
   GraphsTabTest() {
     host.resize(900, 500);
     tab = ui::makeFormPtr<TtbGraphs>(&host, nullptr, clock);
     tab->setGeometry(0, 0, 900, 500);
-    host.graphs = tab.get();
+    tab->SetSignalStore(&host.store);
+    host.store.AddPushTarget(tab.get());
     host.show();  // a hidden tab redraws only at the hidden rate
   }
-  void conf() { tab->AlertForm(TAlertFlagSet{afgConfChange}); }
+  // The shell's configuration broadcast: the store gets its histories, then the tab hears of it.
+  void conf() {
+    host.store.ApplyDefinitions(host.defs);
+    tab->AlertForm(TAlertFlagSet{afgConfChange});
+  }
   QListWidget* list() { return tab->findChild<QListWidget*>("clbSigs"); }
   QListWidgetItem* item(int id) {
     for (int i = 0; i < list()->count(); ++i)
@@ -117,7 +101,7 @@ class GraphsTabTest : public ::testing::Test {
   static constexpr double kDay = 45800.5;
   bool app_ = (qtApp(), true);
   ManualClock clock{1000};
-  GraphsMainForm host;
+  StoreMainForm host{clock, false};
   ui::FormPtr<TtbGraphs> tab;
   int t_ = 0;
 };
@@ -182,7 +166,7 @@ TEST_F(GraphsTabTest, UncheckingHidesTheSeriesAndStoresSigVisible) {
   initDataBuffer(b, dbStereoDecoderIN);
   b.VMax = 0.5f;
   const int before = tab->FindAP(104)->AvgCount();
-  tab->AddDSPStatData(b);
+  host.store.AddDSPStatData(b);
   EXPECT_EQ(tab->FindAP(104)->AvgCount(), before + 1);
 }
 
@@ -234,20 +218,24 @@ TEST_F(GraphsTabTest, FreezeStopsDrawingAndBlinksOnTheClock) {
   EXPECT_GT(series(104)->count(), drawn);
 }
 
-TEST_F(GraphsTabTest, FrequencyInputScanAnalysisAndReplayStartClearTheStore) {
+TEST_F(GraphsTabTest, FrequencyInputScanAnalysisAndReplayStartForgetTheDrawnExtremes) {
+  // The shell clears the store itself; the tab forgets what it drew.
   conf();
+  item(100)->setCheckState(Qt::Checked);
   const TAlertFlag clearing[] = {afgFreqChange, afgInputChange, afgBandScan, afgBandAnalyze, afgReplayStart};
   for (TAlertFlag f : clearing) {
     feed(100, 3);
+    clock.advanceMs(1000);
+    tab->RefreshGraphs(true);
+    ASSERT_TRUE(std::isfinite(tab->MM().MinX));
     tab->AlertForm(TAlertFlagSet{f});
-    EXPECT_TRUE(std::isnan(tab->FindAP(100)->Value())) << f;
-    EXPECT_EQ(tab->FindSig(100)->History().GetSamplesCount(TSignalType::stRAW), 0) << f;
-    EXPECT_TRUE(std::isinf(tab->MM().MinX));
+    EXPECT_TRUE(std::isinf(tab->MM().MinX)) << f;
   }
-  feed(100, 3);
-  for (TAlertFlag f : {afgConfChange, afgReplayStep, afgFreqSeek, afgRecordStart, afgModeA})
+  tab->RefreshGraphs(true);
+  for (TAlertFlag f : {afgConfChange, afgReplayStep, afgFreqSeek, afgRecordStart, afgModeA}) {
     tab->AlertForm(TAlertFlagSet{f});
-  EXPECT_EQ(tab->FindSig(100)->History().GetSamplesCount(TSignalType::stRAW), 3);
+    EXPECT_TRUE(std::isfinite(tab->MM().MinX)) << f;
+  }
 }
 
 TEST_F(GraphsTabTest, ViewSettingsRoundTrip) {

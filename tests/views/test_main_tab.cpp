@@ -269,7 +269,7 @@ TEST_F(MainTabTest, LiveFromStatisticsAndRsq) {
   b.VMax = 0.9f;
   b.VMin = -0.7f;
   b.MPXPowerReady = 1;
-  b.MPXPowerSum = views::kMPXPowerRef * 1.2;
+  b.MPXPowerSum = kMPXPowerRef * 1.2;
   for (auto [dest, v] : {std::pair{dbFIR19, 0.09f}, std::pair{dbFIR57, 0.05f}, std::pair{dbDmphL, 0.3f},
                          std::pair{dbDmphR, 0.28f}, std::pair{dbFIR15, 0.25f}, std::pair{dbGain, 0.03f}}) {
     TDataBuffer s{};
@@ -297,7 +297,7 @@ TEST_F(MainTabTest, LiveFromStatisticsAndRsq) {
   rds::TRDSAnalyzeData an;
   an.Ber = 0.00042;
   const auto bytes = an.Encode();
-  rdsc.AddChange(views::kRdsAnalyzeChange, bytes.data(), int(bytes.size()));
+  rdsc.AddChange(kRdsAnalyzeChange, bytes.data(), int(bytes.size()));
   host.store.AddRDSData(rdsc);
   tab->UpdateSignals(true);
   EXPECT_EQ(text(108, "lbNow"), "0.00042");

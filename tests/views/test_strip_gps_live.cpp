@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "link/zk2_commands.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "tab_host.h"
@@ -25,51 +24,10 @@ using views::TtbControl;
 using views::TtbGPS;
 using views::TtbGraphs;
 
-// The host as the main window: it also feeds the strip and the GPS tab.
-class StripGpsHost : public TabHost {
- public:
-  StripGpsHost() {
-    // The main window drops only signal-quality, RDS and band-scan packets
-    // before the device is ready; the GPS module's answers to the start-up
-    // (versions, datum) arrive in that time and must reach the GPS tab.
-    auto base = Chain().Shell().OnPacket;
-    Chain().Shell().OnPacket = [this, base](const TConnAMessage& m) {
-      if (GetAppReady() || m.MsgType != TMessageType::mtPacket || m.SubID != zk2pt::GPS) return base(m);
-      const auto payload = PacketPayload(m.Bytes());
-      GPSC().AddData(payload.data(), static_cast<int>(payload.size()), NowDateTime(), 0);
-      AddGPSData(app::tbGPS, GPSC());
-      GPSC().ClearChanges();
-    };
-  }
-  TtbControl* strip = nullptr;
-  TtbGPS* gps = nullptr;
-
-  void SetStereo(int32_t v) override {
-    TabHost::SetStereo(v);
-    if (strip) strip->SetStereo(v);
-  }
-  void SetQuality(double v) override {
-    TabHost::SetQuality(v);
-    if (strip && std::isfinite(v)) strip->SetQuality(static_cast<int>(std::trunc(v)));
-  }
-  void DoRSQ(app::TViewSlot slot, const TZK2_RSQ& rsq, double ts) override {
-    TabHost::DoRSQ(slot, rsq, ts);
-    if (slot == app::tbControl && strip) strip->Do_RSQ(&rsq, ts);
-  }
-  void AddRDSData(app::TViewSlot slot, rds::TRDSDataCollector& c) override {
-    TabHost::AddRDSData(slot, c);
-    if (slot == app::tbControl && strip) strip->AddRDSData(c);
-  }
-  void AddGPSData(app::TViewSlot slot, TGPSDataCollector& c) override {
-    TabHost::AddGPSData(slot, c);
-    if (slot == app::tbGPS && gps) gps->AddGPSData(c);
-  }
-};
-
 class StripGpsLiveTest : public ::testing::Test, public QtAppFirst {
  protected:
   void SetUp() override {
-    h = std::make_unique<StripGpsHost>();
+    h = std::make_unique<TabHost>();
     h->resize(1100, 700);
     graphs = ui::makeFormPtr<TtbGraphs>(h.get(), h.get(), h->clock());
     graphs->setGeometry(0, 0, 1100, 520);
@@ -78,11 +36,10 @@ class StripGpsLiveTest : public ::testing::Test, public QtAppFirst {
     strip->setGeometry(0, 644, 1100, TtbControl::kHeight);
     gps = ui::makeFormPtr<TtbGPS>(h.get(), h.get());
     gps->setGeometry(0, 0, 980, 520);
-    h->HostGraphs(graphs.get());
+    // As in the program: the shell's fan-outs reach the strip and the GPS tab by role.
+    h->Host(app::tbGraphs, graphs.get());
     h->Host(app::tbControl, strip.get());
     h->Host(app::tbGPS, gps.get());
-    h->strip = strip.get();
-    h->gps = gps.get();
   }
   void TearDown() override { h->Stop(); }
   bool runUntilReady(int64_t limitMs = 5000) {
@@ -91,7 +48,7 @@ class StripGpsLiveTest : public ::testing::Test, public QtAppFirst {
   }
   std::string text(const char* name) { return gps->findChild<QLabel*>(name)->text().toStdString(); }
 
-  std::unique_ptr<StripGpsHost> h;
+  std::unique_ptr<TabHost> h;
   ui::FormPtr<TtbGraphs> graphs;
   ui::FormPtr<TtbControl> strip;
   ui::FormPtr<TtbGPS> gps;

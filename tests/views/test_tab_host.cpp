@@ -1,13 +1,15 @@
-// The graphs and main tabs hosted over the whole simulated receiver chain in
-// virtual time: settling, the statistics message path (directly and through
-// the Qt event poster as in the program), tuning, and the outside reference
-// for the MPX power meter.
+// Views hosted over the whole simulated receiver chain in virtual time: the
+// graphs and main tabs on the shell's signal store (settling, tuning, the
+// one-shot configuration broadcast), and probe views that show every fan-out
+// of the shell reaching its views by role and the views' commands reaching
+// the simulated receiver.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -15,10 +17,10 @@
 #include "dsp/data_buffer.h"
 #include "link/conn_messages.h"
 #include "sim/station_table.h"
+#include "support/probe_view.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "tab_host.h"
-#include "ui/conn_event_poster.h"
 #include "views/tabs/graphs/tab_graphs.h"
 #include "views/tabs/main/tab_main.h"
 
@@ -44,12 +46,11 @@ class TabHostTest : public ::testing::Test {
     main = ui::makeFormPtr<TtbMain>(h.get(), h.get(), h->clock());
     main->setGeometry(0, 0, 1100, 700);
     main->hide();
-    h->HostGraphs(graphs.get());
-    h->HostMain(main.get());
+    h->Host(app::tbGraphs, graphs.get());
+    h->Host(app::tbMain, main.get());
   }
   void TearDown() override {
     if (h) h->Stop();
-    if (graphs) graphs->Store().RemovePushTarget(main.get());
   }
 
   bool app_ = (qtApp(), true);
@@ -84,7 +85,9 @@ TEST_F(TabHostTest, SettledStatisticsFeedTheStoreAndReachTheMainTab) {
   main->UpdateSignals(true);
   EXPECT_TRUE(main->FindLedForm(104)->IndicatorsEnabled());
   EXPECT_TRUE(main->FindLedForm(100)->IndicatorsEnabled());
-  EXPECT_EQ(graphs->FailedMessages(), 0);
+  // The graphs tab draws from the store it was handed and redraws when it grows.
+  EXPECT_EQ(graphs->Store(), &h->Store());
+  EXPECT_GT(graphs->RedrawCount(), 0);
 
   // A tune clears the store, and the next 3 s feed nothing.
   h->SetFreq(10110);
@@ -122,66 +125,115 @@ TEST_F(TabHostTest, ShiftingAMeterAsksForAOneShotConfigurationBroadcast) {
   EXPECT_LT(main->FindLedForm(shown[0])->x(), main->FindLedForm(shown[1])->x());
 }
 
-// A statistics stream of one header of each buffer given, with VMaxAbs set.
-std::vector<uint8_t> statStream(std::initializer_list<std::pair<TDestBuffer, float>> headers) {
-  std::vector<uint8_t> out;
-  for (auto [dest, vmaxabs] : headers) {
-    TDataBuffer b;
-    initDataBuffer(b, dest);
-    b.VMaxAbs = vmaxabs;
-    const size_t at = out.size();
-    out.resize(at + kDataBufferHeaderSize);
-    writeHeader(out.data() + at, b);
+// A probe in each slot whose fan-out the shell drives by role.
+class ProbeHostTest : public ::testing::Test, public QtAppFirst {
+ protected:
+  ProbeView* probe(app::TViewSlot slot) {
+    probes.push_back(
+        ui::makeFormPtr<ProbeView>(h.get(), h.get(), std::string(app::ViewSlotName(slot)), journal));
+    return probes.back().get();
   }
-  return out;
-}
+  void TearDown() override { h->Stop(); }
 
-// A graphs tab whose statistics handling fails.
-class FailingGraphs : public TtbGraphs {
- public:
-  using TtbGraphs::TtbGraphs;
-  void AddDSPStatData(const TDataBuffer&) override { throw std::runtime_error("no room"); }
+  Journal journal;
+  std::unique_ptr<TabHost> h = std::make_unique<TabHost>();
+  std::vector<ui::FormPtr<ProbeView>> probes;
 };
 
-TEST_F(TabHostTest, StatisticsThroughTheEventPosterAreReleasedOnceAlsoWhenHandlingFails) {
-  host();
+TEST_F(ProbeHostTest, EveryFanOutReachesItsViewsAndCommandsReachTheReceiver) {
+  ProbeView* main = probe(app::tbMain);
+  ProbeView* gps = probe(app::tbGPS);
+  ProbeView* info = probe(app::tbDeviceInfo);
+  ProbeView* scan = probe(app::tbBandScan);
+  ProbeView* fft = probe(app::tbFFT);
+  fft->buffers.set(dbStereoDecoderIN);
+  for (auto [slot, p] : {std::pair{app::tbMain, main},
+                         {app::tbGPS, gps},
+                         {app::tbDeviceInfo, info},
+                         {app::tbBandScan, scan},
+                         {app::tbFFT, fft}})
+    h->Host(slot, p);
+  // The roles of creation: the store, the image lists, no database without one.
+  EXPECT_EQ(main->store, &h->Store());
+  EXPECT_EQ(main->lists, &h->ImageLists());
+  EXPECT_EQ(main->dm, nullptr);
+  EXPECT_EQ(main->handle, 0u);  // the main tab listens to nothing
+  EXPECT_NE(info->handle, 0u);
+  EXPECT_NE(fft->handle, 0u);
+  EXPECT_EQ(h->ListenerOf(app::tbFFT), fft->handle);
+  // The FFT probe's first request stands with the connection at once.
+  EXPECT_TRUE(h->Chain().Conn().GetRequestDSPBuffers().test(dbStereoDecoderIN));
+
   h->Start();
   ASSERT_TRUE(runUntilReady(*h));
-  h->RunFor(3100);
+  h->RunFor(3500);
   ASSERT_TRUE(h->GetDataSettled());
-  auto failing = ui::makeFormPtr<FailingGraphs>(h.get(), h.get(), h->clock());
+  // Records and changes of the shell's packet dispatch.
+  EXPECT_GT(main->rsq, 10);
+  EXPECT_GT(main->rds, 10);
+  EXPECT_GT(gps->gps, 0);
+  EXPECT_EQ(gps->rsq, 0);  // the GPS tab is no part of the RSQ fan-out
+  // What the device information tab listens to itself: states and answers.
+  EXPECT_GT(info->Received(TMessageType::mtStatus), 0);
+  EXPECT_GT(info->Received(TMessageType::mtPacket, 5), 0);
+  EXPECT_EQ(info->Received(TMessageType::mtPacket, 4), 0);
+  // Sample buffers to the sample listener.
+  EXPECT_GT(fft->Received(TMessageType::mtCustom, 1), 300);
+  // The state broadcasts: ready, then settled.
+  EXPECT_TRUE(main->HasAlert(afgModeA));
 
-  // The program's path: a connection pool posting to the Qt event poster.
-  TConnEventPoster poster;
-  TConnAMessageBuffer pool(h->clock(), &h->Chain().Conn());
-  pool.SetPoster(&poster);
-  const ListenerHandle good = poster.Register(graphs.get());
-  const ListenerHandle bad = poster.Register(failing.get());
-  for (ListenerHandle l : {good, bad})
-    pool.AddWindowListener(l, MessageSet({TMessageType::mtCustom}), {}, {kCustomDSPStatBuffers});
-  graphs->SetListenerHandle(good);
-  failing->SetListenerHandle(bad);
-  const float rds = 0.05f;
-  const auto bytes = statStream({{dbFIR57, rds}, {dbFIR38, 0.5f}});
-  h->FindAP(107)->Clear();
-  ASSERT_TRUE(pool.AddMessage(TMessageType::mtCustom, bytes.data(), bytes.size(), kCustomDSPStatBuffers));
-  EXPECT_EQ(pool.PendingCount(), 1u);
-  QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(pool.PendingCount(), 0u);  // both receivers released, once each
-  EXPECT_NEAR(h->FindAP(107)->Value(), rds * h->GetDevCalibration()->Cal.kRDS * 75.0, 1e-4);
-  EXPECT_EQ(h->FindAP(107)->AvgCount(), 1);
-  EXPECT_EQ(failing->FailedMessages(), 1);
-  EXPECT_EQ(graphs->FailedMessages(), 0);
-  // The tab renewed its request under its own handle.
-  EXPECT_TRUE(h->Chain().Conn().GetRequestDSPSTATBuffers().test(dbFIR57));
-  // Another sub-id is not the tab's.
-  ASSERT_TRUE(pool.AddMessage(TMessageType::mtCustom, bytes.data(), bytes.size(), kCustomDSPBuffers));
-  QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(h->FindAP(107)->AvgCount(), 1);
-  EXPECT_EQ(pool.PendingCount(), 0u);
-  poster.Unregister(good);
-  poster.Unregister(bad);
-  pool.SetPoster(nullptr);
+  // A band scan goes to the receiver; its progress comes back to the scan view.
+  TBandScanInnerCommand cmd{};
+  cmd.CmdID = 0;
+  cmd.Start = 87500;
+  cmd.Stop = 88500;
+  cmd.Step = 100;
+  cmd.SweepsRemaining = 1;
+  cmd.FreqCount = 16;
+  cmd.MeasCount = 1;
+  cmd.Fast = true;
+  scan->bandScans.clear();  // the shell's own clear at the connect
+  h->BandScan(cmd);
+  for (int t = 0; t < 100 && (scan->bandScans.empty() || scan->bandScans.back().CmdID != 4); ++t)
+    h->RunFor(100);
+  ASSERT_FALSE(scan->bandScans.empty());
+  EXPECT_EQ(scan->bandScans.front().CmdID, 0);
+  EXPECT_EQ(scan->bandScans.back().CmdID, 4);  // finished
+  EXPECT_TRUE(std::any_of(scan->bandScans.begin(), scan->bandScans.end(),
+                          [](const TBandScanInnerCommand& c) { return c.CmdID == 2 || c.CmdID == 6; }));
+  EXPECT_TRUE(scan->HasAlert(afgBandScan));
+
+  // An FFT command fans out to the FFT views and clears the shared model.
+  h->GetSigFFT()->History().UpdateValue(1.0, 2.0, true, true);
+  TFFTInnerCommand f{};
+  f.CmdID = 2;
+  f.Average = 3;
+  fft->fftCommands.clear();  // the shell's source choice at the start
+  h->FFTCommand(f);
+  ASSERT_EQ(fft->fftCommands.size(), 1u);
+  EXPECT_EQ(fft->fftCommands[0].CmdID, 2);
+  EXPECT_EQ(h->GetSigFFT()->Average(), 3);
+  EXPECT_EQ(h->GetSigFFT()->History().GetSamplesCount(TSignalType::stRAW), 0);
+
+  // The stay-in command reaches the receiver: it answers from its boot loader,
+  // and the views hear of it.
+  h->SetStayInMode(1);
+  for (int t = 0; t < 100 && h->Chain().Shell().Mode() != 'B'; ++t) h->RunFor(100);
+  EXPECT_EQ(h->Chain().Shell().Mode(), 'B');
+  EXPECT_TRUE(main->HasAlert(afgModeB));
+}
+
+TEST_F(ProbeHostTest, TheStorePushesToItsTargetsInTheProgramsOrder) {
+  // Hosted in reverse, pushed in the program's order.
+  std::vector<ProbeView*> inOrder;
+  for (app::TViewSlot s : app::kSignalPushOrder) inOrder.push_back(probe(s));
+  for (size_t i = app::kSignalPushOrder.size(); i-- > 0;) h->Host(app::kSignalPushOrder[i], inOrder[i]);
+  std::vector<ISignalPushTarget*> want(inOrder.begin(), inOrder.end());
+  EXPECT_EQ(h->Store().PushTargets(), want);
+  // A view destroyed by its owner leaves the store's list by itself.
+  probes.erase(probes.begin() + 1);
+  want.erase(want.begin() + 1);
+  EXPECT_EQ(h->Store().PushTargets(), want);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST_F(TunerStripTest, VolumeDeviceAndDisplayIndicators) {
 
   TZK2_RSQ rsq{};
   rsq.RSQ.FREQ = 10170;
-  strip->Do_RSQ(&rsq, 0);
+  strip->Do_RSQ(rsq, 0);
   EXPECT_EQ(strip->Display().Freq(), 101700u);
   strip->SetStereo(1);
   strip->SetQuality(7);

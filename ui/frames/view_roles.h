@@ -1,7 +1,10 @@
 #pragma once
 // What a view can take from the main window besides the frame's own hooks.
 // A view implements the roles it needs; the main window finds them with
-// dynamic_cast on the views it created, so a new view changes nothing there.
+// dynamic_cast on the views it created (a view without a role is skipped),
+// so a new view changes nothing there. The roles of the first group are
+// handed out once, at creation, in the creation order; the others are the
+// shell's fan-outs.
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -9,39 +12,85 @@
 #include <cstdint>
 
 #include "core/alert_flags.h"
+#include "core/message_poster.h"
+#include "dsp/dsp_types.h"
 
 namespace zk {
 struct TZK2_RSQ;
-class TGPSDataCollector;
-namespace rds {
-class TRDSDataCollector;
-}
+class TSignalStore;
+class IDataCollector;
 namespace db {
 struct TACRDLOGRecord;
-}
+class ICustomDataBaseModule;
+}  // namespace db
 }  // namespace zk
 
 namespace zk::ui {
+
+class TImageLists;
+
+// --- handed out at creation ------------------------------------------------------------
+
+// A view that listens to the connection (the shell registers it for what its
+// slot listens to): its handle, and the buffers it asks for from the start.
+// It renews its requests itself as its messages arrive.
+class IConnListener {
+ public:
+  virtual ~IConnListener() = default;
+  // 0 when the view no longer listens (it is being freed).
+  virtual void SetListenerHandle(ListenerHandle h) = 0;
+  // DSP sample buffers (custom sub-id 1) and statistics headers (sub-id 2).
+  virtual TDestBufferSet FirstDSPBuffers() const { return {}; }
+  virtual TDestBufferSet FirstDSPStatBuffers() const { return {}; }
+};
+
+// A view that reads or writes the database. It gets null before the module
+// closes and never keeps the module past that.
+class IDatabaseView {
+ public:
+  virtual ~IDatabaseView() = default;
+  virtual void SetDM(db::ICustomDataBaseModule* dm) = 0;
+};
+
+// A view that shows pictures of the program's image lists.
+class IImageListView {
+ public:
+  virtual ~IImageListView() = default;
+  virtual void SetImageLists(TImageLists* lists) = 0;
+};
+
+// A view that reads the program's signal store directly (histories and
+// averagers by meter id); the store outlives every view. The others read it
+// through the main-window interface's FindSig and FindAP. A view that is
+// pushed new values implements the store's ISignalPushTarget as well.
+class ISignalStore {
+ public:
+  virtual ~ISignalStore() = default;
+  virtual void SetSignalStore(TSignalStore* store) = 0;
+};
+
+// --- fan-outs --------------------------------------------------------------------------
 
 // One signal-quality record with its time stamp.
 class IRSQSink {
  public:
   virtual ~IRSQSink() = default;
-  virtual void DoRSQ(const TZK2_RSQ& rsq, double ts) = 0;
+  virtual void Do_RSQ(const TZK2_RSQ& rsq, double ts) = 0;
 };
 
-// The RDS collector's pending changes.
+// The RDS collector's pending changes (the collector itself is the main
+// window's GetRDSC).
 class IRDSSink {
  public:
   virtual ~IRDSSink() = default;
-  virtual void AddRDSData(rds::TRDSDataCollector& collector) = 0;
+  virtual void AddRDSData(const IDataCollector& rdsc) = 0;
 };
 
-// The GPS collector's new fix.
+// The GPS collector's pending changes (the collector is GetGPSC).
 class IGPSSink {
  public:
   virtual ~IGPSSink() = default;
-  virtual void AddGPSData(TGPSDataCollector& collector) = 0;
+  virtual void AddGPSData(const IDataCollector& gpsc) = 0;
 };
 
 // One watermark detection.
@@ -76,24 +125,6 @@ class IWheelTarget {
  public:
   virtual ~IWheelTarget() = default;
   virtual bool MainWheel(int angleDelta, Qt::KeyboardModifiers modifiers, QPoint globalPos) = 0;
-};
-
-}  // namespace zk::ui
-
-namespace zk {
-class TCustomSignal;
-class TAvgPeak;
-}  // namespace zk
-
-namespace zk::ui {
-
-// The owner of every signal history and averager (the graphs view).
-class ISignalStore {
- public:
-  virtual ~ISignalStore() = default;
-  // The history of a meter id without creating one, or null.
-  virtual TCustomSignal* FindSig(int32_t vvbId) = 0;
-  virtual TAvgPeak* FindAP(int32_t vvbId) = 0;
 };
 
 }  // namespace zk::ui

@@ -28,6 +28,7 @@
 #include "platform/desktop/open_document.h"
 #include "storage/replay/replay_file.h"
 #include "storage/replay/replay_reader.h"
+#include "ui/artwork/image_lists.h"
 #include "ui/control_walk.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/display/multi_display.h"
@@ -414,8 +415,12 @@ void TtbControl::showPlayFace(bool playing) {
   if (images_) ui::SetupButtonImages(btnPlay, *images_);
 }
 
-void TtbControl::Do_RSQ(const TZK2_RSQ* rsq, double) {
-  if (rsq) MDISP->SetFreq(static_cast<uint32_t>(rsq->RSQ.FREQ) * 10);
+void TtbControl::Do_RSQ(const TZK2_RSQ& rsq, double) {
+  MDISP->SetFreq(static_cast<uint32_t>(rsq.RSQ.FREQ) * 10);
+}
+
+void TtbControl::SetImageLists(ui::TImageLists* lists) {
+  SetButtonImages(lists ? &lists->ilGlyphs : nullptr);
 }
 
 void TtbControl::AddRDSData(const IDataCollector& rdsc) {
@@ -426,9 +431,11 @@ void TtbControl::AddRDSData(const IDataCollector& rdsc) {
 }
 
 int TtbControl::Stereo() const { return MDISP->Stereo(); }
-void TtbControl::SetStereo(int v) { MDISP->SetStereo(static_cast<uint8_t>(v)); }
+void TtbControl::SetStereo(int32_t v) { MDISP->SetStereo(static_cast<uint8_t>(v)); }
 int TtbControl::Quality() const { return MDISP->SignalQuality(); }
-void TtbControl::SetQuality(int v) { MDISP->SetSignalQuality(static_cast<uint8_t>(std::clamp(v, 0, 10))); }
+void TtbControl::SetQuality(int32_t v) {
+  MDISP->SetSignalQuality(static_cast<uint8_t>(std::clamp(v, 0, 10)));
+}
 
 void TtbControl::SetFreqClick() {
   if (edFreq->text().trimmed().isEmpty() || !MainForm()) return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/frames/sub_form.h"
+#include "ui/frames/view_roles.h"
 
 class QAction;
 class QCheckBox;
@@ -41,7 +42,11 @@ class TMultiDisplay;
 
 namespace zk::views {
 
-class TtbControl : public ui::TZK2SubForm {
+class TtbControl : public ui::TZK2SubForm,
+                   public ui::ITunerStrip,
+                   public ui::IRSQSink,
+                   public ui::IRDSSink,
+                   public ui::IImageListView {
   Q_OBJECT
  public:
   static constexpr int kHeight = 56;
@@ -55,33 +60,34 @@ class TtbControl : public ui::TZK2SubForm {
   void SetAudio(TDSRawAudioB* audio);
   void SetReader(replay::TReplayStreamReader* reader) { RSR = reader; }
   // What the main window sets during a replay and a recording.
-  void SetReplayReader(replay::TReplayStreamReader* reader) { SetReader(reader); }
-  void SetReplayTrackBar(uint32_t index);  // the position bar, without moving the reader
-  void SetReplayPositionLabel(const QString& text);
-  void BlinkRecordButton();  // alternates the record glyph while recording
+  void SetReplayReader(replay::TReplayStreamReader* reader) override { SetReader(reader); }
+  void SetReplayTrackBar(uint32_t index) override;  // the position bar, without moving the reader
+  void SetReplayPositionLabel(const QString& text) override;
+  void BlinkRecordButton() override;  // alternates the record glyph while recording
   // The output devices by name, when no player is handed over (SetAudio fills them itself).
-  void SetSoundDevices(const QStringList& names);
+  void SetSoundDevices(const QStringList& names) override;
   replay::TReplayStreamReader* Reader() const { return RSR; }
   // The action list's Settings action, which the settings button runs (without
   // one, an action named "acSettings" in the window is looked up).
   void SetSettingsAction(QAction* action) { settingsAction_ = action; }
   // The shared button pictures (glyphs by the controls' "imageIndex").
   void SetButtonImages(const ui::ImageList* list);
+  void SetImageLists(ui::TImageLists* lists) override;
 
   // The received-signal-quality record: its frequency goes to the display.
-  void Do_RSQ(const TZK2_RSQ* rsq, double ts);
+  void Do_RSQ(const TZK2_RSQ& rsq, double ts) override;
   // RDS light: off when a current change says no RDS was received.
-  void AddRDSData(const IDataCollector& rdsc);
+  void AddRDSData(const IDataCollector& rdsc) override;
   int Stereo() const;
-  int32_t GetStereo() const { return Stereo(); }
-  void SetStereo(int v);
+  int32_t GetStereo() override { return Stereo(); }
+  void SetStereo(int32_t v) override;
   int Quality() const;
-  void SetQuality(int v);
+  void SetQuality(int32_t v) override;
 
-  void StopPlay();
-  void PausePlay();
+  void StopPlay() override;
+  void PausePlay() override;
   void DoPlayReplay();
-  void DoStopReplay();
+  void DoStopReplay() override;
   bool LastIsPlaying() const { return FLastIsPlaying; }
 
   using TZK2SubFormBase::AlertForm;

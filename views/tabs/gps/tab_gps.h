@@ -11,6 +11,7 @@
 #include "data/gps/gps_records.h"
 #include "ui/controls/sky_view.h"
 #include "ui/frames/sub_form.h"
+#include "ui/frames/view_roles.h"
 
 class QLabel;
 class QPushButton;
@@ -28,17 +29,17 @@ class TLedMatrix32;
 
 namespace zk::views {
 
-class TtbGPS : public ui::TZK2SubForm {
+class TtbGPS : public ui::TZK2SubForm, public ui::IGPSSink, public ui::IReplayGPSSink {
   Q_OBJECT
  public:
   explicit TtbGPS(QWidget* parent = nullptr, ui::ICustomZK2MainForm* mainForm = nullptr);
   void Init() override;
 
   // Every pending change of the collector, in order.
-  void AddGPSData(const IDataCollector& gpsc);
+  void AddGPSData(const IDataCollector& gpsc) override;
   // The fix stored with a replayed chunk.
   void AddGPSData(const replay::TRSGPS& rsgps);
-  void AddReplayGPS(const replay::TRSGPS& fix) { AddGPSData(fix); }
+  void AddReplayGPS(const replay::TRSGPS& fix) override { AddGPSData(fix); }
   void ShowGPSChange(const IDataChange& change);
   void SetSatView(const std::vector<TGPSSatellite>& sats);
   void ClearGPSDisplay();

@@ -13,12 +13,10 @@
 #include <limits>
 
 #include "data/settings/config_data.h"
-#include "link/conn_messages.h"
-#include "link/receiver_connection.h"
+#include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
-#include "ui/conn_event_poster.h"
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"
@@ -40,9 +38,6 @@ constexpr int32_t kPrintFontSize = 10;
 constexpr double kSecondsPerDay = 86400.0;
 // Picture of the freeze button while live (8) and frozen (12).
 constexpr int kFreezeImage = 8, kLiquifyImage = 12;
-// Flags after which the quantities measured so far mean nothing any more.
-constexpr TAlertFlagSet kClearFlags{afgFreqChange, afgInputChange, afgBandScan, afgBandAnalyze,
-                                    afgReplayStart};
 
 // Each item: its check box, then a square of the meter's colour as high as
 // the row (inset by 1 px), then 2 px further the text, vertically centred.
@@ -84,19 +79,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-TDestBufferSet TtbGraphs::StatBuffers() {
-  TDestBufferSet s;
-  for (TDestBuffer d : {dbStereoDecoderIN, dbFIR57, dbFIR15, dbFIR19, dbGain, dbDmphL, dbDmphR, dbLoudness})
-    s.set(d);
-  return s;
-}
-
 TtbGraphs::TtbGraphs(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
-    : TZK2SubForm(parent, mainForm), clock_(clock), storeHost_(MainForm()) {
+    : TZK2SubForm(parent, mainForm), clock_(clock) {
   setObjectName("tbGraphs");
   setWindowTitle("Graphs");
-  store_ = std::make_unique<TSignalStore>(storeHost_, clock_);
-  store_->OnRefresh = [this] { RefreshGraphs(false); };
 
   chGraphs_ = new ui::ChartWidget(this);
   chGraphs_->setObjectName("chGraphs");
@@ -178,11 +164,6 @@ TtbGraphs::TtbGraphs(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& c
 
 TtbGraphs::~TtbGraphs() = default;
 
-void TtbGraphs::SetMainForm(ui::ICustomZK2MainForm* value) {
-  TZK2SubForm::SetMainForm(value);
-  storeHost_.SetMainForm(value);
-}
-
 void TtbGraphs::Init() {
   commInt_ = new ui::TCommInter(chGraphs_, cpZoom_->Content(), false, true);
   connect(commInt_, &ui::TCommInter::autoFitChanged, this, [this](bool) { ApplyAutoFit(); });
@@ -203,8 +184,6 @@ void TtbGraphs::Init() {
   ClearSignals();
 }
 
-void TtbGraphs::CleanUp() { store_->OnRefresh = nullptr; }
-
 void TtbGraphs::SetButtonStates(ui::ImageList* states) {
   btnHideOpts_->SetStates(states);
   btnHideOpts_->setFixedSize(16, 16);
@@ -213,11 +192,7 @@ void TtbGraphs::SetButtonStates(ui::ImageList* states) {
 
 bool TtbGraphs::Frozen() const { return ui::TagOf(btnFreeze_) == 1; }
 
-TCustomSignal* TtbGraphs::FindSig(const TVisualValueB& vvb, bool autoCreate) {
-  TCustomSignal* s = store_->FindSig(vvb, autoCreate);
-  ui::GetSeriesByTag(*chGraphs_, vvb.ID, true);
-  return s;
-}
+void TtbGraphs::SetImageLists(ui::TImageLists* lists) { SetButtonStates(lists ? &lists->ilGlyphs : nullptr); }
 
 bool TtbGraphs::GetMayUpdateVisuals() {
   // The adaptive period, but a hidden tab no more often than the frame's
@@ -225,36 +200,6 @@ bool TtbGraphs::GetMayUpdateVisuals() {
   const int64_t period = std::max<int64_t>(drawPeriod_, GetMinVisualTime());
   return TZK2SubForm::GetMayUpdateVisuals() && (!everDrawn_ || clock_.nowMs() - lastVisUpdate_ > period);
 }
-
-bool TtbGraphs::event(QEvent* e) {
-  if (e->type() == TConnEvent::TypeFor(TMessageType::mtCustom)) {
-    if (auto* ce = dynamic_cast<TConnEvent*>(e)) {
-      if (ce->Record()) OnFTDICUSTOM(*ce->Record());
-      return true;  // the event's destructor releases the record
-    }
-  }
-  return TZK2SubForm::event(e);
-}
-
-void TtbGraphs::OnFTDICUSTOM(const TConnAMessage& m) {
-  ui::ICustomZK2MainForm* mf = MainForm();
-  TFTDIConnA* conn = mf ? mf->GetFTDI() : nullptr;
-  if (!conn || m.SubID != kCustomDSPStatBuffers) return;
-  // Nothing may leave through the event loop; the record is released by the
-  // caller whatever happens here.
-  try {
-    if (!mf->GetAppReady()) return;
-    conn->ReqDSPSTATBuffers(handle_, StatBuffers());
-    DispatchDSPStatData(&m, StatBuffers());
-    RefreshGraphs(false);
-  } catch (const std::exception& ex) {
-    if (failed_++ == 0) qWarning("Graphs: a statistics message failed: %s", ex.what());
-  } catch (...) {
-    if (failed_++ == 0) qWarning("Graphs: a statistics message failed");
-  }
-}
-
-void TtbGraphs::AddDSPStatData(const TDataBuffer& adb) { store_->AddDSPStatData(adb); }
 
 QString TtbGraphs::itemText(const TVisualValueB& d) const {
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
@@ -283,7 +228,7 @@ void TtbGraphs::RefreshGraphs(bool force) {
     ui::ChartSeries* series = ui::GetSeriesByTag(*chGraphs_, id, true);
     const bool checked = item->checkState() == Qt::Checked;
     series->setActive(checked);
-    TCustomSignal* sig = checked ? store_->FindSig(id) : nullptr;
+    TCustomSignal* sig = checked ? FindSig(id) : nullptr;
     if (!sig) continue;
     const double f = TSignalStore::UnitsFor(id, cfg).factor;
     if (!frozen) {
@@ -378,10 +323,9 @@ void TtbGraphs::afterDraw(QPainter& p) {
   }
 }
 
-void TtbGraphs::ClearSignals() {
-  store_->ClearSignals();
-  mm_ = EmptyMinMax();
-}
+// The store itself is cleared by the shell, which owns it; the tab forgets
+// the extremes it drew.
+void TtbGraphs::ClearSignals() { mm_ = EmptyMinMax(); }
 
 void TtbGraphs::ShowControls(bool visible) {
   cpg1_->setVisible(visible);
@@ -391,7 +335,7 @@ void TtbGraphs::ShowControls(bool visible) {
 
 void TtbGraphs::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   TZK2SubForm::AlertForm(flags, resE, true);
-  if ((flags & kClearFlags).bits() != 0) ClearSignals();
+  if ((flags & kMeasurementResetFlags).bits() != 0) ClearSignals();
   ui::ICustomZK2MainForm* mf = MainForm();
   TConfigData* cfg = mf ? mf->GetAppConfig() : nullptr;
   if (flags.contains(afgConfChange) && cfg) {
@@ -405,7 +349,6 @@ void TtbGraphs::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
     clbSigs_->clear();
     if (TVisualValueList* defs = TSignalStore::Definitions(cfg)) {
       for (const TVisualValueB& d : *defs) {
-        FindSig(d, true);
         ui::ChartSeries* s = ui::GetSeriesByTag(*chGraphs_, d.ID, true);
         s->setPen(QPen(ui::ToQColor(d.Color), std::max(1, d.LineWidth)));
         if (!d.Visible) {
@@ -419,7 +362,6 @@ void TtbGraphs::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(d.SigVisible ? Qt::Checked : Qt::Unchecked);
       }
-      store_->ApplyDefinitions(*defs);
     }
     populating_ = false;
     RefreshGraphs(true);

@@ -1,9 +1,8 @@
 #pragma once
-// The graphs tab: the program-wide signal store, and the checked quantities
-// drawn as time graphs over an adjustable span, with freeze, auto-fit and
-// print. The main window forwards FindSig and FindAP here, hands it the RSQ
-// records and RDS changes, and the connection posts it the statistics
-// headers (custom sub-id 2).
+// The graphs tab: the checked quantities of the program's signal store drawn
+// as time graphs over an adjustable span, with freeze, auto-fit and print.
+// The shell core owns and feeds the store; the tab is handed it and redraws
+// when the store says its histories grew (at most once per its draw period).
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,19 +12,16 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/message_poster.h"
+#include "data/signal/signal_store.h"
 #include "ui/frames/sub_form.h"
+#include "ui/frames/view_roles.h"
 #include "views/tabs/graphs/graphs_rules.h"
-#include "views/tabs/graphs/signal_store.h"
-#include "views/tabs/graphs/store_host.h"
 
 class QCheckBox;
 class QComboBox;
 class QPainter;
 
 namespace zk {
-class IDataCollector;
-class TConnAMessage;
 namespace chart {
 class ICanvas;
 }
@@ -41,39 +37,32 @@ class ImageList;
 
 namespace zk::views {
 
-class TtbGraphs : public ui::TZK2SubForm {
+class TtbGraphs : public ui::TZK2SubForm,
+                  public ui::ISignalStore,
+                  public ISignalPushTarget,
+                  public ui::IImageListView {
   Q_OBJECT
  public:
-  // The statistics the tab asks the connection for.
-  static TDestBufferSet StatBuffers();
   // Tag of the chart (the logo drawn on it is of this type).
   static constexpr int kChartTag = 5;
 
-  // The clock times redraws, the draw budget, the freeze blink and the
-  // averagers' peak hold; it must outlive the tab.
+  // The clock times redraws, the draw budget and the freeze blink; it must
+  // outlive the tab.
   explicit TtbGraphs(QWidget* parent = nullptr, ui::ICustomZK2MainForm* mainForm = nullptr,
                      Clock& clock = systemClock());
   ~TtbGraphs() override;
   void Init() override;
-  void CleanUp() override;
-  void SetMainForm(ui::ICustomZK2MainForm* value) override;
 
-  TSignalStore& Store() { return *store_; }
-  // The store's lookups; the one by definition also prepares the series.
-  TCustomSignal* FindSig(const TVisualValueB& vvb, bool autoCreate);
-  TCustomSignal* FindSig(int vvbId) const { return store_->FindSig(vvbId); }
-  TAvgPeak* FindAP(int vvbId) const { return store_->FindAP(vvbId); }
-  void Do_RSQ(const TZK2_RSQ* rsq, double ts) { store_->Do_RSQ(rsq, ts); }
-  void AddRDSData(const IDataCollector& rdsc) { store_->AddRDSData(rdsc); }
+  // The program's signal store (null: none yet, nothing is drawn).
+  void SetSignalStore(TSignalStore* store) override { store_ = store; }
+  TSignalStore* Store() const { return store_; }
+  // The history of a meter id, or null.
+  TCustomSignal* FindSig(int vvbId) const { return store_ ? store_->FindSig(vvbId) : nullptr; }
+  TAvgPeak* FindAP(int vvbId) const { return store_ ? store_->FindAP(vvbId) : nullptr; }
+  // The store's histories grew: a redraw when the period allows.
+  void SignalsRefreshed() override { RefreshGraphs(false); }
+  void SetImageLists(ui::TImageLists* lists) override;
 
-  // The window listener handle under which the connection knows this tab.
-  void SetListenerHandle(ListenerHandle h) { handle_ = h; }
-  ListenerHandle Handle() const { return handle_; }
-  // A custom connection message. Sub-id 2: statistics. The caller releases
-  // the record (the event's destructor, or the host), once, whatever happens here.
-  void OnFTDICUSTOM(const TConnAMessage& m);
-
-  void AddDSPStatData(const TDataBuffer& adb) override;
   // More than the redraw period since the last redraw (the hidden rate while hidden).
   bool GetMayUpdateVisuals() override;
   using TZK2SubFormBase::AlertForm;
@@ -100,11 +89,6 @@ class TtbGraphs : public ui::TZK2SubForm {
   // The freeze mark is drawn now (it blinks while frozen).
   bool FreezeMarkShown() const { return Frozen() && btnFreezeBlink_ != 0; }
   int RedrawCount() const { return redraws_; }
-  // Messages whose handling failed (logged once each).
-  int FailedMessages() const { return failed_; }
-
- protected:
-  bool event(QEvent* e) override;
 
  private:
   QString itemText(const TVisualValueB& d) const;
@@ -116,9 +100,7 @@ class TtbGraphs : public ui::TZK2SubForm {
   void populateVisuals();
 
   Clock& clock_;
-  TMainFormStoreHost storeHost_;
-  std::unique_ptr<TSignalStore> store_;
-  ListenerHandle handle_ = 0;
+  TSignalStore* store_ = nullptr;
 
   ui::ChartWidget* chGraphs_ = nullptr;
   ui::TCommInter* commInt_ = nullptr;
@@ -141,7 +123,6 @@ class TtbGraphs : public ui::TZK2SubForm {
   bool everDrawn_ = false;
   bool populating_ = false;
   int redraws_ = 0;
-  int failed_ = 0;
 };
 
 }  // namespace zk::views

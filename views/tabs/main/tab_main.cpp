@@ -7,6 +7,7 @@
 
 #include "data/changes/data_collector.h"
 #include "data/settings/config_data.h"
+#include "ui/artwork/image_lists.h"
 #include "ui/control_walk.h"
 #include "ui/controls/control_helpers.h"
 
@@ -206,8 +207,12 @@ void TtbMain::UpdateSignals(bool instant) {
   }
 }
 
-void TtbMain::Do_RSQ(const TZK2_RSQ* rsq, double) {
-  if (rsq && !mpxInput()) UpdateSignals(false);
+void TtbMain::Do_RSQ(const TZK2_RSQ&, double) {
+  if (!mpxInput()) UpdateSignals(false);
+}
+
+void TtbMain::SetImageLists(ui::TImageLists* lists) {
+  SetButtonStates(lists ? &lists->ilPanelButtons : nullptr);
 }
 
 void TtbMain::AddRDSData(const IDataCollector& rdsc) {

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "data/signal/signal_store.h"
 #include "ui/frames/sub_form.h"
-#include "views/tabs/graphs/signal_store.h"
+#include "ui/frames/view_roles.h"
 #include "views/tabs/main/led_signal_form.h"
 
 class QHBoxLayout;
@@ -22,7 +23,11 @@ class ImageList;
 
 namespace zk::views {
 
-class TtbMain : public ui::TZK2SubForm, public ISignalPushTarget {
+class TtbMain : public ui::TZK2SubForm,
+                public ISignalPushTarget,
+                public ui::IRSQSink,
+                public ui::IRDSSink,
+                public ui::IImageListView {
   Q_OBJECT
  public:
   // The clock times the refresh throttle; it must outlive the tab.
@@ -33,12 +38,12 @@ class TtbMain : public ui::TZK2SubForm, public ISignalPushTarget {
 
   // The pictures of the meters' buttons (shared list, not owned).
   void SetButtonStates(ui::ImageList* states);
+  void SetImageLists(ui::TImageLists* lists) override;
 
   // Refresh from the averagers; throttled unless instant.
   void UpdateSignals(bool instant) override;
-  using ISignalPushTarget::Do_RSQ;
-  void Do_RSQ(const TZK2_RSQ* rsq, double ts);
-  void AddRDSData(const IDataCollector& rdsc);
+  void Do_RSQ(const TZK2_RSQ& rsq, double ts) override;
+  void AddRDSData(const IDataCollector& rdsc) override;
   bool GetMayUpdateVisuals() override;
   using TZK2SubFormBase::AlertForm;
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;

@@ -3,8 +3,8 @@
 // per measured id and one history per meter definition. It turns the tuner's
 // signal-quality records, the DSP statistics headers and the RDS analysis into
 // values, and after every update pushes the new values to the views that show
-// them. Plain C++: the graphs tab owns one and draws from it; the main window
-// reaches it through FindSig and FindAP. GUI thread only, no locks.
+// them. Plain C++: the shell core owns and feeds the one store of the
+// program; the views read it and are pushed to. GUI thread only, no locks.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -26,7 +26,7 @@ struct TZK2_RSQ;
 class IDataCollector;
 }  // namespace zk
 
-namespace zk::views {
+namespace zk {
 
 // Full-scale power of the MPX power meter: the summed power over 60 s of MPX
 // samples at 162.5 kHz of a sine of 19 kHz peak deviation on the 75 kHz full
@@ -69,12 +69,13 @@ class IStoreHost {
 };
 
 // A view the store pushes to. Every operation does nothing by default; a view
-// overrides those it has. The shell adds the targets in the program's order:
-// main readings tab, main readings window, campaign tab, MPX power window,
-// MPX tab (and the MPX history, loudness and multipath windows).
+// overrides those it has. The shell adds the targets in the program's fixed
+// order (kSignalPushOrder).
 class ISignalPushTarget {
  public:
   virtual ~ISignalPushTarget() = default;
+  // Graphs tab: the histories have new samples; it redraws when its period allows.
+  virtual void SignalsRefreshed() {}
   // Main readings tab and window, campaign tab: re-read the averagers.
   virtual void UpdateSignals(bool instant) {}
   // MPX history window: meter 104's history.
@@ -85,8 +86,8 @@ class ISignalPushTarget {
   virtual void UpdateMultipathSignal(bool instant) {}
   // MPX power window and the MPX tab's power page: meter 105.
   virtual void UpdateMPXPowerSignal(bool instant) {}
-  // Campaign tab: the signal-quality record itself.
-  virtual void Do_RSQ(const TZK2_RSQ& rsq, double ts) {}
+  // Campaign tab: the signal-quality record the averagers have just taken in.
+  virtual void UpdateRSQ(const TZK2_RSQ& rsq, double ts) {}
 };
 
 class TSignalStore {
@@ -127,8 +128,7 @@ class TSignalStore {
   // Views to push to, in order; not owned. A target is removed before it dies.
   void AddPushTarget(ISignalPushTarget* t);
   void RemovePushTarget(ISignalPushTarget* t);
-  // Called where the graphs redraw (not forced) after an update.
-  std::function<void()> OnRefresh;
+  const std::vector<ISignalPushTarget*>& PushTargets() const { return targets_; }
 
   // The meter definitions of the settings, or null.
   static TVisualValueList* Definitions(TConfigData* cfg);
@@ -158,4 +158,4 @@ class TSignalStore {
   std::vector<ISignalPushTarget*> targets_;
 };
 
-}  // namespace zk::views
+}  // namespace zk

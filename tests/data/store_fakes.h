@@ -7,11 +7,11 @@
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
 #include "link/zk2_records.h"
-#include "views/tabs/graphs/signal_store.h"
+#include "data/signal/signal_store.h"
 
 namespace zk::test {
 
-struct StoreHostSpy final : views::IStoreHost {
+struct StoreHostSpy final : IStoreHost {
   bool settled = true;
   int32_t calValid = 0;
   TDeviceCalibration cal{};
@@ -50,7 +50,7 @@ struct StoreHostSpy final : views::IStoreHost {
 };
 
 // Records every push with the name of the target.
-struct PushSpy final : views::ISignalPushTarget {
+struct PushSpy final : ISignalPushTarget {
   PushSpy(std::string n, std::vector<std::string>& log) : name(std::move(n)), log(log) {}
   std::string name;
   std::vector<std::string>& log;
@@ -61,8 +61,15 @@ struct PushSpy final : views::ISignalPushTarget {
     log.push_back(name + ".Multipath(" + b(instant) + ")");
   }
   void UpdateMPXPowerSignal(bool instant) override { log.push_back(name + ".MPXPower(" + b(instant) + ")"); }
-  void Do_RSQ(const TZK2_RSQ&, double) override { log.push_back(name + ".Do_RSQ"); }
+  void UpdateRSQ(const TZK2_RSQ&, double) override { log.push_back(name + ".UpdateRSQ"); }
   static std::string b(bool v) { return v ? "1" : "0"; }
+};
+
+// The graphs tab's part: every refresh of the histories, as "Refresh".
+struct RefreshSpy final : ISignalPushTarget {
+  explicit RefreshSpy(std::vector<std::string>& log) : log(log) {}
+  std::vector<std::string>& log;
+  void SignalsRefreshed() override { log.push_back("Refresh"); }
 };
 
 // A statistics header of one buffer.

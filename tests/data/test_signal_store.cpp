@@ -12,12 +12,11 @@
 namespace zk::test {
 namespace {
 
-using views::TSignalStore;
 
 class SignalStoreTest : public ::testing::Test {
  protected:
   SignalStoreTest() : store(host, clock) {
-    store.OnRefresh = [this] { log.push_back("Refresh"); };
+    store.AddPushTarget(&graphs);
     store.AddPushTarget(&mainTab);
     store.AddPushTarget(&mainWin);
     store.AddPushTarget(&campaign);
@@ -46,6 +45,7 @@ class SignalStoreTest : public ::testing::Test {
   StoreHostSpy host;
   TSignalStore store;
   std::vector<std::string> log;
+  RefreshSpy graphs{log};
   PushSpy mainTab{"main", log}, mainWin{"mainWin", log}, campaign{"campaign", log}, powerWin{"powerWin", log},
       mpxTab{"mpxTab", log};
 };
@@ -184,13 +184,13 @@ TEST_F(SignalStoreTest, MpxPowerStampsEveryHeaderButFeedsOnlyAReadyPositiveSum) 
     bool ready;
     double sum;
     bool fed;
-  } cases[] = {{false, views::kMPXPowerRef, false},
+  } cases[] = {{false, kMPXPowerRef, false},
                {true, 0.0, false},
                {true, -1.0, false},
                {true, std::nan(""), false},
                {true, INFINITY, false},
-               {true, views::kMPXPowerRef, true},
-               {true, 4.0 * views::kMPXPowerRef, true}};
+               {true, kMPXPowerRef, true},
+               {true, 4.0 * kMPXPowerRef, true}};
   double ts = 46000.0;
   for (const Case& c : cases) {
     p->Clear();
@@ -212,9 +212,9 @@ TEST_F(SignalStoreTest, MpxPowerStampsEveryHeaderButFeedsOnlyAReadyPositiveSum) 
 }
 
 TEST_F(SignalStoreTest, StereoDecision) {
-  EXPECT_TRUE(views::PlayMonoFor(1.99));
-  EXPECT_FALSE(views::PlayMonoFor(2.0));
-  EXPECT_FALSE(views::PlayMonoFor(std::nan("")));
+  EXPECT_TRUE(PlayMonoFor(1.99));
+  EXPECT_FALSE(PlayMonoFor(2.0));
+  EXPECT_FALSE(PlayMonoFor(std::nan("")));
   configure();
   struct Case {
     double pilotKHz;
@@ -284,8 +284,8 @@ TEST_F(SignalStoreTest, RsqFeedsTheTunerMetersAndTheQualityScore) {
   EXPECT_EQ(host.quality, store.FindAP(121)->Value());
   EXPECT_EQ(log, (std::vector<std::string>{
                      "main.Multipath(0)", "mainWin.Multipath(0)", "campaign.Multipath(0)",
-                     "powerWin.Multipath(0)", "mpxTab.Multipath(0)", "main.Do_RSQ", "mainWin.Do_RSQ",
-                     "campaign.Do_RSQ", "powerWin.Do_RSQ", "mpxTab.Do_RSQ", "Refresh"}));
+                     "powerWin.Multipath(0)", "mpxTab.Multipath(0)", "main.UpdateRSQ", "mainWin.UpdateRSQ",
+                     "campaign.UpdateRSQ", "powerWin.UpdateRSQ", "mpxTab.UpdateRSQ", "Refresh"}));
   store.Do_RSQ(nullptr, 46000.6);  // ignored
   EXPECT_EQ(log.size(), 11u);
 }
@@ -310,14 +310,14 @@ TEST_F(SignalStoreTest, TheMpxInputIgnoresRsqAndBer) {
   rds::TRDSAnalyzeData a;
   a.Ber = 0.25;
   const auto bytes = a.Encode();
-  rdsc.AddChange(views::kRdsAnalyzeChange, bytes.data(), int(bytes.size()));
+  rdsc.AddChange(kRdsAnalyzeChange, bytes.data(), int(bytes.size()));
   store.AddRDSData(rdsc);
   EXPECT_TRUE(log.empty());
   EXPECT_TRUE(std::isnan(store.FindAP(100)->Value()));
   EXPECT_TRUE(std::isnan(store.FindAP(108)->Value()));
 
   host.cfg.TUNER_Source = TTunerSource::tsrcAntenna;
-  rdsc.AddChange(views::kRdsNoRdsChange, bytes.data(), 10);  // too short: no analysis in it
+  rdsc.AddChange(kRdsNoRdsChange, bytes.data(), 10);  // too short: no analysis in it
   rdsc.AddChange(4098, bytes.data(), int(bytes.size()));     // another change
   store.AddRDSData(rdsc);
   EXPECT_EQ(store.FindAP(108)->Value(), 0.25);

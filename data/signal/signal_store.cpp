@@ -1,4 +1,4 @@
-#include "views/tabs/graphs/signal_store.h"
+#include "data/signal/signal_store.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "data/settings/config_data.h"
 #include "link/zk2_records.h"
 
-namespace zk::views {
+namespace zk {
 
 namespace {
 constexpr int kFirstId = 100;
@@ -117,7 +117,7 @@ void TSignalStore::qualityStep(int id, double ts) {
 }
 
 void TSignalStore::refresh() {
-  if (OnRefresh) OnRefresh();
+  for (ISignalPushTarget* t : targets_) t->SignalsRefreshed();
 }
 
 void TSignalStore::fanOut() {
@@ -180,7 +180,7 @@ void TSignalStore::Do_RSQ(const TZK2_RSQ* rsq, double ts) {
     }
   }
 
-  for (ISignalPushTarget* t : targets_) t->Do_RSQ(*rsq, ts);
+  for (ISignalPushTarget* t : targets_) t->UpdateRSQ(*rsq, ts);
   refresh();
 }
 
@@ -293,4 +293,4 @@ void TSignalStore::ClearSignals() {
   qm_.Clear();
 }
 
-}  // namespace zk::views
+}  // namespace zk
