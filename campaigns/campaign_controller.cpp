@@ -13,6 +13,7 @@
 #include "data/gps/gps_message.h"
 #include "data/rds/rds_af.h"
 #include "data/rds/rds_collector.h"
+#include "data/rds/rds_names.h"
 #include "link/zk2_records.h"
 
 namespace zk::campaigns {
@@ -239,9 +240,7 @@ void TCampaignController::AddRDSData(const rds::TRDSDataCollector& rds) {
   view_.SetText(TCampaignLabel::lbPS, rds.PS());
   static const std::string kAFFormat = "%0:s%1:s";
   view_.SetText(TCampaignLabel::lbAF, rds::AF2Str(rds.AF(), NumberLocale::c(), &kAFFormat));
-  // The programme-type name tables are not part of the data layer yet: the
-  // code is shown.
-  view_.SetText(TCampaignLabel::lbPTY, rds.PTY() >= 0 && rds.PTY() <= 31 ? std::to_string(rds.PTY()) : std::string());
+  view_.SetText(TCampaignLabel::lbPTY, std::string(rds::PTYName(host_.Settings().APP_RDSMode, rds.PTY())));
   view_.SetText(TCampaignLabel::lbBER, printf1("%.5f", vBER));
 }
 

@@ -7,6 +7,7 @@
 #include "core/datetime.h"
 #include "core/delphi_format.h"
 #include "core/text_format.h"
+#include "data/rds/rds_names.h"
 
 namespace zk {
 namespace {
@@ -40,9 +41,6 @@ TGPSCoord parseCoord(std::string_view text, std::string_view hemi, size_t degDig
   c.ms = static_cast<uint16_t>((seconds % den) * 10000 / den);
   return c;
 }
-
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
 
@@ -169,7 +167,8 @@ std::string FormatUTCDateTime(const TUTCDateTime& t, std::string_view format, in
       minute = p.minute;
     }
   }
-  const std::string abbr = (month >= 1 && month <= 12) ? kMonths[month - 1] : "???";
+  const std::string_view name = rds::MonthName(month - 1);
+  const std::string abbr = name.empty() ? "???" : std::string(name);
   return DelphiFormat(format, {FormatArg{int64_t(day)}, FormatArg{int64_t(month)}, FormatArg{int64_t(year)},
                                FormatArg{abbr}, FormatArg{int64_t(hour)}, FormatArg{int64_t(minute)},
                                FormatArg{int64_t(t.ss)}, FormatArg{int64_t(t.sss) * 10}});

@@ -7,6 +7,7 @@
 #include "core/endian.h"
 #include "core/utf16.h"
 #include "data/rds/rds_af.h"
+#include "data/rds/rds_names.h"
 #include "data/rds/rds_text.h"
 #include "storage/db/db_blob.h"
 
@@ -32,27 +33,6 @@ std::string idx(const std::vector<std::string>& table, int64_t i) {
   return TRDSDataCollector::Idx2Str(table, int(i));
 }
 
-const std::vector<std::string> kOnOff = {"OFF", "ON"};
-const std::vector<std::string> kMusicSpeech = {"Speech", "Music"};
-const std::vector<std::string> kPTYRDS = {
-    "None",         "News",          "Current Affairs", "Information",     "Sport",
-    "Education",    "Drama",         "Culture",         "Science",         "Varied",
-    "Pop Music",    "Rock Music",    "Easy Listening",  "Light Classical", "Serious Classical",
-    "Other Music",  "Weather",       "Finance",         "Children's Progs", "Social Affairs",
-    "Religion",     "Phone In",      "Travel",          "Leisure",         "Jazz Music",
-    "Country Music", "National Music", "Oldies Music",  "Folk Music",      "Documentary",
-    "Alarm Test",   "Alarm"};
-const std::vector<std::string> kPTYRBDS = {
-    "None",       "News",           "Information", "Sports",          "Talk",
-    "Rock",       "Classic Rock",   "Adult Hits",  "Soft Rock",       "Top 40",
-    "Country",    "Oldies",         "Soft",        "Nostalgia",       "Jazz",
-    "Classical",  "Rhythm and Blues", "Soft R & B", "Foreign Language", "Religious Music",
-    "Religious Talk", "Personality", "Public",     "College",         "Unassigned",
-    "Unassigned", "Unassigned",     "Unassigned",  "Unassigned",      "Weather",
-    "Emergency Test", "Emergency"};
-const std::vector<std::string> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const std::vector<std::string> kWeekDays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 const std::vector<std::string> kCampaignTypes = {"None", "Frequency", "PI"};
 const std::vector<std::string> kSwitchTypes = {"None", "Band Scan", "AF", "PI Lost", "RF Low"};
 
@@ -235,9 +215,9 @@ std::string changeText(int64_t dcid, const fb::Blob& p, const TLogFieldContext& 
       return v == 1 ? "MPX" : mhz(v, ctx.locale, " MHz");
     case 4098: return payloadInt(p, v) ? TRDSDataCollector::PI2Str(ctx.mode, v) : "";
     case 4099:
-    case 4101: return payloadInt(p, v) ? idx(kOnOff, v) : "";
+    case 4101: return payloadInt(p, v) ? std::string(rds::OnOffName(v)) : "";
     case 4100: return payloadInt(p, v) ? LogPTYText(ctx.mode, v) : "";
-    case 4102: return payloadInt(p, v) ? idx(kMusicSpeech, v) : "";
+    case 4102: return payloadInt(p, v) ? std::string(rds::MusicSpeechName(v)) : "";
     case 4103: return diFromPayload(p);
     case 4109:
     case 4117:
@@ -254,9 +234,9 @@ std::string changeText(int64_t dcid, const fb::Blob& p, const TLogFieldContext& 
 
 std::string summaryText(std::string_view col, const TLogFieldRow& row, const TLogFieldContext& ctx) {
   if (same(col, "cPI")) return TRDSDataCollector::PI2Str(ctx.mode, row.Int("PI"));
-  if (same(col, "cTP")) return idx(kOnOff, row.Int("TP"));
-  if (same(col, "cTA")) return idx(kOnOff, row.Int("TA"));
-  if (same(col, "cMS")) return idx(kMusicSpeech, row.Int("MS"));
+  if (same(col, "cTP")) return std::string(rds::OnOffName(row.Int("TP")));
+  if (same(col, "cTA")) return std::string(rds::OnOffName(row.Int("TA")));
+  if (same(col, "cMS")) return std::string(rds::MusicSpeechName(row.Int("MS")));
   if (same(col, "cPTY")) return LogPTYText(ctx.mode, row.Int("PTY"));
   if (same(col, "cDI")) {
     std::array<int, 4> di{};
@@ -380,11 +360,7 @@ std::string LogFreqText(int64_t freqKHz, const NumberLocale& locale) {
 
 double LogFreqValue(int64_t freqKHz) { return double(freqKHz) / 1000.0; }
 
-std::string LogPTYText(TRDSMode mode, int64_t pty) {
-  if (mode == TRDSMode::modeRDS) return idx(kPTYRDS, pty);
-  if (mode == TRDSMode::modeRBDS) return idx(kPTYRBDS, pty);
-  return {};
-}
+std::string LogPTYText(TRDSMode mode, int64_t pty) { return std::string(rds::PTYName(mode, pty)); }
 
 std::string LogDIText(const std::array<int, 4>& di) {
   std::string s = "(" + TRDSDataCollector::DI2Num(di) + ") ";
@@ -395,8 +371,8 @@ std::string LogDIText(const std::array<int, 4>& di) {
 std::string LogRDSDateText(uint32_t mjd) {
   const rds::TRDSDate d = TRDSDataCollector::RDSDate(mjd);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2d %s %.4d, %s, week %.2d", d.Day, idx(kMonths, d.Month - 1).c_str(), d.Year,
-                idx(kWeekDays, d.WeekDay - 1).c_str(), d.WeekNumber);
+  std::snprintf(buf, sizeof buf, "%.2d %s %.4d, %s, week %.2d", d.Day, std::string(rds::MonthName(d.Month - 1)).c_str(),
+                d.Year, std::string(rds::WeekDayName(d.WeekDay - 1)).c_str(), d.WeekNumber);
   return buf;
 }
 

@@ -547,6 +547,33 @@ TEST(CampaignFeedsTest, FreqChangeResetsTheRDSFields) {
   EXPECT_EQ(p.FP.vRF, 42.0);
 }
 
+// The label names the programme type by the RDS mode of the settings; the
+// pool keeps the code for the log.
+TEST(CampaignFeedsTest, PTYLabelIsTheNameOfTheSettingsMode) {
+  ControllerRig r;
+  struct Case {
+    TRDSMode mode;
+    int pty;
+    const char* text;
+  } cases[] = {
+      {TRDSMode::modeRDS, 10, "Pop Music"},
+      {TRDSMode::modeRBDS, 10, "Country"},
+      {TRDSMode::modeRDS, 31, "Alarm"},
+      {TRDSMode::modeRBDS, 31, "Emergency"},
+      {TRDSMode::modeRDS, 0, "None"},
+      {TRDSMode::modeRDS, 32, ""},
+      {TRDSMode::modeRBDS, -1, ""},
+      {TRDSMode::modeUndefined, 10, ""},
+  };
+  for (const Case& c : cases) {
+    r.host.settings.APP_RDSMode = c.mode;
+    r.host.rdsc.SetPTY(c.pty);
+    r.ctl->AddRDSData(r.host.rdsc);
+    EXPECT_EQ(r.view.Text(L::lbPTY), c.text) << int(c.mode) << " " << c.pty;
+    EXPECT_EQ(r.sch.DataPool().FP.PTY, c.pty);
+  }
+}
+
 // A scan outside a campaign gets its peaks from the controller's finder, and
 // tuning exactly onto one copies the identity heard there.
 TEST(CampaignFeedsTest, PeaksOfAScanWhileInactiveAndTheIdentityOfATunedPeak) {
