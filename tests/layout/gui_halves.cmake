@@ -4,7 +4,8 @@
 # a gui/ folder without sources makes no target.
 # cmake -DZK_ROOT=<source root> -DWORK=<folder> -DGENERATOR=<g> -DMAKE_PROGRAM=<p>
 #       -DCXX=<compiler> [-DLAUNCHER=<ccache>] -P gui_halves.cmake
-file(REMOVE_RECURSE ${WORK})
+# The folder is kept between runs: configuring again re-reads the fixture and
+# ZkTargets.cmake, and only the compiler checks are saved.
 set(launcher "")
 if(LAUNCHER)
   set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
