@@ -3,11 +3,23 @@
 # zk_library(<name> DEPS <targets...>)
 # One static library per source folder, built from every .cpp below it.
 # Sources are globbed so that adding a file does not touch shared build files.
+# The folder's gui/ subfolder is left out: it is the widget half, which
+# zk_gui_halves() builds once zk_ui exists, so the headless library and its
+# tests build without widgets.
 function(zk_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER srcs EXCLUDE REGEX "/gui/")   # widget halves are their own targets
+  zk_gui_sources(gui_srcs ${CMAKE_CURRENT_SOURCE_DIR})
+  if(gui_srcs)
+    list(REMOVE_ITEM srcs ${gui_srcs})
+    # Only headers there make no widget half.
+    set(gui_cpps ${gui_srcs})
+    list(FILTER gui_cpps INCLUDE REGEX "\\.cpp$")
+    if(gui_cpps)
+      set_property(GLOBAL APPEND PROPERTY ZK_GUI_HALF_OF ${name})
+    endif()
+  endif()
   list(FILTER srcs INCLUDE REGEX "\\.(cpp|h)$")
   set(cpps ${srcs})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")
@@ -23,12 +35,41 @@ function(zk_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# zk_gui_sources(<out> <folder>): the widget half's files below <folder>/gui/.
+function(zk_gui_sources out folder)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/gui/*.cpp ${folder}/gui/*.h)
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# zk_gui_halves()
+# The widget half of every headless folder made so far with zk_library: the
+# sources below <folder>/gui/ become <name>_gui (zk_campaigns_gui, ...) over the
+# headless library, zk_ui and Qt Widgets. Call it in GUI builds only, once
+# zk_ui exists; the program links every half listed in ZK_GUI_HALVES.
+function(zk_gui_halves)
+  get_property(headless GLOBAL PROPERTY ZK_GUI_HALF_OF)
+  foreach(name IN LISTS headless)
+    get_target_property(dir ${name} SOURCE_DIR)
+    zk_gui_sources(srcs ${dir})
+    add_library(${name}_gui STATIC ${srcs})
+    target_link_libraries(${name}_gui PUBLIC ${name} zk_ui Qt6::Widgets)
+    set_property(GLOBAL APPEND PROPERTY ZK_GUI_HALVES ${name}_gui)
+  endforeach()
+endfunction()
+
 # zk_tests(<label> DEPS <targets...>)
 # One GoogleTest executable per test folder; every test case is registered
 # with CTest and labelled with the folder name (ctest -L <label>).
 function(zk_tests label)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # A gui/ subfolder holds the widget half's tests, a suite of their own
+  # (tests/<folder>/gui/CMakeLists.txt, added in GUI builds only): the
+  # headless suite must build without widgets.
+  file(GLOB_RECURSE gui_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.cpp)
+  if(gui_srcs)
+    list(REMOVE_ITEM srcs ${gui_srcs})
+  endif()
   if(NOT srcs)
     return()
   endif()

@@ -3,11 +3,11 @@
 
 The order is the house plan's: the GUI layer (app -> views and the GUI halves
 -> ui) sits on the headless layer (app/core, campaigns, logview, watermark ->
-storage, data -> link, dsp -> platform, sim -> core). A folder may include its
-own layer's lower folders and every layer below; never a layer above. Inside
-one layer only the directions listed in SIDEWAYS are known; between two other
-folders of one layer, one direction is tolerated and both directions (a cycle)
-fail.
+storage, data -> link, dsp, wmbridge -> platform, sim -> core). A folder may
+include its own layer's lower folders and every layer below; never a layer
+above. Inside one layer only the directions listed in SIDEWAYS are known;
+between two other folders of one layer, one direction is tolerated and both
+directions (a cycle) fail.
 
 Usage: check_includes.py <source root>
 tests/, bench/ and tools/ sit outside the order: they may use every folder.
@@ -22,12 +22,11 @@ import sys
 LAYERS = [
     ["core"],
     ["platform", "sim"],
-    ["dsp", "link"],
+    # The watermark bridge wraps the detection kit (platform) in flat C
+    # functions; the headless watermark pool above calls it.
+    ["dsp", "link", "wmbridge"],
     ["data", "storage"],
     ["app/core", "campaigns", "logview", "logview/map", "watermark"],
-    # The bridge library links the headless folders and exports flat C
-    # functions; nothing headless uses it, and it uses no widgets.
-    ["wmbridge"],
     ["ui"],
     ["views", "campaigns/gui", "logview/gui", "watermark/gui"],
     ["app"],
@@ -38,7 +37,7 @@ SIDEWAYS = {
     ("sim", "platform"),       # the simulated receiver serves the USB driver interface
     ("link", "dsp"),           # the link feeds sample packets to the software receiver
     ("storage", "data"),       # storage keeps the collectors' records
-    ("logview/map", "logview"),  # the map engine draws the filtered logs
+    ("logview", "logview/map"),  # the log viewer draws its maps
 }
 
 OUTSIDE = ("tests", "bench", "tools", "scripts", "cmake")

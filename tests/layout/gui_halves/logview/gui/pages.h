@@ -1,0 +1,2 @@
+#pragma once
+// Only a header: no widget half is made from it.

@@ -1,0 +1,1 @@
+extern "C" int zk_probe_gui_case() { return 2; }

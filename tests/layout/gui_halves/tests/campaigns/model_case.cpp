@@ -1,0 +1,1 @@
+extern "C" int zk_probe_headless_case() { return 1; }
