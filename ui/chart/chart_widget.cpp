@@ -55,7 +55,7 @@ class PlotWidget final : public QCustomPlot {
   void mousePressEvent(QMouseEvent* e) override { chart_->mousePress(e); }
   void mouseMoveEvent(QMouseEvent* e) override { chart_->mouseMove(e); }
   void mouseReleaseEvent(QMouseEvent* e) override { chart_->mouseRelease(e); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { chart_->mouseDoubleClick(e); }
   void wheelEvent(QWheelEvent* e) override { e->ignore(); }
 
  private:
@@ -720,7 +720,7 @@ void ChartWidget::drawSeries(QPainter& p) {
   const int bottomPx = pr.bottom() + 1;
   // Integer vertices take the painter's fast path for thin lines; far-off
   // points are pulled in where the clip hides the difference.
-  std::vector<QPoint> pts, top;
+  std::vector<QPoint> pts, top, poly;
   auto px = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -16e6, 16e6))); };
   auto push = [px](std::vector<QPoint>& v, double x, double y) {
     const QPoint q(px(x), px(y));
@@ -754,32 +754,58 @@ void ChartWidget::drawSeries(QPainter& p) {
     QColor fill = s->fill_.isValid() ? s->fill_ : pen.color();
     if (monochrome_) fill = QColor(190, 190, 190);
     fill = withTransparency(fill, s->transparency_);
+    // Points with colours of their own: the segment leading to a point, and
+    // the column below it, take that point's colour. Each change of colour
+    // closes the run so far and starts the next at the previous vertex, so
+    // the pieces join. Series without such points never look at a colour.
+    const bool perPoint = !monochrome_ && !s->colors_.empty() && s->kind_ != SeriesKind::Curve;
+    chart::Color runColor = chart::kSeriesColor;
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     pts.clear();
     top.clear();
-    auto flush = [&] {
+    // continued: the run goes on in another colour from its last vertex, so
+    // a lone vertex needs no dot of its own.
+    auto flush = [&](bool continued) {
       if (pts.empty()) return;
+      QPen runPen = pen;
+      QColor runFill = fill;
+      if (runColor != chart::kSeriesColor) {
+        runPen.setColor(ToQColor(runColor));
+        runFill = withTransparency(runPen.color(), s->transparency_);
+      }
       if (area && pts.size() >= 2) {
         // Sampled lines fill below their upper envelope: a simple polygon
         // fills far faster than the zigzag of every column.
-        std::vector<QPoint> poly(s->sorted_ ? top : pts);
+        poly.assign(s->sorted_ ? top.begin() : pts.begin(), s->sorted_ ? top.end() : pts.end());
         poly.emplace_back(poly.back().x(), bottomPx);
         poly.emplace_back(poly.front().x(), bottomPx);
         p.setPen(Qt::NoPen);
-        p.setBrush(fill);
+        p.setBrush(runFill);
         p.drawPolygon(poly.data(), static_cast<int>(poly.size()));
         p.setBrush(Qt::NoBrush);
-        p.setPen(pen);
+        p.setPen(runPen);
+      } else if (perPoint) {
+        p.setPen(runPen);
       }
-      if (pts.size() == 1)
-        p.drawPoint(pts.front());
-      else if (s->kind_ == SeriesKind::Curve)
+      if (pts.size() == 1) {
+        if (!continued) p.drawPoint(pts.front());
+      } else if (s->kind_ == SeriesKind::Curve) {
         p.drawPolygon(pts.data(), static_cast<int>(pts.size()));
-      else
+      } else {
         p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+      }
       pts.clear();
       top.clear();
+    };
+    auto recolour = [&](chart::Color c) {
+      if (!pts.empty()) {
+        const QPoint from = pts.back();
+        flush(true);
+        pts.push_back(from);
+        if (area) top.push_back(from);
+      }
+      runColor = c;
     };
     if (s->sorted_) {
       // Sampled: per pixel column the entry, lowest, highest and exit value.
@@ -801,11 +827,15 @@ void ChartWidget::drawSeries(QPainter& p) {
         const double yv = s->ys_[i];
         if (std::isnan(yv)) {
           emitColumn();
-          flush();
+          flush(false);
           continue;
         }
         const double X = mx(s->xs_[i]), Y = my(yv);
         if (!std::isfinite(X) || !std::isfinite(Y)) continue;
+        if (perPoint && s->colors_[i] != runColor) {
+          emitColumn();
+          recolour(s->colors_[i]);
+        }
         const long c = static_cast<long>(std::floor(X));
         if (c != col) {
           emitColumn();
@@ -821,18 +851,20 @@ void ChartWidget::drawSeries(QPainter& p) {
         }
       }
       emitColumn();
-      flush();
+      flush(false);
     } else {
       for (size_t i = 0; i < n; ++i) {
         const double yv = s->ys_[i];
         if (std::isnan(yv)) {
-          flush();
+          flush(false);
           continue;
         }
         const double X = mx(s->xs_[i]), Y = my(yv);
-        if (std::isfinite(X) && std::isfinite(Y)) push(pts, X, Y);
+        if (!std::isfinite(X) || !std::isfinite(Y)) continue;
+        if (perPoint && s->colors_[i] != runColor) recolour(s->colors_[i]);
+        push(pts, X, Y);
       }
-      flush();
+      flush(false);
     }
   }
   p.restore();
@@ -1000,6 +1032,15 @@ void ChartWidget::mouseRelease(QMouseEvent* e) {
     emit userZoomed();
   }
   e->accept();
+}
+
+// The second press of a double click arrives as this event alone: the
+// first click already ran its press and release, and the release that
+// follows finds no drag, so zoom, pan and cursor drags are left alone.
+void ChartWidget::mouseDoubleClick(QMouseEvent* e) {
+  e->accept();
+  if (e->button() != Qt::LeftButton || !plotQRect().contains(e->pos())) return;
+  emit doubleClicked(bottom_->calcPosPoint(e->pos().x()), left_->calcPosPoint(e->pos().y()));
 }
 
 }  // namespace zk::ui
