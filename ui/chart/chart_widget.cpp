@@ -704,6 +704,58 @@ struct AxisMap {
   double k = 1, b = 0;
 };
 
+// The runs of one line or area in its points' colours, drawn once the series
+// is traced: first every run's fill, then the lines, so that a translucent
+// fill never covers the end of the line before it.
+class ColourRuns {
+ public:
+  void clear() {
+    fills_.clear();
+    lines_.clear();
+    fillPts_.clear();
+    linePts_.clear();
+  }
+  // The area below a run's upper edge, down to the pixel row bottom.
+  void addFill(chart::Color c, const std::vector<QPoint>& edge, int bottom) {
+    fills_.push_back({c, fillPts_.size(), static_cast<int>(edge.size() + 2)});
+    fillPts_.insert(fillPts_.end(), edge.begin(), edge.end());
+    fillPts_.emplace_back(edge.back().x(), bottom);
+    fillPts_.emplace_back(edge.front().x(), bottom);
+  }
+  // A polyline, or a lone point.
+  void addLine(chart::Color c, const std::vector<QPoint>& pts) {
+    lines_.push_back({c, linePts_.size(), static_cast<int>(pts.size())});
+    linePts_.insert(linePts_.end(), pts.begin(), pts.end());
+  }
+  // kSeriesColor runs take the series' pen and fill.
+  void draw(QPainter& p, const QPen& pen, const QColor& fill, int transparency) const {
+    p.setPen(Qt::NoPen);
+    for (const Run& r : fills_) {
+      p.setBrush(r.color == chart::kSeriesColor ? fill : withTransparency(ToQColor(r.color), transparency));
+      p.drawPolygon(&fillPts_[r.begin], r.count);
+    }
+    p.setBrush(Qt::NoBrush);
+    QPen runPen = pen;
+    for (const Run& r : lines_) {
+      runPen.setColor(r.color == chart::kSeriesColor ? pen.color() : ToQColor(r.color));
+      p.setPen(runPen);
+      if (r.count == 1)
+        p.drawPoint(linePts_[r.begin]);
+      else
+        p.drawPolyline(&linePts_[r.begin], r.count);
+    }
+  }
+
+ private:
+  struct Run {
+    chart::Color color;
+    size_t begin;  // the first vertex in its buffer
+    int count;
+  };
+  std::vector<Run> fills_, lines_;
+  std::vector<QPoint> fillPts_, linePts_;
+};
+
 }  // namespace
 
 void ChartWidget::drawSeries(QPainter& p) {
@@ -721,6 +773,7 @@ void ChartWidget::drawSeries(QPainter& p) {
   // Integer vertices take the painter's fast path for thin lines; far-off
   // points are pulled in where the clip hides the difference.
   std::vector<QPoint> pts, top, poly;
+  ColourRuns colourRuns;
   auto px = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -16e6, 16e6))); };
   auto push = [px](std::vector<QPoint>& v, double x, double y) {
     const QPoint q(px(x), px(y));
@@ -755,11 +808,14 @@ void ChartWidget::drawSeries(QPainter& p) {
     if (monochrome_) fill = QColor(190, 190, 190);
     fill = withTransparency(fill, s->transparency_);
     // Points with colours of their own: the segment leading to a point, and
-    // the column below it, take that point's colour. Each change of colour
-    // closes the run so far and starts the next at the previous vertex, so
-    // the pieces join. Series without such points never look at a colour.
+    // the column below it, take that point's colour; where several points
+    // share a pixel column, the column takes the colour of the last of them
+    // (no more runs than columns). Each change of colour closes the run so
+    // far and starts the next at the previous vertex, so the pieces join.
+    // Series without such points never look at a colour.
     const bool perPoint = !monochrome_ && !s->colors_.empty() && s->kind_ != SeriesKind::Curve;
     chart::Color runColor = chart::kSeriesColor;
+    colourRuns.clear();
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     pts.clear();
@@ -768,11 +824,12 @@ void ChartWidget::drawSeries(QPainter& p) {
     // a lone vertex needs no dot of its own.
     auto flush = [&](bool continued) {
       if (pts.empty()) return;
-      QPen runPen = pen;
-      QColor runFill = fill;
-      if (runColor != chart::kSeriesColor) {
-        runPen.setColor(ToQColor(runColor));
-        runFill = withTransparency(runPen.color(), s->transparency_);
+      if (perPoint) {
+        if (area && pts.size() >= 2) colourRuns.addFill(runColor, s->sorted_ ? top : pts, bottomPx);
+        if (pts.size() >= 2 || !continued) colourRuns.addLine(runColor, pts);
+        pts.clear();
+        top.clear();
+        return;
       }
       if (area && pts.size() >= 2) {
         // Sampled lines fill below their upper envelope: a simple polygon
@@ -781,20 +838,17 @@ void ChartWidget::drawSeries(QPainter& p) {
         poly.emplace_back(poly.back().x(), bottomPx);
         poly.emplace_back(poly.front().x(), bottomPx);
         p.setPen(Qt::NoPen);
-        p.setBrush(runFill);
+        p.setBrush(fill);
         p.drawPolygon(poly.data(), static_cast<int>(poly.size()));
         p.setBrush(Qt::NoBrush);
-        p.setPen(runPen);
-      } else if (perPoint) {
-        p.setPen(runPen);
+        p.setPen(pen);
       }
-      if (pts.size() == 1) {
-        if (!continued) p.drawPoint(pts.front());
-      } else if (s->kind_ == SeriesKind::Curve) {
+      if (pts.size() == 1)
+        p.drawPoint(pts.front());
+      else if (s->kind_ == SeriesKind::Curve)
         p.drawPolygon(pts.data(), static_cast<int>(pts.size()));
-      } else {
+      else
         p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
-      }
       pts.clear();
       top.clear();
     };
@@ -812,8 +866,10 @@ void ChartWidget::drawSeries(QPainter& p) {
       long col = LONG_MIN;
       double cx = 0, first = 0, lo = 0, hi = 0, last = 0;
       int cnt = 0;
+      chart::Color colColor = chart::kSeriesColor;
       auto emitColumn = [&] {
         if (col == LONG_MIN) return;
+        if (perPoint && colColor != runColor) recolour(colColor);
         push(pts, cx, first);
         if (area) push(top, cx, lo);
         if (cnt > 1) {
@@ -832,10 +888,6 @@ void ChartWidget::drawSeries(QPainter& p) {
         }
         const double X = mx(s->xs_[i]), Y = my(yv);
         if (!std::isfinite(X) || !std::isfinite(Y)) continue;
-        if (perPoint && s->colors_[i] != runColor) {
-          emitColumn();
-          recolour(s->colors_[i]);
-        }
         const long c = static_cast<long>(std::floor(X));
         if (c != col) {
           emitColumn();
@@ -849,6 +901,7 @@ void ChartWidget::drawSeries(QPainter& p) {
           last = Y;
           ++cnt;
         }
+        if (perPoint) colColor = s->colors_[i];
       }
       emitColumn();
       flush(false);
@@ -866,6 +919,7 @@ void ChartWidget::drawSeries(QPainter& p) {
       }
       flush(false);
     }
+    if (perPoint) colourRuns.draw(p, pen, fill, s->transparency_);
   }
   p.restore();
 }
