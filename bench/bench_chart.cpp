@@ -91,7 +91,7 @@ void BM_RenderHourTo1600x1000(benchmark::State& state) {
 BENCHMARK(BM_RenderHourTo1600x1000)->Unit(benchmark::kMillisecond);
 
 // An hour's line and area with colours of their own, the colour changing
-// every Arg points (1: every segment its own run, the worst case).
+// every Arg points (1: a new colour at every point, the worst case).
 void BM_ReplotPerPointColours(benchmark::State& state) {
   EnsureApp();
   const int run = static_cast<int>(state.range(0));
