@@ -1,6 +1,7 @@
 // The chart widget under the program's heaviest loads: an hour of 25 signals
-// at 10 Hz, a refill of them, printing into a large image, a band scan with
-// its balloons and an FFT spectrum. Offscreen, one thread.
+// at 10 Hz, a refill of them, printing into a large image, an hour in
+// per-point colours, a band scan with its balloons and an FFT spectrum.
+// Offscreen, one thread.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -88,6 +89,29 @@ void BM_RenderHourTo1600x1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderHourTo1600x1000)->Unit(benchmark::kMillisecond);
+
+// An hour's line and area with colours of their own, the colour changing
+// every Arg points (1: a new colour at every point, the worst case).
+void BM_ReplotPerPointColours(benchmark::State& state) {
+  EnsureApp();
+  const int run = static_cast<int>(state.range(0));
+  zk::ui::ChartWidget chart;
+  chart.resize(1200, 600);
+  chart.bottomAxis().setMinMax(0, kPoints / 10.0);
+  chart.leftAxis().setMinMax(-20, 20);
+  zk::ui::ChartSeries& line = chart.addSeries(zk::ui::SeriesKind::FastLine);
+  zk::ui::ChartSeries& area = chart.addSeries(zk::ui::SeriesKind::Area);
+  area.setTransparency(50);
+  for (int i = 0; i < kPoints; ++i) {
+    const zk::chart::Color c = (i / run) % 2 ? 0x0000FFu : 0x00A000u;
+    line.addXY(i / 10.0, 10 + 5 * std::sin(i / 300.0) + std::sin(i * 0.37), {}, c);
+    area.addXY(i / 10.0, -10 + 8 * std::sin(i / 500.0), {}, c);
+  }
+  chart.replotNow();
+  for (auto _ : state) chart.replotNow();
+  state.SetItemsProcessed(state.iterations() * 2 * kPoints);
+}
+BENCHMARK(BM_ReplotPerPointColours)->Arg(1)->Arg(150)->Unit(benchmark::kMillisecond);
 
 void BM_BandScanScene(benchmark::State& state) {
   EnsureApp();

@@ -55,7 +55,7 @@ class PlotWidget final : public QCustomPlot {
   void mousePressEvent(QMouseEvent* e) override { chart_->mousePress(e); }
   void mouseMoveEvent(QMouseEvent* e) override { chart_->mouseMove(e); }
   void mouseReleaseEvent(QMouseEvent* e) override { chart_->mouseRelease(e); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { chart_->mouseDoubleClick(e); }
   void wheelEvent(QWheelEvent* e) override { e->ignore(); }
 
  private:
@@ -704,6 +704,58 @@ struct AxisMap {
   double k = 1, b = 0;
 };
 
+// The runs of one line or area in its points' colours, drawn once the series
+// is traced: first every run's fill, then the lines, so that a translucent
+// fill never covers the end of the line before it.
+class ColourRuns {
+ public:
+  void clear() {
+    fills_.clear();
+    lines_.clear();
+    fillPts_.clear();
+    linePts_.clear();
+  }
+  // The area below a run's upper edge, down to the pixel row bottom.
+  void addFill(chart::Color c, const std::vector<QPoint>& edge, int bottom) {
+    fills_.push_back({c, fillPts_.size(), static_cast<int>(edge.size() + 2)});
+    fillPts_.insert(fillPts_.end(), edge.begin(), edge.end());
+    fillPts_.emplace_back(edge.back().x(), bottom);
+    fillPts_.emplace_back(edge.front().x(), bottom);
+  }
+  // A polyline, or a lone point.
+  void addLine(chart::Color c, const std::vector<QPoint>& pts) {
+    lines_.push_back({c, linePts_.size(), static_cast<int>(pts.size())});
+    linePts_.insert(linePts_.end(), pts.begin(), pts.end());
+  }
+  // kSeriesColor runs take the series' pen and fill.
+  void draw(QPainter& p, const QPen& pen, const QColor& fill, int transparency) const {
+    p.setPen(Qt::NoPen);
+    for (const Run& r : fills_) {
+      p.setBrush(r.color == chart::kSeriesColor ? fill : withTransparency(ToQColor(r.color), transparency));
+      p.drawPolygon(&fillPts_[r.begin], r.count);
+    }
+    p.setBrush(Qt::NoBrush);
+    QPen runPen = pen;
+    for (const Run& r : lines_) {
+      runPen.setColor(r.color == chart::kSeriesColor ? pen.color() : ToQColor(r.color));
+      p.setPen(runPen);
+      if (r.count == 1)
+        p.drawPoint(linePts_[r.begin]);
+      else
+        p.drawPolyline(&linePts_[r.begin], r.count);
+    }
+  }
+
+ private:
+  struct Run {
+    chart::Color color;
+    size_t begin;  // the first vertex in its buffer
+    int count;
+  };
+  std::vector<Run> fills_, lines_;
+  std::vector<QPoint> fillPts_, linePts_;
+};
+
 }  // namespace
 
 void ChartWidget::drawSeries(QPainter& p) {
@@ -720,7 +772,8 @@ void ChartWidget::drawSeries(QPainter& p) {
   const int bottomPx = pr.bottom() + 1;
   // Integer vertices take the painter's fast path for thin lines; far-off
   // points are pulled in where the clip hides the difference.
-  std::vector<QPoint> pts, top;
+  std::vector<QPoint> pts, top, poly;
+  ColourRuns colourRuns;
   auto px = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -16e6, 16e6))); };
   auto push = [px](std::vector<QPoint>& v, double x, double y) {
     const QPoint q(px(x), px(y));
@@ -754,16 +807,34 @@ void ChartWidget::drawSeries(QPainter& p) {
     QColor fill = s->fill_.isValid() ? s->fill_ : pen.color();
     if (monochrome_) fill = QColor(190, 190, 190);
     fill = withTransparency(fill, s->transparency_);
+    // Points with colours of their own: the segment leading to a point, and
+    // the column below it, take that point's colour; where several points
+    // share a pixel column, the column takes the colour of the last of them
+    // (no more runs than columns). Each change of colour closes the run so
+    // far and starts the next at the previous vertex, so the pieces join.
+    // Series without such points never look at a colour.
+    const bool perPoint = !monochrome_ && !s->colors_.empty() && s->kind_ != SeriesKind::Curve;
+    chart::Color runColor = chart::kSeriesColor;
+    colourRuns.clear();
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     pts.clear();
     top.clear();
-    auto flush = [&] {
+    // continued: the run goes on in another colour from its last vertex, so
+    // a lone vertex needs no dot of its own.
+    auto flush = [&](bool continued) {
       if (pts.empty()) return;
+      if (perPoint) {
+        if (area && pts.size() >= 2) colourRuns.addFill(runColor, s->sorted_ ? top : pts, bottomPx);
+        if (pts.size() >= 2 || !continued) colourRuns.addLine(runColor, pts);
+        pts.clear();
+        top.clear();
+        return;
+      }
       if (area && pts.size() >= 2) {
         // Sampled lines fill below their upper envelope: a simple polygon
         // fills far faster than the zigzag of every column.
-        std::vector<QPoint> poly(s->sorted_ ? top : pts);
+        poly.assign(s->sorted_ ? top.begin() : pts.begin(), s->sorted_ ? top.end() : pts.end());
         poly.emplace_back(poly.back().x(), bottomPx);
         poly.emplace_back(poly.front().x(), bottomPx);
         p.setPen(Qt::NoPen);
@@ -781,13 +852,24 @@ void ChartWidget::drawSeries(QPainter& p) {
       pts.clear();
       top.clear();
     };
+    auto recolour = [&](chart::Color c) {
+      if (!pts.empty()) {
+        const QPoint from = pts.back();
+        flush(true);
+        pts.push_back(from);
+        if (area) top.push_back(from);
+      }
+      runColor = c;
+    };
     if (s->sorted_) {
       // Sampled: per pixel column the entry, lowest, highest and exit value.
       long col = LONG_MIN;
       double cx = 0, first = 0, lo = 0, hi = 0, last = 0;
       int cnt = 0;
+      chart::Color colColor = chart::kSeriesColor;
       auto emitColumn = [&] {
         if (col == LONG_MIN) return;
+        if (perPoint && colColor != runColor) recolour(colColor);
         push(pts, cx, first);
         if (area) push(top, cx, lo);
         if (cnt > 1) {
@@ -801,7 +883,7 @@ void ChartWidget::drawSeries(QPainter& p) {
         const double yv = s->ys_[i];
         if (std::isnan(yv)) {
           emitColumn();
-          flush();
+          flush(false);
           continue;
         }
         const double X = mx(s->xs_[i]), Y = my(yv);
@@ -819,21 +901,25 @@ void ChartWidget::drawSeries(QPainter& p) {
           last = Y;
           ++cnt;
         }
+        if (perPoint) colColor = s->colors_[i];
       }
       emitColumn();
-      flush();
+      flush(false);
     } else {
       for (size_t i = 0; i < n; ++i) {
         const double yv = s->ys_[i];
         if (std::isnan(yv)) {
-          flush();
+          flush(false);
           continue;
         }
         const double X = mx(s->xs_[i]), Y = my(yv);
-        if (std::isfinite(X) && std::isfinite(Y)) push(pts, X, Y);
+        if (!std::isfinite(X) || !std::isfinite(Y)) continue;
+        if (perPoint && s->colors_[i] != runColor) recolour(s->colors_[i]);
+        push(pts, X, Y);
       }
-      flush();
+      flush(false);
     }
+    if (perPoint) colourRuns.draw(p, pen, fill, s->transparency_);
   }
   p.restore();
 }
@@ -1000,6 +1086,15 @@ void ChartWidget::mouseRelease(QMouseEvent* e) {
     emit userZoomed();
   }
   e->accept();
+}
+
+// The second press of a double click arrives as this event alone: the
+// first click already ran its press and release, and the release that
+// follows finds no drag, so zoom, pan and cursor drags are left alone.
+void ChartWidget::mouseDoubleClick(QMouseEvent* e) {
+  e->accept();
+  if (e->button() != Qt::LeftButton || !plotQRect().contains(e->pos())) return;
+  emit doubleClicked(bottom_->calcPosPoint(e->pos().x()), left_->calcPosPoint(e->pos().y()));
 }
 
 }  // namespace zk::ui

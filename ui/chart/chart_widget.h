@@ -333,6 +333,9 @@ class ChartWidget : public QWidget, public chart::IChart {
   void allowScroll(zk::ui::ChartAxis* axis, double newMin, double newMax, bool* allow);
   // A click (press and release in place) in axis units.
   void chartClicked(double x, double y, Qt::MouseButton button);
+  // A left double click inside the plot, in units of the bottom and left
+  // axes; outside the plot (on the axes, in the margins) none.
+  void doubleClicked(double x, double y);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -358,6 +361,7 @@ class ChartWidget : public QWidget, public chart::IChart {
   void mousePress(QMouseEvent* e);
   void mouseMove(QMouseEvent* e);
   void mouseRelease(QMouseEvent* e);
+  void mouseDoubleClick(QMouseEvent* e);
   CursorTool* cursorAt(const QPoint& pos) const;
   void dragCursor(CursorTool& c, const QPoint& pos);
   bool panAxis(ChartAxis& a, double deltaPx);

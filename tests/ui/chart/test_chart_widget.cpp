@@ -5,11 +5,15 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
+#include "ui/qcolor.h"
 
 namespace zk::ui {
 namespace {
@@ -88,6 +92,115 @@ TEST_F(ChartFixture, NaNGapAndAreaFillSeenInPixels) {
   EXPECT_GT(countInColumn(img, x, yArea + 3, pr.bottom - 3, QColor(0, 160, 0)), (pr.bottom - yArea) / 2);
   EXPECT_EQ(countInColumn(img, x, pr.top + 2, yArea - 3, QColor(0, 160, 0)), 0);
   test::saveSnapshot(img, "chart", "nan_gap_area_fill");
+}
+
+// With colours of their own, the segment leading to a point and the column
+// below it take that point's colour (in insertion order), across NaN gaps and
+// in dense series drawn by pixel column; a series without them keeps its own.
+TEST_F(ChartFixture, LinesAndAreasTakeTheirPointsColours) {
+  const chart::Color red = 0x0000FF, green = 0x00B000, blue = 0xFF0000, orange = 0x0080FF, teal = 0x909000;
+  const QColor purple(128, 0, 128);
+  // Ascending, with a gap at 80; the middle points keep the series' colour.
+  ChartSeries& up = chart.addSeries(SeriesKind::FastLine);
+  up.setPen(QPen(purple, 2));
+  for (int x = 0; x <= 100; x += 10)
+    up.addXY(x, x == 80 ? nan : 6.0, {}, x <= 40 ? red : x <= 60 ? chart::kSeriesColor : green);
+  // Descending x is drawn point by point.
+  ChartSeries& down = chart.addSeries(SeriesKind::FastLine);
+  down.setPen(QPen(Qt::black, 2));
+  for (int x = 100; x >= 0; x -= 10) down.addXY(x, 2.0, {}, x >= 60 ? blue : orange);
+  // Twenty points to a pixel column.
+  ChartSeries& area = chart.addSeries(SeriesKind::Area);
+  for (int i = 0; i <= 10000; ++i) area.addXY(i / 100.0, -5.0, {}, i < 5000 ? teal : orange);
+  ChartSeries& plain = chart.addSeries(SeriesKind::FastLine);
+  plain.setPen(QPen(Qt::black, 2));
+  plain.addXY(0, 8.5);
+  plain.addXY(100, 8.5);
+  const QImage img = shot();
+  test::saveSnapshot(img, "chart", "per_point_line_area");
+
+  const std::optional<QColor> none;
+  struct Probe {
+    double x, y;
+    std::optional<QColor> want;
+    std::vector<QColor> absent;
+  };
+  const Probe probes[] = {
+      {25, 6, ToQColor(red), {purple}},
+      {45, 6, purple, {ToQColor(red), ToQColor(green)}},  // 40 -> 50 takes the colour of 50
+      {65, 6, ToQColor(green), {purple}},
+      {75, 6, none, {ToQColor(green), purple}},  // the gap
+      {95, 6, ToQColor(green), {}},
+      {80, 2, ToQColor(blue), {ToQColor(orange)}},
+      {55, 2, ToQColor(orange), {ToQColor(blue)}},  // inserted 60 then 50: the colour of 50
+      {20, 2, ToQColor(orange), {}},
+      {50, 8.5, QColor(Qt::black), {purple}},
+  };
+  for (const Probe& pr : probes) {
+    const int x = chart.bottomAxis().calcPosValue(pr.x), y = chart.leftAxis().calcPosValue(pr.y);
+    if (pr.want) {
+      EXPECT_GT(countInColumn(img, x, y - 3, y + 3, *pr.want), 0) << pr.x << " " << pr.y;
+    }
+    for (const QColor& c : pr.absent)
+      EXPECT_EQ(countInColumn(img, x, y - 3, y + 3, c), 0)
+          << pr.x << " " << pr.y << " " << c.name().toStdString();
+  }
+  // The area's columns are filled in their points' colours down to the plot's bottom.
+  const chart::Rect pr = chart.plotRect();
+  const int yArea = chart.leftAxis().calcPosValue(-5);
+  for (auto [x, fill, other] : {std::tuple{25.0, teal, orange}, std::tuple{75.0, orange, teal}}) {
+    const int px = chart.bottomAxis().calcPosValue(x);
+    EXPECT_GT(countInColumn(img, px, yArea + 3, pr.bottom - 3, ToQColor(fill)), (pr.bottom - yArea) / 2) << x;
+    EXPECT_EQ(countInColumn(img, px, yArea - 3, pr.bottom - 3, ToQColor(other)), 0) << x;
+  }
+}
+
+// A translucent area whose colour follows the level, under a line that fades
+// from old to new: the pieces of the area join without a seam and without a
+// doubly blended overlap.
+TEST_F(ChartFixture, ColouredAreaPiecesJoinAndFadingLineShows) {
+  chart.bottomAxis().setMinMax(0, 60);
+  chart.bottomAxis().setGridVisible(false);
+  chart.leftAxis().setGridVisible(false);
+  const chart::Color high = 0x3030E0, low = 0x30B030;
+  ChartSeries& area = chart.addSeries(SeriesKind::Area);
+  area.setTransparency(40);
+  ChartSeries& fading = chart.addSeries(SeriesKind::FastLine);
+  fading.setPen(QPen(Qt::black, 2));
+  for (int i = 0; i <= 600; ++i) {
+    const double x = i / 10.0, y = -2 + 6 * std::sin(x / 5);
+    area.addXY(x, y, {}, y > 2 ? high : low);
+    const int shade = 220 - 220 * i / 600;  // oldest light, newest dark blue
+    fading.addXY(x, 6 + 2 * std::sin(x / 3), {}, static_cast<chart::Color>(shade | shade << 8 | 0xFF << 16));
+  }
+  const QImage img = shot();
+  test::saveSnapshot(img, "chart", "per_point_area_fading_line");
+
+  auto blended = [](chart::Color c) {
+    QImage px(1, 1, QImage::Format_RGB32);
+    px.fill(Qt::white);
+    QPainter(&px).fillRect(0, 0, 1, 1,
+                           QColor(ToQColor(c).red(), ToQColor(c).green(), ToQColor(c).blue(), 153));
+    return px.pixelColor(0, 0);
+  };
+  const QColor h = blended(high), l = blended(low);
+  const chart::Rect pr = chart.plotRect();
+  const int y = pr.bottom - 10;  // above the axis ticks
+  int highs = 0, lows = 0;
+  for (int x = chart.bottomAxis().calcPosValue(0) + 1; x < chart.bottomAxis().calcPosValue(60); ++x) {
+    const QColor c = img.pixelColor(x, y);
+    highs += c == h;
+    lows += c == l;
+    EXPECT_TRUE(c == h || c == l) << x << " " << c.name().toStdString();
+  }
+  EXPECT_GT(highs, 50);
+  EXPECT_GT(lows, 50);
+  // The line's oldest end is light, its newest dark.
+  for (auto [x, shade] : {std::pair{1.0, 216}, std::pair{59.0, 4}}) {
+    const int px = chart.bottomAxis().calcPosValue(x),
+              py = chart.leftAxis().calcPosValue(6 + 2 * std::sin(x / 3));
+    EXPECT_GT(countInColumn(img, px, py - 3, py + 3, QColor(shade, shade, 255)), 0) << x;
+  }
 }
 
 TEST_F(ChartFixture, LogAxisItemsAndDateTimeLabels) {
@@ -336,6 +449,41 @@ TEST_F(MouseFixture, RightDragPansWithVetoAndClicksInAxisUnits) {
   EXPECT_NEAR(cx, 70, 0.5);
   EXPECT_NEAR(cy, 2.5, 0.2);
   EXPECT_EQ(button, Qt::LeftButton);
+}
+
+TEST_F(MouseFixture, LeftDoubleClickInThePlotGivesAxisValues) {
+  std::vector<std::pair<double, double>> got;
+  QObject::connect(&chart, &ChartWidget::doubleClicked, [&](double x, double y) { got.emplace_back(x, y); });
+  // As a real double click arrives: press, release, double click, release.
+  auto doubleClick = [&](Qt::MouseButton b, QPoint pos) {
+    QTest::mouseClick(plot, b, {}, pos);
+    QTest::mouseDClick(plot, b, {}, pos);
+    QTest::mouseRelease(plot, b, {}, pos);
+  };
+  const chart::Rect pr = chart.plotRect();
+  const QPoint in(pr.left + pr.width() * 3 / 4, pr.top + pr.height() / 4);
+  doubleClick(Qt::LeftButton, in);
+  ASSERT_EQ(got.size(), 1u);
+  // The value of the pixel from the axes' ranges (0..100 across, 10..-10 down).
+  const double xPerPx = 100.0 / (pr.width() - 1), yPerPx = 20.0 / (pr.height() - 1);
+  EXPECT_NEAR(got[0].first, (in.x() - pr.left) * xPerPx, xPerPx);
+  EXPECT_NEAR(got[0].second, 10 - (in.y() - pr.top) * yPerPx, yPerPx);
+
+  // Nothing on the left axis, below the plot or for the right button.
+  doubleClick(Qt::LeftButton, QPoint(pr.left - 15, pr.top + pr.height() / 2));
+  doubleClick(Qt::LeftButton, QPoint(pr.left + pr.width() / 2, pr.bottom + 10));
+  doubleClick(Qt::RightButton, in);
+  EXPECT_EQ(got.size(), 1u);
+
+  // The double clicks moved no axis, and a rubber band still zooms.
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 0);
+  EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 100);
+  EXPECT_DOUBLE_EQ(chart.leftAxis().maximum(), 10);
+  QTest::mousePress(plot, Qt::LeftButton, {}, at(20, 5));
+  QTest::mouseMove(plot, at(40, 0));
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, at(60, -5));
+  EXPECT_NEAR(chart.bottomAxis().minimum(), 20, 0.5);
+  EXPECT_NEAR(chart.bottomAxis().maximum(), 60, 0.5);
 }
 
 TEST_F(MouseFixture, DraggedCursorSnapsToItsSeriesAndFiresOnce) {

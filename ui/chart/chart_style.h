@@ -1,0 +1,14 @@
+#pragma once
+// The one chart look of the program's settings, shared by every tab and
+// mini window that shows a chart.
+#include "data/settings/config_data.h"
+#include "ui/chart/chart_widget.h"
+
+namespace zk::ui {
+
+// Background, axis, grid and tool colours, and the series and tool line
+// widths of the settings record, applied to the chart's series and tools as
+// they are now (a series or tool added later keeps its own look).
+void StyleChart(ChartWidget& chart, const TConfigData& cfg);
+
+}  // namespace zk::ui
