@@ -10,6 +10,7 @@
 
 #include "app/core/layout_actions.h"
 #include "app/edit_layout_form.h"
+#include "ui/controls/control_helpers.h"
 #include "ui/image_list.h"
 
 namespace zk::app {
@@ -117,6 +118,8 @@ QAction* TActionsForm::makeAction(const char* name, const char* caption, const c
   auto* a = new QAction(QString::fromLatin1(caption), this);
   a->setObjectName(QString::fromLatin1(name));
   if (*hint) a->setToolTip(QString::fromLatin1(hint));
+  // Kept on the action, as on the buttons, so the picture's cell can be named.
+  if (glyph >= 0) a->setProperty(ui::kImageIndexProperty, glyph);
   if (glyphs_ && glyph >= 0 && glyph < glyphs_->count())
     a->setIcon(QIcon(QPixmap::fromImage(glyphs_->image(glyph))));
   a->setIconVisibleInMenu(true);

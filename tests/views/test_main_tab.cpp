@@ -132,6 +132,30 @@ TEST_F(MainTabTest, ABarOf511PixelsHas127Cells) {
   EXPECT_EQ(f->Bar()->NumCells(), 4);
 }
 
+// Each meter's buttons show the pictures named for what they do.
+TEST_F(MainTabTest, MeterButtonsShowTheirPictures) {
+  conf();
+  host.resize(1960, 660);
+  tab->setGeometry(0, 0, 1960, 660);
+  layout();
+  const struct {
+    const char* button;
+    const char* picture;
+  } cases[] = {{"btnLeft", "move left"}, {"btnClose", "close"}, {"btnRight", "move right"}};
+  for (TLedSignalForm* f : tab->LedForms())
+    for (const auto& c : cases) {
+      auto* b = f->findChild<ui::TColorButton*>(c.button);
+      ASSERT_NE(b, nullptr) << c.button;
+      EXPECT_EQ(b->States(), &lists.ilPanelButtons);
+      const auto drawn = artwork::DrawingAt(artwork::ListId::PanelButtons, b->CurrentImageIndex());
+      ASSERT_NE(drawn.cell, nullptr) << c.button;
+      EXPECT_STREQ(drawn.cell->name, c.picture);
+    }
+  // The top of the row, where the buttons are, as the tab draws it.
+  EXPECT_FALSE(saveSnapshot(tab->grab(QRect(0, 0, tab->width(), 40)).toImage(), "views", "main_meter_buttons")
+                   .empty());
+}
+
 TEST_F(MainTabTest, ValuesUnitsAndFormats) {
   host.cfg.APP_MPXUnits = TMPXUnit::mpxuPERC;
   host.cfg.APP_PILOTUnits = TMPXUnit::mpxuKHZ;

@@ -148,10 +148,29 @@ void Triangle(QPainter& p, QPoint a, QPoint b, QPoint c, QColor col) {
   p.drawPolygon(QPolygon({a, b, c}));
 }
 
+// Punches a hole through what is drawn: the greyed state turns every drawn
+// pixel grey, so inner marks must be holes, not white, to stay visible.
+void Clear(QPainter& p, int x, int y, int w, int h) {
+  p.setCompositionMode(QPainter::CompositionMode_Clear);
+  p.fillRect(x, y, w, h, Qt::transparent);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// A small window: a frame of w x h pixels with a title bar, empty inside,
+// so that it hides what an earlier window drew beneath it.
+void SmallWindow(QPainter& p, int x, int y, int w, int h, QColor frame, QColor title) {
+  Clear(p, x, y, w, h);
+  p.setPen(frame);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(x, y, w - 1, h - 1);
+  p.fillRect(x + 1, y + 1, w - 2, 2, title);
+}
+
 // One picture in a 16 x 16 (or 10 x 10) cell, on a transparent image.
 void DrawIcon(QPainter& p, Icon icon, int size) {
   const QColor ink = QColor::fromRgba(kInk);
   const QColor green(0x20, 0x90, 0x20), red(0xD0, 0x20, 0x20), blue(0x20, 0x60, 0xC0);
+  const QColor yellow(0xE0, 0xB0, 0x40);
   p.setBrush(Qt::NoBrush);
   p.setPen(ink);
   switch (icon) {
@@ -196,6 +215,12 @@ void DrawIcon(QPainter& p, Icon icon, int size) {
     case Icon::More:
       for (int x : {3, 7, 11}) p.fillRect(x, 7, 2, 2, ink);
       break;
+    case Icon::MoveRight:
+      Triangle(p, QPoint(11, 7), QPoint(5, 1), QPoint(5, 13), ink);
+      break;
+    case Icon::MoveLeft:
+      Triangle(p, QPoint(4, 7), QPoint(10, 1), QPoint(10, 13), ink);
+      break;
     case Icon::Freeze:
       p.setPen(QPen(blue, 1));
       p.drawLine(7, 1, 7, 14);
@@ -225,7 +250,7 @@ void DrawIcon(QPainter& p, Icon icon, int size) {
       p.fillRect(2, 7, 12, 2, red);
       break;
     case Icon::OpenFile:
-      p.setBrush(QColor(0xE0, 0xB0, 0x40));
+      p.setBrush(yellow);
       p.drawPolygon(QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 5), QPoint(14, 5), QPoint(14, 13), QPoint(1, 13)}));
       break;
     case Icon::First:
@@ -265,6 +290,107 @@ void DrawIcon(QPainter& p, Icon icon, int size) {
       p.fillRect(3, 5, 2, 9, ink);
       Triangle(p, QPoint(11, 14), QPoint(8, 10), QPoint(14, 10), ink);
       p.fillRect(10, 1, 2, 9, ink);
+      break;
+    case Icon::SaveLayout:  // a diskette
+      p.setBrush(blue);
+      p.drawPolygon(QPolygon({QPoint(1, 1), QPoint(12, 1), QPoint(14, 3), QPoint(14, 14), QPoint(1, 14)}));
+      Clear(p, 4, 2, 7, 4);
+      p.fillRect(8, 3, 2, 2, ink);
+      Clear(p, 3, 9, 10, 5);
+      p.drawLine(4, 11, 11, 11);
+      break;
+    case Icon::Settings: {  // a cog
+      p.setBrush(ink);
+      p.drawEllipse(3, 3, 9, 9);
+      for (const QPoint t : {QPoint(7, 1), QPoint(7, 13), QPoint(1, 7), QPoint(13, 7), QPoint(3, 3),
+                             QPoint(11, 3), QPoint(3, 11), QPoint(11, 11)})
+        p.fillRect(t.x(), t.y(), 2, 2, ink);
+      Clear(p, 6, 6, 4, 4);
+      break;
+    }
+    case Icon::Record:
+      p.setPen(QColor(0x80, 0x10, 0x10));
+      p.setBrush(red);
+      p.drawEllipse(3, 3, 9, 9);
+      break;
+    case Icon::About:
+      p.setPen(blue);
+      p.setBrush(blue);
+      p.drawEllipse(1, 1, 13, 13);
+      Clear(p, 7, 3, 2, 2);
+      Clear(p, 7, 6, 2, 6);
+      break;
+    case Icon::Help:  // a question mark cut out of a blue disc
+      p.setPen(blue);
+      p.setBrush(blue);
+      p.drawEllipse(1, 1, 13, 13);
+      Clear(p, 6, 3, 4, 2);
+      Clear(p, 4, 4, 2, 2);
+      Clear(p, 9, 4, 2, 3);
+      Clear(p, 8, 6, 2, 2);
+      Clear(p, 7, 7, 2, 2);
+      Clear(p, 7, 10, 2, 2);
+      break;
+    case Icon::EditLayout:  // a pencil on a window
+      SmallWindow(p, 1, 3, 11, 10, ink, blue);
+      p.setPen(ink);
+      p.setBrush(yellow);
+      p.drawPolygon(QPolygon({QPoint(12, 1), QPoint(14, 3), QPoint(8, 9), QPoint(5, 10), QPoint(6, 7)}));
+      break;
+    case Icon::Exit:  // a door with an arrow out of it
+      p.drawRect(2, 1, 7, 13);
+      p.fillRect(3, 2, 6, 12, QColor(0xA0, 0x68, 0x30));
+      p.fillRect(7, 8, 1, 1, ink);
+      p.fillRect(6, 7, 6, 2, red);
+      Triangle(p, QPoint(14, 7), QPoint(11, 4), QPoint(11, 11), red);
+      break;
+    case Icon::Speaker:
+      p.setBrush(ink);
+      p.drawPolygon(
+          QPolygon({QPoint(1, 5), QPoint(4, 5), QPoint(8, 1), QPoint(8, 14), QPoint(4, 10), QPoint(1, 10)}));
+      p.drawArc(QRect(7, 5, 4, 5), -70 * 16, 140 * 16);
+      p.drawArc(QRect(7, 2, 7, 11), -70 * 16, 140 * 16);
+      break;
+    case Icon::Cascade:
+      SmallWindow(p, 1, 1, 8, 7, ink, blue);
+      SmallWindow(p, 4, 4, 8, 7, ink, blue);
+      SmallWindow(p, 7, 7, 8, 7, ink, blue);
+      break;
+    case Icon::Tile:
+      for (const QPoint w : {QPoint(1, 1), QPoint(8, 1), QPoint(1, 8), QPoint(8, 8)})
+        SmallWindow(p, w.x(), w.y(), 7, 7, ink, blue);
+      break;
+    case Icon::ShowAll:  // an open eye
+      p.drawPolygon(QPolygon({QPoint(0, 7), QPoint(4, 3), QPoint(11, 3), QPoint(15, 7), QPoint(15, 8),
+                              QPoint(11, 12), QPoint(4, 12), QPoint(0, 8)}));
+      p.setPen(blue);
+      p.setBrush(blue);
+      p.drawEllipse(5, 4, 5, 7);
+      p.fillRect(7, 6, 2, 3, ink);
+      break;
+    case Icon::MatchScreen:  // a window stretched to the corners of a monitor
+      p.drawRect(1, 1, 13, 10);
+      p.fillRect(2, 2, 12, 2, blue);
+      for (const QPoint c : {QPoint(3, 5), QPoint(12, 5), QPoint(3, 9), QPoint(12, 9)}) {
+        p.drawLine(c.x(), c.y(), c.x() == 3 ? 5 : 10, c.y());
+        p.drawLine(c.x(), c.y(), c.x(), c.y() == 5 ? 6 : 8);
+      }
+      p.fillRect(6, 12, 4, 1, ink);
+      p.fillRect(4, 13, 8, 2, ink);
+      break;
+    case Icon::TrayMast:
+    case Icon::TrayWaves:  // a transmitter mast, sending in the second frame
+      p.drawLine(7, 4, 3, 15);
+      p.drawLine(8, 4, 12, 15);
+      p.drawLine(5, 10, 10, 10);
+      p.fillRect(6, 2, 4, 3, red);
+      p.setPen(blue);
+      p.drawArc(QRect(3, 0, 10, 8), 120 * 16, 120 * 16);
+      p.drawArc(QRect(3, 0, 10, 8), -60 * 16, 120 * 16);
+      if (icon == Icon::TrayWaves) {
+        p.drawArc(QRect(0, -2, 16, 12), 125 * 16, 110 * 16);
+        p.drawArc(QRect(0, -2, 16, 12), -55 * 16, 110 * 16);
+      }
       break;
     case Icon::LightGrey:
     case Icon::LightGreen:
@@ -333,21 +459,6 @@ QImage PlaceholderCell(int index, int w, int h, bool opaque) {
   return cell;
 }
 
-const NamedCell* NamedAt(ListId list, int index, State& state) {
-  for (const auto& n : kNamedCells) {
-    if (n.list != list) continue;
-    if (n.index == index) {
-      state = State::Normal;
-      return &n;
-    }
-    if (n.states && index > n.index && index <= n.index + 3) {
-      state = static_cast<State>(index - n.index);
-      return &n;
-    }
-  }
-  return nullptr;
-}
-
 QImage ImageSheet() {
   QImage sheet = Blank(kSheetWidth, kSheetHeight, kFuchsia);
   QPainter p(&sheet);
@@ -356,11 +467,12 @@ QImage ImageSheet() {
     const int n = ListCount(l.id);
     for (int i = 0; i < n; ++i) {
       const Rect r = CellRect(l.id, i);
-      State st;
-      const NamedCell* named = NamedAt(l.id, i, st);
+      const CellDrawing d = DrawingAt(l.id, i);
       const bool opaque = l.id == ListId::RadioButtons;
       if (opaque) p.fillRect(r.x, r.y, r.w, r.h, QColor(0xD4, 0xD0, 0xC8));
-      p.drawImage(r.x, r.y, named ? IconCell(named->icon, st, r.w, r.h) : PlaceholderCell(i, r.w, r.h, opaque));
+      p.drawImage(r.x, r.y,
+                  d.cell ? IconCell(d.cell->icon, static_cast<State>(d.state), r.w, r.h)
+                         : PlaceholderCell(i, r.w, r.h, opaque));
     }
   }
   // The background of the sixteen RDS group lights with their captions.

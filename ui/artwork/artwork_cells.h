@@ -82,10 +82,12 @@ constexpr Rect CellRect(ListId id, int index) {
 // disabled, hot and pressed cells (the caption buttons read +2 as pressed
 // and +3 as hot).
 enum class Icon {
-  SysMenu, Maximize, Maximized, Minimize, Close, Locked, Unlocked, More,
+  SysMenu, Maximize, Maximized, Minimize, Close, Locked, Unlocked, More, MoveRight, MoveLeft,
   Freeze, Liquify, HideControls, ShowControls, Add, Delete, OpenFile,
   First, Prev, Play, Pause, Next, Last, Stop, Start, Swap,
-  LightGrey, LightGreen, LightRed, ArrowUp, ArrowDown, Remove,
+  SaveLayout, Settings, Record, About, Help, EditLayout, Exit, Speaker,
+  Cascade, Tile, ShowAll, MatchScreen,
+  LightGrey, LightGreen, LightRed, ArrowUp, ArrowDown, Remove, TrayMast, TrayWaves,
 };
 
 struct NamedCell {
@@ -105,6 +107,8 @@ constexpr NamedCell kNamedCells[] = {
     {ListId::PanelButtons, 20, Icon::Locked, true, "lock while locked"},
     {ListId::PanelButtons, 24, Icon::Unlocked, true, "lock while unlocked"},
     {ListId::PanelButtons, 28, Icon::More, true, "more"},
+    {ListId::PanelButtons, 32, Icon::MoveRight, true, "move right"},
+    {ListId::PanelButtons, 36, Icon::MoveLeft, true, "move left"},
     {ListId::Statuses, 28, Icon::LightGrey, false, "replay light off"},
     {ListId::Statuses, 29, Icon::LightGreen, false, "replay light green"},
     {ListId::Statuses, 30, Icon::LightRed, false, "replay light red"},
@@ -114,13 +118,22 @@ constexpr NamedCell kNamedCells[] = {
     {ListId::EditButtons, 0, Icon::ArrowUp, false, "up"},
     {ListId::EditButtons, 1, Icon::ArrowDown, false, "down"},
     {ListId::EditButtons, 2, Icon::Remove, false, "delete"},
+    {ListId::TrayIcon, 0, Icon::TrayMast, false, "tray: mast"},
+    {ListId::TrayIcon, 1, Icon::TrayWaves, false, "tray: mast sending"},
+    {ListId::Glyphs, 4, Icon::SaveLayout, true, "save layout"},
     {ListId::Glyphs, 8, Icon::Freeze, true, "freeze"},
     {ListId::Glyphs, 12, Icon::Liquify, true, "liquify"},
+    {ListId::Glyphs, 16, Icon::Settings, true, "settings"},
+    // Its disabled cell (29) is also the dark phase of the blink while recording.
+    {ListId::Glyphs, 28, Icon::Record, true, "record"},
     {ListId::Glyphs, 32, Icon::HideControls, true, "hide controls"},
     {ListId::Glyphs, 36, Icon::ShowControls, true, "show controls"},
     {ListId::Glyphs, 40, Icon::Add, true, "add"},
     {ListId::Glyphs, 44, Icon::Delete, true, "delete"},
+    {ListId::Glyphs, 52, Icon::About, true, "about"},
+    {ListId::Glyphs, 56, Icon::Help, true, "help"},
     {ListId::Glyphs, 60, Icon::OpenFile, true, "open file"},
+    {ListId::Glyphs, 76, Icon::EditLayout, true, "edit layout"},
     {ListId::Glyphs, 80, Icon::First, true, "first"},
     {ListId::Glyphs, 84, Icon::Prev, true, "previous"},
     {ListId::Glyphs, 88, Icon::Play, true, "play"},
@@ -129,7 +142,30 @@ constexpr NamedCell kNamedCells[] = {
     {ListId::Glyphs, 100, Icon::Last, true, "last"},
     {ListId::Glyphs, 104, Icon::Stop, true, "stop"},
     {ListId::Glyphs, 108, Icon::Start, true, "start"},
+    {ListId::Glyphs, 112, Icon::Exit, true, "exit"},
+    {ListId::Glyphs, 256, Icon::Speaker, true, "volume"},
     {ListId::Glyphs, 276, Icon::Swap, true, "swap"},
+    {ListId::Glyphs, 280, Icon::Cascade, true, "cascade"},
+    {ListId::Glyphs, 284, Icon::Tile, true, "tile"},
+    {ListId::Glyphs, 288, Icon::ShowAll, true, "show all"},
+    {ListId::Glyphs, 292, Icon::MatchScreen, true, "match screen"},
 };
+
+// The named cell that draws image index of list, as its own picture
+// (state 0) or as its disabled (1), hot (2) or pressed (3) cell; cell is
+// null where the sheet has a numbered placeholder.
+struct CellDrawing {
+  const NamedCell* cell;
+  int state;
+};
+
+constexpr CellDrawing DrawingAt(ListId list, int index) {
+  for (const auto& n : kNamedCells) {
+    if (n.list != list) continue;
+    if (n.index == index) return {&n, 0};
+    if (n.states && index > n.index && index <= n.index + 3) return {&n, index - n.index};
+  }
+  return {nullptr, 0};
+}
 
 }  // namespace zk::artwork

@@ -95,8 +95,8 @@ TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
     p.audioRestoreAfterScan = true;
   }
   if (f.contains(afgScheduler)) p.ifbwRefresh = true;
-  if (f.contains(afgRecordStart)) p.recordGlyph = 29;
-  if (f.contains(afgRecordStop)) p.recordGlyph = 28;
+  if (f.contains(afgRecordStart)) p.recordGlyph = kRecordBlinkGlyph;
+  if (f.contains(afgRecordStop)) p.recordGlyph = kRecordGlyph;
   if (in.schedulerOrReplay && !f.contains(afgReplay)) {
     en("*", false);  // every control of the strip
     for (const char* n :

@@ -27,6 +27,14 @@ int32_t StepFreqKHz(int32_t lastFreq, int32_t tunerSpace, bool up);
 // Firmware 1.1 and older cannot seek.
 bool SeekSupported(uint32_t fw);
 
+// Pictures of the strip in the shared glyph list that are chosen at run
+// time: the record button alternates its two while recording (the second is
+// the first one's greyed cell), the replay play button shows "playing" while
+// a replay runs, and the speaker beside the volume.
+inline constexpr int kRecordGlyph = 28, kRecordBlinkGlyph = 29;
+inline constexpr int kReplayPlayGlyph = 88, kReplayPlayingGlyph = 92;
+inline constexpr int kSpeakerGlyph = 256;
+
 // The glyph and caption of the play button.
 struct TPlayFace {
   const char* caption;
@@ -62,7 +70,7 @@ struct TStripAlertPlan {
   bool inputButtons = false;  // "ANT"/"MPX" and the display input from the source
   bool confChange = false;    // volume, device, entry range, display colours
   bool ifbwRefresh = false;
-  int recordGlyph = -1;      // 28 idle, 29 recording
+  int recordGlyph = -1;      // kRecordGlyph idle, kRecordBlinkGlyph recording
   bool replayStart = false;  // panels swapped, "Live", DoStopReplay, event list
   bool replayStop = false;
   bool freqEntryFromLast = false;

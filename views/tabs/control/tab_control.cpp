@@ -215,7 +215,7 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   imgDisplay2->setObjectName("imgDisplay2");
   imgDisplay2->setGeometry(28, 2, 180, 52);
   const std::pair<const char*, int> nav[] = {
-      {"btnFirst", 80}, {"btnPrev", 84}, {"btnRepPlay", 88}, {"btnNext", 96}, {"btnLast", 100}};
+      {"btnFirst", 80}, {"btnPrev", 84}, {"btnRepPlay", kReplayPlayGlyph}, {"btnNext", 96}, {"btnLast", 100}};
   const char* navCaption[] = {"|<", "<", "Play", ">", ">|"};
   for (int i = 0; i < 5; ++i) {
     auto* b = button(r, nav[i].first, navCaption[i], QRect(212 + i * 30, 2, 28, 25), nav[i].second);
@@ -313,7 +313,7 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
     if (MainForm()) MainForm()->PopulateDSRASettings();
   });
   for (QComboBox* cb : {cbSoundDev, cbReplayEvents}) cb->installEventFilter(this);
-  btnRecord = button(p, "btnRecord", "REC", QRect(138, 30, 60, 24), 28);
+  btnRecord = button(p, "btnRecord", "REC", QRect(138, 30, 60, 24), kRecordGlyph);
   connect(btnRecord, &QPushButton::clicked, this, [this] { RecordClick(); });
   btnReplay = button(p, "btnReplay", "Replay", QRect(200, 30, 72, 24));
   connect(btnReplay, &QPushButton::clicked, this, [this] { ReplayClick(); });
@@ -375,7 +375,9 @@ void TtbControl::SetReplayPositionLabel(const QString& text) {
 }
 
 void TtbControl::BlinkRecordButton() {
-  const int glyph = btnRecord->property(ui::kImageIndexProperty).toInt() == 29 ? 28 : 29;
+  const int glyph = btnRecord->property(ui::kImageIndexProperty).toInt() == kRecordBlinkGlyph
+                        ? kRecordGlyph
+                        : kRecordBlinkGlyph;
   btnRecord->setProperty(ui::kImageIndexProperty, glyph);
   if (images_) ui::SetupButtonImages(btnRecord, *images_);
 }
@@ -492,7 +494,7 @@ void TtbControl::ReplayClick() {
 void TtbControl::DoPlayReplay() {
   btnRepPlay->setProperty("tag", 1);
   btnRepPlay->setText("Stop");
-  btnRepPlay->setProperty(ui::kImageIndexProperty, 92);
+  btnRepPlay->setProperty(ui::kImageIndexProperty, kReplayPlayingGlyph);
   for (const char* n : {"btnFirst", "btnPrev", "btnNext", "btnLast"})
     if (QWidget* w = findChild<QWidget*>(n)) w->setEnabled(false);
   for (QWidget* w : {static_cast<QWidget*>(tbChunk), static_cast<QWidget*>(cbTimeSync),
@@ -509,7 +511,7 @@ void TtbControl::DoPlayReplay() {
 void TtbControl::DoStopReplay() {
   btnRepPlay->setProperty("tag", 0);
   btnRepPlay->setText("Play");
-  btnRepPlay->setProperty(ui::kImageIndexProperty, 88);
+  btnRepPlay->setProperty(ui::kImageIndexProperty, kReplayPlayGlyph);
   for (const char* n : {"btnFirst", "btnPrev", "btnNext", "btnLast"})
     if (QWidget* w = findChild<QWidget*>(n)) w->setEnabled(true);
   tbChunk->setEnabled(true);
@@ -624,8 +626,8 @@ void TtbControl::OnUnknownObject(QObject* sender, bool enabled) {
 void TtbControl::drawSpeaker(bool enabled) {
   QPixmap pm(16, 16);
   pm.fill(Qt::transparent);
-  if (images_ && images_->count() > 256) {
-    pm = QPixmap::fromImage(images_->image(256));
+  if (images_ && images_->count() > kSpeakerGlyph) {
+    pm = QPixmap::fromImage(images_->image(kSpeakerGlyph));
   } else {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
