@@ -330,11 +330,6 @@ void TMainForm::Init() {
   ports.messages = tmrForm_;
   ports.now = [this] { return now(); };
   core_ = std::make_unique<TMainFormCore>(std::move(ports));
-  // The replay reader's calls to the GUI thread come through the event loop.
-  invoker_.onPending = [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { invoker_.runPending(); }, Qt::QueuedConnection);
-  };
   core_->MakeReplayReader = [this] { return std::make_unique<replay::TReplayStreamReader>(invoker_); };
   db_->SetOnDateTimeFormat(core_->DateTimeFormatter());
 

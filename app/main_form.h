@@ -42,6 +42,7 @@
 #include "ui/frames/base_form.h"
 #include "ui/frames/main_form_intf.h"
 #include "ui/frames/view_roles.h"
+#include "ui/gui_thread_invoker.h"
 
 class QMenu;
 
@@ -280,7 +281,7 @@ class TMainForm : public ui::TBaseForm<QMainWindow>, public ui::ICustomZK2MainFo
   TMainStatusBar* statusBar_ = nullptr;
   QLabel* pnAlert_ = nullptr;
   QTimer alertTimer_, sessionTimer_, coreTimer_;
-  QueuedInvoker invoker_;
+  ui::TGuiThreadInvoker invoker_{*this};  // the replay reader's calls to the GUI thread
   TAlertPanelBlink blink_;
   TAccessCodeRecorder accessCode_;
   TDebugRows debugTable_;

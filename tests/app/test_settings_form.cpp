@@ -51,7 +51,9 @@ class ScriptedChooser : public ui::IChooser {
   std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override {
     return std::nullopt;
   }
-  std::optional<QString> ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+  QStringList ChooseOpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
+  std::optional<ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString&,
+                                                     const QString&) override {
     return std::nullopt;
   }
 };

@@ -42,9 +42,16 @@ class ListPagesChooser : public ui::IChooser {
   std::vector<QString> proposed;
   std::optional<TColor> ChooseColor(QWidget*, TColor) override { return std::nullopt; }
   std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return next(); }
-  std::optional<QString> ChooseSaveFile(QWidget*, const QString&, const QString&, const QString& name) override {
+  QStringList ChooseOpenFiles(QWidget*, const QString&, const QString&) override {
+    const auto f = next();
+    return f ? QStringList{*f} : QStringList{};
+  }
+  std::optional<ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString&,
+                                                     const QString& name) override {
     proposed.push_back(name);
-    return next();
+    const auto f = next();
+    if (!f) return std::nullopt;
+    return ui::TSaveChoice{*f, 0};
   }
 
  private:

@@ -8,6 +8,29 @@
 
 namespace zk::ui {
 
+namespace {
+
+// The files an open dialog returns; empty when it was cancelled.
+QStringList RunOpenDialog(QWidget* parent, const QString& title, const QString& filter,
+                          QFileDialog::FileMode mode) {
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(mode);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setNameFilters(QtNameFilters(filter));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+}  // namespace
+
+std::optional<QString> IChooser::ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
+                                                const QString& fileName) {
+  auto choice = ChooseSaveFileTyped(parent, title, filter, fileName);
+  if (!choice) return std::nullopt;
+  return std::move(choice->fileName);
+}
+
 std::optional<TColor> TQtChooser::ChooseColor(QWidget* parent, TColor initial) {
   const QColor c = QColorDialog::getColor(ToQColor(initial), parent);
   if (!c.isValid()) return std::nullopt;
@@ -16,23 +39,26 @@ std::optional<TColor> TQtChooser::ChooseColor(QWidget* parent, TColor initial) {
 
 std::optional<QString> TQtChooser::ChooseOpenFile(QWidget* parent, const QString& title,
                                                   const QString& filter) {
-  QFileDialog dialog(parent, title);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setNameFilters(QtNameFilters(filter));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first();
+  const QStringList files = RunOpenDialog(parent, title, filter, QFileDialog::ExistingFile);
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
 }
 
-std::optional<QString> TQtChooser::ChooseSaveFile(QWidget* parent, const QString& title,
-                                                  const QString& filter, const QString& fileName) {
+QStringList TQtChooser::ChooseOpenFiles(QWidget* parent, const QString& title, const QString& filter) {
+  return RunOpenDialog(parent, title, filter, QFileDialog::ExistingFiles);
+}
+
+std::optional<TSaveChoice> TQtChooser::ChooseSaveFileTyped(QWidget* parent, const QString& title,
+                                                           const QString& filter, const QString& fileName) {
   QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   WireTypeChange(dialog, filter);
   dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first();
+  // The dialog lists one entry per pair of the filter, in order. Two equal
+  // entries give the first one's index; both then mean the same type.
+  const qsizetype index = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
+  return TSaveChoice{dialog.selectedFiles().first(), static_cast<int>(index)};
 }
 
 IChooser& DefaultChooser() {
