@@ -7,7 +7,7 @@
 // they land) is built here and walked like the program shows it. Every
 // button with an "imageIndex" takes its cells from the shared glyph list;
 // every colour, flat and state button is read for its list and indices.
-// Hand the view its image lists in GiveLists() the way the main window does:
+// The view takes its image lists by role (IImageListView), as in the program:
 // a colour, flat or state button left without a list fails. A picture that
 // the view picks at run time from a fixed set is exported as a constant
 // beside the view and added in RunTimeCells(), or flipped on the built view
@@ -34,7 +34,11 @@
 #include "ui/controls/control_helpers.h"
 #include "ui/frames/form_life.h"
 #include "ui/smdi/smdi_form.h"
+#include "ui/frames/view_roles.h"
 #include "views/tabs/control/control_rules.h"
+#include "views/tabs/control/tab_control.h"
+#include "views/tabs/graphs/tab_graphs.h"
+#include "views/tabs/main/tab_main.h"
 
 namespace zk::app {
 namespace {
@@ -128,17 +132,11 @@ class ShownPictures {
 struct ShownGlyphs : ::testing::Test, test::QtAppFirst {
   ShownGlyphs() { lists.Fill(); }
 
-  // The lists the views take: the strip the shared glyph list, as the main
-  // window hands it over; the graphs tab that list too, whose freeze and
-  // options cells it names; the main tab's meter buttons (left, close, right)
-  // the caption buttons' list, whose close cell is theirs.
+  // The lists the views take, handed by role as the main window hands them.
   void GiveLists(QWidget* view) {
-    if (auto* v = qobject_cast<views::TtbControl*>(view)) v->SetButtonImages(&lists.ilGlyphs);
-    if (auto* v = qobject_cast<views::TtbGraphs*>(view)) v->SetButtonStates(&lists.ilGlyphs);
-    if (auto* v = qobject_cast<views::TtbMain*>(view)) {
-      v->SetButtonStates(&lists.ilPanelButtons);
+    if (auto* v = dynamic_cast<ui::IImageListView*>(view)) v->SetImageLists(&lists);
+    if (auto* v = qobject_cast<views::TtbMain*>(view))
       v->GetLedForm(&meter, true);  // the row is empty until the settings arrive
-    }
   }
 
   // Pictures the views choose at run time: flipped on the built view where it
