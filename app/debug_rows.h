@@ -5,12 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "data/signal/debug_signals.h"
 #include "link/conn_messages.h"
 #include "link/receiver_connection.h"
 
 namespace zk::app {
-
-using TDebugRows = std::vector<std::pair<std::string, std::string>>;
 
 // link: a consistent copy of the connection's statistics; null gives no rows.
 TDebugRows ConnectionDebugRows(const TCCAInfo& info, const TFTDIInfo* link);

@@ -379,6 +379,7 @@ void TMainForm::Init() {
 
   step(" [Peak Finder]");
   models_ = std::make_unique<TViewModels>();
+  models_->JoinDebugSignals(core_->DebugSignals());  // the registry goes with the core, before the models
 
   step(" [FFT Processor]");
   core_->SetFFTP(&models_->FFTP());
@@ -442,7 +443,8 @@ void TMainForm::Init() {
 
 void TMainForm::createViews() {
   viewSet_.Parts() =
-      TViewParts{this, listeners_.get(), db_.get(), imageLists_, &core_->SignalStore(), models_.get()};
+      TViewParts{this,          listeners_.get(),      db_.get(), imageLists_, &core_->SignalStore(),
+                 models_.get(), &core_->DebugSignals()};
   step(" [Compact Components]");
   for (const TMiniCreation& m : kMiniCreationOrder) {
     const auto& f = opt_.views[static_cast<size_t>(m.slot)];
@@ -763,11 +765,16 @@ void TMainForm::onConnEvent(QEvent* e) {
     const int64_t ms = systemClock().nowMs();
     if (ms - lastDebugMs_ <= 100) return;
     lastDebugMs_ = ms;
-    if (m.DataSize() < sizeof(TCCAInfo)) return;
-    TCCAInfo info;
-    std::memcpy(&info, m.Data(), sizeof info);
-    const TFTDIInfo link = conn_->FTDIInfo();
-    ShowDebugRows(ConnectionDebugRows(info, &link));
+    TDebugRows rows;
+    if (m.DataSize() >= sizeof(TCCAInfo)) {
+      TCCAInfo info;
+      std::memcpy(&info, m.Data(), sizeof info);
+      const TFTDIInfo link = conn_->FTDIInfo();
+      rows = ConnectionDebugRows(info, &link);
+    }
+    // The signals' rows in every case, after the connection's.
+    for (auto& r : core_->DebugSignals().Rows()) rows.push_back(std::move(r));
+    ShowDebugRows(rows);
     return;
   }
   core_->OnConnMessage(m);

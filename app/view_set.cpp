@@ -35,6 +35,7 @@ void TViewSet::Adopt(TViewSlot slot, QWidget* view) {
   if (auto* d = dynamic_cast<ui::IDatabaseView*>(view)) d->SetDM(parts_.db);
   if (auto* l = dynamic_cast<ui::IImageListView*>(view)) l->SetImageLists(parts_.imageLists);
   if (auto* s = dynamic_cast<ui::ISignalStore*>(view)) s->SetSignalStore(parts_.store);
+  if (auto* g = dynamic_cast<ui::IDebugSignals*>(view)) g->SetDebugSignals(parts_.debugSignals);
   targets_[i] = dynamic_cast<ISignalPushTarget*>(view);
 }
 
@@ -69,6 +70,7 @@ void TViewSet::Release(TViewSlot slot) {
   if (auto* l = dynamic_cast<ui::IConnListener*>(w)) l->SetListenerHandle(0);
   if (auto* d = dynamic_cast<ui::IDatabaseView*>(w)) d->SetDM(nullptr);
   if (auto* s = dynamic_cast<ui::ISignalStore*>(w)) s->SetSignalStore(nullptr);
+  if (auto* g = dynamic_cast<ui::IDebugSignals*>(w)) g->SetDebugSignals(nullptr);
 }
 
 void TViewSet::Free(TViewSlot slot) {

@@ -21,6 +21,7 @@
 namespace zk {
 class TSignalStore;
 class ISignalPushTarget;
+class TDebugSignals;
 namespace db {
 class ICustomDataBaseModule;
 }
@@ -53,6 +54,7 @@ struct TViewParts {
   ui::TImageLists* imageLists = nullptr;
   TSignalStore* store = nullptr;
   TViewModels* models = nullptr;
+  TDebugSignals* debugSignals = nullptr;
 };
 
 class TViewSet final : public IShellViews {
@@ -66,7 +68,8 @@ class TViewSet final : public IShellViews {
 
   // Takes the view of a slot (its parent widget owns it) and hands it, in
   // this order, the main-window interface, its listener handle with its first
-  // requests, the database, the image lists and the signal store. A view
+  // requests, the database, the image lists, the signal store and the debug
+  // panel's registry. A view
   // destroyed by its parent later leaves its slot by itself.
   void Adopt(TViewSlot slot, QWidget* view);
   // The store pushes to the views' targets in kSignalPushOrder (again after

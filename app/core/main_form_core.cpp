@@ -87,6 +87,15 @@ TMainFormCore::TMainFormCore(Ports ports)
       FTCR(std::make_shared<db::TChangeRecord>()) {
   storeHost_ = std::make_unique<StoreHost>(*this);
   FSignalStore = std::make_unique<TSignalStore>(*storeHost_, *clock_);
+  // The store's histories by the name of their meter definition, or by the
+  // id where no definition has it.
+  FDebugSignals.Join(TDebugGroup::Graphs, [this](TDebugRows& rows) {
+    const TVisualValueList* defs = TSignalStore::Definitions(&_AppConfig);
+    for (const auto& s : FSignalStore->Signals()) {
+      const TVisualValueB* d = FindVisualValue(defs, s->ID());
+      AddHistoryRows(rows, d ? d->NameText() : std::to_string(s->ID()), s->History());
+    }
+  });
   if (db_) {
     store_ = std::make_unique<TSettingsStore>(
         *db_, TSettingsStore::Options{

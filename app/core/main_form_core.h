@@ -22,6 +22,7 @@
 #include "data/settings/config_data.h"
 #include "data/settings/inner_commands.h"
 #include "data/settings/presets.h"
+#include "data/signal/debug_signals.h"
 #include "data/signal/signal_store.h"
 #include "dsp/rds_group.h"
 #include "link/receiver_connection.h"
@@ -121,6 +122,9 @@ class TMainFormCore {
   // averagers of the measured ids, fed here from the signal-quality records,
   // the statistics headers and the RDS analysis; views read it and are pushed to.
   TSignalStore& SignalStore() { return *FSignalStore; }
+  // What the debug panel lists of the signals; the store's histories are in
+  // it from the start, named by their meter definitions.
+  TDebugSignals& DebugSignals() { return FDebugSignals; }
   // The preset manager's selection tunes; its edits become list writes.
   void ConnectPresetManager(TPresetManager& manager);
 
@@ -313,6 +317,7 @@ class TMainFormCore {
   class StoreHost;
   std::unique_ptr<StoreHost> storeHost_;
   std::unique_ptr<TSignalStore> FSignalStore;
+  TDebugSignals FDebugSignals;
   ListenerHandle FListener = 0;
   // The store's part of a broadcast, where the graphs view stood in the order.
   void storeAlert(TAlertFlagSet flags);

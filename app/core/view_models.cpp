@@ -18,6 +18,11 @@ TViewModels::TViewModels() {
   windows_.push_back(std::make_unique<TFlatTopWin>());
 }
 
+void TViewModels::JoinDebugSignals(TDebugSignals& registry) {
+  registry.Join(TDebugGroup::BandScan, "BSRAW", bandScan_.GetHistoryEx(0));
+  registry.Join(TDebugGroup::BandScan, "BSSMOOTH", bandScan_.GetHistoryEx(1));
+}
+
 void TViewModels::SetSigBandScanHBounds(double minKHz, double maxKHz) {
   TMinMaxRect r = bandScan_.PredefinedBounds();
   r.MinX = minKHz;

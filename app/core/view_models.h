@@ -9,6 +9,7 @@
 
 #include "data/fft/fft_processor.h"
 #include "data/fft/windows.h"
+#include "data/signal/debug_signals.h"
 #include "data/signal/signal.h"
 
 namespace zk::app {
@@ -38,6 +39,10 @@ class TViewModels {
   void SetSigBandScanHBounds(double minKHz, double maxKHz);
   void ClearSigFFT() { fft_.Clear(); }
   void SetSigFFTAveraging(int32_t average) { fft_.SetAverage(average); }
+
+  // The models' histories in the debug panel ("BSRAW", "BSSMOOTH"); the
+  // registry must go before the models.
+  void JoinDebugSignals(TDebugSignals& registry);
 
  private:
   TsigBandScan bandScan_{kBandScanId};

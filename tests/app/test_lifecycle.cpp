@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <chrono>
 #include <string>
@@ -197,6 +198,36 @@ TEST(MainWindowLifecycle, EveryViewGetsItsRolesInTheCreationOrderAndLetsTheDatab
     EXPECT_LT(pos(n + " SetDM(null)"), closed) << n;
   }
   EXPECT_LT(pos("TtbDeviceInfo SetListenerHandle(0)"), closed);
+}
+
+// The debug panel lists the connection's rows, then the signals' rows.
+TEST(MainWindowLifecycle, TheDebugPanelListsTheSignalRowsAfterTheConnectionRows) {
+  zk::test::qtApp();
+  Rig rig;
+  TMainFormOptions o = rig.options(false);
+  o.connectDevice = true;
+  AddTabViews(o.views);
+  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
+  form->PostInit();
+  form->DebugPanel()->show();
+  auto* vle = form->DebugPanel()->findChild<QTableWidget*>("VLE1");
+  ASSERT_NE(vle, nullptr);
+  auto keys = [vle] {
+    std::vector<std::string> k;
+    for (int i = 0; i < vle->rowCount(); ++i) k.push_back(vle->item(i, 0)->text().toStdString());
+    return k;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline &&
+         std::find(keys().begin(), keys().end(), "BSSMOOTH.SAMPLES") == keys().end())
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  const auto k = keys();
+  auto pos = [&k](const std::string& s) { return std::find(k.begin(), k.end(), s) - k.begin(); };
+  ASSERT_LT(pos("BSSMOOTH.SAMPLES"), std::ssize(k));
+  EXPECT_LT(pos("CONN.BUFF"), pos("RF.SAMPLES"));
+  EXPECT_LT(pos("DSRA.OUTSR"), pos("RF.SAMPLES"));
+  EXPECT_LT(pos("RF.SAMPLES"), pos("BSRAW.SAMPLES"));
+  EXPECT_EQ(pos("BSRAW.SAMPLES") + 1, pos("BSSMOOTH.SAMPLES"));
 }
 
 // The models the main window owns and the shell's commands act on.

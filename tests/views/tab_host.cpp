@@ -51,7 +51,9 @@ TabHost::TabHost(THostChainOptions options) {
   db::ICustomDataBaseModule* db = options.Database;
   chain_ = std::make_unique<THostChain>(withHost(std::move(options), this));
   listeners_ = std::make_unique<Listeners>(*chain_);
-  viewSet_.Parts() = app::TViewParts{this, listeners_.get(), db, &imageLists_, &Store(), &models_};
+  viewSet_.Parts() =
+      app::TViewParts{this, listeners_.get(), db, &imageLists_, &Store(), &models_, &Core().DebugSignals()};
+  models_.JoinDebugSignals(Core().DebugSignals());
   Core()._AppConfig.VisualValues = &defs_;
   Core().SetFFTP(&models_.FFTP());
   Clock& clock = chain_->clock();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "dsp/data_buffer.h"
@@ -97,6 +98,43 @@ TEST_F(TabHostTest, SettledStatisticsFeedTheStoreAndReachTheMainTab) {
   EXPECT_TRUE(std::isnan(h->FindAP(104)->Value()));
   h->RunFor(1500);
   EXPECT_FALSE(std::isnan(h->FindAP(104)->Value()));
+}
+
+// The debug panel's signal rows against the live histories themselves.
+TEST_F(TabHostTest, DebugRowsMatchTheLiveHistories) {
+  host();
+  h->Start();
+  ASSERT_TRUE(runUntilReady(*h));
+  h->RunFor(8000);  // 3 s of settling, then 5 s of live signals
+  ASSERT_TRUE(h->GetDataSettled());
+  const TDebugRows rows = h->Core().DebugSignals().Rows();
+  std::vector<std::string> want;
+  size_t at = 0;
+  for (const auto& sig : h->Store().Signals()) {
+    const TVisualValueB* d = FindVisualValue(&h->Definitions(), sig->ID());
+    ASSERT_NE(d, nullptr);
+    ASSERT_LT(at, rows.size());
+    EXPECT_EQ(rows[at].first, d->NameText() + ".SAMPLES");
+    const TCustomSignalHistory& hist = sig->History();
+    int raw, mn, mx, avg, red, smth, unused;
+    ASSERT_EQ(
+        std::sscanf(rows[at].second.c_str(), "Raw=%d, Min=%d, Max=%d, Avg=%d, Reduc=%d, Smth=%d, Unused=%d",
+                    &raw, &mn, &mx, &avg, &red, &smth, &unused),
+        7)
+        << rows[at].second;
+    EXPECT_EQ(raw, hist.GetSamplesCount(TSignalType::stRAW)) << rows[at].first;
+    EXPECT_EQ(mn, hist.GetSamplesCount(TSignalType::stMinimum)) << rows[at].first;
+    EXPECT_EQ(mx, hist.GetSamplesCount(TSignalType::stMaximum)) << rows[at].first;
+    EXPECT_EQ(avg, hist.GetSamplesCount(TSignalType::stAverage)) << rows[at].first;
+    EXPECT_EQ(unused, int(hist.UnusedSamplesCount())) << rows[at].first;
+    at += hist.Deviation() ? 2 : 1;
+  }
+  // The live ones have counted something.
+  EXPECT_GT(h->FindSig(104)->History().GetSamplesCount(TSignalType::stRAW), 100);
+  // Then the band scan's two histories, and nothing else yet.
+  ASSERT_EQ(rows.size(), at + 2);
+  EXPECT_EQ(rows[at].first, "BSRAW.SAMPLES");
+  EXPECT_EQ(rows[at + 1].first, "BSSMOOTH.SAMPLES");
 }
 
 TEST_F(TabHostTest, ShiftingAMeterAsksForAOneShotConfigurationBroadcast) {

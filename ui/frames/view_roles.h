@@ -18,6 +18,7 @@
 namespace zk {
 struct TZK2_RSQ;
 class TSignalStore;
+class TDebugSignals;
 class IDataCollector;
 namespace db {
 struct TACRDLOGRecord;
@@ -67,6 +68,15 @@ class ISignalStore {
  public:
   virtual ~ISignalStore() = default;
   virtual void SetSignalStore(TSignalStore* store) = 0;
+};
+
+// A view with signal histories or counters of its own that the debug panel
+// lists: it joins them to the registry it is handed and leaves it when it
+// is handed null (before it goes).
+class IDebugSignals {
+ public:
+  virtual ~IDebugSignals() = default;
+  virtual void SetDebugSignals(TDebugSignals* registry) = 0;
 };
 
 // --- fan-outs --------------------------------------------------------------------------
