@@ -10,6 +10,7 @@
 
 #include "core/message_poster.h"
 #include "data/changes/data_collector.h"
+#include "data/settings/inner_commands.h"
 #include "data/signal/signal_store.h"
 #include "link/conn_messages.h"
 #include "ui/conn_event_poster.h"

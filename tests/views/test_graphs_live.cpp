@@ -96,7 +96,7 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   EXPECT_EQ(host.GetPPF()->GetPage(0)->Count(), 4);  // title, information, legend, chart
   const auto legend = graphs->PrintLegend();
   ASSERT_EQ(legend.size(), shown.size());
-  EXPECT_EQ(legend.front().Text, "RF [dBµV]");
+  EXPECT_EQ(legend.front().text, "RF [dBµV]");
   host.Stop();
   if (!haveTool("pdftotext")) GTEST_SKIP() << "poppler-utils not installed";
   const std::string text = run("pdftotext -layout '" + file + "' - 2>&1");
@@ -104,7 +104,7 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   EXPECT_NE(text.find("Page 1/1"), std::string::npos) << text;
   EXPECT_NE(text.find("98.50 MHz"), std::string::npos) << text;
   for (const auto& e : legend)
-    EXPECT_NE(text.find(e.Text.toStdString()), std::string::npos) << e.Text.toStdString();
+    EXPECT_NE(text.find(e.text.toStdString()), std::string::npos) << e.text.toStdString();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "data/settings/config_data.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
 #include "ui/control_walk.h"
@@ -25,6 +26,7 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
+#include "views/tabs/common/side_panel.h"
 
 namespace zk::views {
 
@@ -33,8 +35,6 @@ namespace {
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kColorRole = Qt::UserRole + 1;
 constexpr int64_t kFreezeBlinkMs = 500;
-// Font size of the printed legend.
-constexpr int32_t kPrintFontSize = 10;
 constexpr double kSecondsPerDay = 86400.0;
 // Picture of the freeze button while live (8) and frozen (12).
 constexpr int kFreezeImage = 8, kLiquifyImage = 12;
@@ -177,7 +177,7 @@ void TtbGraphs::Init() {
   connect(btnPrint_, &QPushButton::clicked, this, [this] {
     if (MainForm()) MainForm()->Print();
   });
-  connect(btnHideOpts_, &QAbstractButton::clicked, this, [this] { ShowControls(cpg1_->isHidden()); });
+  sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
   connect(chGraphs_, &ui::ChartWidget::afterDraw, this,
           [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
   ShowControls(true);
@@ -327,11 +327,7 @@ void TtbGraphs::afterDraw(QPainter& p) {
 // the extremes it drew.
 void TtbGraphs::ClearSignals() { mm_ = EmptyMinMax(); }
 
-void TtbGraphs::ShowControls(bool visible) {
-  cpg1_->setVisible(visible);
-  btnHideOpts_->SetStartIndex(visible ? 32 : 36);
-  btnHideOpts_->setToolTip(visible ? "Hide Controls" : "Show Controls");
-}
+void TtbGraphs::ShowControls(bool visible) { sidePanel_->Show(visible); }
 
 void TtbGraphs::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   TZK2SubForm::AlertForm(flags, resE, true);
@@ -339,12 +335,7 @@ void TtbGraphs::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   ui::ICustomZK2MainForm* mf = MainForm();
   TConfigData* cfg = mf ? mf->GetAppConfig() : nullptr;
   if (flags.contains(afgConfChange) && cfg) {
-    ui::SetChartElementColor(*chGraphs_, 0, static_cast<int>(cfg->GRAPH_Background));
-    ui::SetChartElementColor(*chGraphs_, 1, static_cast<int>(cfg->GRAPH_AxisColor));
-    ui::SetChartElementColor(*chGraphs_, 2, static_cast<int>(cfg->GRAPH_GridColor));
-    ui::SetChartElementColor(*chGraphs_, 3, static_cast<int>(cfg->GRAPH_ToolsColor));
-    ui::SetChartElementColor(*chGraphs_, 4, cfg->GRAPH_SeriesLineWidth);
-    ui::SetChartElementColor(*chGraphs_, 5, cfg->GRAPH_ToolsLineWidth);
+    ui::StyleChart(*chGraphs_, *cfg);
     populating_ = true;
     clbSigs_->clear();
     if (TVisualValueList* defs = TSignalStore::Definitions(cfg)) {
@@ -394,8 +385,8 @@ void TtbGraphs::populateVisuals() {
   populating_ = false;
 }
 
-std::vector<TtbGraphs::LegendEntry> TtbGraphs::PrintLegend() const {
-  std::vector<LegendEntry> out;
+std::vector<TLegendEntry> TtbGraphs::PrintLegend() const {
+  std::vector<TLegendEntry> out;
   TVisualValueList* defs = TSignalStore::Definitions(MainForm() ? MainForm()->GetAppConfig() : nullptr);
   for (int i = 0; i < clbSigs_->count(); ++i) {
     const QListWidgetItem* item = clbSigs_->item(i);
@@ -420,11 +411,7 @@ void TtbGraphs::DoPrint(const QString& dt, TPPCTable* infoLine) {
   auto* legend = page->AddComp(std::make_unique<TPPCTable>());
   legend->HCenter = ppchCenter;
   legend->Fit = false;
-  TppcTableRow* row = legend->AddRow();
-  for (const LegendEntry& e : PrintLegend()) {
-    if (TppcTableColumn* c = legend->AddColumn(row, " ", kPrintFontSize)) c->Background = e.Color;
-    legend->AddColumn(row, e.Text, kPrintFontSize);
-  }
+  AddPrintLegend(*legend, PrintLegend());
   auto* chart = page->AddComp(std::make_unique<TPPCChart>(chGraphs_, mf->GetVectoredLogoIdx()));
   chart->Fit = true;
   chart->HCenter = ppchCenter;

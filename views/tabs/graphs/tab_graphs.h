@@ -15,6 +15,7 @@
 #include "data/signal/signal_store.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
+#include "views/tabs/common/legend_rows.h"
 #include "views/tabs/graphs/graphs_rules.h"
 
 class QCheckBox;
@@ -36,6 +37,8 @@ class ImageList;
 }  // namespace zk
 
 namespace zk::views {
+
+class TSidePanelSwitch;
 
 class TtbGraphs : public ui::TZK2SubForm,
                   public ui::ISignalStore,
@@ -76,11 +79,7 @@ class TtbGraphs : public ui::TZK2SubForm,
   void SetButtonStates(ui::ImageList* states);
 
   // The legend of the printed page: every checked signal in list order.
-  struct LegendEntry {
-    TColor Color;
-    QString Text;
-  };
-  std::vector<LegendEntry> PrintLegend() const;
+  std::vector<TLegendEntry> PrintLegend() const;
   ui::ChartWidget* Chart() const { return chGraphs_; }
   int DrawPeriod() const { return drawPeriod_; }
   int64_t ConsumedDrawTime() const { return consumedDrawTime_; }
@@ -105,6 +104,7 @@ class TtbGraphs : public ui::TZK2SubForm,
   ui::ChartWidget* chGraphs_ = nullptr;
   ui::TCommInter* commInt_ = nullptr;
   ui::TColorButton* btnHideOpts_ = nullptr;
+  TSidePanelSwitch* sidePanel_ = nullptr;
   ui::TCategoryPanelGroup* cpg1_ = nullptr;
   ui::TCategoryPanel *cpSignal_ = nullptr, *cpZoom_ = nullptr, *cpPrint_ = nullptr;
   QListWidget* clbSigs_ = nullptr;

@@ -1,0 +1,103 @@
+// What the tabs share: the legend rows on a chart and on paper, and the
+// switch of the side panel.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include "support/qt_app.h"
+#include "ui/controls/buttons.h"
+#include "ui/print/print_pages.h"
+#include "views/tabs/common/legend_rows.h"
+#include "views/tabs/common/side_panel.h"
+
+namespace zk::views {
+namespace {
+
+TEST(TabLegendRows, TextsGoInRowsFromTheLeftAndTheMarginHoldsTheRows) {
+  // Every character 6 px wide, rows 13 px high.
+  auto width = [](const QString& s) { return 6 * int(s.size()); };
+  struct Case {
+    const char* name;
+    QStringList texts;
+    std::vector<std::pair<QPoint, QString>> at;
+    int topMargin;
+  } cases[] = {
+      {"nothing", {}, {}, 10},
+      {"one row, not ended",
+       {"MKR: 98.50 MHz", "REF:40.00"},
+       {{{2, 0}, "MKR: 98.50 MHz"}, {{101, 0}, "REF:40.00"}},
+       10},
+      {"one row ended by #", {"REF:40.00", "#"}, {{{2, 0}, "REF:40.00"}}, 23},
+      {"a text that starts a row",
+       {"A", "#Lat: 48", "B", "#"},
+       {{{2, 0}, "A"}, {{2, 13}, "Lat: 48"}, {{59, 13}, "B"}},
+       36},
+      {"empty texts take no room", {"", "A", ""}, {{{2, 0}, "A"}}, 10},
+  };
+  for (const Case& c : cases) {
+    const TLegendRowsPlan p = PlanLegendRows(c.texts, width, 13);
+    ASSERT_EQ(p.items.size(), c.at.size()) << c.name;
+    for (size_t i = 0; i < c.at.size(); ++i) {
+      EXPECT_EQ(p.items[i].at, c.at[i].first) << c.name << " " << i;
+      EXPECT_EQ(p.items[i].text, c.at[i].second) << c.name << " " << i;
+    }
+    EXPECT_EQ(p.topMargin, c.topMargin) << c.name;
+  }
+}
+
+TEST(TabLegendRows, DrawnRowsUseTheGivenColour) {
+  test::qtApp();
+  QImage img(300, 60, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  const TLegendRowsPlan plan = DrawLegendRows(p, {"MMMM", "#", "#MMMM"}, QColor(200, 0, 0));
+  p.end();
+  ASSERT_EQ(plan.items.size(), 2u);
+  EXPECT_EQ(plan.items[1].at.y(), 2 * QFontMetrics(QFont()).height());
+  int red = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y).red() > 150 && img.pixelColor(x, y).green() < 80) ++red;
+  EXPECT_GT(red, 20);
+}
+
+TEST(TabLegendRows, ThePrintedLegendIsOneRowOfColourAndNameCells) {
+  TPPCTable t;
+  AddPrintLegend(t, {{0x0000FF, "RF [dBµV]"}, {0x00FF00, "MPX [kHz]"}}, 10);
+  ASSERT_EQ(t.RowCount(), 1);
+  const auto& cells = t.GetRow(0)->Columns;
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells[0].Background, 0x0000FFu);
+  EXPECT_EQ(cells[0].Text, " ");
+  EXPECT_EQ(cells[1].Text, "RF [dBµV]");
+  EXPECT_EQ(cells[2].Background, 0x00FF00u);
+  EXPECT_EQ(cells[3].Text, "MPX [kHz]");
+  EXPECT_EQ(cells[3].FontSize, 10);
+}
+
+TEST(TabSidePanel, TheButtonTogglesThePanelAndSaysWhatItWillDo) {
+  test::qtApp();
+  QWidget host;
+  auto* button = new ui::TColorButton(&host);
+  auto* panel = new QWidget(&host);
+  TSidePanelSwitch sw(button, panel);
+  std::vector<bool> seen;
+  QObject::connect(&sw, &TSidePanelSwitch::toggled, [&](bool on) { seen.push_back(on); });
+  sw.Show(true);
+  EXPECT_TRUE(sw.Shown());
+  EXPECT_EQ(button->StartIndex(), 32);
+  EXPECT_EQ(button->toolTip(), "Hide Controls");
+  button->click();
+  EXPECT_FALSE(sw.Shown());
+  EXPECT_TRUE(panel->isHidden());
+  EXPECT_EQ(button->StartIndex(), 36);
+  EXPECT_EQ(button->toolTip(), "Show Controls");
+  button->click();
+  EXPECT_TRUE(sw.Shown());
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+}
+
+}  // namespace
+}  // namespace zk::views

@@ -1,0 +1,26 @@
+#include "views/tabs/common/side_panel.h"
+
+#include <QWidget>
+
+#include "ui/controls/buttons.h"
+
+namespace zk::views {
+
+TSidePanelSwitch::TSidePanelSwitch(ui::TColorButton* button, QWidget* panel, QObject* parent)
+    : QObject(parent), button_(button), panel_(panel) {
+  if (button_) connect(button_, &QAbstractButton::clicked, this, [this] { Show(!Shown()); });
+}
+
+bool TSidePanelSwitch::Shown() const { return panel_ && !panel_->isHidden(); }
+
+void TSidePanelSwitch::Show(bool shown) {
+  if (panel_) panel_->setVisible(shown);
+  if (button_) {
+    const TSidePanelLook look = SidePanelLook(shown);
+    button_->SetStartIndex(look.startIndex);
+    button_->setToolTip(look.hint);
+  }
+  emit toggled(shown);
+}
+
+}  // namespace zk::views
