@@ -9,9 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "data/settings/config_data.h"
-#include "link/zk2_records.h"
-#include "support/fake_main_form.h"
+#include "views/store_main_form.h"
 #include "ui/chart/chart_widget.h"
 #include "views/tabs/graphs/tab_graphs.h"
 
@@ -34,21 +32,18 @@ constexpr int kSignals = 18, kSamples = 360000;
 void BM_RefreshGraphsHour(benchmark::State& state) {
   EnsureApp();
   ManualClock clock(0);
-  test::FakeMainForm host;
-  TConfigData cfg = kDefaultConfigData;
-  TVisualConfigData vis = kDefaultVisualConfigData;
-  TVisualValueList defs = CopyDefaultVisualValues();
-  cfg.VisualValues = &defs;
-  host.appConfig = &cfg;
-  host.appVisConfig = &vis;
+  test::StoreMainForm host(clock, false);
+  TVisualValueList& defs = host.defs;
   int n = 0;
   for (auto& d : defs) {
     d.Visible = 1;
     d.SigVisible = n++ < kSignals ? 1 : 0;
   }
-  vis.GR_X_SPAN = 360;
+  host.vis.GR_X_SPAN = 360;
+  host.store.ApplyDefinitions(defs);
   host.resize(1200, 600);
   auto* tab = ui::makeForm<views::TtbGraphs>(&host, &host, clock);
+  tab->SetSignalStore(&host.store);
   tab->setGeometry(0, 0, 1200, 600);
   tab->AlertForm(TAlertFlagSet{afgConfChange, afgPopulateVisuals});
   n = 0;
