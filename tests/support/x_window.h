@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/shell_run.h"
+
 namespace zk::test {
 
 // Long enough for a program starting on a machine whose every core is busy;
@@ -45,8 +47,8 @@ inline std::string ShellQuoted(const std::string& s) {
 
 // Runs a shell command with the display in its environment.
 inline XResult XRun(const XDisplay& d, const std::string& cmd) {
-  char errName[] = "/tmp/zk_xrun_XXXXXX";
-  const int errFd = ::mkstemp(errName);
+  std::string errName = (std::filesystem::temp_directory_path() / "zk_xrun_XXXXXX").string();
+  const int errFd = ::mkstemp(errName.data());
   if (errFd >= 0) ::close(errFd);
   std::string full = "DISPLAY=" + ShellQuoted(d.name);
   if (!d.auth.empty()) full += " XAUTHORITY=" + ShellQuoted(d.auth);
@@ -63,13 +65,13 @@ inline XResult XRun(const XDisplay& d, const std::string& cmd) {
   if (errFd >= 0) {
     std::ifstream in(errName);
     r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    ::unlink(errName);
+    ::unlink(errName.c_str());
   }
   return r;
 }
 
-// Asks ready() every pollMs until it says yes or the deadline passes; its
-// last answer.
+// Asks ready() again after each poll interval until it says yes or the
+// deadline passes; its last answer.
 template <class Ready>
 bool WaitUntil(Ready&& ready, std::chrono::milliseconds deadline = kXDeadline,
                std::chrono::milliseconds poll = std::chrono::milliseconds(50)) {
@@ -136,13 +138,6 @@ inline std::string WaitForWindow(const XDisplay& d, const XSearch& what,
   return wid;
 }
 
-// Whether a window id is among the viewable windows that match.
-inline bool WindowViewable(const XDisplay& d, const XSearch& what, const std::string& wid) {
-  for (const auto& id : ViewableWindows(d, what))
-    if (id == wid) return true;
-  return false;
-}
-
 // Until no viewable window matches: a search that failed proves nothing.
 inline bool WaitForNoWindow(const XDisplay& d, const XSearch& what,
                             std::chrono::milliseconds deadline = kXDeadline) {
@@ -179,7 +174,10 @@ inline bool ActivateWindow(const XDisplay& d, const std::string& wid,
       deadline);
 }
 
-// A window's place on the screen and its size.
+// A window's place and size as xdotool reports them. Under a window manager
+// that frames windows the place is off by the frame: good for seeing a
+// window settle, not for aiming at it (clicks go by the window's own
+// coordinates).
 struct XBox {
   int x = 0, y = 0, w = 0, h = 0;
   bool operator==(const XBox&) const = default;
@@ -251,15 +249,8 @@ inline bool Screenshot(const XDisplay& d, const std::string& window, const std::
 // could not be compared.
 inline long PixelsDiffering(const std::filesystem::path& a, const std::filesystem::path& b) {
   // compare says the count on standard error.
-  const std::string cmd =
-      "compare -metric AE " + ShellQuoted(a.string()) + " " + ShellQuoted(b.string()) + " null: 2>&1";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
+  const std::string out =
+      run("compare -metric AE " + ShellQuoted(a.string()) + " " + ShellQuoted(b.string()) + " null: 2>&1");
   try {
     return std::stol(out);
   } catch (...) {
