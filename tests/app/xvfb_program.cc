@@ -366,12 +366,23 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
   ASSERT_TRUE(ClickIn(x, wid, 179, 10));
   EXPECT_EQ(WaitExit(first, kProgramEnd), 0);
 
-  // Session 2: the program tunes to the kept frequency by itself, which it
-  // logs as soon as the receiver's readings come in.
+  // Session 2: the program tunes to the kept frequency by itself and logs
+  // it once the receiver reports that frequency, which may take a while
+  // after the readings started. The same report gives the Main tab's RF
+  // meter its first level: the session ends once that is lit.
   const pid_t second = Spawn({(home / "zk2").string()}, env, x.dir.path() / "second.log");
   wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
   ASSERT_FALSE(wid.empty());
   ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(ClickIn(x, wid, 145, 75));  // the Main tab
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        // Any level lights the red segments at the foot of the RF bar.
+        return zk::test::ColourPixels(x.display, wid, "60x440+2+95", "rgb(255,0,0)",
+                                      x.dir.path() / "rf.png") > 0;
+      },
+      kProgramStart, 200ms));
   shot("xvfb_second_session.png");
   ASSERT_TRUE(ActivateWindow(x.display, wid));
   ASSERT_TRUE(ClickIn(x, wid, 179, 10));

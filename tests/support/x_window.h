@@ -258,6 +258,23 @@ inline long PixelsDiffering(const std::filesystem::path& a, const std::filesyste
   }
 }
 
+// Pixels near a colour ("rgb(0,0,180)") in a picture of a window, or -1
+// where no picture could be had.
+inline long ColourPixels(const XDisplay& d, const std::string& window, const std::string& crop,
+                         const std::string& colour, const std::filesystem::path& png) {
+  if (!Screenshot(d, window, png, crop, std::chrono::seconds(5))) return -1;
+  // Everything else becomes black, then the colour white: the mean counts it.
+  const XResult r =
+      XRun(d, "convert " + ShellQuoted(png.string()) + " -alpha off -fuzz 20% -fill black +opaque " +
+                  ShellQuoted(colour) + " -fill white -opaque " + ShellQuoted(colour) +
+                  " -format '%[fx:round(mean*w*h)]' info:");
+  try {
+    return r.ok() ? std::stol(r.out) : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
 // Takes the picture into png until more than minPixels differ from before;
 // the last count (so a check can say by how much it missed).
 inline long WaitForPictureChange(const XDisplay& d, const std::string& window, const std::string& crop,

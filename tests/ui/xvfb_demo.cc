@@ -225,21 +225,6 @@ struct ChartState {
   double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
-// Pixels of the deviation curve's colour in a part of the screen
-// ("WxH+X+Y"); -1 where no picture could be had.
-long seriesPixels(const zk::test::XDisplay& d, const std::string& crop, const fs::path& png) {
-  if (!zk::test::Screenshot(d, "root", png, crop)) return -1;
-  const zk::test::XResult r =
-      zk::test::XRun(d, "convert " + zk::test::ShellQuoted(png.string()) +
-                            " -alpha off -fuzz 20% -fill red -opaque 'rgb(0,0,180)' -fill black +opaque red"
-                            " -format '%[fx:round(mean.r*w*h)]' info:");
-  try {
-    return r.ok() ? std::stol(r.out) : -1;
-  } catch (...) {
-    return -1;
-  }
-}
-
 bool parseChart(const std::string& line, const std::string& want, ChartState& c) {
   std::istringstream in(line);
   std::string kind, name, plot, xs, ys, fit, cursor;
@@ -280,8 +265,12 @@ TEST(UiDemoXvfb, ChartRubberBandZoomAndCursorDrag) {
   const zk::test::TempDir dir;
   const std::string bandHalf = std::to_string(bandRight - bandMiddle) + "x" + std::to_string(before.h) + "+" +
                                std::to_string(before.sx + bandMiddle) + "+" + std::to_string(before.sy);
-  ASSERT_TRUE(WaitUntil([&] { return seriesPixels(xdo.display(), bandHalf, dir.path() / "band.png") > 0; },
-                        std::chrono::seconds(60), std::chrono::milliseconds(200)));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return zk::test::ColourPixels(xdo.display(), "root", bandHalf, "rgb(0,0,180)",
+                                      dir.path() / "band.png") > 0;
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(200)));
   xdo.drag(before.sx + bandLeft, before.sy + before.h / 5, before.sx + bandRight,
            before.sy + before.h * 4 / 5);
   ChartState z;
