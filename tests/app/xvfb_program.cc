@@ -95,6 +95,15 @@ struct XServer {
   bool managed = false;  // the window manager runs
 
   XServer() {
+    // Other X servers come and go on a shared machine: a server whose
+    // window manager never comes up is replaced by a fresh one.
+    for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
+      stop();
+      start();
+    }
+  }
+  ~XServer() { stop(); }
+  void start() {
     // Xvfb writes the display number it chose to the pipe given by -displayfd.
     int fds[2];
     if (::pipe(fds) != 0) return;
@@ -121,9 +130,9 @@ struct XServer {
     wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display.name}, dir.path() / "openbox.log");
     // Windows mapped before it manages the screen would stay where the
     // program put them, undecorated: the checks click at fixed places.
-    managed = zk::test::WaitForWindowManager(display);
+    managed = zk::test::WaitForWindowManager(display, 20s);
   }
-  ~XServer() {
+  void stop() {
     if (wm > 0) {
       ::kill(-wm, SIGTERM);
       WaitExit(wm, 3s);
@@ -132,6 +141,8 @@ struct XServer {
       ::kill(-xvfb, SIGTERM);
       WaitExit(xvfb, 3s);
     }
+    wm = xvfb = -1;
+    display.name.clear();
   }
   bool ready() const { return !display.name.empty() && managed; }
   // What the window manager said, for a check that found none.
