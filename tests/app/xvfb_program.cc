@@ -8,16 +8,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/x_window.h"
 #include "system_log_reader.h"
 
 namespace {
@@ -58,7 +59,7 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
   return -1;
 }
 
-std::string Run(const std::string& cmd) {
+std::string CommandOutput(const std::string& cmd) {
   std::string out;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -69,12 +70,40 @@ std::string Run(const std::string& cmd) {
   return out;
 }
 
+using zk::test::ActivateWindow;
+using zk::test::ByName;
+using zk::test::ByPid;
+using zk::test::Screenshot;
+using zk::test::ViewableWindows;
+using zk::test::WaitForNoWindow;
+using zk::test::WaitForPictureChange;
+using zk::test::WaitForWindow;
+using zk::test::WaitUntil;
+
+// The program creates its database and starts its receiver before the main
+// window shows; on a machine whose every core is busy that takes a while.
+constexpr auto kProgramStart = 90s;
+constexpr auto kProgramEnd = 60s;
+// The main window, and not the settings dialog whose title ends the same.
+const zk::test::XSearch kMainWindow = ByName("^Zentrik 2 - ");
+const zk::test::XSearch kSettingsDialog = ByName("^Settings");
+
 struct XServer {
   zk::test::TempDir dir;
-  std::string display;
+  zk::test::XDisplay display;
   pid_t xvfb = -1, wm = -1;
+  bool managed = false;  // the window manager runs
 
   XServer() {
+    // Other X servers come and go on a shared machine: a server whose
+    // window manager never comes up is replaced by a fresh one.
+    for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
+      stop();
+      start();
+    }
+  }
+  ~XServer() { stop(); }
+  void start() {
     // Xvfb writes the display number it chose to the pipe given by -displayfd.
     int fds[2];
     if (::pipe(fds) != 0) return;
@@ -89,16 +118,21 @@ struct XServer {
       ::_exit(127);
     }
     ::close(fds[1]);
-    char buf[32] = {};
-    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    // The number and its line end come in two writes: closing the pipe
+    // between them would end the server with SIGPIPE, and a later server of
+    // someone else could take over its number.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    if (n <= 0) return;
-    display = ":" + std::string(buf, static_cast<size_t>(n));
-    while (!display.empty() && display.back() == '\n') display.pop_back();
-    wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display}, dir.path() / "openbox.log");
-    std::this_thread::sleep_for(800ms);
+    if (c != '\n' || number.empty()) return;
+    display.name = ":" + number;
+    wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display.name}, dir.path() / "openbox.log");
+    // Windows mapped before it manages the screen would stay where the
+    // program put them, undecorated: the checks click at fixed places.
+    managed = zk::test::WaitForWindowManager(display, 20s);
   }
-  ~XServer() {
+  void stop() {
     if (wm > 0) {
       ::kill(-wm, SIGTERM);
       WaitExit(wm, 3s);
@@ -107,10 +141,21 @@ struct XServer {
       ::kill(-xvfb, SIGTERM);
       WaitExit(xvfb, 3s);
     }
+    wm = xvfb = -1;
+    display.name.clear();
   }
-  std::string x(const std::string& args) const {
-    return Run("DISPLAY=" + display + " " + args + " 2>/dev/null");
+  bool ready() const { return !display.name.empty() && managed; }
+  // What the window manager said, for a check that found none.
+  std::string wmLog() const {
+    std::ifstream in(dir.path() / "openbox.log");
+    return "display " + display.name + ", openbox said: " +
+           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // An xdotool command that names no window (keys go to the active one,
+  // the pointer moves on the screen).
+  bool xdo(const std::string& args) const { return zk::test::XRun(display, "xdotool " + args).ok(); }
+  // A picture of the whole screen for people to look at.
+  bool shot(const fs::path& png) const { return Screenshot(display, "root", png); }
 };
 
 // A fresh folder holding a copy of the program: its database goes beside it.
@@ -127,60 +172,72 @@ std::vector<std::string> ProgramEnv(const XServer& x) {
   const fs::path runtime = x.dir.path() / "runtime";
   fs::create_directories(runtime);
   fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-  return {"DISPLAY=" + x.display, "XDG_RUNTIME_DIR=" + runtime.string(), "QT_QPA_PLATFORM=xcb"};
+  return {"DISPLAY=" + x.display.name, "XDG_RUNTIME_DIR=" + runtime.string(), "QT_QPA_PLATFORM=xcb"};
 }
 
-// Pixels that differ between two pictures of the same place.
-long Differing(const XServer& x, const fs::path& a, const fs::path& b) {
-  const std::string out = Run("compare -metric AE '" + a.string() + "' '" + b.string() + "' null: 2>&1");
-  try {
-    return std::stol(out);
-  } catch (...) {
-    return -1;
-  }
-  (void)x;
+// Until the session clock in the status bar has moved on twice: the window
+// is drawn, the receiver is connected and its readings reach the views. The
+// first change may only be the window's first picture.
+bool WaitForLiveReceiver(const XServer& x, const std::string& wid) {
+  // The clock's place in the window at its minimum size.
+  const std::string clock = "72x18+696+668";
+  const fs::path last = x.dir.path() / "clock_last.png", now = x.dir.path() / "clock_now.png";
+  if (!Screenshot(x.display, wid, last, clock)) return false;
+  int changes = 0;
+  return WaitUntil(
+      [&] {
+        if (!Screenshot(x.display, wid, now, clock, 5s)) return false;
+        if (zk::test::PixelsDiffering(last, now) != 0) {
+          ++changes;
+          fs::copy_file(now, last, fs::copy_options::overwrite_existing);
+        }
+        return changes >= 2;
+      },
+      kProgramStart, 200ms);
+}
+
+// Clicks at a place in the window (its client area) once the window is
+// there to take it.
+bool ClickIn(const XServer& x, const std::string& wid, int wx, int wy) {
+  return zk::test::XdoUntilOk(x.display, "mousemove --window " + wid + " " + std::to_string(wx) + " " +
+                                             std::to_string(wy) + " click 1");
 }
 
 TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   XServer x;
-  ASSERT_FALSE(x.display.empty());
+  ASSERT_TRUE(x.ready()) << x.wmLog();
 
   const fs::path home = FreshProgramFolder(x);
   const std::vector<std::string> env = ProgramEnv(x);
   const pid_t first = Spawn({(home / "zk2").string()}, env, x.dir.path() / "first.log");
-  const std::string wid = x.x("xdotool search --sync --onlyvisible --name 'Zentrik 2 - '");
+  // The splash comes and goes while the main window appears.
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
   ASSERT_FALSE(wid.empty());
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
 
   // Ctrl, Shift, Z, K held down in that order open the debug panel.
-  x.x("xdotool windowactivate --sync " + wid);
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const std::string area = "500x300+20+60";
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
-  x.x("import -window " + wid + " -crop 500x300+20+60 +repage '" + before.string() + "'");
-  x.x("xdotool keydown ctrl keydown shift keydown z keydown k keyup k keyup z keyup shift keyup ctrl");
-  std::this_thread::sleep_for(500ms);
-  x.x("import -window " + wid + " -crop 500x300+20+60 +repage '" + after.string() + "'");
-  x.x("import -window root '" +
-      (fs::path(ZK_BINARY_DIR) / "snapshots" / "app" / "xvfb_debug_panel.png").string() + "'");
-  EXPECT_GT(Differing(x, before, after), 5000);
+  ASSERT_TRUE(Screenshot(x.display, wid, before, area));
+  ASSERT_TRUE(x.xdo("keydown ctrl keydown shift keydown z keydown k keyup k keyup z keyup shift keyup ctrl"));
+  const long opened = WaitForPictureChange(x.display, wid, area, before, after, 5000);
+  x.shot(fs::path(ZK_BINARY_DIR) / "snapshots" / "app" / "xvfb_debug_panel.png");
+  EXPECT_GT(opened, 5000);
 
   // Minimised, then a second copy: it ends at once and the window is back.
-  x.x("xdotool windowminimize --sync " + wid);
-  EXPECT_TRUE(x.x("xdotool search --onlyvisible --name 'Zentrik 2 - '").empty());
+  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowminimize " + wid));
+  EXPECT_TRUE(WaitForNoWindow(x.display, kMainWindow));
   const pid_t second = Spawn({(home / "zk2").string()}, env, x.dir.path() / "second.log");
-  EXPECT_EQ(WaitExit(second, 5s), 0);
-  std::string again;
-  for (int i = 0; i < 50 && again.empty(); ++i) {
-    std::this_thread::sleep_for(100ms);
-    again = x.x("xdotool search --onlyvisible --name 'Zentrik 2 - '");
-  }
-  EXPECT_EQ(again, wid);
+  EXPECT_EQ(WaitExit(second, kProgramEnd), 0);
+  EXPECT_EQ(WaitForWindow(x.display, kMainWindow), wid);
 
   // Alt+F4 closes it through the window manager, as a user would.
-  x.x("xdotool windowactivate --sync " + wid);
-  x.x("xdotool key --clearmodifiers alt+F4");
-  EXPECT_EQ(WaitExit(first, 30s), 0);
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(first, kProgramEnd), 0);
 
   const auto texts = zk::test::SystemLogTexts(home / "conf" / "zk2.fdb");
   if (texts) {
@@ -199,14 +256,14 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   XServer x;
-  ASSERT_FALSE(x.display.empty());
+  ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
   const std::vector<std::string> env = ProgramEnv(x);
   const pid_t zk = Spawn({(home / "zk2").string()}, env, x.dir.path() / "zk.log");
-  const std::string wid = x.x("xdotool search --sync --onlyvisible --name 'Zentrik 2 - '");
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
   ASSERT_FALSE(wid.empty());
-  std::this_thread::sleep_for(3s);
-  x.x("xdotool windowactivate --sync " + wid);
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
 
   // The window manager centres the window at its minimum size on the
   // 1280x1024 screen: the strip's frequency entry and the tabs are at fixed
@@ -214,59 +271,45 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   // The strip's display shows the frequency the receiver reports in its
   // signal-quality records: it changes only once the receiver has tuned.
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const std::string lcdCrop = " -crop 170x50+40+775 +repage ";
-  x.x("import -window root" + lcdCrop + "'" + lcdBefore.string() + "'");
-  x.x("xdotool mousemove 275 790 click --repeat 3 1");
-  std::this_thread::sleep_for(300ms);
-  x.x("xdotool key ctrl+a");
-  x.x("xdotool type --delay 40 101.7");
-  x.x("xdotool key Return");
-  std::this_thread::sleep_for(3s);
-  x.x("import -window root" + lcdCrop + "'" + lcdAfter.string() + "'");
-  EXPECT_GT(Differing(x, lcdBefore, lcdAfter), 500);
+  const std::string lcdCrop = "170x50+40+775";
+  ASSERT_TRUE(Screenshot(x.display, "root", lcdBefore, lcdCrop));
+  // Three clicks select the entry's text; typing starts once the selection
+  // shows, so no key reaches the entry before it has the focus.
+  const std::string entryCrop = "70x24+244+779";
+  const fs::path entryBefore = x.dir.path() / "entry_before.png",
+                 entryAfter = x.dir.path() / "entry_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
+  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
+  ASSERT_TRUE(x.xdo("key ctrl+a"));
+  ASSERT_TRUE(x.xdo("type --delay 40 101.7"));
+  ASSERT_TRUE(x.xdo("key Return"));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500), 500);
 
+  // Each tab's picture is taken once the tab has replaced the one before.
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
   fs::create_directories(snaps);
-  x.x("xdotool mousemove 216 242 click 1");
-  std::this_thread::sleep_for(3s);
-  x.x("import -window root '" + (snaps / "xvfb_graphs_tab.png").string() + "'");
-  x.x("xdotool mousemove 153 242 click 1");
-  std::this_thread::sleep_for(2s);
-  x.x("import -window root '" + (snaps / "xvfb_main_tab.png").string() + "'");
+  const std::string page = "1240x480+20+260";
+  const fs::path pageBefore = x.dir.path() / "page_before.png", pageAfter = x.dir.path() / "page_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
+  ASSERT_TRUE(x.xdo("mousemove 216 242 click 1"));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
+  x.shot(snaps / "xvfb_graphs_tab.png");
+  ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
+  ASSERT_TRUE(x.xdo("mousemove 153 242 click 1"));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
+  x.shot(snaps / "xvfb_main_tab.png");
 
-  x.x("xdotool windowactivate --sync " + wid);
-  x.x("xdotool key --clearmodifiers alt+F4");
-  EXPECT_EQ(WaitExit(zk, 30s), 0);
-}
-
-
-// Window geometry (client origin and size) from xdotool, or all zero.
-struct ProgramWindowBox {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-ProgramWindowBox ProgramWindowGeometry(const XServer& x, const std::string& wid) {
-  ProgramWindowBox b;
-  std::istringstream in(x.x("xdotool getwindowgeometry --shell " + wid));
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string k = line.substr(0, eq);
-    const int v = std::atoi(line.c_str() + eq + 1);
-    if (k == "X") b.x = v;
-    else if (k == "Y") b.y = v;
-    else if (k == "WIDTH") b.w = v;
-    else if (k == "HEIGHT") b.h = v;
-  }
-  return b;
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
 }
 
 // The database read back with the engine's own tool: one line per row.
 std::string ProgramIsql(const fs::path& db, const std::string& sql) {
   const fs::path script = db.parent_path() / "query.sql";
   std::ofstream(script) << sql;
-  return Run("isql-fb -user SYSDBA -q -i '" + script.string() + "' '" + db.string() + "' 2>&1");
+  return CommandOutput("isql-fb -user SYSDBA -q -i '" + script.string() + "' '" + db.string() + "' 2>&1");
 }
 
 // The whole range as a user meets it: the menu opens the settings, the logs
@@ -276,71 +319,85 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "isql-fb", "python3"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   XServer x;
-  ASSERT_FALSE(x.display.empty());
+  ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
   const fs::path wav = x.dir.path() / "out.wav";
   std::vector<std::string> env = ProgramEnv(x);
   env.push_back("ZK_AUDIO_BACKEND=wav:" + wav.string());
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "layout";
   fs::create_directories(snaps);
-  auto shot = [&](const std::string& name) { x.x("import -window root '" + (snaps / name).string() + "'"); };
+  auto shot = [&](const std::string& name) { x.shot(snaps / name); };
 
   // Session 1.
   const pid_t first = Spawn({(home / "zk2").string()}, env, x.dir.path() / "first.log");
-  std::string wid = x.x("xdotool search --sync --onlyvisible --name 'Zentrik 2 - '");
+  std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
   ASSERT_FALSE(wid.empty());
-  std::this_thread::sleep_for(4s);
-  x.x("xdotool windowactivate --sync " + wid);
-  ProgramWindowBox main = ProgramWindowGeometry(x, wid);
-  ASSERT_GT(main.w, 0);
-  // The menu bar is the top row of the client area.
-  x.x("xdotool mousemove --window " + wid + " 14 10 click 1");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const auto main = zk::test::WindowGeometry(x.display, wid);
+  ASSERT_TRUE(main.has_value());
+  ASSERT_GT(main->w, 0);
+  // The menu bar is the top row of the client area. A menu that drops down
+  // is a window of its own.
+  const auto programWindows = [&](pid_t pid) { return ViewableWindows(x.display, ByPid(pid)).size(); };
+  ASSERT_TRUE(ClickIn(x, wid, 14, 10));
+  ASSERT_TRUE(WaitUntil([&] { return programWindows(first) >= 2; }));
   shot("xvfb_view_menu.png");
   // Right moves along the bar to "Settings". A bar item without a menu is
   // only highlighted by the keyboard (Return does not trigger it): a click on
   // the highlighted item opens the dialog.
-  x.x("xdotool key Right");
-  std::this_thread::sleep_for(200ms);
-  x.x("xdotool mousemove --window " + wid + " 79 10 click 1");
-  std::string dlg;
-  for (int i = 0; i < 50 && dlg.empty(); ++i) {
-    std::this_thread::sleep_for(100ms);
-    dlg = x.x("xdotool search --onlyvisible --name '^Settings'");
-  }
+  ASSERT_TRUE(x.xdo("key Right"));
+  ASSERT_TRUE(WaitUntil([&] { return programWindows(first) == 1; }));
+  ASSERT_TRUE(ClickIn(x, wid, 79, 10));
+  const std::string dlg = WaitForWindow(x.display, kSettingsDialog);
   shot("xvfb_settings_dialog.png");
   ASSERT_FALSE(dlg.empty());
-  std::this_thread::sleep_for(800ms);
-  x.x("xdotool windowactivate --sync " + dlg);
+  // Clicks go to places in the dialog: only once the window manager has put
+  // it where it stays.
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
+  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  const fs::path dlgBefore = x.dir.path() / "dialog_before.png", dlgAfter = x.dir.path() / "dialog_after.png";
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, dlg, "", dlgBefore));
   shot("xvfb_settings_opened.png");
-  // The page list on the left goes to "Logs".
-  x.x("xdotool mousemove --window " + dlg + " 20 138 click 1");
-  std::this_thread::sleep_for(500ms);
-  x.x("xdotool mousemove --window " + dlg + " 170 49 click 1");
-  x.x("xdotool mousemove --window " + dlg + " 170 131 click 1");
-  std::this_thread::sleep_for(300ms);
+  // The page list on the left goes to "Logs"; its boxes are clicked once the
+  // page shows.
+  ASSERT_TRUE(ClickIn(x, dlg, 20, 138));
+  ASSERT_GT(WaitForPictureChange(x.display, dlg, "", dlgBefore, dlgAfter, 0), 0);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, dlg, "", dlgBefore));
+  ASSERT_TRUE(ClickIn(x, dlg, 170, 49));
+  ASSERT_TRUE(ClickIn(x, dlg, 170, 131));
+  ASSERT_GT(WaitForPictureChange(x.display, dlg, "", dlgBefore, dlgAfter, 0), 0);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, dlg, "", dlgAfter));
   shot("xvfb_settings_logs.png");
-  x.x("xdotool mousemove --window " + dlg + " 795 596 click 1");
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(ClickIn(x, dlg, 795, 596));
+  ASSERT_TRUE(WaitForNoWindow(x.display, kSettingsDialog));
   shot("xvfb_main_window.png");
   // "Exit" on the menu bar.
-  x.x("xdotool windowactivate --sync " + wid);
-  x.x("xdotool mousemove --window " + wid + " 179 10 click 1");
-  EXPECT_EQ(WaitExit(first, 30s), 0);
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(ClickIn(x, wid, 179, 10));
+  EXPECT_EQ(WaitExit(first, kProgramEnd), 0);
 
-  // Session 2: the program tunes to the kept frequency by itself.
+  // Session 2: the program tunes to the kept frequency by itself and logs
+  // it once the receiver reports that frequency, which may take a while
+  // after the readings started. The same report gives the Main tab's RF
+  // meter its first level: the session ends once that is lit.
   const pid_t second = Spawn({(home / "zk2").string()}, env, x.dir.path() / "second.log");
-  wid.clear();
-  for (int i = 0; i < 100 && wid.empty(); ++i) {
-    std::this_thread::sleep_for(100ms);
-    wid = x.x("xdotool search --onlyvisible --name '^Zentrik 2 - '");
-  }
+  wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
   ASSERT_FALSE(wid.empty());
-  std::this_thread::sleep_for(5s);
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(ClickIn(x, wid, 145, 75));  // the Main tab
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        // Any level lights the red segments at the foot of the RF bar.
+        return zk::test::ColourPixels(x.display, wid, "60x440+2+95", "rgb(255,0,0)",
+                                      x.dir.path() / "rf.png") > 0;
+      },
+      kProgramStart, 200ms));
   shot("xvfb_second_session.png");
-  x.x("xdotool windowactivate --sync " + wid);
-  x.x("xdotool mousemove --window " + wid + " 179 10 click 1");
-  EXPECT_EQ(WaitExit(second, 30s), 0);
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(ClickIn(x, wid, 179, 10));
+  EXPECT_EQ(WaitExit(second, kProgramEnd), 0);
 
   const fs::path db = home / "conf" / "zk2.fdb";
   const auto texts = zk::test::SystemLogTexts(db);
@@ -354,24 +411,27 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
                                                 "Program Closed"}))
       << all;
   // 87000 kHz as a little-endian integer.
-  const std::string change = ProgramIsql(
-      db, "SET LIST ON;\nSELECT CAST(DCDATA AS VARCHAR(64) CHARACTER SET OCTETS) AS F FROM CHANGES WHERE DCID = 257 "
-          "ORDER BY ID;\n");
+  const std::string change = ProgramIsql(db,
+                                         "SET LIST ON;\nSELECT CAST(DCDATA AS VARCHAR(64) CHARACTER SET "
+                                         "OCTETS) AS F FROM CHANGES WHERE DCID = 257 "
+                                         "ORDER BY ID;\n");
   EXPECT_NE(change.find("D8530100"), std::string::npos) << change;
   // Raw RDS rows carry the tuned frequency. Groups that arrive before the
   // receiver's first signal-quality record of a session are written with
   // frequency 0 (no frequency known yet), so only those two values occur.
   const std::string raw = ProgramIsql(
-      db, "SET LIST ON;\nSELECT COUNT(*) AS N FROM RDSRAWLOG WHERE FREQ = 87000;\n"
-          "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR (FREQ <> 87000 AND FREQ <> 0);\n");
+      db,
+      "SET LIST ON;\nSELECT COUNT(*) AS N FROM RDSRAWLOG WHERE FREQ = 87000;\n"
+      "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR (FREQ <> 87000 AND FREQ <> 0);\n");
   EXPECT_EQ(raw.find("N                               0\n"), std::string::npos) << raw;
   EXPECT_NE(raw.find("N  "), std::string::npos) << raw;
   EXPECT_NE(raw.find("M                               0"), std::string::npos) << raw;
 
   const fs::path cell = x.dir.path() / "cell.txt";
-  std::ofstream(cell) << ProgramIsql(db,
-                                     "SET LIST ON;\nSET BLOBDISPLAY OFF;\nSELECT CAST(DATAB AS VARCHAR(32000) CHARACTER "
-                                     "SET OCTETS) AS B FROM CONFIG WHERE CFGROLE = 2;\n");
+  std::ofstream(cell) << ProgramIsql(
+      db,
+      "SET LIST ON;\nSET BLOBDISPLAY OFF;\nSELECT CAST(DATAB AS VARCHAR(32000) CHARACTER "
+      "SET OCTETS) AS B FROM CONFIG WHERE CFGROLE = 2;\n");
   const fs::path py = x.dir.path() / "cell.py";
   std::ofstream(py) << "import re, struct, sys, zlib\n"
                        "text = open(sys.argv[1]).read()\n"
@@ -379,7 +439,7 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
                        "d = zlib.decompress(bytes.fromhex(m.group(1)))\n"
                        "print('LOG_RDSRAW', struct.unpack_from('<I', d, 142)[0] & 1)\n"
                        "print('LOG_RDSCHANGE', struct.unpack_from('<I', d, 154)[0] & 1)\n";
-  const std::string flags = x.x("python3 '" + py.string() + "' '" + cell.string() + "'");
+  const std::string flags = CommandOutput("python3 '" + py.string() + "' '" + cell.string() + "'");
   EXPECT_EQ(flags, "LOG_RDSRAW 1\nLOG_RDSCHANGE 1") << flags;
 }
 

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/x_window.h"
+
 namespace zk::test {
 
 // Whether an executable of that name is on PATH.
@@ -73,6 +75,23 @@ class Child {
     if (stdin_ >= 0) ::close(stdin_);
     stdin_ = -1;
   }
+  // Hands each line of output to take until take says it has what it
+  // waited for; false at the deadline or at the end of the output.
+  template <class Take>
+  bool readUntil(Take&& take, std::chrono::milliseconds deadline = kXDeadline) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      const std::string l = line(int(left.count()));
+      if (!l.empty()) {
+        if (take(l)) return true;
+      } else if (ended_) {
+        return false;
+      }
+    }
+  }
   // The next line of output, or "" after timeoutMs or at the end.
   std::string line(int timeoutMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -91,7 +110,10 @@ class Child {
       if (::poll(&p, 1, left) <= 0) return "";
       char chunk[512];
       const ssize_t n = ::read(stdout_, chunk, sizeof chunk);
-      if (n <= 0) return "";
+      if (n <= 0) {
+        ended_ = true;
+        return "";
+      }
       buf_.append(chunk, size_t(n));
     }
   }
@@ -111,16 +133,17 @@ class Child {
   pid_t pid_ = -1;
   int stdin_ = -1, stdout_ = -1;
   bool waited_ = false;
+  bool ended_ = false;
   std::string buf_;
 };
 
 class Xdo {
  public:
-  Xdo(std::string display, std::string auth) : display_(std::move(display)), auth_(std::move(auth)) {}
+  Xdo(std::string display, std::string auth) : display_{std::move(display), std::move(auth)} {}
+  const XDisplay& display() const { return display_; }
   void run(const std::string& args) {
-    const std::string cmd =
-        "DISPLAY=" + display_ + " XAUTHORITY=" + auth_ + " xdotool " + args + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const XResult r = XRun(display_, "xdotool " + args);
+    ASSERT_TRUE(r.ok()) << "xdotool " << args << ": " << r.err;
   }
   // Presses at (x, y) on the screen, moves in steps to (tx, ty), releases.
   // One xdotool run: the server lets go of a button when its client leaves.
@@ -137,7 +160,7 @@ class Xdo {
   }
 
  private:
-  std::string display_, auth_;
+  XDisplay display_;
 };
 
 }  // namespace zk::test

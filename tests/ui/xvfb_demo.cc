@@ -1,8 +1,8 @@
 // The demo program under a real X server: xdotool drags its mini windows with
 // the real mouse and the geometries the program prints must follow the
-// snapping rule. Skipped where xvfb-run or xdotool is missing. Also runs the
-// demo against the simulated receiver for 10 s and keeps its picture, and
-// drags and double-clicks the demo's range selector.
+// snapping rule. Skipped where xvfb-run, xdotool or ImageMagick is missing.
+// Also runs the demo against the simulated receiver for 10 s and keeps its
+// picture, and drags and double-clicks the demo's range selector.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,21 +11,25 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/xvfb_child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zk::test::ByName;
 using zk::test::Child;
 using zk::test::onPath;
+using zk::test::WaitForWindow;
+using zk::test::WaitUntil;
 using zk::test::Xdo;
 
 const fs::path kDemo = fs::path(ZK_BINARY_DIR) / "tools" / "zk_ui_demo";
@@ -51,7 +55,7 @@ TEST(UiDemoXvfb, DraggedWindowsFollowTheSnappingRule) {
   std::string display, auth;
   int surfaceW = 0;
   std::map<std::string, Bounds> win;
-  for (std::string l = demo.line(20000); l != "ready"; l = demo.line(10000)) {
+  for (std::string l = demo.line(30000); l != "ready"; l = demo.line(30000)) {
     ASSERT_FALSE(l.empty()) << "the demo did not come up";
     std::istringstream in(l);
     std::string kind;
@@ -64,14 +68,27 @@ TEST(UiDemoXvfb, DraggedWindowsFollowTheSnappingRule) {
   }
   ASSERT_EQ(win.size(), 3u);
   Xdo xdo(display, auth);
+  ASSERT_FALSE(WaitForWindow(xdo.display(), ByName("^zk_ui_demo$")).empty());
   // Screen position of a point of a window (window coordinates).
   const auto at = [&](const std::string& n, int x, int y) { return std::pair{win[n].sx + x, win[n].sy + y}; };
-  const auto update = [&](const std::string& n, int waitMs) {
-    for (std::string l = demo.line(waitMs); !l.empty(); l = demo.line(300)) {
-      std::string kind, name;
-      Bounds b;
-      if (parse(l, kind, name, b) && kind == "geometry") win[name] = b;
-    }
+  const auto take = [&](const std::string& l) {
+    std::string kind, name;
+    Bounds b;
+    if (parse(l, kind, name, b) && kind == "geometry") win[name] = b;
+  };
+  // Lines that come without delay after the ones waited for.
+  const auto drain = [&](int waitMs) {
+    for (std::string l = demo.line(waitMs); !l.empty(); l = demo.line(300)) take(l);
+  };
+  // The window's place once it is where the drop should put it (a busy
+  // machine may take its time to report it), and whatever is reported
+  // right after.
+  const auto landed = [&](const std::string& n, auto&& there) {
+    demo.readUntil([&](const std::string& l) {
+      take(l);
+      return there(win[n]);
+    });
+    drain(300);
     return win[n];
   };
 
@@ -80,34 +97,36 @@ TEST(UiDemoXvfb, DraggedWindowsFollowTheSnappingRule) {
   auto [bx, by] = at("MiniB", 60, 8);
   const int targetX = a.x + a.w - 6;
   xdo.drag(bx, by, bx + (targetX - win["MiniB"].x), by + 20);
-  Bounds b = update("MiniB", 2000);
+  Bounds b = landed("MiniB", [&](const Bounds& g) { return g.x == a.x + a.w + 3 && g.y == 120; });
   EXPECT_EQ(b.x, a.x + a.w + 3);
   EXPECT_EQ(b.y, 120);
 
   // Past the surface's right edge: flush with it.
   std::tie(bx, by) = at("MiniB", 60, 8);
   xdo.drag(bx, by, bx + 600, by);
-  b = update("MiniB", 2000);
+  b = landed("MiniB", [&](const Bounds& g) { return g.x + g.w == surfaceW; });
   EXPECT_EQ(b.x + b.w, surfaceW);
 
-  // Locked, C stays where it is.
+  // Locked, C stays where it is. Nothing to wait for: a move that came
+  // later than this would still show in the unlocked drag below.
   const Bounds c = win["MiniC"];
   auto [lx, ly] = at("MiniC", c.w - 1 - 16 - 8, 9);  // the lock button, left of close
   xdo.click(lx, ly);
   auto [cx, cy] = at("MiniC", 100, 8);
   xdo.drag(cx, cy, cx + 200, cy + 100);
-  const Bounds c2 = update("MiniC", 1500);
+  drain(1500);
+  const Bounds c2 = win["MiniC"];
   EXPECT_EQ(c2.x, c.x);
   EXPECT_EQ(c2.y, c.y);
   // Unlocked again, the same drag moves it.
   xdo.click(lx, ly);
   xdo.drag(cx, cy, cx + 200, cy + 50);
-  const Bounds c3 = update("MiniC", 1500);
+  const Bounds c3 = landed("MiniC", [&](const Bounds& g) { return g.x == c.x + 200 && g.y == c.y + 50; });
   EXPECT_EQ(c3.x, c.x + 200);
   EXPECT_EQ(c3.y, c.y + 50);
 
   demo.closeInput();
-  EXPECT_TRUE(demo.wait(15000));
+  EXPECT_TRUE(demo.wait(30000));
 }
 
 // "range START END STARTON ENDON" and "range-geometry T1X T1Y T2X T2Y BX BY".
@@ -134,7 +153,7 @@ TEST(UiDemoXvfb, RangeSelectorFollowsDragsAndDoubleClicks) {
   ASSERT_TRUE(demo.started());
   std::string display, auth;
   RangeState r;
-  for (std::string l = demo.line(20000); l != "ready"; l = demo.line(10000)) {
+  for (std::string l = demo.line(30000); l != "ready"; l = demo.line(30000)) {
     ASSERT_FALSE(l.empty()) << "the demo did not come up";
     std::istringstream in(l);
     std::string kind;
@@ -147,23 +166,28 @@ TEST(UiDemoXvfb, RangeSelectorFollowsDragsAndDoubleClicks) {
   EXPECT_DOUBLE_EQ(r.end, 100);
   EXPECT_EQ(r.startOn, 1);
   EXPECT_EQ(r.endOn, 1);
-  const auto settle = [&](int waitMs) {
-    for (std::string l = demo.line(waitMs); !l.empty(); l = demo.line(300)) r.take(l);
+  // Until the selector reports what the input should have made of it, and
+  // whatever it reports right after.
+  const auto settle = [&](auto&& done) {
+    demo.readUntil([&](const std::string& l) { return r.take(l) && done(); });
+    for (std::string l = demo.line(300); !l.empty(); l = demo.line(300)) r.take(l);
   };
+  const auto near = [](double v, double want) { return std::abs(v - want) <= 0.002; };
   // 378 px wide with a 12 px thumb: 366 px of track for 100.
   const double perPixel = 100.0 / 366;
   Xdo xdo(display, auth);
+  ASSERT_FALSE(WaitForWindow(xdo.display(), ByName("^zk_ui_demo range selector$")).empty());
 
   // The start thumb 73 px to the right.
   xdo.drag(r.t1x, r.t1y, r.t1x + 73, r.t1y);
-  settle(2000);
+  settle([&] { return near(r.start, 20 + 73 * perPixel); });
   EXPECT_NEAR(r.start, 20 + 73 * perPixel, 0.002);
   EXPECT_DOUBLE_EQ(r.end, 100);
 
   // The block 61 px to the left: both ends move, the length stays.
   const double start = r.start;
   xdo.drag(r.bx, r.by, r.bx - 61, r.by);
-  settle(2000);
+  settle([&] { return near(r.start, start - 61 * perPixel) && near(r.end, 100 - 61 * perPixel); });
   EXPECT_NEAR(r.start, start - 61 * perPixel, 0.002);
   EXPECT_NEAR(r.end, 100 - 61 * perPixel, 0.002);
 
@@ -171,14 +195,14 @@ TEST(UiDemoXvfb, RangeSelectorFollowsDragsAndDoubleClicks) {
   const double s2 = r.start, e2 = r.end;
   xdo.run("mousemove " + std::to_string(r.t2x) + " " + std::to_string(r.t2y) +
           " sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.2");
-  settle(2000);
+  settle([&] { return r.endOn == 0; });
   EXPECT_EQ(r.endOn, 0);
   EXPECT_EQ(r.startOn, 1);
   EXPECT_DOUBLE_EQ(r.start, s2);
   EXPECT_DOUBLE_EQ(r.end, e2);
 
   demo.closeInput();
-  EXPECT_TRUE(demo.wait(15000));
+  EXPECT_TRUE(demo.wait(30000));
 }
 
 TEST(UiDemo, ReceiverRunOfTenSecondsReachesBothProbeViews) {
@@ -213,7 +237,8 @@ bool parseChart(const std::string& line, const std::string& want, ChartState& c)
 // the mouse zooms it (auto-fit goes off, the zoom bounds hold), and its
 // cursor dragged with the mouse snaps to the curve.
 TEST(UiDemoXvfb, ChartRubberBandZoomAndCursorDrag) {
-  if (!onPath("xvfb-run") || !onPath("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  for (const char* tool : {"xvfb-run", "xdotool", "import", "convert"})
+    if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed";
   ASSERT_TRUE(fs::exists(kDemo)) << kDemo;
   Child demo({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", kDemo.string(), "--receiver",
               "--print-geometry", "--quit-on-eof", "--quit-after", "60000"},
@@ -221,7 +246,7 @@ TEST(UiDemoXvfb, ChartRubberBandZoomAndCursorDrag) {
   ASSERT_TRUE(demo.started());
   std::string display, auth;
   ChartState before;
-  for (std::string l = demo.line(20000); l != "ready"; l = demo.line(10000)) {
+  for (std::string l = demo.line(30000); l != "ready"; l = demo.line(30000)) {
     ASSERT_FALSE(l.empty()) << "the demo did not come up";
     std::istringstream in(l);
     std::string kind;
@@ -231,17 +256,25 @@ TEST(UiDemoXvfb, ChartRubberBandZoomAndCursorDrag) {
   }
   ASSERT_GT(before.w, 100);
   ASSERT_EQ(before.fit, 1);
-  // A few seconds of signal first: they fill the left end of the minute
-  // the chart shows, where the band is drawn.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   Xdo xdo(display, auth);
-  xdo.drag(before.sx + before.w / 200, before.sy + before.h / 5, before.sx + before.w / 20,
+  ASSERT_FALSE(WaitForWindow(xdo.display(), ByName("^zk_ui_demo$")).empty());
+  // Signal first: it fills the left end of the minute the chart shows,
+  // where the band is drawn. The band is drawn once the curve has reached
+  // its middle, however slowly a busy machine computes the signal.
+  const int bandLeft = before.w / 200, bandRight = before.w / 20, bandMiddle = bandRight / 2;
+  const zk::test::TempDir dir;
+  const std::string bandHalf = std::to_string(bandRight - bandMiddle) + "x" + std::to_string(before.h) + "+" +
+                               std::to_string(before.sx + bandMiddle) + "+" + std::to_string(before.sy);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return zk::test::ColourPixels(xdo.display(), "root", bandHalf, "rgb(0,0,180)",
+                                      dir.path() / "band.png") > 0;
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(200)));
+  xdo.drag(before.sx + bandLeft, before.sy + before.h / 5, before.sx + bandRight,
            before.sy + before.h * 4 / 5);
   ChartState z;
-  bool zoomed = false;
-  for (std::string l = demo.line(3000); !l.empty() && !zoomed; l = demo.line(1000))
-    zoomed = parseChart(l, "zoomed", z);
-  ASSERT_TRUE(zoomed);
+  ASSERT_TRUE(demo.readUntil([&](const std::string& l) { return parseChart(l, "zoomed", z); }));
   EXPECT_EQ(z.fit, 0);  // a manual zoom unticks auto-fit
   EXPECT_GE(z.y0, 0);   // the zoom bounds keep the deviation axis at 0 or above
   EXPECT_LT(z.y1 - z.y0, before.y1 - before.y0);
@@ -253,17 +286,24 @@ TEST(UiDemoXvfb, ChartRubberBandZoomAndCursorDrag) {
   xdo.drag(z.cursorX, cy, z.cursorX - 30, cy);
   int moves = 0, lastPx = 0;
   double lastY = -1;
-  for (std::string l = demo.line(3000); !l.empty(); l = demo.line(800)) {
+  const auto take = [&](const std::string& l) {
     std::istringstream in(l);
     std::string kind, px;
     double x = 0;
     if (in >> kind >> x >> lastY >> px >> lastPx && kind == "cursor") ++moves;
-  }
+  };
+  // Until the cursor reports a place near where the mouse let go, and
+  // whatever it reports right after.
+  demo.readUntil([&](const std::string& l) {
+    take(l);
+    return moves > 0 && std::abs(lastPx - (z.cursorX - 30)) <= 4;
+  });
+  for (std::string l = demo.line(800); !l.empty(); l = demo.line(800)) take(l);
   EXPECT_GE(moves, 1);
   EXPECT_NEAR(lastPx, z.cursorX - 30, 4);  // snapped to a sample close to the mouse
   EXPECT_GT(lastY, 0);                     // ... with its deviation
   demo.closeInput();
-  EXPECT_TRUE(demo.wait(15000));
+  EXPECT_TRUE(demo.wait(30000));
 }
 
 // The live chart window after a minute of the simulated receiver.
