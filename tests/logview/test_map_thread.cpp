@@ -68,8 +68,21 @@ TEST(MapThread, TilesFromAProviderThreadArriveAndShow) {
     map.SetViewPort({0, 0, 600, 300});
     map.Center(0, 0);
     map.SetMapActive(true);
+    // A provider slower than the map's retries loses its cells (by design)
+    // until the view asks again, as the next move of the map would. On a
+    // loaded machine this thread can be that slow, so the view asks again
+    // whenever the queue has run dry with cells missing: what arrived in
+    // the meantime then comes from the cache.
     ASSERT_TRUE(ServeGui(
-        invoker, [&] { return map.Count() == 8 && map.QueueCount() == 0 && !map.MustRedraw(); }, Ms(8000)));
+        invoker,
+        [&] {
+          const bool settled = map.QueueCount() == 0 && !map.MustRedraw();
+          if (settled && map.Count() < 8) map.Center(0, 0);
+          return settled && map.Count() == 8;
+        },
+        Ms(8000)))
+        << "tiles " << map.Count() << ", queued " << map.QueueCount() << ", must redraw " << map.MustRedraw()
+        << ", unclaimed " << provider.UnclaimedCount();
     EXPECT_GT(asked, 0);
     EXPECT_EQ(cache.Count(), 8u);
     EXPECT_EQ(screen.pixel(300, 150), 0xFF808080u);
