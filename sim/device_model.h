@@ -12,6 +12,11 @@
 //   there is no application firmware; kStatusBadParameter for parameters
 //   that cannot be carried out; kStatusRefused for firmware upload outside
 //   the boot loader; kStatusUnknownOpcode for opcodes the device lacks.
+// - Firmware upload (boot loader only): 0x81 opens it, each 0x83 appends its
+//   data, 0x84 closes it. Once anything was programmed the device reports as
+//   its application version (APP_FW1) the zero-terminated text the programmed
+//   bytes start with, at most 31 bytes: a convention of this simulator, so
+//   that a test image carries the version the device then shows.
 // - Streams, 100 packets a second: the antenna input (selected by 0x14)
 //   sends type 0 (6500 int16 I, then 6500 int16 Q), the MPX input (0x18)
 //   type 2 (1920 int32). Samples come from the signal synthesis of the tuned
@@ -59,19 +64,19 @@ inline constexpr uint32_t kStatusNoApplication = 301;
 struct DeviceModelConfig {
   std::string serial = "ZK2SIM01";
   uint32_t uidLo = 0x1A2B3C4D, uidHi = 0x00570033;
-  char startMode = 'A';         // after power-on; 'B' forces the boot loader
-  bool hasApplication = true;   // false: 0x80 answers 301 and the device stays in 'B'
+  char startMode = 'A';        // after power-on; 'B' forces the boot loader
+  bool hasApplication = true;  // false: 0x80 answers 301 and the device stays in 'B'
   std::string appVersion = "1.2.0";
   std::string bootVersion = "1.0.4";
   uint16_t startFreq10k = 9850;
   Pacing pacing = Pacing::Clock;
-  Clock* clock = nullptr;       // nullptr: the system clock
+  Clock* clock = nullptr;  // nullptr: the system clock
   size_t fifoCapacity = 1u << 20;
-  uint16_t voltage = 5020;      // the frames' Voltage field
-  bool synthesize = true;       // false: silent sample payloads
+  uint16_t voltage = 5020;                 // the frames' Voltage field
+  bool synthesize = true;                  // false: silent sample payloads
   std::shared_ptr<StationTable> stations;  // nullptr: StationTable::Default()
   GpsDriveParams gps;
-  int64_t restartMs = 50;       // from a mode switch to the type-8 packet
+  int64_t restartMs = 50;  // from a mode switch to the type-8 packet
   uint64_t faultSeed = 7;
 };
 
@@ -114,6 +119,9 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   void SetGpsOutage(bool on);
   // The last block of every band scan goes missing (the sweep still ends).
   void SetLoseScanEnd(bool on);
+  // The next answer to `opcode` carries `status` instead of its own (the
+  // command itself is carried out as usual).
+  void FailNextAnswer(uint8_t opcode, uint32_t status);
 
   // --- inspection --------------------------------------------------------------------
   char Mode() const;
@@ -172,6 +180,7 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   void SendSeekReportLocked(uint32_t flags);
   std::vector<uint8_t> RsqRecordLocked(uint16_t freq10k) const;
   uint8_t NextRandomLocked();
+  std::string AppVersionLocked() const;
   bool StalledLocked() const { return deviceUs_ < stallUntilUs_; }
 
   DeviceModelConfig cfg_;
@@ -180,9 +189,9 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
 
   mutable std::mutex m_;
   bool open_ = false;
-  int64_t originUs_ = 0;   // clock time of device time 0
-  int64_t deviceUs_ = 0;   // start of the next tick
-  int64_t tick_ = 0;       // ticks since power-on
+  int64_t originUs_ = 0;  // clock time of device time 0
+  int64_t deviceUs_ = 0;  // start of the next tick
+  int64_t tick_ = 0;      // ticks since power-on
 
   ByteFifo fifo_;  // bytes waiting for the host
   std::vector<uint8_t> frame_;
@@ -190,7 +199,7 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
 
   char mode_ = 'A';
   bool hasApplication_ = true;
-  int64_t restartAtUs_ = -1;   // type-8 packet due
+  int64_t restartAtUs_ = -1;  // type-8 packet due
   uint32_t count_ = 1;
   uint16_t failCount_ = 0;
   uint16_t freq10k_ = 9850;
@@ -216,6 +225,8 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   uint32_t gapNext_ = 0;
   int64_t stallUntilUs_ = 0;
   bool loseScanEnd_ = false;
+  int faultOpcode_ = -1;  // FailNextAnswer's opcode, -1 none
+  uint32_t faultStatus_ = 0;
   uint64_t rnd_ = 7;
 };
 
