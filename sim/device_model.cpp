@@ -238,8 +238,8 @@ std::vector<uint8_t> DeviceModel::CalibrationRecord() const {
   writeLE<float>(cal + 12, 2.0f);
   writeLE<int32_t>(cal + 16, 0);
   writeLE<int32_t>(cal + 20, 0);
-  writeLE<float>(cal + 24, 2.0f);                                              // ANT_GainValue
-  writeLE<float>(cal + 28, 2.0f);                                              // MPX_GainValue
+  writeLE<float>(cal + 24, 2.0f);  // ANT_GainValue
+  writeLE<float>(cal + 28, 2.0f);  // MPX_GainValue
   for (size_t off = 32; off <= 60; off += 4) writeLE<float>(cal + off, 1.0f);  // kMPX .. kIF
   writeLE<int32_t>(cal + 128, 1);
   writeLE<int32_t>(cal + 132, 1);
@@ -360,8 +360,7 @@ void DeviceModel::FailNextAnswer(uint8_t opcode, uint32_t status) {
   faultStatus_ = status;
 }
 
-void DeviceModel::AnswerLocked(uint32_t counter, uint8_t opcode, uint32_t status,
-                               const std::vector<uint8_t>& data) {
+void DeviceModel::AnswerLocked(uint32_t counter, uint8_t opcode, uint32_t status, const std::vector<uint8_t>& data) {
   if (faultOpcode_ == opcode) {
     status = faultStatus_;
     faultOpcode_ = -1;
@@ -417,9 +416,9 @@ std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
   const Reception r = stations_->ReceptionAt(kHz);
   const std::optional<SignalParams> st = r.hasStation ? stations_->At(kHz) : std::nullopt;
   std::vector<uint8_t> b(40, 0);
-  b[0] = 0x80;                               // Status
-  b[2] = 0x10;                               // RESP2: valid
-  writeBE<uint16_t>(b.data() + 3, freq10k);  // FREQ
+  b[0] = 0x80;                                  // Status
+  b[2] = 0x10;                                  // RESP2: valid
+  writeBE<uint16_t>(b.data() + 3, freq10k);     // FREQ
   b[5] = static_cast<uint8_t>(ClampS8(r.offsetKHz));
   // RSSI is measured behind the AGC attenuator: with the attenuation of the
   // AGC index it gives back the antenna level.
@@ -428,11 +427,10 @@ std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
   b[7] = static_cast<uint8_t>(ClampS8(r.snrDb));
   b[9] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz - 100) - r.levelDbuV));   // LASSI
   b[10] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz + 100) - r.levelDbuV));  // HASSI
-  b[11] = static_cast<uint8_t>(r.multipath);                                           // MULT
-  b[12] = st ? 75 : 0;                                                                 // DEV
-  b[15] =
-      static_cast<uint8_t>(ClampS8(std::max(stations_->LevelAt(kHz - 200), stations_->LevelAt(kHz + 200))));
-  b[16] = ClampU8(std::max(0.0, 40.0 - r.snrDb));  // USN
+  b[11] = static_cast<uint8_t>(r.multipath);                                          // MULT
+  b[12] = st ? 75 : 0;                                                                // DEV
+  b[15] = static_cast<uint8_t>(ClampS8(std::max(stations_->LevelAt(kHz - 200), stations_->LevelAt(kHz + 200))));
+  b[16] = ClampU8(std::max(0.0, 40.0 - r.snrDb));                                      // USN
   if (st) {
     b[17] = st->station.stereo ? ClampU8(st->mpx.pilotLevel * 75.0) : 0;  // PILOTDEV, kHz
     b[18] = ClampU8(st->mpx.rdsLevel * 75.0);                             // RDSDEV, kHz

@@ -64,19 +64,19 @@ inline constexpr uint32_t kStatusNoApplication = 301;
 struct DeviceModelConfig {
   std::string serial = "ZK2SIM01";
   uint32_t uidLo = 0x1A2B3C4D, uidHi = 0x00570033;
-  char startMode = 'A';        // after power-on; 'B' forces the boot loader
-  bool hasApplication = true;  // false: 0x80 answers 301 and the device stays in 'B'
+  char startMode = 'A';         // after power-on; 'B' forces the boot loader
+  bool hasApplication = true;   // false: 0x80 answers 301 and the device stays in 'B'
   std::string appVersion = "1.2.0";
   std::string bootVersion = "1.0.4";
   uint16_t startFreq10k = 9850;
   Pacing pacing = Pacing::Clock;
-  Clock* clock = nullptr;  // nullptr: the system clock
+  Clock* clock = nullptr;       // nullptr: the system clock
   size_t fifoCapacity = 1u << 20;
-  uint16_t voltage = 5020;                 // the frames' Voltage field
-  bool synthesize = true;                  // false: silent sample payloads
+  uint16_t voltage = 5020;      // the frames' Voltage field
+  bool synthesize = true;       // false: silent sample payloads
   std::shared_ptr<StationTable> stations;  // nullptr: StationTable::Default()
   GpsDriveParams gps;
-  int64_t restartMs = 50;  // from a mode switch to the type-8 packet
+  int64_t restartMs = 50;       // from a mode switch to the type-8 packet
   uint64_t faultSeed = 7;
 };
 
@@ -189,9 +189,9 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
 
   mutable std::mutex m_;
   bool open_ = false;
-  int64_t originUs_ = 0;  // clock time of device time 0
-  int64_t deviceUs_ = 0;  // start of the next tick
-  int64_t tick_ = 0;      // ticks since power-on
+  int64_t originUs_ = 0;   // clock time of device time 0
+  int64_t deviceUs_ = 0;   // start of the next tick
+  int64_t tick_ = 0;       // ticks since power-on
 
   ByteFifo fifo_;  // bytes waiting for the host
   std::vector<uint8_t> frame_;
@@ -199,7 +199,7 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
 
   char mode_ = 'A';
   bool hasApplication_ = true;
-  int64_t restartAtUs_ = -1;  // type-8 packet due
+  int64_t restartAtUs_ = -1;   // type-8 packet due
   uint32_t count_ = 1;
   uint16_t failCount_ = 0;
   uint16_t freq10k_ = 9850;
