@@ -249,7 +249,6 @@ void TtbDeviceInfo::showUploadEvent(TUploadEvent ev) {
       return;
     case TUploadEvent::Progress:
       pgsUpload_->setValue(uploader_.PartsDone());
-      lbPgs_->setText(QString("%1 / %2").arg(uploader_.PartsDone()).arg(uploader_.PartsTotal()));
       return;
     case TUploadEvent::Finished:
       pgsUpload_->setValue(uploader_.PartsDone());
