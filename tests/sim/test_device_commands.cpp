@@ -95,7 +95,8 @@ TEST(DeviceCommands, StartupHandshakeIsAnsweredPromptly) {
   EXPECT_TRUE(Contains(gps, {0xB5, 0x62, 0x06, 0x06, 52, 0}));
   const std::vector<uint8_t> ack{0xB5, 0x62, 0x05, 0x01, 2, 0, 0x06, 0x01};
   size_t acks = 0;
-  for (auto it = gps.begin(); (it = std::search(it, gps.end(), ack.begin(), ack.end())) != gps.end(); ++it) ++acks;
+  for (auto it = gps.begin(); (it = std::search(it, gps.end(), ack.begin(), ack.end())) != gps.end(); ++it)
+    ++acks;
   EXPECT_EQ(acks, 3u);
   // The stream then runs: samples of the antenna input.
   host.packets.clear();
@@ -111,9 +112,10 @@ TEST(DeviceCommands, AnswerStatusesFollowTheDeviceState) {
     uint32_t status;
   };
   const Case cases[] = {
-      {"info while a scan runs", zk2cmd::BandScan(8750, 10800, 10, 16, 1, 1), zk2cmd::Simple(zk2op::DeviceInfo),
-       kZK2StatusBusyScanning},
-      {"info after the scan stopped", zk2cmd::Simple(zk2op::BandScanStop), zk2cmd::Simple(zk2op::DeviceInfo), 0},
+      {"info while a scan runs", zk2cmd::BandScan(8750, 10800, 10, 16, 1, 1),
+       zk2cmd::Simple(zk2op::DeviceInfo), kZK2StatusBusyScanning},
+      {"info after the scan stopped", zk2cmd::Simple(zk2op::BandScanStop), zk2cmd::Simple(zk2op::DeviceInfo),
+       0},
       {"unknown opcode", {}, {0x55}, sim::kStatusUnknownOpcode},
       {"tune below the band", {}, zk2cmd::Tune(5000), sim::kStatusBadParameter},
       {"tune without frequency", {}, {zk2op::Tune}, sim::kStatusBadParameter},
@@ -212,6 +214,32 @@ TEST(DeviceCommands, FirmwareUploadGivesTheBootLoaderAnApplication) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 0u);
   EXPECT_FALSE(host.device().UploadActive());
+}
+
+// After an upload the application version is the text the programmed bytes
+// start with (at most 31 bytes); a fault makes one answer carry another status.
+TEST(DeviceCommands, UploadedTextIsTheNewVersionAndAnAnswerCanBeFailed) {
+  sim::DeviceModelConfig cfg;
+  cfg.startMode = 'B';
+  DeviceHost host(cfg);
+  host.device().FailNextAnswer(zk2op::UploadBegin, sim::kStatusBadParameter);
+  EXPECT_EQ(host.Call(zk2cmd::Simple(zk2op::UploadBegin))->status, sim::kStatusBadParameter);
+  EXPECT_EQ(host.Call(zk2cmd::Simple(zk2op::UploadBegin))->status, 0u);  // only the next answer
+  const std::string version = "4.5.6 field";
+  std::vector<uint8_t> part(version.begin(), version.end());
+  part.push_back(0);
+  part.resize(300, 0x41);
+  ASSERT_EQ(host.Call(zk2cmd::UploadPart(part))->status, 0u);
+  auto i = TZK2_ANS_INFO::FromBytes(host.Call(zk2cmd::Simple(zk2op::DeviceInfo))->data);
+  ASSERT_TRUE(i);
+  EXPECT_EQ(i->AppFirmware1Text(), version);
+
+  // Without a NUL the text stops after 31 bytes.
+  ASSERT_EQ(host.Call(zk2cmd::Simple(zk2op::UploadBegin))->status, 0u);
+  ASSERT_EQ(host.Call(zk2cmd::UploadPart(std::vector<uint8_t>(40, '7')))->status, 0u);
+  i = TZK2_ANS_INFO::FromBytes(host.Call(zk2cmd::Simple(zk2op::DeviceInfo))->data);
+  ASSERT_TRUE(i);
+  EXPECT_EQ(i->AppFirmware1Text(), std::string(31, '7'));
 }
 
 TEST(DeviceCommands, UserDataIsStoredOnlyWhenItsChecksumHolds) {
