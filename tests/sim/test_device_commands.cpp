@@ -95,8 +95,7 @@ TEST(DeviceCommands, StartupHandshakeIsAnsweredPromptly) {
   EXPECT_TRUE(Contains(gps, {0xB5, 0x62, 0x06, 0x06, 52, 0}));
   const std::vector<uint8_t> ack{0xB5, 0x62, 0x05, 0x01, 2, 0, 0x06, 0x01};
   size_t acks = 0;
-  for (auto it = gps.begin(); (it = std::search(it, gps.end(), ack.begin(), ack.end())) != gps.end(); ++it)
-    ++acks;
+  for (auto it = gps.begin(); (it = std::search(it, gps.end(), ack.begin(), ack.end())) != gps.end(); ++it) ++acks;
   EXPECT_EQ(acks, 3u);
   // The stream then runs: samples of the antenna input.
   host.packets.clear();
@@ -112,10 +111,9 @@ TEST(DeviceCommands, AnswerStatusesFollowTheDeviceState) {
     uint32_t status;
   };
   const Case cases[] = {
-      {"info while a scan runs", zk2cmd::BandScan(8750, 10800, 10, 16, 1, 1),
-       zk2cmd::Simple(zk2op::DeviceInfo), kZK2StatusBusyScanning},
-      {"info after the scan stopped", zk2cmd::Simple(zk2op::BandScanStop), zk2cmd::Simple(zk2op::DeviceInfo),
-       0},
+      {"info while a scan runs", zk2cmd::BandScan(8750, 10800, 10, 16, 1, 1), zk2cmd::Simple(zk2op::DeviceInfo),
+       kZK2StatusBusyScanning},
+      {"info after the scan stopped", zk2cmd::Simple(zk2op::BandScanStop), zk2cmd::Simple(zk2op::DeviceInfo), 0},
       {"unknown opcode", {}, {0x55}, sim::kStatusUnknownOpcode},
       {"tune below the band", {}, zk2cmd::Tune(5000), sim::kStatusBadParameter},
       {"tune without frequency", {}, {zk2op::Tune}, sim::kStatusBadParameter},
