@@ -18,6 +18,7 @@
 #include "core/endian.h"
 #include "link/zk2_commands.h"
 #include "sim/device_model.h"
+#include "support/fake_main_form.h"
 #include "support/firmware_writer.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -127,7 +128,7 @@ TEST(DeviceInfoTabRows, UserDataRecords) {
       {"valid", userDataBytes(1, u"Bench 7"), "Version", "1", true},
       {"version 2", userDataBytes(2, u"Bench 7"), "Version", "Wrong Version", false},
       {"bad CRC", userDataBytes(1, u"Bench 7", false), "CRC", "Wrong CRC - ", false},
-      {"271 bytes", Bytes(271, 0), "Not Available", " ", false},
+      {"271 bytes", Bytes(271, 0), "Not Available", "", false},
   };
   for (const auto& c : cases) {
     const auto plan = views::PlanInfoAnswer(answer(2, 0, c.data), 0, cal);
@@ -135,7 +136,7 @@ TEST(DeviceInfoTabRows, UserDataRecords) {
     EXPECT_EQ(plan.Sections[0].Header, "User Data");
     const auto& r = plan.Sections[0].Rows.front();
     EXPECT_EQ(r.Key, c.key) << c.name;
-    if (c.key != "Not Available") EXPECT_EQ(r.Value.rfind(c.value, 0), 0u) << c.name << ": " << r.Value;
+    EXPECT_EQ(r.Value.rfind(c.value, 0), 0u) << c.name << ": " << r.Value;
     EXPECT_EQ(r.ValueColor, clBlack) << c.name;
     EXPECT_EQ(plan.DeviceName.has_value(), c.setsName) << c.name;
     EXPECT_FALSE(plan.ClearTree);
@@ -298,6 +299,44 @@ TEST(FirmwareUploadMachine, DisconnectMidwayDropsTheRestAndAnEmptyBodyOpensAndCl
   EXPECT_EQ(views::UploadQuestion(1), "Downgrade the Firmware?");
   EXPECT_EQ(views::UploadQuestion(0), "Upload same Firmware?");
   EXPECT_EQ(views::UploadQuestion(2), "");
+}
+
+// --- the tab's tree and its state broadcasts ---------------------------------------------------------
+
+TEST(DeviceInfoTabFrame, NodesAndModeBroadcasts) {
+  QtAppFirst qt;
+  FakeMainForm main;
+  auto tab = ui::makeFormPtr<TtbDeviceInfo>(&main, &main);
+  QTreeWidgetItem* general = tab->AddNode("General", "", true, nullptr);
+  const QString longText(200, 'k');
+  QTreeWidgetItem* line = tab->AddNode(longText, longText, false, nullptr);  // under the last header
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->parent(), general);
+  EXPECT_EQ(line->text(0).size(), 128);
+  EXPECT_EQ(line->text(1).size(), 128);
+  EXPECT_EQ(tab->AddNode("Serial", "", false, general)->text(1), " ");  // an empty value is one blank
+  tab->AddNode("User Data", "", true, nullptr);
+  EXPECT_EQ(tab->FindHeader("General"), general);
+  EXPECT_EQ(tab->FindHeader("Calibration"), nullptr);
+
+  auto own = [&](const char* name) { return ui::OwnEnabled(tab->findChild<QWidget*>(name)); };
+  tab->AlertForm(TAlertFlagSet{afgGlobalDisable, afgModeB});
+  EXPECT_FALSE(tab->findChild<QGroupBox*>("gbFW")->isHidden());
+  EXPECT_TRUE(tab->findChild<QPushButton*>("btnFWUpdate")->isHidden());
+  EXPECT_TRUE(own("btnFileSelect"));
+  EXPECT_TRUE(own("btnSaveUserData"));
+  EXPECT_FALSE(own("btnReset"));
+  EXPECT_FALSE(own("btnUploadBin"));
+  // While a campaign or a replay runs nothing is to be pressed.
+  main.heldFlags = TAlertFlagSet{afgReplay};
+  tab->AlertForm(TAlertFlagSet{afgModeB, afgReplay});
+  EXPECT_FALSE(own("btnFileSelect"));
+  EXPECT_FALSE(own("btnSaveUserData"));
+  main.heldFlags = {};
+  tab->AlertForm(TAlertFlagSet{afgModeA});
+  EXPECT_TRUE(tab->findChild<QGroupBox*>("gbFW")->isHidden());
+  EXPECT_FALSE(tab->findChild<QPushButton*>("btnFWUpdate")->isHidden());
+  EXPECT_TRUE(own("btnReset"));
 }
 
 // --- the tab against the simulated receiver -----------------------------------------------------------
