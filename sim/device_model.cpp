@@ -196,6 +196,13 @@ bool DeviceModel::UploadActive() const {
   return uploading_;
 }
 
+std::string DeviceModel::AppVersionLocked() const {
+  if (image_.empty()) return cfg_.appVersion;
+  const size_t n = std::min<size_t>(image_.size(), 31);
+  const auto end = std::find(image_.begin(), image_.begin() + static_cast<std::ptrdiff_t>(n), uint8_t{0});
+  return std::string(image_.begin(), end);
+}
+
 std::vector<uint8_t> DeviceModel::InfoRecord() const {
   std::vector<uint8_t> b(148, 0);
   b[0] = static_cast<uint8_t>(mode_);
@@ -205,7 +212,7 @@ std::vector<uint8_t> DeviceModel::InfoRecord() const {
   PutText(b.data() + 24, 32, cfg_.bootVersion);
   // An application slot without firmware has no version and a CRC that
   // does not match.
-  PutText(b.data() + 56, 32, hasApplication_ ? cfg_.appVersion : std::string());
+  PutText(b.data() + 56, 32, hasApplication_ ? AppVersionLocked() : std::string());
   writeLE<uint16_t>(b.data() + 88, hasApplication_ ? 0x5A3C : 0xFFFF);
   writeLE<uint16_t>(b.data() + 90, 0x5A3C);
   writeLE<uint16_t>(b.data() + 92, 0x0001);
@@ -347,7 +354,17 @@ void DeviceModel::SendFrameLocked(uint16_t type, const uint8_t* payload, size_t 
   if (!fifo_.Push(frame_.data(), frame_.size())) failCount_ = static_cast<uint16_t>(failCount_ + 1);
 }
 
+void DeviceModel::FailNextAnswer(uint8_t opcode, uint32_t status) {
+  std::lock_guard lk(m_);
+  faultOpcode_ = opcode;
+  faultStatus_ = status;
+}
+
 void DeviceModel::AnswerLocked(uint32_t counter, uint8_t opcode, uint32_t status, const std::vector<uint8_t>& data) {
+  if (faultOpcode_ == opcode) {
+    status = faultStatus_;
+    faultOpcode_ = -1;
+  }
   payload_.resize(16 + data.size());
   writeLE<uint32_t>(payload_.data(), counter);
   writeLE<uint32_t>(payload_.data() + 4, opcode);

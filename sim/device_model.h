@@ -12,6 +12,11 @@
 //   there is no application firmware; kStatusBadParameter for parameters
 //   that cannot be carried out; kStatusRefused for firmware upload outside
 //   the boot loader; kStatusUnknownOpcode for opcodes the device lacks.
+// - Firmware upload (boot loader only): 0x81 opens it, each 0x83 appends its
+//   data, 0x84 closes it. Once anything was programmed the device reports as
+//   its application version (APP_FW1) the zero-terminated text the programmed
+//   bytes start with, at most 31 bytes: a convention of this simulator, so
+//   that a test image carries the version the device then shows.
 // - Streams, 100 packets a second: the antenna input (selected by 0x14)
 //   sends type 0 (6500 int16 I, then 6500 int16 Q), the MPX input (0x18)
 //   type 2 (1920 int32). Samples come from the signal synthesis of the tuned
@@ -114,6 +119,9 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   void SetGpsOutage(bool on);
   // The last block of every band scan goes missing (the sweep still ends).
   void SetLoseScanEnd(bool on);
+  // The next answer to `opcode` carries `status` instead of its own (the
+  // command itself is carried out as usual).
+  void FailNextAnswer(uint8_t opcode, uint32_t status);
 
   // --- inspection --------------------------------------------------------------------
   char Mode() const;
@@ -172,6 +180,7 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   void SendSeekReportLocked(uint32_t flags);
   std::vector<uint8_t> RsqRecordLocked(uint16_t freq10k) const;
   uint8_t NextRandomLocked();
+  std::string AppVersionLocked() const;
   bool StalledLocked() const { return deviceUs_ < stallUntilUs_; }
 
   DeviceModelConfig cfg_;
@@ -216,6 +225,8 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   uint32_t gapNext_ = 0;
   int64_t stallUntilUs_ = 0;
   bool loseScanEnd_ = false;
+  int faultOpcode_ = -1;  // FailNextAnswer's opcode, -1 none
+  uint32_t faultStatus_ = 0;
   uint64_t rnd_ = 7;
 };
 

@@ -94,9 +94,10 @@ struct TListenSpec {
 inline constexpr TListenSpec kNoListen{};
 inline constexpr TListenSpec kSampleListener{MessageSet({TMessageType::mtCustom}), -1, 1};
 inline constexpr TListenSpec kStatListener{MessageSet({TMessageType::mtCustom}), -1, 2};
-// The device information tab reads the answers and the connection's state itself.
-inline constexpr TListenSpec kAnswerListener{MessageSet({TMessageType::mtStatus, TMessageType::mtPacket}), 5,
-                                             0};
+// The device information tab reads the answers, the connection's state and
+// the command time-outs (of its firmware upload) itself.
+inline constexpr TListenSpec kAnswerListener{
+    MessageSet({TMessageType::mtStatus, TMessageType::mtSystem, TMessageType::mtPacket}), 5, 0};
 
 // Creation of the mini windows on the layout surface, with their captions,
 // layout ids and what they listen to.

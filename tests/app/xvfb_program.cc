@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/firmware_writer.h"
 #include "support/temp_dir.h"
 #include "support/x_window.h"
 #include "system_log_reader.h"
@@ -441,6 +442,87 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
                        "print('LOG_RDSCHANGE', struct.unpack_from('<I', d, 154)[0] & 1)\n";
   const std::string flags = CommandOutput("python3 '" + py.string() + "' '" + cell.string() + "'");
   EXPECT_EQ(flags, "LOG_RDSRAW 1\nLOG_RDSCHANGE 1") << flags;
+}
+
+// The firmware update as a user does it: the "Device Info" tab, "Firware
+// Update" takes the receiver into its boot loader, the image (written by an
+// outside writer) is chosen in the file dialog and uploaded; "Done" comes,
+// and the receiver restarts with the new version.
+// Places in the main window at its minimum size: the "Device Info" tab, the
+// page's side column, and its buttons.
+constexpr int kInfoTabX = 1149, kInfoTabY = 70;
+constexpr int kInfoSideX = 1016, kInfoSideY = 85;
+constexpr int kButtonX = 1136, kFWUpdateY = 208;
+constexpr int kChooseX = 1068, kChooseY = 237, kUploadY = 266;
+
+TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "python3"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  ASSERT_TRUE(zk::test::WriteFirmwareImage(x.dir.path(), "update.bin", "2.1.0 x", 100000));
+  const fs::path home = FreshProgramFolder(x);
+  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), x.dir.path() / "zk.log");
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(snaps);
+
+  // Places in the window at its minimum size: the tab and the buttons of the page.
+  const std::string side = "240x260+" + std::to_string(kInfoSideX) + "+" + std::to_string(kInfoSideY);
+  const fs::path before = x.dir.path() / "side_before.png", after = x.dir.path() / "side_after.png";
+  ASSERT_TRUE(Screenshot(x.display, wid, before, side));
+  ASSERT_TRUE(ClickIn(x, wid, kInfoTabX, kInfoTabY));
+  ASSERT_GT(WaitForPictureChange(x.display, wid, side, before, after, 0), 0);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, wid, side, before));
+  const fs::path appSide = x.dir.path() / "side_app.png";
+  fs::copy_file(before, appSide);
+  x.shot(snaps / "xvfb_info_tab.png");
+  // "Firware Update": the receiver restarts in its boot loader and the firmware group shows.
+  ASSERT_TRUE(ClickIn(x, wid, kButtonX, kFWUpdateY));
+  ASSERT_GT(WaitForPictureChange(x.display, wid, side, before, after, 0), 0);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, wid, side, before));
+  x.shot(snaps / "xvfb_info_bootloader.png");
+  // "Choose File": Qt's own dialog takes the path typed into its name field.
+  ASSERT_TRUE(ClickIn(x, wid, kChooseX, kChooseY));
+  const std::string dlg = WaitForWindow(x.display, ByName("^Open$"));
+  ASSERT_FALSE(dlg.empty());
+  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted((x.dir.path() / "update.bin").string())));
+  ASSERT_TRUE(x.xdo("key Return"));
+  ASSERT_TRUE(WaitForNoWindow(x.display, ByName("^Open$")));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, wid, side, before));
+  // "Upload": a newer version is not asked about; "Done" comes when the last part is programmed.
+  ASSERT_TRUE(ClickIn(x, wid, kChooseX, kUploadY));
+  const std::string done = WaitForWindow(x.display, ByName("^Info$"), 120s);
+  ASSERT_FALSE(done.empty());
+  x.shot(snaps / "xvfb_info_done.png");
+  ASSERT_TRUE(ActivateWindow(x.display, done));
+  ASSERT_TRUE(x.xdo("key Return"));
+  ASSERT_TRUE(WaitForNoWindow(x.display, ByName("^Info$")));
+  // Back in its application the receiver reports the new version: the side
+  // column looks as it did before the update.
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return Screenshot(x.display, wid, after, side, 5s) && zk::test::PixelsDiffering(after, appSide) == 0;
+      },
+      kProgramStart, 200ms));
+  x.shot(snaps / "xvfb_info_updated.png");
+
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  const auto texts = zk::test::SystemLogTexts(home / "conf" / "zk2.fdb");
+  ASSERT_TRUE(texts.has_value());
+  std::string all;
+  for (const auto& t : *texts) all += t + "\n";
+  EXPECT_NE(all.find("Open File \"update.bin\" :2.1.0 x\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("Start Upload Firmware :2.1.0 x\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("FW Upload Finished\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("Device FW: 2.1.0 x\n"), std::string::npos) << all;
 }
 
 }  // namespace

@@ -214,6 +214,32 @@ TEST(DeviceCommands, FirmwareUploadGivesTheBootLoaderAnApplication) {
   EXPECT_FALSE(host.device().UploadActive());
 }
 
+// After an upload the application version is the text the programmed bytes
+// start with (at most 31 bytes); a fault makes one answer carry another status.
+TEST(DeviceCommands, UploadedTextIsTheNewVersionAndAnAnswerCanBeFailed) {
+  sim::DeviceModelConfig cfg;
+  cfg.startMode = 'B';
+  DeviceHost host(cfg);
+  host.device().FailNextAnswer(zk2op::UploadBegin, sim::kStatusBadParameter);
+  EXPECT_EQ(host.Call(zk2cmd::Simple(zk2op::UploadBegin))->status, sim::kStatusBadParameter);
+  EXPECT_EQ(host.Call(zk2cmd::Simple(zk2op::UploadBegin))->status, 0u);  // only the next answer
+  const std::string version = "4.5.6 field";
+  std::vector<uint8_t> part(version.begin(), version.end());
+  part.push_back(0);
+  part.resize(300, 0x41);
+  ASSERT_EQ(host.Call(zk2cmd::UploadPart(part))->status, 0u);
+  auto i = TZK2_ANS_INFO::FromBytes(host.Call(zk2cmd::Simple(zk2op::DeviceInfo))->data);
+  ASSERT_TRUE(i);
+  EXPECT_EQ(i->AppFirmware1Text(), version);
+
+  // Without a NUL the text stops after 31 bytes.
+  ASSERT_EQ(host.Call(zk2cmd::Simple(zk2op::UploadBegin))->status, 0u);
+  ASSERT_EQ(host.Call(zk2cmd::UploadPart(std::vector<uint8_t>(40, '7')))->status, 0u);
+  i = TZK2_ANS_INFO::FromBytes(host.Call(zk2cmd::Simple(zk2op::DeviceInfo))->data);
+  ASSERT_TRUE(i);
+  EXPECT_EQ(i->AppFirmware1Text(), std::string(31, '7'));
+}
+
 TEST(DeviceCommands, UserDataIsStoredOnlyWhenItsChecksumHolds) {
   DeviceHost host;
   TDeviceUserData ud{};
