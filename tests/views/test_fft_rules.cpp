@@ -20,11 +20,17 @@ TEST(FFTRules, BinPositions) {
     bool complex;
     double x;
   } cases[] = {
-      {0, true, 0.0},         {1, true, fs / n},      {n - 1, true, -fs / n},
-      {n / 2, true, -fs / 2}, {n / 2 - 1, true, fs / 2 - fs / n},
-      {0, false, 0.0},        {1, false, fs / n},     {n / 2 - 1, false, fs / 2 - fs / n},
+      {0, true, 0.0},
+      {1, true, fs / n},
+      {n - 1, true, -fs / n},
+      {n / 2, true, -fs / 2},
+      {n / 2 - 1, true, fs / 2 - fs / n},
+      {0, false, 0.0},
+      {1, false, fs / n},
+      {n / 2 - 1, false, fs / 2 - fs / n},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(FFTBinX(c.k, n, fs, c.complex), c.x) << c.k << " " << c.complex;
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(FFTBinX(c.k, n, fs, c.complex), c.x) << c.k << " " << c.complex;
 }
 
 TEST(FFTRules, SpectrumIsWrittenOverThePreviousOneAndSortedOnce) {
@@ -52,10 +58,12 @@ TEST(FFTRules, SourcesAndStoredChoices) {
   EXPECT_EQ(names(true), (std::vector<std::string>{"MPX", "Left", "Right"}));
   const TBufferMap map = MakeBufferMap(FFTSourceList(true));
   EXPECT_EQ(BufferIndex(map, dbDmphR), 2);
-  for (int32_t stored : {int32_t(dbANT_PCM2f), 200, 65, -1, int32_t(dbFIR57)}) EXPECT_EQ(BufferIndex(map, stored), 0);
+  for (int32_t stored : {int32_t(dbANT_PCM2f), 200, 65, -1, int32_t(dbFIR57)})
+    EXPECT_EQ(BufferIndex(map, stored), 0);
   EXPECT_EQ(IndexOrFirst(5, 6), 5);
   for (int32_t stored : {6, 9, -1}) EXPECT_EQ(IndexOrFirst(stored, 6), 0);
-  for (float k : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+  for (float k :
+       {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     EXPECT_EQ(GainFactor(k), 1.0) << k;
   EXPECT_EQ(GainFactor(0.5f), 0.5);
 }

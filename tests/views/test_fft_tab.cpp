@@ -57,7 +57,8 @@ struct FFTFixture : ::testing::Test {
   double valueAt(double x) {
     const TCustomSignalHistory& h = mf.models.SigFFT().History();
     for (int i = 0; i < h.GetSamplesCount(TSignalType::stRAW); ++i)
-      if (std::abs(h.GetSample(i, TSignalType::stRAW)->X - x) < 1e-9) return h.GetSample(i, TSignalType::stRAW)->Y;
+      if (std::abs(h.GetSample(i, TSignalType::stRAW)->X - x) < 1e-9)
+        return h.GetSample(i, TSignalType::stRAW)->Y;
     return NAN;
   }
 
@@ -199,7 +200,8 @@ TEST_F(FFTFixture, MPXInputListsNoIFAndStoredChoicesFallBack) {
   tab->CheckFFTCommand({0, 0x1FF, 0, 0});
   EXPECT_EQ(src->currentIndex(), 0);
   // Commands 0-2 share the choice with the small window.
-  EXPECT_EQ(mf.calls.back(), "AlertForm(0,0," + std::to_string(TAlertFlagSet{afgPopulateVisualsFFT}.bits()) + ")");
+  EXPECT_EQ(mf.calls.back(),
+            "AlertForm(0,0," + std::to_string(TAlertFlagSet{afgPopulateVisualsFFT}.bits()) + ")");
   // Populating issues no command of its own.
   const size_t sent = mf.fftCommands.size();
   tab->AlertForm(TAlertFlagSet{afgPopulateVisualsFFT});
@@ -219,8 +221,10 @@ TEST_F(FFTFixture, TunedFrequencyLabelMarkersAndMargin) {
   tab->CheckFFTCommand({3, 0, 0, 0});
   ui::ChartWidget& ch = *tab->Chart();
   ch.replotNow();
-  EXPECT_TRUE(ch.bottomAxis().tickLabels().contains("101.80 MHz")) << ch.bottomAxis().tickLabels().join("|").toStdString();
-  EXPECT_TRUE(ch.bottomAxis().tickLabels().contains("100 kHz")) << ch.bottomAxis().tickLabels().join("|").toStdString();
+  EXPECT_TRUE(ch.bottomAxis().tickLabels().contains("101.80 MHz"))
+      << ch.bottomAxis().tickLabels().join("|").toStdString();
+  EXPECT_TRUE(ch.bottomAxis().tickLabels().contains("100 kHz"))
+      << ch.bottomAxis().tickLabels().join("|").toStdString();
 
   // After a source change the markers jump into view at the next spectrum.
   tab->Marker(1)->setPosition(-1000, -1000);

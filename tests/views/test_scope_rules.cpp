@@ -16,9 +16,9 @@ namespace {
 
 TCalibration calibration(float k) {
   TCalibration c{};
-  for (float TCalibration::* f : {&TCalibration::kMPX, &TCalibration::kRDS, &TCalibration::kPILOT,
-                                  &TCalibration::kLPR, &TCalibration::kLMR, &TCalibration::kLEFT,
-                                  &TCalibration::kRIGHT})
+  for (float TCalibration::*f :
+       {&TCalibration::kMPX, &TCalibration::kRDS, &TCalibration::kPILOT, &TCalibration::kLPR,
+        &TCalibration::kLMR, &TCalibration::kLEFT, &TCalibration::kRIGHT})
     c.*f = k;
   return c;
 }

@@ -1,5 +1,6 @@
 #include "views/tabs/common/chart_markers.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kMarginWithBalloon = 25;
 constexpr int kMarginPlain = 10;
+constexpr int kBalloonOffset = 30;  // the callout's line, sideways
 
 template <typename... A>
 std::string fmt(const char* f, A... a) {
@@ -50,7 +52,8 @@ std::string MarkerBalloonText(double x, const std::string& unitsX, double y, con
   return fmt("X:%.3f%s, Y:%.3f%s", x, unit(unitsX).c_str(), y, unit(unitsY).c_str());
 }
 
-std::string MarkerInfoText(int marker, double x, const std::string& unitsX, double y, const std::string& unitsY) {
+std::string MarkerInfoText(int marker, double x, const std::string& unitsX, double y,
+                           const std::string& unitsY) {
   return fmt("Marker%d: X=%.3f%s, Y=%.3f%s", marker, x, unit(unitsX).c_str(), y, unit(unitsY).c_str());
 }
 
@@ -77,11 +80,18 @@ QStringList DrawChartMarkers(ui::ChartWidget& chart, const TChartMarker& m1, con
     y[i] = valueAt(m);
     if (std::isnan(y[i])) continue;
     const double x = m.tool->xValue();
-    // Marker 1's balloon goes left on the left side, marker 2's on the other.
-    const bool balloonLeft = i == 0 ? left : !left;
-    ui::DrawChartMarker(*m.tool, x, y[i],
-                        QString::fromStdString(MarkerBalloonText(x, look.unitsX, y[i], look.unitsY)),
-                        balloonLeft, true, look.border, look.text, look.fill);
+    // Marker 1's balloon goes left on the left side, marker 2's on the other;
+    // a balloon that would leave the plot turns to the other side.
+    const QString text = QString::fromStdString(MarkerBalloonText(x, look.unitsX, y[i], look.unitsY));
+    const int px = chart.bottomAxis().calcPosValue(x);
+    const int reach = kBalloonOffset + QFontMetrics(chart.font()).horizontalAdvance(text) + 8;
+    const QRect plot = chart.plotQRect();
+    bool balloonLeft = i == 0 ? left : !left;
+    if (balloonLeft && px - reach < plot.left())
+      balloonLeft = false;
+    else if (!balloonLeft && px + reach > plot.right())
+      balloonLeft = true;
+    ui::DrawChartMarker(*m.tool, x, y[i], text, balloonLeft, true, look.border, look.text, look.fill);
     top = kMarginWithBalloon;
     info << QString::fromStdString(MarkerInfoText(i + 1, x, look.unitsX, y[i], look.unitsY));
   }

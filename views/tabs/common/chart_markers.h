@@ -33,7 +33,8 @@ std::string FormatAxisNumber(double value, int decimals);
 // "X:%.3f kHz, Y:%.3f dB"; without units "X:%.3f, Y:%.3f".
 std::string MarkerBalloonText(double x, const std::string& unitsX, double y, const std::string& unitsY);
 // "Marker1: X=%.3f kHz, Y=%.3f dB" (marker is 1 or 2); without units no unit texts.
-std::string MarkerInfoText(int marker, double x, const std::string& unitsX, double y, const std::string& unitsY);
+std::string MarkerInfoText(int marker, double x, const std::string& unitsX, double y,
+                           const std::string& unitsY);
 // "Delta X:%.3f kHz, Delta Y:%.3f dB" of the distances between the markers.
 std::string MarkerDeltaText(double x1, double y1, double x2, double y2, const std::string& unitsX,
                             const std::string& unitsY);
@@ -52,7 +53,8 @@ struct TMarkerLook {
 };
 
 // Inside the chart's drawing hook: the "MKR 1" label at the top edge and
-// "MKR 2" at the bottom edge, a balloon at each marker's value on its series,
+// "MKR 2" at the bottom edge, a balloon at each marker's value on its series
+// (turned to the other side when it would leave the plot),
 // then the info line (each marker's values and their delta) in the left axis
 // line's colour. Sets the chart's top margin: 25 px with a balloon drawn,
 // else 10 px. Returns the info texts drawn.

@@ -1,10 +1,10 @@
 #include "views/tabs/fft/fft_rules.h"
 
-#include "views/tabs/common/chart_markers.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "views/tabs/common/chart_markers.h"
 
 namespace zk::views {
 

@@ -16,9 +16,9 @@ namespace zk::views {
 struct TFFTSourceDef {
   const char* name;
   TDestBuffer buffer;
-  const char* titleY;               // the level axis' title
-  float TCalibration::* factor;     // K, the device's calibration factor
-  TMinMaxRect bounds;               // predefined X (kHz) and Y
+  const char* titleY;           // the level axis' title
+  float TCalibration::*factor;  // K, the device's calibration factor
+  TMinMaxRect bounds;           // predefined X (kHz) and Y
 };
 
 // In the combo's order.

@@ -63,7 +63,8 @@ TtbFFT::TtbFFT(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
   chFFT_->leftAxis().setAutomatic(false);
   chFFT_->bottomAxis().setTitle("kHz");
   chFFT_->leftAxis().setTitle("dB");
-  chFFT_->leftAxis().setLabelCallback([](double v) { return QString::fromStdString(FormatAxisNumber(v, 1)); });
+  chFFT_->leftAxis().setLabelCallback(
+      [](double v) { return QString::fromStdString(FormatAxisNumber(v, 1)); });
   srFFT_ = &chFFT_->addSeries(ui::SeriesKind::FastLine, kSeriesTag);
   tlFFT1_ = &chFFT_->addCursor();
   tlFFT1_->setObjectName("tlFFT1");
@@ -226,7 +227,8 @@ void TtbFFT::AddDSPData(const TDataBuffer& adb) {
   if (!fftp || !s || !def) return;
   const auto& windows = mf->GetFFTWindows();
   if (!windows.empty())
-    fftp->SetWin(windows[static_cast<size_t>(IndexOrFirst(fftWindow_, static_cast<int>(windows.size())))].get());
+    fftp->SetWin(
+        windows[static_cast<size_t>(IndexOrFirst(fftWindow_, static_cast<int>(windows.size())))].get());
   const bool iq = adb.Dest == dbANT_PCM2f;
   const std::vector<float>& feed = FFTFeedSamples(adb, iq, work_);
   if (feed.empty()) return;
@@ -285,7 +287,8 @@ void TtbFFT::CheckFFTCommand(const TFFTInnerCommand& cmd) {
       RefreshChart(false);
       if (needMarkersIntoView_) MarkersIntoView();
       return;
-    default: return;
+    default:
+      return;
   }
   collectAndShare();
 }
@@ -295,8 +298,8 @@ void TtbFFT::RefreshChart(bool force) {
   TsigFFT* s = sig();
   if (!mf || !s || !mf->GetDataSettled()) return;
   if (!force && !GetMayUpdateVisuals()) return;
-  s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chFFT_, true, kSeriesTag, 0,
-                            TPointF{1, 1});
+  s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chFFT_, true, kSeriesTag,
+                            0, TPointF{1, 1});
   const auto mode = zoom_.mode->currentIndex() == 1 ? TMinMaxMode::mmmExtremes : TMinMaxMode::mmmPredefined;
   if (zoom_.autoFit->isChecked()) s->AutoZoom(*chFFT_, mode, 0, 0.1, TPointF{1, 1});
   const ui::ChartAxis& y = chFFT_->leftAxis();

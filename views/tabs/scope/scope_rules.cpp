@@ -15,10 +15,18 @@ double factor(float k) { return std::isfinite(k) && k > 0 ? k : 1.0; }
 double sampleAt(const uint8_t* p, uint8_t type, size_t index) {
   double v;
   switch (type) {
-    case ndtByte: v = p[index]; break;
-    case ndtSmallInt: v = readLE<int16_t>(p + 2 * index); break;
-    case ndtLongInt: v = readLE<int32_t>(p + 4 * index); break;
-    default: v = readLE<float>(p + 4 * index); break;
+    case ndtByte:
+      v = p[index];
+      break;
+    case ndtSmallInt:
+      v = readLE<int16_t>(p + 2 * index);
+      break;
+    case ndtLongInt:
+      v = readLE<int32_t>(p + 4 * index);
+      break;
+    default:
+      v = readLE<float>(p + 4 * index);
+      break;
   }
   return std::isnan(v) ? 0.0 : v;
 }
@@ -57,11 +65,15 @@ TMinMaxRect ScopePredefinedBounds(const TScopeSourceDef& src, const TVisualValue
 
 int ScopeBytesPerSample(uint8_t samplesType) {
   switch (samplesType) {
-    case ndtByte: return 1;
-    case ndtSmallInt: return 2;
+    case ndtByte:
+      return 1;
+    case ndtSmallInt:
+      return 2;
     case ndtLongInt:
-    case ndtSingle: return 4;
-    default: return 0;
+    case ndtSingle:
+      return 4;
+    default:
+      return 0;
   }
 }
 

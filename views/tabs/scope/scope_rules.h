@@ -18,9 +18,9 @@ namespace zk::views {
 struct TScopeSourceDef {
   const char* name;
   TDestBuffer buffer;
-  float TCalibration::* k1;      // the gain of channel 1
-  float TCalibration::* k2;      // of channel 2; null: 1
-  TMPXUnit TConfigData::* units;  // the percent switch; null: always kHz
+  float TCalibration::*k1;       // the gain of channel 1
+  float TCalibration::*k2;       // of channel 2; null: 1
+  TMPXUnit TConfigData::*units;  // the percent switch; null: always kHz
   int32_t meterId;               // the meter whose range bounds the traces
   double xMaxMs;
 };
@@ -73,9 +73,9 @@ struct TScopeDraw {
 // One drawn block: the traces from their trigger sample, X in ms from 0.
 struct TScopeTraces {
   std::vector<double> x1, y1, x2, y2;
-  int trigger = 0;     // the sample both traces start at
-  int samples = 0;     // per channel
-  double perMs = 0;    // samples per millisecond
+  int trigger = 0;   // the sample both traces start at
+  int samples = 0;   // per channel
+  double perMs = 0;  // samples per millisecond
   void clear();
 };
 

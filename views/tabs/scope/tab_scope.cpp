@@ -72,7 +72,8 @@ TtbScope::TtbScope(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clo
   chScope_->bottomAxis().setLabelCallback([this](double v) {
     return QString::fromStdString(FormatAxisNumber(v, 3)) + " " + chScope_->bottomAxis().title();
   });
-  chScope_->leftAxis().setLabelCallback([](double v) { return QString::fromStdString(FormatAxisNumber(v, 1)); });
+  chScope_->leftAxis().setLabelCallback(
+      [](double v) { return QString::fromStdString(FormatAxisNumber(v, 1)); });
   s1_ = &chScope_->addSeries(ui::SeriesKind::FastLine, kTrace1Tag);
   s2_ = &chScope_->addSeries(ui::SeriesKind::FastLine, kTrace2Tag);
   s1_->setZ(0);
@@ -213,7 +214,8 @@ void TtbScope::Init() {
   connect(btnPrint_, &QPushButton::clicked, this, [this] {
     if (MainForm()) MainForm()->Print();
   });
-  connect(chScope_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
+  connect(chScope_, &ui::ChartWidget::afterDraw, this,
+          [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
   sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
   ShowControls(true);
 }
@@ -408,7 +410,8 @@ void TtbScope::afterDraw(QPainter& p) {
   }
   info_ = DrawChartMarkers(*chScope_, m1, m2, look);
   const QRect plot = chScope_->plotQRect();
-  if (MainForm()) MainForm()->DrawLogo(p, plot, chScope_->chartTag(), 1, 2, QRect(3, 3, 3, 3), QRect(0, 0, 149, 31));
+  if (MainForm())
+    MainForm()->DrawLogo(p, plot, chScope_->chartTag(), 1, 2, QRect(3, 3, 3, 3), QRect(0, 0, 149, 31));
   if (!FreezeMarkShown()) return;
   const QPoint at(plot.left() + 10, plot.top());
   ui::ImageList* states = btnHideOpts_->States();
