@@ -43,23 +43,30 @@ struct Block {
   }
 };
 
+// A fake main window with settings and calibration records, and a clock.
+struct Host {
+  Host() {
+    EnsureApp();
+    mf.appConfig = &cfg;
+    mf.devCalibration = &cal;
+  }
+  TConfigData cfg{};
+  TDeviceCalibration cal{};
+  test::FakeMainForm mf;
+  ManualClock clock{1000};
+};
+
 // One 10 ms IF block (2 × 2560 values at 256 kHz) fed: rearranged,
 // transformed when a frame is complete, written and announced.
 void BM_FFTTabAddIFBlock(benchmark::State& state) {
-  EnsureApp();
-  test::FakeMainForm mf;
-  TConfigData cfg{};
-  TDeviceCalibration cal{};
-  mf.appConfig = &cfg;
-  mf.devCalibration = &cal;
-  ManualClock clock(1000);
-  auto tab = ui::makeFormPtr<views::TtbFFT>(&mf, &mf, clock);
+  Host h;
+  auto tab = ui::makeFormPtr<views::TtbFFT>(&h.mf, &h.mf, h.clock);
   Block block(dbANT_PCM2f, 2 * 2560, 2);
   for (auto _ : state) {
     tab->AddDSPData(block.b);
-    clock.advanceMs(10);
-    mf.fftCommands.clear();
-    mf.calls.clear();
+    h.clock.advanceMs(10);
+    h.mf.fftCommands.clear();
+    h.mf.calls.clear();
   }
 }
 BENCHMARK(BM_FFTTabAddIFBlock)->Unit(benchmark::kMicrosecond);
@@ -79,20 +86,14 @@ BENCHMARK(BM_FFTSpectrumUpdate)->Unit(benchmark::kMicrosecond);
 
 // One stereo block (10 ms at 192 kHz) drawn into both traces and the signal.
 void BM_ScopeDrawBlock(benchmark::State& state) {
-  EnsureApp();
-  test::FakeMainForm mf;
-  TConfigData cfg{};
-  TDeviceCalibration cal{};
-  mf.appConfig = &cfg;
-  mf.devCalibration = &cal;
-  ManualClock clock(1000);
-  auto tab = ui::makeFormPtr<views::TtbScope>(&mf, &mf, clock);
+  Host h;
+  auto tab = ui::makeFormPtr<views::TtbScope>(&h.mf, &h.mf, h.clock);
   tab->SetScopeSource(dbLRdi);
   Block block(dbLRdi, 2 * 1920, 2);
   tab->DrawBlock(block.b);
   for (auto _ : state) {
     tab->DrawBlock(block.b);
-    clock.advanceMs(100);
+    h.clock.advanceMs(100);
   }
 }
 BENCHMARK(BM_ScopeDrawBlock)->Unit(benchmark::kMicrosecond);

@@ -34,9 +34,6 @@ namespace zk::views {
 
 namespace {
 
-constexpr int kNoStyle = 0;
-constexpr TColor kCaptionCell = 0xDDDDDD;
-
 QComboBox* combo(QWidget* parent, const char* name) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
@@ -51,44 +48,40 @@ QLabel* caption(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
+namespace {
+
+TMarkerChartTab::Layout fftLayout() {
+  TMarkerChartTab::Layout l{
+      "tbFFT",
+      "FFT",
+      "chFFT",
+      "tlFFT1",
+      "tlFFT2",
+      {{"cpSignal", "Signal"}, {"cpMarkers", "Markers"}, {"cpZoom", "Zoom Control"}, {"cpPrint", "Print"}},
+      {},
+      "cbFFTAutoFit",
+      "cbFFTZoomMode"};
+  l.markers.decimals = 3;
+  l.markers.step = 0.001;
+  l.markers.stepMin = 0.001;
+  l.markers.stepMax = 100;
+  l.markers.stepDefault = 0.001;
+  l.markers.stepSuffix = " kHz";
+  l.markers.box1 = "cbFFTMkr1";
+  l.markers.box2 = "cbFFTMkr2";
+  return l;
+}
+
+}  // namespace
+
 TtbFFT::TtbFFT(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
-    : TZK2SubForm(parent, mainForm), clock_(clock) {
-  setObjectName("tbFFT");
-  setWindowTitle("FFT");
+    : TMarkerChartTab(parent, mainForm, clock, fftLayout()) {
+  chart_->bottomAxis().setTitle("kHz");
+  chart_->leftAxis().setTitle("dB");
+  srFFT_ = &chart_->addSeries(ui::SeriesKind::FastLine, kSeriesTag);
+  for (ui::CursorTool* t : {tool1_, tool2_}) t->setSeries(srFFT_);
 
-  chFFT_ = new ui::ChartWidget(this);
-  chFFT_->setObjectName("chFFT");
-  chFFT_->setChartTag(kChartTag);
-  chFFT_->bottomAxis().setAutomatic(false);
-  chFFT_->leftAxis().setAutomatic(false);
-  chFFT_->bottomAxis().setTitle("kHz");
-  chFFT_->leftAxis().setTitle("dB");
-  chFFT_->leftAxis().setLabelCallback(
-      [](double v) { return QString::fromStdString(FormatAxisNumber(v, 1)); });
-  srFFT_ = &chFFT_->addSeries(ui::SeriesKind::FastLine, kSeriesTag);
-  tlFFT1_ = &chFFT_->addCursor();
-  tlFFT1_->setObjectName("tlFFT1");
-  tlFFT2_ = &chFFT_->addCursor();
-  tlFFT2_->setObjectName("tlFFT2");
-  for (ui::CursorTool* t : {tlFFT1_, tlFFT2_}) {
-    t->setStyle(ui::CursorTool::Vertical);
-    t->setPen(QPen(Qt::black, 1, Qt::DashLine));
-    t->setSeries(srFFT_);
-  }
-
-  btnHideOpts_ = new ui::TColorButton(this);
-  btnHideOpts_->setObjectName("btnHideOpts");
-  btnHideOpts_->setFixedSize(16, 16);
-
-  cpg1_ = new ui::TCategoryPanelGroup(this);
-  cpg1_->setObjectName("cpg1");
-  cpg1_->setFixedWidth(210);
-  cpSignal_ = cpg1_->AddPanel("cpSignal", "Signal");
-  cpMarkers_ = cpg1_->AddPanel("cpMarkers", "Markers");
-  cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom Control");
-  cpPrint_ = cpg1_->AddPanel("cpPrint", "Print");
-
-  QWidget* s = cpSignal_->Content();
+  QWidget* s = Panel("cpSignal")->Content();
   auto* sl = new QGridLayout(s);
   sl->setContentsMargins(2, 0, 2, 2);
   cbFFTSource_ = combo(s, "cbFFTSource");
@@ -102,50 +95,19 @@ TtbFFT::TtbFFT(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
   sl->addWidget(caption(s, "lbFFTAverage", "Average"), 2, 0);
   sl->addWidget(cbFFTAverage_, 2, 1);
   sl->setColumnStretch(1, 1);
-
-  TMarkerPanelSpec spec;
-  spec.decimals = 3;
-  spec.step = 0.001;
-  spec.stepMin = 0.001;
-  spec.stepMax = 100;
-  spec.stepDefault = 0.001;
-  spec.stepSuffix = " kHz";
-  spec.box1 = "cbFFTMkr1";
-  spec.box2 = "cbFFTMkr2";
-  markers_ = BuildMarkerPanel(cpMarkers_->Content(), spec);
-  zoom_ = BuildZoomPanel(cpZoom_->Content(), "cbFFTAutoFit", "cbFFTZoomMode");
-
-  btnPrint_ = new QPushButton("Print", cpPrint_->Content());
-  btnPrint_->setObjectName("btnPrint");
-  auto* pl = new QVBoxLayout(cpPrint_->Content());
-  pl->setContentsMargins(2, 0, 2, 2);
-  pl->addWidget(btnPrint_);
-
-  auto* side = new QVBoxLayout;
-  side->setContentsMargins(0, 2, 0, 0);
-  side->addWidget(btnHideOpts_);
-  side->addStretch(1);
-  auto* l = new QHBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(4);
-  l->addWidget(chFFT_, 1);
-  l->addLayout(side);
-  l->addWidget(cpg1_);
 }
 
 TtbFFT::~TtbFFT() = default;
 
 void TtbFFT::Init() {
-  commInt_ = new ui::TCommInter(chFFT_, cpZoom_->Content(), true, true);
-  zoom_.autoFit->setChecked(true);
+  InitChartTab();
   if (ui::ICustomZK2MainForm* mf = MainForm()) {
     for (const auto& w : mf->GetFFTWindows()) cbFFTWindow_->addItem(QString::fromStdString(w->Name()));
   }
   cbFFTWindow_->setCurrentIndex(0);
   fftWindow_ = 0;
   rebuildSources();
-  chFFT_->bottomAxis().setLabelCallback([this](double v) { return axisLabel(v); });
-  chFFT_->setChartMargins(QMargins(0, 10, 0, 0) + chFFT_->chartMargins());
+  chart_->bottomAxis().setLabelCallback([this](double v) { return axisLabel(v); });
 
   connect(cbFFTSource_, &QComboBox::currentIndexChanged, this, [this](int) {
     fftCmd_.Source = cbFFTSource_->currentData().toInt();
@@ -161,16 +123,7 @@ void TtbFFT::Init() {
   });
   connect(markers_.box1, &QCheckBox::toggled, this, [this] { cbMarkerClick(); });
   connect(markers_.box2, &QCheckBox::toggled, this, [this] { cbMarkerClick(); });
-  ConnectMarkerButtons(markers_, *chFFT_, *tlFFT1_, *tlFFT2_);
-  connect(markers_.intoView, &QPushButton::clicked, this, [this] { MarkersIntoView(); });
-  for (ui::CursorTool* t : {tlFFT1_, tlFFT2_})
-    connect(t, &ui::CursorTool::changed, this, [this] { chFFT_->invalidate(); });
-  connect(btnPrint_, &QPushButton::clicked, this, [this] {
-    if (MainForm()) MainForm()->Print();
-  });
-  connect(chFFT_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
-  sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
-  ShowControls(true);
+  connect(chart_, &ui::ChartWidget::afterDraw, this, [this](QPainter&, chart::ICanvas&) { afterDraw(); });
 }
 
 TDestBufferSet TtbFFT::FirstDSPBuffers() const {
@@ -179,36 +132,9 @@ TDestBufferSet TtbFFT::FirstDSPBuffers() const {
   return s;
 }
 
-void TtbFFT::SetImageLists(ui::TImageLists* lists) {
-  ui::ImageList* states = lists ? &lists->ilGlyphs : nullptr;
-  btnHideOpts_->SetStates(states);
-  btnHideOpts_->setFixedSize(16, 16);
-  if (states) ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
-}
-
 TsigFFT* TtbFFT::sig() const { return MainForm() ? MainForm()->GetSigFFT() : nullptr; }
 
-bool TtbFFT::GetMayUpdateVisuals() {
-  return TZK2SubForm::GetMayUpdateVisuals() &&
-         (!everDrawn_ || clock_.nowMs() - lastVisUpdate_ > GetMinVisualTime());
-}
-
-bool TtbFFT::event(QEvent* e) {
-  if (auto* ce = dynamic_cast<TConnEvent*>(e)) {
-    const TConnAMessage* msg = ce->Record();
-    ui::ICustomZK2MainForm* mf = MainForm();
-    if (msg && mf && mf->GetFTDI() && msg->MsgType == TMessageType::mtCustom &&
-        msg->SubID == kCustomDSPBuffers) {
-      onDSPMessage(msg);
-      if (TsigFFT* s = mf->GetSigFFT()) commInt_->SetSignal(s);
-    }
-    // The event releases the record when it goes.
-    return true;
-  }
-  return TZK2SubForm::event(e);
-}
-
-void TtbFFT::onDSPMessage(const TConnAMessage* msg) {
+void TtbFFT::OnDSPMessage(const TConnAMessage* msg) {
   ui::ICustomZK2MainForm* mf = MainForm();
   TFTDIConnA* conn = mf->GetFTDI();
   if (!mf->GetAppReady()) return;
@@ -243,7 +169,7 @@ void TtbFFT::AddDSPData(const TDataBuffer& adb) {
   const double offset = iq ? double(mf->GetAgcAtt()) + mf->GetPGA() + mf->GetFMLNA() : 0.0;
   WriteSpectrum(s->History(), values, fftp->FrameSize(), rate, iq, offset);
   s->SetPredefinedBounds(def->bounds);
-  chFFT_->leftAxis().setTitle(def->titleY);
+  chart_->leftAxis().setTitle(def->titleY);
   everSpectrum_ = true;
   lastFFTUpdate_ = now;
   ++spectra_;
@@ -298,61 +224,35 @@ void TtbFFT::RefreshChart(bool force) {
   TsigFFT* s = sig();
   if (!mf || !s || !mf->GetDataSettled()) return;
   if (!force && !GetMayUpdateVisuals()) return;
-  s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chFFT_, true, kSeriesTag,
+  s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chart_, true, kSeriesTag,
                             0, TPointF{1, 1});
-  const auto mode = zoom_.mode->currentIndex() == 1 ? TMinMaxMode::mmmExtremes : TMinMaxMode::mmmPredefined;
-  if (zoom_.autoFit->isChecked()) s->AutoZoom(*chFFT_, mode, 0, 0.1, TPointF{1, 1});
-  const ui::ChartAxis& y = chFFT_->leftAxis();
-  tlFFT1_->setPosition(tlFFT1_->xValue(), MarkerAt(y.minimum(), y.maximum(), kMarker1Share));
-  tlFFT2_->setPosition(tlFFT2_->xValue(), MarkerAt(y.minimum(), y.maximum(), kMarker2Share));
-  if (firstEntry_) {
-    const double x0 = s->GetMinX(TMinMaxMode::mmmPredefined), x1 = s->GetMaxX(mode), xm = s->GetMinX(mode);
-    tlFFT1_->setPosition(x0 + kMarker1Share * (x1 - xm), tlFFT1_->yValue());
-    tlFFT2_->setPosition(x0 + kMarker2Share * (x1 - xm), tlFFT2_->yValue());
-    firstEntry_ = false;
-  }
-  everDrawn_ = true;
-  lastVisUpdate_ = clock_.nowMs();
+  const TMinMaxMode mode = ZoomMode();
+  if (zoom_.autoFit->isChecked()) s->AutoZoom(*chart_, mode, 0, 0.1, TPointF{1, 1});
+  PlaceMarkers(*s, mode);
 }
-
-void TtbFFT::MarkersIntoView() {
-  views::MarkersIntoView(*chFFT_, *tlFFT1_, *tlFFT2_);
-  needMarkersIntoView_ = false;
-}
-
-void TtbFFT::ShowControls(bool visible) { sidePanel_->Show(visible); }
 
 void TtbFFT::cbMarkerClick() {
   if (vizPopulate_) return;
-  tlFFT1_->setActive(markers_.box1->isChecked());
-  tlFFT2_->setActive(markers_.box2->isChecked());
+  tool1_->setActive(markers_.box1->isChecked());
+  tool2_->setActive(markers_.box2->isChecked());
   collectAndShare();
-  chFFT_->invalidate();
+  chart_->invalidate();
 }
 
 QString TtbFFT::axisLabel(double value) const {
   ui::ICustomZK2MainForm* mf = MainForm();
-  return QString::fromStdString(FFTAxisLabel(value, chFFT_->bottomAxis().title().toStdString(),
+  return QString::fromStdString(FFTAxisLabel(value, chart_->bottomAxis().title().toStdString(),
                                              fftSource_ == dbANT_PCM2f, mf ? mf->GetLastFreq() : 0));
 }
 
-void TtbFFT::afterDraw(QPainter& p) {
-  ui::ChartSeries* series = ui::GetSeriesByTag(*chFFT_, kSeriesTag, true);
+void TtbFFT::afterDraw() {
+  ui::ChartSeries* series = ui::GetSeriesByTag(*chart_, kSeriesTag, true);
   const bool m1 = series && markers_.box1->isChecked(), m2 = series && markers_.box2->isChecked();
-  tlFFT1_->setActive(m1);
-  tlFFT2_->setActive(m2);
-  TMarkerLook look;
-  look.unitsX = chFFT_->bottomAxis().title().toStdString();
-  look.unitsY = chFFT_->leftAxis().title().toStdString();
-  if (const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr) {
-    look.border = ui::ToQColor(cfg->BLN_InactiveBorderColor);
-    look.text = ui::ToQColor(cfg->BLN_InactiveTextColor);
-    look.fill = ui::ToQColor(cfg->BLN_InactiveBGColor);
-  }
-  info_ = DrawChartMarkers(*chFFT_, {tlFFT1_, series, m1}, {tlFFT2_, series, m2}, look);
-  if (MainForm())
-    MainForm()->DrawLogo(p, chFFT_->plotQRect(), chFFT_->chartTag(), 1, 2, QRect(3, 3, 3, 3),
-                         QRect(0, 0, 149, 31));
+  tool1_->setActive(m1);
+  tool2_->setActive(m2);
+  DrawMarkersAndLogo(
+      {tool1_, series, m1}, {tool2_, series, m2},
+      BalloonLook(chart_->bottomAxis().title().toStdString(), chart_->leftAxis().title().toStdString()));
 }
 
 void TtbFFT::rebuildSources() {
@@ -376,19 +276,14 @@ void TtbFFT::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   if ((flags & kMeasurementResetFlags).bits() != 0 && s) {
     s->Clear();
     if (TFFTProcessor* p = mf->GetFFTP()) p->Clear();
-    s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chFFT_, true, kSeriesTag,
+    s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chart_, true, kSeriesTag,
                               0, TPointF{1, 1});
   }
   if (flags.contains(afgInputChange)) rebuildSources();
   if (flags.contains(afgConfChange) && mf && mf->GetAppConfig()) {
     const TConfigData& cfg = *mf->GetAppConfig();
-    ui::StyleChart(*chFFT_, cfg);
+    StyleFromSettings(cfg);
     srFFT_->setColor(ui::ToQColor(cfg.GRAPH_SeriesColorA));
-    for (ui::CursorTool* t : {tlFFT1_, tlFFT2_}) {
-      QPen pen = t->pen();
-      pen.setStyle(Qt::DashLine);
-      t->setPen(pen);
-    }
   }
   if (flags.contains(afgReplayStep)) RefreshChart(true);
   if (flags.contains(afgCollectVisuals)) collectVisuals();
@@ -431,31 +326,16 @@ void TtbFFT::populateVisuals(bool fftOnly) {
     zoom_.mode->setCurrentIndex(IndexOrFirst(v->FFT_ZOOM_Mode, zoom_.mode->count()));
   }
   vizPopulate_ = false;
-  chFFT_->invalidate();
+  chart_->invalidate();
 }
 
 void TtbFFT::DoPrint(const QString& dt, TPPCTable* infoLine) {
   RefreshChart(true);
   TZK2SubForm::DoPrint(dt, infoLine);
-  ui::ICustomZK2MainForm* mf = MainForm();
-  TPrintPreviewForm1* ppf = mf ? mf->GetPPF() : nullptr;
-  TPreviewPage1* page = ppf ? ppf->AddPage() : nullptr;
-  if (!page) return;
-  page->AddComp(std::make_unique<TPPCText>("FFT"))->HCenter = ppchCenter;
-  auto* table = page->AddComp(std::make_unique<TPPCTable>());
-  if (infoLine) table->Assign(*infoLine);
-  TppcTableRow* row = table->RowCount() ? table->GetRow(table->RowCount() - 1) : table->AddRow();
-  const std::pair<const char*, QString> cells[] = {{"FFT Source:", cbFFTSource_->currentText()},
-                                                   {"Window:", cbFFTWindow_->currentText()},
-                                                   {"Average:", cbFFTAverage_->currentText()}};
-  for (const auto& [name, value] : cells) {
-    if (TppcTableColumn* c = table->AddColumn(row, name, 10, kNoStyle)) c->Background = kCaptionCell;
-    table->AddColumn(row, value, 10, kNoStyle);
-  }
-  auto* chart = page->AddComp(std::make_unique<TPPCChart>(chFFT_, mf->GetVectoredLogoIdx()));
-  chart->Fit = true;
-  chart->HCenter = ppchCenter;
-  chart->VCenter = ppchMiddle;
+  AddPrintPage("FFT", infoLine,
+               {{"FFT Source:", cbFFTSource_->currentText()},
+                {"Window:", cbFFTWindow_->currentText()},
+                {"Average:", cbFFTAverage_->currentText()}});
 }
 
 }  // namespace zk::views

@@ -7,55 +7,34 @@
 // and announces it with FFT command 3, on which it and the small FFT window
 // redraw. It keeps computing while hidden, as the small window draws the
 // same model.
-#include <QString>
 #include <vector>
 
-#include "core/clock.h"
 #include "data/settings/inner_commands.h"
-#include "ui/frames/sub_form.h"
-#include "ui/frames/view_roles.h"
-#include "views/tabs/common/chart_panels.h"
+#include "views/tabs/common/marker_chart_tab.h"
 #include "views/tabs/fft/fft_rules.h"
 
-class QCheckBox;
 class QComboBox;
 class QPainter;
-class QPushButton;
 
 namespace zk::ui {
-class ChartWidget;
 class ChartSeries;
-class CursorTool;
-class TCommInter;
-class TCategoryPanelGroup;
-class TCategoryPanel;
-class TColorButton;
-class TImageLists;
-}  // namespace zk::ui
+}
 
 namespace zk::views {
 
-class TSidePanelSwitch;
-
-class TtbFFT : public ui::TZK2SubForm, public ui::IConnListener, public ui::IImageListView {
+class TtbFFT : public TMarkerChartTab {
   Q_OBJECT
  public:
-  static constexpr int kChartTag = 5;
   static constexpr int kSeriesTag = 2;
   // The transform's result is taken at most this often.
   static constexpr int64_t kSpectrumPeriodMs = 100;
 
-  // The clock times the spectra and the redraws; it must outlive the tab.
   explicit TtbFFT(QWidget* parent = nullptr, ui::ICustomZK2MainForm* mainForm = nullptr,
                   Clock& clock = systemClock());
   ~TtbFFT() override;
   void Init() override;
 
-  void SetListenerHandle(ListenerHandle h) override { handle_ = h; }
   TDestBufferSet FirstDSPBuffers() const override;
-  void SetImageLists(ui::TImageLists* lists) override;
-
-  bool GetMayUpdateVisuals() override;
   void AddDSPData(const TDataBuffer& adb) override;
   void CheckFFTCommand(const TFFTInnerCommand& cmd) override;
   void DoPrint(const QString& dt, TPPCTable* infoLine) override;
@@ -63,27 +42,20 @@ class TtbFFT : public ui::TZK2SubForm, public ui::IConnListener, public ui::IIma
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;
 
   void RefreshChart(bool force);
-  void MarkersIntoView();
-  void ShowControls(bool visible);
 
   int32_t FFTSource() const { return fftSource_; }
   int32_t FFTWindow() const { return fftWindow_; }
-  ui::ChartWidget* Chart() const { return chFFT_; }
-  ui::CursorTool* Marker(int i) const { return i == 1 ? tlFFT1_ : tlFFT2_; }
   // Spectra written into the model so far.
   int Spectra() const { return spectra_; }
-  // The info texts of the last drawing.
-  const QStringList& InfoTexts() const { return info_; }
 
  protected:
-  bool event(QEvent* e) override;
+  void OnDSPMessage(const TConnAMessage* msg) override;
 
  private:
-  void onDSPMessage(const TConnAMessage* msg);
   void sendCommand(int cmdId);
   void collectAndShare();
   void cbMarkerClick();
-  void afterDraw(QPainter& p);
+  void afterDraw();
   QString axisLabel(double value) const;
   void rebuildSources();
   void selectSource(int index);
@@ -91,33 +63,18 @@ class TtbFFT : public ui::TZK2SubForm, public ui::IConnListener, public ui::IIma
   void populateVisuals(bool fftOnly);
   TsigFFT* sig() const;
 
-  Clock& clock_;
-  ListenerHandle handle_ = 0;
-  ui::ChartWidget* chFFT_ = nullptr;
   ui::ChartSeries* srFFT_ = nullptr;
-  ui::CursorTool *tlFFT1_ = nullptr, *tlFFT2_ = nullptr;
-  ui::TCommInter* commInt_ = nullptr;
-  ui::TColorButton* btnHideOpts_ = nullptr;
-  TSidePanelSwitch* sidePanel_ = nullptr;
-  ui::TCategoryPanelGroup* cpg1_ = nullptr;
-  ui::TCategoryPanel *cpSignal_ = nullptr, *cpMarkers_ = nullptr, *cpZoom_ = nullptr, *cpPrint_ = nullptr;
   QComboBox *cbFFTSource_ = nullptr, *cbFFTWindow_ = nullptr, *cbFFTAverage_ = nullptr;
-  TMarkerPanel markers_;
-  TZoomPanel zoom_;
-  QPushButton* btnPrint_ = nullptr;
 
   TFFTInnerCommand fftCmd_;
   int32_t fftSource_ = dbANT_PCM2f;
   int32_t fftWindow_ = 0;
   TBufferMap bufferMap_{};
   std::vector<float> work_;
-  bool firstEntry_ = true;
-  bool needMarkersIntoView_ = false;
   bool vizPopulate_ = false;
-  bool everSpectrum_ = false, everDrawn_ = false;
-  int64_t lastFFTUpdate_ = 0, lastVisUpdate_ = 0;
+  bool everSpectrum_ = false;
+  int64_t lastFFTUpdate_ = 0;
   int spectra_ = 0;
-  QStringList info_;
 };
 
 }  // namespace zk::views
