@@ -374,6 +374,11 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
   ASSERT_TRUE(ActivateWindow(x.display, wid));
   ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
   EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  // Neither tab made the program print a warning.
+  std::ifstream log(x.dir.path() / "zk.log");
+  for (std::string line; std::getline(log, line);)
+    for (const char* mark : {"tbFFT", "tbScope", "chFFT", "chScope", "QPainter"})
+      EXPECT_EQ(line.find(mark), std::string::npos) << line;
 }
 
 // The database read back with the engine's own tool: one line per row.
