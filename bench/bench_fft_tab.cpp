@@ -46,10 +46,10 @@ struct Block {
 // A fake main window with settings and calibration records, and a clock.
 struct Host {
   Host() {
-    EnsureApp();
     mf.appConfig = &cfg;
     mf.devCalibration = &cal;
   }
+  bool app = (EnsureApp(), true);  // before the first widget
   TConfigData cfg{};
   TDeviceCalibration cal{};
   test::FakeMainForm mf;
