@@ -21,6 +21,7 @@ TViewModels::TViewModels() {
 void TViewModels::JoinDebugSignals(TDebugSignals& registry) {
   registry.Join(TDebugGroup::BandScan, "BSRAW", bandScan_.GetHistoryEx(0));
   registry.Join(TDebugGroup::BandScan, "BSSMOOTH", bandScan_.GetHistoryEx(1));
+  registry.Join(TDebugGroup::FFT, "FFT", &fft_.History());
 }
 
 void TViewModels::SetSigBandScanHBounds(double minKHz, double maxKHz) {

@@ -40,7 +40,7 @@ class TViewModels {
   void ClearSigFFT() { fft_.Clear(); }
   void SetSigFFTAveraging(int32_t average) { fft_.SetAverage(average); }
 
-  // The models' histories in the debug panel ("BSRAW", "BSSMOOTH"); the
+  // The models' histories in the debug panel ("BSRAW", "BSSMOOTH", "FFT"); the
   // registry must go before the models.
   void JoinDebugSignals(TDebugSignals& registry);
 

@@ -306,6 +306,82 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
 }
 
+// The spectrum and the oscilloscope in the running program: the FFT tab's
+// first marker dragged along the spectrum (it snaps to the trace, and the
+// info line's "Marker1: X=" follows), then the oscilloscope tab.
+TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  const std::vector<std::string> env = ProgramEnv(x);
+  const pid_t zk = Spawn({(home / "zk2").string()}, env, x.dir.path() / "zk.log");
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(snaps);
+
+  // The window sits at its minimum size in the middle of the 1280x1024
+  // screen, so the strip, the tabs and the chart are at fixed places on the
+  // screen. First the test station is tuned (three clicks select the
+  // entry's text; the display changes once the receiver has tuned).
+  const std::string lcdCrop = "170x50+40+775", entryCrop = "70x24+244+779";
+  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
+  const fs::path entryBefore = x.dir.path() / "entry_before.png",
+                 entryAfter = x.dir.path() / "entry_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", lcdBefore, lcdCrop));
+  ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
+  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
+  ASSERT_TRUE(x.xdo("key ctrl+a"));
+  ASSERT_TRUE(x.xdo("type --delay 40 98.5"));
+  ASSERT_TRUE(x.xdo("key Return"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500), 500);
+
+  const std::string page = "1240x480+20+260";
+  const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
+  ASSERT_TRUE(x.xdo("mousemove 529 232 click 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  // The spectrum comes once the data have settled: the chart changes again.
+  const std::string chart = "700x380+20+300";
+  ASSERT_TRUE(Screenshot(x.display, "root", before, chart));
+  const long drawn = WaitForPictureChange(x.display, "root", chart, before, after, 2000);
+  x.shot(snaps / "xvfb_fft_tab.png");
+  ASSERT_GT(drawn, 2000);
+
+  // Marker 1 stands at 55 % of the predefined span (+25 kHz, x = 585 on the
+  // screen); dragged to the right it snaps along the trace and the info
+  // line's "Marker1: X=" follows.
+  const std::string info = "400x16+20+262";
+  ASSERT_TRUE(Screenshot(x.display, "root", before, info));
+  ASSERT_TRUE(x.xdo("mousemove 585 330 mousedown 1"));
+  ASSERT_TRUE(x.xdo("mousemove 600 330"));
+  ASSERT_TRUE(x.xdo("mousemove 640 330"));
+  ASSERT_TRUE(x.xdo("mouseup 1"));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", info, before, after, 50), 50);
+  x.shot(snaps / "xvfb_fft_drag.png");
+
+  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
+  ASSERT_TRUE(x.xdo("mousemove 601 232 click 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  ASSERT_TRUE(Screenshot(x.display, "root", before, chart));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", chart, before, after, 500), 500);
+  x.shot(snaps / "xvfb_scope_tab.png");
+
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  // Neither tab made the program print a warning.
+  std::ifstream log(x.dir.path() / "zk.log");
+  for (std::string line; std::getline(log, line);)
+    for (const char* mark : {"tbFFT", "tbScope", "chFFT", "chScope", "QPainter"})
+      EXPECT_EQ(line.find(mark), std::string::npos) << line;
+}
+
 // The database read back with the engine's own tool: one line per row.
 std::string ProgramIsql(const fs::path& db, const std::string& sql) {
   const fs::path script = db.parent_path() / "query.sql";

@@ -131,10 +131,11 @@ TEST_F(TabHostTest, DebugRowsMatchTheLiveHistories) {
   }
   // The live ones have counted something.
   EXPECT_GT(h->FindSig(104)->History().GetSamplesCount(TSignalType::stRAW), 100);
-  // Then the band scan's two histories, and nothing else yet.
-  ASSERT_EQ(rows.size(), at + 2);
+  // Then the band scan's two histories and the FFT model's, and nothing else yet.
+  ASSERT_EQ(rows.size(), at + 3);
   EXPECT_EQ(rows[at].first, "BSRAW.SAMPLES");
   EXPECT_EQ(rows[at + 1].first, "BSSMOOTH.SAMPLES");
+  EXPECT_EQ(rows[at + 2].first, "FFT.SAMPLES");
 }
 
 TEST_F(TabHostTest, ShiftingAMeterAsksForAOneShotConfigurationBroadcast) {

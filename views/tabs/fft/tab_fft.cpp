@@ -1,0 +1,341 @@
+#include "views/tabs/fft/tab_fft.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "data/fft/fft_processor.h"
+#include "data/settings/config_data.h"
+#include "data/signal/signal.h"
+#include "link/receiver_connection.h"
+#include "ui/artwork/image_lists.h"
+#include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_style.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/chart/zoom_scroll_controls.h"
+#include "ui/conn_event_poster.h"
+#include "ui/control_walk.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/category_panels.h"
+#include "ui/controls/control_helpers.h"
+#include "ui/print/print_form.h"
+#include "ui/print/print_pages.h"
+#include "ui/qcolor.h"
+#include "views/tabs/common/chart_markers.h"
+#include "views/tabs/common/side_panel.h"
+
+namespace zk::views {
+
+namespace {
+
+QComboBox* combo(QWidget* parent, const char* name) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  return c;
+}
+
+QLabel* caption(QWidget* parent, const char* name, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+}  // namespace
+
+namespace {
+
+TMarkerChartTab::Layout fftLayout() {
+  TMarkerChartTab::Layout l{
+      "tbFFT",
+      "FFT",
+      "chFFT",
+      "tlFFT1",
+      "tlFFT2",
+      {{"cpSignal", "Signal"}, {"cpMarkers", "Markers"}, {"cpZoom", "Zoom Control"}, {"cpPrint", "Print"}},
+      {},
+      "cbFFTAutoFit",
+      "cbFFTZoomMode"};
+  l.markers.decimals = 3;
+  l.markers.step = 0.001;
+  l.markers.stepMin = 0.001;
+  l.markers.stepMax = 100;
+  l.markers.stepDefault = 0.001;
+  l.markers.stepSuffix = " kHz";
+  l.markers.box1 = "cbFFTMkr1";
+  l.markers.box2 = "cbFFTMkr2";
+  return l;
+}
+
+}  // namespace
+
+TtbFFT::TtbFFT(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
+    : TMarkerChartTab(parent, mainForm, clock, fftLayout()) {
+  chart_->bottomAxis().setTitle("kHz");
+  chart_->leftAxis().setTitle("dB");
+  srFFT_ = &chart_->addSeries(ui::SeriesKind::FastLine, kSeriesTag);
+  for (ui::CursorTool* t : {tool1_, tool2_}) t->setSeries(srFFT_);
+
+  QWidget* s = Panel("cpSignal")->Content();
+  auto* sl = new QGridLayout(s);
+  sl->setContentsMargins(2, 0, 2, 2);
+  cbFFTSource_ = combo(s, "cbFFTSource");
+  cbFFTWindow_ = combo(s, "cbFFTWindow");
+  cbFFTAverage_ = combo(s, "cbFFTAverage");
+  cbFFTAverage_->addItems({"Off", "5", "10", "20", "50", "Infinity"});
+  sl->addWidget(caption(s, "lbFFTSource", "Source"), 0, 0);
+  sl->addWidget(cbFFTSource_, 0, 1);
+  sl->addWidget(caption(s, "lbFFTWindow", "Window"), 1, 0);
+  sl->addWidget(cbFFTWindow_, 1, 1);
+  sl->addWidget(caption(s, "lbFFTAverage", "Average"), 2, 0);
+  sl->addWidget(cbFFTAverage_, 2, 1);
+  sl->setColumnStretch(1, 1);
+}
+
+TtbFFT::~TtbFFT() = default;
+
+void TtbFFT::Init() {
+  InitChartTab();
+  if (ui::ICustomZK2MainForm* mf = MainForm()) {
+    for (const auto& w : mf->GetFFTWindows()) cbFFTWindow_->addItem(QString::fromStdString(w->Name()));
+  }
+  cbFFTWindow_->setCurrentIndex(0);
+  fftWindow_ = 0;
+  rebuildSources();
+  chart_->bottomAxis().setLabelCallback([this](double v) { return axisLabel(v); });
+
+  connect(cbFFTSource_, &QComboBox::currentIndexChanged, this, [this](int) {
+    fftCmd_.Source = cbFFTSource_->currentData().toInt();
+    sendCommand(0);
+  });
+  connect(cbFFTWindow_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    fftCmd_.Window = i;
+    sendCommand(1);
+  });
+  connect(cbFFTAverage_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    fftCmd_.Average = i;
+    sendCommand(2);
+  });
+  connect(markers_.box1, &QCheckBox::toggled, this, [this] { cbMarkerClick(); });
+  connect(markers_.box2, &QCheckBox::toggled, this, [this] { cbMarkerClick(); });
+  connect(chart_, &ui::ChartWidget::afterDraw, this, [this](QPainter&, chart::ICanvas&) { afterDraw(); });
+}
+
+TDestBufferSet TtbFFT::FirstDSPBuffers() const {
+  TDestBufferSet s;
+  s.set(static_cast<size_t>(fftSource_));
+  return s;
+}
+
+TsigFFT* TtbFFT::sig() const { return MainForm() ? MainForm()->GetSigFFT() : nullptr; }
+
+void TtbFFT::OnDSPMessage(const TConnAMessage* msg) {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TFTDIConnA* conn = mf->GetFTDI();
+  if (!mf->GetAppReady()) return;
+  TDestBufferSet wanted;
+  wanted.set(static_cast<size_t>(fftSource_));
+  conn->ReqDSPBuffers(handle_, wanted);
+  if (mf->GetDataSettled()) DispatchDSPData(msg, wanted);
+}
+
+void TtbFFT::AddDSPData(const TDataBuffer& adb) {
+  if (adb.SamplesType != ndtSingle) return;
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TFFTProcessor* fftp = mf ? mf->GetFFTP() : nullptr;
+  TsigFFT* s = sig();
+  const TFFTSourceDef* def = FindFFTSource(adb.Dest);
+  if (!fftp || !s || !def) return;
+  const auto& windows = mf->GetFFTWindows();
+  if (!windows.empty())
+    fftp->SetWin(
+        windows[static_cast<size_t>(IndexOrFirst(fftWindow_, static_cast<int>(windows.size())))].get());
+  const bool iq = adb.Dest == dbANT_PCM2f;
+  const std::vector<float>& feed = FFTFeedSamples(adb, iq, work_);
+  if (feed.empty()) return;
+  fftp->AddData(feed.data(), static_cast<int>(feed.size() * sizeof(float)));
+  const int64_t now = clock_.nowMs();
+  const bool fresh = !everSpectrum_ || now - lastFFTUpdate_ > kSpectrumPeriodMs;
+  const TDeviceCalibration* cal = mf->GetDevCalibration();
+  const auto k = static_cast<float>(GainFactor(cal ? cal->Cal.*def->factor : 1.0f));
+  const std::vector<double> values = iq ? fftp->GetDataComplex(fresh, k) : fftp->GetData(fresh, k);
+  if (values.empty()) return;
+  const double rate = BlockRateKHz(adb.DataSize, adb.Channels);
+  const double offset = iq ? double(mf->GetAgcAtt()) + mf->GetPGA() + mf->GetFMLNA() : 0.0;
+  WriteSpectrum(s->History(), values, fftp->FrameSize(), rate, iq, offset);
+  s->SetPredefinedBounds(def->bounds);
+  chart_->leftAxis().setTitle(def->titleY);
+  everSpectrum_ = true;
+  lastFFTUpdate_ = now;
+  ++spectra_;
+  sendCommand(3);
+}
+
+void TtbFFT::sendCommand(int cmdId) {
+  fftCmd_.CmdID = cmdId;
+  if (ui::ICustomZK2MainForm* mf = MainForm()) mf->FFTCommand(fftCmd_);
+}
+
+void TtbFFT::collectAndShare() {
+  AlertForm(TAlertFlagSet{afgCollectVisuals});
+  if (ui::ICustomZK2MainForm* mf = MainForm()) mf->AlertForm({}, {}, TAlertFlagSet{afgPopulateVisualsFFT});
+}
+
+void TtbFFT::selectSource(int index) {
+  const QSignalBlocker block(cbFFTSource_);
+  cbFFTSource_->setCurrentIndex(IndexOrFirst(index, cbFFTSource_->count()));
+  fftSource_ = cbFFTSource_->currentData().toInt();
+}
+
+void TtbFFT::CheckFFTCommand(const TFFTInnerCommand& cmd) {
+  switch (cmd.CmdID) {
+    case 0:
+      selectSource(BufferIndex(bufferMap_, cmd.Source & 0xFF));
+      needMarkersIntoView_ = true;
+      break;
+    case 1: {
+      const QSignalBlocker block(cbFFTWindow_);
+      cbFFTWindow_->setCurrentIndex(IndexOrFirst(cmd.Window, cbFFTWindow_->count()));
+      fftWindow_ = cbFFTWindow_->currentIndex();
+      break;
+    }
+    case 2: {
+      const QSignalBlocker block(cbFFTAverage_);
+      cbFFTAverage_->setCurrentIndex(IndexOrFirst(cmd.Average, cbFFTAverage_->count()));
+      break;
+    }
+    case 3:
+      RefreshChart(false);
+      if (needMarkersIntoView_) MarkersIntoView();
+      return;
+    default:
+      return;
+  }
+  collectAndShare();
+}
+
+void TtbFFT::RefreshChart(bool force) {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TsigFFT* s = sig();
+  if (!mf || !s || !mf->GetDataSettled()) return;
+  if (!force && !GetMayUpdateVisuals()) return;
+  s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chart_, true, kSeriesTag,
+                            0, TPointF{1, 1});
+  const TMinMaxMode mode = ZoomMode();
+  if (zoom_.autoFit->isChecked()) s->AutoZoom(*chart_, mode, 0, 0.1, TPointF{1, 1});
+  PlaceMarkers(*s, mode);
+}
+
+void TtbFFT::cbMarkerClick() {
+  if (vizPopulate_) return;
+  tool1_->setActive(markers_.box1->isChecked());
+  tool2_->setActive(markers_.box2->isChecked());
+  collectAndShare();
+  chart_->invalidate();
+}
+
+QString TtbFFT::axisLabel(double value) const {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  return QString::fromStdString(FFTAxisLabel(value, chart_->bottomAxis().title().toStdString(),
+                                             fftSource_ == dbANT_PCM2f, mf ? mf->GetLastFreq() : 0));
+}
+
+void TtbFFT::afterDraw() {
+  ui::ChartSeries* series = ui::GetSeriesByTag(*chart_, kSeriesTag, true);
+  const bool m1 = series && markers_.box1->isChecked(), m2 = series && markers_.box2->isChecked();
+  tool1_->setActive(m1);
+  tool2_->setActive(m2);
+  DrawMarkersAndLogo(
+      {tool1_, series, m1}, {tool2_, series, m2},
+      BalloonLook(chart_->bottomAxis().title().toStdString(), chart_->leftAxis().title().toStdString()));
+}
+
+void TtbFFT::rebuildSources() {
+  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  const int32_t remembered = cbFFTSource_->count() ? cbFFTSource_->currentData().toInt() : fftSource_;
+  const auto listed = FFTSourceList(cfg && cfg->TUNER_Source == TTunerSource::tsrcMPX);
+  {
+    const QSignalBlocker block(cbFFTSource_);
+    cbFFTSource_->clear();
+    for (const TFFTSourceDef* d : listed) cbFFTSource_->addItem(d->name, int(d->buffer));
+  }
+  bufferMap_ = MakeBufferMap(listed);
+  const bool stillListed = cbFFTSource_->findData(remembered) >= 0;
+  selectSource(stillListed ? BufferIndex(bufferMap_, remembered) : 0);
+}
+
+void TtbFFT::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
+  TZK2SubForm::AlertForm(flags, resE, true);
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TsigFFT* s = sig();
+  if ((flags & kMeasurementResetFlags).bits() != 0 && s) {
+    s->Clear();
+    if (TFFTProcessor* p = mf->GetFFTP()) p->Clear();
+    s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chart_, true, kSeriesTag,
+                              0, TPointF{1, 1});
+  }
+  if (flags.contains(afgInputChange)) rebuildSources();
+  if (flags.contains(afgConfChange) && mf && mf->GetAppConfig()) {
+    const TConfigData& cfg = *mf->GetAppConfig();
+    StyleFromSettings(cfg);
+    srFFT_->setColor(ui::ToQColor(cfg.GRAPH_SeriesColorA));
+  }
+  if (flags.contains(afgReplayStep)) RefreshChart(true);
+  if (flags.contains(afgCollectVisuals)) collectVisuals();
+  if (flags.contains(afgPopulateVisuals)) populateVisuals(false);
+  if (flags.contains(afgPopulateVisualsFFT)) populateVisuals(true);
+  CAG().UpdateControls();
+}
+
+void TtbFFT::collectVisuals() {
+  TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
+  if (!v) return;
+  v->FFT_Sections = cpg1_->Sections(sidePanel_->Shown());
+  v->FFT_Source = cbFFTSource_->currentData().toInt();
+  v->FFT_Window = cbFFTWindow_->currentIndex();
+  v->FFT_Average = cbFFTAverage_->currentIndex();
+  v->FFT_MKR1_Visible = markers_.box1->isChecked();
+  v->FFT_MKR2_Visible = markers_.box2->isChecked();
+  v->FFT_MKR_ManualStep = markers_.step->value();
+  v->FFT_ZOOM_AutoFit = zoom_.autoFit->isChecked();
+  v->FFT_ZOOM_Mode = zoom_.mode->currentIndex();
+}
+
+void TtbFFT::populateVisuals(bool fftOnly) {
+  TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
+  if (!v) return;
+  vizPopulate_ = true;
+  if (!fftOnly) ShowControls(cpg1_->ApplySections(v->FFT_Sections));
+  selectSource(BufferIndex(bufferMap_, v->FFT_Source));
+  {
+    const QSignalBlocker b1(cbFFTWindow_), b2(cbFFTAverage_);
+    cbFFTWindow_->setCurrentIndex(IndexOrFirst(v->FFT_Window, cbFFTWindow_->count()));
+    fftWindow_ = std::max(0, cbFFTWindow_->currentIndex());
+    cbFFTAverage_->setCurrentIndex(IndexOrFirst(v->FFT_Average, cbFFTAverage_->count()));
+  }
+  markers_.box1->setChecked(v->FFT_MKR1_Visible);
+  markers_.box2->setChecked(v->FFT_MKR2_Visible);
+  if (!fftOnly) {
+    markers_.step->setValue(v->FFT_MKR_ManualStep);
+    zoom_.autoFit->setChecked(v->FFT_ZOOM_AutoFit);
+    zoom_.mode->setCurrentIndex(IndexOrFirst(v->FFT_ZOOM_Mode, zoom_.mode->count()));
+  }
+  vizPopulate_ = false;
+  chart_->invalidate();
+}
+
+void TtbFFT::DoPrint(const QString& dt, TPPCTable* infoLine) {
+  RefreshChart(true);
+  TZK2SubForm::DoPrint(dt, infoLine);
+  AddPrintPage("FFT", infoLine,
+               {{"FFT Source:", cbFFTSource_->currentText()},
+                {"Window:", cbFFTWindow_->currentText()},
+                {"Average:", cbFFTAverage_->currentText()}});
+}
+
+}  // namespace zk::views
