@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 
 namespace zk::app {
 
@@ -14,6 +15,45 @@ TLayoutRect ScreenWorkArea(const QWidget* w) {
 }
 
 // ---- main window ----
+
+namespace {
+// How often and how long to look for the window manager's frame after a
+// place was set before it was known.
+constexpr int kSettlePollMs = 50;
+constexpr int kSettleTicks = 200;
+}  // namespace
+
+TMainLayoutWindow::TMainLayoutWindow(QWidget* window) : w_(window) {
+  settleTimer_.setInterval(kSettlePollMs);
+  QObject::connect(&settleTimer_, &QTimer::timeout, [this] {
+    if (frameKnown() || ++settleTicks_ >= kSettleTicks) settle();
+  });
+}
+
+bool TMainLayoutWindow::frameKnown() const {
+  return w_ && w_->isVisible() && w_->frameGeometry() != w_->geometry();
+}
+
+void TMainLayoutWindow::remember(std::optional<int>& slot, int value) {
+  if (frameKnown() || !w_) return;
+  slot = value;
+  settleTicks_ = 0;
+  settleTimer_.start();
+}
+
+void TMainLayoutWindow::settle() {
+  settleTimer_.stop();
+  const auto left = std::exchange(wantLeft_, std::nullopt), top = std::exchange(wantTop_, std::nullopt),
+             width = std::exchange(wantWidth_, std::nullopt),
+             height = std::exchange(wantHeight_, std::nullopt);
+  // Without a frame after all (no window manager, or one that draws none)
+  // the window already is where it was put.
+  if (!frameKnown() || w_->isMaximized()) return;
+  if (width) SetWidth(*width);
+  if (height) SetHeight(*height);
+  if (left) SetLeft(*left);
+  if (top) SetTop(*top);
+}
 
 QSize TMainLayoutWindow::frameExtra() const {
   if (!w_) return {};
@@ -28,16 +68,26 @@ TLayoutRect TMainLayoutWindow::Bounds() const {
 }
 
 void TMainLayoutWindow::SetLeft(int x) {
-  if (w_) w_->move(x, w_->frameGeometry().y());
+  if (!w_) return;
+  remember(wantLeft_, x);
+  w_->move(x, w_->frameGeometry().y());
 }
 
 void TMainLayoutWindow::SetTop(int y) {
-  if (w_) w_->move(w_->frameGeometry().x(), y);
+  if (!w_) return;
+  remember(wantTop_, y);
+  w_->move(w_->frameGeometry().x(), y);
 }
 
-void TMainLayoutWindow::SetWidth(int w) { SetClientWidth(w - frameExtra().width()); }
+void TMainLayoutWindow::SetWidth(int w) {
+  remember(wantWidth_, w);
+  SetClientWidth(w - frameExtra().width());
+}
 
-void TMainLayoutWindow::SetHeight(int h) { SetClientHeight(h - frameExtra().height()); }
+void TMainLayoutWindow::SetHeight(int h) {
+  remember(wantHeight_, h);
+  SetClientHeight(h - frameExtra().height());
+}
 
 void TMainLayoutWindow::SetClientWidth(int w) {
   if (w_) w_->resize(std::max(w, w_->minimumWidth()), w_->height());

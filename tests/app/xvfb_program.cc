@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -94,7 +96,9 @@ struct XServer {
   pid_t xvfb = -1, wm = -1;
   bool managed = false;  // the window manager runs
 
-  XServer() {
+  std::string screen = "1280x1024x24";
+
+  explicit XServer(std::string screenSize = "1280x1024x24") : screen(std::move(screenSize)) {
     // Other X servers come and go on a shared machine: a server whose
     // window manager never comes up is replaced by a fresh one.
     for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
@@ -113,7 +117,7 @@ struct XServer {
       ::setpgid(0, 0);
       std::freopen("/dev/null", "w", stderr);
       const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -441,6 +445,90 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
                        "print('LOG_RDSCHANGE', struct.unpack_from('<I', d, 154)[0] & 1)\n";
   const std::string flags = CommandOutput("python3 '" + py.string() + "' '" + cell.string() + "'");
   EXPECT_EQ(flags, "LOG_RDSRAW 1\nLOG_RDSCHANGE 1") << flags;
+}
+
+// Qt's own messages, marked so a check can find them in standard error.
+const std::string kQtMessagePattern = "QT_MESSAGE_PATTERN=[qt %{type}] %{message}";
+
+// The Qt warnings (and worse) a run wrote to its standard error.
+std::string QtWarnings(const fs::path& log) {
+  std::ifstream in(log);
+  std::string found;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("[qt warning]", 0) == 0 || line.rfind("[qt critical]", 0) == 0 ||
+        line.rfind("[qt fatal]", 0) == 0)
+      found += line + "\n";
+  return found;
+}
+
+// Three starts in a row: the window comes back where the user left it, each
+// run ends with 0 on SIGTERM, and none prints a Qt warning (the first one
+// runs for a minute).
+TEST(ProgramUnderX, KeepsItsPlaceOverThreeStartsAndRunsClean) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  std::vector<std::string> env = ProgramEnv(x);
+  env.push_back(kQtMessagePattern);
+
+  std::optional<zk::test::XBox> left;  // where the user left the window
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const fs::path log = x.dir.path() / ("run" + std::to_string(run) + ".log");
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
+    const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+    ASSERT_FALSE(wid.empty());
+    ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+    const auto at = zk::test::WaitForSettledGeometry(x.display, wid);
+    ASSERT_TRUE(at.has_value());
+    if (!left) {
+      // The user moves the window; the move reaches the program before it ends.
+      ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowmove " + wid + " 140 160"));
+      ASSERT_TRUE(WaitUntil([&] {
+        const auto g = zk::test::WindowGeometry(x.display, wid);
+        return g && (g->x != at->x || g->y != at->y);
+      }));
+      left = zk::test::WaitForSettledGeometry(x.display, wid);
+      ASSERT_TRUE(left.has_value());
+      // A normal run of a minute: the charts on hidden pages stay quiet.
+      while (std::chrono::steady_clock::now() - started < 60s) std::this_thread::sleep_for(500ms);
+    } else {
+      EXPECT_LE(std::abs(at->x - left->x), 2) << at->x << "," << at->y << " vs " << left->x << "," << left->y;
+      EXPECT_LE(std::abs(at->y - left->y), 2) << at->x << "," << at->y << " vs " << left->x << "," << left->y;
+      EXPECT_EQ(at->w, left->w);
+      EXPECT_EQ(at->h, left->h);
+    }
+    ::kill(zk, SIGTERM);
+    EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+    EXPECT_EQ(QtWarnings(log), "");
+    ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
+  }
+}
+
+// The program on a small screen: a picture of the strip's controls whole
+// beside the logo (the controls' geometry is checked offscreen).
+TEST(ProgramUnderX, SmallScreenPicture) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x("1024x700x24");
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  std::vector<std::string> env = ProgramEnv(x);
+  env.push_back(kQtMessagePattern);
+  const fs::path log = x.dir.path() / "small.log";
+  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(snaps);
+  EXPECT_TRUE(x.shot(snaps / "strip_1024.png"));
+  ::kill(zk, SIGTERM);
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(QtWarnings(log), "");
 }
 
 }  // namespace
