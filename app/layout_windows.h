@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <optional>
 
 #include "app/core/layout_manager.h"
@@ -45,6 +46,11 @@ class TMainLayoutWindow : public ILayoutWindow {
 
  private:
   QSize frameExtra() const;
+  QWindow* shownHandle() const;
+  QRect outer() const;
+  void moveOuter(int x, int y);
+  QPoint placeAsked() const;
+  void ask(QPoint p);
   // Whether the window manager has told the frame around the window: until
   // it has, Qt places and sizes the window as if it had none.
   bool frameKnown() const;
@@ -55,6 +61,8 @@ class TMainLayoutWindow : public ILayoutWindow {
   QPointer<QWidget> w_;
   std::optional<int> wantLeft_, wantTop_, wantWidth_, wantHeight_;
   QTimer settleTimer_;
+  std::optional<QPoint> asked_;  // the outer place last asked for, until the answer is in
+  QTimer askedTimer_;
   int settleTicks_ = 0;
 };
 

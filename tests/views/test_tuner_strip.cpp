@@ -457,7 +457,8 @@ void ExpectLaidOut(QWidget* panel) {
     if (auto* b = qobject_cast<QPushButton*>(w)) {
       const int text = b->fontMetrics().horizontalAdvance(b->text());
       const int picture = b->icon().isNull() ? 0 : b->iconSize().width();
-      EXPECT_GE(b->width(), text + picture + 8) << name << " \"" << b->text().toStdString() << "\"";
+      // The style's frame takes two pixels on each side.
+      EXPECT_GE(b->width(), text + picture + 4) << name << " \"" << b->text().toStdString() << "\"";
     }
   }
 }
@@ -475,8 +476,7 @@ TEST_F(TunerStripTest, ControlsFitTheirTextsAndPicturesAtTheNarrowestWindow) {
   withPresets->SetImageLists(&lists);
   // The narrowest main window leaves the strip 1004 pixels.
   withPresets->resize(1004, TtbControl::kHeight);
-  withPresets->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(withPresets.get()));
+  saveSnapshot(*withPresets, "views", "strip_narrow");
   for (const char* panel : {"pnTuner", "pnPlay"}) ExpectLaidOut(withPresets->findChild<QWidget*>(panel));
   EXPECT_FALSE(
       Overlap(withPresets->findChild<QWidget*>("pnPlace"), withPresets->findChild<QWidget*>("pnPlay")));
@@ -485,7 +485,6 @@ TEST_F(TunerStripTest, ControlsFitTheirTextsAndPicturesAtTheNarrowestWindow) {
     auto* b = withPresets->findChild<QPushButton*>(QString("btnPr%1").arg(i));
     EXPECT_EQ(b->text().trimmed(), QString::number(103.2 + (i - 1), 'f', 2));
   }
-  saveSnapshot(*withPresets, "views", "strip_narrow");
 
   // Replay: picture buttons without overlapping text, the position and the
   // events in full view.
@@ -500,6 +499,7 @@ TEST_F(TunerStripTest, ControlsFitTheirTextsAndPicturesAtTheNarrowestWindow) {
   main.heldFlags = TAlertFlagSet{afgModeA, afgReplay};
   withPresets->AlertForm(TAlertFlagSet{afgModeA, afgReplay, afgReplayStart});
   withPresets->SetReplayPositionLabel("Current: 14.12.2026 12:00:00 [12345/12345]");
+  saveSnapshot(*withPresets, "views", "replay_bar");
   ExpectLaidOut(withPresets->findChild<QWidget*>("pnReplay"));
   auto* label = withPresets->findChild<QLabel*>("Label2");
   EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
@@ -509,7 +509,6 @@ TEST_F(TunerStripTest, ControlsFitTheirTextsAndPicturesAtTheNarrowestWindow) {
     EXPECT_TRUE(b->text().isEmpty()) << n;  // the picture alone, its text as the hint
     EXPECT_FALSE(b->toolTip().isEmpty()) << n;
   }
-  saveSnapshot(*withPresets, "views", "strip_replay_narrow");
   main.heldFlags = TAlertFlagSet{afgModeA};
   withPresets->AlertForm(TAlertFlagSet{afgModeA, afgReplayStop});
   withPresets->SetReader(nullptr);

@@ -415,7 +415,8 @@ int ButtonWidth(const QPushButton* b, const QStringList& texts) {
   int text = 0;
   for (const QString& t : texts) text = std::max(text, fm.horizontalAdvance(t));
   const bool picture = !b->icon().isNull();
-  return text + (picture ? b->iconSize().width() + (text > 0 ? 4 : 0) : 0) + 12;
+  // The style's frame and a little air on each side.
+  return text + (picture ? b->iconSize().width() + (text > 0 ? 4 : 0) : 0) + 8;
 }
 
 int TextWidth(const QWidget* w, const QString& t) { return QFontMetrics(w->font()).horizontalAdvance(t); }
@@ -507,9 +508,9 @@ void TtbControl::layoutPanels() {
   const int volumeTextW = TextWidth(lbVolume, "100 %") + 4;
   const int recordW = ButtonWidth(btnRecord, {btnRecord->text()});
   const int replayBtnW = ButtonWidth(btnReplay, {"Replay", "Live"});
-  const int volumeW = 64;
+  const int volumeW = 56;
   const int top = 2 + playW + 4 + 16 + 2 + volumeW + 2 + volumeTextW + 4 + settingsW + 2;
-  const int deviceW = std::max(100, top - 2 - recordW - 2 - replayBtnW - 2 - 2 - 2);
+  const int deviceW = std::max(90, top - 2 - recordW - 2 - replayBtnW - 2 - 2 - 2);
   const int playPanelW = std::max(top, 2 + deviceW + 2 + recordW + 2 + replayBtnW + 2);
   btnPlay->setGeometry(2, 2, playW, 25);
   Image1->setGeometry(2 + playW + 4, 6, 16, 16);

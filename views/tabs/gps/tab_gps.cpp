@@ -462,15 +462,18 @@ void TtbGPS::placeBarLabel(size_t i) {
   // Wide enough for any satellite number in bold, whatever it shows now.
   QFont bold = l->font();
   bold.setBold(true);
-  const int w = std::max(cells, QFontMetrics(bold).horizontalAdvance("88") + 2);
+  int w = std::max(cells, QFontMetrics(bold).horizontalAdvance("88") + 2);
+  // No wider than the step to the next bar, so neighbours never overlap.
+  if (i + 1 < bars_.size()) w = std::min(w, bars_[i + 1]->geometry().x() - g.x());
+  if (i > 0) w = std::min(w, g.x() - bars_[i - 1]->geometry().x());
   const int centre2 = 2 * g.x() + cells;  // twice the cells' centre
   l->setGeometry((centre2 - w) / 2, g.bottom() + 3, w, fontMetrics().height() + 2);
 }
 
 bool TtbGPS::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
-    for (size_t i = 0; i < bars_.size(); ++i)
-      if (o == bars_[i]) placeBarLabel(i);
+  if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
+      std::find(bars_.begin(), bars_.end(), o) != bars_.end())
+    for (size_t i = 0; i < bars_.size(); ++i) placeBarLabel(i);
   return TZK2SubForm::eventFilter(o, e);
 }
 
