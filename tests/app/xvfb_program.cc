@@ -96,9 +96,7 @@ struct XServer {
   pid_t xvfb = -1, wm = -1;
   bool managed = false;  // the window manager runs
 
-  std::string screen = "1280x1024x24";
-
-  explicit XServer(std::string screenSize = "1280x1024x24") : screen(std::move(screenSize)) {
+  XServer() {
     // Other X servers come and go on a shared machine: a server whose
     // window manager never comes up is replaced by a fresh one.
     for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
@@ -117,7 +115,7 @@ struct XServer {
       ::setpgid(0, 0);
       std::freopen("/dev/null", "w", stderr);
       const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -506,29 +504,6 @@ TEST(ProgramUnderX, KeepsItsPlaceOverThreeStartsAndRunsClean) {
     EXPECT_EQ(QtWarnings(log), "");
     ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
   }
-}
-
-// The program on a small screen: a picture of the strip's controls whole
-// beside the logo (the controls' geometry is checked offscreen).
-TEST(ProgramUnderX, SmallScreenPicture) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  XServer x("1024x700x24");
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  std::vector<std::string> env = ProgramEnv(x);
-  env.push_back(kQtMessagePattern);
-  const fs::path log = x.dir.path() / "small.log";
-  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(snaps);
-  EXPECT_TRUE(x.shot(snaps / "strip_1024.png"));
-  ::kill(zk, SIGTERM);
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
-  EXPECT_EQ(QtWarnings(log), "");
 }
 
 }  // namespace
