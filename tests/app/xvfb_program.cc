@@ -267,21 +267,21 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   ASSERT_TRUE(WaitForLiveReceiver(x, wid));
   ASSERT_TRUE(ActivateWindow(x.display, wid));
 
-  // The window manager centres the window at its minimum size on the
+  // The window comes up centred (by its frame) at its minimum size on the
   // 1280x1024 screen: the strip's frequency entry and the tabs are at fixed
   // places on the screen.
   // The strip's display shows the frequency the receiver reports in its
   // signal-quality records: it changes only once the receiver has tuned.
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const std::string lcdCrop = "170x50+40+775";
+  const std::string lcdCrop = "170x50+40+795";
   ASSERT_TRUE(Screenshot(x.display, "root", lcdBefore, lcdCrop));
   // Three clicks select the entry's text; typing starts once the selection
   // shows, so no key reaches the entry before it has the focus.
-  const std::string entryCrop = "70x24+244+779";
+  const std::string entryCrop = "70x24+244+799";
   const fs::path entryBefore = x.dir.path() / "entry_before.png",
                  entryAfter = x.dir.path() / "entry_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
-  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
+  ASSERT_TRUE(x.xdo("mousemove 275 810 click --repeat 3 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
   ASSERT_TRUE(x.xdo("key ctrl+a"));
   ASSERT_TRUE(x.xdo("type --delay 40 101.7"));
@@ -291,14 +291,14 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   // Each tab's picture is taken once the tab has replaced the one before.
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
   fs::create_directories(snaps);
-  const std::string page = "1240x480+20+260";
+  const std::string page = "1240x480+20+280";
   const fs::path pageBefore = x.dir.path() / "page_before.png", pageAfter = x.dir.path() / "page_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
-  ASSERT_TRUE(x.xdo("mousemove 216 242 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 216 262 click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
   x.shot(snaps / "xvfb_graphs_tab.png");
   ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
-  ASSERT_TRUE(x.xdo("mousemove 153 242 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 153 262 click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
   x.shot(snaps / "xvfb_main_tab.png");
 
