@@ -1,6 +1,7 @@
 #include "sim/device_model.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,18 @@ void PutText(uint8_t* dst, size_t width, const std::string& s) {
   std::memcpy(dst, s.data(), std::min(s.size(), width - 1));
 }
 
+// On the system clock the simulated GPS tells today's UTC, as a real
+// receiver would; with an injected clock it keeps the configured start, so
+// runs repeat exactly.
+GpsDriveParams GpsParamsFor(const DeviceModelConfig& cfg) {
+  GpsDriveParams p = cfg.gps;
+  if (!cfg.clock)
+    p.startUtcMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  return p;
+}
+
 }  // namespace
 
 DeviceModel::DeviceModel(DeviceModelConfig cfg)
@@ -28,7 +41,7 @@ DeviceModel::DeviceModel(DeviceModelConfig cfg)
       clock_(cfg_.clock ? *cfg_.clock : systemClock()),
       stations_(cfg_.stations ? cfg_.stations : std::make_shared<StationTable>(StationTable::Default())),
       fifo_(std::max<size_t>(cfg_.fifoCapacity, 64)),
-      gps_(cfg_.gps) {
+      gps_(GpsParamsFor(cfg_)) {
   iq_.resize(2 * kIqSamplesPerPacket);
   mpx_.resize(kMpxSamplesPerPacket);
   rnd_ = cfg_.faultSeed | 1;

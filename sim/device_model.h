@@ -75,6 +75,7 @@ struct DeviceModelConfig {
   uint16_t voltage = 5020;      // the frames' Voltage field
   bool synthesize = true;       // false: silent sample payloads
   std::shared_ptr<StationTable> stations;  // nullptr: StationTable::Default()
+  // On the system clock the drive starts at the current UTC instead.
   GpsDriveParams gps;
   int64_t restartMs = 50;       // from a mode switch to the type-8 packet
   uint64_t faultSeed = 7;

@@ -142,11 +142,19 @@ std::string NmeaZda(const GpsFix& f) {
   return NmeaSentence("GPZDA," + TimeField(c) + Format(",%02d,%02d,%04d,00,00", c.day, c.month, c.year));
 }
 
+std::string NmeaPubx00(const GpsFix& f, int satellitesUsed) {
+  const DateTimeParts c = UtcPartsFromUnixMs(f.utcMs);
+  return NmeaSentence("PUBX,00," + TimeField(c) + "," + LatField(f.latDeg) + "," + LonField(f.lonDeg) +
+                      Format(",%.3f,G3,%.1f,%.1f,%.3f,%.2f,0.000,,0.92,1.37,0.98,%d,0,0", f.altitudeM,
+                             kHAccuracyM, kVAccuracyM, f.speedMps * 3.6, f.courseDeg, satellitesUsed));
+}
+
 GpsReceiverModel::GpsReceiverModel(GpsDriveParams p) : drive_(std::move(p)) {}
 
 void GpsReceiverModel::Reset() {
   zdaRate_ = 0;
   monHwRate_ = 0;
+  pubxRate_ = 0;
 }
 
 std::vector<uint8_t> GpsReceiverModel::MonHwFrame() {
@@ -195,6 +203,8 @@ void GpsReceiverModel::HostMessage(std::span<const uint8_t> msg, std::vector<uin
     zdaRate_ = payload[2];
   if (id == 0x01 && len >= 3 && payload[0] == 0x0A && payload[1] == 0x09)  // CFG-MSG for MON-HW
     monHwRate_ = payload[2];
+  if (id == 0x01 && len >= 3 && payload[0] == 0xF1 && payload[1] == 0x00)  // CFG-MSG for PUBX,00
+    pubxRate_ = payload[2];
   const uint8_t ack[2] = {cls, id};
   append(UbxFrame(0x05, 0x01, ack));
 }
@@ -217,6 +227,7 @@ std::vector<uint8_t> GpsReceiverModel::SecondOutput(int64_t elapsedMs) const {
   std::string s = NmeaRmc(f) + NmeaGga(f, static_cast<int>(sats.size())) + NmeaGsa(sats);
   for (const std::string& g : NmeaGsv(sats)) s += g;
   if (zdaRate_ > 0 && (elapsedMs / 1000) % zdaRate_ == 0) s += NmeaZda(f);
+  if (pubxRate_ > 0 && (elapsedMs / 1000) % pubxRate_ == 0) s += NmeaPubx00(f, static_cast<int>(sats.size()));
   std::vector<uint8_t> out(s.begin(), s.end());
   out.insert(out.end(), hw.begin(), hw.end());
   return out;

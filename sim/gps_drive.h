@@ -66,6 +66,10 @@ std::string NmeaGga(const GpsFix& f, int satellitesUsed);
 std::string NmeaGsa(const std::vector<GpsSatellite>& sats);
 std::vector<std::string> NmeaGsv(const std::vector<GpsSatellite>& sats);
 std::string NmeaZda(const GpsFix& f);
+// The receiver's own position sentence ($PUBX,00): navigation status 3D and
+// the horizontal and vertical accuracy estimates in metres.
+std::string NmeaPubx00(const GpsFix& f, int satellitesUsed);
+inline constexpr double kHAccuracyM = 2.4, kVAccuracyM = 3.8;
 
 // The GPS receiver inside the simulated device: takes UBX bytes from the
 // host, produces its answers and the periodic output.
@@ -82,6 +86,8 @@ class GpsReceiverModel {
   bool zdaEnabled() const { return zdaRate_ > 0; }
   // Seconds between MON-HW frames (0: none), as CFG-MSG for class $0A id $09 set it.
   int monHwRate() const { return monHwRate_; }
+  // Seconds between $PUBX,00 sentences (0: none), as CFG-MSG for class $F1 id $00 set it.
+  int pubxRate() const { return pubxRate_; }
   // The receiver's hardware status: antenna OK and powered, a steady noise
   // level and a low jamming indicator (68-byte payload, jamInd at 53).
   static std::vector<uint8_t> MonHwFrame();
@@ -96,6 +102,7 @@ class GpsReceiverModel {
   GpsDrive drive_;
   int zdaRate_ = 0;
   int monHwRate_ = 0;
+  int pubxRate_ = 0;
   bool outage_ = false;
 };
 

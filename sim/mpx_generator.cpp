@@ -190,6 +190,7 @@ void MpxGenerator::generate(double* out, size_t count) {
   programme_.generate(left_.data(), right_.data(), count);
   const auto period = static_cast<int64_t>(pilotSin_.size());
   const double s = mpx_.programmeShare;
+  if (mpx_.limiter) limit(count);
   for (size_t k = 0; k < count; ++k) {
     const int64_t n = n_ + static_cast<int64_t>(k);
     const auto p = static_cast<size_t>(n % period);
@@ -213,6 +214,25 @@ void MpxGenerator::generate(double* out, size_t count) {
     out[k] = v;
   }
   n_ += static_cast<int64_t>(count);
+}
+
+void MpxGenerator::limit(size_t count) {
+  // A broadcast peak limiter on the pre-emphasised programme, one gain for
+  // both channels: it drops at once to what keeps a peak at the ceiling and
+  // recovers over about 50 ms. The ceiling leaves room for the pilot and RDS,
+  // so the whole multiplex stays within 75 kHz deviation.
+  const double s = mpx_.programmeShare;
+  if (!(s > 0.0)) return;
+  const double room = 1.0 - (stereo_ ? std::fabs(mpx_.pilotLevel) : 0.0) - std::fabs(mpx_.rdsLevel);
+  const double ceiling = std::max(0.0, room / s);
+  const double recover = 1.0 - std::exp(-1.0 / (0.05 * rate_));
+  for (size_t k = 0; k < count; ++k) {
+    limiterGain_ += (1.0 - limiterGain_) * recover;
+    const double peak = std::max(std::fabs(left_[k]), std::fabs(right_[k]));
+    if (peak * limiterGain_ > ceiling) limiterGain_ = ceiling / peak;
+    left_[k] *= limiterGain_;
+    right_[k] *= limiterGain_;
+  }
 }
 
 std::vector<SentRdsGroup> MpxGenerator::takeSentGroups() { return rds_.takeSentGroups(n_); }

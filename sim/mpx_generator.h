@@ -63,6 +63,9 @@ struct MpxParams {
   // RDS subcarrier frequency minus 57 kHz (a transmitter whose subcarrier is
   // not locked to the pilot); the bit rate stays 1187.5 bit/s.
   double rdsOffsetHz = 0.0;
+  // A peak limiter on the programme, as a transmitter has: programme, pilot
+  // and RDS together stay within 75 kHz deviation.
+  bool limiter = false;
 };
 
 // Left and right programme audio at one sample rate.
@@ -110,10 +113,12 @@ class MpxGenerator {
  private:
   ProgrammeSource programme_;
   RdsBaseband rds_;
+  void limit(size_t count);
   MpxParams mpx_;
   bool stereo_;
   uint32_t rate_;
   int64_t n_ = 0;
+  double limiterGain_ = 1.0;
   std::vector<double> left_, right_;
   // sin and cos of the pilot phase: the phase repeats every rate / gcd(rate,
   // 19000) samples, so one period is tabulated.

@@ -34,6 +34,9 @@ StationTable StationTable::Default() {
   s.push_back(make(106900, 30.0, 0xD318, "ZK LOCAL", "", 6, false, {}));
   s[1].station.tp = false;
   s[1].programme.kind = ProgrammeParams::Kind::Noise;
+  // Pre-emphasis lifts the noise's treble about threefold: this level keeps
+  // its peaks near full modulation and the power near the 0 dBr limit.
+  s[1].programme.level = 0.15;
   s[6].mpx.rdsLevel = 0.03;
   // Two stations with an audio watermark 20 dB below their programme tone.
   s.push_back(make(100600, 55.0, 0xD321, "ZK MARK ", "Marked programme", 10, true, {}));
@@ -45,6 +48,7 @@ StationTable StationTable::Default() {
   s.back().programme.watermark.code.type = wm::FrameType::TimeStamp;
   s.back().programme.watermark.code.startSeconds = 662688000;  // 2027-01-01 00:00
   s.back().programme.watermark.code.offsetSeconds = 3600;
+  for (SignalParams& p : s) p.mpx.limiter = true;
   return StationTable(std::move(s));
 }
 

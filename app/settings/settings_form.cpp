@@ -316,7 +316,7 @@ void TSettingsForm::BuildGeneral(QTabWidget* pc) {
 
   QGroupBox* win = Group(page, "Windows Integration");
   auto* wl = new QVBoxLayout(win);
-  wl->addWidget(cbSoftAutoStart = Check(win, "cbSoftAutoStart", "Start Software when Windows Starts"));
+  wl->addWidget(cbSoftAutoStart = Check(win, "cbSoftAutoStart", "Start Software at Login"));
   wl->addWidget(cbStartMinimized = Check(win, "cbStartMinimized", "Start Software Minimized"));
   wl->addWidget(cbMinimizeToTray = Check(win, "cbMinimizeToTray", "Minimize Software to the System Tray"));
 
@@ -777,7 +777,7 @@ void TSettingsForm::BuildCommonVisuals(QTabWidget* pc) {
     gl->addWidget(new QLabel(colours[static_cast<size_t>(i)].label, graphs), row, 0);
     gl->addWidget(colourButton(graphs, i), row, 1);
   }
-  gl->addWidget(new QLabel("* could be overrided", graphs), row++, 0, 1, 2);
+  gl->addWidget(new QLabel("* could be overridden", graphs), row++, 0, 1, 2);
   gl->setRowStretch(row, 1);
 
   QGroupBox* led = Group(page, "LED Display");

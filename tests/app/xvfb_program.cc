@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -266,21 +268,21 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   ASSERT_TRUE(WaitForLiveReceiver(x, wid));
   ASSERT_TRUE(ActivateWindow(x.display, wid));
 
-  // The window manager centres the window at its minimum size on the
+  // The window comes up centred (by its frame) at its minimum size on the
   // 1280x1024 screen: the strip's frequency entry and the tabs are at fixed
   // places on the screen.
   // The strip's display shows the frequency the receiver reports in its
   // signal-quality records: it changes only once the receiver has tuned.
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const std::string lcdCrop = "170x50+40+775";
+  const std::string lcdCrop = "170x50+40+795";
   ASSERT_TRUE(Screenshot(x.display, "root", lcdBefore, lcdCrop));
   // Three clicks select the entry's text; typing starts once the selection
   // shows, so no key reaches the entry before it has the focus.
-  const std::string entryCrop = "70x24+244+779";
+  const std::string entryCrop = "70x24+244+799";
   const fs::path entryBefore = x.dir.path() / "entry_before.png",
                  entryAfter = x.dir.path() / "entry_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
-  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
+  ASSERT_TRUE(x.xdo("mousemove 275 810 click --repeat 3 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
   ASSERT_TRUE(x.xdo("key ctrl+a"));
   ASSERT_TRUE(x.xdo("type --delay 40 101.7"));
@@ -290,14 +292,14 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   // Each tab's picture is taken once the tab has replaced the one before.
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
   fs::create_directories(snaps);
-  const std::string page = "1240x480+20+260";
+  const std::string page = "1240x480+20+280";
   const fs::path pageBefore = x.dir.path() / "page_before.png", pageAfter = x.dir.path() / "page_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
-  ASSERT_TRUE(x.xdo("mousemove 216 242 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 216 262 click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
   x.shot(snaps / "xvfb_graphs_tab.png");
   ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
-  ASSERT_TRUE(x.xdo("mousemove 153 242 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 153 262 click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
   x.shot(snaps / "xvfb_main_tab.png");
 
@@ -599,6 +601,67 @@ TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
   EXPECT_NE(all.find("Start Upload Firmware :2.1.0 x\n"), std::string::npos) << all;
   EXPECT_NE(all.find("FW Upload Finished\n"), std::string::npos) << all;
   EXPECT_NE(all.find("Device FW: 2.1.0 x\n"), std::string::npos) << all;
+}
+
+// Qt's own messages, marked so a check can find them in standard error.
+const std::string kQtMessagePattern = "QT_MESSAGE_PATTERN=[qt %{type}] %{message}";
+
+// The Qt warnings (and worse) a run wrote to its standard error.
+std::string QtWarnings(const fs::path& log) {
+  std::ifstream in(log);
+  std::string found;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("[qt warning]", 0) == 0 || line.rfind("[qt critical]", 0) == 0 ||
+        line.rfind("[qt fatal]", 0) == 0)
+      found += line + "\n";
+  return found;
+}
+
+// Three starts in a row: the window comes back where the user left it, each
+// run ends with 0 on SIGTERM, and none prints a Qt warning (the first one
+// runs for a minute).
+TEST(ProgramUnderX, KeepsItsPlaceOverThreeStartsAndRunsClean) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  std::vector<std::string> env = ProgramEnv(x);
+  env.push_back(kQtMessagePattern);
+
+  std::optional<zk::test::XBox> left;  // where the user left the window
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const fs::path log = x.dir.path() / ("run" + std::to_string(run) + ".log");
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
+    const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+    ASSERT_FALSE(wid.empty());
+    ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+    const auto at = zk::test::WaitForSettledGeometry(x.display, wid);
+    ASSERT_TRUE(at.has_value());
+    if (!left) {
+      // The user moves the window; the move reaches the program before it ends.
+      ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowmove " + wid + " 140 160"));
+      ASSERT_TRUE(WaitUntil([&] {
+        const auto g = zk::test::WindowGeometry(x.display, wid);
+        return g && (g->x != at->x || g->y != at->y);
+      }));
+      left = zk::test::WaitForSettledGeometry(x.display, wid);
+      ASSERT_TRUE(left.has_value());
+      // A normal run of a minute: the charts on hidden pages stay quiet.
+      while (std::chrono::steady_clock::now() - started < 60s) std::this_thread::sleep_for(500ms);
+    } else {
+      EXPECT_LE(std::abs(at->x - left->x), 2) << at->x << "," << at->y << " vs " << left->x << "," << left->y;
+      EXPECT_LE(std::abs(at->y - left->y), 2) << at->x << "," << at->y << " vs " << left->x << "," << left->y;
+      EXPECT_EQ(at->w, left->w);
+      EXPECT_EQ(at->h, left->h);
+    }
+    ::kill(zk, SIGTERM);
+    EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+    EXPECT_EQ(QtWarnings(log), "");
+    ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
+  }
 }
 
 }  // namespace

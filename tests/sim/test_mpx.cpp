@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "sim/mpx_generator.h"
 #include "signal_checks.h"
@@ -162,6 +163,35 @@ TEST(Multiplex, SpectrumStaysInsideItsBands) {
   for (double v : r) peak = std::max(peak, std::fabs(v));
   EXPECT_LE(peak, 0.04 * (1 + 1e-6));
   EXPECT_GT(peak, 0.02);
+}
+
+TEST(Multiplex, LimiterKeepsLoudNoiseWithinFullDeviationAndLeavesTonesAlone) {
+  // Pre-emphasised noise at the programme's nominal level peaks far beyond
+  // 75 kHz without the limiter; with it the multiplex stays within 1.0 in
+  // stereo and mono. A tone within the limit comes out sample for sample.
+  const size_t n = 192000 * 4;
+  auto peakOf = [](const std::vector<double>& x) {
+    double m = 0.0;
+    for (double v : x) m = std::max(m, std::fabs(v));
+    return m;
+  };
+  ProgrammeParams noise;
+  noise.kind = ProgrammeParams::Kind::Noise;
+  noise.level = 0.5;
+  MpxParams limited;
+  limited.limiter = true;
+  for (const bool stereo : {true, false}) {
+    StationParams st = rdsStation();
+    st.stereo = stereo;
+    EXPECT_GT(peakOf(makeMpx(st, noise, MpxParams{}, 192000, n)), 1.5) << stereo;
+    const double peak = peakOf(makeMpx(st, noise, limited, 192000, n));
+    EXPECT_LE(peak, 1.0 + 1e-9) << stereo;
+    EXPECT_GT(peak, 0.8) << stereo;
+  }
+  ProgrammeParams tone;
+  tone.kind = ProgrammeParams::Kind::Tone;
+  EXPECT_EQ(makeMpx(rdsStation(), tone, limited, 192000, n / 4),
+            makeMpx(rdsStation(), tone, MpxParams{}, 192000, n / 4));
 }
 
 }  // namespace

@@ -264,6 +264,15 @@ TEST_F(GPSTabTest, ExampleSentencesThroughTheCollector) {
   };
   EXPECT_TRUE(tab->OpenWebMap());
   EXPECT_NE(address.find("mlat=48.117300&mlon=11.516667"), std::string::npos) << address;
+  // A desktop with nothing that opens web addresses: the tab says so, with
+  // the address.
+  std::vector<QString> messages;
+  tab->OnOpenAddress = [](const std::string&) { return false; };
+  tab->OnMessage = [&](const QString& m) { messages.push_back(m); };
+  EXPECT_FALSE(tab->OpenWebMap());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].startsWith("The web map could not be opened")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(QString::fromStdString(address)));
 
   cfg.GPS_Coordinates = TGeoCoordNotation::gcnDecDeg;
   c.ClearChanges();
@@ -332,6 +341,21 @@ TEST_F(GPSTabTest, LiveAndClearedPictures) {
   EXPECT_EQ(text("lbModDatum"), "WGS84");
   EXPECT_EQ(text("lbModSWVer"), sw);
   saveSnapshot(*tab, "views", "gps_live");
+  // Each number sits centred under its bar's cells (a scale may follow them).
+  for (int i = 1; i <= 16; ++i) {
+    const auto* bar = tab->findChild<ui::TLedMatrix32*>(QString("lm%1").arg(i));
+    const auto* label = tab->findChild<QLabel*>(QString("lb%1").arg(i));
+    ASSERT_TRUE(bar && label) << i;
+    const QRect b = bar->geometry(), l = label->geometry();
+    const int cells = std::min(bar->CellWidth(), b.width());
+    EXPECT_LE(std::abs((2 * l.x() + l.width()) - (2 * b.x() + cells)), 2) << i;
+    EXPECT_GT(l.y(), b.bottom()) << i;
+    EXPECT_GE(l.width(), label->fontMetrics().horizontalAdvance(label->text())) << i;
+    if (i > 1) {
+      const auto* before = tab->findChild<QLabel*>(QString("lb%1").arg(i - 1));
+      EXPECT_FALSE(before->geometry().intersects(l)) << i;
+    }
+  }
 
   tab->AlertForm(TAlertFlagSet{afgGlobalDisable});
   for (const char* n : {"lbGPSLat", "lbGPSFix", "lbGPSMode", "lbGPSSpeed", "lbPDOP", "lbGPSUTCTime"})

@@ -27,6 +27,7 @@
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "ui/artwork/image_lists.h"
 #include "ui/display/multi_display.h"
 #include "views/tabs/control/control_rules.h"
 #include "views/tabs/control/tab_control.h"
@@ -403,6 +404,10 @@ TEST(TunerStripPresets, RegionListButtonsAndMoreListAreTheManagersControls) {
     EXPECT_EQ(presets.SelectedRegion()->Name, "Graz");
     strip->findChild<QPushButton*>("btnPrs3")->click();
     EXPECT_EQ(main.calls.back(), "OnPresetSaveClick");
+    // The balloon names the preset under its frequency; a free slot has none.
+    regions->setCurrentIndex(0);
+    EXPECT_EQ(strip->PresetHintText(0), "87.80\nOe1");
+    EXPECT_EQ(strip->PresetHintText(4), "");
   }
 }
 
@@ -427,6 +432,103 @@ TEST_F(TunerStripTest, LogoOpensTheMakersSite) {
   QTest::mouseClick(logo, Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
+}
+
+// Whether two controls share pixels.
+bool Overlap(const QWidget* a, const QWidget* b) {
+  const QRect ra(a->mapTo(a->window(), QPoint(0, 0)), a->size());
+  const QRect rb(b->mapTo(b->window(), QPoint(0, 0)), b->size());
+  return ra.intersects(rb);
+}
+
+// Every visible control of a panel, inside the panel and clear of the others,
+// and each button wide enough for its text and picture.
+void ExpectLaidOut(QWidget* panel) {
+  std::vector<QWidget*> controls;
+  for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!w->isHidden() && !w->objectName().isEmpty()) controls.push_back(w);
+  ASSERT_GT(controls.size(), 3u) << panel->objectName().toStdString();
+  for (size_t i = 0; i < controls.size(); ++i) {
+    QWidget* w = controls[i];
+    const std::string name = w->objectName().toStdString();
+    EXPECT_TRUE(QRect(QPoint(0, 0), panel->size()).contains(w->geometry())) << name;
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(Overlap(w, controls[j])) << name << " / " << controls[j]->objectName().toStdString();
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+      const int text = b->fontMetrics().horizontalAdvance(b->text());
+      const int picture = b->icon().isNull() ? 0 : b->iconSize().width();
+      // The style's frame takes two pixels on each side.
+      EXPECT_GE(b->width(), text + picture + 4) << name << " \"" << b->text().toStdString() << "\"";
+    }
+  }
+}
+
+TEST_F(TunerStripTest, ControlsFitTheirTextsAndPicturesAtTheNarrowestWindow) {
+  ui::TImageLists lists;
+  ASSERT_TRUE(lists.Fill());
+  strip->SetImageLists(&lists);
+  TPresetManager presets;
+  TPresetRegion* region = presets.AddRegion(1, 1, "Region");
+  for (int i = 0; i < 5; ++i) presets.AddPreset(-1, i, "", 103200 + i * 1000, region);
+  presets.SetSelectedRegion(region);
+  cfg.PresetManager = &presets;
+  auto withPresets = ui::makeFormPtr<TtbControl>(&main);
+  withPresets->SetImageLists(&lists);
+  // The narrowest main window leaves the strip 1004 pixels.
+  withPresets->resize(1004, TtbControl::kHeight);
+  saveSnapshot(*withPresets, "views", "strip_narrow");
+  for (const char* panel : {"pnTuner", "pnPlay"}) ExpectLaidOut(withPresets->findChild<QWidget*>(panel));
+  EXPECT_FALSE(
+      Overlap(withPresets->findChild<QWidget*>("pnPlace"), withPresets->findChild<QWidget*>("pnPlay")));
+  EXPECT_GE(withPresets->findChild<QWidget*>("pbLogo")->width(), 0);
+  for (int i = 1; i <= 5; ++i) {
+    auto* b = withPresets->findChild<QPushButton*>(QString("btnPr%1").arg(i));
+    EXPECT_EQ(b->text().trimmed(), QString::number(103.2 + (i - 1), 'f', 2));
+  }
+
+  // Replay: picture buttons without overlapping text, the position and the
+  // events in full view.
+  TempDir dir;
+  replay::SynthOptions o;
+  o.seconds = 1.0;
+  const replay::SynthResult w = replay::writeSyntheticRecording((dir.path() / "synth.zrs").string(), o);
+  DirectInvoker direct;
+  replay::TReplayStreamReader r(direct, clock);
+  for (auto& f : r.CheckFiles(w.parts[0])) ASSERT_TRUE(r.AddFile(f));
+  withPresets->SetReader(&r);
+  main.heldFlags = TAlertFlagSet{afgModeA, afgReplay};
+  withPresets->AlertForm(TAlertFlagSet{afgModeA, afgReplay, afgReplayStart});
+  withPresets->SetReplayPositionLabel("Current: 14.12.2026 12:00:00 [12345/12345]");
+  saveSnapshot(*withPresets, "views", "replay_bar");
+  ExpectLaidOut(withPresets->findChild<QWidget*>("pnReplay"));
+  auto* label = withPresets->findChild<QLabel*>("Label2");
+  EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+  for (const char* n : {"btnFirst", "btnPrev", "btnRepPlay", "btnNext", "btnLast"}) {
+    auto* b = withPresets->findChild<QPushButton*>(n);
+    EXPECT_FALSE(b->icon().isNull()) << n;
+    EXPECT_TRUE(b->text().isEmpty()) << n;  // the picture alone, its text as the hint
+    EXPECT_FALSE(b->toolTip().isEmpty()) << n;
+  }
+  main.heldFlags = TAlertFlagSet{afgModeA};
+  withPresets->AlertForm(TAlertFlagSet{afgModeA, afgReplayStop});
+  withPresets->SetReader(nullptr);
+  r.Terminate();
+  cfg.PresetManager = nullptr;
+}
+
+TEST_F(TunerStripTest, LiveAudioComesBackAfterAReplay) {
+  for (const bool playing : {true, false}) {
+    if (playing != audio.Active()) child<QPushButton>("btnPlay")->click();
+    ASSERT_EQ(audio.Active(), playing);
+    main.heldFlags = TAlertFlagSet{afgModeA, afgReplay};
+    strip->AlertForm(TAlertFlagSet{afgModeA, afgReplay, afgReplayStart});
+    EXPECT_FALSE(audio.Active());
+    main.heldFlags = TAlertFlagSet{afgModeA};
+    strip->AlertForm(TAlertFlagSet{afgModeA, afgReplayStop});
+    EXPECT_EQ(audio.Active(), playing) << playing;
+    EXPECT_EQ(strip->LastIsPlaying(), playing);
+    EXPECT_EQ(child<QPushButton>("btnPlay")->text(), playing ? "Stop" : "Play");
+  }
 }
 
 }  // namespace

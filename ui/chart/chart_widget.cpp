@@ -47,11 +47,17 @@ class PlotWidget final : public QCustomPlot {
  public:
   PlotWidget(ChartWidget* chart) : QCustomPlot(chart), chart_(chart) {}
   void layoutNow() {
-    if (viewport() != rect()) setViewport(rect());
+    // An empty viewport gives paint buffers that no painter can open: keep
+    // the last real one until the plot has a size again.
+    if (!rect().isEmpty() && viewport() != rect()) setViewport(rect());
     updateLayout();
   }
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    if (rect().isEmpty()) return;
+    QCustomPlot::resizeEvent(e);
+  }
   void mousePressEvent(QMouseEvent* e) override { chart_->mousePress(e); }
   void mouseMoveEvent(QMouseEvent* e) override { chart_->mouseMove(e); }
   void mouseReleaseEvent(QMouseEvent* e) override { chart_->mouseRelease(e); }
@@ -500,8 +506,17 @@ ColorLineTool& ChartWidget::addColorLine() {
 }
 
 void ChartWidget::invalidate() {
-  // Changes made by the hooks during a paint pass are drawn by that pass.
-  if (plot_ && !painting_) plot_->replot(QCustomPlot::rpQueuedReplot);
+  // Changes made by the hooks during a paint pass are drawn by that pass. A
+  // chart on a hidden page of a shown window, or one without a size, draws
+  // nothing: it catches up when it shows. (A window never shown is still
+  // drawn, for pictures taken of it.)
+  if (!plot_ || painting_) return;
+  if ((!isVisible() && window()->isVisible()) || plot_->rect().isEmpty()) {
+    stale_ = true;
+    return;
+  }
+  stale_ = false;
+  plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ChartWidget::ensureLayout() {
@@ -556,6 +571,12 @@ void ChartWidget::setChartFont(const QFont& f) {
 void ChartWidget::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   plot_->setGeometry(rect().marginsRemoved(margins_));
+  if (stale_) invalidate();
+}
+
+void ChartWidget::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (stale_) invalidate();
 }
 
 void ChartWidget::paintEvent(QPaintEvent*) {
@@ -595,6 +616,10 @@ void ChartWidget::prepareReplot() {
 
 void ChartWidget::replotNow() {
   static_cast<PlotWidget*>(plot_)->layoutNow();
+  if (plot_->rect().isEmpty()) {
+    stale_ = true;
+    return;
+  }
   plot_->replot(QCustomPlot::rpImmediateRefresh);
 }
 

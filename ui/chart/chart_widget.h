@@ -339,6 +339,7 @@ class ChartWidget : public QWidget, public chart::IChart {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 
  private:
@@ -375,6 +376,7 @@ class ChartWidget : public QWidget, public chart::IChart {
   QPainter* hookPainter_ = nullptr;
   bool painting_ = false;
   bool laidOut_ = false;
+  bool stale_ = false;  // a replot was skipped while hidden or empty
   bool autoRepaint_ = true;
   bool monochrome_ = false;
   QColor background_{Qt::white};

@@ -6,7 +6,9 @@
 #include <QDebug>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -15,8 +17,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolTip>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 #include "data/changes/data_collector.h"
 #include "data/rds/rds_change_ids.h"
@@ -131,8 +136,10 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
 
   // The tuner and replay panels share one place.
   auto* place = new QWidget(this);
+  place->setObjectName("pnPlace");
   place->setFixedSize(628, kHeight);
   row->addWidget(place);
+  place_ = place;
   pnTuner = new QWidget(place);
   pnTuner->setObjectName("pnTuner");
   pnTuner->setGeometry(0, 0, 628, kHeight);
@@ -219,6 +226,7 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   const char* navCaption[] = {"|<", "<", "Play", ">", ">|"};
   for (int i = 0; i < 5; ++i) {
     auto* b = button(r, nav[i].first, navCaption[i], QRect(212 + i * 30, 2, 28, 25), nav[i].second);
+    b->setToolTip(navCaption[i]);
     if (i == 2) btnRepPlay = b;
   }
   auto withReader = [this](void (replay::TReplayStreamReader::*fn)()) {
@@ -318,6 +326,7 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   btnReplay = button(p, "btnReplay", "Replay", QRect(200, 30, 72, 24));
   connect(btnReplay, &QPushButton::clicked, this, [this] { ReplayClick(); });
   lbVolume->clear();
+  layoutPanels();
 }
 
 TtbControl::~TtbControl() = default;
@@ -345,6 +354,7 @@ void TtbControl::Init() {
     c->PresetManager->AddRegionSelectControl(&presets_->region);
     for (int i = 0; i < 5; ++i) {
       presets_->buttons[i].btn = findChild<QPushButton*>(QString("btnPr%1").arg(i + 1));
+      presets_->buttons[i].btn->installEventFilter(this);
       c->PresetManager->AddPresetControl(&presets_->buttons[i], i);
     }
     c->PresetManager->AddMoreControl(&presets_->more);
@@ -394,6 +404,123 @@ void TtbControl::SetButtonImages(const ui::ImageList* list) {
   images_ = list;
   if (list) ui::ForEachControl(this, [list](QWidget* w) { ui::SetupButtonImages(w, *list); });
   drawSpeaker(Image1->isEnabled());
+  layoutPanels();
+}
+
+namespace {
+
+// The width a button needs for its text and picture in the current font.
+int ButtonWidth(const QPushButton* b, const QStringList& texts) {
+  const QFontMetrics fm(b->font());
+  int text = 0;
+  for (const QString& t : texts) text = std::max(text, fm.horizontalAdvance(t));
+  const bool picture = !b->icon().isNull();
+  // The style's frame and a little air on each side.
+  return text + (picture ? b->iconSize().width() + (text > 0 ? 4 : 0) : 0) + 8;
+}
+
+int TextWidth(const QWidget* w, const QString& t) { return QFontMetrics(w->font()).horizontalAdvance(t); }
+
+// Places widgets left to right in one row; the next free x.
+int Row(int x, int y, int h, std::initializer_list<std::pair<QWidget*, int>> items, int gap = 2) {
+  for (const auto& [w, width] : items) {
+    w->setGeometry(x, y, width, h);
+    x += width + gap;
+  }
+  return x - gap;
+}
+
+}  // namespace
+
+void TtbControl::layoutPanels() {
+  // The controls take the room their texts and pictures need in the font
+  // they are shown in; the logo between the panels gives way.
+  auto* t = pnTuner;
+  auto* btnSetFreq = t->findChild<QPushButton*>("btnSetFreq");
+  auto* more = t->findChild<QComboBox*>("cbPresetMore");
+  auto* lbMHZ = t->findChild<QLabel*>("lbMHZ");
+  auto* lbRegion = t->findChild<QLabel*>("lbRegion");
+  auto* regions = t->findChild<QComboBox*>("cbRegions");
+  const int row1 = 3, row2 = 30, h = 24;
+
+  // Entry column.
+  const int entryW = std::max(74, edFreq->sizeHint().width());
+  const int mhzW = TextWidth(lbMHZ, lbMHZ->text()) + 4;
+  const int setW = std::max(40, ButtonWidth(btnSetFreq, {btnSetFreq->text()}));
+  const int moreW = 62;
+  const int colA = std::max(entryW + 2 + mhzW, setW + 2 + moreW);
+  // Presets: the widest frequency a button shows, then its save button.
+  QPushButton* pr[5];
+  QPushButton* prs[5];
+  for (int i = 0; i < 5; ++i) {
+    pr[i] = t->findChild<QPushButton*>(QString("btnPr%1").arg(i + 1));
+    prs[i] = t->findChild<QPushButton*>(QString("btnPrs%1").arg(i + 1));
+  }
+  const int prW = ButtonWidth(pr[0], {"108.00", "---.--"});
+  const int prsW = std::max(12, TextWidth(prs[0], "S") + 6);
+  const int presetsW = 5 * (prW + prsW) + 4 * 2;
+  const int regionLabelW = TextWidth(lbRegion, lbRegion->text()) + 4;
+  const int colB = std::max(presetsW, regionLabelW + 2 + 120);
+  const int inputW = std::max(44, ButtonWidth(btnAnt, {btnAnt->text(), btnMPX->text()}));
+
+  const int xA = 238, xB = xA + colA + 4, xC = xB + colB + 4;
+  Row(xA, row1, h, {{edFreq, entryW}, {lbMHZ, mhzW}});
+  Row(xA, row2, h, {{btnSetFreq, setW}, {more, colA - setW - 2}});
+  Row(xB, row1, h, {{lbRegion, regionLabelW}, {regions, colB - regionLabelW - 2}});
+  int x = xB;
+  for (int i = 0; i < 5; ++i) x = Row(x, row2, h, {{pr[i], prW}, {prs[i], prsW}}, 0) + 2;
+  btnAnt->setGeometry(xC, row1, inputW, h);
+  btnMPX->setGeometry(xC, row2, inputW, h);
+  int tunerW = xC + inputW + 2;
+
+  // Replay panel: picture buttons, the position and "Time Sync"; the events
+  // and the position bar below.
+  auto* r = pnReplay;
+  auto* label2 = r->findChild<QLabel*>("Label2");
+  x = 212;
+  for (const char* n : {"btnFirst", "btnPrev", "btnRepPlay", "btnNext", "btnLast"}) {
+    auto* b = r->findChild<QPushButton*>(n);
+    const bool picture = !b->icon().isNull();
+    // With its picture a navigation button shows no text (its text is the hint).
+    b->setText(picture ? QString() : b->toolTip());
+    const int w = std::max(28, ButtonWidth(b, {picture ? QString() : b->toolTip()}));
+    b->setGeometry(x, 2, w, 25);
+    x += w + 2;
+  }
+  const int syncW = cbTimeSync->sizeHint().width();
+  const int labelW = TextWidth(label2, "Current: 00.00.0000 00:00:00 [00000/00000]") + 4;
+  const int replayW = std::max(tunerW, x + 4 + labelW + 4 + syncW + 2);
+  tunerW = replayW;
+  label2->setGeometry(x + 4, 4, labelW, 20);
+  cbTimeSync->setGeometry(replayW - 2 - syncW, 4, syncW, 20);
+  const int chunkW = 150;
+  cbReplayEvents->setGeometry(212, row2, replayW - 212 - 4 - chunkW - 2, h);
+  tbChunk->setGeometry(replayW - 2 - chunkW, row2, chunkW, h);
+
+  place_->setFixedWidth(tunerW);
+  pnTuner->setGeometry(0, 0, tunerW, kHeight);
+  pnReplay->setGeometry(0, 0, tunerW, kHeight);
+
+  // Audio panel.
+  const int playW = ButtonWidth(btnPlay, {"Play", "Stop"});
+  auto* settings = pnPlay->findChild<QPushButton*>("btnSettings");
+  const int settingsW = ButtonWidth(settings, {settings->text()});
+  const int volumeTextW = TextWidth(lbVolume, "100 %") + 4;
+  const int recordW = ButtonWidth(btnRecord, {btnRecord->text()});
+  const int replayBtnW = ButtonWidth(btnReplay, {"Replay", "Live"});
+  const int volumeW = 56;
+  const int top = 2 + playW + 4 + 16 + 2 + volumeW + 2 + volumeTextW + 4 + settingsW + 2;
+  const int deviceW = std::max(90, top - 2 - recordW - 2 - replayBtnW - 2 - 2 - 2);
+  const int playPanelW = std::max(top, 2 + deviceW + 2 + recordW + 2 + replayBtnW + 2);
+  btnPlay->setGeometry(2, 2, playW, 25);
+  Image1->setGeometry(2 + playW + 4, 6, 16, 16);
+  tbVolume->setGeometry(Image1->geometry().right() + 3, 4, volumeW, 20);
+  lbVolume->setGeometry(tbVolume->geometry().right() + 3, 6, volumeTextW, 16);
+  settings->setGeometry(playPanelW - 2 - settingsW, 2, settingsW, 25);
+  btnReplay->setGeometry(playPanelW - 2 - replayBtnW, row2, replayBtnW, h);
+  btnRecord->setGeometry(btnReplay->x() - 2 - recordW, row2, recordW, h);
+  cbSoundDev->setGeometry(2, row2, btnRecord->x() - 2 - 2, h);
+  pnPlay->setFixedWidth(playPanelW);
 }
 
 TConfigData* TtbControl::cfg() const { return MainForm() ? MainForm()->GetAppConfig() : nullptr; }
@@ -493,8 +620,7 @@ void TtbControl::ReplayClick() {
 
 void TtbControl::DoPlayReplay() {
   btnRepPlay->setProperty("tag", 1);
-  btnRepPlay->setText("Stop");
-  btnRepPlay->setProperty(ui::kImageIndexProperty, kReplayPlayingGlyph);
+  showReplayPlayFace(true);
   for (const char* n : {"btnFirst", "btnPrev", "btnNext", "btnLast"})
     if (QWidget* w = findChild<QWidget*>(n)) w->setEnabled(false);
   for (QWidget* w : {static_cast<QWidget*>(tbChunk), static_cast<QWidget*>(cbTimeSync),
@@ -510,8 +636,7 @@ void TtbControl::DoPlayReplay() {
 
 void TtbControl::DoStopReplay() {
   btnRepPlay->setProperty("tag", 0);
-  btnRepPlay->setText("Play");
-  btnRepPlay->setProperty(ui::kImageIndexProperty, kReplayPlayGlyph);
+  showReplayPlayFace(false);
   for (const char* n : {"btnFirst", "btnPrev", "btnNext", "btnLast"})
     if (QWidget* w = findChild<QWidget*>(n)) w->setEnabled(true);
   tbChunk->setEnabled(true);
@@ -520,6 +645,24 @@ void TtbControl::DoStopReplay() {
   btnPlay->setEnabled(true);
   cbTimeSync->setEnabled(true);
   cbReplayEvents->setEnabled(true);
+}
+
+QString TtbControl::PresetHintText(int slot) const {
+  const TConfigData* c = cfg();
+  if (!c || !c->PresetManager || !presets_ || slot < 0 || slot >= 5) return {};
+  const auto hint = c->PresetManager->HintFor(&presets_->buttons[slot]);
+  if (!hint) return {};
+  const QString caption = QString::fromStdString(hint->caption).trimmed();
+  const QString name = QString::fromStdString(hint->text).trimmed();
+  return name.isEmpty() ? caption : caption + "\n" + name;
+}
+
+void TtbControl::showReplayPlayFace(bool playing) {
+  const QString caption = playing ? "Stop" : "Play";
+  btnRepPlay->setToolTip(caption);
+  btnRepPlay->setProperty(ui::kImageIndexProperty, playing ? kReplayPlayingGlyph : kReplayPlayGlyph);
+  if (images_) ui::SetupButtonImages(btnRepPlay, *images_);
+  btnRepPlay->setText(btnRepPlay->icon().isNull() ? caption : QString());
 }
 
 void TtbControl::fillEvents() {
@@ -593,6 +736,8 @@ void TtbControl::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
     if (images_) ui::SetupButtonImages(btnRecord, *images_);
   }
   if (plan.replayStart) {
+    // Live audio comes back as it was once the replay ends.
+    playingBeforeReplay_ = FLastIsPlaying;
     pnTuner->hide();
     pnReplay->show();
     btnReplay->setText("Live");
@@ -610,6 +755,10 @@ void TtbControl::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
     pnReplay->hide();
     btnReplay->setText("Replay");
     DoStopReplay();
+    if (std::exchange(playingBeforeReplay_, false)) {
+      FLastIsPlaying = true;
+      setAudioPlaying(true);
+    }
   }
   for (const auto& [name, on] : plan.enables) applyEnable(name, on);
   if (plan.displayEnabled >= 0) MDISP->SetEnabled(plan.displayEnabled == 1);
@@ -661,6 +810,17 @@ bool TtbControl::eventFilter(QObject* o, QEvent* e) {
   }
   if ((o == cbSoundDev || o == cbReplayEvents) && e->type() == QEvent::MouseButtonPress)
     ui::FitComboDropDownWidth(static_cast<QComboBox*>(o));
+  if (e->type() == QEvent::ToolTip && presets_)
+    for (int i = 0; i < 5; ++i)
+      if (o == presets_->buttons[i].btn) {
+        // The balloon: the frequency, and the preset's name beneath it.
+        const QString text = PresetHintText(i);
+        if (text.isEmpty())
+          QToolTip::hideText();
+        else
+          QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text, presets_->buttons[i].btn);
+        return true;
+      }
   return TZK2SubForm::eventFilter(o, e);
 }
 

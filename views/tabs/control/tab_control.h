@@ -89,6 +89,9 @@ class TtbControl : public ui::TZK2SubForm,
   void DoPlayReplay();
   void DoStopReplay() override;
   bool LastIsPlaying() const { return FLastIsPlaying; }
+  // The balloon of a preset button (slot 0-4): its frequency and, when the
+  // preset has one, its name; empty without a preset.
+  QString PresetHintText(int slot) const;
 
   using TZK2SubFormBase::AlertForm;
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;
@@ -118,13 +121,17 @@ class TtbControl : public ui::TZK2SubForm,
   void setAudioPlaying(bool on);
   void restartAudio();
   void showPlayFace(bool playing);
+  void showReplayPlayFace(bool playing);
   void fillEvents();
   void applyEnable(const std::string& name, bool on);
   void drawSpeaker(bool enabled);
+  // Sizes the controls for their texts and pictures in the current font.
+  void layoutPanels();
   bool eventFilter(QObject* o, QEvent* e) override;
 
   std::unique_ptr<ui::TMultiDisplay> MDISP;
   bool FLastIsPlaying = false;
+  bool playingBeforeReplay_ = false;  // live audio played when the replay started
   replay::TReplayStreamReader* RSR = nullptr;
   TDSRawAudioB* audio_ = nullptr;
   const ui::ImageList* images_ = nullptr;
@@ -132,6 +139,7 @@ class TtbControl : public ui::TZK2SubForm,
   struct PresetAdapters;
   std::unique_ptr<PresetAdapters> presets_;
 
+  QWidget* place_ = nullptr;  // where the tuner and replay panels take turns
   QWidget* pnTuner = nullptr;
   QWidget* pnReplay = nullptr;
   QWidget* pnPlay = nullptr;

@@ -100,6 +100,10 @@ TSkyDecoration NextDecoration(TSkyDecoration d) {
   return {true, true};
 }
 
+std::string WebMapFailedText(const std::string& address) {
+  return "The web map could not be opened: no program on this desktop opens web addresses.\n\n" + address;
+}
+
 std::string WebMapAddress(double lat, double lon) {
   if (std::isnan(lat) || std::isnan(lon)) return {};
   const std::string la = fixed6(lat), lo = fixed6(lon);

@@ -47,5 +47,7 @@ TSkyDecoration NextDecoration(TSkyDecoration d);
 // The web-map address of a position in signed decimal degrees: six decimals
 // with a '.' whatever the locale, zoom 16. Empty while either is NaN.
 std::string WebMapAddress(double lat, double lon);
+// What the tab says when the desktop has nothing that opens the address.
+std::string WebMapFailedText(const std::string& address);
 
 }  // namespace zk::views

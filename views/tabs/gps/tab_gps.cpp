@@ -1,14 +1,17 @@
 #include "views/tabs/gps/tab_gps.h"
 
 #include <QDebug>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -171,14 +174,20 @@ TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm)
     m->SetColorsAt({0, 25}, {kRed, kGreen});
     m->setMinimumSize(i == 1 ? 40 : 16, 61 * 4);
     bars->addWidget(m, 0, i - 1);
+    // The number sits centred under the bar's cells, which are at the bar's
+    // left edge (a scale may follow them): the label is placed by hand.
     auto* l = new QLabel("-", this);
     l->setObjectName(QString("lb%1").arg(i));
     l->setProperty("tag", 100 + i);
-    l->setAlignment(Qt::AlignHCenter);
-    bars->addWidget(l, 1, i - 1, Qt::AlignRight);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m->installEventFilter(this);
     bars_.push_back(m);
     barLabels_.push_back(l);
   }
+  // Room for the numbers under the bars.
+  auto* numbers = new QWidget(this);
+  numbers->setFixedHeight(fontMetrics().height() + 4);
+  bars->addWidget(numbers, 1, 0, 1, kGPSSlotCount);
 
   // Right: the sky view.
   skyView_.SetEdgeDistance(15);
@@ -434,7 +443,38 @@ void TtbGPS::SkyViewClick() {
 bool TtbGPS::OpenWebMap() {
   const std::string address = WebMapAddress(ftLat_, ftLon_);
   if (address.empty()) return false;
-  return OnOpenAddress ? OnOpenAddress(address) : false;
+  if (OnOpenAddress && OnOpenAddress(address)) return true;
+  // Nothing on this desktop opens web addresses: say so, with the address
+  // to copy.
+  const QString text = QString::fromStdString(WebMapFailedText(address));
+  if (OnMessage)
+    OnMessage(text);
+  else
+    QMessageBox::warning(this, windowTitle(), text);
+  return false;
+}
+
+void TtbGPS::placeBarLabel(size_t i) {
+  const ui::TLedMatrix32* bar = bars_[i];
+  QLabel* l = barLabels_[i];
+  const QRect g = bar->geometry();
+  const int cells = std::min(bar->CellWidth(), g.width());
+  // Wide enough for any satellite number in bold, whatever it shows now.
+  QFont bold = l->font();
+  bold.setBold(true);
+  int w = std::max(cells, QFontMetrics(bold).horizontalAdvance("88") + 2);
+  // No wider than the step to the next bar, so neighbours never overlap.
+  if (i + 1 < bars_.size()) w = std::min(w, bars_[i + 1]->geometry().x() - g.x());
+  if (i > 0) w = std::min(w, g.x() - bars_[i - 1]->geometry().x());
+  const int centre2 = 2 * g.x() + cells;  // twice the cells' centre
+  l->setGeometry((centre2 - w) / 2, g.bottom() + 3, w, fontMetrics().height() + 2);
+}
+
+bool TtbGPS::eventFilter(QObject* o, QEvent* e) {
+  if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
+      std::find(bars_.begin(), bars_.end(), o) != bars_.end())
+    for (size_t i = 0; i < bars_.size(); ++i) placeBarLabel(i);
+  return TZK2SubForm::eventFilter(o, e);
 }
 
 }  // namespace zk::views

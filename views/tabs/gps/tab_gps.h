@@ -53,6 +53,9 @@ class TtbGPS : public ui::TZK2SubForm, public ui::IGPSSink, public ui::IReplayGP
   bool OpenWebMap();
   // How an address is opened (the desktop's handler unless a test replaces it).
   std::function<bool(const std::string&)> OnOpenAddress;
+  // How the tab tells that the address could not be opened (a message box
+  // unless a test replaces it).
+  std::function<void(const QString&)> OnMessage;
 
   ui::TSkyViewA& SkyView() { return skyView_; }
   double Lat() const { return ftLat_; }
@@ -69,6 +72,8 @@ class TtbGPS : public ui::TZK2SubForm, public ui::IGPSSink, public ui::IReplayGP
   void rebuildCombined();
   int speedUnits() const;
   void badFrame(const std::string& why);
+  void placeBarLabel(size_t i);
+  bool eventFilter(QObject* o, QEvent* e) override;
 
   ui::TSkyViewA skyView_;
   QWidget* pb32Sats_ = nullptr;
