@@ -17,11 +17,16 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QFont& font) {
 }
 }  // namespace
 
+QFont TLedSignalFormMini::labelFont() {
+  QFont f("Tahoma");
+  f.setPixelSize(8);
+  return f;
+}
+
 TLedSignalFormMini::TLedSignalFormMini(QWidget* parent) : QWidget(parent) {
   setObjectName("LedSignalFormMini");
   resize(kWidth, kHeight);
-  QFont small("Tahoma");
-  small.setPixelSize(8);
+  const QFont small = labelFont();
   lbSignalName_ = makeLabel(this, "lbSignalName", small);
   lmSignal_ = new ui::TLedMatrix32(this);
   lmSignal_->setObjectName("lmSignal");
@@ -33,6 +38,8 @@ TLedSignalFormMini::TLedSignalFormMini(QWidget* parent) : QWidget(parent) {
   lmSignal_->SetScaleLineSize(0);
   lmSignal_->SetValueFormat("%.0f");
   lmSignal_->SetPeakHoldCalc(false);
+  // No room for a scale beside a bar this narrow.
+  lmSignal_->SetShowScale(false);
   lbNow_ = makeLabel(this, "lbNow", small);
   lbSignalUnits_ = makeLabel(this, "lbSignalUnits", small);
   binding_ = TLedBinding(lbSignalName_, lmSignal_, lbSignalUnits_);
@@ -47,6 +54,7 @@ void TLedSignalFormMini::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const int w = width(), h = height();
   lbSignalName_->setGeometry(0, 0, w, kLabelHeight);
+  binding_.FitName(labelFont(), w);
   const int barTop = kLabelHeight + 1;
   const int barH = std::max(0, h - barTop - 2 * kLabelHeight - 1);
   lmSignal_->setGeometry(1, barTop, w - 2, barH);
@@ -58,6 +66,7 @@ void TLedSignalFormMini::resizeEvent(QResizeEvent* e) {
 void TLedSignalFormMini::SetVVB(TVisualValueB* vvb) {
   if (!vvb) return;
   binding_.Bind(vvb);
+  binding_.FitName(labelFont(), width());
   setVisible(vvb->Visible && vvb->LedVisible);
 }
 

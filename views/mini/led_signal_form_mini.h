@@ -46,6 +46,7 @@ class TLedSignalFormMini : public QWidget, public ui::TFormLife {
 
  private:
   void lmSignalClick();
+  static QFont labelFont();
 
   QLabel* lbSignalName_ = nullptr;
   ui::TLedMatrix32* lmSignal_ = nullptr;

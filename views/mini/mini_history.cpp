@@ -43,6 +43,10 @@ void TMiniHistoryWindow::Init() {
   chart_->setAutoRepaint(false);
   chart_->bottomAxis().setDateTimeFormat("hh:mm:ss");
   chart_->bottomAxis().setTitleVisible(false);
+  // Four labels fit below a compact plot; until the first fetch the axis
+  // spans one window, not the default day that would take thousands of them.
+  chart_->bottomAxis().setIncrement(desc_.windowMs / 4 / kMsPerDay);
+  chart_->bottomAxis().setMinMax(0, desc_.windowMs / kMsPerDay);
   if (desc_.fixedAxis) chart_->leftAxis().setMinMax(desc_.fixedAxis->first, desc_.fixedAxis->second);
   // The window draws its axis title as a box in the plot instead.
   if (desc_.title != TMiniAxisTitle::None) chart_->leftAxis().setTitleVisible(false);

@@ -10,11 +10,11 @@
 
 #include "app/core/view_slots.h"
 #include "app/mini_views.h"
-#include "views/store_main_form.h"
 #include "support/qt_app.h"
 #include "ui/control_walk.h"
 #include "ui/frames/mini_window.h"
 #include "views/mini/mini_history.h"
+#include "views/store_main_form.h"
 
 namespace zk::test {
 namespace {

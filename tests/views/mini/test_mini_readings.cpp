@@ -12,12 +12,12 @@
 #include "app/core/view_slots.h"
 #include "app/mini_views.h"
 #include "app/view_set.h"
-#include "views/store_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "views/mini/mini_history.h"
 #include "views/mini/mini_main.h"
 #include "views/mini/mini_rules.h"
+#include "views/store_main_form.h"
 
 namespace zk::test {
 namespace {
@@ -63,6 +63,11 @@ class MiniReadingsTest : public ::testing::Test {
     return ids;
   }
   void layout() { QCoreApplication::processEvents(); }
+  // A chart window as it shows after its queued replot.
+  static void snapChart(TMiniHistoryWindow& w, const char* name) {
+    w.Chart()->replotNow();
+    saveSnapshot(w, "mini", name);
+  }
   // A history sample of id at the given second of the day.
   void sample(int id, double second, double v) {
     host.store.FindSig(id)->History().AddValue(kDay0 + second * kSecond, v);
@@ -104,8 +109,10 @@ TEST_F(MiniReadingsTest, AMeterWithoutDefinitionGetsNoBarAndHiddenFlagsDoNotHide
 
 TEST_F(MiniReadingsTest, PilotInPercentScalesUnitsRangeAndValue) {
   host.cfg.APP_PILOTUnits = TMPXUnit::mpxuPERC;
+  host.cfg.APP_RDSUnits = TMPXUnit::mpxuPERC;
   put(106, 6.0);
   put(104, 60.0);
+  put(107, 3.0);
   auto w = make<TsmdimMain>();
   conf(*w);
   TLedSignalFormMini* pilot = w->FindLedFormByID(106);
@@ -119,14 +126,17 @@ TEST_F(MiniReadingsTest, PilotInPercentScalesUnitsRangeAndValue) {
   TLedSignalFormMini* mpx = w->FindLedFormByID(104);
   EXPECT_EQ(label(mpx, "lbSignalUnits"), "[kHz]");
   EXPECT_EQ(label(mpx, "lbNow"), "60.0");
+  EXPECT_EQ(label(w->FindLedFormByID(107), "lbNow"), "4.0");
+  layout();
   saveSnapshot(*w, "mini", "strip_percent");
-  host.cfg.APP_PILOTUnits = TMPXUnit::mpxuKHZ;
+  host.cfg.APP_PILOTUnits = host.cfg.APP_RDSUnits = TMPXUnit::mpxuKHZ;
   conf(*w);
   EXPECT_EQ(label(pilot, "lbSignalUnits"), "[kHz]");
   EXPECT_EQ(label(pilot, "lbNow"), "6.0");
   for (int id : {100, 107, 109, 110, 113})
     put(id, id == 100 ? 54.0 : id == 113 ? 12.0 : id == 107 ? 3.5 : -9.0);
   w->UpdateSignals(true);
+  layout();
   saveSnapshot(*w, "mini", "strip_khz");
 }
 
@@ -148,6 +158,7 @@ TEST_F(MiniReadingsTest, MPXInputShowsZerosGreyAndIgnoresSignalQuality) {
     EXPECT_FALSE(f->IndicatorsEnabled()) << id;
   }
   EXPECT_TRUE(w->FindLedFormByID(104)->IndicatorsEnabled());
+  layout();
   saveSnapshot(*w, "mini", "strip_mpx_input");
   put(104, 70.0);
   clock.advanceMs(10000);
@@ -231,7 +242,7 @@ TEST_F(MiniReadingsTest, MultipathFollowsOnlyTheAntennaInput) {
   EXPECT_EQ(w->Fetches(), 0);
   EXPECT_EQ(w->Series()->count(), 0u);
   EXPECT_FALSE(ui::OwnEnabled(w->Chart()));
-  saveSnapshot(*w, "mini", "multipath_mpx_input");
+  snapChart(*w, "multipath_mpx_input");
   host.cfg.TUNER_Source = TTunerSource::tsrcAntenna;
   w->AlertForm(TAlertFlagSet{afgInputChange});
   w->UpdateSignal(false);
@@ -239,7 +250,7 @@ TEST_F(MiniReadingsTest, MultipathFollowsOnlyTheAntennaInput) {
   EXPECT_EQ(w->Series()->count(), 50u);
   EXPECT_TRUE(ui::OwnEnabled(w->Chart()));
   EXPECT_EQ(w->Chart()->leftAxis().title(), QString::fromStdString(def(113).UnitsText()));
-  saveSnapshot(*w, "mini", "multipath_antenna");
+  snapChart(*w, "multipath_antenna");
   w->AlertForm(TAlertFlagSet{afgFreqChange});
   EXPECT_EQ(w->Series()->count(), 0u);
 }
@@ -251,7 +262,7 @@ TEST_F(MiniReadingsTest, MPXHistoryInPercentIsFourThirdsWithItsTitle) {
   w->UpdateSignal(true);
   EXPECT_EQ(w->UnitsModY(), "kHz");
   EXPECT_DOUBLE_EQ(w->Series()->yValue(0), 60.0);
-  saveSnapshot(*w, "mini", "mpx_history_khz");
+  snapChart(*w, "mpx_history_khz");
   host.cfg.APP_MPXUnits = TMPXUnit::mpxuPERC;
   conf(*w);
   w->UpdateSignal(true);
@@ -260,7 +271,7 @@ TEST_F(MiniReadingsTest, MPXHistoryInPercentIsFourThirdsWithItsTitle) {
   EXPECT_NEAR(w->Series()->yValue(0), 80.0, 1e-4);
   EXPECT_DOUBLE_EQ(w->Chart()->leftAxis().maximum(), def(104).MaxValue * 4.0 / 3.0);
   EXPECT_DOUBLE_EQ(w->Chart()->leftAxis().minimum(), def(104).MinValue * 4.0 / 3.0);
-  saveSnapshot(*w, "mini", "mpx_history_percent");
+  snapChart(*w, "mpx_history_percent");
 }
 
 TEST(MiniPowerTexts, StatusLine) {
@@ -315,6 +326,7 @@ TEST_F(MiniReadingsTest, PowerOverlayMakesRoomForItsLines) {
   w->UpdateSignal(true);
   paint();
   EXPECT_EQ(w->Chart()->plotTopMargin(), 15);
+  paint();
   saveSnapshot(*w, "mini", "mpx_power_countdown");
   ap->FirstValidEntry = kDay0 + 60 * kSecond;
   ap->LastEntry = kDay0 + 252 * kSecond;

@@ -1,5 +1,6 @@
 #include "views/tabs/common/led_binding.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <vector>
 
@@ -49,6 +50,19 @@ void TLedBinding::ValueModifier(double valMod) {
   bar_->SetColorsAt(marks, std::vector<TColor>(vvb_->ColMark.begin(), vvb_->ColMark.begin() + n));
   bar_->SetMin(vvb_->MinValue * valMod);
   bar_->SetMax(vvb_->MaxValue * valMod);
+}
+
+void TLedBinding::FitName(const QFont& base, int room) {
+  QFont f = base;
+  const QString& text = name_->text();
+  if (f.pixelSize() > 0) {
+    while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(text) > room)
+      f.setPixelSize(f.pixelSize() - 1);
+  } else {
+    while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(text) > room)
+      f.setPointSizeF(f.pointSizeF() - 0.5);
+  }
+  name_->setFont(f);
 }
 
 bool TLedBinding::CycleTheme() {

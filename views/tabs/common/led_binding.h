@@ -8,6 +8,7 @@
 
 #include "data/meters/visual_value.h"
 
+class QFont;
 class QLabel;
 
 namespace zk::ui {
@@ -43,6 +44,9 @@ class TLedBinding {
   // Advances the definition's LED theme by one (the fourth comes back to the
   // first) and applies it; false when nothing is bound.
   bool CycleTheme();
+  // Draws a long name smaller (down to 6 pt or px) rather than cut: the name
+  // label takes base, shrunk until the name fits in room pixels.
+  void FitName(const QFont& base, int room);
 
  private:
   void showUnits(const std::string& units);

@@ -98,14 +98,7 @@ void TLedSignalForm::SetVVB(TVisualValueB* vvb) {
   fitName();
 }
 
-void TLedSignalForm::fitName() {
-  // A long name is drawn smaller rather than cut.
-  QFont f = font();
-  const int room = width() - 2;
-  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(lbSignalName_->text()) > room)
-    f.setPointSizeF(f.pointSizeF() - 0.5);
-  lbSignalName_->setFont(f);
-}
+void TLedSignalForm::fitName() { binding_.FitName(font(), width() - 2); }
 
 void TLedSignalForm::Units(const std::string& altUnits) { binding_.Units(altUnits); }
 
