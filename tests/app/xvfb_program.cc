@@ -84,6 +84,9 @@ using zk::test::WaitUntil;
 // window shows; on a machine whose every core is busy that takes a while.
 constexpr auto kProgramStart = 90s;
 constexpr auto kProgramEnd = 60s;
+// The plots of the main readings, MPX power, MPX history and multipath
+// windows in the main window at 1270 x 1000 (the default layout's row).
+const std::string kMiniCrops[] = {"230x110+10+445", "230x110+510+445", "230x110+760+445", "230x110+1010+445"};
 // The main window, and not the settings dialog whose title ends the same.
 const zk::test::XSearch kMainWindow = ByName("^Zentrik 2 - ");
 const zk::test::XSearch kSettingsDialog = ByName("^Settings");
@@ -303,6 +306,64 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   ASSERT_TRUE(ActivateWindow(x.display, wid));
   ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
   EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+}
+
+// The compact view at start shows the main readings, MPX power, MPX history
+// and multipath windows of the default layout, fed live by the receiver.
+TEST(ProgramUnderX, CompactViewShowsTheReadingsAndHistoryWindowsLive) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  const fs::path log = x.dir.path() / "zk.log";
+  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), log);
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  // A station, so that the windows have a programme to show: typed into the
+  // strip at its place in the window at minimum size (see the check above).
+  const std::string entryCrop = "70x24+244+779";
+  const fs::path entryBefore = x.dir.path() / "entry_before.png",
+                 entryAfter = x.dir.path() / "entry_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
+  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
+  ASSERT_TRUE(x.xdo("key ctrl+a"));
+  ASSERT_TRUE(x.xdo("type --delay 40 101.7"));
+  ASSERT_TRUE(x.xdo("key Return"));
+  // The default layout puts the windows in a row below the middle of the
+  // compact view: the window is made tall enough to show them whole.
+  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowsize " + wid + " 1270 1000"));
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, wid).has_value());
+
+  // Each window's plot or bars change once readings arrive; the history
+  // windows redraw at most every 100 ms, the MPX power window every 10 s.
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "mini";
+  fs::create_directories(snaps);
+  const fs::path before = x.dir.path() / "mini_before.png", after = x.dir.path() / "mini_after.png";
+  struct Window {
+    const char* name;
+    std::string crop;  // in the main window
+  } windows[] = {{"Main Readings", kMiniCrops[0]},
+                 {"MPX Power", kMiniCrops[1]},
+                 {"MPX History", kMiniCrops[2]},
+                 {"Multipath", kMiniCrops[3]}};
+  for (const Window& w : windows) {
+    ASSERT_TRUE(Screenshot(x.display, wid, before, w.crop)) << w.name;
+    EXPECT_GT(WaitForPictureChange(x.display, wid, w.crop, before, after, 0), 0) << w.name;
+  }
+  x.shot(snaps / "xvfb_compact_view.png");
+
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  // None of these windows leaves a Qt warning in a normal run.
+  std::ifstream in(log);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* warning : {"QPainter::", "QWidget::", "QCustomPlot", "QLayout"})
+    EXPECT_EQ(said.find(warning), std::string::npos) << said;
 }
 
 // The database read back with the engine's own tool: one line per row.

@@ -161,14 +161,16 @@ void TMiniHistoryWindow::drawPowerOverlay(QPainter& p) {
                  QString::fromStdString(PowerStatusLine(ap->FirstEntry, ap->FirstValidEntry, ap->LastEntry)));
       y += 15;
     }
-    if (ap->FirstValidEntry != 0.0) {
+    // Until a power value has come in there is nothing to state: a line of
+    // "nan" would read as a measurement.
+    const double ema = ap->GetAverage(TAverageType::avgEMA);
+    if (ap->FirstValidEntry != 0.0 && !std::isnan(ema)) {
       const TVisualValueB* def =
           FindVisualValue(TSignalStore::Definitions(mf->GetAppConfig()), desc_.meterId);
       const std::string units = def ? def->UnitsText() : std::string();
-      p.drawText(
-          QRect(4, y, w, 15), Qt::AlignLeft | Qt::AlignTop,
-          QString::fromStdString(PowerStatsLine(units, ap->GetAverage(TAverageType::avgEMA), ap->PeakMin(),
-                                                ap->PeakMax(), ap->GetAverage(TAverageType::avgCMA))));
+      p.drawText(QRect(4, y, w, 15), Qt::AlignLeft | Qt::AlignTop,
+                 QString::fromStdString(PowerStatsLine(units, ema, ap->PeakMin(), ap->PeakMax(),
+                                                       ap->GetAverage(TAverageType::avgCMA))));
       y += 15;
       const size_t n = series_->count();
       if (n > 0 && !std::isnan(series_->yValue(n - 1))) {

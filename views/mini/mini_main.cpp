@@ -55,7 +55,9 @@ TLedSignalFormMini* TsmdimMain::formFor(TVisualValueB& vvb) {
       return f;
     }
   TLedSignalFormMini* f = ui::makeForm<TLedSignalFormMini>(row_);
-  f->setFixedSize(TLedSignalFormMini::kWidth, TLedSignalFormMini::kHeight);
+  // Side by side at the left, as high as the strip.
+  f->setFixedWidth(TLedSignalFormMini::kWidth);
+  f->setMinimumHeight(4 * TLedSignalFormMini::kLabelHeight);
   f->setAutoFillBackground(true);
   f->setPalette(sbLEDS_->palette());
   f->OnLedClick = [this](TVisualValueB*) { ledFormClick(); };

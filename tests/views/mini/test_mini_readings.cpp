@@ -42,7 +42,7 @@ class MiniReadingsTest : public ::testing::Test {
   template <typename T>
   ui::FormPtr<T> make() {
     auto w = ui::makeFormPtr<T>(surface, &host, clock);
-    w->setGeometry(10, 10, 260, 200);
+    w->setGeometry(10, 10, 247, 175);  // as the default layout places them
     host.show();
     w->show();
     return w;
@@ -330,6 +330,8 @@ TEST_F(MiniReadingsTest, PowerOverlayMakesRoomForItsLines) {
   saveSnapshot(*w, "mini", "mpx_power_countdown");
   ap->FirstValidEntry = kDay0 + 60 * kSecond;
   ap->LastEntry = kDay0 + 252 * kSecond;
+  paint();
+  EXPECT_EQ(w->Chart()->plotTopMargin(), 15) << "no statistics without a power value";
   for (int i = 0; i < 20; ++i) ap->PutValueA(-1.5 + 0.1 * i);
   paint();
   EXPECT_EQ(w->Chart()->plotTopMargin(), 30);
