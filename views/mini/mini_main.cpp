@@ -17,18 +17,11 @@ TsmdimMain::TsmdimMain(QWidget* surface, ui::ICustomZK2MainForm* mainForm, Clock
                   clock) {
   setObjectName("smdimMain");
   setWindowTitle("Main Readings");
-  sbLEDS_ = new QScrollArea(this);
-  sbLEDS_->setObjectName("sbLEDS");
-  sbLEDS_->setFrameShape(QFrame::NoFrame);
-  sbLEDS_->setWidgetResizable(true);
+  const TLedRow r = MakeLedRow(this, 3);
+  sbLEDS_ = r.box;
   sbLEDS_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  row_ = new QWidget;
-  row_->setObjectName("sbLEDSRow");
-  rowLayout_ = new QHBoxLayout(row_);
-  rowLayout_->setContentsMargins(3, 3, 3, 3);
-  rowLayout_->setSpacing(0);
-  rowLayout_->addStretch(1);
-  sbLEDS_->setWidget(row_);
+  row_ = r.row;
+  rowLayout_ = r.layout;
   auto* l = new QHBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(sbLEDS_);

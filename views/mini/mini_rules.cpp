@@ -23,8 +23,11 @@ bool IsMainStripId(int id) {
 std::string PowerStatusLine(double firstEntry, double firstValidEntry, double lastEntry) {
   if (firstEntry == 0.0) return {};
   if (firstValidEntry == 0.0) {
+    // A count past zero would read as time gone backwards: it stays at 0
+    // until the engine reports its first valid window.
     const int64_t s = msBetween(firstEntry, lastEntry) / 1000;
-    return "Reliable MPX measurement after " + std::to_string(kPowerReliableSeconds - s) + " seconds";
+    return "Reliable MPX measurement after " +
+           std::to_string(std::max<int64_t>(0, kPowerReliableSeconds - s)) + " seconds";
   }
   // Hours run on past a day: a long measurement must not wrap to 00.
   const int64_t total = msBetween(firstValidEntry, lastEntry) / 1000;

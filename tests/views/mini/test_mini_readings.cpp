@@ -283,6 +283,7 @@ TEST(MiniPowerTexts, StatusLine) {
       {0, 0, first + 5 * s, ""},
       {first, 0, first, "Reliable MPX measurement after 60 seconds"},
       {first, 0, first + 12.6 * s, "Reliable MPX measurement after 48 seconds"},
+      {first, 0, first + 95 * s, "Reliable MPX measurement after 0 seconds"},
       {first, first + 60 * s, first + 60 * s + 192 * s, "Measure Duration:00:03:12 [under 15 minutes]"},
       {first, first + 60 * s, first + 60 * s + 899 * s, "Measure Duration:00:14:59 [under 15 minutes]"},
       {first, first + 60 * s, first + 60 * s + 900 * s, "Measure Duration:00:15:00"},

@@ -1,7 +1,9 @@
 #include "views/tabs/common/led_binding.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <vector>
 
 #include "ui/controls/led_matrix.h"
@@ -16,6 +18,22 @@ int LedCellsForHeight(int h) {
     if (rest == 1 || rest == 2) return n;
   }
   return h / 5;
+}
+
+TLedRow MakeLedRow(QWidget* owner, int margin) {
+  TLedRow r;
+  r.box = new QScrollArea(owner);
+  r.box->setObjectName("sbLEDS");
+  r.box->setFrameShape(QFrame::NoFrame);
+  r.box->setWidgetResizable(true);
+  r.row = new QWidget;
+  r.row->setObjectName("sbLEDSRow");
+  r.layout = new QHBoxLayout(r.row);
+  r.layout->setContentsMargins(margin, margin, margin, margin);
+  r.layout->setSpacing(0);
+  r.layout->addStretch(1);
+  r.box->setWidget(r.row);
+  return r;
 }
 
 void TLedBinding::Bind(TVisualValueB* vvb) {

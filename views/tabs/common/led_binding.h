@@ -9,7 +9,10 @@
 #include "data/meters/visual_value.h"
 
 class QFont;
+class QHBoxLayout;
 class QLabel;
+class QScrollArea;
+class QWidget;
 
 namespace zk::ui {
 class TLedMatrix32;
@@ -20,6 +23,15 @@ namespace zk::views {
 // The bar's cell count for its height h: the first pitch of 3, 4 and 5 px
 // that leaves 1 or 2 px besides the 1 px frame; 5 px when none does.
 int LedCellsForHeight(int h);
+
+// The borderless scroll box "sbLEDS" in which LED forms stand side by side
+// from the left, in a row widget with the given margins.
+struct TLedRow {
+  QScrollArea* box;
+  QWidget* row;
+  QHBoxLayout* layout;
+};
+TLedRow MakeLedRow(QWidget* owner, int margin);
 
 class TLedBinding {
  public:
