@@ -84,9 +84,11 @@ using zk::test::WaitUntil;
 // window shows; on a machine whose every core is busy that takes a while.
 constexpr auto kProgramStart = 90s;
 constexpr auto kProgramEnd = 60s;
-// The plots of the main readings, MPX power, MPX history and multipath
-// windows in the main window at 1270 x 1000 (the default layout's row).
-const std::string kMiniCrops[] = {"230x110+10+445", "230x120+505+428", "230x110+760+445", "230x110+1010+445"};
+// The plots of the MPX power, MPX history and multipath windows in the main
+// window at 1270 x 1000 (the default layout's row), and the bars of the main
+// readings window on the screen while the main window has its minimum size.
+const std::string kMiniCrops[] = {"230x120+505+428", "230x110+760+445", "230x110+1010+445"};
+const std::string kStripCrop = "230x100+20+625";
 // The main window, and not the settings dialog whose title ends the same.
 const zk::test::XSearch kMainWindow = ByName("^Zentrik 2 - ");
 const zk::test::XSearch kSettingsDialog = ByName("^Settings");
@@ -329,38 +331,28 @@ TEST(ProgramUnderX, CompactViewShowsTheReadingsAndHistoryWindowsLive) {
   ASSERT_FALSE(wid.empty());
   ASSERT_TRUE(WaitForLiveReceiver(x, wid));
   ASSERT_TRUE(ActivateWindow(x.display, wid));
-  // The strongest station of the simulated band, so that the windows have a
-  // settled programme to show.
+  const fs::path before = x.dir.path() / "mini_before.png", after = x.dir.path() / "mini_after.png";
+  // The strongest station of the simulated band: the strip's bars leave the
+  // near silence of the start frequency for its readings.
+  ASSERT_TRUE(Screenshot(x.display, "root", before, kStripCrop));
   EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);
+  EXPECT_GT(WaitForPictureChange(x.display, "root", kStripCrop, before, after, 500), 500) << "Main Readings";
   // The default layout puts the windows in a row below the middle of the
   // compact view: the window is made tall enough to show them whole.
   ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowsize " + wid + " 1270 1000"));
   ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, wid).has_value());
 
-  // Each window's plot or bars change once readings arrive; the history
-  // windows redraw at most every 100 ms, the MPX power window every 10 s.
+  // The history windows move on with the readings: the MPX history and
+  // multipath plots at most every 100 ms, the MPX power text every second.
+  // Twice each: the first change may still be a picture of the old frequency.
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "mini";
   fs::create_directories(snaps);
-  const fs::path before = x.dir.path() / "mini_before.png", after = x.dir.path() / "mini_after.png";
-  struct Window {
-    const char* name;
-    std::string crop;  // in the main window
-  } windows[] = {{"Main Readings", kMiniCrops[0]},
-                 {"MPX Power", kMiniCrops[1]},
-                 {"MPX History", kMiniCrops[2]},
-                 {"Multipath", kMiniCrops[3]}};
-  for (const Window& w : windows) {
-    ASSERT_TRUE(Screenshot(x.display, wid, before, w.crop)) << w.name;
-    EXPECT_GT(WaitForPictureChange(x.display, wid, w.crop, before, after, 0), 0) << w.name;
-  }
-  // The history windows keep moving with the station's readings (the first
-  // change may still have been a picture of the old frequency); steady
-  // averages may leave the strip as it is.
-  for (const Window& w : windows) {
-    if (std::string(w.name) == "Main Readings") continue;
-    ASSERT_TRUE(Screenshot(x.display, wid, before, w.crop)) << w.name;
-    EXPECT_GT(WaitForPictureChange(x.display, wid, w.crop, before, after, 0), 0) << w.name;
-  }
+  const char* names[] = {"MPX Power", "MPX History", "Multipath"};
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(Screenshot(x.display, wid, before, kMiniCrops[i])) << names[i];
+      EXPECT_GT(WaitForPictureChange(x.display, wid, kMiniCrops[i], before, after, 0), 0) << names[i];
+    }
   x.shot(snaps / "xvfb_compact_view.png");
 
   ASSERT_TRUE(ActivateWindow(x.display, wid));
