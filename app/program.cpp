@@ -12,6 +12,7 @@
 
 #include "app/logo.h"
 #include "app/main_form.h"
+#include "app/mini_views.h"
 #include "app/shell_texts.h"
 #include "app/splash.h"
 #include "app/tab_views.h"
@@ -118,6 +119,7 @@ int RunProgram(QApplication& app, const TProgramOptions& options) {
   mo.dataFolder = options.dataFolder.empty() ? db::DefaultDataFolder() : options.dataFolder;
   mo.splash = splash.get();
   AddTabViews(mo.views);
+  AddMiniViews(mo.views);
   ui::FormPtr<TMainForm> form;
   try {
     form.reset(ui::makeForm<TMainForm>(std::move(mo)));

@@ -3,8 +3,7 @@
 // be a numbered placeholder of the built-in sheet.
 //
 // How a new view joins the check: a view that the program's factories make
-// (AddTabViews today; add the mini windows' factories to Factories() when
-// they land) is built here and walked like the program shows it. Every
+// (AddTabViews and AddMiniViews) is built here and walked like the program shows it. Every
 // button with an "imageIndex" takes its cells from the shared glyph list;
 // every colour, flat and state button is read for its list and indices.
 // The view takes its image lists by role (IImageListView), as in the program:
@@ -24,6 +23,7 @@
 
 #include "app/actions_form.h"
 #include "app/edit_layout_form.h"
+#include "app/mini_views.h"
 #include "app/settings/settings_form.h"
 #include "app/tab_views.h"
 #include "support/fake_main_form.h"
@@ -33,8 +33,8 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/frames/form_life.h"
-#include "ui/smdi/smdi_form.h"
 #include "ui/frames/view_roles.h"
+#include "ui/smdi/smdi_form.h"
 #include "views/tabs/control/control_rules.h"
 #include "views/tabs/control/tab_control.h"
 #include "views/tabs/graphs/tab_graphs.h"
@@ -158,6 +158,7 @@ struct ShownGlyphs : ::testing::Test, test::QtAppFirst {
   static std::vector<std::pair<TViewSlot, TViewFactory>> Factories() {
     std::array<TViewFactory, kViewSlotCount> views{};
     AddTabViews(views);
+    AddMiniViews(views);
     std::vector<std::pair<TViewSlot, TViewFactory>> out;
     for (int s = 0; s < kViewSlotCount; ++s)
       if (views[s]) out.push_back({static_cast<TViewSlot>(s), views[s]});

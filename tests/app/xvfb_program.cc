@@ -87,6 +87,11 @@ using zk::test::WaitUntil;
 // window shows; on a machine whose every core is busy that takes a while.
 constexpr auto kProgramStart = 90s;
 constexpr auto kProgramEnd = 60s;
+// The plots of the MPX power, MPX history and multipath windows in the main
+// window at 1270 x 1000 (the default layout's row), and the bars of the main
+// readings window on the screen while the main window has its minimum size.
+const std::string kMiniCrops[] = {"230x120+505+428", "230x110+760+445", "230x110+1010+445"};
+const std::string kStripCrop = "230x100+20+645";
 // The main window, and not the settings dialog whose title ends the same.
 const zk::test::XSearch kMainWindow = ByName("^Zentrik 2 - ");
 const zk::test::XSearch kSettingsDialog = ByName("^Settings");
@@ -206,6 +211,29 @@ bool ClickIn(const XServer& x, const std::string& wid, int wx, int wy) {
                                              std::to_string(wy) + " click 1");
 }
 
+// Types a frequency (MHz) into the tuner strip at its place in the window
+// at minimum size, which the window manager centres on the 1280x1024
+// screen. The strip's display shows the frequency the receiver reports in
+// its signal-quality records: it changes only once the receiver has tuned.
+// The pixels of the display that changed; -1 when the entry never took the
+// text.
+long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
+  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
+  const std::string lcdCrop = "170x50+40+795";
+  if (!Screenshot(x.display, "root", lcdBefore, lcdCrop)) return -1;
+  // Three clicks select the entry's text; typing starts once the selection
+  // shows, so no key reaches the entry before it has the focus.
+  const std::string entryCrop = "70x24+244+799";
+  const fs::path entryBefore = x.dir.path() / "entry_before.png",
+                 entryAfter = x.dir.path() / "entry_after.png";
+  if (!Screenshot(x.display, "root", entryBefore, entryCrop) ||
+      !x.xdo("mousemove 275 810 click --repeat 3 1") ||
+      WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0) <= 0 ||
+      !x.xdo("key ctrl+a") || !x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return"))
+    return -1;
+  return WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500);
+}
+
 TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -271,23 +299,7 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   // The window comes up centred (by its frame) at its minimum size on the
   // 1280x1024 screen: the strip's frequency entry and the tabs are at fixed
   // places on the screen.
-  // The strip's display shows the frequency the receiver reports in its
-  // signal-quality records: it changes only once the receiver has tuned.
-  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const std::string lcdCrop = "170x50+40+795";
-  ASSERT_TRUE(Screenshot(x.display, "root", lcdBefore, lcdCrop));
-  // Three clicks select the entry's text; typing starts once the selection
-  // shows, so no key reaches the entry before it has the focus.
-  const std::string entryCrop = "70x24+244+799";
-  const fs::path entryBefore = x.dir.path() / "entry_before.png",
-                 entryAfter = x.dir.path() / "entry_after.png";
-  ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
-  ASSERT_TRUE(x.xdo("mousemove 275 810 click --repeat 3 1"));
-  ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
-  ASSERT_TRUE(x.xdo("key ctrl+a"));
-  ASSERT_TRUE(x.xdo("type --delay 40 101.7"));
-  ASSERT_TRUE(x.xdo("key Return"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500), 500);
+  EXPECT_GT(TuneFromTheStrip(x, "101.7"), 500);
 
   // Each tab's picture is taken once the tab has replaced the one before.
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
@@ -330,26 +342,26 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
   // screen, so the strip, the tabs and the chart are at fixed places on the
   // screen. First the test station is tuned (three clicks select the
   // entry's text; the display changes once the receiver has tuned).
-  const std::string lcdCrop = "170x50+40+775", entryCrop = "70x24+244+779";
+  const std::string lcdCrop = "170x50+40+795", entryCrop = "70x24+244+799";
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
   const fs::path entryBefore = x.dir.path() / "entry_before.png",
                  entryAfter = x.dir.path() / "entry_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", lcdBefore, lcdCrop));
   ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
-  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
+  ASSERT_TRUE(x.xdo("mousemove 275 810 click --repeat 3 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
   ASSERT_TRUE(x.xdo("key ctrl+a"));
   ASSERT_TRUE(x.xdo("type --delay 40 98.5"));
   ASSERT_TRUE(x.xdo("key Return"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500), 500);
 
-  const std::string page = "1240x480+20+260";
+  const std::string page = "1240x480+20+280";
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove 529 232 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 529 252 click 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
   // The spectrum comes once the data have settled: the chart changes again.
-  const std::string chart = "700x380+20+300";
+  const std::string chart = "700x380+20+320";
   ASSERT_TRUE(Screenshot(x.display, "root", before, chart));
   const long drawn = WaitForPictureChange(x.display, "root", chart, before, after, 2000);
   x.shot(snaps / "xvfb_fft_tab.png");
@@ -358,17 +370,17 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
   // Marker 1 stands at 55 % of the predefined span (+25 kHz, x = 585 on the
   // screen); dragged to the right it snaps along the trace and the info
   // line's "Marker1: X=" follows.
-  const std::string info = "400x16+20+262";
+  const std::string info = "400x16+20+282";
   ASSERT_TRUE(Screenshot(x.display, "root", before, info));
-  ASSERT_TRUE(x.xdo("mousemove 585 330 mousedown 1"));
-  ASSERT_TRUE(x.xdo("mousemove 600 330"));
-  ASSERT_TRUE(x.xdo("mousemove 640 330"));
+  ASSERT_TRUE(x.xdo("mousemove 585 350 mousedown 1"));
+  ASSERT_TRUE(x.xdo("mousemove 600 350"));
+  ASSERT_TRUE(x.xdo("mousemove 640 350"));
   ASSERT_TRUE(x.xdo("mouseup 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", info, before, after, 50), 50);
   x.shot(snaps / "xvfb_fft_drag.png");
 
   ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove 601 232 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 601 252 click 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
   ASSERT_TRUE(Screenshot(x.display, "root", before, chart));
   EXPECT_GT(WaitForPictureChange(x.display, "root", chart, before, after, 500), 500);
@@ -382,6 +394,55 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
   for (std::string line; std::getline(log, line);)
     for (const char* mark : {"tbFFT", "tbScope", "chFFT", "chScope", "QPainter"})
       EXPECT_EQ(line.find(mark), std::string::npos) << line;
+}
+
+// The compact view at start shows the main readings, MPX power, MPX history
+// and multipath windows of the default layout, fed live by the receiver.
+TEST(ProgramUnderX, CompactViewShowsTheReadingsAndHistoryWindowsLive) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  const fs::path log = x.dir.path() / "zk.log";
+  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), log);
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const fs::path before = x.dir.path() / "mini_before.png", after = x.dir.path() / "mini_after.png";
+  // The strongest station of the simulated band: the strip's bars leave the
+  // near silence of the start frequency for its readings.
+  ASSERT_TRUE(Screenshot(x.display, "root", before, kStripCrop));
+  EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);
+  EXPECT_GT(WaitForPictureChange(x.display, "root", kStripCrop, before, after, 500), 500) << "Main Readings";
+  // The default layout puts the windows in a row below the middle of the
+  // compact view: the window is made tall enough to show them whole.
+  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowsize " + wid + " 1270 1000"));
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, wid).has_value());
+
+  // The history windows move on with the readings: the MPX history and
+  // multipath plots at most every 100 ms, the MPX power text every second.
+  // Twice each: the first change may still be a picture of the old frequency.
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "mini";
+  fs::create_directories(snaps);
+  const char* names[] = {"MPX Power", "MPX History", "Multipath"};
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(Screenshot(x.display, wid, before, kMiniCrops[i])) << names[i];
+      EXPECT_GT(WaitForPictureChange(x.display, wid, kMiniCrops[i], before, after, 0), 0) << names[i];
+    }
+  x.shot(snaps / "xvfb_compact_view.png");
+
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  // None of these windows leaves a layout or widget warning in a normal run.
+  // (The paint-buffer warnings of a hidden tab's chart come without them.)
+  std::ifstream in(log);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* warning : {"QWidget::", "QLayout", "QObject::"})
+    EXPECT_EQ(said.find(warning), std::string::npos) << said;
 }
 
 // The database read back with the engine's own tool: one line per row.

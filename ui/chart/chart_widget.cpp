@@ -563,6 +563,12 @@ void ChartWidget::setChartMargins(const QMargins& m) {
   update();
 }
 
+void ChartWidget::setPlotTopMargin(int px) {
+  plotTop_ = px;
+  plot_->axisRect()->setMinimumMargins(QMargins(0, px, 0, 0));
+  invalidate();
+}
+
 void ChartWidget::setChartFont(const QFont& f) {
   setFont(f);
   invalidate();

@@ -296,6 +296,10 @@ class ChartWidget : public QWidget, public chart::IChart {
   // Pixels between the widget's edges and the chart.
   QMargins chartMargins() const { return margins_; }
   void setChartMargins(const QMargins& m);
+  // Pixels kept free above the plot inside the chart, for text that the
+  // drawing hooks write there (the plot starts at least this far down).
+  int plotTopMargin() const { return plotTop_; }
+  void setPlotTopMargin(int px);
   int chartTag() const { return chartTag_; }
   void setChartTag(int t) { chartTag_ = t; }
   void setChartFont(const QFont& f);
@@ -381,6 +385,7 @@ class ChartWidget : public QWidget, public chart::IChart {
   bool monochrome_ = false;
   QColor background_{Qt::white};
   QMargins margins_;
+  int plotTop_ = 0;
   int chartTag_ = 0;
   bool zoomEnabled_ = true;
   Pan pan_ = PanBoth;

@@ -9,15 +9,6 @@
 
 namespace zk::views {
 
-int LedCellsForHeight(int h) {
-  for (int p : {3, 4, 5}) {
-    const int n = h / p;
-    const int rest = h - n * p - 1;
-    if (rest == 1 || rest == 2) return n;
-  }
-  return h / 5;
-}
-
 namespace {
 QString fmt1(const char* fmt, double v) { return QString::fromStdString(DelphiFormat(fmt, {v})); }
 
@@ -54,12 +45,13 @@ TLedSignalForm::TLedSignalForm(QWidget* parent) : QWidget(parent) {
   lbMax_ = makeLabel(this, "lbMax", Qt::AlignRight);
   lbNow_ = makeLabel(this, "lbNow", Qt::AlignRight);
   lbMin_ = makeLabel(this, "lbMin", Qt::AlignRight);
+  binding_ = TLedBinding(lbSignalName_, lmSignal_, lbSignalUnits_);
   connect(btnClose_, &QAbstractButton::clicked, this, [this] { btnCloseClick(); });
   connect(btnLeft_, &QAbstractButton::clicked, this, [this] {
-    if (OnShiftLeft && vvb_) OnShiftLeft(vvb_);
+    if (OnShiftLeft && VVB()) OnShiftLeft(VVB());
   });
   connect(btnRight_, &QAbstractButton::clicked, this, [this] {
-    if (OnShiftRight && vvb_) OnShiftRight(vvb_);
+    if (OnShiftRight && VVB()) OnShiftRight(VVB());
   });
   connect(lmSignal_, &ui::TLedMatrix32::clicked, this, [this] { lmSignalClick(); });
 }
@@ -96,41 +88,21 @@ void TLedSignalForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TLedSignalForm::SetVVB(TVisualValueB* vvb) {
-  vvb_ = vvb;
-  if (!vvb_) return;
-  boundId_ = vvb_->ID;
-  setVisible(vvb_->Visible && vvb_->LedVisible);
-  lbSignalName_->setText(QString::fromStdString(vvb_->NameText()));
+  if (!vvb) {
+    binding_.Unbind();
+    return;
+  }
+  binding_.Units({});
+  binding_.Bind(vvb);
+  setVisible(vvb->Visible && vvb->LedVisible);
   fitName();
-  applyUnits({});
-  ui::ApplyVisualValue(*lmSignal_, *vvb_);
 }
 
-void TLedSignalForm::fitName() {
-  // A long name is drawn smaller rather than cut.
-  QFont f = font();
-  const int room = width() - 2;
-  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(lbSignalName_->text()) > room)
-    f.setPointSizeF(f.pointSizeF() - 0.5);
-  lbSignalName_->setFont(f);
-}
+void TLedSignalForm::fitName() { binding_.FitName(font(), width() - 2); }
 
-void TLedSignalForm::applyUnits(const std::string& alt) {
-  std::string u = alt.empty() && vvb_ ? vvb_->UnitsText() : alt;
-  lbSignalUnits_->setText(u.empty() ? QString() : QString::fromStdString("[" + u + "]"));
-}
+void TLedSignalForm::Units(const std::string& altUnits) { binding_.Units(altUnits); }
 
-void TLedSignalForm::Units(const std::string& altUnits) { applyUnits(altUnits); }
-
-void TLedSignalForm::ValueModifier(double valMod) {
-  if (!vvb_) return;
-  const size_t n = vvb_->Marks();
-  std::vector<double> marks(n);
-  for (size_t i = 0; i < n; ++i) marks[i] = vvb_->ValMark[i] * valMod;
-  lmSignal_->SetColorsAt(marks, std::vector<TColor>(vvb_->ColMark.begin(), vvb_->ColMark.begin() + n));
-  lmSignal_->SetMin(vvb_->MinValue * valMod);
-  lmSignal_->SetMax(vvb_->MaxValue * valMod);
-}
+void TLedSignalForm::ValueModifier(double valMod) { binding_.ValueModifier(valMod); }
 
 void TLedSignalForm::Values(double vMin, double vMax, double vNow, double pMin, double pMax,
                             const char* fmt) {
@@ -165,16 +137,13 @@ void TLedSignalForm::EnableIndicators(bool enabled) {
 bool TLedSignalForm::IndicatorsEnabled() const { return !lmSignal_->testAttribute(Qt::WA_Disabled); }
 
 void TLedSignalForm::btnCloseClick() {
-  if (!vvb_) return;
-  vvb_->LedVisible = 0;
+  if (!VVB()) return;
+  VVB()->LedVisible = 0;
   hide();
 }
 
 void TLedSignalForm::lmSignalClick() {
-  if (!vvb_) return;
-  vvb_->LedTheme = static_cast<TLedTheme>((static_cast<int>(vvb_->LedTheme) + 1) % 4);
-  ui::ApplyLedTheme(*lmSignal_, vvb_->LedTheme);
-  if (OnLedClick) OnLedClick(vvb_);
+  if (binding_.CycleTheme() && OnLedClick) OnLedClick(VVB());
 }
 
 }  // namespace zk::views

@@ -15,12 +15,9 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/led_matrix.h"
 #include "ui/frames/form_life.h"
+#include "views/tabs/common/led_binding.h"
 
 namespace zk::views {
-
-// The bar's cell count for its height h: the first pitch of 3, 4 and 5 px
-// that leaves 1 or 2 px besides the 1 px frame; 5 px when none does.
-int LedCellsForHeight(int h);
 
 class TLedSignalForm : public QWidget, public ui::TFormLife {
   Q_OBJECT
@@ -32,15 +29,15 @@ class TLedSignalForm : public QWidget, public ui::TFormLife {
   explicit TLedSignalForm(QWidget* parent = nullptr);
   void Init() override;
 
-  const TVisualValueB* VVB() const { return vvb_; }
+  const TVisualValueB* VVB() const { return binding_.VVB(); }
   // The id of the definition bound last; kept when the record is let go.
-  int BoundID() const { return boundId_; }
+  int BoundID() const { return binding_.BoundID(); }
   // Lets go of the record without reading it (it may be gone) and hides.
   void Unbind() {
-    vvb_ = nullptr;
+    binding_.Unbind();
     hide();
   }
-  TVisualValueB* VVB() { return vvb_; }
+  TVisualValueB* VVB() { return binding_.VVB(); }
   void SetVVB(TVisualValueB* vvb);
   // Units shown instead of the definition's; empty: the definition's.
   void Units(const std::string& altUnits);
@@ -63,20 +60,18 @@ class TLedSignalForm : public QWidget, public ui::TFormLife {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  void applyUnits(const std::string& units);
   void fitName();
   void setColours(double valMod);
   void btnCloseClick();
   void lmSignalClick();
 
-  TVisualValueB* vvb_ = nullptr;
-  int boundId_ = -1;
   QLabel* lbSignalName_ = nullptr;
   ui::TLedMatrix32* lmSignal_ = nullptr;
   QLabel* lbSignalUnits_ = nullptr;
   QLabel *Label1_ = nullptr, *Label3_ = nullptr, *Label2_ = nullptr;
   QLabel *lbMax_ = nullptr, *lbNow_ = nullptr, *lbMin_ = nullptr;
   ui::TColorButton *btnLeft_ = nullptr, *btnClose_ = nullptr, *btnRight_ = nullptr;
+  TLedBinding binding_;
 };
 
 }  // namespace zk::views

@@ -21,17 +21,10 @@ TtbMain::TtbMain(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock
     : TZK2SubForm(parent, mainForm), clock_(clock) {
   setObjectName("tbMain");
   setWindowTitle("Main");
-  sbLEDS_ = new QScrollArea(this);
-  sbLEDS_->setObjectName("sbLEDS");
-  sbLEDS_->setFrameShape(QFrame::NoFrame);
-  sbLEDS_->setWidgetResizable(true);
-  row_ = new QWidget;
-  row_->setObjectName("sbLEDSRow");
-  rowLayout_ = new QHBoxLayout(row_);
-  rowLayout_->setContentsMargins(0, 0, 0, 0);
-  rowLayout_->setSpacing(0);
-  rowLayout_->addStretch(1);
-  sbLEDS_->setWidget(row_);
+  const TLedRow r = MakeLedRow(this, 0);
+  sbLEDS_ = r.box;
+  row_ = r.row;
+  rowLayout_ = r.layout;
   auto* l = new QHBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(sbLEDS_);
