@@ -43,8 +43,9 @@ TEST(BandCompareTabXvfb, DraggedBandMovesAndDrawingOrderFollows) {
   const zk::test::TempDir dir;
   const fs::path before = dir.path() / "before.png", after = dir.path() / "after.png";
   ASSERT_TRUE(zk::test::WaitForSettledPicture(xdo.display(), tab, "", before));
-  // The first band dropped low on the third: after it.
-  xdo.drag(rows[0].first, rows[0].second, rows[2].first, rows[2].second + 8);
+  // The first band dropped on the lower part of the third (rows are some
+  // 14 px high): after it.
+  xdo.drag(rows[0].first, rows[0].second, rows[2].first, rows[2].second + 5);
   ASSERT_GT(zk::test::WaitForPictureChange(xdo.display(), tab, "", before, after, 0), 0);
   ASSERT_TRUE(zk::test::WaitForSettledPicture(xdo.display(), tab, "", after));
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";

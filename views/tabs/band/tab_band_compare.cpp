@@ -626,10 +626,10 @@ void TtbBandCompare::CheckZoom() {
     const bool checked = b->item->checkState(0) == Qt::Checked;
     b->raw->setActive(checked && rbRaw_->isChecked());
     b->smooth->setActive(checked && rbSmooth_->isChecked());
-    for (ui::ChartSeries* s : {b->raw, b->smooth}) {
-      s->setFillColor(cbBandFill_->isChecked() ? ui::ToQColor(b->color) : QColor(Qt::transparent));
-      s->setTransparency(100 - edBandFill_->value());
-    }
+    // An area curve always fills below its line: without "Fill" the fill is
+    // fully transparent.
+    for (ui::ChartSeries* s : {b->raw, b->smooth})
+      s->setTransparency(cbBandFill_->isChecked() ? 100 - edBandFill_->value() : 100);
   }
   if (cbBSAutoFit_->isChecked()) {
     if (cbBSZoomMode_->currentIndex() == 0) {
@@ -738,7 +738,7 @@ void TtbBandCompare::ColorButtonClick() {
   setButtonColor(*c);
   for (ui::ChartSeries* s : {b->raw, b->smooth}) {
     s->setColor(ui::ToQColor(*c));
-    s->setFillColor(cbBandFill_->isChecked() ? ui::ToQColor(*c) : QColor(Qt::transparent));
+    s->setFillColor(ui::ToQColor(*c));
   }
   b->item->setData(1, Qt::UserRole + 1, static_cast<uint>(*c));
   chBand_->invalidate();
