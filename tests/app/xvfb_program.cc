@@ -305,6 +305,80 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
 }
 
+// A band data file as an independent writer makes it: one triangle of
+// points (both curves) peaking at top, and its peak with an identity.
+void WriteBandFile(const fs::path& folder, const fs::path& file, int top, const std::string& ps) {
+  const fs::path py = folder / "write_band.py";
+  std::ofstream(py)
+      << "import struct, sys, zlib\n"
+         "top, ps = int(sys.argv[2]), sys.argv[3].encode()\n"
+         "recs = []\n"
+         "for k in (10, 11):\n"
+         "    for x in range(87500, 108001, 100):\n"
+         "        recs.append((k, struct.pack('<dd', x, 60 - abs(x - top) / 250)))\n"
+         "recs.append((12, struct.pack('<10fB7xQ', top, 60, top, 60, 0, 0, 0, 0, 0, 0, 0, 0)))\n"
+         "recs.append((14, struct.pack('<iHB', 0xD000, 10, 1) + struct.pack('<i', len(ps)) + ps +\n"
+         "             struct.pack('<iii', 0, 0, 0) + struct.pack('<i', top)))\n"
+         "recs.append((15, struct.pack('<iiiid', 1, 87500, 108000, 100, 46005.5) + bytes(18)))\n"
+         "body = b'BANDANALYZE4' + struct.pack('<I', len(recs))\n"
+         "for k, d in recs:\n"
+         "    body += struct.pack('<ii', k, len(d)) + d\n"
+         "open(sys.argv[1], 'wb').write(b'BANDANALYZE4' + zlib.compress(body))\n";
+  CommandOutput("python3 '" + py.string() + "' '" + file.string() + "' " + std::to_string(top) + " " + ps);
+}
+
+// "Band Comparison" opens, "Add" takes two band files typed into the open
+// dialog, and both bands are drawn.
+TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "python3"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path a = x.dir.path() / "morning.bnd", b = x.dir.path() / "evening.bnd";
+  WriteBandFile(x.dir.path(), a, 94000, "MORNING");
+  WriteBandFile(x.dir.path(), b, 101000, "EVENING");
+  ASSERT_TRUE(fs::exists(a) && fs::exists(b));
+  const fs::path home = FreshProgramFolder(x);
+  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), x.dir.path() / "zk.log");
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(snaps);
+  const std::string page = "1240x480+20+260";
+  const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
+  // The window sits where the other checks find it: "Band Comparison" is the
+  // fifth tab, "Add" is below the band list at the right.
+  ASSERT_TRUE(x.xdo("mousemove 390 236 click 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", page, before));
+  // "Add" of the band list opens the open dialog; both names go into its
+  // file name box at once.
+  ASSERT_TRUE(x.xdo("mousemove 1155 574 click 1"));
+  const std::string dlg = WaitForWindow(x.display, ByName("^Add$"));
+  ASSERT_FALSE(dlg.empty());
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
+  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  ASSERT_TRUE(x.xdo("type --delay 20 '\"" + a.string() + "\" \"" + b.string() + "\"'"));
+  ASSERT_TRUE(x.xdo("key Return"));
+  ASSERT_TRUE(WaitForNoWindow(x.display, ByName("^Add$")));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", page, after));
+  x.shot(snaps / "xvfb_band_compare.png");
+  // Both bands are listed: the band list's rows show their colours.
+  EXPECT_GT(zk::test::PixelsDiffering(before, after), 1000);
+
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  std::ifstream log(x.dir.path() / "zk.log");
+  const std::string err((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err.find("QWidget"), std::string::npos) << err;
+}
+
 // The database read back with the engine's own tool: one line per row.
 std::string ProgramIsql(const fs::path& db, const std::string& sql) {
   const fs::path script = db.parent_path() / "query.sql";
