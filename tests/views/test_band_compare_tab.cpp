@@ -202,6 +202,19 @@ TEST_F(BandCompareTabTest, UpAndDownChangeListAndDrawingOrder) {
   button("btnDown")->click();
   EXPECT_EQ(names(), (QStringList{"a.bnd", "c.bnd", "b.bnd"}));
   EXPECT_EQ(tab->SelectedBand(), c);
+
+  // Sorting by name, then by colour, keeps the selection.
+  tab->SortBands(0);
+  EXPECT_EQ(names(), (QStringList{"a.bnd", "b.bnd", "c.bnd"}));
+  tab->SortBands(0);
+  EXPECT_EQ(names(), (QStringList{"c.bnd", "b.bnd", "a.bnd"}));
+  tab->SelectBand(a);
+  chooser.color = 0xFFFFFF;
+  button("btnColor")->click();
+  tab->SelectBand(c);
+  tab->SortBands(1);  // 0x20A020 (b), 0xE02020 (c), 0xFFFFFF (a)
+  EXPECT_EQ(names(), (QStringList{"b.bnd", "c.bnd", "a.bnd"}));
+  EXPECT_EQ(tab->SelectedBand(), c);
 }
 
 TEST_F(BandCompareTabTest, ExtremesFitTheVisibleCurvesAndNothingWhenNoneIsChecked) {

@@ -19,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -374,6 +375,8 @@ void TtbBandCompare::Init() {
           [this](QTreeWidgetItem* a, QTreeWidgetItem* b) { swapSeriesPlaces(bandOf(a), bandOf(b)); });
   vtrBand_->installEventFilter(this);
   vtrBand_->header()->setSectionsClickable(true);
+  vtrBand_->header()->setSortIndicatorShown(true);
+  connect(vtrBand_->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortBands(column); });
 
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{rbRaw_, rbSmooth_, cbBandFill_})
     connect(b, &QAbstractButton::toggled, this, [this] { CheckZoom(); });
@@ -693,6 +696,28 @@ void TtbBandCompare::moveBand(int delta) {
   vtrBand_->setCurrentItem(item);
   populating_ = false;
   swapSeriesPlaces(bandOf(item), bandOf(other));
+}
+
+void TtbBandCompare::SortBands(int column) {
+  QHeaderView* h = vtrBand_->header();
+  const Qt::SortOrder order =
+      h->sortIndicatorSection() == column && h->sortIndicatorOrder() == Qt::AscendingOrder
+          ? Qt::DescendingOrder
+          : Qt::AscendingOrder;
+  h->setSortIndicator(column, order);
+  std::vector<Band*> list;
+  for (int i = 0; i < vtrBand_->topLevelItemCount(); ++i) list.push_back(bandOf(vtrBand_->topLevelItem(i)));
+  std::stable_sort(list.begin(), list.end(), [&](const Band* a, const Band* b) {
+    const int c = column == 0 ? a->name.compare(b->name, Qt::CaseInsensitive)
+                              : (a->color < b->color ? -1 : (b->color < a->color ? 1 : 0));
+    return order == Qt::AscendingOrder ? c < 0 : c > 0;
+  });
+  Band* selected = SelectedBand();
+  populating_ = true;
+  for (Band* b : list) vtrBand_->takeTopLevelItem(vtrBand_->indexOfTopLevelItem(b->item));
+  for (Band* b : list) vtrBand_->addTopLevelItem(b->item);
+  populating_ = false;
+  SelectBand(selected);
 }
 
 void TtbBandCompare::MoveUp() { moveBand(-1); }

@@ -106,6 +106,9 @@ class TtbBandCompare : public ui::TZK2SubForm {
   // "Up" and "Down" on the selected band.
   void MoveUp();
   void MoveDown();
+  // A header click: by name without case (column 0) or by colour (column 1);
+  // the same column again reverses.
+  void SortBands(int column);
   void ColorButtonClick();
   void ColorizeMkrButton(QAbstractButton* button);
   void ShowControls(bool shown);
