@@ -16,7 +16,9 @@
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_widget.h"
+#include "ui/controls/buttons.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/frames/form_life.h"
 #include "ui/qcolor.h"
@@ -315,6 +317,9 @@ TEST_F(BandCompareTabTest, SnapshotOfThreeBands) {
        QString::fromStdString(writeBand(dir, "evening.bnd", 88000, 104000, 101300, 48, "NEWS", 200))});
   tab->findChild<QCheckBox*>("cbBandFill")->setChecked(true);
   tab->SelectBand(tab->BandAt(0));
+  ui::TImageLists lists;
+  tab->SetImageLists(&lists);
+  EXPECT_NE(tab->findChild<ui::TColorButton*>("btnHideOpts")->States(), nullptr);
   host.show();
   EXPECT_FALSE(saveSnapshot(*tab, "views", "bandcompare_three").empty());
 }

@@ -28,6 +28,7 @@
 #include "data/gps/gps_message.h"
 #include "data/settings/config_data.h"
 #include "data/signal/signal.h"
+#include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
@@ -35,7 +36,9 @@
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"
+#include "ui/controls/control_helpers.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/image_list.h"
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/band_rules.h"
@@ -417,6 +420,14 @@ bool TtbBandCompare::eventFilter(QObject* watched, QEvent* event) {
 void TtbBandCompare::SetMainForm(ui::ICustomZK2MainForm* value) {
   TZK2SubForm::SetMainForm(value);
   if (bif_) bif_->SetMainForm(value);
+}
+
+void TtbBandCompare::SetImageLists(ui::TImageLists* lists) {
+  if (!lists) return;
+  ui::ImageList* states = &lists->ilGlyphs;
+  btnHideOpts_->SetStates(states);
+  btnHideOpts_->setFixedSize(16, 16);
+  ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
 }
 
 ui::IChooser& TtbBandCompare::chooser() const { return chooser_ ? *chooser_ : ui::DefaultChooser(); }

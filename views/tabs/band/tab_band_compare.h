@@ -15,6 +15,7 @@
 #include "data/signal/peak_finder.h"
 #include "storage/files/band_data_file.h"
 #include "ui/frames/sub_form.h"
+#include "ui/frames/view_roles.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -65,7 +66,7 @@ class TBandList : public QTreeWidget {
   void dropEvent(QDropEvent* e) override;
 };
 
-class TtbBandCompare : public ui::TZK2SubForm {
+class TtbBandCompare : public ui::TZK2SubForm, public ui::IImageListView {
   Q_OBJECT
  public:
   static constexpr int kChartTag = 5;
@@ -84,6 +85,8 @@ class TtbBandCompare : public ui::TZK2SubForm {
   ~TtbBandCompare() override;
   void Init() override;
   void SetMainForm(ui::ICustomZK2MainForm* value) override;
+  // The buttons' pictures (the side-panel switch has no other face).
+  void SetImageLists(ui::TImageLists* lists) override;
 
   // The dialogs (the program's own unless set) and the colours of new bands.
   void SetChooser(ui::IChooser* chooser) { chooser_ = chooser; }
