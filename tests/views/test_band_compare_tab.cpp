@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <fstream>
 
 #include "data/settings/config_data.h"
@@ -217,6 +218,12 @@ TEST_F(BandCompareTabTest, UpAndDownChangeListAndDrawingOrder) {
   tab->SortBands(1);  // 0x20A020 (b), 0xE02020 (c), 0xFFFFFF (a)
   EXPECT_EQ(names(), (QStringList{"b.bnd", "c.bnd", "a.bnd"}));
   EXPECT_EQ(tab->SelectedBand(), c);
+
+  // The Delete key on the list removes the selected band with its curves.
+  const size_t series = tab->Chart()->seriesCount();
+  QTest::keyRelease(tab->BandList(), Qt::Key_Delete);
+  EXPECT_EQ(names(), (QStringList{"b.bnd", "a.bnd"}));
+  EXPECT_EQ(tab->Chart()->seriesCount(), series - 2);
 }
 
 TEST_F(BandCompareTabTest, ExtremesFitTheVisibleCurvesAndNothingWhenNoneIsChecked) {

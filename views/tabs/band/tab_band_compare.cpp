@@ -42,6 +42,7 @@
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/band_rules.h"
+#include "views/tabs/common/dotted_splitter.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
 
@@ -321,8 +322,9 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   tl->addWidget(cpg1_);
   tl->addWidget(gbBands_);
 
-  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_ = new TDottedSplitter(Qt::Vertical, this);
   splitter_->setObjectName("Splitter1");
+  splitter_->setHandleWidth(6);
   splitter_->addWidget(top);
   splitter_->addWidget(pnBandInfo_);
   splitter_->setChildrenCollapsible(false);
