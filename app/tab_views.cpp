@@ -1,5 +1,9 @@
 #include "app/tab_views.h"
 
+#include <random>
+
+#include "ui/dialogs/chooser.h"
+#include "views/tabs/band/tab_band_compare.h"
 #include "views/tabs/control/tab_control.h"
 #include "views/tabs/fft/tab_fft.h"
 #include "views/tabs/gps/tab_gps.h"
@@ -10,6 +14,24 @@
 
 namespace zk::app {
 
+namespace {
+
+// The band compare tab as the program runs it: the program's dialogs, and
+// new bands coloured at random.
+class TBandCompareTab final : public views::TtbBandCompare {
+ public:
+  using TtbBandCompare::TtbBandCompare;
+  void Init() override {
+    TtbBandCompare::Init();
+    SetChooser(&ui::DefaultChooser());
+    SetColorSource([rng = std::mt19937(std::random_device{}())]() mutable {
+      return static_cast<TColor>(std::uniform_int_distribution<uint32_t>(0, 0xFFFFFE)(rng));
+    });
+  }
+};
+
+}  // namespace
+
 void AddTabViews(TViewFactories& views) {
   views[static_cast<size_t>(tbControl)] = FactoryOf<views::TtbControl>();
   views[static_cast<size_t>(tbGraphs)] = FactoryOf<views::TtbGraphs>();
@@ -18,6 +40,7 @@ void AddTabViews(TViewFactories& views) {
   views[static_cast<size_t>(tbMain)] = FactoryOf<views::TtbMain>();
   views[static_cast<size_t>(tbGPS)] = FactoryOf<views::TtbGPS>();
   views[static_cast<size_t>(tbDeviceInfo)] = FactoryOf<views::TtbDeviceInfo>();
+  views[static_cast<size_t>(tbBandCompare)] = FactoryOf<TBandCompareTab>();
 }
 
 }  // namespace zk::app

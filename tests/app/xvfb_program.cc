@@ -445,6 +445,58 @@ TEST(ProgramUnderX, CompactViewShowsTheReadingsAndHistoryWindowsLive) {
     EXPECT_EQ(said.find(warning), std::string::npos) << said;
 }
 
+// "Band Comparison" opens, "Add" takes two band files typed into the open
+// dialog, and both bands are drawn.
+TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "python3"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path a = x.dir.path() / "morning.bnd", b = x.dir.path() / "evening.bnd";
+  WriteBandFile(x.dir.path(), a, 94000, "MORNING");
+  WriteBandFile(x.dir.path(), b, 101000, "EVENING");
+  ASSERT_TRUE(fs::exists(a) && fs::exists(b));
+  const fs::path home = FreshProgramFolder(x);
+  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), x.dir.path() / "zk.log");
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(snaps);
+  const std::string page = "1240x480+20+280";
+  const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
+  // The window sits where the other checks find it: "Band Comparison" is the
+  // fifth tab, "Add" is below the band list at the right.
+  ASSERT_TRUE(x.xdo("mousemove 390 256 click 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", page, before));
+  // "Add" of the band list opens the open dialog; both names go into its
+  // file name box at once.
+  ASSERT_TRUE(x.xdo("mousemove 1155 594 click 1"));
+  const std::string dlg = WaitForWindow(x.display, ByName("^Add$"));
+  ASSERT_FALSE(dlg.empty());
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
+  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  ASSERT_TRUE(x.xdo("type --delay 20 '\"" + a.string() + "\" \"" + b.string() + "\"'"));
+  ASSERT_TRUE(x.xdo("key Return"));
+  ASSERT_TRUE(WaitForNoWindow(x.display, ByName("^Add$")));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", page, after));
+  x.shot(snaps / "xvfb_band_compare.png");
+  // Both bands are listed: the band list's rows show their colours.
+  EXPECT_GT(zk::test::PixelsDiffering(before, after), 1000);
+
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  std::ifstream log(x.dir.path() / "zk.log");
+  const std::string err((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err.find("QWidget"), std::string::npos) << err;
+}
+
 // The database read back with the engine's own tool: one line per row.
 std::string ProgramIsql(const fs::path& db, const std::string& sql) {
   const fs::path script = db.parent_path() / "query.sql";

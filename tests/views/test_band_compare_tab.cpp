@@ -1,0 +1,335 @@
+// The band compare tab: bands from files overlaid, replaced by name, moved in
+// list and drawing order, fitted, and the selected band's balloons, band
+// info list and description.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <fstream>
+
+#include "data/settings/config_data.h"
+#include "support/fake_main_form.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "support/temp_dir.h"
+#include "ui/artwork/image_lists.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/controls/buttons.h"
+#include "ui/dialogs/chooser.h"
+#include "ui/frames/form_life.h"
+#include "ui/qcolor.h"
+#include "views/tabs/band/band_info_form.h"
+#include "views/tabs/band/tab_band_compare.h"
+
+namespace zk::test {
+namespace {
+
+using files::TBandDataFile;
+using files::TBandPoint;
+using views::TtbBandCompare;
+
+class ScriptedChooser : public ui::IChooser {
+ public:
+  QStringList open;
+  std::optional<TColor> color;
+  std::optional<TColor> ChooseColor(QWidget*, TColor) override { return color; }
+  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QStringList ChooseOpenFiles(QWidget*, const QString&, const QString& f) override {
+    filter = f;
+    return open;
+  }
+  std::optional<ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString&,
+                                                     const QString&) override {
+    return std::nullopt;
+  }
+  QString filter;
+};
+
+// A band of a triangle from start to stop (kHz) peaking at top, one station there.
+std::string writeBand(const TempDir& dir, const std::string& name, double start, double stop, double top,
+                      double level, const std::string& ps, int step = 100) {
+  std::vector<TBandPoint> raw, smooth;
+  for (double x = start; x <= stop; x += step) {
+    const double y = level - std::abs(x - top) / 100.0;
+    raw.push_back({x, y + (static_cast<int>(x / step) % 3) * 0.7});
+    smooth.push_back({x, y});
+  }
+  TPeakInfo id;
+  id.PI = 0xD000 + static_cast<int>(top / 1000);
+  id.PS = ps;
+  TPeak peak;
+  peak.Value = {static_cast<float>(top), static_cast<float>(level)};
+  peak.ValueUnAligned = peak.Value;
+  peak.Info = &id;
+  TPeakInfo rowId = id;
+  TPeak row = peak;
+  row.Value.X += 2000;
+  row.ValueUnAligned = row.Value;
+  row.Info = &rowId;
+  const TPeak* peaks[] = {&peak};
+  const TPeak* rows[] = {&row};
+  files::TScanInfo si;
+  si.Start = static_cast<int32_t>(start);
+  si.Stop = static_cast<int32_t>(stop);
+  si.Step = step;
+  si.Time = 46005.5;
+  si.Lat = {0, 48, 7, 2, 2800, 'N', {0, 0}};
+  si.Lon = {0, 11, 30, 15, 0, 'E', {0, 0}};
+  TBandDataFile f;
+  f.Fill(raw, smooth, peaks, rows, si);
+  const std::string path = dir.str(name);
+  f.SaveToFile(path);
+  return path;
+}
+
+// The logo as a box of its size in the plot's top-right corner, so that
+// pictures show the curves under it.
+class LogoMainForm : public FakeMainForm {
+ public:
+  void DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t a, int32_t s,
+                const QRect& padding, const QRect& stretch) override {
+    const QRect box(target.right() - stretch.width() - padding.right(), target.top() + padding.top(),
+                    stretch.width(), stretch.height());
+    FakeMainForm::DrawLogo(painter, box, logoType, a, s, padding, stretch);
+  }
+};
+
+class BandCompareTabTest : public ::testing::Test {
+ protected:
+  BandCompareTabTest() {
+    host.appConfig = &cfg;
+    host.appVisConfig = &vis;
+    host.resize(1200, 700);
+    tab = ui::makeFormPtr<TtbBandCompare>(&host, &host);
+    tab->setGeometry(0, 0, 1200, 700);
+    tab->SetChooser(&chooser);
+    tab->SetColorSource([this] { return colors.at(nextColor++ % colors.size()); });
+    tab->OnLoadError = [this](const QString& e) { errors << e; };
+    int resE = 0;
+    tab->AlertForm(TAlertFlagSet{afgConfChange}, resE, false);
+  }
+  void add(const QStringList& files) {
+    chooser.open = files;
+    button("btnAdd")->click();
+  }
+  // The band list's buttons (the band info list has buttons of the same names).
+  QPushButton* button(const char* name) const {
+    return tab->findChild<QGroupBox*>("gbBands")->findChild<QPushButton*>(name);
+  }
+  QStringList names() const {
+    QStringList n;
+    for (int i = 0; i < tab->BandCount(); ++i) n << tab->BandAt(i)->name;
+    return n;
+  }
+
+  QtAppFirst app_;
+  TempDir dir;
+  TConfigData cfg = kDefaultConfigData;
+  TVisualConfigData vis = kDefaultVisualConfigData;
+  LogoMainForm host;
+  ScriptedChooser chooser;
+  std::vector<TColor> colors{0x2020E0, 0x20A020, 0xE02020};
+  size_t nextColor = 0;
+  QStringList errors;
+  ui::FormPtr<TtbBandCompare> tab;
+};
+
+TEST_F(BandCompareTabTest, TwoFilesOverlayAndTheSameNameReplacesInPlace) {
+  const std::string a = writeBand(dir, "a.bnd", 87500, 108000, 98100, 60, "FIRST");
+  const std::string b = writeBand(dir, "b.bnd", 88000, 100000, 95000, 50, "SECOND", 50);
+  add({QString::fromStdString(a), QString::fromStdString(b)});
+  EXPECT_EQ(chooser.filter, "Band Data (*.bnd)|*.bnd");
+  ASSERT_EQ(names(), (QStringList{"a.bnd", "b.bnd"}));
+  TtbBandCompare::Band* first = tab->BandAt(0);
+  EXPECT_EQ(first->raw->count(), 206u);
+  EXPECT_DOUBLE_EQ(first->raw->xValue(0), 87.5);
+  EXPECT_EQ(tab->BandAt(1)->smooth->count(), 241u);  // its own step, no resampling
+  EXPECT_EQ(first->color, 0x2020E0u);
+  EXPECT_EQ(tab->SelectedBand(), tab->BandAt(1));  // the last file's band
+  // Smooth is the default kind: only the smooth curves are drawn.
+  EXPECT_TRUE(first->smooth->active());
+  EXPECT_FALSE(first->raw->active());
+
+  // a.bnd again, now with another scan: same row, same colour, same series.
+  const std::string a2 = writeBand(dir, "a.bnd", 90000, 92000, 91000, 40, "AGAIN");
+  ui::ChartSeries* raw = first->raw;
+  add({QString::fromStdString(a2)});
+  ASSERT_EQ(names(), (QStringList{"a.bnd", "b.bnd"}));
+  EXPECT_EQ(tab->BandAt(0), first);
+  EXPECT_EQ(first->raw, raw);
+  EXPECT_EQ(first->color, 0x2020E0u);
+  EXPECT_EQ(first->raw->count(), 21u);
+  EXPECT_EQ(tab->SelectedBand(), first);
+  EXPECT_EQ(tab->BIF()->RowInfo(0)->PS, "AGAIN");
+  EXPECT_EQ(nextColor, 2u);
+}
+
+TEST_F(BandCompareTabTest, AnIncompatibleFileStopsLoadingAndKeepsEarlierBands) {
+  const std::string a = writeBand(dir, "a.bnd", 87500, 90000, 88000, 60, "FIRST");
+  files::TCustomDataFile other("ZKGROUP3", "grp");
+  other.AddRecord(1, std::vector<uint8_t>{1});
+  other.SaveToFile(dir.str("other.bnd"));
+  std::ofstream(dir.str("broken.bnd"), std::ios::binary) << "BANDANALYZE4garbage";
+  const std::string c = writeBand(dir, "c.bnd", 87500, 90000, 89000, 60, "THIRD");
+  add({QString::fromStdString(a), QString::fromStdString(dir.str("other.bnd")), QString::fromStdString(c)});
+  EXPECT_EQ(names(), (QStringList{"a.bnd"}));
+  EXPECT_EQ(errors, (QStringList{"Incompatible File!"}));
+  add({QString::fromStdString(dir.str("broken.bnd")), QString::fromStdString(c)});
+  EXPECT_EQ(names(), (QStringList{"a.bnd"}));
+  ASSERT_EQ(errors.size(), 2);
+  EXPECT_TRUE(errors[1].contains("broken.bnd")) << errors[1].toStdString();
+}
+
+TEST_F(BandCompareTabTest, UpAndDownChangeListAndDrawingOrder) {
+  for (const char* n : {"a.bnd", "b.bnd", "c.bnd"})
+    add({QString::fromStdString(writeBand(dir, n, 87500, 90000, 88000, 60, n))});
+  TtbBandCompare::Band *a = tab->BandAt(0), *c = tab->BandAt(2);
+  EXPECT_LT(a->smooth->z(), c->smooth->z());
+  EXPECT_LT(a->raw->z(), c->raw->z());
+  tab->SelectBand(c);
+  button("btnUp")->click();
+  EXPECT_EQ(names(), (QStringList{"a.bnd", "c.bnd", "b.bnd"}));
+  button("btnUp")->click();
+  button("btnUp")->click();  // at the top: nothing
+  EXPECT_EQ(names(), (QStringList{"c.bnd", "a.bnd", "b.bnd"}));
+  // Drawing order follows the list: each band draws below the ones after it.
+  for (int i = 0; i + 1 < tab->BandCount(); ++i) {
+    EXPECT_LT(tab->BandAt(i)->smooth->z(), tab->BandAt(i + 1)->smooth->z()) << i;
+    EXPECT_LT(tab->BandAt(i)->raw->z(), tab->BandAt(i + 1)->raw->z()) << i;
+  }
+  button("btnDown")->click();
+  EXPECT_EQ(names(), (QStringList{"a.bnd", "c.bnd", "b.bnd"}));
+  EXPECT_EQ(tab->SelectedBand(), c);
+
+  // Sorting by name, then by colour, keeps the selection.
+  tab->SortBands(0);
+  EXPECT_EQ(names(), (QStringList{"a.bnd", "b.bnd", "c.bnd"}));
+  tab->SortBands(0);
+  EXPECT_EQ(names(), (QStringList{"c.bnd", "b.bnd", "a.bnd"}));
+  tab->SelectBand(a);
+  chooser.color = 0xFFFFFF;
+  button("btnColor")->click();
+  tab->SelectBand(c);
+  tab->SortBands(1);  // 0x20A020 (b), 0xE02020 (c), 0xFFFFFF (a)
+  EXPECT_EQ(names(), (QStringList{"b.bnd", "c.bnd", "a.bnd"}));
+  EXPECT_EQ(tab->SelectedBand(), c);
+
+  // The Delete key on the list removes the selected band with its curves.
+  const size_t series = tab->Chart()->seriesCount();
+  QTest::keyRelease(tab->BandList(), Qt::Key_Delete);
+  EXPECT_EQ(names(), (QStringList{"b.bnd", "a.bnd"}));
+  EXPECT_EQ(tab->Chart()->seriesCount(), series - 2);
+}
+
+TEST_F(BandCompareTabTest, ExtremesFitTheVisibleCurvesAndNothingWhenNoneIsChecked) {
+  add({QString::fromStdString(writeBand(dir, "a.bnd", 90000, 92000, 91000, 40, "A"))});
+  // Predefined: the live band-scan model's bounds.
+  EXPECT_DOUBLE_EQ(tab->Chart()->bottomAxis().minimum(), 87.0);
+  EXPECT_DOUBLE_EQ(tab->Chart()->bottomAxis().maximum(), 108.0);
+  tab->findChild<QComboBox*>("cbBSZoomMode")->setCurrentIndex(1);
+  EXPECT_DOUBLE_EQ(tab->Chart()->bottomAxis().minimum(), 90.0);
+  EXPECT_DOUBLE_EQ(tab->Chart()->bottomAxis().maximum(), 92.0);
+  EXPECT_DOUBLE_EQ(tab->Chart()->leftAxis().minimum(), 30.0 - 0.5);
+  EXPECT_DOUBLE_EQ(tab->Chart()->leftAxis().maximum(), 40.0 + 0.5);
+  // The MKR and REF lines are kept inside the axes.
+  EXPECT_GE(tab->Mkr().xValue(), 90.0);
+  EXPECT_LE(tab->Mkr().xValue(), 92.0);
+
+  tab->Chart()->bottomAxis().setMinMax(80, 85);
+  tab->Chart()->leftAxis().setMinMax(1, 2);
+  tab->BandAt(0)->item->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(tab->BandAt(0)->smooth->active());
+  EXPECT_DOUBLE_EQ(tab->Chart()->bottomAxis().minimum(), 80.0);
+  EXPECT_DOUBLE_EQ(tab->Chart()->leftAxis().maximum(), 2.0);
+}
+
+TEST_F(BandCompareTabTest, OnlyTheSelectedBandHasBalloonsAndFillsTheList) {
+  add({QString::fromStdString(writeBand(dir, "a.bnd", 87500, 108000, 98100, 60, "FIRST")),
+       QString::fromStdString(writeBand(dir, "b.bnd", 87500, 108000, 95000, 50, "SECOND"))});
+  // b is selected: its scan peak and its band info row.
+  ASSERT_EQ(tab->BIF()->RowCount(), 2);
+  EXPECT_EQ(tab->BIF()->RowInfo(0)->PS, "SECOND");
+  EXPECT_EQ(tab->PeakFinder().PeakCount(), 2);
+  EXPECT_EQ(tab->BIF()->HighlightedRow(), -1);
+  EXPECT_EQ(tab->InfoGrid()->rowCount(), 7);
+  EXPECT_EQ(tab->InfoGrid()->item(2, 1)->text(), "87.5 MHz");
+  EXPECT_EQ(tab->InfoGrid()->item(3, 1)->text(), "108 MHz");
+  EXPECT_EQ(tab->InfoGrid()->item(4, 1)->text(), "100 kHz");
+  EXPECT_EQ(tab->InfoGrid()->item(0, 1)->text(), "14.12.2026");
+
+  // A row of the list moves the active balloon there.
+  tab->BIF()->SelectRow(1);
+  EXPECT_EQ(tab->PeakFinder().CurrXRef(), 97000);
+  // The other band, even unchecked, once selected.
+  tab->BandAt(0)->item->setCheckState(0, Qt::Unchecked);
+  tab->SelectBand(tab->BandAt(0));
+  EXPECT_EQ(tab->BIF()->RowInfo(0)->PS, "FIRST");
+  EXPECT_EQ(tab->PeakFinder().GetPeak(0)->Value.X, 98100.f);
+  EXPECT_EQ(tab->PeakFinder().CurrXRef(), -1);
+
+  // Balloons go on the band's drawn curve: checked again, it has them.
+  tab->BandAt(0)->item->setCheckState(0, Qt::Checked);
+  host.show();
+  tab->Chart()->replotNow();
+  EXPECT_EQ(tab->PeakFinder().BalloonBoxes().size(), 2u);
+  ASSERT_GE(tab->LegendTexts().size(), 1);
+  EXPECT_TRUE(tab->LegendTexts()[0].contains("Y=")) << tab->LegendTexts()[0].toStdString();
+  // Without a selection the MKR legend shows the frequency only.
+  tab->SelectBand(nullptr);
+  tab->Chart()->replotNow();
+  ASSERT_GE(tab->LegendTexts().size(), 1);
+  EXPECT_EQ(tab->LegendTexts()[0], QString::asprintf("MKR: %.2f MHz", tab->Mkr().xValue()));
+}
+
+TEST_F(BandCompareTabTest, ColoursSettingsAndNeverDisabled) {
+  add({QString::fromStdString(writeBand(dir, "a.bnd", 87500, 90000, 88000, 60, "A"))});
+  chooser.color = 0x00FFFF;
+  button("btnColor")->click();
+  EXPECT_EQ(tab->BandAt(0)->color, 0x00FFFFu);
+  EXPECT_EQ(tab->BandAt(0)->smooth->color(), ui::ToQColor(0x00FFFF));
+  EXPECT_EQ(tab->ButtonColor(), 0x00FFFFu);
+  chooser.color = 0x123456;
+  tab->ColorizeMkrButton(tab->findChild<QPushButton*>("sbMKR"));
+  EXPECT_EQ(tab->Mkr().pen().color(), ui::ToQColor(0x123456));
+
+  tab->findChild<QRadioButton*>("rbRaw")->setChecked(true);
+  tab->findChild<QCheckBox*>("cbBlnLevel")->setChecked(true);
+  int resE = 0;
+  tab->AlertForm(TAlertFlagSet{afgCollectVisuals}, resE, false);
+  EXPECT_EQ(vis.BSCM_BAND_KIND, 0);
+  EXPECT_TRUE(vis.BSCM_BLN_LEVEL);
+  EXPECT_EQ(vis.BSCM_MKR_Color, 0x123456u);
+  EXPECT_EQ(vis.BSCM_Sections & 1u, 1u);
+  vis.BSCM_BAND_KIND = 1;
+  vis.BSCM_BAND_FILL = 30;
+  vis.BSCM_BAND_ISFILL = true;
+  tab->AlertForm(TAlertFlagSet{afgPopulateVisuals}, resE, false);
+  EXPECT_TRUE(tab->findChild<QRadioButton*>("rbSmooth")->isChecked());
+  EXPECT_EQ(tab->BandAt(0)->smooth->transparency(), 70);
+  EXPECT_TRUE(tab->BandAt(0)->smooth->active());
+
+  tab->AlertForm(TAlertFlagSet{afgScheduler, afgReplay, afgBandScan}, resE, false);
+  EXPECT_TRUE(button("btnAdd")->isEnabled());
+  EXPECT_TRUE(tab->Chart()->isEnabled());
+}
+
+TEST_F(BandCompareTabTest, SnapshotOfThreeBands) {
+  add({QString::fromStdString(writeBand(dir, "morning.bnd", 87500, 108000, 98100, 62, "ANTENNE")),
+       QString::fromStdString(writeBand(dir, "noon.bnd", 87500, 108000, 94300, 55, "BAYERN3", 50)),
+       QString::fromStdString(writeBand(dir, "evening.bnd", 88000, 104000, 101300, 48, "NEWS", 200))});
+  tab->findChild<QCheckBox*>("cbBandFill")->setChecked(true);
+  tab->SelectBand(tab->BandAt(0));
+  ui::TImageLists lists;
+  tab->SetImageLists(&lists);
+  EXPECT_NE(tab->findChild<ui::TColorButton*>("btnHideOpts")->States(), nullptr);
+  host.show();
+  EXPECT_FALSE(saveSnapshot(*tab, "views", "bandcompare_three").empty());
+}
+
+}  // namespace
+}  // namespace zk::test
