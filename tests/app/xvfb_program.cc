@@ -445,6 +445,28 @@ TEST(ProgramUnderX, CompactViewShowsTheReadingsAndHistoryWindowsLive) {
     EXPECT_EQ(said.find(warning), std::string::npos) << said;
 }
 
+// A band data file as an independent writer makes it: one triangle of
+// points (both curves) peaking at top, and its peak with an identity.
+void WriteBandFile(const fs::path& folder, const fs::path& file, int top, const std::string& ps) {
+  const fs::path py = folder / "write_band.py";
+  std::ofstream(py)
+      << "import struct, sys, zlib\n"
+         "top, ps = int(sys.argv[2]), sys.argv[3].encode()\n"
+         "recs = []\n"
+         "for k in (10, 11):\n"
+         "    for x in range(87500, 108001, 100):\n"
+         "        recs.append((k, struct.pack('<dd', x, 60 - abs(x - top) / 250)))\n"
+         "recs.append((12, struct.pack('<10fB7xQ', top, 60, top, 60, 0, 0, 0, 0, 0, 0, 0, 0)))\n"
+         "recs.append((14, struct.pack('<iHB', 0xD000, 10, 1) + struct.pack('<i', len(ps)) + ps +\n"
+         "             struct.pack('<iii', 0, 0, 0) + struct.pack('<i', top)))\n"
+         "recs.append((15, struct.pack('<iiiid', 1, 87500, 108000, 100, 46005.5) + bytes(18)))\n"
+         "body = b'BANDANALYZE4' + struct.pack('<I', len(recs))\n"
+         "for k, d in recs:\n"
+         "    body += struct.pack('<ii', k, len(d)) + d\n"
+         "open(sys.argv[1], 'wb').write(b'BANDANALYZE4' + zlib.compress(body))\n";
+  CommandOutput("python3 '" + py.string() + "' '" + file.string() + "' " + std::to_string(top) + " " + ps);
+}
+
 // "Band Comparison" opens, "Add" takes two band files typed into the open
 // dialog, and both bands are drawn.
 TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
