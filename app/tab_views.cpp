@@ -4,6 +4,8 @@
 #include "views/tabs/gps/tab_gps.h"
 #include "views/tabs/graphs/tab_graphs.h"
 #include "views/tabs/main/tab_main.h"
+#include "views/tabs/mpx/tab_mpx.h"
+#include "views/tabs/stereo/tab_stereo_quality.h"
 
 namespace zk::app {
 
@@ -12,6 +14,8 @@ void AddTabViews(TViewFactories& views) {
   views[static_cast<size_t>(tbGraphs)] = FactoryOf<views::TtbGraphs>();
   views[static_cast<size_t>(tbMain)] = FactoryOf<views::TtbMain>();
   views[static_cast<size_t>(tbGPS)] = FactoryOf<views::TtbGPS>();
+  views[static_cast<size_t>(tbMPX)] = FactoryOf<views::TtbMPX>();
+  views[static_cast<size_t>(tbStereoQuality)] = FactoryOf<views::TtbStereoQuality>();
 }
 
 }  // namespace zk::app

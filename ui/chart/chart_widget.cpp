@@ -548,6 +548,14 @@ void ChartWidget::setChartMargins(const QMargins& m) {
   update();
 }
 
+void ChartWidget::setPlotTopMargin(int px) {
+  if (px == plotTop_) return;
+  plotTop_ = px;
+  plot_->axisRect()->setMinimumMargins(QMargins(0, px, 0, 0));
+  laidOut_ = false;
+  invalidate();
+}
+
 void ChartWidget::setChartFont(const QFont& f) {
   setFont(f);
   invalidate();

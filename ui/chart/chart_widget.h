@@ -296,6 +296,9 @@ class ChartWidget : public QWidget, public chart::IChart {
   // Pixels between the widget's edges and the chart.
   QMargins chartMargins() const { return margins_; }
   void setChartMargins(const QMargins& m);
+  // Room above the plot, inside the chart, for text rows the hooks write.
+  int plotTopMargin() const { return plotTop_; }
+  void setPlotTopMargin(int px);
   int chartTag() const { return chartTag_; }
   void setChartTag(int t) { chartTag_ = t; }
   void setChartFont(const QFont& f);
@@ -380,6 +383,7 @@ class ChartWidget : public QWidget, public chart::IChart {
   QColor background_{Qt::white};
   QMargins margins_;
   int chartTag_ = 0;
+  int plotTop_ = 0;
   bool zoomEnabled_ = true;
   Pan pan_ = PanBoth;
 
