@@ -28,6 +28,16 @@
 namespace zk::test {
 namespace mpx_tab_tests {
 
+// The recording main window without its stand-in logo, which covers the
+// whole plot: the pictures show the chart itself.
+struct PlainMainForm : StoreMainForm {
+  using StoreMainForm::StoreMainForm;
+  void DrawLogo(QPainter&, const QRect&, int32_t logoType, int32_t, int32_t, const QRect&,
+                const QRect&) override {
+    calls.push_back("DrawLogo(" + std::to_string(logoType) + ")");
+  }
+};
+
 using views::TtbMPX;
 constexpr double kDay = 45800.5;
 constexpr double kSec = 1.0 / 86400.0;
@@ -139,7 +149,7 @@ class MPXTabTest : public ::testing::Test {
 
   bool app_ = (qtApp(), true);
   ManualClock clock{1000};
-  StoreMainForm host{clock};
+  PlainMainForm host{clock};
   ui::FormPtr<TtbMPX> tab;
 };
 
@@ -383,9 +393,9 @@ TEST_F(MPXTabTest, Snapshots) {
     d->ColMark = m->ColMark;
   }
   conf();
-  // A programme whose peaks spread between 30 and 95 kHz.
+  // A programme whose peaks spread between 25 and 90 kHz, a few past both thresholds.
   for (int i = 0; i < 3000; ++i) {
-    const double a = 0.4 + 0.45 * std::pow(std::fabs(std::sin(i * 0.37)), 2.0) + 0.02 * std::sin(i * 1.7);
+    const double a = 0.35 + 0.8 * std::pow(std::fabs(std::sin(i * 0.37)), 3.0) + 0.02 * std::sin(i * 1.7);
     header(-a * (0.9 + 0.1 * std::cos(i * 0.11)), a, i * 0.01);
   }
   tab->UpdateDeviationView(true);

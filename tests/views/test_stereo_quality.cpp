@@ -7,20 +7,33 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
+#include "app/view_set.h"
 #include "data/settings/config_data.h"
 #include "data/signal/debug_signals.h"
 #include "store_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
+#include "views/tabs/mpx/tab_mpx.h"
 #include "views/tabs/stereo/stereo_rules.h"
 #include "views/tabs/stereo/tab_stereo_quality.h"
 
 namespace zk::test {
 namespace stereo_tab_tests {
+
+// The recording main window without its stand-in logo, which covers the
+// whole plot: the pictures show the chart itself.
+struct PlainMainForm : StoreMainForm {
+  using StoreMainForm::StoreMainForm;
+  void DrawLogo(QPainter&, const QRect&, int32_t logoType, int32_t, int32_t, const QRect&,
+                const QRect&) override {
+    calls.push_back("DrawLogo(" + std::to_string(logoType) + ")");
+  }
+};
 
 using views::TtbStereoQuality;
 
@@ -65,7 +78,7 @@ class StereoQualityTest : public ::testing::Test {
 
   bool app_ = (qtApp(), true);
   ManualClock clock{1000};
-  StoreMainForm host{clock};
+  PlainMainForm host{clock};
   ui::FormPtr<TtbStereoQuality> tab;
 };
 
@@ -162,7 +175,7 @@ TEST_F(StereoQualityTest, AutoFitPredefinedAndExtremes) {
   EXPECT_EQ(tab->Chart()->leftAxis().minimum(), -mpx);
   tab->findChild<QComboBox*>("cbSQZoomMode")->setCurrentIndex(1);
   EXPECT_NEAR(tab->Chart()->bottomAxis().minimum(), -15.0 - 1.125, 1e-4);  // 5 % of 22.5 at each end
-  EXPECT_NEAR(tab->Chart()->leftAxis().maximum(), 15.0 + 0.1875, 1e-4);
+  EXPECT_NEAR(tab->Chart()->leftAxis().maximum(), 15.0 + 0.375, 1e-4);     // 7.5 .. 15 widened by 5 %
   // Without the MPX meter "Predefined" shows -120..120.
   const TMinMaxRect mm = tab->MM();
   EXPECT_EQ(views::StereoAutoFit(0, mm, nullptr)->MaxX, 120.0);
@@ -202,10 +215,15 @@ TEST_F(StereoQualityTest, DebugRowShowsTheFiveCounters) {
 }
 
 TEST_F(StereoQualityTest, Snapshots) {
+  // A correlated programme: a common part, a little of each side's own and noise.
   std::vector<std::pair<float, float>> lr;
-  for (int i = 0; i < 1600; ++i) {
+  std::mt19937 rng(7);
+  std::normal_distribution<float> noise(0.0f, 0.06f);
+  for (int i = 0; i < 1625; ++i) {
     const double t = i / 162.5;
-    lr.push_back({float(0.6 * std::sin(t * 1.0)), float(0.45 * std::sin(t * 3.0 + 0.4))});
+    const double m = 0.45 * std::sin(t * 1.3) * std::cos(t * 0.21);
+    lr.push_back(
+        {float(m + 0.12 * std::sin(t * 7.1)) + noise(rng), float(m - 0.1 * std::sin(t * 5.3)) + noise(rng)});
   }
   const char* names[] = {"stereo_cloud", "stereo_lissajous", "stereo_star"};
   for (int m = 0; m < 3; ++m) {
@@ -214,6 +232,57 @@ TEST_F(StereoQualityTest, Snapshots) {
     tab->Chart()->replotNow();
     EXPECT_FALSE(saveSnapshot(*tab, "views", names[m]).empty());
   }
+}
+
+}  // namespace stereo_tab_tests
+}  // namespace zk::test
+
+namespace zk::test {
+namespace stereo_tab_tests {
+
+// A mini window for the view set: a widget with the stereo window's role.
+struct SpyWindow : QWidget, StereoSpy {};
+struct DeviationWindow : QWidget, ui::IMPXDeviationView {
+  int calls = 0;
+  void UpdateSignal(const TDeviation&, bool) override { ++calls; }
+};
+
+TEST(FeedRoles, TheViewSetJoinsEachTabToItsMiniWindowAndPartsThem) {
+  qtApp();
+  ManualClock clock{1000};
+  StoreMainForm host{clock};
+  app::TViewSet set(app::TViewParts{&host});
+  auto tab = ui::makeFormPtr<TtbStereoQuality>(&host, nullptr, clock);
+  auto mpx = ui::makeFormPtr<views::TtbMPX>(&host, nullptr, clock);
+  set.Adopt(app::tbStereoQuality, tab.get());
+  set.Adopt(app::tbMPX, mpx.get());
+  auto* window = new SpyWindow;
+  auto* devWindow = new DeviationWindow;
+  set.Adopt(app::smStereoQual, window);
+  set.Adopt(app::smMPXCumul, devWindow);
+  EXPECT_EQ(window->source, static_cast<ui::IStereoQualitySource*>(tab.get()));
+  tab->AlertForm(TAlertFlagSet{afgConfChange});
+  float lr[8] = {0.1f, 0.2f, -0.4f, 0.3f, 0.5f, -0.5f, -0.2f, -0.6f};
+  TDataBuffer b{};
+  b.Dest = dbLRdi;
+  b.SamplesType = ndtSingle;
+  b.Data = reinterpret_cast<uint8_t*>(lr);
+  b.DataSize = sizeof lr;
+  tab->AddDSPData(b);
+  ASSERT_EQ(window->calls.size(), 1u);
+  EXPECT_EQ(window->calls[0].points.size(), 4u);
+  mpx->UpdateDeviationView(true);
+  EXPECT_EQ(devWindow->calls, 1);
+  // The window's reset reaches the tab through the source it was handed.
+  window->source->Clear();
+  EXPECT_TRUE(tab->Points().empty());
+  // A window that goes is no longer fed.
+  delete window;
+  delete devWindow;
+  clock.advanceMs(200);
+  tab->AddDSPData(b);
+  mpx->UpdateDeviationView(true);
+  EXPECT_FALSE(tab->Points().empty());
 }
 
 }  // namespace stereo_tab_tests

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPicture>
 #include <QRubberBand>
@@ -57,6 +58,15 @@ class PlotWidget final : public QCustomPlot {
   void mouseReleaseEvent(QMouseEvent* e) override { chart_->mouseRelease(e); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { chart_->mouseDoubleClick(e); }
   void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+  void resizeEvent(QResizeEvent* e) override {
+    // A plot without a size (a page laid out while hidden) has nothing to
+    // draw into: it draws once it has one.
+    if (e->size().isEmpty()) {
+      setViewport(rect());
+      return;
+    }
+    QCustomPlot::resizeEvent(e);
+  }
 
  private:
   ChartWidget* chart_;
@@ -500,8 +510,10 @@ ColorLineTool& ChartWidget::addColorLine() {
 }
 
 void ChartWidget::invalidate() {
-  // Changes made by the hooks during a paint pass are drawn by that pass.
-  if (plot_ && !painting_) plot_->replot(QCustomPlot::rpQueuedReplot);
+  // Changes made by the hooks during a paint pass are drawn by that pass. A
+  // plot that has no size yet (a page never shown) has nothing to draw into:
+  // it is drawn when it gets its size.
+  if (plot_ && !painting_ && !plot_->viewport().isEmpty()) plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ChartWidget::ensureLayout() {

@@ -285,8 +285,9 @@ void TtbStereoQuality::UpdateSignal(bool instant) {
     if (MinMaxUnknown(mm_)) mm_ = PolygonMinMax(stereoP_);
     ApplyAutoFit();
     TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-    const chart::Color a = cfg ? cfg->GRAPH_SeriesColorA : 0x00FF0000u;
-    const chart::Color b = cfg ? cfg->GRAPH_Background : 0x00FFFFFFu;
+    // The blend works on plain colour words: system colours are resolved first.
+    const chart::Color a = ui::FromQColor(ui::ToQColor(cfg ? cfg->GRAPH_SeriesColorA : 0x00FF0000u));
+    const chart::Color b = ui::FromQColor(ui::ToQColor(cfg ? cfg->GRAPH_Background : 0x00FFFFFFu));
     chart::DrawSQLR(cbShowMode_->currentIndex(), *chStereo_, {*srSource_, *srSourceLine_}, bins_, stereoP_, a,
                     b);
     if (cbHull_->isChecked()) {
