@@ -60,11 +60,9 @@ class PlotWidget final : public QCustomPlot {
   void wheelEvent(QWheelEvent* e) override { e->ignore(); }
   void resizeEvent(QResizeEvent* e) override {
     // A plot without a size (a page laid out while hidden) has nothing to
-    // draw into: it draws once it has one.
-    if (e->size().isEmpty()) {
-      setViewport(rect());
-      return;
-    }
+    // draw into: it keeps its last viewport, so a replot already queued still
+    // has buffers, and draws at its real size once it has one.
+    if (e->size().isEmpty()) return;
     QCustomPlot::resizeEvent(e);
   }
 
@@ -510,10 +508,18 @@ ColorLineTool& ChartWidget::addColorLine() {
 }
 
 void ChartWidget::invalidate() {
-  // Changes made by the hooks during a paint pass are drawn by that pass. A
-  // plot that has no size yet (a page never shown) has nothing to draw into:
-  // it is drawn when it gets its size.
-  if (plot_ && !painting_ && !plot_->viewport().isEmpty()) plot_->replot(QCustomPlot::rpQueuedReplot);
+  // Changes made by the hooks during a paint pass are drawn by that pass.
+  if (!plot_ || painting_ || replotQueued_) return;
+  replotQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        replotQueued_ = false;
+        // A plot that has no size (a page never shown, or laid out while
+        // hidden) has nothing to draw into: it draws when it gets its size.
+        if (plot_ && !plot_->size().isEmpty()) plot_->replot(QCustomPlot::rpRefreshHint);
+      },
+      Qt::QueuedConnection);
 }
 
 void ChartWidget::ensureLayout() {

@@ -378,6 +378,7 @@ class ChartWidget : public QWidget, public chart::IChart {
   QPainter* hookPainter_ = nullptr;
   bool painting_ = false;
   bool laidOut_ = false;
+  bool replotQueued_ = false;
   bool autoRepaint_ = true;
   bool monochrome_ = false;
   QColor background_{Qt::white};

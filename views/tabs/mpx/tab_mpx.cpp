@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -170,9 +172,17 @@ void TtbMPX::buildDevPage(QWidget* page) {
   btnHideOpts_ = new ui::TColorButton(page);
   btnHideOpts_->setObjectName("btnHideOpts");
   btnHideOpts_->setFixedSize(16, 16);
-  cpg1_ = new ui::TCategoryPanelGroup(page);
+  // Six panels outgrow a small window: they scroll rather than squeeze.
+  cpg1Scroll_ = new QScrollArea(page);
+  cpg1Scroll_->setObjectName("cpg1Scroll");
+  cpg1Scroll_->setFrameShape(QFrame::NoFrame);
+  cpg1Scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  cpg1Scroll_->setWidgetResizable(true);
+  cpg1_ = new ui::TCategoryPanelGroup;
   cpg1_->setObjectName("cpg1");
   cpg1_->setFixedWidth(200);
+  cpg1Scroll_->setWidget(cpg1_);
+  cpg1Scroll_->setFixedWidth(200 + cpg1Scroll_->verticalScrollBar()->sizeHint().width());
   ui::TCategoryPanel* cpRepresent = cpg1_->AddPanel("cpRepresent", "Represent");
   ui::TCategoryPanel* cpMarkers = cpg1_->AddPanel("cpMarkers", "Markers");
   ui::TCategoryPanel* cpInfo = cpg1_->AddPanel("cpInfo", "Info Line");
@@ -252,7 +262,7 @@ void TtbMPX::buildDevPage(QWidget* page) {
   l->setSpacing(4);
   l->addWidget(chMPXDev_, 1);
   l->addLayout(side);
-  l->addWidget(cpg1_);
+  l->addWidget(cpg1Scroll_);
 }
 
 void TtbMPX::buildPowerPage(QWidget* page) {
@@ -373,7 +383,7 @@ void TtbMPX::Init() {
   connect(chMPXPower_, &ui::ChartWidget::afterDraw, this,
           [this](QPainter& p, chart::ICanvas&) { powerAfterDraw(p); });
 
-  sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
+  sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1Scroll_, this);
   sidePanel1_ = new TSidePanelSwitch(btnHideOpts1_, cpg2_, this);
   ShowControls(true);
   ShowPowerControls(true);
@@ -747,6 +757,8 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
     if (std::isfinite(h.MinY)) lo = h.MinY;
     if (std::isfinite(h.MaxY)) hi = h.MaxY;
   }
+  // The info lines (the countdown) change with every call, values or not.
+  chMPXPower_->invalidate();
   if (!std::isfinite(lo) || !std::isfinite(hi)) return;
   mm_.MinY = lo;
   mm_.MaxY = hi;
@@ -868,7 +880,7 @@ void TtbMPX::collectVisuals() {
   v->MPXP_MKR_Visible = cbPwrMarkers_->isChecked();
   v->MPXP_MKR_Balloons = cbPwrBalloon_->isChecked();
   v->MPXP_MKR_Snap = cbPwrSnap_->isChecked();
-  v->MPX_Sections = cpg1_->Sections(!cpg1_->isHidden());
+  v->MPX_Sections = cpg1_->Sections(!cpg1Scroll_->isHidden());
   v->MPX_Represent = Represent();
   v->MPX_INFO_Thresholds = cbThresholds_->isChecked();
   v->MPX_SCALE_VERT = cbLogScale_->currentIndex();
