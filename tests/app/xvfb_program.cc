@@ -327,6 +327,20 @@ TEST(ProgramUnderX, ShowsTheMPXAndStereoQualityTabs) {
   ASSERT_TRUE(WaitForLiveReceiver(x, wid));
   ASSERT_TRUE(ActivateWindow(x.display, wid));
 
+  // Tuned to a station of the simulated band, so the pages show a programme.
+  const std::string lcdCrop = "170x50+40+775", entryCrop = "70x24+244+779";
+  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
+  const fs::path entryBefore = x.dir.path() / "entry_before.png",
+                 entryAfter = x.dir.path() / "entry_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", lcdBefore, lcdCrop));
+  ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
+  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
+  ASSERT_TRUE(x.xdo("key ctrl+a"));
+  ASSERT_TRUE(x.xdo("type --delay 40 98.5"));
+  ASSERT_TRUE(x.xdo("key Return"));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500), 500);
+
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
   fs::create_directories(snaps);
   const std::string page = "1240x480+20+260";
