@@ -11,6 +11,8 @@
 #include "views/tabs/info/tab_device_info.h"
 #include "views/tabs/main/tab_main.h"
 #include "views/tabs/scope/tab_scope.h"
+#include "views/tabs/mpx/tab_mpx.h"
+#include "views/tabs/stereo/tab_stereo_quality.h"
 
 namespace zk::app {
 
@@ -41,6 +43,8 @@ void AddTabViews(TViewFactories& views) {
   views[static_cast<size_t>(tbGPS)] = FactoryOf<views::TtbGPS>();
   views[static_cast<size_t>(tbDeviceInfo)] = FactoryOf<views::TtbDeviceInfo>();
   views[static_cast<size_t>(tbBandCompare)] = FactoryOf<TBandCompareTab>();
+  views[static_cast<size_t>(tbMPX)] = FactoryOf<views::TtbMPX>();
+  views[static_cast<size_t>(tbStereoQuality)] = FactoryOf<views::TtbStereoQuality>();
 }
 
 }  // namespace zk::app

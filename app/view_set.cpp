@@ -37,6 +37,15 @@ void TViewSet::Adopt(TViewSlot slot, QWidget* view) {
   if (auto* s = dynamic_cast<ui::ISignalStore*>(view)) s->SetSignalStore(parts_.store);
   if (auto* g = dynamic_cast<ui::IDebugSignals*>(view)) g->SetDebugSignals(parts_.debugSignals);
   targets_[i] = dynamic_cast<ISignalPushTarget*>(view);
+  linkFeeds();
+}
+
+void TViewSet::linkFeeds() {
+  if (auto* f = RoleOf<ui::IMPXDeviationFeed>(tbMPX))
+    f->SetMPXDeviationView(RoleOf<ui::IMPXDeviationView>(smMPXCumul));
+  ui::IStereoQualityView* sq = RoleOf<ui::IStereoQualityView>(smStereoQual);
+  if (auto* f = RoleOf<ui::IStereoQualityFeed>(tbStereoQuality)) f->SetStereoQualityView(sq);
+  if (sq) sq->SetStereoQualitySource(RoleOf<ui::IStereoQualitySource>(tbStereoQuality));
 }
 
 void TViewSet::AddPushTargets() {
@@ -60,6 +69,8 @@ void TViewSet::forget(size_t i) {
   targets_[i] = nullptr;
   QObject::disconnect(destroyed_[i]);
   views_[i] = nullptr;
+  // A tab and the mini window it feeds never keep each other past either's end.
+  linkFeeds();
 }
 
 void TViewSet::Release(TViewSlot slot) {

@@ -69,7 +69,7 @@ class TViewSet final : public IShellViews {
   // Takes the view of a slot (its parent widget owns it) and hands it, in
   // this order, the main-window interface, its listener handle with its first
   // requests, the database, the image lists, the signal store and the debug
-  // panel's registry. A view
+  // panel's registry; a tab that feeds a mini window and that window meet. A view
   // destroyed by its parent later leaves its slot by itself.
   void Adopt(TViewSlot slot, QWidget* view);
   // The store pushes to the views' targets in kSignalPushOrder (again after
@@ -122,6 +122,8 @@ class TViewSet final : public IShellViews {
  private:
   // What a destroyed view leaves behind: its handle and its push target.
   void forget(size_t i);
+  // Hands each feeding tab its mini window (or none), and the stereo window its tab.
+  void linkFeeds();
 
   TViewParts parts_;
   std::array<QPointer<QWidget>, kViewSlotCount> views_{};

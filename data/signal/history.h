@@ -90,6 +90,8 @@ class TCustomSignalHistory {
   bool CalcDeviation() const { return calcDeviation_; }
   void SetCalcDeviation(bool on) { calcDeviation_ = on; }
   const TDeviation* Deviation() const { return dev_.get(); }
+  // Null until the first value with deviation counting on.
+  TDeviation* Deviation() { return dev_.get(); }
   int Average() const { return avgThr_; }
   void SetAverage(int a);
   int PassCount() const { return avgThrCnt_; }

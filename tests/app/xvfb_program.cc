@@ -283,6 +283,13 @@ TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
 
 // Typing a frequency into the tuner strip tunes the simulated receiver; the
 // Graphs and Main tabs show its readings.
+// Captions in the window (client coordinates) at its minimum size: the
+// "MPX" and "Stereo Quality" tabs and the MPX tab's "MPX Power" page.
+struct WindowPoint {
+  int x, y;
+};
+constexpr WindowPoint kMPXTab{473, 65}, kStereoTab{697, 65}, kMPXPowerPage{160, 92};
+
 TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -517,6 +524,45 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
   std::ifstream log(x.dir.path() / "zk.log");
   const std::string err((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_EQ(err.find("QWidget"), std::string::npos) << err;
+}
+
+// The MPX and stereo quality tabs live against the simulated receiver: each
+// page is pictured once it has replaced the one before.
+TEST(ProgramUnderX, ShowsTheMPXAndStereoQualityTabs) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  const std::vector<std::string> env = ProgramEnv(x);
+  const pid_t zk = Spawn({(home / "zk2").string()}, env, x.dir.path() / "zk.log");
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+
+  // Tuned to a station of the simulated band, so the pages show a programme.
+  EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);
+
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(snaps);
+  const std::string page = "1240x480+20+280";
+  const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
+  // A tab (window coordinates of its caption), then the page once it has
+  // been replaced and has changed again with new data.
+  auto showTab = [&](int wx, int wy, const fs::path& shot) {
+    ASSERT_TRUE(Screenshot(x.display, "root", before, page));
+    ASSERT_TRUE(ClickIn(x, wid, wx, wy));
+    EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+    x.shot(shot);
+  };
+  showTab(kMPXTab.x, kMPXTab.y, snaps / "xvfb_mpx_deviation.png");
+  showTab(kMPXPowerPage.x, kMPXPowerPage.y, snaps / "xvfb_mpx_power.png");
+  showTab(kStereoTab.x, kStereoTab.y, snaps / "xvfb_stereo_quality.png");
+
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
 }
 
 // The database read back with the engine's own tool: one line per row.

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPicture>
 #include <QRubberBand>
@@ -63,6 +64,13 @@ class PlotWidget final : public QCustomPlot {
   void mouseReleaseEvent(QMouseEvent* e) override { chart_->mouseRelease(e); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { chart_->mouseDoubleClick(e); }
   void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+  void resizeEvent(QResizeEvent* e) override {
+    // A plot without a size (a page laid out while hidden) has nothing to
+    // draw into: it keeps its last viewport, so a replot already queued still
+    // has buffers, and draws at its real size once it has one.
+    if (e->size().isEmpty()) return;
+    QCustomPlot::resizeEvent(e);
+  }
 
  private:
   ChartWidget* chart_;
@@ -564,8 +572,10 @@ void ChartWidget::setChartMargins(const QMargins& m) {
 }
 
 void ChartWidget::setPlotTopMargin(int px) {
+  if (px == plotTop_) return;
   plotTop_ = px;
   plot_->axisRect()->setMinimumMargins(QMargins(0, px, 0, 0));
+  laidOut_ = false;
   invalidate();
 }
 

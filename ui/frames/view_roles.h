@@ -13,10 +13,12 @@
 
 #include "core/alert_flags.h"
 #include "core/message_poster.h"
+#include "data/chart/scatter.h"
 #include "dsp/dsp_types.h"
 
 namespace zk {
 struct TZK2_RSQ;
+class TDeviation;
 class TSignalStore;
 class TDebugSignals;
 class IDataCollector;
@@ -108,6 +110,49 @@ class IWatermarkSink {
  public:
   virtual ~IWatermarkSink() = default;
   virtual void OnACRD(const db::TACRDLOGRecord& row) = 0;
+};
+
+
+// --- the tabs that feed mini windows -------------------------------------------------------
+
+// The MPX deviation window: the total peak-deviation distribution after every
+// statistics batch of the MPX tab (drawn or not); instant asks for a redraw now.
+class IMPXDeviationView {
+ public:
+  virtual ~IMPXDeviationView() = default;
+  virtual void UpdateSignal(const TDeviation& deviation, bool instant) = 0;
+};
+
+// What the stereo quality tab lends its mini window: the hull it keeps (the
+// window computes it through the tab when the tab has not) and its reset.
+class IStereoQualitySource {
+ public:
+  virtual ~IStereoQualitySource() = default;
+  virtual void ComputeHull(const chart::TPolygon& lr) = 0;
+  virtual void Clear() = 0;
+};
+
+// The stereo quality window: the tab's points of the last block with the
+// hull since the last reset (hullComputed: the hull covers these points).
+class IStereoQualityView {
+ public:
+  virtual ~IStereoQualityView() = default;
+  virtual void UpdateSignal(const chart::TPolygon& points, const chart::THullPoints& hull, bool hullComputed,
+                            bool instant) = 0;
+  // The tab behind the window, or null when it goes.
+  virtual void SetStereoQualitySource(IStereoQualitySource* tab) {}
+};
+
+// A tab handed the mini window it feeds (null: none, nothing is called).
+class IMPXDeviationFeed {
+ public:
+  virtual ~IMPXDeviationFeed() = default;
+  virtual void SetMPXDeviationView(IMPXDeviationView* view) = 0;
+};
+class IStereoQualityFeed {
+ public:
+  virtual ~IStereoQualityFeed() = default;
+  virtual void SetStereoQualityView(IStereoQualityView* view) = 0;
 };
 
 }  // namespace zk::ui
