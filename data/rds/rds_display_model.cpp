@@ -42,9 +42,12 @@ std::string shortForm(int64_t v) { return fmt("%0:.2d [$%0:.2x]", {v}); }
 
 std::string methodLetter(TAFMethod m) {
   switch (m) {
-    case TAFMethod::afmA: return "A";
-    case TAFMethod::afmB: return "B";
-    default: return "??";
+    case TAFMethod::afmA:
+      return "A";
+    case TAFMethod::afmB:
+      return "B";
+    default:
+      return "??";
   }
 }
 
@@ -53,8 +56,9 @@ std::string stampText(double dt) {
   int64_t ms = std::llround((dt - day) * 86400000.0);
   if (ms < 0 || ms >= 86400000) ms = 0;
   char b[16];
-  std::snprintf(b, sizeof b, "%02d:%02d:%02d.%03d", static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
-                static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+  std::snprintf(b, sizeof b, "%02d:%02d:%02d.%03d", static_cast<int>(ms / 3600000),
+                static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
+                static_cast<int>(ms % 1000));
   return b;
 }
 
@@ -90,22 +94,27 @@ std::deque<std::string> commaItems(const std::string& s) {
 }
 
 constexpr TGroupGridRoute kRoutes[] = {
-    {rcGroup3A, "ng3", TGroupFormatter::G3A},    {rcGroup3B, "ng3", TGroupFormatter::G3A},
-    {rcGroup4B, "ng4B", TGroupFormatter::BD},    {rcGroup5A, "ng5A", TGroupFormatter::BCD},
-    {rcGroup5B, "ng5B", TGroupFormatter::BD},    {rcGroup6A, "ng6", TGroupFormatter::BCD},
-    {rcGroup6B, "ng6", TGroupFormatter::BCD},    {rcGroup7A, "ng7A", TGroupFormatter::G7A},
-    {rcGroup7B, "ng7B", TGroupFormatter::BD},    {rcGroup8A, "ng8", TGroupFormatter::BCD},
-    {rcGroup8B, "ng8", TGroupFormatter::BCD},    {rcGroup9A, "ng9", TGroupFormatter::BCD},
-    {rcGroup9B, "ng9", TGroupFormatter::BCD},    {rcGroup10B, "ng10B", TGroupFormatter::BD},
-    {rcGroup11A, "ng11", TGroupFormatter::BCD},  {rcGroup11B, "ng11", TGroupFormatter::BCD},
-    {rcGroup12A, "ng12", TGroupFormatter::BCD},  {rcGroup12B, "ng12", TGroupFormatter::BCD},
+    {rcGroup3A, "ng3", TGroupFormatter::G3A},     {rcGroup3B, "ng3", TGroupFormatter::G3A},
+    {rcGroup4B, "ng4B", TGroupFormatter::BD},     {rcGroup5A, "ng5A", TGroupFormatter::BCD},
+    {rcGroup5B, "ng5B", TGroupFormatter::BD},     {rcGroup6A, "ng6", TGroupFormatter::BCD},
+    {rcGroup6B, "ng6", TGroupFormatter::BCD},     {rcGroup7A, "ng7A", TGroupFormatter::G7A},
+    {rcGroup7B, "ng7B", TGroupFormatter::BD},     {rcGroup8A, "ng8", TGroupFormatter::BCD},
+    {rcGroup8B, "ng8", TGroupFormatter::BCD},     {rcGroup9A, "ng9", TGroupFormatter::BCD},
+    {rcGroup9B, "ng9", TGroupFormatter::BCD},     {rcGroup10B, "ng10B", TGroupFormatter::BD},
+    {rcGroup11A, "ng11", TGroupFormatter::BCD},   {rcGroup11B, "ng11", TGroupFormatter::BCD},
+    {rcGroup12A, "ng12", TGroupFormatter::BCD},   {rcGroup12B, "ng12", TGroupFormatter::BCD},
     {rcGroup13A, "ng13A", TGroupFormatter::G13A}, {rcGroup13B, "ng13B", TGroupFormatter::BD},
     {rcGroup15A, "ng15", TGroupFormatter::BCD},
 };
 
-const std::vector<std::string> kSLCVariants = {
-    "Paging/Extended Country Code", "TMC Identification", "Paging Identification", "Language Code",
-    "Not Assigned",                 "Not Assigned",       "In-house",              "EWS Identification"};
+const std::vector<std::string> kSLCVariants = {"Paging/Extended Country Code",
+                                               "TMC Identification",
+                                               "Paging Identification",
+                                               "Language Code",
+                                               "Not Assigned",
+                                               "Not Assigned",
+                                               "In-house",
+                                               "EWS Identification"};
 
 TRdsGrid makeGrid(std::string name, std::vector<std::string> captions, std::vector<int> tags = {}) {
   TRdsGrid g;
@@ -197,9 +206,13 @@ TBlockTexts FormatGroupBlock(TGroupFormatter f, int block, uint16_t v, bool vers
     case TGroupFormatter::G3A:
       if (block == 1) {
         const int g = v & 0x1F;
-        if (g == 0) put("Not carried", 0);
-        else if (g == 0x1F) put("Data Fault", 0);
-        else put(fmt("%0:.2d%1:s", {int64_t{(v & 0x1E) >> 1}, std::string(1, static_cast<char>('A' + (v & 1)))}), 0);
+        if (g == 0)
+          put("Not carried", 0);
+        else if (g == 0x1F)
+          put("Data Fault", 0);
+        else
+          put(fmt("%0:.2d%1:s", {int64_t{(v & 0x1E) >> 1}, std::string(1, static_cast<char>('A' + (v & 1)))}),
+              0);
       }
       if (block == 2) put(versionB ? std::string("N/A") : wordForm(v), 1);
       if (block == 3) {
@@ -236,7 +249,7 @@ std::vector<std::string> GroupGridCaptions(std::string_view grid) {
   if (grid == "ng5A") return {"Channel Number", "Transparent Data", "Transparent Data"};
   if (grid == "ng7A") return {"A/B", "Segment Address", "Paging", "Paging"};
   if (grid == "ng13A")
-    return {"Cycle Selection", "Sub Type Code", "Interval", "Sorting", "Address Notification Bits",
+    return {"Cycle Selection",          "Sub Type Code", "Interval", "Sorting", "Address Notification Bits",
             "Address Notification Bits"};
   for (const auto& r : kRoutes)
     if (grid == r.Grid)
@@ -300,7 +313,8 @@ TRdsDisplayModel::TRdsDisplayModel(NumberLocale locale) : locale_(std::move(loca
   grids_.push_back(makeGrid("ngAFList", {"#", "AF", "#", "AF", "#", "AF"}, {1, 1, 1, 1, 2, 2}));
   grids_.push_back(makeGrid("ngAFList1", {"#", "AF", "#", "AF", "#", "AF"}, {1, 1, 1, 1, 2, 2}));
   grids_.push_back(makeGrid("ngSLC", {"N", "Variant Code", "Data"}));
-  grids_.push_back(makeGrid("ngTMC", {"F", "DP/CI", "Diversion", "Direction", "Extent", "Event", "Location"}));
+  grids_.push_back(
+      makeGrid("ngTMC", {"F", "DP/CI", "Diversion", "Direction", "Extent", "Event", "Location"}));
   grids_.push_back(makeGrid("ng14", {"VC", "Description", "Value"}));
   grids_.push_back(makeGrid("ngRTP", {"AB", "T", "R", "S", "L", "Class", "Content"}));
   for (const auto& r : kRoutes)
@@ -420,8 +434,10 @@ bool TRdsDisplayModel::AppendsRows(int id) {
     case rcRTPlusTag1:
     case rcRTPlusTag2:
     case rcRTPlusTag1Update:
-    case rcRTPlusTag2Update: return true;
-    default: return false;
+    case rcRTPlusTag2Update:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -430,7 +446,8 @@ void TRdsDisplayModel::ShowLatestFields(const TCustomDataCollector& collector) {
     if (c && !AppendsRows(c->GetID())) ShowRDSChange(*c);
 }
 
-void TRdsDisplayModel::showText(const IDataChange& c, std::initializer_list<const char*> fields, bool withSel) {
+void TRdsDisplayModel::showText(const IDataChange& c, std::initializer_list<const char*> fields,
+                                bool withSel) {
   TRDSString r{};
   const auto p = c.Bytes();
   const std::string text = Text2Str(p);
@@ -444,7 +461,8 @@ void TRdsDisplayModel::showText(const IDataChange& c, std::initializer_list<cons
     // Only characters that exist can be marked.
     const int len = static_cast<int>(Utf8ToUtf16(text).size());
     const int size = std::min<int>(r.InsertSize, len);
-    const int start = std::clamp(static_cast<int>(r.InsertPosition) - r.InsertSize + 1, 0, std::max(0, len - 1));
+    const int start =
+        std::clamp(static_cast<int>(r.InsertPosition) - r.InsertSize + 1, 0, std::max(0, len - 1));
     sel = {start, std::clamp(size, 0, len - start)};
   }
   for (const char* f : fields) setSelText(f, text, sel);
@@ -498,7 +516,8 @@ void TRdsDisplayModel::showAFList(std::span<const uint8_t> p) {
     return;
   }
   std::string head = num(static_cast<int64_t>(info.AFS.size())) + methodLetter(info.Method);
-  if (const std::string tune = AFCodeToText(info.Tune.Freq, locale_); !tune.empty()) head += " " + tune + "MHz";
+  if (const std::string tune = AFCodeToText(info.Tune.Freq, locale_); !tune.empty())
+    head += " " + tune + "MHz";
   setText("lbAFNMT", head);
   setText("lbAFNMT1", head);
   const std::vector<std::string> texts = AF2StrArray(info.AFS, locale_);
@@ -580,7 +599,8 @@ void TRdsDisplayModel::showSLC(std::span<const uint8_t> p) {
   else
     text = fmt("%0:.4d [$%0:.4x]", {data});
   g.SetCell(2, variant, text);
-  for (int r = 0; r < g.RowCount(); ++r) g.FirstColumnColour[static_cast<size_t>(r)] = r == variant ? kColorLime : kColorDefault;
+  for (int r = 0; r < g.RowCount(); ++r)
+    g.FirstColumnColour[static_cast<size_t>(r)] = r == variant ? kColorLime : kColorDefault;
   gridChanged(g);
 }
 
@@ -692,13 +712,26 @@ void TRdsDisplayModel::showTMCTuning(const uint16_t (&b)[4]) {
   const uint16_t C = b[2];
   std::string text;
   switch (b[1] & 0xF) {
-    case 4: text = fmt("%d Provider 1-4", {int64_t{4}}); break;
-    case 5: text = fmt("%d Provider 5-8", {int64_t{5}}); break;
-    case 6: text = fmt("%d AF $%.2x $%.2x", {int64_t{6}, int64_t{C >> 8}, int64_t{C & 0xFF}}); break;
-    case 7: text = fmt("%d Mapped Freqs", {int64_t{7}}); break;
-    case 8: text = fmt("%d PI ON", {int64_t{8}}); break;
-    case 9: text = fmt("%d LTN/SID/MGS", {int64_t{9}}); break;
-    default: break;
+    case 4:
+      text = fmt("%d Provider 1-4", {int64_t{4}});
+      break;
+    case 5:
+      text = fmt("%d Provider 5-8", {int64_t{5}});
+      break;
+    case 6:
+      text = fmt("%d AF $%.2x $%.2x", {int64_t{6}, int64_t{C >> 8}, int64_t{C & 0xFF}});
+      break;
+    case 7:
+      text = fmt("%d Mapped Freqs", {int64_t{7}});
+      break;
+    case 8:
+      text = fmt("%d PI ON", {int64_t{8}});
+      break;
+    case 9:
+      text = fmt("%d LTN/SID/MGS", {int64_t{9}});
+      break;
+    default:
+      break;
   }
   addMemoLine("memTMCVCHistory", text);
 }
@@ -712,10 +745,22 @@ void TRdsDisplayModel::showTMCAFList(std::span<const uint8_t> p) {
 }
 
 void TRdsDisplayModel::showEONVariant(const uint16_t (&b)[4]) {
-  static const char* const kDesc[] = {"PS 1 2",      "PS 3 4",      "PS 5 6",      "PS 7 8",
-                                      "AF A",        "AF B Pair 1", "AF B Pair 2", "AF B Pair 3",
-                                      "AF B Pair 4", "AF B Pair 5", "Unspecified", "Unspecified",
-                                      "Linkage Information", "PTY, TA", "PIN", "Reserved"};
+  static const char* const kDesc[] = {"PS 1 2",
+                                      "PS 3 4",
+                                      "PS 5 6",
+                                      "PS 7 8",
+                                      "AF A",
+                                      "AF B Pair 1",
+                                      "AF B Pair 2",
+                                      "AF B Pair 3",
+                                      "AF B Pair 4",
+                                      "AF B Pair 5",
+                                      "Unspecified",
+                                      "Unspecified",
+                                      "Linkage Information",
+                                      "PTY, TA",
+                                      "PIN",
+                                      "Reserved"};
   TRdsGrid& g = *Grid("ng14");
   const TGridCell c = NextFreeCell(g);
   const int variant = b[1] & 0xF;
@@ -750,9 +795,15 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
     return;
   }
   switch (id) {
-    case rcPI: setText("edPI", piText(v)); break;
-    case rcTP: setText("edTP", std::string(OnOffName(v))); break;
-    case rcPTY: setText("edPTYrds", ptyText(v)); break;
+    case rcPI:
+      setText("edPI", piText(v));
+      break;
+    case rcTP:
+      setText("edTP", std::string(OnOffName(v)));
+      break;
+    case rcPTY:
+      setText("edPTYrds", ptyText(v));
+      break;
     case rcTA:
       setText("edTA", std::string(OnOffName(v)));
       setText("edTA1", std::string(OnOffName(v)));
@@ -761,22 +812,36 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
       setText("edMS", std::string(MusicSpeechName(v)));
       setText("edMS1", std::string(MusicSpeechName(v)));
       break;
-    case rcDI: showDI(p, "edDI", "lbDIall", "edDI1", "edDIb", "msiDIb"); break;
+    case rcDI:
+      showDI(p, "edDI", "lbDIall", "edDI1", "edDIb", "msiDIb");
+      break;
     case rcCodeTable: {
       const int t = p.empty() ? 0 : p[0];
       setText("lbCCT", t == 1 ? "G0" : t == 2 ? "G1" : t == 3 ? "G2" : "Default");
       break;
     }
     case rcPS:
-    case rcPSComplete: showText(c, {"edPS", "edPS1"}, true); break;
+    case rcPSComplete:
+      showText(c, {"edPS", "edPS1"}, true);
+      break;
     case rcRTA:
-    case rcRTAComplete: showText(c, {"edRTA", "edRTA1"}, true); break;
+    case rcRTAComplete:
+      showText(c, {"edRTA", "edRTA1"}, true);
+      break;
     case rcRTB:
-    case rcRTBComplete: showText(c, {"edRTB", "edRTB1"}, true); break;
-    case rcRTAB: setText("edAB", num(p.empty() ? -1 : p[0])); break;
+    case rcRTBComplete:
+      showText(c, {"edRTB", "edRTB1"}, true);
+      break;
+    case rcRTAB:
+      setText("edAB", num(p.empty() ? -1 : p[0]));
+      break;
     case rcPTYN:
-    case rcPTYNComplete: showText(c, {"edPTYN"}, false); break;
-    case rcPTYNAB: setText("edPTYNAB", num(p.empty() ? -1 : p[0])); break;
+    case rcPTYNComplete:
+      showText(c, {"edPTYN"}, false);
+      break;
+    case rcPTYNAB:
+      setText("edPTYNAB", num(p.empty() ? -1 : p[0]));
+      break;
     case rcPIN: {
       int day = 0, hour = 0, minute = 0;
       TRDSDataCollector::PIN2DHM(v, day, hour, minute);
@@ -786,13 +851,21 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
       setText("lbPinMinute", num(minute));
       break;
     }
-    case rcRPC: setText("edRPC", num(TRDSDataCollector::DC2RPC(v))); break;
-    case rcClockTime: showClock(p); break;
-    case rcAFList: showAFList(p); break;
+    case rcRPC:
+      setText("edRPC", num(TRDSDataCollector::DC2RPC(v)));
+      break;
+    case rcClockTime:
+      showClock(p);
+      break;
+    case rcAFList:
+      showAFList(p);
+      break;
     case rcAFPair:
       if (p.size() >= 2) showAFPair(readLE<uint16_t>(p.data()), c.GetTimeStamp());
       break;
-    case rcSLC: showSLC(p); break;
+    case rcSLC:
+      showSLC(p);
+      break;
     case rcRTPlusODA:
       if (blocksOf(p, b)) {
         setText("edRTPCB", num((b[2] & 0x1000) >> 12));
@@ -801,11 +874,19 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
       }
       break;
     case rcRTPlusTag1:
-    case rcRTPlusTag1Update: showRTPlusTag(p, 1); break;
+    case rcRTPlusTag1Update:
+      showRTPlusTag(p, 1);
+      break;
     case rcRTPlusTag2:
-    case rcRTPlusTag2Update: showRTPlusTag(p, 2); break;
-    case rcRTPlusDropped: showRTPlusDropped(v); break;
-    case rcTMCSystemInfo: showTMCSystem(p); break;
+    case rcRTPlusTag2Update:
+      showRTPlusTag(p, 2);
+      break;
+    case rcRTPlusDropped:
+      showRTPlusDropped(v);
+      break;
+    case rcTMCSystemInfo:
+      showTMCSystem(p);
+      break;
     case rcTMCUserMessage:
       if (blocksOf(p, b)) showTMCMessage(b);
       break;
@@ -813,15 +894,20 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
       if (blocksOf(p, b)) showTMCTuning(b);
       break;
     case rcTMCProvider:
-    case rcTMCProviderComplete: showText(c, {"edPSTMC"}, true); break;
+    case rcTMCProviderComplete:
+      showText(c, {"edPSTMC"}, true);
+      break;
     case rcTMCTuningAF:
       if (blocksOf(p, b)) setText("lbAFPI", piText(b[3]));
       break;
-    case rcTMCAFList: showTMCAFList(p); break;
+    case rcTMCAFList:
+      showTMCAFList(p);
+      break;
     case rcTMCTuning7:
       if (blocksOf(p, b)) {
         addMemoLine("AFTMCMapped", "TN:" + AFCodeToText(static_cast<uint8_t>(b[2] >> 8), locale_) + "MHz" +
-                                       " - MP:" + AFCodeToText(static_cast<uint8_t>(b[2] & 0xFF), locale_) + "MHz");
+                                       " - MP:" + AFCodeToText(static_cast<uint8_t>(b[2] & 0xFF), locale_) +
+                                       "MHz");
         setText("lbMappedPI", piText(b[3]));
       }
       break;
@@ -835,7 +921,8 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
         if (b[2] & 0x100) mgs += "N";
         if (b[2] & 0x80) mgs += "R";
         if (b[2] & 0x40) mgs += "U";
-        addMemoLine("memLTN", fmt("%d / %d / %s", {int64_t{(b[2] & 0xFC00) >> 10}, int64_t{b[2] & 0x3F}, mgs}));
+        addMemoLine("memLTN",
+                    fmt("%d / %d / %s", {int64_t{(b[2] & 0xFC00) >> 10}, int64_t{b[2] & 0x3F}, mgs}));
         setText("lbLTNPI", piText(b[3]));
       }
       break;
@@ -847,9 +934,15 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
       setText("lbAFMethodEON", "??");
       setText("lbAFTuneEON", "");
       break;
-    case rcPTY_EON: setText("edPTYEON", ptyText(v)); break;
-    case rcTP_EON: setText("edTPEON", std::string(OnOffName(v))); break;
-    case rcTA_EON: setText("edTAEON", std::string(OnOffName(v))); break;
+    case rcPTY_EON:
+      setText("edPTYEON", ptyText(v));
+      break;
+    case rcTP_EON:
+      setText("edTPEON", std::string(OnOffName(v)));
+      break;
+    case rcTA_EON:
+      setText("edTAEON", std::string(OnOffName(v)));
+      break;
     case rcPIN_EON: {
       int day = 0, hour = 0, minute = 0;
       TRDSDataCollector::PIN2DHM(v, day, hour, minute);
@@ -866,14 +959,23 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
       setText("edLSN", num(v & 0xFFF));
       break;
     case rcPS_EON:
-    case rcPS_EONComplete: showText(c, {"edPSEON"}, false); break;
+    case rcPS_EONComplete:
+      showText(c, {"edPSEON"}, false);
+      break;
     case rcGroup14A:
       if (blocksOf(p, b)) showEONVariant(b);
       break;
-    case rcTA_15: setText("edTA15", std::string(OnOffName(v))); break;
-    case rcMS_15: setText("edMS15", std::string(MusicSpeechName(v))); break;
-    case rcDI_15: showDI(p, "edDI15", nullptr, nullptr, "edDI15b", "msiDI15b"); break;
-    default: break;
+    case rcTA_15:
+      setText("edTA15", std::string(OnOffName(v)));
+      break;
+    case rcMS_15:
+      setText("edMS15", std::string(MusicSpeechName(v)));
+      break;
+    case rcDI_15:
+      showDI(p, "edDI15", nullptr, nullptr, "edDI15b", "msiDI15b");
+      break;
+    default:
+      break;
   }
 }
 

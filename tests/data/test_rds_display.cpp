@@ -66,11 +66,14 @@ class RdsDisplayTest : public ::testing::Test {
   }
   const TRdsGrid& grid(const char* name) { return *m.Grid(name); }
   // A 3A group announcing an application on a group code.
-  void announce(int groupCode, uint16_t aid, uint16_t msg = 0) { feed(kStationPI, grpB(3, 0, groupCode), msg, aid); }
+  void announce(int groupCode, uint16_t aid, uint16_t msg = 0) {
+    feed(kStationPI, grpB(3, 0, groupCode), msg, aid);
+  }
   void sendRT(const std::string& text) {
     for (int s = 0; s * 4 < static_cast<int>(text.size()); ++s)
       for (int pass = 0; pass < 1; ++pass)
-        feed(kStationPI, grpB(2, 0, s), twoChars(text[4 * s], text[4 * s + 1]), twoChars(text[4 * s + 2], text[4 * s + 3]));
+        feed(kStationPI, grpB(2, 0, s), twoChars(text[4 * s], text[4 * s + 1]),
+             twoChars(text[4 * s + 2], text[4 * s + 3]));
   }
 };
 
@@ -99,7 +102,8 @@ TEST_F(RdsDisplayTest, IdentityFieldsFollowTheMode) {
 TEST_F(RdsDisplayTest, DecoderInformationTextsAndLights) {
   // Segment 0 carries d3, segment 3 d0: stereo (d0 = 1) and dynamic PTY (d3 = 1).
   const int di[4] = {1, 0, 0, 1};
-  for (int s = 0; s < 4; ++s) feed(kStationPI, grpB(0, 0, 0x10 | 0x08 | (di[3 - s] << 2) | s), 0xE000, twoChars('A', 'B'));
+  for (int s = 0; s < 4; ++s)
+    feed(kStationPI, grpB(0, 0, 0x10 | 0x08 | (di[3 - s] << 2) | s), 0xE000, twoChars('A', 'B'));
   EXPECT_EQ(m.Text("edDI"), "9");
   EXPECT_EQ(m.Text("edDI1"), "9");
   EXPECT_EQ(m.Text("lbDIall"), "Stereo, No AH, Not Compr., Dynamic");
@@ -111,7 +115,8 @@ TEST_F(RdsDisplayTest, DecoderInformationTextsAndLights) {
   EXPECT_EQ(m.Text("edTA"), "ON");
   EXPECT_EQ(m.Text("edMS1"), "Music");
   // Code tables announced by hand.
-  const std::pair<uint8_t, const char*> tables[] = {{1, "G0"}, {2, "G1"}, {3, "G2"}, {0, "Default"}, {9, "Default"}};
+  const std::pair<uint8_t, const char*> tables[] = {
+      {1, "G0"}, {2, "G1"}, {3, "G2"}, {0, "Default"}, {9, "Default"}};
   for (auto [n, text] : tables) {
     change(rcCodeTable, {n, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(m.Text("lbCCT"), text) << int(n);
@@ -171,7 +176,8 @@ TEST_F(RdsDisplayTest, AFGridTakesTwoPairsARowForMethodAAndOneForB) {
 }
 
 TEST_F(RdsDisplayTest, AFAnalyserKeepsTwentySequencesAndListsAtMost102Pairs) {
-  for (int i = 0; i < 21; ++i) change(rcAFPair, {static_cast<uint8_t>(i + 1), static_cast<uint8_t>(224 + i % 26)});
+  for (int i = 0; i < 21; ++i)
+    change(rcAFPair, {static_cast<uint8_t>(i + 1), static_cast<uint8_t>(224 + i % 26)});
   ASSERT_EQ(m.AFSequences().size(), 20u);
   // The first sequence (count 0, then frequency 1) went.
   EXPECT_EQ(m.AFSequences().front().Pairs.front(), ((224 + 1) << 8) | 2);
@@ -210,14 +216,16 @@ TEST_F(RdsDisplayTest, SlowLabellingCodeVariants) {
     const TRdsGrid& g = grid("ngSLC");
     ASSERT_EQ(g.RowCount(), 8);
     EXPECT_EQ(g.Cell(2, k.variant).rfind(k.data, 0), 0u) << g.Cell(2, k.variant);
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(g.FirstColumnColour[r], r == k.variant ? kColorLime : kColorDefault);
+    for (int r = 0; r < 8; ++r)
+      EXPECT_EQ(g.FirstColumnColour[r], r == k.variant ? kColorLime : kColorDefault);
     EXPECT_EQ(m.Memo("memVCHistory").back(), std::to_string(k.variant));
   }
   EXPECT_EQ(m.Text("edLA"), "1");
   EXPECT_EQ(grid("ngSLC").Cell(1, 7), "EWS Identification");
   EXPECT_EQ(m.Text("edPIN"), "4660");
   EXPECT_EQ(m.Text("lbPinDay"), "2");
-  for (int i = 0; i < 25; ++i) feed(kStationPI, grpB(1, 0, 0), static_cast<uint16_t>(0x1000 * (i % 8) + i), 0);
+  for (int i = 0; i < 25; ++i)
+    feed(kStationPI, grpB(1, 0, 0), static_cast<uint16_t>(0x1000 * (i % 8) + i), 0);
   EXPECT_EQ(m.Memo("memVCHistory").size(), 20u);
 }
 
@@ -284,7 +292,8 @@ TEST_F(RdsDisplayTest, TrafficMessagesTuningAndSystemInformation) {
   feed(kStationPI, b, cc, 12345);
   const TRdsGrid& tmc = grid("ngTMC");
   ASSERT_EQ(tmc.RowCount(), 1);
-  EXPECT_EQ(tmc.Rows[0], (std::vector<std::string>{"1", "2", "1", "1", "-3", "0101 [$0065]", "12345 [$3039]"}));
+  EXPECT_EQ(tmc.Rows[0],
+            (std::vector<std::string>{"1", "2", "1", "1", "-3", "0101 [$0065]", "12345 [$3039]"}));
   // Not into the open-data grid: 8A belongs to the traffic channel here.
   EXPECT_EQ(grid("ng8").RowCount(), 1);
 
@@ -375,7 +384,8 @@ TEST_F(RdsDisplayTest, EnhancedOtherNetworksAndFastSwitching) {
 
 TEST_F(RdsDisplayTest, LatestFieldsReturnWithoutAppendingRows) {
   for (int pass = 0; pass < 2; ++pass)
-    for (int s = 0; s < 4; ++s) feed(kStationPI, grpB(0, 0, s), 0xE210, twoChars("RADIO 1 "[2 * s], "RADIO 1 "[2 * s + 1]));
+    for (int s = 0; s < 4; ++s)
+      feed(kStationPI, grpB(0, 0, s), 0xE210, twoChars("RADIO 1 "[2 * s], "RADIO 1 "[2 * s + 1]));
   feed(kStationPI, grpB(9, 0, 0), 1, 2);
   feed(kStationPI, grpB(1, 0, 0), 0x3009, 0);
   announce(22, 0x4BD7);
