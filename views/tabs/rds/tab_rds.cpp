@@ -40,6 +40,7 @@ namespace {
 constexpr int kLeftWidth = 760, kDivideLeft = 766, kDivideWidth = 22, kAnalysisLeft = 794,
               kAnalysisWidth = 780;
 constexpr int kRowHeight = 18;
+constexpr int kDecoderLightOff = 36;  // in the status list
 
 // The RadioText Plus paint box: draws the model's picture into a buffer.
 class TRTPBox : public QWidget {
@@ -112,9 +113,10 @@ class PageBuilder {
   QWidget* page() const { return page_; }
   QVBoxLayout* layout() const { return v_; }
 
-  void add(const QString& caption, QWidget* w, int span = 1) {
+  void add(const QString& caption, QWidget* w, int span = 1) { add(new QLabel(caption, page_), w, span); }
+  // With a caption label of its own (the PI captions change with the mode).
+  void add(QLabel* c, QWidget* w, int span = 1) {
     if (col_ + span > per_) newRow();
-    auto* c = new QLabel(caption, page_);
     grid_->addWidget(c, row_, 2 * col_);
     grid_->addWidget(w, row_, 2 * col_ + 1, 1, 2 * span - 1);
     col_ += span;
@@ -329,6 +331,7 @@ void TtbRDS::buildPages() {
   auto memo = [this](QWidget* parent, const char* name) {
     auto* m = new QPlainTextEdit(parent);
     m->setObjectName(name);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
     m->setReadOnly(true);
     ui::SetTag(m, rds::kTagClearBlank);
     registerField(m);
@@ -398,9 +401,7 @@ void TtbRDS::buildPages() {
     PageBuilder b(p, 3);
     auto* lbPI = new QLabel("PI", p);
     lbPI->setObjectName("lbPI");
-    auto* piEdit = edit(p, "edPI", 60);
-    b.grid()->addWidget(lbPI, 0, 0);
-    b.grid()->addWidget(piEdit, 0, 1);
+    b.add(lbPI, edit(p, "edPI", 60));
     b.add("PTY", edit(p, "edPTYrds"));
     b.add("DI", edit(p, "edDI", 40));
     b.newRow();
@@ -424,23 +425,22 @@ void TtbRDS::buildPages() {
   {
     QWidget* p = page("0 AB", "ts0AB", pc1_);
     PageBuilder b(p, 3);
-    b.add("PS", layered(p, "edPS1", "btnPSSel1", "btnPSgrid1"), 2);
-    b.add("Character Code Table:", label(p, "lbCCT"));
+    b.add("PS", layered(p, "edPS1", "btnPSSel1", "btnPSgrid1"), 3);
     b.add("DI", edit(p, "edDI1", 40));
     b.add("MS", edit(p, "edMS1", 60));
     b.add("TA", edit(p, "edTA1", 40));
-    const char* bits[] = {"Stereo", "Artificial Head", "Compressed", "Dynamic PTY"};
+    b.add("Character Code Table:", label(p, "lbCCT"), 3);
     for (int i = 0; i < 4; ++i) {
       auto* w = new QWidget(p);
       auto* h = new QHBoxLayout(w);
       h->setContentsMargins(0, 0, 0, 0);
       h->addWidget(light(w, qPrintable(QString("msiDIb%1").arg(i))));
       h->addWidget(edit(w, qPrintable(QString("edDIb%1").arg(i))), 1);
-      b.add(QString("d%1 %2").arg(i).arg(bits[i]), w, i % 2 == 0 ? 1 : 2);
+      b.add(QString("d%1").arg(i), w, i % 2 == 0 ? 1 : 2);
     }
     b.add("AF", label(p, "lbAFNMT1"), 3);
     auto* row = new QHBoxLayout;
-    row->addWidget(grid(p, "ngAFList1"), 3);
+    row->addWidget(grid(p, "ngAFList1"), 1);
     QGroupBox* an = box(p, "AF Analyzer");
     auto* ah = new QHBoxLayout;
     auto* sv = new QVBoxLayout;
@@ -458,7 +458,7 @@ void TtbRDS::buildPages() {
     ah->addLayout(sv);
     ah->addLayout(pv);
     static_cast<QVBoxLayout*>(an->layout())->addLayout(ah);
-    row->addWidget(an, 2);
+    row->addWidget(an, 1);
     b.layout()->addLayout(row, 1);
   }
   // "1 AB"
@@ -471,7 +471,10 @@ void TtbRDS::buildPages() {
     b.add("Minute", label(p, "lbPinMinute", 30));
     QGroupBox* slc = box(p, "Slow Labeling Codes");
     auto* sl = static_cast<QVBoxLayout*>(slc->layout());
-    sl->addWidget(grid(slc, "ngSLC"), 2);
+    QTableWidget* ngSLC = grid(slc, "ngSLC");
+    ngSLC->setColumnWidth(0, 30);
+    ngSLC->setColumnWidth(1, 170);
+    sl->addWidget(ngSLC, 2);
     auto* sh = new QHBoxLayout;
     auto* vv = new QVBoxLayout;
     vv->addWidget(new QLabel("VC History", slc));
@@ -638,8 +641,7 @@ void TtbRDS::buildPages() {
     PageBuilder b(p, 3);
     auto* lbPIEON = new QLabel("PI", p);
     lbPIEON->setObjectName("lbPIEON");
-    b.grid()->addWidget(lbPIEON, 0, 0);
-    b.grid()->addWidget(edit(p, "edPIEON", 60), 0, 1);
+    b.add(lbPIEON, edit(p, "edPIEON", 60));
     b.add("PTY", edit(p, "edPTYEON"));
     b.add("PS", edit(p, "edPSEON", 90));
     b.newRow();
@@ -717,6 +719,7 @@ void TtbRDS::buildPages() {
       for (int t = 1; t <= 2; ++t) {
         QGroupBox* g = box(s, t == 1 ? "Tag 1" : "Tag 2");
         auto* gl = new QGridLayout;
+        gl->setColumnMinimumWidth(0, 48);
         const QString pre = QString("edT%1").arg(t);
         gl->addWidget(new QLabel("Class", g), 0, 0);
         gl->addWidget(edit(g, qPrintable(pre + "class")), 0, 1, 1, 3);
@@ -765,6 +768,10 @@ void TtbRDS::buildAnalysis() {
   ngGroupAnalysis_ = makeTable(gbAnalysis_, "ngGroupAnalysis", {"#", "A", "B"});
   ngGroupAnalysis_->setRowCount(16);
   for (int i = 0; i < 16; ++i) ngGroupAnalysis_->setItem(i, 0, new QTableWidgetItem(QString::number(i)));
+  ngGroupAnalysis_->setFixedWidth(250);
+  ngGroupAnalysis_->setColumnWidth(0, 40);
+  ngGroupAnalysis_->setColumnWidth(1, 100);
+  ngGroupAnalysis_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   root->addWidget(ngGroupAnalysis_, 0, 0, 4, 1);
   const std::pair<const char*, const char*> totals[] = {
       {"Groups:", "lbTotGroups"}, {"Blocks:", "lbTotBlocks"}, {"Faults:", "lbTotFault"}};
@@ -1021,10 +1028,15 @@ void TtbRDS::SetImageLists(ui::TImageLists* lists) {
   buttonImages_ = lists ? &lists->ilGlyphs : nullptr;
   applyButtonImages();
   ui::ImageList* states = lists ? &lists->ilStatuses : nullptr;
+  // Every light starts at the decoder light's "off" picture (then on, alert).
+  auto setLight = [states](ui::TMultiStateImage* l) {
+    l->SetStates(states);
+    l->SetStartIndex(kDecoderLightOff);
+  };
   for (auto& row : groupsABDI_)
-    for (ui::TMultiStateImage* l : row) l->SetStates(states);
+    for (ui::TMultiStateImage* l : row) setLight(l);
   for (auto& [name, w] : fields_)
-    if (auto* l = qobject_cast<ui::TMultiStateImage*>(w)) l->SetStates(states);
+    if (auto* l = qobject_cast<ui::TMultiStateImage*>(w)) setLight(l);
 }
 
 void TtbRDS::applyRuler(const std::string& name) {
