@@ -484,6 +484,15 @@ void TRdsDisplayModel::showDI(std::span<const uint8_t> p, const char* numField, 
   if (joined) setText(joined, all);
 }
 
+void TRdsDisplayModel::showPIN(int32_t pin, const std::string& suffix) {
+  int day = 0, hour = 0, minute = 0;
+  TRDSDataCollector::PIN2DHM(pin, day, hour, minute);
+  setText("edPIN" + suffix, num(pin));
+  setText("lbPinDay" + suffix, num(day));
+  setText("lbPinHour" + suffix, num(hour));
+  setText("lbPinMinute" + suffix, num(minute));
+}
+
 void TRdsDisplayModel::showClock(std::span<const uint8_t> p) {
   if (p.size() < 8) return;
   const auto mjd = static_cast<uint32_t>(intAt(p, 0));
@@ -842,15 +851,9 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
     case rcPTYNAB:
       setText("edPTYNAB", num(p.empty() ? -1 : p[0]));
       break;
-    case rcPIN: {
-      int day = 0, hour = 0, minute = 0;
-      TRDSDataCollector::PIN2DHM(v, day, hour, minute);
-      setText("edPIN", num(v));
-      setText("lbPinDay", num(day));
-      setText("lbPinHour", num(hour));
-      setText("lbPinMinute", num(minute));
+    case rcPIN:
+      showPIN(v, "");
       break;
-    }
     case rcRPC:
       setText("edRPC", num(TRDSDataCollector::DC2RPC(v)));
       break;
@@ -943,15 +946,9 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
     case rcTA_EON:
       setText("edTAEON", std::string(OnOffName(v)));
       break;
-    case rcPIN_EON: {
-      int day = 0, hour = 0, minute = 0;
-      TRDSDataCollector::PIN2DHM(v, day, hour, minute);
-      setText("edPINEON", num(v));
-      setText("lbPinDayEON", num(day));
-      setText("lbPinHourEON", num(hour));
-      setText("lbPinMinuteEON", num(minute));
+    case rcPIN_EON:
+      showPIN(v, "EON");
       break;
-    }
     case rcLA_EON:
       setText("edLAEON", num((v >> 15) & 1));
       setText("edEG", num((v >> 14) & 1));

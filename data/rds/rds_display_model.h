@@ -191,6 +191,7 @@ class TRdsDisplayModel {
   void showText(const IDataChange& c, std::initializer_list<const char*> fields, bool withSel);
   void showDI(std::span<const uint8_t> p, const char* num, const char* joined, const char* num1,
               const char* bitPrefix, const char* lightPrefix);
+  void showPIN(int32_t pin, const std::string& suffix);
   void showClock(std::span<const uint8_t> p);
   void showAFList(std::span<const uint8_t> p);
   void showAFPair(uint16_t pair, double stamp);

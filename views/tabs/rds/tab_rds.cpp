@@ -500,6 +500,16 @@ void TtbRDS::buildPages() {
     b.add("RT B", layered(p, "edRTB1", "btnRTBSel1", "btnRTBgrid1"));
     b.layout()->addStretch();
   }
+  // A page of pc1 that holds a page control of its own.
+  auto subPages = [&](const char* caption, const char* name, const char* pcName) {
+    QWidget* p = page(caption, name, pc1_);
+    auto* v = new QVBoxLayout(p);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto* pc = new QTabWidget(p);
+    pc->setObjectName(pcName);
+    v->addWidget(pc);
+    return pc;
+  };
   auto gridPage = [&](const char* caption, const char* name, const char* g) {
     QWidget* p = page(caption, name, pc1_);
     PageBuilder b(p, 1);
@@ -552,12 +562,7 @@ void TtbRDS::buildPages() {
   gridPage("8 AB", "ts8AB", "ng8");
   // "TMC"
   {
-    QWidget* p = page("TMC", "tsTMC", pc1_);
-    auto* v = new QVBoxLayout(p);
-    v->setContentsMargins(2, 2, 2, 2);
-    auto* pcTMC = new QTabWidget(p);
-    pcTMC->setObjectName("pcTMC");
-    v->addWidget(pcTMC);
+    QTabWidget* pcTMC = subPages("TMC", "tsTMC", "pcTMC");
     {
       QWidget* s = page("System", "tsTMCSystem", pcTMC);
       PageBuilder b(s, 2);
@@ -700,12 +705,7 @@ void TtbRDS::buildPages() {
   }
   // "RT+"
   {
-    QWidget* p = page("RT+", "tsRTPlus", pc1_);
-    auto* v = new QVBoxLayout(p);
-    v->setContentsMargins(2, 2, 2, 2);
-    auto* pcRTPlus = new QTabWidget(p);
-    pcRTPlus->setObjectName("pcRTPlus");
-    v->addWidget(pcRTPlus);
+    QTabWidget* pcRTPlus = subPages("RT+", "tsRTPlus", "pcRTPlus");
     {
       QWidget* s = page("Current", "tsRTPCurrent", pcRTPlus);
       PageBuilder b(s, 3);
