@@ -440,13 +440,14 @@ void TtbRDS::buildPages() {
     }
     b.add("AF", label(p, "lbAFNMT1"), 3);
     auto* row = new QHBoxLayout;
-    row->addWidget(grid(p, "ngAFList1"), 1);
+    row->addWidget(grid(p, "ngAFList1"), 2);
     QGroupBox* an = box(p, "AF Analyzer");
     auto* ah = new QHBoxLayout;
     auto* sv = new QVBoxLayout;
     sv->addWidget(new QLabel("Sequence Stream", an));
     lbAFSeq_ = new QListWidget(an);
     lbAFSeq_->setObjectName("lbAFSeq");
+    lbAFSeq_->setFixedWidth(96);
     ui::SetTag(lbAFSeq_, rds::kTagClearBlank);
     connect(lbAFSeq_, &QListWidget::currentRowChanged, this, [this](int r) {
       if (!filling_) model_.SelectAFSequence(r);
@@ -458,7 +459,7 @@ void TtbRDS::buildPages() {
     ah->addLayout(sv);
     ah->addLayout(pv);
     static_cast<QVBoxLayout*>(an->layout())->addLayout(ah);
-    row->addWidget(an, 1);
+    row->addWidget(an, 3);
     b.layout()->addLayout(row, 1);
   }
   // "1 AB"
@@ -719,7 +720,6 @@ void TtbRDS::buildPages() {
       for (int t = 1; t <= 2; ++t) {
         QGroupBox* g = box(s, t == 1 ? "Tag 1" : "Tag 2");
         auto* gl = new QGridLayout;
-        gl->setColumnMinimumWidth(0, 48);
         const QString pre = QString("edT%1").arg(t);
         gl->addWidget(new QLabel("Class", g), 0, 0);
         gl->addWidget(edit(g, qPrintable(pre + "class")), 0, 1, 1, 3);
@@ -727,7 +727,7 @@ void TtbRDS::buildPages() {
         gl->addWidget(edit(g, qPrintable(pre + "start"), 40), 1, 1);
         gl->addWidget(new QLabel("Length", g), 1, 2);
         gl->addWidget(edit(g, qPrintable(pre + "length"), 40), 1, 3);
-        gl->addWidget(new QLabel("Content", g), 2, 0);
+        gl->addWidget(new QLabel("Text", g), 2, 0);
         QLineEdit* content = edit(g, qPrintable(pre + "content"));
         QPalette cp = content->palette();
         cp.setColor(QPalette::Base, t == 1 ? QColor(0, 255, 0) : QColor(0, 255, 255));
