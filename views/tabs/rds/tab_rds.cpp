@@ -847,12 +847,6 @@ void TtbRDS::showEvent(QShowEvent* e) {
 bool TtbRDS::eventFilter(QObject* o, QEvent* e) {
   if (o != pnDivide_) return TZK2SubForm::eventFilter(o, e);
   switch (e->type()) {
-    case QEvent::Enter:
-      QApplication::setOverrideCursor(Qt::SplitHCursor);
-      break;
-    case QEvent::Leave:
-      if (!inReposition_) QApplication::restoreOverrideCursor();
-      break;
     case QEvent::MouseButtonPress:
       inReposition_ = true;
       pnDivide_->grabMouse(Qt::SplitHCursor);
@@ -874,7 +868,6 @@ bool TtbRDS::eventFilter(QObject* o, QEvent* e) {
       if (inReposition_) {
         pnDivide_->releaseMouse();
         inReposition_ = false;
-        if (!pnDivide_->underMouse()) QApplication::restoreOverrideCursor();
         return true;
       }
       break;
