@@ -343,15 +343,30 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   fs::create_directories(snaps);
   x.shot(snaps / "xvfb_rds_tab.png");
 
-  // 200 pixels to the left: the strip's old place now shows the analysis panel.
-  const std::string oldStrip = "16x100+781+560";
-  ASSERT_TRUE(Screenshot(x.display, "root", before, oldStrip));
-  ASSERT_TRUE(x.xdo("mousemove 789 600 mousedown 1 mousemove 689 600 mousemove 589 600 mouseup 1"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", oldStrip, before, after, 100), 100);
-  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", "24x100+578+560", before));
+  // The RF-level alert may blink over the panels (every 500 ms) while the
+  // receiver settles on the new frequency: it is gone once this part of the
+  // tab has stood still for three of its ticks.
+  const std::string alertArea = "380x320+440+420";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        if (!Screenshot(x.display, "root", before, alertArea)) return false;
+        std::this_thread::sleep_for(1500ms);
+        return Screenshot(x.display, "root", after, alertArea) &&
+               zk::test::PixelsDiffering(before, after) == 0;
+      },
+      kProgramStart, 100ms));
+  // 200 pixels to the left, in two steps: the strip's new place changes only
+  // once the whole move is drawn.
+  const std::string newStrip = "24x60+578+640";
+  ASSERT_TRUE(Screenshot(x.display, "root", before, newStrip));
+  // The pointer rests away from the strip before each picture of it.
+  ASSERT_TRUE(x.xdo(
+      "mousemove 789 600 mousedown 1 mousemove 689 600 mousemove 589 600 mouseup 1 mousemove 1000 950"));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", newStrip, before, after, 100), 100);
+  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, before));
   // Past the left edge: refused, the strip stays where it is.
-  ASSERT_TRUE(x.xdo("mousemove 589 600 mousedown 1 mousemove 2 600 mouseup 1"));
-  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", "24x100+578+560", after));
+  ASSERT_TRUE(x.xdo("mousemove 589 600 mousedown 1 mousemove 2 600 mouseup 1 mousemove 1000 950"));
+  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, after));
   EXPECT_EQ(zk::test::PixelsDiffering(before, after), 0);
   x.shot(snaps / "xvfb_rds_divider.png");
 
