@@ -10,8 +10,9 @@
 #include "views/tabs/graphs/tab_graphs.h"
 #include "views/tabs/info/tab_device_info.h"
 #include "views/tabs/main/tab_main.h"
-#include "views/tabs/scope/tab_scope.h"
 #include "views/tabs/mpx/tab_mpx.h"
+#include "views/tabs/rds/tab_rds.h"
+#include "views/tabs/scope/tab_scope.h"
 #include "views/tabs/stereo/tab_stereo_quality.h"
 
 namespace zk::app {
@@ -45,6 +46,7 @@ void AddTabViews(TViewFactories& views) {
   views[static_cast<size_t>(tbBandCompare)] = FactoryOf<TBandCompareTab>();
   views[static_cast<size_t>(tbMPX)] = FactoryOf<views::TtbMPX>();
   views[static_cast<size_t>(tbStereoQuality)] = FactoryOf<views::TtbStereoQuality>();
+  views[static_cast<size_t>(tbRDS)] = FactoryOf<views::TtbRDS>();
 }
 
 }  // namespace zk::app

@@ -565,6 +565,76 @@ TEST(ProgramUnderX, ShowsTheMPXAndStereoQualityTabs) {
   EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
 }
 
+// The RDS tab in the running program: the station's RDS reaches it, and
+// the divider strip slides both panels with the mouse but not past the edge.
+TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), x.dir.path() / "zk.log");
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+
+  // The "RDS" tab (at its place in the centred window of minimum size),
+  // then the simulator's test station.
+  const std::string page = "1240x480+20+280";
+  const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
+  ASSERT_TRUE(x.xdo("mousemove 786 252 click 1"));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  const std::string psCrop = "300x20+66+413";
+  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", psCrop, before));
+  const std::string entryCrop = "70x24+244+799";
+  const fs::path entryBefore = x.dir.path() / "entry_before.png",
+                 entryAfter = x.dir.path() / "entry_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
+  ASSERT_TRUE(x.xdo("mousemove 275 810 click --repeat 3 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
+  ASSERT_TRUE(x.xdo("key ctrl+a"));
+  ASSERT_TRUE(x.xdo("type --delay 40 98.5"));
+  ASSERT_TRUE(x.xdo("key Return"));
+  // The programme service name's edit fills once the station's groups arrive.
+  EXPECT_GT(WaitForPictureChange(x.display, "root", psCrop, before, after, 20, kProgramStart), 20);
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(snaps);
+  x.shot(snaps / "xvfb_rds_tab.png");
+
+  // The RF-level alert may blink over the panels (every 500 ms) while the
+  // receiver settles on the new frequency: it is gone once this part of the
+  // tab has stood still for three of its ticks.
+  const std::string alertArea = "380x320+440+440";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        if (!Screenshot(x.display, "root", before, alertArea)) return false;
+        std::this_thread::sleep_for(1500ms);
+        return Screenshot(x.display, "root", after, alertArea) &&
+               zk::test::PixelsDiffering(before, after) == 0;
+      },
+      kProgramStart, 100ms));
+  // 200 pixels to the left, in two steps: the strip's new place changes only
+  // once the whole move is drawn.
+  const std::string newStrip = "24x60+578+660";
+  ASSERT_TRUE(Screenshot(x.display, "root", before, newStrip));
+  // The pointer rests away from the strip before each picture of it.
+  ASSERT_TRUE(x.xdo(
+      "mousemove 789 620 mousedown 1 mousemove 689 620 mousemove 589 620 mouseup 1 mousemove 1000 970"));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", newStrip, before, after, 100), 100);
+  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, before));
+  // Past the left edge: refused, the strip stays where it is.
+  ASSERT_TRUE(x.xdo("mousemove 589 620 mousedown 1 mousemove 2 620 mouseup 1 mousemove 1000 970"));
+  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, after));
+  EXPECT_EQ(zk::test::PixelsDiffering(before, after), 0);
+  x.shot(snaps / "xvfb_rds_divider.png");
+
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+}
+
 // The database read back with the engine's own tool: one line per row.
 std::string ProgramIsql(const fs::path& db, const std::string& sql) {
   const fs::path script = db.parent_path() / "query.sql";

@@ -1,0 +1,342 @@
+// The RDS tab: clearing by tag, the live feed and its sources, the alert
+// flags, the group flow, the sliding panels, the group grids' page, and the
+// whole chain with a simulated station.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "appcore/shell_fakes.h"
+#include "core/clock.h"
+#include "data/rds/rds_collector.h"
+#include "data/settings/config_data.h"
+#include "sim/station_table.h"
+#include "support/fake_main_form.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "tab_host.h"
+#include "ui/control_walk.h"
+#include "ui/controls/edit_layered.h"
+#include "ui/frames/form_life.h"
+#include "views/tabs/rds/rds_rules.h"
+#include "views/tabs/rds/tab_rds.h"
+
+namespace zk::test {
+namespace {
+
+using views::TReplaySource;
+using views::TtbRDS;
+
+constexpr uint16_t rdsB(int type, int versionB, int low5) {
+  return static_cast<uint16_t>(type << 12 | versionB << 11 | 1 << 10 | 10 << 5 | (low5 & 0x1F));
+}
+constexpr uint16_t rdsChars(char a, char b) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(a) << 8 | static_cast<uint8_t>(b));
+}
+
+struct JournalHolder {
+  app::testing::Journal journal_;
+};
+class CacheDb : private JournalHolder, public app::testing::FakeDb {
+ public:
+  CacheDb() : FakeDb(journal_) {}
+  std::vector<int> cleared;
+  void ClearCache(int list) override { cleared.push_back(list); }
+};
+
+class RdsTabTest : public ::testing::Test {
+ protected:
+  RdsTabTest() {
+    cfg.APP_RDSMode = TRDSMode::modeRDS;
+    main.appConfig = &cfg;
+    tab = ui::makeFormPtr<TtbRDS>(nullptr, &main);
+    tab->resize(1579, 526);
+  }
+  bool app_ = (qtApp(), true);
+  ManualClock clock;
+  rds::TRDSDataCollector rdsc{clock, [] { return 46000.5; }};
+  TConfigData cfg = kDefaultConfigData;
+  FakeMainForm main;
+  ui::FormPtr<TtbRDS> tab;
+
+  // One group through the collector and the tab, as the main window's dispatch does.
+  void group(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    rds::RDSGroupInput g;
+    g.Blocks[0] = a;
+    g.Blocks[1] = b;
+    g.Blocks[2] = c;
+    g.Blocks[3] = d;
+    rdsc.AddGroup(g, 46000.5);
+    tab->AddRDSData(rdsc);
+    rdsc.ClearChanges();
+  }
+  void sendPS(const char* ps) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (int s = 0; s < 4; ++s) group(0xD312, rdsB(0, 0, s), 0xE000, rdsChars(ps[2 * s], ps[2 * s + 1]));
+  }
+  QString text(const char* name) {
+    if (auto* e = tab->findChild<QLineEdit*>(name)) return e->text();
+    if (auto* l = tab->findChild<QLabel*>(name)) return l->text();
+    ADD_FAILURE() << name;
+    return {};
+  }
+  QTableWidget* table(const char* name) { return tab->findChild<QTableWidget*>(name); }
+  void alert(std::initializer_list<TAlertFlag> flags) {
+    int32_t resE = 0;
+    tab->AlertForm(TAlertFlagSet(flags), resE, false);
+  }
+  void mouse(QEvent::Type type, int globalX) {
+    QWidget* d = tab->Divider();
+    const QPointF local(5, 50);
+    QMouseEvent e(type, local, QPointF(globalX, 50), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d, &e);
+  }
+};
+
+TEST_F(RdsTabTest, ClearBlanksByTagAndRebuildsTheFixedRows) {
+  sendPS("RADIO 1 ");
+  group(0xD312, rdsB(9, 0, 0), 1, 2);
+  group(0xD312, rdsB(1, 0, 0), 0x3009, 0x1234);
+  ASSERT_EQ(text("edPS"), "RADIO 1 ");
+  ASSERT_EQ(table("ng9")->rowCount(), 1);
+  tab->Clear();
+  int tagged = 0;
+  ui::ForEachControl(tab->findChild<QTabWidget*>("pc1"), [&](QWidget* w) {
+    const qint64 tag = ui::TagOf(w);
+    if (tag != 101 && tag != 102) return;
+    ++tagged;
+    const QString want = tag == 102 ? "??" : "";
+    if (auto* e = qobject_cast<QLineEdit*>(w)) EXPECT_EQ(e->text(), want) << w->objectName().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), want) << w->objectName().toStdString();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) EXPECT_EQ(m->toPlainText(), want);
+    if (auto* t = qobject_cast<QTableWidget*>(w); t && t->objectName() != "ngSLC")
+      EXPECT_EQ(t->rowCount(), 0) << w->objectName().toStdString();
+  });
+  EXPECT_GT(tagged, 100);
+  EXPECT_EQ(text("edPI"), "??");
+  ASSERT_EQ(table("ngSLC")->rowCount(), 8);
+  EXPECT_EQ(table("ngSLC")->item(3, 1)->text(), "Language Code");
+  EXPECT_TRUE(!table("ngSLC")->item(3, 2) || table("ngSLC")->item(3, 2)->text().isEmpty());
+  EXPECT_EQ(tab->findChild<QLabel*>("lbGrpTimingL")->text(), "Timing:");
+}
+
+TEST_F(RdsTabTest, LiveRDSFollowsOnlyTheTunerSource) {
+  sendPS("FIRST   ");
+  for (auto src : {TReplaySource::rsDB, TReplaySource::rsFile}) {
+    tab->SetReplaySource(src);
+    sendPS("SECOND  ");
+    EXPECT_EQ(text("edPS"), "??");
+    // A frequency change leaves a replay's displays alone.
+    tab->Model().ShowRDSChange(*rdsc.HistoryChanges().back());
+    const QString before = text("edPI");
+    alert({afgFreqChange});
+    EXPECT_EQ(text("edPI"), before);
+  }
+  EXPECT_TRUE(tab->findChild<QPushButton*>("btnLoadFile")->isEnabled());
+  EXPECT_TRUE(ui::OwnEnabled(tab->findChild<QGroupBox*>("gbReplay")));
+  tab->findChild<QRadioButton*>("rbRDSSourceTuner")->click();
+  EXPECT_EQ(tab->ReplaySource(), TReplaySource::rsTuner);
+  EXPECT_FALSE(tab->findChild<QPushButton*>("btnLoadFile")->isEnabled());
+  EXPECT_FALSE(ui::OwnEnabled(tab->findChild<QGroupBox*>("gbReplay")));
+  group(0xD312, rdsB(0, 0, 0), 0xE000, rdsChars('S', 'E'));
+  EXPECT_EQ(text("edPS"), "SECOND  ");
+  alert({afgFreqChange});
+  EXPECT_EQ(text("edPS"), "??");
+}
+
+TEST_F(RdsTabTest, ReturningToTheTunerShowsUnchangedFieldsAndNoRowTwice) {
+  sendPS("STEADY  ");
+  group(0xD312, rdsB(9, 0, 0), 1, 2);
+  tab->SetReplaySource(TReplaySource::rsDB);
+  tab->SetReplaySource(TReplaySource::rsTuner);
+  // The next batch carries a new 9A group but no PS change.
+  group(0xD312, rdsB(9, 0, 0), 3, 4);
+  EXPECT_EQ(text("edPS"), "STEADY  ");
+  ASSERT_EQ(table("ng9")->rowCount(), 1);
+  EXPECT_EQ(table("ng9")->item(0, 1)->text(), "00003 [$0003]");
+}
+
+TEST_F(RdsTabTest, AlertFlagsOnTheDatabaseAndTheEnableState) {
+  CacheDb db;
+  tab->SetDM(&db);
+  alert({afgConfChange});
+  EXPECT_EQ(db.cleared, std::vector<int>{1});
+  alert({afgGlobalDisable});
+  auto* box = tab->findChild<QGroupBox*>("GroupBox17");
+  EXPECT_TRUE(ui::OwnEnabled(box));
+  EXPECT_TRUE(ui::OwnEnabled(tab->findChild<QRadioButton*>("rbRDSSourceDB")));
+  EXPECT_TRUE(ui::OwnEnabled(tab->findChild<QPushButton*>("btnFreezeRaw")));
+  // A band scan disables the tab and clears it; its end enables it again.
+  sendPS("SCANNED ");
+  alert({afgBandScan});
+  EXPECT_FALSE(ui::OwnEnabled(tab->findChild<QPushButton*>("btnFreezeRaw")));
+  EXPECT_EQ(text("edPS"), "??");
+  alert({afgBandScanStop});
+  EXPECT_TRUE(ui::OwnEnabled(tab->findChild<QPushButton*>("btnFreezeRaw")));
+  tab->SetDM(nullptr);
+  alert({afgConfChange});
+  EXPECT_EQ(db.cleared.size(), 1u);
+}
+
+TEST_F(RdsTabTest, UnfreezingEmptiesTheFlow) {
+  auto* btn = tab->findChild<QPushButton*>("btnFreezeRaw");
+  auto* flow = table("ngRDSRAW");
+  btn->click();
+  EXPECT_EQ(btn->text(), "Liquify");
+  EXPECT_EQ(btn->property("imageIndex").toInt(), 12);
+  flow->setRowCount(3);
+  btn->click();
+  EXPECT_EQ(btn->text(), "Freeze");
+  EXPECT_EQ(btn->property("imageIndex").toInt(), 8);
+  EXPECT_EQ(flow->rowCount(), 0);
+}
+
+TEST_F(RdsTabTest, TheDividerSlidesAndRefusesBothEdges) {
+  const struct {
+    int left, delta, usable;
+    bool ok;
+  } rules[] = {
+      {766, 766, 1579, true}, {766, 767, 1579, false}, {766, -791, 1579, true}, {766, -792, 1579, false}};
+  for (auto r : rules) EXPECT_EQ(views::DividerMoveAllowed(r.left, 22, r.delta, r.usable), r.ok) << r.delta;
+
+  mouse(QEvent::MouseButtonPress, 1000);
+  mouse(QEvent::MouseMove, 900);  // 100 to the left
+  EXPECT_EQ(tab->Divider()->x(), 666);
+  EXPECT_EQ(tab->PanelLeft()->x(), -100);
+  EXPECT_EQ(tab->PanelAnalysis()->x(), 694);
+  mouse(QEvent::MouseMove, 100);  // past the left edge: refused
+  EXPECT_EQ(tab->Divider()->x(), 666);
+  mouse(QEvent::MouseMove, 900 + 2000);  // past the right edge: refused
+  EXPECT_EQ(tab->Divider()->x(), 666);
+  mouse(QEvent::MouseButtonRelease, 900);
+  mouse(QEvent::MouseMove, 800);  // no drag without a press
+  EXPECT_EQ(tab->Divider()->x(), 666);
+  tab->ShowLeft();
+  EXPECT_EQ(tab->PanelLeft()->x(), 0);
+  tab->resize(1000, 526);
+  tab->ShowRight();
+  EXPECT_EQ(tab->PanelAnalysis()->geometry().right() + 1, 1000);
+}
+
+TEST(RdsGrids, AGroupGridKeepsTheRowsOfItsVisiblePage) {
+  qtApp();
+  ManualClock clock;
+  rds::TRDSDataCollector rdsc{clock, [] { return 46000.5; }};
+  TConfigData cfg = kDefaultConfigData;
+  cfg.APP_RDSMode = TRDSMode::modeRDS;
+  FakeMainForm main;
+  main.appConfig = &cfg;
+  auto tab = ui::makeFormPtr<TtbRDS>(nullptr, &main);
+  tab->resize(1579, 526);
+  auto* pc1 = tab->findChild<QTabWidget*>("pc1");
+  pc1->setCurrentIndex(4);  // "3 AB"
+  tab->show();
+  QApplication::processEvents();
+  auto* ng3 = tab->findChild<QTableWidget*>("ng3");
+  const int page = ng3->viewport()->height() / ng3->verticalHeader()->defaultSectionSize();
+  ASSERT_GT(page, 3);
+  for (int i = 0; i < page + 5; ++i) {
+    rds::RDSGroupInput g;
+    g.Blocks[0] = 0xD312;
+    g.Blocks[1] = rdsB(3, 0, 16);
+    g.Blocks[2] = static_cast<uint16_t>(i);
+    g.Blocks[3] = 0xCD46;
+    rdsc.AddGroup(g, 46000.5);
+    tab->AddRDSData(rdsc);
+    rdsc.ClearChanges();
+  }
+  ASSERT_EQ(ng3->rowCount(), page);
+  char last[32];
+  std::snprintf(last, sizeof last, "%05d [$%04X]", page + 4, page + 4);
+  EXPECT_EQ(ng3->item(page - 1, 1)->text().toStdString(), last);
+  EXPECT_EQ(ng3->item(page - 1, 0)->text(), "08A");
+}
+
+// A station with clock time, RadioText Plus and a traffic channel, through
+// the whole simulated chain.
+TEST(RdsTabLive, StationWithClockRTPlusAndTrafficChannel) {
+  qtApp();
+  sim::SignalParams st = sim::StationTable::Default().All().front();
+  st.station.pi = 0xD3C2;
+  st.station.ps = "ZK TEST ";
+  st.station.rt = "NOW: THE ARTIST - THE TITLE";
+  st.station.pty = 10;
+  st.station.clock.enabled = true;
+  // 2026-01-01 00:00:45 UTC: the clock group goes out at the next minute.
+  st.station.clock.startUtcSeconds = 1767225645;
+  st.station.clock.localOffsetHalfHours = 2;
+  st.station.rtPlus.enabled = true;
+  st.station.rtPlus.tag1 = {4, 5, 9};   // artist "THE ARTIST"
+  st.station.rtPlus.tag2 = {1, 18, 8};  // title "THE TITLE"
+  st.station.tmc.enabled = true;
+  THostChainOptions o;
+  o.Device.stations = std::make_shared<sim::StationTable>(std::vector<sim::SignalParams>{st});
+  TabHost host(o);
+  host.Core()._AppConfig.APP_RDSMode = TRDSMode::modeRDS;
+  host.resize(1579, 526);
+  auto tab = ui::makeFormPtr<TtbRDS>(&host, &host);
+  tab->setGeometry(0, 0, 1579, 526);
+  host.Host(app::tbRDS, tab.get());
+  host.Start();
+  host.SetFreq(static_cast<uint16_t>(st.station.frequencyKHz / 10));
+  host.RunFor(30000);
+  auto text = [&](const char* n) { return tab->findChild<QLineEdit*>(n)->text().toStdString(); };
+  EXPECT_EQ(text("edPI"), "D3C2");
+  EXPECT_EQ(text("edPS"), "ZK TEST ");
+  EXPECT_EQ(text("edRTA").substr(0, 27), "NOW: THE ARTIST - THE TITLE");
+  EXPECT_EQ(text("edPTYrds"), "Pop Music");
+  EXPECT_NE(tab->findChild<QLabel*>("lbTime")->text().toStdString().find("00:01 +01:00"), std::string::npos);
+  EXPECT_EQ(text("edT1content"), "THE ARTIST");
+  EXPECT_EQ(text("edT2content"), "THE TITLE");
+  auto* tmc = tab->findChild<QTableWidget*>("ngTMC");
+  ASSERT_GT(tmc->rowCount(), 0);
+  EXPECT_EQ(tmc->item(0, 5)->text(), "0101 [$0065]");
+  EXPECT_EQ(tmc->item(0, 6)->text(), "12345 [$3039]");
+  EXPECT_GT(tab->findChild<QTableWidget*>("ng3")->rowCount(), 0);
+
+  // Groups the station does not send, crafted into the live collector.
+  auto& rdsc = host.RDSC();
+  auto inject = [&](uint16_t b, uint16_t c, uint16_t d) {
+    rds::RDSGroupInput g;
+    g.Blocks[0] = 0xD3C2;
+    g.Blocks[1] = b;
+    g.Blocks[2] = c;
+    g.Blocks[3] = d;
+    rdsc.AddGroup(g, host.NowDateTime());
+    tab->AddRDSData(rdsc);
+    rdsc.ClearChanges();
+  };
+  for (int v = 0; v < 4; ++v)
+    inject(rdsB(14, 0, 0x10 | v), rdsChars("OTHER FM"[2 * v], "OTHER FM"[2 * v + 1]), 0xC201);
+  inject(rdsB(14, 0, 0x10 | 13), static_cast<uint16_t>(3 << 11), 0xC201);
+  inject(rdsB(14, 0, 0x10 | 12), 0x1005, 0xC201);
+  inject(rdsB(15, 1, 0x10 | 0x08 | 0x04 | 3), 0xD3C2, rdsB(15, 1, 0x10 | 0x08 | 0x04 | 3));
+  inject(rdsB(5, 0, 3), 0x1234, 0x5678);
+  inject(rdsB(7, 0, 0x12), 0x0102, 0x0304);
+  inject(rdsB(13, 0, 0x0D), 0x4123, 0xBEEF);
+  EXPECT_EQ(text("edPIEON"), "C201");
+  EXPECT_EQ(text("edDI15b0"), "Stereo");
+  auto* pc1 = tab->findChild<QTabWidget*>("pc1");
+  tab->show();
+  for (int i = 0; i < pc1->count(); ++i) {
+    pc1->setCurrentIndex(i);
+    QApplication::processEvents();
+    QString page = pc1->tabText(i).toLower().remove(' ').replace('+', "plus");
+    saveSnapshot(*tab, "views", ("rds_" + page).toStdString());
+  }
+  tab->hide();
+  host.Stop();
+}
+
+}  // namespace
+}  // namespace zk::test
