@@ -55,10 +55,6 @@ class PlotWidget final : public QCustomPlot {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    if (rect().isEmpty()) return;
-    QCustomPlot::resizeEvent(e);
-  }
   void mousePressEvent(QMouseEvent* e) override { chart_->mousePress(e); }
   void mouseMoveEvent(QMouseEvent* e) override { chart_->mouseMove(e); }
   void mouseReleaseEvent(QMouseEvent* e) override { chart_->mouseRelease(e); }
