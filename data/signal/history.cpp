@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace zk {
 
@@ -13,6 +16,30 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 bool lessX(const TSignalSample& a, const TSignalSample& b) { return a.X < b.X; }
 constexpr size_t kMinGrowth = 1024;
 }  // namespace
+
+static_assert(std::is_trivially_copyable_v<TSignalSample>, "samples are moved as bytes");
+
+TSampleBuffer::~TSampleBuffer() { std::free(data_); }
+
+void TSampleBuffer::reserve(size_t n) {
+  if (n <= capacity_) return;
+  void* p = std::realloc(data_, n * sizeof(TSignalSample));
+  if (!p) throw std::bad_alloc();
+  data_ = static_cast<TSignalSample*>(p);
+  capacity_ = n;
+}
+
+void TSampleBuffer::push_back(const TSignalSample& s) {
+  if (size_ == capacity_) reserve(capacity_ ? capacity_ * 2 : 16);
+  data_[size_++] = s;
+}
+
+void TSampleBuffer::eraseFront(size_t n) {
+  n = std::min(n, size_);
+  if (n == 0) return;
+  std::memmove(data_, data_ + n, (size_ - n) * sizeof(TSignalSample));
+  size_ -= n;
+}
 
 TCustomSignalHistory::TCustomSignalHistory() : minMax_{kNaN, kNaN, kNaN, kNaN}, xGranularity_(0.1 / 86400.0) {
   (void)xGranularity_;
@@ -95,7 +122,7 @@ void TCustomSignalHistory::trim(double X) {
                             samples_.begin());
   else
     while (n < samples_.size() && samples_[n].X < cut) ++n;
-  samples_.erase(samples_.begin(), samples_.begin() + static_cast<ptrdiff_t>(n));
+  samples_.eraseFront(n);
   lastPosFirstLeast_ = static_cast<int>(samples_.size());
 }
 
@@ -207,7 +234,7 @@ namespace {
 // The line through the samples around v, with `key` the coordinate searched
 // along and `val` the one answered.
 template <typename Key, typename Val>
-double interpolate(const std::vector<TSignalSample>& l, int first, int last, double v, Key key, Val val) {
+double interpolate(const TSampleBuffer& l, int first, int last, double v, Key key, Val val) {
   if (first < 0 || last < 0) return 0.0;
   const int count = static_cast<int>(l.size());
   if (count < 2) return 0.0;

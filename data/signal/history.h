@@ -22,6 +22,41 @@ struct TSignalSample {
 };
 using PSignalSample = TSignalSample*;
 
+// Samples side by side in one block that grows in place where it can
+// (realloc): a long history grows by small steps without copying itself
+// over and over. Only what the history needs of a vector.
+class TSampleBuffer {
+ public:
+  TSampleBuffer() = default;
+  TSampleBuffer(const TSampleBuffer&) = delete;
+  TSampleBuffer& operator=(const TSampleBuffer&) = delete;
+  ~TSampleBuffer();
+
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  TSignalSample* begin() { return data_; }
+  TSignalSample* end() { return data_ + size_; }
+  const TSignalSample* begin() const { return data_; }
+  const TSignalSample* end() const { return data_ + size_; }
+  TSignalSample& operator[](size_t i) { return data_[i]; }
+  const TSignalSample& operator[](size_t i) const { return data_[i]; }
+  TSignalSample& back() { return data_[size_ - 1]; }
+  const TSignalSample& back() const { return data_[size_ - 1]; }
+  const TSignalSample& front() const { return data_[0]; }
+
+  // Throws std::bad_alloc (nothing changed) when the block cannot grow.
+  void reserve(size_t n);
+  void push_back(const TSignalSample& s);
+  // Drops the first n samples; the places stay.
+  void eraseFront(size_t n);
+  void clear() { size_ = 0; }
+
+ private:
+  TSignalSample* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+};
+
 struct TMinMaxRect {
   double MinX, MaxX, MinY, MaxY;
 };
@@ -103,7 +138,7 @@ class TCustomSignalHistory {
   bool SortedX() const { return sortedX_; }
 
  private:
-  using List = std::vector<TSignalSample>;
+  using List = TSampleBuffer;
   const List& list(TSignalType ST) const;
   List& list(TSignalType ST);
   // Appends, growing the list by a sixteenth at a time so that its spare
