@@ -163,13 +163,16 @@ void TBlockStreamD::ProcessNewRdsBit(int bit) {
   uint8_t error = ok ? 0 : 1;
   if (!ok) {
     const uint32_t corrected = correct(w, expected_offset_);
-    if (corrected != w) {
+    const bool refused = corrected != w && !plausibleCorrection(w ^ corrected);
+    if (corrected != w && !refused) {
       received_offset_ = expected_offset_;
       data = static_cast<uint16_t>(corrected >> 10);
     }
     if (received_offset_ != expected_offset_) {
       error = kMissing;
-      if (is_in_sync_ && errorWindowSum() > FERR_BLOCKS) {
+      // A refused correction is a lost block, not a sign of lost sync: the
+      // word was close to a valid one.
+      if (!refused && is_in_sync_ && errorWindowSum() > FERR_BLOCKS) {
         is_in_sync_ = false;
         block_error_sum_.fill(0);
         FGroups.push_back(emptyGroup(kMissing));  // in-band report of the loss
@@ -194,16 +197,28 @@ void TBlockStreamD::ProcessNewRdsBit(int bit) {
   left_to_read_ = 26;
 }
 
+bool TBlockStreamD::plausibleCorrection(uint32_t pattern) {
+  // The bits are differentially decoded: one wrong channel bit flips two
+  // neighbouring bits, which inside a word is a two-bit burst and at its
+  // edges a single bit (the other half lies in the next or previous word).
+  // A lone wrong bit inside the word cannot come from one channel error;
+  // a word that fits only such a pattern is far more likely a worse error
+  // that the syndrome happens to match.
+  if ((pattern & (pattern - 1)) != 0) return true;  // a burst
+  return pattern == 1u || pattern == (1u << 25);
+}
+
 bool TBlockStreamD::refuseDoubtfulCorrections(TRDSGroup& g) {
   int clean = 0, corrected = 0;
   for (uint8_t e : g.BlocksE) {
     clean += e == 0 ? 1 : 0;
     corrected += e == 1 ? 1 : 0;
   }
-  // Where the corrected blocks outnumber the clean ones the signal is so poor
-  // that a burst pattern fitting the syndrome is as likely a wrong word as the
-  // sent one: such corrections go out as lost blocks, never as good data.
-  if (corrected > clean) {
+  // A group that has lost a block and whose corrected blocks outnumber the
+  // clean ones comes from a signal so poor that a pattern fitting the
+  // syndrome is as likely a wrong word as the sent one: such corrections go
+  // out as lost blocks, never as good data. A complete group keeps them.
+  if (corrected > clean && clean + corrected < 4) {
     for (int i = 0; i < 4; ++i)
       if (g.BlocksE[i] == 1) {
         g.Blocks[i] = 0;

@@ -393,19 +393,24 @@ void TCustomSignalHistory::ApplyHistoryFast(TSignalType ST, int StartSample, cha
     last = Win.WindowSize <= 0 ? first - 1 : std::min(Win.WindowEndIndex, last);
   }
   Series.clear();
-  std::vector<double> xs, ys;
-  if (last >= first) {
-    xs.reserve(static_cast<size_t>(last - first + 1));
-    ys.reserve(static_cast<size_t>(last - first + 1));
-  }
+  // Handed over in small pieces that stay in the cache: a window of an hour
+  // is several megabytes, which a copy in one piece would run through
+  // memory twice.
+  constexpr int kPiece = 2048;
+  double xs[kPiece], ys[kPiece];
+  Series.beginUpdate();
+  int n = 0;
   for (int i = first; i <= last; ++i) {
     const TSignalSample& s = l[static_cast<size_t>(i)];
     if (std::isnan(s.Y)) continue;
-    xs.push_back(s.X * ValueModifier.X);
-    ys.push_back(s.Y * ValueModifier.Y + AddValueY);
+    xs[n] = s.X * ValueModifier.X;
+    ys[n] = s.Y * ValueModifier.Y + AddValueY;
+    if (++n == kPiece) {
+      Series.addXYs(xs, ys, static_cast<size_t>(n));
+      n = 0;
+    }
   }
-  Series.beginUpdate();
-  Series.addXYs(xs.data(), ys.data(), xs.size());
+  if (n > 0) Series.addXYs(xs, ys, static_cast<size_t>(n));
   Series.endUpdate();
 }
 
