@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/chart/chart.h"
@@ -97,7 +99,8 @@ void BM_AppendHourAt100PerSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendHourAt100PerSecond)->Unit(benchmark::kMillisecond);
 
-// Steady state: one more value into a full hour (trimming included).
+// Steady state: one more value into a full hour (trimming included), and
+// what the history holds per stored sample.
 void BM_AppendIntoFullHour(benchmark::State& state) {
   const double step = 0.01 / 86400.0;
   TCustomSignalHistory h;
@@ -107,8 +110,44 @@ void BM_AppendIntoFullHour(benchmark::State& state) {
     h.AddValue(kT0 + i * step, 40);
     ++i;
   }
+  state.counters["bytes_per_sample"] =
+      static_cast<double>(h.AllocatedBytes()) / h.GetSamplesCount(TSignalType::stRAW);
+  state.counters["sample_size"] = static_cast<double>(sizeof(TSignalSample));
 }
 BENCHMARK(BM_AppendIntoFullHour);
+
+// Resident memory of the process in bytes (VmRSS of /proc/self/status).
+double residentBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmRSS:") {
+      double kb = 0;
+      in >> kb;
+      return kb * 1024.0;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  return 0.0;
+}
+
+// An hour of 18 signals at 100 values/s: the resident memory it adds.
+void BM_ResidentHourOf18Signals(benchmark::State& state) {
+  const double step = 0.01 / 86400.0;
+  double added = 0;
+  for (auto _ : state) {
+    const double before = residentBytes();
+    std::vector<std::unique_ptr<TCustomSignalHistory>> hs;
+    for (int s = 0; s < 18; ++s) {
+      hs.push_back(std::make_unique<TCustomSignalHistory>());
+      for (int i = 0; i < 360000; ++i) hs.back()->AddValue(kT0 + i * step, std::sin(i * 0.001 + s) * 20 + 40);
+    }
+    added = residentBytes() - before;
+    benchmark::DoNotOptimize(hs.back()->GetSamplesCount(TSignalType::stRAW));
+  }
+  state.counters["rss_added_MB"] = added / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ResidentHourOf18Signals)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One graphs-tab redraw: 25 histories of 36,000 samples over 1000 columns.
 void BM_RedrawGraphs25x36000(benchmark::State& state) {

@@ -22,12 +22,18 @@ uint16_t syndrome(uint32_t w) {
 
 uint16_t offsetSyndrome(EOffset o) {
   switch (o) {
-    case ofsOFFSET_A: return kSyndromeA;
-    case ofsOFFSET_B: return kSyndromeB;
-    case ofsOFFSET_C: return kSyndromeC;
-    case ofsOFFSET_C_PRIME: return kSyndromeCPrime;
-    case ofsOFFSET_D: return kSyndromeD;
-    default: return 0;
+    case ofsOFFSET_A:
+      return kSyndromeA;
+    case ofsOFFSET_B:
+      return kSyndromeB;
+    case ofsOFFSET_C:
+      return kSyndromeC;
+    case ofsOFFSET_C_PRIME:
+      return kSyndromeCPrime;
+    case ofsOFFSET_D:
+      return kSyndromeD;
+    default:
+      return 0;
   }
 }
 
@@ -40,21 +46,29 @@ EOffset offsetOf(uint32_t w) {
 
 int position(EOffset o) {
   switch (o) {
-    case ofsOFFSET_A: return 0;
-    case ofsOFFSET_B: return 1;
+    case ofsOFFSET_A:
+      return 0;
+    case ofsOFFSET_B:
+      return 1;
     case ofsOFFSET_C:
-    case ofsOFFSET_C_PRIME: return 2;
-    default: return 3;
+    case ofsOFFSET_C_PRIME:
+      return 2;
+    default:
+      return 3;
   }
 }
 
 EOffset nextExpected(EOffset o) {
   switch (o) {
-    case ofsOFFSET_A: return ofsOFFSET_B;
-    case ofsOFFSET_B: return ofsOFFSET_C;
+    case ofsOFFSET_A:
+      return ofsOFFSET_B;
+    case ofsOFFSET_B:
+      return ofsOFFSET_C;
     case ofsOFFSET_C:
-    case ofsOFFSET_C_PRIME: return ofsOFFSET_D;
-    default: return ofsOFFSET_A;
+    case ofsOFFSET_C_PRIME:
+      return ofsOFFSET_D;
+    default:
+      return ofsOFFSET_A;
   }
 }
 
@@ -121,7 +135,8 @@ void TBlockStreamD::ProcessNewRdsBit(int bit) {
 
   if (!is_in_sync_) {
     if (received_offset_ != ofsOFFSET_INVALID) {
-      const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(bitcount_) - static_cast<uint32_t>(prevbitcount_));
+      const int32_t d =
+          static_cast<int32_t>(static_cast<uint32_t>(bitcount_) - static_cast<uint32_t>(prevbitcount_));
       if (d > 0 && d % 26 == 0 && d <= 156 &&
           (d / 26 + rdsblock::position(prevsync_)) % 4 == rdsblock::position(received_offset_)) {
         is_in_sync_ = true;
@@ -137,7 +152,8 @@ void TBlockStreamD::ProcessNewRdsBit(int bit) {
     }
   }
 
-  if (expected_offset_ == ofsOFFSET_C && received_offset_ == ofsOFFSET_C_PRIME) expected_offset_ = ofsOFFSET_C_PRIME;
+  if (expected_offset_ == ofsOFFSET_C && received_offset_ == ofsOFFSET_C_PRIME)
+    expected_offset_ = ofsOFFSET_C_PRIME;
 
   const bool ok = received_offset_ == expected_offset_;
   block_error_sum_[block_error_sum_idx] = ok ? 0 : 1;
@@ -147,13 +163,16 @@ void TBlockStreamD::ProcessNewRdsBit(int bit) {
   uint8_t error = ok ? 0 : 1;
   if (!ok) {
     const uint32_t corrected = correct(w, expected_offset_);
-    if (corrected != w) {
+    const bool refused = corrected != w && !plausibleCorrection(w ^ corrected);
+    if (corrected != w && !refused) {
       received_offset_ = expected_offset_;
       data = static_cast<uint16_t>(corrected >> 10);
     }
     if (received_offset_ != expected_offset_) {
       error = kMissing;
-      if (is_in_sync_ && errorWindowSum() > FERR_BLOCKS) {
+      // A refused correction is a lost block, not a sign of lost sync: the
+      // word was close to a valid one.
+      if (!refused && is_in_sync_ && errorWindowSum() > FERR_BLOCKS) {
         is_in_sync_ = false;
         block_error_sum_.fill(0);
         FGroups.push_back(emptyGroup(kMissing));  // in-band report of the loss
@@ -170,10 +189,44 @@ void TBlockStreamD::ProcessNewRdsBit(int bit) {
   expected_offset_ = rdsblock::nextExpected(expected_offset_);
   if (expected_offset_ == ofsOFFSET_A &&
       (Group.Blocks[0] | Group.Blocks[1] | Group.Blocks[2] | Group.Blocks[3]) != 0) {
-    FGroups.push_back(Group);
+    // A group with nothing trustworthy left is not sent: all missing, it
+    // would read as the loss-of-sync marker.
+    if (refuseDoubtfulCorrections(Group)) FGroups.push_back(Group);
     Group = emptyGroup(kMissing);
   }
   left_to_read_ = 26;
+}
+
+bool TBlockStreamD::plausibleCorrection(uint32_t pattern) {
+  // The bits are differentially decoded: one wrong channel bit flips two
+  // neighbouring bits, which inside a word is a two-bit burst and at its
+  // edges a single bit (the other half lies in the next or previous word).
+  // A lone wrong bit inside the word cannot come from one channel error;
+  // a word that fits only such a pattern is far more likely a worse error
+  // that the syndrome happens to match.
+  if ((pattern & (pattern - 1)) != 0) return true;  // a burst
+  return pattern == 1u || pattern == (1u << 25);
+}
+
+bool TBlockStreamD::refuseDoubtfulCorrections(TRDSGroup& g) {
+  int clean = 0, corrected = 0;
+  for (uint8_t e : g.BlocksE) {
+    clean += e == 0 ? 1 : 0;
+    corrected += e == 1 ? 1 : 0;
+  }
+  // A group that has lost a block and whose corrected blocks outnumber the
+  // clean ones comes from a signal so poor that a pattern fitting the
+  // syndrome is as likely a wrong word as the sent one: such corrections go
+  // out as lost blocks, never as good data. A complete group keeps them.
+  if (corrected > clean && clean + corrected < 4) {
+    for (int i = 0; i < 4; ++i)
+      if (g.BlocksE[i] == 1) {
+        g.Blocks[i] = 0;
+        g.BlocksE[i] = kMissing;
+      }
+    corrected = 0;
+  }
+  return clean + corrected > 0;
 }
 
 }  // namespace zk

@@ -73,6 +73,13 @@ class TBlockStreamD {
   // and two-bit burst table; returns the word unchanged when nothing fits.
   uint32_t correct(uint32_t w, EOffset expected) const;
 
+  // Whether a correction pattern (the bits a correction flips) can come
+  // from a single wrong channel bit.
+  static bool plausibleCorrection(uint32_t pattern);
+  // Turns the corrections of a finished group into lost blocks where they
+  // cannot be trusted; false when no block of the group is left to send.
+  static bool refuseDoubtfulCorrections(TRDSGroup& g);
+
  private:
   bool is_in_sync_ = false;
   uint32_t input_register_ = 0;

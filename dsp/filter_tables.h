@@ -16,7 +16,7 @@ extern const float kBpf57[223];       // RDS band
 extern const float kBpf19[551];       // pilot
 extern const float kBpf19H[551];      // pilot, 90 degrees behind kBpf19
 extern const float kRdsDecf[43];      // RDS low-pass, 3.8 kHz
-extern const float kRdsDecf1625[43];  // RDS low-pass before decimation by 13
+extern const float kRdsDecf1625[63];  // RDS low-pass before decimation by 13
 extern const float kRdsRrc[31];       // RDS matched filter at 12.5 kHz
 extern const float kIqComp100[141];   // MPX equaliser matched to kIf100
 extern const float kIqComp200[141];   // MPX equaliser matched to kIf200

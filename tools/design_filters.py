@@ -120,7 +120,11 @@ filters["kBpf19H"] = bpf19h / g19
 # RDS filters.
 rdsdecf = firls_lp(43, FS_MPX, 1500, 3800, 10800, wpass=1, wstop=20, w3=4, half=100)
 filters["kRdsDecf"] = rdsdecf / np.sum(rdsdecf)
-rds1625 = firls_lp(43, FS_MPX, 2000, 4750, 12100, wpass=1, wstop=20, w3=4, half=100)
+# Before decimation by 13 to 12.5 kHz: whatever lies within 2.4 kHz of a
+# multiple of 12.5 kHz folds onto the RDS band, so everything from 10.1 kHz up
+# is stopped by at least 60 dB (the L-R band, the pilot's harmonics, the
+# upper sidebands); the RDS band itself stays flat.
+rds1625 = signal.remez(63, [0, 2400, 10100, FS_MPX / 2], [1, 0], weight=[1, 20], fs=FS_MPX)
 filters["kRdsDecf1625"] = rds1625 / np.sum(rds1625)
 rrc = firls_lp(31, FS_RDS, 400, 1250, 2550, wpass=1, wstop=30, w3=4, half=40)
 filters["kRdsRrc"] = rrc / np.sum(rrc) * 2.2329
@@ -198,7 +202,7 @@ def report():
         check(name, good, ", ".join(text) + ", dc %.4f" % np.sum(h))
 
     rdslp("kRdsDecf", FS_MPX, [(3800, -3), (10800, -40)], 1.0)
-    rdslp("kRdsDecf1625", FS_MPX, [(4750, -3), (9750, -20), (12100, -40), (16000, -52)], 1.0)
+    rdslp("kRdsDecf1625", FS_MPX, [(4600, -3), (10100, -60)], 1.0)
     rdslp("kRdsRrc", FS_RDS, [(1250, -3), (2330, -20), (2550, -40)], 2.2329)
 
     def eq(name, points):

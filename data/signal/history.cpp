@@ -2,30 +2,66 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace zk {
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool lessX(const TSignalSample* a, const TSignalSample* b) { return a->X < b->X; }
+bool lessX(const TSignalSample& a, const TSignalSample& b) { return a.X < b.X; }
+constexpr size_t kMinGrowth = 1024;
 }  // namespace
 
-TCustomSignalHistory::TCustomSignalHistory()
-    : minMax_{kNaN, kNaN, kNaN, kNaN}, xGranularity_(0.1 / 86400.0) {
-  pool_.reserve(kCapacity);
-  samples_.reserve(kCapacity);
-  min_.reserve(kCapacity);
-  avg_.reserve(kCapacity);
-  max_.reserve(kCapacity);
+static_assert(std::is_trivially_copyable_v<TSignalSample>, "samples are moved as bytes");
+
+TSampleBuffer::~TSampleBuffer() { std::free(data_); }
+
+void TSampleBuffer::reserve(size_t n) {
+  if (n <= capacity_) return;
+  void* p = std::realloc(data_, n * sizeof(TSignalSample));
+  if (!p) throw std::bad_alloc();
+  data_ = static_cast<TSignalSample*>(p);
+  capacity_ = n;
+}
+
+void TSampleBuffer::push_back(const TSignalSample& s) {
+  if (size_ == capacity_) reserve(capacity_ ? capacity_ * 2 : 16);
+  data_[size_++] = s;
+}
+
+void TSampleBuffer::eraseFront(size_t n) {
+  n = std::min(n, size_);
+  if (n == 0) return;
+  std::memmove(data_, data_ + n, (size_ - n) * sizeof(TSignalSample));
+  size_ -= n;
+}
+
+TCustomSignalHistory::TCustomSignalHistory() : minMax_{kNaN, kNaN, kNaN, kNaN}, xGranularity_(0.1 / 86400.0) {
   (void)xGranularity_;
 }
 
-TCustomSignalHistory::~TCustomSignalHistory() {
-  Clear();
-  for (TSignalSample* s : pool_) delete s;
+TCustomSignalHistory::~TCustomSignalHistory() = default;
+
+void TCustomSignalHistory::append(List& l, double X, double Y) {
+  if (l.size() == l.capacity()) l.reserve(l.size() + std::max(kMinGrowth, l.size() / 16));
+  l.push_back({X, Y});
+}
+
+size_t TCustomSignalHistory::UnusedSamplesCount() const {
+  size_t n = 0;
+  for (const List* l : {&samples_, &min_, &avg_, &max_}) n += l->capacity() - l->size();
+  return n;
+}
+
+size_t TCustomSignalHistory::AllocatedBytes() const {
+  size_t n = 0;
+  for (const List* l : {&samples_, &min_, &avg_, &max_}) n += l->capacity() * sizeof(TSignalSample);
+  return n;
 }
 
 void TCustomSignalHistory::SetAverage(int a) {
@@ -36,12 +72,18 @@ void TCustomSignalHistory::SetAverage(int a) {
 
 const TCustomSignalHistory::List& TCustomSignalHistory::list(TSignalType ST) const {
   switch (ST) {
-    case TSignalType::stRAW: return samples_;
-    case TSignalType::stMinimum: return min_;
-    case TSignalType::stMaximum: return max_;
-    case TSignalType::stAverage: return avg_;
-    case TSignalType::stReduced: return reduced_;
-    case TSignalType::stSmooth: break;
+    case TSignalType::stRAW:
+      return samples_;
+    case TSignalType::stMinimum:
+      return min_;
+    case TSignalType::stMaximum:
+      return max_;
+    case TSignalType::stAverage:
+      return avg_;
+    case TSignalType::stReduced:
+      return reduced_;
+    case TSignalType::stSmooth:
+      break;
   }
   return smooth_;
 }
@@ -50,37 +92,16 @@ TCustomSignalHistory::List& TCustomSignalHistory::list(TSignalType ST) {
   return const_cast<List&>(static_cast<const TCustomSignalHistory*>(this)->list(ST));
 }
 
-TSignalSample* TCustomSignalHistory::take() {
-  TSignalSample* s;
-  if (!pool_.empty()) {
-    s = pool_.back();
-    pool_.pop_back();
-  } else {
-    s = new TSignalSample;
-  }
-  s->Owner = this;
-  return s;
-}
-
-void TCustomSignalHistory::release(TSignalSample* s) {
-  try {
-    pool_.push_back(s);
-  } catch (const std::bad_alloc&) {
-    delete s;
-  }
-}
-
 void TCustomSignalHistory::Clear() {
-  for (List* l : {&samples_, &min_, &avg_, &max_}) {
-    for (TSignalSample* s : *l) release(s);
-    l->clear();
-  }
+  // The places stay: a cleared signal usually fills again at the same rate.
+  for (List* l : {&samples_, &min_, &avg_, &max_}) l->clear();
   valueSumX_ = valueSumY_ = 0.0;
   valueCounterX_ = valueCounterY_ = 0;
   minMax_ = {kNaN, kNaN, kNaN, kNaN};
   if (dev_) dev_->Clear();
   avgThrCnt_ = 0;
   sortedX_ = false;
+  rawAscending_ = true;
   lastPosFirstLeast_ = 0;
 }
 
@@ -92,17 +113,16 @@ double TCustomSignalHistory::MaxY() const { return std::isnan(minMax_.MaxY) ? 0.
 void TCustomSignalHistory::trim(double X) {
   if (maxDuration_ <= 0 || samples_.size() < 2) return;
   const double cut = X - maxDuration_;
-  if (!(cut > samples_.front()->X)) return;
+  if (!(cut > samples_.front().X)) return;
   if (static_cast<int>(samples_.size()) - lastPosFirstLeast_ <= kTrimBlock) return;
   size_t n = 0;
-  while (n < samples_.size() && samples_[n]->X < cut) ++n;
-  for (size_t i = 0; i < n; ++i) {
-    if (pool_.size() < kMaxPooled)
-      release(samples_[i]);
-    else
-      delete samples_[i];
-  }
-  samples_.erase(samples_.begin(), samples_.begin() + static_cast<ptrdiff_t>(n));
+  if (rawAscending_)
+    n = static_cast<size_t>(std::lower_bound(samples_.begin(), samples_.end(), cut,
+                                             [](const TSignalSample& s, double x) { return s.X < x; }) -
+                            samples_.begin());
+  else
+    while (n < samples_.size() && samples_[n].X < cut) ++n;
+  samples_.eraseFront(n);
   lastPosFirstLeast_ = static_cast<int>(samples_.size());
 }
 
@@ -123,45 +143,42 @@ void TCustomSignalHistory::account(double X, double Y) {
 }
 
 void TCustomSignalHistory::AddValue(double X, double Y) {
-  TSignalSample* s = take();
-  s->X = X;
-  s->Y = Y;
   try {
-    samples_.push_back(s);
+    if (!samples_.empty() && X < samples_.back().X) rawAscending_ = false;
+    append(samples_, X, Y);
     trim(X);
   } catch (const std::bad_alloc&) {
     // The sample is lost, but the statistics still see the value.
-    if (samples_.empty() || samples_.back() != s) release(s);
   }
   account(X, Y);
 }
 
 int TCustomSignalHistory::find(const List& l, double X, bool sorted) const {
   if (sorted) {
-    auto it = std::lower_bound(l.begin(), l.end(), X, [](const TSignalSample* s, double x) { return s->X < x; });
-    if (it != l.end() && (*it)->X == X) return static_cast<int>(it - l.begin());
+    auto it =
+        std::lower_bound(l.begin(), l.end(), X, [](const TSignalSample& s, double x) { return s.X < x; });
+    if (it != l.end() && it->X == X) return static_cast<int>(it - l.begin());
     return -1;
   }
   for (size_t i = 0; i < l.size(); ++i)
-    if (l[i]->X == X) return static_cast<int>(i);
+    if (l[i].X == X) return static_cast<int>(i);
   return -1;
 }
 
 void TCustomSignalHistory::sortAll() {
   for (List* l : {&samples_, &min_, &avg_, &max_}) std::stable_sort(l->begin(), l->end(), lessX);
   sortedX_ = true;
+  rawAscending_ = true;
 }
 
 void TCustomSignalHistory::UpdateValue(double X, double Y, bool DoSort, bool IsLast) {
   int i = find(samples_, X, sortedX_);
   if (i >= 0) {
-    samples_[static_cast<size_t>(i)]->Y = Y;
+    samples_[static_cast<size_t>(i)].Y = Y;
   } else {
-    TSignalSample* s = take();
-    s->X = X;
-    s->Y = Y;
-    samples_.push_back(s);
+    append(samples_, X, Y);
     sortedX_ = false;
+    rawAscending_ = false;
   }
 
   const double a = 1.0 / (avgThrCnt_ + 1);
@@ -174,16 +191,13 @@ void TCustomSignalHistory::UpdateValue(double X, double Y, bool DoSort, bool IsL
     // would miss the point and add a second one at the same X.
     const int j = find(l, X, sortedX_);
     if (j >= 0) {
-      TSignalSample* d = l[static_cast<size_t>(j)];
-      if (std::isnan(d->Y))
-        d->Y = Y;
+      TSignalSample& d = l[static_cast<size_t>(j)];
+      if (std::isnan(d.Y))
+        d.Y = Y;
       else if (!std::isnan(Y))
-        d->Y = merge(d->Y);
+        d.Y = merge(d.Y);
     } else {
-      TSignalSample* s = take();
-      s->X = X;
-      s->Y = Y;
-      l.push_back(s);
+      append(l, X, Y);
       sortedX_ = false;
     }
   };
@@ -197,16 +211,15 @@ void TCustomSignalHistory::UpdateValue(double X, double Y, bool DoSort, bool IsL
 
 PSignalSample TCustomSignalHistory::AppendValue(double X) {
   const int i = find(samples_, X, sortedX_);
-  if (i >= 0) return samples_[static_cast<size_t>(i)];
+  if (i >= 0) return &samples_[static_cast<size_t>(i)];
   const int n = static_cast<int>(samples_.size());
   const double Y = n >= 2 ? InterpolateLineX(0, n - 1, TSignalType::stRAW, X) : 0.0;
-  TSignalSample* s = take();
-  s->X = X;
-  s->Y = Y;
-  samples_.push_back(s);
+  append(samples_, X, Y);
   sortedX_ = false;
+  rawAscending_ = false;
   UpdateValue(X, Y, true, false);
-  return s;
+  // Sorting has moved it: look it up again.
+  return &samples_[static_cast<size_t>(find(samples_, X, sortedX_))];
 }
 
 int TCustomSignalHistory::GetSamplesCount(TSignalType ST) const { return static_cast<int>(list(ST).size()); }
@@ -214,14 +227,14 @@ int TCustomSignalHistory::GetSamplesCount(TSignalType ST) const { return static_
 PSignalSample TCustomSignalHistory::GetSample(int index, TSignalType ST) const {
   const List& l = list(ST);
   if (index < 0 || index >= static_cast<int>(l.size())) return nullptr;
-  return l[static_cast<size_t>(index)];
+  return const_cast<TSignalSample*>(&l[static_cast<size_t>(index)]);
 }
 
 namespace {
 // The line through the samples around v, with `key` the coordinate searched
 // along and `val` the one answered.
 template <typename Key, typename Val>
-double interpolate(const std::vector<TSignalSample*>& l, int first, int last, double v, Key key, Val val) {
+double interpolate(const TSampleBuffer& l, int first, int last, double v, Key key, Val val) {
   if (first < 0 || last < 0) return 0.0;
   const int count = static_cast<int>(l.size());
   if (count < 2) return 0.0;
@@ -240,24 +253,26 @@ double interpolate(const std::vector<TSignalSample*>& l, int first, int last, do
       if (key(l[static_cast<size_t>(i)]) < v) break;
   }
   i = std::clamp(i, 1, count - 1);
-  const TSignalSample* p0 = l[static_cast<size_t>(i - 1)];
-  const TSignalSample* p1 = l[static_cast<size_t>(i)];
+  const TSignalSample& p0 = l[static_cast<size_t>(i - 1)];
+  const TSignalSample& p1 = l[static_cast<size_t>(i)];
   const double k0 = key(p0), k1 = key(p1);
   if (k0 == k1) return 0.0;
   return val(p0) + (val(p1) - val(p0)) * (v - k0) / (k1 - k0);
 }
 }  // namespace
 
-double TCustomSignalHistory::InterpolateLineX(int FirstIndex, int LastIndex, TSignalType ST, double XValue) const {
+double TCustomSignalHistory::InterpolateLineX(int FirstIndex, int LastIndex, TSignalType ST,
+                                              double XValue) const {
   return interpolate(
-      list(ST), FirstIndex, LastIndex, XValue, [](const TSignalSample* s) { return s->X; },
-      [](const TSignalSample* s) { return s->Y; });
+      list(ST), FirstIndex, LastIndex, XValue, [](const TSignalSample& s) { return s.X; },
+      [](const TSignalSample& s) { return s.Y; });
 }
 
-double TCustomSignalHistory::InterpolateLineY(int FirstIndex, int LastIndex, TSignalType ST, double YValue) const {
+double TCustomSignalHistory::InterpolateLineY(int FirstIndex, int LastIndex, TSignalType ST,
+                                              double YValue) const {
   return interpolate(
-      list(ST), FirstIndex, LastIndex, YValue, [](const TSignalSample* s) { return s->Y; },
-      [](const TSignalSample* s) { return s->X; });
+      list(ST), FirstIndex, LastIndex, YValue, [](const TSignalSample& s) { return s.Y; },
+      [](const TSignalSample& s) { return s.X; });
 }
 
 THistoryWindow TCustomSignalHistory::CalcWindow(double WindowSpan) const {
@@ -267,16 +282,23 @@ THistoryWindow TCustomSignalHistory::CalcWindow(double WindowSpan) const {
     return w;
   }
   w.WindowEndIndex = static_cast<int>(samples_.size()) - 1;
-  w.WindowEnd = samples_.back()->X;
+  w.WindowEnd = samples_.back().X;
   w.ExpectedWindowStart = w.WindowEnd - WindowSpan;
-  // Scanned from the end: the window is the young end of a long history.
+  // The window starts at the last sample before the expected start (the
+  // line comes in from the left edge), or at the first sample.
   w.WindowStartIndex = 0;
-  for (int i = w.WindowEndIndex; i >= 0; --i)
-    if (samples_[static_cast<size_t>(i)]->X < w.ExpectedWindowStart) {
-      w.WindowStartIndex = i;
-      break;
-    }
-  w.WindowStart = samples_[static_cast<size_t>(w.WindowStartIndex)]->X;
+  if (rawAscending_) {
+    const auto it = std::lower_bound(samples_.begin(), samples_.end(), w.ExpectedWindowStart,
+                                     [](const TSignalSample& s, double x) { return s.X < x; });
+    if (it != samples_.begin()) w.WindowStartIndex = static_cast<int>(it - samples_.begin()) - 1;
+  } else {
+    for (int i = w.WindowEndIndex; i >= 0; --i)
+      if (samples_[static_cast<size_t>(i)].X < w.ExpectedWindowStart) {
+        w.WindowStartIndex = i;
+        break;
+      }
+  }
+  w.WindowStart = samples_[static_cast<size_t>(w.WindowStartIndex)].X;
   w.WindowSize = w.WindowEnd - w.WindowStart;
   if (WindowSpan > w.WindowSize) w.WindowEnd = w.WindowStart + WindowSpan;
   return w;
@@ -304,7 +326,6 @@ void ReduceByColumn(std::vector<TSignalSample>& pts, TDownsampleMethod DSM, cons
     if (DSM == TDownsampleMethod::dmAverage) {
       best = pts[j - 1];
       best.Y = sum / static_cast<double>(j - i);
-      best.Owner = &pts;
     }
     pts[out++] = best;
     i = j;
@@ -313,21 +334,21 @@ void ReduceByColumn(std::vector<TSignalSample>& pts, TDownsampleMethod DSM, cons
   pts.resize(out);
 }
 
-void TCustomSignalHistory::collect(const List& l, int first, int last, TDownsampleMethod DSM, chart::IAxis& axis,
-                                   std::vector<TSignalSample>& out) const {
+void TCustomSignalHistory::collect(const List& l, int first, int last, TDownsampleMethod DSM,
+                                   chart::IAxis& axis, std::vector<TSignalSample>& out) const {
   out.clear();
   if (first > last) return;
   out.reserve(static_cast<size_t>(last - first + 1));
   for (int i = first; i <= last; ++i) {
-    const TSignalSample* s = l[static_cast<size_t>(i)];
-    if (!std::isnan(s->Y)) out.push_back(*s);  // missing values are never drawn nor merged
+    const TSignalSample& s = l[static_cast<size_t>(i)];
+    if (!std::isnan(s.Y)) out.push_back(s);  // missing values are never drawn nor merged
   }
   ReduceByColumn(out, DSM, axis);
 }
 
-void TCustomSignalHistory::ApplyHistory(TSignalType ST, int StartSample, TDownsampleMethod DSM, chart::IChart& Chart,
-                                        bool InvalidateChart, int SerieTag, double WindowSpan,
-                                        TPointF ValueModifier, double AddValueY) {
+void TCustomSignalHistory::ApplyHistory(TSignalType ST, int StartSample, TDownsampleMethod DSM,
+                                        chart::IChart& Chart, bool InvalidateChart, int SerieTag,
+                                        double WindowSpan, TPointF ValueModifier, double AddValueY) {
   const List& l = list(ST);
   if (l.empty() || StartSample >= static_cast<int>(l.size())) {
     chart::forEachTagged(Chart, SerieTag, [](chart::ISeries& s) { s.clear(); });
@@ -350,8 +371,7 @@ void TCustomSignalHistory::ApplyHistory(TSignalType ST, int StartSample, TDownsa
   chart::forEachTagged(Chart, SerieTag, [&](chart::ISeries& s) {
     s.beginUpdate();
     s.clear();
-    for (const TSignalSample& p : pts)
-      s.addXY(p.X * ValueModifier.X, p.Y * ValueModifier.Y + AddValueY);
+    for (const TSignalSample& p : pts) s.addXY(p.X * ValueModifier.X, p.Y * ValueModifier.Y + AddValueY);
     s.endUpdate();
   });
   if (InvalidateChart) Chart.invalidate();
@@ -373,24 +393,29 @@ void TCustomSignalHistory::ApplyHistoryFast(TSignalType ST, int StartSample, cha
     last = Win.WindowSize <= 0 ? first - 1 : std::min(Win.WindowEndIndex, last);
   }
   Series.clear();
-  std::vector<double> xs, ys;
-  if (last >= first) {
-    xs.reserve(static_cast<size_t>(last - first + 1));
-    ys.reserve(static_cast<size_t>(last - first + 1));
-  }
-  for (int i = first; i <= last; ++i) {
-    const TSignalSample* s = l[static_cast<size_t>(i)];
-    if (std::isnan(s->Y)) continue;
-    xs.push_back(s->X * ValueModifier.X);
-    ys.push_back(s->Y * ValueModifier.Y + AddValueY);
-  }
+  // Handed over in small pieces that stay in the cache: a window of an hour
+  // is several megabytes, which a copy in one piece would run through
+  // memory twice.
+  constexpr int kPiece = 2048;
+  double xs[kPiece], ys[kPiece];
   Series.beginUpdate();
-  Series.addXYs(xs.data(), ys.data(), xs.size());
+  int n = 0;
+  for (int i = first; i <= last; ++i) {
+    const TSignalSample& s = l[static_cast<size_t>(i)];
+    if (std::isnan(s.Y)) continue;
+    xs[n] = s.X * ValueModifier.X;
+    ys[n] = s.Y * ValueModifier.Y + AddValueY;
+    if (++n == kPiece) {
+      Series.addXYs(xs, ys, static_cast<size_t>(n));
+      n = 0;
+    }
+  }
+  if (n > 0) Series.addXYs(xs, ys, static_cast<size_t>(n));
   Series.endUpdate();
 }
 
-void TCustomSignalHistory::applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool histogram,
-                                      int HistogramType, bool Mirror, double ValueModifier) {
+void TCustomSignalHistory::applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag,
+                                      bool histogram, int HistogramType, bool Mirror, double ValueModifier) {
   if (!dev_ || dev_->DevCount() == 0) {
     chart::forEachTagged(Chart, SerieTag, [](chart::ISeries& s) { s.clear(); });
     return;
@@ -401,9 +426,10 @@ void TCustomSignalHistory::applyParts(TDownsampleMethod DSM, chart::IChart& Char
   pts.reserve(static_cast<size_t>(dev_->DevCount()));
   for (int i = 0; i < dev_->DevCount(); ++i) {
     const TDevPart* p = dev_->GetDev(i);
-    pts.push_back({p->ValueUnmodified, histogram ? static_cast<double>(p->Count) : p->Overshoot, &pts});
+    pts.push_back({p->ValueUnmodified, histogram ? static_cast<double>(p->Count) : p->Overshoot});
   }
-  ReduceByColumn(pts, DSM == TDownsampleMethod::dmAverage ? TDownsampleMethod::dmNone : DSM, Chart.bottomAxis());
+  ReduceByColumn(pts, DSM == TDownsampleMethod::dmAverage ? TDownsampleMethod::dmNone : DSM,
+                 Chart.bottomAxis());
   if (histogram && HistogramType != 0 && HistogramType != 1) return;
   const bool mono = Chart.monochrome();
   const double total = dev_->TotalCount();
@@ -431,17 +457,17 @@ void TCustomSignalHistory::ApplyHistogram(TDownsampleMethod DSM, int HistogramTy
   applyParts(DSM, Chart, SerieTag, true, HistogramType, false, ValueModifier);
 }
 
-void TCustomSignalHistory::ApplyDeviation(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool Mirror,
-                                          double ValueModifier) {
+void TCustomSignalHistory::ApplyDeviation(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag,
+                                          bool Mirror, double ValueModifier) {
   applyParts(DSM, Chart, SerieTag, false, 0, Mirror, ValueModifier);
 }
 
-int TCustomSignalHistory::FindTrigger(TSignalType ST, double TriggerValue, TTriggerDir TriggerDir, double TriggerX,
-                                      double TriggerY) const {
+int TCustomSignalHistory::FindTrigger(TSignalType ST, double TriggerValue, TTriggerDir TriggerDir,
+                                      double TriggerX, double TriggerY) const {
   const List& l = list(ST);
   const int n = static_cast<int>(l.size());
   if (n < 2) return -1;
-  auto Y = [&](int i) { return l[static_cast<size_t>(i)]->Y; };
+  auto Y = [&](int i) { return l[static_cast<size_t>(i)].Y; };
   int rise = -1, fall = -1;
   for (int i = 1; i < n; ++i) {
     const double y0 = Y(i - 1), y1 = Y(i);

@@ -15,12 +15,47 @@ enum class TSignalType { stRAW, stMinimum, stMaximum, stAverage, stReduced, stSm
 enum class TDownsampleMethod { dmNone, dmMinimum, dmMaximum, dmAverage };
 enum class TTriggerDir { trgdRise, trgdFall };
 
+// Stored by value, side by side: an hour of a signal is one block of memory.
 struct TSignalSample {
   double X = 0.0;
   double Y = 0.0;  // NaN: no value at this X
-  const void* Owner = nullptr;
 };
 using PSignalSample = TSignalSample*;
+
+// Samples side by side in one block that grows in place where it can
+// (realloc): a long history grows by small steps without copying itself
+// over and over. Only what the history needs of a vector.
+class TSampleBuffer {
+ public:
+  TSampleBuffer() = default;
+  TSampleBuffer(const TSampleBuffer&) = delete;
+  TSampleBuffer& operator=(const TSampleBuffer&) = delete;
+  ~TSampleBuffer();
+
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  TSignalSample* begin() { return data_; }
+  TSignalSample* end() { return data_ + size_; }
+  const TSignalSample* begin() const { return data_; }
+  const TSignalSample* end() const { return data_ + size_; }
+  TSignalSample& operator[](size_t i) { return data_[i]; }
+  const TSignalSample& operator[](size_t i) const { return data_[i]; }
+  TSignalSample& back() { return data_[size_ - 1]; }
+  const TSignalSample& back() const { return data_[size_ - 1]; }
+  const TSignalSample& front() const { return data_[0]; }
+
+  // Throws std::bad_alloc (nothing changed) when the block cannot grow.
+  void reserve(size_t n);
+  void push_back(const TSignalSample& s);
+  // Drops the first n samples; the places stay.
+  void eraseFront(size_t n);
+  void clear() { size_ = 0; }
+
+ private:
+  TSignalSample* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+};
 
 struct TMinMaxRect {
   double MinX, MaxX, MinY, MaxY;
@@ -47,7 +82,6 @@ class TCustomSignalHistory {
  public:
   static constexpr size_t kCapacity = 360200;
   static constexpr int kTrimBlock = 500;
-  static constexpr size_t kMaxPooled = 1000;
   static constexpr int kAverageTable[6] = {1, 5, 10, 20, 50, 65535};
 
   TCustomSignalHistory();
@@ -58,26 +92,34 @@ class TCustomSignalHistory {
   void Clear();
   void AddValue(double X, double Y);
   void UpdateValue(double X, double Y, bool DoSort, bool IsLast);
+  // The sample at X, valid until the history next changes.
   PSignalSample AppendValue(double X);
 
   int GetSamplesCount(TSignalType ST) const;
+  // Valid until the history next changes.
   PSignalSample GetSample(int index, TSignalType ST) const;
 
   double InterpolateLineX(int FirstIndex, int LastIndex, TSignalType ST, double XValue) const;
   double InterpolateLineY(int FirstIndex, int LastIndex, TSignalType ST, double YValue) const;
   THistoryWindow CalcWindow(double WindowSpan) const;
 
-  void ApplyHistory(TSignalType ST, int StartSample, TDownsampleMethod DSM, chart::IChart& Chart, bool InvalidateChart,
-                    int SerieTag, double WindowSpan, TPointF ValueModifier = kNoScale, double AddValueY = 0.0);
+  void ApplyHistory(TSignalType ST, int StartSample, TDownsampleMethod DSM, chart::IChart& Chart,
+                    bool InvalidateChart, int SerieTag, double WindowSpan, TPointF ValueModifier = kNoScale,
+                    double AddValueY = 0.0);
   void ApplyHistoryFast(TSignalType ST, int StartSample, chart::IChart& Chart, chart::ISeries& Series,
-                        double WindowSpan, THistoryWindow& Win, TPointF ValueModifier = kNoScale, double AddValueY = 0.0);
+                        double WindowSpan, THistoryWindow& Win, TPointF ValueModifier = kNoScale,
+                        double AddValueY = 0.0);
   void ApplyHistogram(TDownsampleMethod DSM, int HistogramType, chart::IChart& Chart, int SerieTag,
                       double ValueModifier);
-  void ApplyDeviation(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool Mirror, double ValueModifier);
+  void ApplyDeviation(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool Mirror,
+                      double ValueModifier);
   int FindTrigger(TSignalType ST, double TriggerValue, TTriggerDir TriggerDir, double TriggerX,
                   double TriggerY) const;
 
-  size_t UnusedSamplesCount() const { return pool_.size(); }
+  // Places held for samples that hold none (kept for the next ones).
+  size_t UnusedSamplesCount() const;
+  // Bytes the lists hold, used places and spare ones.
+  size_t AllocatedBytes() const;
   double MinX() const;
   double MaxX() const;
   double MinY() const;
@@ -98,11 +140,12 @@ class TCustomSignalHistory {
   bool SortedX() const { return sortedX_; }
 
  private:
-  using List = std::vector<TSignalSample*>;
+  using List = TSampleBuffer;
   const List& list(TSignalType ST) const;
   List& list(TSignalType ST);
-  TSignalSample* take();
-  void release(TSignalSample* s);
+  // Appends, growing the list by a sixteenth at a time so that its spare
+  // places stay a small part of it.
+  static void append(List& l, double X, double Y);
   void trim(double X);
   void account(double X, double Y);
   int find(const List& l, double X, bool sorted) const;
@@ -110,10 +153,9 @@ class TCustomSignalHistory {
   // Collects the drawable points of [first, last] of l, reduced by column.
   void collect(const List& l, int first, int last, TDownsampleMethod DSM, chart::IAxis& axis,
                std::vector<TSignalSample>& out) const;
-  void applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool histogram, int HistogramType,
-                  bool Mirror, double ValueModifier);
+  void applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool histogram,
+                  int HistogramType, bool Mirror, double ValueModifier);
 
-  List pool_;
   List samples_, min_, avg_, max_;
   List reduced_, smooth_;  // named for callers, never filled
   TMinMaxRect minMax_;
@@ -126,6 +168,9 @@ class TCustomSignalHistory {
   int avgThr_ = 0;
   int avgThrCnt_ = 0;
   bool sortedX_ = false;
+  // The raw samples are in ascending X (the usual case: values in time
+  // order), so that the drawing window is found by bisection.
+  bool rawAscending_ = true;
   int lastPosFirstLeast_ = 0;
 };
 

@@ -59,7 +59,7 @@ TEST(SignalHistoryTest, AddValueSkipsNaNInStatistics) {
 
   h.Clear();
   EXPECT_EQ(h.GetSamplesCount(ST::stRAW), 0);
-  EXPECT_EQ(h.UnusedSamplesCount(), 3u);
+  EXPECT_GE(h.UnusedSamplesCount(), 3u);  // the places stay for the next samples
   EXPECT_EQ(h.Deviation()->TotalCount(), 0);
   EXPECT_EQ(h.AverageY(), 0);
 }
@@ -89,8 +89,23 @@ TEST(SignalHistoryTest, TrimsInBlocksAndKeepsTheCutOff) {
   EXPECT_EQ(counts[1501], 1501);
   EXPECT_EQ(counts[1502], 1001);
   EXPECT_EQ(h.GetSample(0, ST::stRAW)->X, h.MaxX() - h.GetSamplesCount(ST::stRAW) + 1);
-  EXPECT_GT(h.UnusedSamplesCount(), 0u);
-  EXPECT_LE(h.UnusedSamplesCount(), TCustomSignalHistory::kMaxPooled);
+  EXPECT_GT(h.UnusedSamplesCount(), 0u);  // the trimmed places are reused
+}
+
+TEST(SignalHistoryTest, StoresAboutTheSamplesOwnSize) {
+  // A long history grows by small steps and trims in place: its lists hold
+  // little more than the samples themselves.
+  TCustomSignalHistory h;
+  h.SetMaxDuration(100000.0);
+  for (int i = 0; i < 150000; ++i) {
+    h.AddValue(i, i % 7);
+    if (i >= 20000 && i % 10007 == 0) {
+      const double perSample = static_cast<double>(h.AllocatedBytes()) / h.GetSamplesCount(ST::stRAW);
+      ASSERT_LE(perSample, sizeof(TSignalSample) * 1.1) << "at " << i;
+    }
+  }
+  EXPECT_EQ(sizeof(TSignalSample), 2 * sizeof(double));
+  EXPECT_LE(h.GetSamplesCount(ST::stRAW), 100000 + TCustomSignalHistory::kTrimBlock + 1);
 }
 
 TEST(SignalHistoryTest, TrimsAnHourOfDateTimes) {
@@ -185,7 +200,8 @@ TEST(SignalHistoryTest, InterpolateLine) {
     int first, last;
     double x, y;
   } cases[] = {{0, 2, 15, 250}, {0, 2, 21, 430}, {0, 2, -5, -50}, {-1, 2, 5, 0}, {2, 0, 5, 50}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(h.InterpolateLineX(c.first, c.last, ST::stRAW, c.x), c.y) << c.x;
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(h.InterpolateLineX(c.first, c.last, ST::stRAW, c.x), c.y) << c.x;
   EXPECT_DOUBLE_EQ(h.InterpolateLineY(0, 2, ST::stRAW, 250), 15);
   TCustomSignalHistory flat;
   flat.UpdateValue(0, 5, true, false);
@@ -210,6 +226,21 @@ TEST(SignalHistoryTest, CalcWindow) {
   EXPECT_EQ(w.WindowStart, 100);
   EXPECT_EQ(w.WindowEnd, 160);
   EXPECT_EQ(w.WindowSize, 10);
+  // A sample exactly at the expected start is inside: the one before it starts.
+  w = h.CalcWindow(5);
+  EXPECT_EQ(w.WindowStartIndex, 4);
+  EXPECT_EQ(w.WindowStart, 104);
+}
+
+TEST(SignalHistoryTest, CalcWindowOnSamplesOutOfTimeOrder) {
+  // A clock step back: the window is still the last sample before the
+  // expected start, counted from the end.
+  TCustomSignalHistory h;
+  for (double x : {100.0, 101.0, 102.0, 103.0, 90.0, 91.0, 92.0, 104.0}) h.AddValue(x, 1);
+  const THistoryWindow w = h.CalcWindow(3.5);  // expected start 100.5
+  EXPECT_EQ(w.WindowStartIndex, 6);
+  EXPECT_EQ(w.WindowStart, 92);
+  EXPECT_EQ(w.WindowEndIndex, 7);
 }
 
 TEST(SignalHistoryTest, ColumnReduction) {

@@ -149,7 +149,8 @@ struct RdsCase {
 TEST(FilterDesigns, RdsFiltersMeetTheirFigures) {
   const RdsCase cases[] = {
       {"RDS low-pass", fpRDSdecfI, 43, 162500, 1.0, 3800, {{10800, -40}}},
-      {"RDS decimation", fpRDSdecf1625Q, 43, 162500, 1.0, 4750, {{9750, -20}, {12100, -40}, {16000, -52}}},
+      // Everything that would fold onto the RDS band after decimation by 13.
+      {"RDS decimation", fpRDSdecf1625Q, 63, 162500, 1.0, 4600, {{10100, -60}}},
       {"RDS matched", fpRDSrrcI, 31, 12500, 2.2329, 1250, {{2330, -20}, {2550, -40}}},
   };
   TAudioDecoder e;
@@ -173,7 +174,15 @@ TEST(FilterDesigns, EqualisersFollowTheirCurves) {
     double f, db;
   };
   const std::pair<TIFBandwidth, std::vector<Point>> cases[] = {
-      {ifbw100, {{0, 0}, {10000, 0.1}, {19000, 0.27}, {38000, 0.33}, {50000, 0.38}, {57000, 0.77}, {60000, 0.8}, {75000, 0.8}}},
+      {ifbw100,
+       {{0, 0},
+        {10000, 0.1},
+        {19000, 0.27},
+        {38000, 0.33},
+        {50000, 0.38},
+        {57000, 0.77},
+        {60000, 0.8},
+        {75000, 0.8}}},
       {ifbw200, {{0, 0}, {38000, 0.06}, {50000, 0.11}, {57000, 0.0}, {60000, -0.14}, {75000, -0.14}}},
   };
   for (const auto& [bw, points] : cases) {
@@ -222,11 +231,13 @@ TEST(FirSlots, SlotLayoutIsPaddedAndSummed) {
 }
 
 // Runs one filter through the engine's FIR primitive over a few blocks.
-std::vector<float> runFir(TAudioDecoder& e, TFirPar fp, const std::vector<float>& x, const std::vector<int>& blocks) {
+std::vector<float> runFir(TAudioDecoder& e, TFirPar fp, const std::vector<float>& x,
+                          const std::vector<int>& blocks) {
   std::vector<float> out;
   size_t pos = 0;
   for (int len : blocks) {
-    std::vector<float> part(x.begin() + static_cast<long>(pos), x.begin() + static_cast<long>(pos + static_cast<size_t>(len)));
+    std::vector<float> part(x.begin() + static_cast<long>(pos),
+                            x.begin() + static_cast<long>(pos + static_cast<size_t>(len)));
     pos += static_cast<size_t>(len);
     dsptest::setSamples(*e.GetBuffer(dbFIR15), part);
     e.SetBuffers(dbFIR15, dbDummy, dbFIR57);
@@ -270,7 +281,8 @@ TEST(FirSlots, ScalarAndVectorAgreeAcrossSlotSizes) {
     const auto a = runFir(scalar, fp, x, {1625, 1, 374, 2000});
     const auto b = runFir(vec, fp, x, {1000, 3000});
     ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-6) << "slot " << int(fp) << " sample " << i;
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_NEAR(a[i], b[i], 1e-6) << "slot " << int(fp) << " sample " << i;
 
     // The SSE2 routine, which machines without AVX2 use, on the same input.
     TFirSlot s;
@@ -280,7 +292,8 @@ TEST(FirSlots, ScalarAndVectorAgreeAcrossSlotSizes) {
     float mn = 1e30f, mx = -1e30f;
     if (firVectorSse2(s, x.data(), y.data(), 1500, mn, mx)) {
       ASSERT_TRUE(firVectorSse2(s, x.data() + 1500, y.data() + 1500, 2500, mn, mx));
-      for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], y[i], 1e-6) << "sse2 slot " << int(fp) << " sample " << i;
+      for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], y[i], 1e-6) << "sse2 slot " << int(fp) << " sample " << i;
       EXPECT_EQ(mn, *std::min_element(y.begin(), y.end()));
       EXPECT_EQ(mx, *std::max_element(y.begin(), y.end()));
     }
@@ -298,7 +311,8 @@ TEST(FirSlots, SwitchingPathsBetweenBlocksKeepsTheFilterState) {
   int block = 0;
   for (int len : {700, 13, 900, 1, 1386}) {
     mixed.setUseSSE(block++ % 2 == 0);
-    const std::vector<float> part(x.begin() + static_cast<long>(pos), x.begin() + static_cast<long>(pos) + len);
+    const std::vector<float> part(x.begin() + static_cast<long>(pos),
+                                  x.begin() + static_cast<long>(pos) + len);
     pos += static_cast<size_t>(len);
     const auto y = runFir(mixed, fpBPF19, part, {len});
     got.insert(got.end(), y.begin(), y.end());

@@ -3,6 +3,7 @@
 // synchroniser uses).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -14,11 +15,16 @@ namespace {
 // Offset words of the five block kinds.
 uint32_t offsetWord(EOffset o) {
   switch (o) {
-    case ofsOFFSET_A: return 0x0FC;
-    case ofsOFFSET_B: return 0x198;
-    case ofsOFFSET_C: return 0x168;
-    case ofsOFFSET_C_PRIME: return 0x350;
-    default: return 0x1B4;
+    case ofsOFFSET_A:
+      return 0x0FC;
+    case ofsOFFSET_B:
+      return 0x198;
+    case ofsOFFSET_C:
+      return 0x168;
+    case ofsOFFSET_C_PRIME:
+      return 0x350;
+    default:
+      return 0x1B4;
   }
 }
 
@@ -70,8 +76,11 @@ TEST(RdsBlockStream, OffsetSyndromes) {
   const struct {
     EOffset o;
     uint16_t syn;
-  } cases[] = {{ofsOFFSET_A, 0x3D8}, {ofsOFFSET_B, 0x3D4}, {ofsOFFSET_C, 0x25C},
-               {ofsOFFSET_C_PRIME, 0x3CC}, {ofsOFFSET_D, 0x258}};
+  } cases[] = {{ofsOFFSET_A, 0x3D8},
+               {ofsOFFSET_B, 0x3D4},
+               {ofsOFFSET_C, 0x25C},
+               {ofsOFFSET_C_PRIME, 0x3CC},
+               {ofsOFFSET_D, 0x258}};
   for (const auto& c : cases)
     for (uint16_t data : {0x0000, 0x1234, 0xFFFF, 0xA5C3}) {
       EXPECT_EQ(rdsblock::syndrome(block(data, c.o)), c.syn) << int(c.o) << " " << data;
@@ -91,8 +100,7 @@ TEST(RdsBlockStream, SynchronisesOnTwoOffsetsAtAPlausibleDistance) {
       {ofsOFFSET_A, 0, ofsOFFSET_C, false},  // 26 bits, but C is position 2
       {ofsOFFSET_A, 1, ofsOFFSET_C, true},   // 52 bits
       {ofsOFFSET_D, 0, ofsOFFSET_A, true},   // wraps 3 -> 0
-      {ofsOFFSET_C_PRIME, 0, ofsOFFSET_D, true},
-      {ofsOFFSET_A, 3, ofsOFFSET_A, true},   // 104 bits
+      {ofsOFFSET_C_PRIME, 0, ofsOFFSET_D, true}, {ofsOFFSET_A, 3, ofsOFFSET_A, true},  // 104 bits
       {ofsOFFSET_A, 5, ofsOFFSET_C, true},   // 156 bits, the longest accepted
       {ofsOFFSET_A, 6, ofsOFFSET_A, false},  // 182 bits
       {ofsOFFSET_A, 6, ofsOFFSET_D, false},  // 182 bits, although the positions fit
@@ -112,23 +120,80 @@ TEST(RdsBlockStream, SynchronisesOnTwoOffsetsAtAPlausibleDistance) {
   }
 }
 
-TEST(RdsBlockStream, CorrectsSingleBitsAndTwoBitBursts) {
-  const uint32_t patterns[] = {1u << 0, 1u << 9, 1u << 10, 1u << 25, 3u << 0, 3u << 12, 3u << 24};
+TEST(RdsBlockStream, CorrectsTwoBitBurstsAndSingleBitsAtTheEdges) {
+  // One wrong channel bit flips two neighbouring bits after differential
+  // decoding: a burst, or a single bit at the word's first or last place.
+  // A lone bit inside the word is refused and the block goes out as lost.
+  struct Case {
+    uint32_t pattern;
+    bool corrected;
+  };
+  const Case cases[] = {{1u << 0, true},  {1u << 25, true}, {3u << 0, true},   {3u << 12, true},
+                        {3u << 24, true}, {1u << 9, false}, {1u << 10, false}, {1u << 1, false}};
   for (int pos = 0; pos < 4; ++pos)
-    for (uint32_t e : patterns) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "block " << pos << " pattern " << c.pattern);
       TBlockStreamD s;
-      auto g = group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B);
-      g[static_cast<size_t>(pos)] ^= e;
+      const auto sent = group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B);
+      auto g = sent;
+      g[static_cast<size_t>(pos)] ^= c.pattern;
       feedAll(s, kSyncGroup + g);
       ASSERT_EQ(s.Groups().size(), 2u);
       const TRDSGroup r = s.Groups()[1];
-      EXPECT_EQ(r.Blocks[0], 0xD3C2);
-      EXPECT_EQ(r.Blocks[1], 0x0548);
-      EXPECT_EQ(r.Blocks[2], 0xE0CD);
-      EXPECT_EQ(r.Blocks[3], 0x5A4B);
-      for (int b = 0; b < 4; ++b) EXPECT_EQ(r.BlocksE[b], b == pos ? 1 : 0) << "block " << pos << " pattern " << e;
+      const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
+      for (int b = 0; b < 4; ++b) {
+        const bool lost = b == pos && !c.corrected;
+        EXPECT_EQ(r.Blocks[b], lost ? 0 : words[b]) << "block " << b;
+        EXPECT_EQ(r.BlocksE[b], lost ? 255 : b == pos ? 1 : 0) << "block " << b;
+      }
       EXPECT_EQ(s.errorWindowSum(), 1);
+      EXPECT_TRUE(s.inSync());
     }
+}
+
+TEST(RdsBlockStream, CorrectionsOutnumberingCleanBlocksOfAnIncompleteGroupGoOutAsLost) {
+  const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
+  const uint32_t garbage = 0x2AAAAAA;  // not correctable in any place
+  struct Case {
+    const char* what;
+    std::array<char, 4> blocks;  // c clean, b burst-corrected, x garbage
+    std::array<uint8_t, 4> want;
+  };
+  const Case cases[] = {
+      {"two corrected, one clean, one lost", {'b', 'b', 'c', 'x'}, {255, 255, 0, 255}},
+      {"one corrected, one clean, two lost", {'b', 'c', 'x', 'x'}, {1, 0, 255, 255}},
+      {"three corrected, one clean: complete, kept", {'b', 'b', 'b', 'c'}, {1, 1, 1, 0}},
+      {"four corrected: complete, kept", {'b', 'b', 'b', 'b'}, {1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBlockStreamD s;
+    auto g = group(words[0], words[1], words[2], words[3]);
+    for (int b = 0; b < 4; ++b) {
+      if (c.blocks[static_cast<size_t>(b)] == 'b') g[static_cast<size_t>(b)] ^= 3u << 7;
+      if (c.blocks[static_cast<size_t>(b)] == 'x') g[static_cast<size_t>(b)] = garbage;
+    }
+    feedAll(s, kSyncGroup + g);
+    ASSERT_EQ(s.Groups().size(), 2u);
+    const TRDSGroup r = s.Groups()[1];
+    for (int b = 0; b < 4; ++b) {
+      EXPECT_EQ(r.BlocksE[b], c.want[static_cast<size_t>(b)]) << "block " << b;
+      EXPECT_EQ(r.Blocks[b], c.want[static_cast<size_t>(b)] == 255 ? 0 : words[b]) << "block " << b;
+    }
+  }
+}
+
+TEST(RdsBlockStream, GroupLeftWithNothingTrustworthyIsNotSent) {
+  // One corrected block and three lost: refused, the group would read as the
+  // loss-of-sync marker, so it is not sent at all.
+  TBlockStreamD s;
+  auto g = group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B);
+  g[0] ^= 3u << 5;
+  for (int b = 1; b < 4; ++b) g[static_cast<size_t>(b)] = 0x2AAAAAA;
+  feedAll(s, kSyncGroup + g + group(0x1111, 0x2222, 0x3333, 0x4444));
+  ASSERT_EQ(s.Groups().size(), 2u);
+  EXPECT_EQ(s.Groups()[1].Blocks[0], 0x1111);
+  for (const TRDSGroup& r : s.Groups()) EXPECT_FALSE(isMarker(r));
 }
 
 TEST(RdsBlockStream, UncorrectableBlockIsMissing) {

@@ -123,6 +123,23 @@ TEST(RdsSensitivity, DataSignDoesNotSteerTheCarrierLoop) {
   EXPECT_EQ(r.syncLosses, 0);
 }
 
+TEST(RdsSensitivity, FewMiscorrectedGroupsInHeavyNoise) {
+  // 3 dB Eb/N0 with a loud stereo programme: about half of the blocks arrive
+  // with errors, and a correction taken on every syndrome that fits put a
+  // wrong block into 14 of the 149 groups here. Corrections that one wrong
+  // channel bit cannot explain, and those of incomplete groups where they
+  // outnumber the clean blocks, go out as lost instead; the exact groups
+  // stay as many.
+  TRdsSensitivityParams p;
+  p.injection = 0.04;
+  p.ebN0Db = 3.0;
+  p.seconds = 15.0;
+  const TRdsSensitivityResult r = measureRdsSensitivity(p);
+  ASSERT_GT(r.groupsSent, 140);
+  EXPECT_LE(r.groupsMiscorrected, 7);
+  EXPECT_GE(r.groupsExact, 30);
+}
+
 sim::SignalParams station(double snrDb = 30.0, double offsetHz = 0.0) {
   sim::SignalParams p;
   p.station.pi = 0x5A42;
