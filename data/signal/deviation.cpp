@@ -18,6 +18,7 @@ double RoundHalfEven(double v) {
 void TDeviation::Clear() {
   parts_.clear();
   minCount_ = maxCount_ = nullptr;
+  stale_ = false;
   totalCount_ = 0;
   minTime_ = maxTime_ = 0.0;
 }
@@ -51,7 +52,14 @@ void TDeviation::CalculateDeviation(double AValue, double TS) {
   const double n = RoundHalfEven(AValue * 10.0);
   // Far outside any real deviation; keep the key representable.
   const int64_t key = static_cast<int64_t>(std::clamp(n, -1e15, 1e15));
-  const int pos = PosNextV(key);
+  // The premade parts are consecutive tenths, so nearly every key is found by
+  // its offset from the first part without a search.
+  int pos = -1;
+  const int64_t off = key - parts_.front()->tenths;
+  if (off >= 0 && off < static_cast<int64_t>(parts_.size()) && parts_[static_cast<size_t>(off)]->tenths == key)
+    pos = static_cast<int>(off);
+  else
+    pos = PosNextV(key);
   if (pos >= 0) {
     ++parts_[static_cast<size_t>(pos)]->Count;
   } else {
@@ -64,7 +72,11 @@ void TDeviation::CalculateDeviation(double AValue, double TS) {
     parts_.insert(it, std::move(p));
   }
   ++totalCount_;
+  stale_ = true;
+}
 
+void TDeviation::Recalculate() const {
+  stale_ = false;
   uint32_t acc = 0;
   minCount_ = maxCount_ = nullptr;
   for (size_t i = parts_.size(); i-- > 0;) {
@@ -92,6 +104,7 @@ void TDeviation::AddMarkers(const std::vector<double>& VA, const std::vector<cha
 }
 
 PDevPart TDeviation::GetDev(int index) const {
+  Refresh();
   if (index < 0 || index >= static_cast<int>(parts_.size())) return nullptr;
   return parts_[static_cast<size_t>(index)].get();
 }
@@ -103,6 +116,7 @@ PDevMarker TDeviation::GetMarker(int index) const {
 
 void TDeviation::ApplyDeviation(chart::IChart& Chart, int SerieTag, bool Mirror, double ValueModifier) const {
   if (parts_.empty()) return;
+  Refresh();
   const bool mono = Chart.monochrome();
   chart::forEachTagged(Chart, SerieTag, [&](chart::ISeries& s) {
     s.clear();
@@ -120,6 +134,7 @@ void TDeviation::ApplyDeviation(chart::IChart& Chart, int SerieTag, bool Mirror,
 
 void TDeviation::ApplyHistogram(chart::IChart& Chart, int SerieTag, int HistogramType, double ValueModifier) const {
   if (parts_.empty()) return;
+  Refresh();
   const bool mono = Chart.monochrome();
   chart::forEachTagged(Chart, SerieTag, [&](chart::ISeries& s) {
     s.clear();

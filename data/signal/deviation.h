@@ -2,6 +2,11 @@
 // Distribution of MPX peak deviations: one part per 0.1 kHz with its count,
 // the number of values at or above it and that number as a percentage
 // (the overshoot curve), plus the coloured limit markers of the MPX views.
+// Values arrive every 10 ms but the curve is read only on a redraw, so adding
+// a value only counts it; the running sums, the overshoot and the min/max
+// counts are brought up to date by the first read after it. A TDevPart
+// pointer kept across an add shows its new derived fields only after such a
+// read. Not shared between threads (the signal store is GUI-thread only).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,6 +45,8 @@ class TDeviation {
   // last entry (an empty one gives black).
   void AddMarkers(const std::vector<double>& VA, const std::vector<chart::Color>& VC);
 
+  // Reads that see the derived fields (tIncrement, Overshoot, min/max count)
+  // update them first.
   PDevPart GetDev(int index) const;
   PDevMarker GetMarker(int index) const;
   // Index of the part with the given tenths (the first of equal ones), -1 when none.
@@ -50,10 +57,22 @@ class TDeviation {
 
   int DevCount() const { return static_cast<int>(parts_.size()); }
   int MarkerCount() const { return static_cast<int>(markers_.size()); }
-  PDevPart MinDev() const { return parts_.empty() ? nullptr : parts_.front().get(); }
-  PDevPart MaxDev() const { return parts_.empty() ? nullptr : parts_.back().get(); }
-  PDevPart MinCount() const { return minCount_; }
-  PDevPart MaxCount() const { return maxCount_; }
+  PDevPart MinDev() const {
+    Refresh();
+    return parts_.empty() ? nullptr : parts_.front().get();
+  }
+  PDevPart MaxDev() const {
+    Refresh();
+    return parts_.empty() ? nullptr : parts_.back().get();
+  }
+  PDevPart MinCount() const {
+    Refresh();
+    return minCount_;
+  }
+  PDevPart MaxCount() const {
+    Refresh();
+    return maxCount_;
+  }
   int TotalCount() const { return totalCount_; }
   double MinTime() const { return minTime_; }
   double MaxTime() const { return maxTime_; }
@@ -69,10 +88,17 @@ class TDeviation {
   }
 
  private:
+  void Refresh() const {
+    if (stale_) Recalculate();
+  }
+  void Recalculate() const;
+
   std::vector<std::unique_ptr<TDevPart>> parts_;
   std::vector<std::unique_ptr<TDevMarker>> markers_;
-  PDevPart minCount_ = nullptr;
-  PDevPart maxCount_ = nullptr;
+  // Derived from the counts; valid while stale_ is false.
+  mutable PDevPart minCount_ = nullptr;
+  mutable PDevPart maxCount_ = nullptr;
+  mutable bool stale_ = false;
   int totalCount_ = 0;
   double minTime_ = 0.0;
   double maxTime_ = 0.0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "data/signal/deviation.h"
 #include "core/colors.h"
@@ -77,6 +78,45 @@ TEST(DeviationTest, OutOfRangeValuesMakeTheirOwnParts) {
   EXPECT_EQ(d.TotalCount(), 0);
   EXPECT_EQ(d.MinCount(), nullptr);
   EXPECT_EQ(d.MinTime(), 0);
+}
+
+// The curve is brought up to date on read: reads between adds must not leave
+// it behind, and a first read after many adds must give the same curve.
+TEST(DeviationTest, CurveReadBetweenOrAfterAddsMatchesTheCounts) {
+  TDeviation between, atEnd;
+  testing::FakeChart chartBetween, chartEnd;
+  auto& sBetween = chartBetween.addSeries(1);
+  auto& sEnd = chartEnd.addSeries(1);
+  std::map<int64_t, uint32_t> counts;
+  const int n = 400;
+  for (int i = 0; i < n; ++i) {
+    const double v = i % 37 == 0 ? 140.0 + i % 3 : i % 41 == 0 ? -2.0 : 75.0 + 60.0 * std::sin(i * 0.7);
+    ++counts[static_cast<int64_t>(RoundHalfEven(v * 10.0))];
+    between.CalculateDeviation(v, i);
+    atEnd.CalculateDeviation(v, i);
+    if (i % 2)
+      between.ApplyDeviation(chartBetween, 1, false, 1.0);
+    else
+      (void)between.MaxCount();
+  }
+  between.ApplyDeviation(chartBetween, 1, false, 1.0);
+  atEnd.ApplyDeviation(chartEnd, 1, false, 1.0);
+  ASSERT_EQ(sEnd.points.size(), sBetween.points.size());
+  for (size_t i = 0; i < sEnd.points.size(); ++i) EXPECT_EQ(sEnd.points[i].y, sBetween.points[i].y) << i;
+
+  for (const TDeviation* d : {&between, &atEnd}) {
+    uint32_t atOrAbove = n;
+    for (int i = 0; i < d->DevCount(); ++i) {
+      const TDevPart* p = d->GetDev(i);
+      const uint32_t c = counts.count(p->tenths) ? counts[p->tenths] : 0;
+      EXPECT_EQ(p->Count, c) << p->tenths;
+      EXPECT_EQ(p->tIncrement, atOrAbove) << p->tenths;
+      EXPECT_EQ(p->Overshoot, atOrAbove / static_cast<double>(n) * 100.0) << p->tenths;
+      atOrAbove -= c;
+    }
+  }
+  EXPECT_EQ(atEnd.MaxCount()->tenths, between.MaxCount()->tenths);
+  EXPECT_EQ(atEnd.MinCount()->tenths, between.MinCount()->tenths);
 }
 
 TEST(DeviationTest, MissingValueIsNotCounted) {
