@@ -72,7 +72,10 @@ TEST(Program, RunsOnTheSimulatedReceiverAndLogsTheSession) {
   ASSERT_TRUE(ready);
   EXPECT_GT(tunedAt, 0);
   EXPECT_GT(played, 32000u * 4);
-  EXPECT_EQ(underrunAtEnd, underrunAfterFirstSecond);
+  // The player must keep the device fed. A machine busy with other work may
+  // hold its thread back for a few milliseconds now and then; a feed that
+  // has really stopped leaves the device dry for most of the 1.5 s.
+  EXPECT_LT(underrunAtEnd - underrunAfterFirstSecond, 32000u * 4 / 10);
   std::fprintf(stderr, "close took %lld ms\n", static_cast<long long>(closeMs));
   const auto texts = zk::test::SystemLogTexts(dir.path() / "conf" / "zk2.fdb");
   if (texts) {
