@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
-#include <utility>
 
 namespace zk::app {
 
@@ -17,115 +15,29 @@ TLayoutRect ScreenWorkArea(const QWidget* w) {
 
 // ---- main window ----
 
-namespace {
-// How often and how long to look for the window manager's frame after a
-// place was set before it was known.
-constexpr int kSettlePollMs = 50;
-constexpr int kSettleTicks = 200;
-}  // namespace
-
-TMainLayoutWindow::TMainLayoutWindow(QWidget* window) : w_(window) {
-  askedTimer_.setSingleShot(true);
-  askedTimer_.setInterval(1000);
-  QObject::connect(&askedTimer_, &QTimer::timeout, [this] { asked_.reset(); });
-  settleTimer_.setInterval(kSettlePollMs);
-  QObject::connect(&settleTimer_, &QTimer::timeout, [this] {
-    if (frameKnown() || ++settleTicks_ >= kSettleTicks) settle();
-  });
-}
-
-bool TMainLayoutWindow::frameKnown() const {
-  QWindow* h = shownHandle();
-  return h && !h->frameMargins().isNull();
-}
-
-void TMainLayoutWindow::remember(std::optional<int>& slot, int value) {
-  if (frameKnown() || !w_) return;
-  slot = value;
-  settleTicks_ = 0;
-  settleTimer_.start();
-}
-
-void TMainLayoutWindow::settle() {
-  settleTimer_.stop();
-  asked_.reset();
-  const auto left = std::exchange(wantLeft_, std::nullopt), top = std::exchange(wantTop_, std::nullopt),
-             width = std::exchange(wantWidth_, std::nullopt),
-             height = std::exchange(wantHeight_, std::nullopt);
-  // Without a frame after all (no window manager, or one that draws none)
-  // the window already is where it was put.
-  if (!frameKnown() || w_->isMaximized()) return;
-  if (width) SetWidth(*width);
-  if (height) SetHeight(*height);
-  if (left) SetLeft(*left);
-  if (top) SetTop(*top);
-}
-
-QWindow* TMainLayoutWindow::shownHandle() const {
-  return w_ && w_->isVisible() ? w_->windowHandle() : nullptr;
-}
-
-// The window's outer rectangle as the window system has it now: the
-// widget's own copy of the frame can lag behind the window manager.
-QRect TMainLayoutWindow::outer() const {
-  if (QWindow* h = shownHandle()) return h->frameGeometry();
-  return w_ ? w_->frameGeometry() : QRect();
-}
-
 QSize TMainLayoutWindow::frameExtra() const {
   if (!w_) return {};
-  const QRect fg = outer();
+  const QRect fg = w_->frameGeometry();
   return {std::max(0, fg.width() - w_->width()), std::max(0, fg.height() - w_->height())};
 }
 
 TLayoutRect TMainLayoutWindow::Bounds() const {
   if (!w_) return {};
-  const QRect fg = outer();
+  const QRect fg = w_->frameGeometry();
   return {fg.x(), fg.y(), fg.width(), fg.height()};
 }
 
-void TMainLayoutWindow::moveOuter(int x, int y) {
-  // A shown window is placed by its frame; before it shows, Qt takes the
-  // position as the frame's too.
-  if (QWindow* h = shownHandle())
-    h->setFramePosition(QPoint(x, y));
-  else
-    w_->move(x, y);
-}
-
-QPoint TMainLayoutWindow::placeAsked() const {
-  // The window system answers a move a little later: a second coordinate
-  // set right after the first builds on what was asked, not on the old place.
-  return asked_ ? *asked_ : outer().topLeft();
-}
-
-void TMainLayoutWindow::ask(QPoint p) {
-  moveOuter(p.x(), p.y());
-  asked_ = p;
-  askedTimer_.start();
-}
-
 void TMainLayoutWindow::SetLeft(int x) {
-  if (!w_) return;
-  remember(wantLeft_, x);
-  ask(QPoint(x, placeAsked().y()));
+  if (w_) w_->move(x, w_->frameGeometry().y());
 }
 
 void TMainLayoutWindow::SetTop(int y) {
-  if (!w_) return;
-  remember(wantTop_, y);
-  ask(QPoint(placeAsked().x(), y));
+  if (w_) w_->move(w_->frameGeometry().x(), y);
 }
 
-void TMainLayoutWindow::SetWidth(int w) {
-  remember(wantWidth_, w);
-  SetClientWidth(w - frameExtra().width());
-}
+void TMainLayoutWindow::SetWidth(int w) { SetClientWidth(w - frameExtra().width()); }
 
-void TMainLayoutWindow::SetHeight(int h) {
-  remember(wantHeight_, h);
-  SetClientHeight(h - frameExtra().height());
-}
+void TMainLayoutWindow::SetHeight(int h) { SetClientHeight(h - frameExtra().height()); }
 
 void TMainLayoutWindow::SetClientWidth(int w) {
   if (w_) w_->resize(std::max(w, w_->minimumWidth()), w_->height());

@@ -4,10 +4,7 @@
 // manager draws) and a framed mini window on the layout surface, whose place
 // in the stacking order is its index among the surface's child widgets.
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
-#include <QWindow>
-#include <optional>
 
 #include "app/core/layout_manager.h"
 #include "ui/smdi/smdi_form.h"
@@ -16,7 +13,7 @@ namespace zk::app {
 
 class TMainLayoutWindow : public ILayoutWindow {
  public:
-  explicit TMainLayoutWindow(QWidget* window);
+  explicit TMainLayoutWindow(QWidget* window) : w_(window) {}
   bool IsForm() const override { return true; }
   bool IsMiniWindow() const override { return false; }
   TLayoutRect Bounds() const override;
@@ -46,24 +43,7 @@ class TMainLayoutWindow : public ILayoutWindow {
 
  private:
   QSize frameExtra() const;
-  QWindow* shownHandle() const;
-  QRect outer() const;
-  void moveOuter(int x, int y);
-  QPoint placeAsked() const;
-  void ask(QPoint p);
-  // Whether the window manager has told the frame around the window: until
-  // it has, Qt places and sizes the window as if it had none.
-  bool frameKnown() const;
-  // What was asked for before the frame was known, asked again once it is,
-  // so the outer place that Bounds reports is the one that was set.
-  void remember(std::optional<int>& slot, int value);
-  void settle();
   QPointer<QWidget> w_;
-  std::optional<int> wantLeft_, wantTop_, wantWidth_, wantHeight_;
-  QTimer settleTimer_;
-  std::optional<QPoint> asked_;  // the outer place last asked for, until the answer is in
-  QTimer askedTimer_;
-  int settleTicks_ = 0;
 };
 
 class TMiniLayoutWindow : public ILayoutWindow {

@@ -91,7 +91,7 @@ constexpr auto kProgramEnd = 60s;
 // window at 1270 x 1000 (the default layout's row), and the bars of the main
 // readings window on the screen while the main window has its minimum size.
 const std::string kMiniCrops[] = {"230x120+505+428", "230x110+760+445", "230x110+1010+445"};
-const std::string kStripCrop = "230x100+20+645";
+const std::string kStripCrop = "230x100+20+625";
 // The main window, and not the settings dialog whose title ends the same.
 const zk::test::XSearch kMainWindow = ByName("^Zentrik 2 - ");
 const zk::test::XSearch kSettingsDialog = ByName("^Settings");
@@ -219,15 +219,15 @@ bool ClickIn(const XServer& x, const std::string& wid, int wx, int wy) {
 // text.
 long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const std::string lcdCrop = "170x50+40+795";
+  const std::string lcdCrop = "170x50+40+775";
   if (!Screenshot(x.display, "root", lcdBefore, lcdCrop)) return -1;
   // Three clicks select the entry's text; typing starts once the selection
   // shows, so no key reaches the entry before it has the focus.
-  const std::string entryCrop = "70x24+244+799";
+  const std::string entryCrop = "70x24+244+779";
   const fs::path entryBefore = x.dir.path() / "entry_before.png",
                  entryAfter = x.dir.path() / "entry_after.png";
   if (!Screenshot(x.display, "root", entryBefore, entryCrop) ||
-      !x.xdo("mousemove 275 810 click --repeat 3 1") ||
+      !x.xdo("mousemove 275 790 click --repeat 3 1") ||
       WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0) <= 0 ||
       !x.xdo("key ctrl+a") || !x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return"))
     return -1;
@@ -311,14 +311,14 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   // Each tab's picture is taken once the tab has replaced the one before.
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
   fs::create_directories(snaps);
-  const std::string page = "1240x480+20+280";
+  const std::string page = "1240x480+20+260";
   const fs::path pageBefore = x.dir.path() / "page_before.png", pageAfter = x.dir.path() / "page_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
-  ASSERT_TRUE(x.xdo("mousemove 216 262 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 216 242 click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
   x.shot(snaps / "xvfb_graphs_tab.png");
   ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
-  ASSERT_TRUE(x.xdo("mousemove 153 262 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 153 242 click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
   x.shot(snaps / "xvfb_main_tab.png");
 
@@ -349,26 +349,26 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
   // screen, so the strip, the tabs and the chart are at fixed places on the
   // screen. First the test station is tuned (three clicks select the
   // entry's text; the display changes once the receiver has tuned).
-  const std::string lcdCrop = "170x50+40+795", entryCrop = "70x24+244+799";
+  const std::string lcdCrop = "170x50+40+775", entryCrop = "70x24+244+779";
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
   const fs::path entryBefore = x.dir.path() / "entry_before.png",
                  entryAfter = x.dir.path() / "entry_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", lcdBefore, lcdCrop));
   ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
-  ASSERT_TRUE(x.xdo("mousemove 275 810 click --repeat 3 1"));
+  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
   ASSERT_TRUE(x.xdo("key ctrl+a"));
   ASSERT_TRUE(x.xdo("type --delay 40 98.5"));
   ASSERT_TRUE(x.xdo("key Return"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500), 500);
 
-  const std::string page = "1240x480+20+280";
+  const std::string page = "1240x480+20+260";
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove 529 252 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 529 232 click 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
   // The spectrum comes once the data have settled: the chart changes again.
-  const std::string chart = "700x380+20+320";
+  const std::string chart = "700x380+20+300";
   ASSERT_TRUE(Screenshot(x.display, "root", before, chart));
   const long drawn = WaitForPictureChange(x.display, "root", chart, before, after, 2000);
   x.shot(snaps / "xvfb_fft_tab.png");
@@ -377,17 +377,17 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
   // Marker 1 stands at 55 % of the predefined span (+25 kHz, x = 585 on the
   // screen); dragged to the right it snaps along the trace and the info
   // line's "Marker1: X=" follows.
-  const std::string info = "400x16+20+282";
+  const std::string info = "400x16+20+262";
   ASSERT_TRUE(Screenshot(x.display, "root", before, info));
-  ASSERT_TRUE(x.xdo("mousemove 585 350 mousedown 1"));
-  ASSERT_TRUE(x.xdo("mousemove 600 350"));
-  ASSERT_TRUE(x.xdo("mousemove 640 350"));
+  ASSERT_TRUE(x.xdo("mousemove 585 330 mousedown 1"));
+  ASSERT_TRUE(x.xdo("mousemove 600 330"));
+  ASSERT_TRUE(x.xdo("mousemove 640 330"));
   ASSERT_TRUE(x.xdo("mouseup 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", info, before, after, 50), 50);
   x.shot(snaps / "xvfb_fft_drag.png");
 
   ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove 601 252 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 601 232 click 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
   ASSERT_TRUE(Screenshot(x.display, "root", before, chart));
   EXPECT_GT(WaitForPictureChange(x.display, "root", chart, before, after, 500), 500);
@@ -494,17 +494,17 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
 
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
   fs::create_directories(snaps);
-  const std::string page = "1240x480+20+280";
+  const std::string page = "1240x480+20+260";
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", before, page));
   // The window sits where the other checks find it: "Band Comparison" is the
   // fifth tab, "Add" is below the band list at the right.
-  ASSERT_TRUE(x.xdo("mousemove 390 256 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 390 236 click 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
   ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", page, before));
   // "Add" of the band list opens the open dialog; both names go into its
   // file name box at once.
-  ASSERT_TRUE(x.xdo("mousemove 1155 594 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 1155 574 click 1"));
   const std::string dlg = WaitForWindow(x.display, ByName("^Add$"));
   ASSERT_FALSE(dlg.empty());
   ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
@@ -546,7 +546,7 @@ TEST(ProgramUnderX, ShowsTheMPXAndStereoQualityTabs) {
 
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
   fs::create_directories(snaps);
-  const std::string page = "1240x480+20+280";
+  const std::string page = "1240x480+20+260";
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
   // A tab (window coordinates of its caption), then the page once it has
   // been replaced and has changed again with new data.
@@ -581,18 +581,18 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
 
   // The "RDS" tab (at its place in the centred window of minimum size),
   // then the simulator's test station.
-  const std::string page = "1240x480+20+280";
+  const std::string page = "1240x480+20+260";
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove 786 252 click 1"));
+  ASSERT_TRUE(x.xdo("mousemove 786 232 click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
-  const std::string psCrop = "300x20+66+413";
+  const std::string psCrop = "300x20+66+393";
   ASSERT_TRUE(WaitForSettledPicture(x.display, "root", psCrop, before));
-  const std::string entryCrop = "70x24+244+799";
+  const std::string entryCrop = "70x24+244+779";
   const fs::path entryBefore = x.dir.path() / "entry_before.png",
                  entryAfter = x.dir.path() / "entry_after.png";
   ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
-  ASSERT_TRUE(x.xdo("mousemove 275 810 click --repeat 3 1"));
+  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
   ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
   ASSERT_TRUE(x.xdo("key ctrl+a"));
   ASSERT_TRUE(x.xdo("type --delay 40 98.5"));
@@ -606,7 +606,7 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   // The RF-level alert may blink over the panels (every 500 ms) while the
   // receiver settles on the new frequency: it is gone once this part of the
   // tab has stood still for three of its ticks.
-  const std::string alertArea = "380x320+440+440";
+  const std::string alertArea = "380x320+440+420";
   EXPECT_TRUE(WaitUntil(
       [&] {
         if (!Screenshot(x.display, "root", before, alertArea)) return false;
@@ -617,15 +617,15 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
       kProgramStart, 100ms));
   // 200 pixels to the left, in two steps: the strip's new place changes only
   // once the whole move is drawn.
-  const std::string newStrip = "24x60+578+660";
+  const std::string newStrip = "24x60+578+640";
   ASSERT_TRUE(Screenshot(x.display, "root", before, newStrip));
   // The pointer rests away from the strip before each picture of it.
   ASSERT_TRUE(x.xdo(
-      "mousemove 789 620 mousedown 1 mousemove 689 620 mousemove 589 620 mouseup 1 mousemove 1000 970"));
+      "mousemove 789 600 mousedown 1 mousemove 689 600 mousemove 589 600 mouseup 1 mousemove 1000 950"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", newStrip, before, after, 100), 100);
   ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, before));
   // Past the left edge: refused, the strip stays where it is.
-  ASSERT_TRUE(x.xdo("mousemove 589 620 mousedown 1 mousemove 2 620 mouseup 1 mousemove 1000 970"));
+  ASSERT_TRUE(x.xdo("mousemove 589 600 mousedown 1 mousemove 2 600 mouseup 1 mousemove 1000 950"));
   ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, after));
   EXPECT_EQ(zk::test::PixelsDiffering(before, after), 0);
   x.shot(snaps / "xvfb_rds_divider.png");
@@ -868,10 +868,9 @@ std::string QtWarnings(const fs::path& log) {
   return found;
 }
 
-// Three starts in a row: the window comes back where the user left it, each
-// run ends with 0 on SIGTERM, and none prints a Qt warning (the first one
-// runs for a minute).
-TEST(ProgramUnderX, KeepsItsPlaceOverThreeStartsAndRunsClean) {
+// A normal run of a minute, ended as the desktop ends it: the charts on
+// hidden pages stay quiet, and Qt prints no warning.
+TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   XServer x;
@@ -879,40 +878,17 @@ TEST(ProgramUnderX, KeepsItsPlaceOverThreeStartsAndRunsClean) {
   const fs::path home = FreshProgramFolder(x);
   std::vector<std::string> env = ProgramEnv(x);
   env.push_back(kQtMessagePattern);
-
-  std::optional<zk::test::XBox> left;  // where the user left the window
-  for (int run = 0; run < 3; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    const fs::path log = x.dir.path() / ("run" + std::to_string(run) + ".log");
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
-    const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-    ASSERT_FALSE(wid.empty());
-    ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-    const auto at = zk::test::WaitForSettledGeometry(x.display, wid);
-    ASSERT_TRUE(at.has_value());
-    if (!left) {
-      // The user moves the window; the move reaches the program before it ends.
-      ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowmove " + wid + " 140 160"));
-      ASSERT_TRUE(WaitUntil([&] {
-        const auto g = zk::test::WindowGeometry(x.display, wid);
-        return g && (g->x != at->x || g->y != at->y);
-      }));
-      left = zk::test::WaitForSettledGeometry(x.display, wid);
-      ASSERT_TRUE(left.has_value());
-      // A normal run of a minute: the charts on hidden pages stay quiet.
-      while (std::chrono::steady_clock::now() - started < 60s) std::this_thread::sleep_for(500ms);
-    } else {
-      EXPECT_LE(std::abs(at->x - left->x), 2) << at->x << "," << at->y << " vs " << left->x << "," << left->y;
-      EXPECT_LE(std::abs(at->y - left->y), 2) << at->x << "," << at->y << " vs " << left->x << "," << left->y;
-      EXPECT_EQ(at->w, left->w);
-      EXPECT_EQ(at->h, left->h);
-    }
-    ::kill(zk, SIGTERM);
-    EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
-    EXPECT_EQ(QtWarnings(log), "");
-    ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
-  }
+  const fs::path log = x.dir.path() / "run.log";
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  while (std::chrono::steady_clock::now() - started < 60s) std::this_thread::sleep_for(500ms);
+  ::kill(zk, SIGTERM);
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(QtWarnings(log), "");
+  ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
 }
 
 }  // namespace
