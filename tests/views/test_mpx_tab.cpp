@@ -104,6 +104,14 @@ TEST(MPXTabRules, DurationsSpansAndCountdown) {
   EXPECT_EQ(pre->MinY, -12.0);
   EXPECT_EQ(pre->MaxY, 12.0);
   EXPECT_FALSE(views::PowerAutoFit(1, {t0, t0 + 1, INFINITY, -INFINITY}));
+  // "Extremes": the drawn window and the history's extremes, 5 % wider at
+  // both ends.
+  const auto ext = views::PowerAutoFit(1, {t0, t0 + 100 * kSec, -2.0, 8.0});
+  ASSERT_TRUE(ext);
+  EXPECT_NEAR(ext->MinX, t0 - 5 * kSec, 1e-9);
+  EXPECT_NEAR(ext->MaxX, t0 + 105 * kSec, 1e-9);
+  EXPECT_DOUBLE_EQ(ext->MinY, -2.5);
+  EXPECT_DOUBLE_EQ(ext->MaxY, 8.5);
   EXPECT_EQ(views::PowerValuesLine("dBr", 0.04, -1.25, 2.0, 0.5),
             "Instantaneous:0.0, Minimum:-1.2, Maximum:2.0, Average:0.5dBr ");
 }
