@@ -21,18 +21,24 @@ QSize TMainLayoutWindow::frameExtra() const {
   return {std::max(0, fg.width() - w_->width()), std::max(0, fg.height() - w_->height())};
 }
 
+// The main window's place is that of its client area, stored and restored
+// alike: a layout is applied before the window is first shown, when the
+// window manager's frame is not known yet, so a frame position stored at
+// close would come back as the client's and the window would climb by the
+// title bar's height at every start. The size stays the frame's, for
+// centring.
 TLayoutRect TMainLayoutWindow::Bounds() const {
   if (!w_) return {};
   const QRect fg = w_->frameGeometry();
-  return {fg.x(), fg.y(), fg.width(), fg.height()};
+  return {w_->geometry().x(), w_->geometry().y(), fg.width(), fg.height()};
 }
 
 void TMainLayoutWindow::SetLeft(int x) {
-  if (w_) w_->move(x, w_->frameGeometry().y());
+  if (w_) w_->setGeometry(QRect(QPoint(x, w_->geometry().y()), w_->size()));
 }
 
 void TMainLayoutWindow::SetTop(int y) {
-  if (w_) w_->move(w_->frameGeometry().x(), y);
+  if (w_) w_->setGeometry(QRect(QPoint(w_->geometry().x(), y), w_->size()));
 }
 
 void TMainLayoutWindow::SetWidth(int w) { SetClientWidth(w - frameExtra().width()); }

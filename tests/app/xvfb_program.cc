@@ -896,4 +896,61 @@ TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
   ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
 }
 
+// Where the user put the window is where it comes back, however the
+// program was closed: through the window manager (Alt+F4) or by SIGTERM (a
+// logout). Each restart is compared with the place before it, so a window
+// creeping by its frame at every start fails.
+TEST(ProgramUnderX, KeepsTheWindowsPlaceAcrossRestarts) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  const std::vector<std::string> env = ProgramEnv(x);
+  auto start = [&](const char* log) {
+    const pid_t pid = Spawn({(home / "zk2").string()}, env, x.dir.path() / log);
+    const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+    return std::make_pair(pid, wid);
+  };
+
+  auto [zk, wid] = start("first.log");
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  const auto initial = zk::test::WaitForSettledGeometry(x.display, wid);
+  ASSERT_TRUE(initial);
+  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowmove " + wid + " 300 300"));
+  // Read back as the same tool reads it after each start (xdotool counts
+  // the frame in; what matters is that the readings agree).
+  std::optional<zk::test::XBox> placed;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        placed = zk::test::WaitForSettledGeometry(x.display, wid);
+        return placed && placed->x != initial->x && placed->y != initial->y;
+      },
+      kProgramStart, 200ms));
+
+  for (const char* how : {"Alt+F4", "SIGTERM", "Alt+F4"}) {
+    SCOPED_TRACE(how);
+    if (std::string(how) == "SIGTERM") {
+      ::kill(zk, SIGTERM);
+    } else {
+      ASSERT_TRUE(ActivateWindow(x.display, wid));
+      ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+    }
+    ASSERT_EQ(WaitExit(zk, kProgramEnd), 0);
+    ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
+    std::tie(zk, wid) = start("again.log");
+    ASSERT_FALSE(wid.empty());
+    ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+    const auto again = zk::test::WaitForSettledGeometry(x.display, wid);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->x, placed->x);
+    EXPECT_EQ(again->y, placed->y);
+    EXPECT_EQ(again->w, placed->w);
+    EXPECT_EQ(again->h, placed->h);
+  }
+  ::kill(zk, SIGTERM);
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+}
+
 }  // namespace
