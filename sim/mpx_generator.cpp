@@ -28,14 +28,20 @@ ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, 
   if (sampleRate == 0) throw std::invalid_argument("sample rate 0");
   if (!std::isfinite(p.level)) throw std::invalid_argument("programme level must be finite");
   using K = ProgrammeParams::Kind;
+  kind_ = p.kind;
   switch (p.kind) {
-    case K::Silence: break;
+    case K::Silence:
+      break;
     case K::Tone:
       addTone(p.freq1, p.level, 0.0, true);
       addTone(p.freq1, p.level, 0.0, false);
       break;
-    case K::LeftOnly: addTone(p.freq1, p.level, 0.0, true); break;
-    case K::RightOnly: addTone(p.freq1, p.level, 0.0, false); break;
+    case K::LeftOnly:
+      addTone(p.freq1, p.level, 0.0, true);
+      break;
+    case K::RightOnly:
+      addTone(p.freq1, p.level, 0.0, false);
+      break;
     case K::TwoTones:
       addTone(p.freq1, p.level, 0.0, true);
       addTone(p.freq2, p.level, 0.0, false);
@@ -55,12 +61,45 @@ ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, 
         }
       break;
     }
+    case K::Music: {
+      SimRandom rnd(seed ^ 0x6D75736963ull);
+      // A major chord on the left, its fifth above on the right: L and R
+      // differ, so L-R and the stereo image have something to show.
+      const double root = 196.0 * std::pow(2.0, std::floor(rnd.uniform() * 5.0) / 12.0);
+      for (const double r : {1.0, 1.25, 1.5, 2.0})
+        addTone(root * r, p.level / 4.0, kTwoPi * rnd.uniform(), true);
+      for (const double r : {1.5, 1.875, 2.25, 3.0})
+        addTone(root * r, p.level / 4.0, kTwoPi * rnd.uniform(), false);
+      envA_ = 0.05 + 0.1 * rnd.uniform();
+      envB_ = 0.2 + 0.3 * rnd.uniform();
+      envPhaseA_ = kTwoPi * rnd.uniform();
+      envPhaseB_ = kTwoPi * rnd.uniform();
+      break;
+    }
+    case K::Speech: {
+      SimRandom rnd(seed ^ 0x7370656563ull);
+      // A voice: a fundamental and falling harmonics, the same on both
+      // channels.
+      const double f0 = 110.0 + 60.0 * rnd.uniform();
+      const double amps[] = {0.35, 0.25, 0.18, 0.12, 0.06, 0.04};
+      for (int h = 0; h < 6; ++h) {
+        const double phase = kTwoPi * rnd.uniform();
+        addTone(f0 * (h + 1), p.level * amps[h], phase, true);
+        addTone(f0 * (h + 1), p.level * amps[h], phase, false);
+      }
+      envA_ = 3.5 + 1.5 * rnd.uniform();  // syllables per second
+      phrase_ = 1.5 + 1.5 * rnd.uniform();
+      pause_ = 0.3 + 0.5 * rnd.uniform();
+      break;
+    }
   }
   if (p.watermark.enabled) {
     if (!std::isfinite(p.watermark.levelDb)) throw std::invalid_argument("watermark level must be finite");
     mark_ = std::make_unique<wm::Encoder>(p.watermark.code, sampleRate);
     markPeak_ = p.level * std::pow(10.0, p.watermark.levelDb / 20.0);
-    const double tau = p.preemphasis == Preemphasis::Us50 ? 50e-6 : p.preemphasis == Preemphasis::Us75 ? 75e-6 : 0.0;
+    const double tau = p.preemphasis == Preemphasis::Us50   ? 50e-6
+                       : p.preemphasis == Preemphasis::Us75 ? 75e-6
+                                                            : 0.0;
     markTauSamples_ = tau * sampleRate;
     mark_->generate(&markNext_, 1);
   }
@@ -136,8 +175,44 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
     }
     o0 = o1;
   }
+  if (kind_ == ProgrammeParams::Kind::Music || kind_ == ProgrammeParams::Kind::Speech) {
+    // The gain is worked out every kEnvStep samples of absolute time and
+    // held in between: far finer than the envelope moves, and the output
+    // does not depend on the block size.
+    constexpr int64_t kEnvStep = 64;
+    size_t k = 0;
+    while (k < count) {
+      const int64_t n = n_ + static_cast<int64_t>(k);
+      const double g = envelope(n - n % kEnvStep);
+      const size_t end = std::min(count, k + static_cast<size_t>(kEnvStep - n % kEnvStep));
+      for (; k < end; ++k) {
+        left[k] *= g;
+        right[k] *= g;
+      }
+    }
+  }
   if (mark_) addWatermark(left, right, count);
   n_ += static_cast<int64_t>(count);
+}
+
+double ProgrammeSource::envelope(int64_t n) const {
+  const double t = double(n) / rate_;
+  if (kind_ == ProgrammeParams::Kind::Music) {
+    // Two slow drifts add to between -20 and 0 dB.
+    const double d =
+        0.5 * (std::sin(kTwoPi * envA_ * t + envPhaseA_) + std::sin(kTwoPi * envB_ * t + envPhaseB_));
+    return std::pow(10.0, (-10.0 + 10.0 * d) / 20.0);
+  }
+  if (kind_ == ProgrammeParams::Kind::Speech) {
+    const double cycle = phrase_ + pause_;
+    const double inCycle = std::fmod(t, cycle);
+    if (inCycle >= phrase_) return 0.0;
+    // Syllables: raised-sine bursts; every third one a little weaker.
+    const double s = std::sin(std::numbers::pi * envA_ * inCycle);
+    const int syllable = static_cast<int>(envA_ * inCycle);
+    return s * s * (syllable % 3 == 2 ? 0.6 : 1.0);
+  }
+  return 1.0;
 }
 
 void ProgrammeSource::addWatermark(double* left, double* right, size_t count) {
@@ -160,8 +235,8 @@ void ProgrammeSource::addWatermark(double* left, double* right, size_t count) {
   markNext_ = markBuf_[count];
 }
 
-MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& programme, const MpxParams& mpx,
-                           uint32_t sampleRate, uint64_t seed)
+MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& programme,
+                           const MpxParams& mpx, uint32_t sampleRate, uint64_t seed)
     : programme_(programme, sampleRate, seed),
       rds_(RdsGroupEncoder(station), sampleRate),
       mpx_(mpx),
@@ -195,8 +270,8 @@ void MpxGenerator::generate(double* out, size_t count) {
     const int64_t n = n_ + static_cast<int64_t>(k);
     const auto p = static_cast<size_t>(n % period);
     const double s1 = pilotSin_[p], c1 = pilotCos_[p];
-    const double s2 = 2.0 * s1 * c1;              // sin 2wt
-    double s3 = s1 * (3.0 - 4.0 * s1 * s1);       // sin 3wt
+    const double s2 = 2.0 * s1 * c1;         // sin 2wt
+    double s3 = s1 * (3.0 - 4.0 * s1 * s1);  // sin 3wt
     if (mpx_.rdsOffsetHz != 0.0) {
       // sin(3wt + 2 pi df t), the offset phase taken modulo one cycle.
       const double c3 = c1 * (4.0 * c1 * c1 - 3.0);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/wmkit/wm_code.h"
-
 #include "sim/rds_modulator.h"
 #include "sim/station.h"
 
@@ -34,11 +33,17 @@ struct WatermarkParams {
 struct ProgrammeParams {
   enum class Kind {
     Silence,
-    Tone,      // freq1 on both channels (L = R)
-    LeftOnly,  // freq1 on the left channel only
-    RightOnly, // freq1 on the right channel only
-    TwoTones,  // freq1 on the left, freq2 on the right
-    Noise,     // independent band-limited noise on each channel
+    Tone,       // freq1 on both channels (L = R)
+    LeftOnly,   // freq1 on the left channel only
+    RightOnly,  // freq1 on the right channel only
+    TwoTones,   // freq1 on the left, freq2 on the right
+    Noise,      // independent band-limited noise on each channel
+    // Programme that moves, for the graphs, loudness and MPX power to show
+    // what they are for: a stereo chord whose level drifts slowly over
+    // about 20 dB, and a mono voice of harmonics spoken in syllables with
+    // pauses between phrases. Both are set by the seed alone.
+    Music,
+    Speech,
   };
   Kind kind = Kind::Tone;
   double freq1 = 1000.0;
@@ -78,14 +83,16 @@ class ProgrammeSource {
 
  private:
   struct Osc {
-    double w = 0.0;       // rad per sample
-    double phase0 = 0.0;  // rad at sample 0
+    double w = 0.0;             // rad per sample
+    double phase0 = 0.0;        // rad at sample 0
     double gr = 0.0, gi = 0.0;  // complex gain (amplitude and pre-emphasis)
     double zr = 1.0, zi = 0.0;  // current phasor
     double cr = 1.0, ci = 0.0;  // rotation per sample
     bool left = false;
   };
   void addTone(double hz, double amplitude, double phase, bool left);
+  // Gain of the moving programmes at sample n (1 for the steady ones).
+  double envelope(int64_t n) const;
   void addWatermark(double* left, double* right, size_t count);
   std::vector<Osc> osc_;
   // The watermark, when on: its encoder, peak, the pre-emphasis time
@@ -94,6 +101,11 @@ class ProgrammeSource {
   std::unique_ptr<wm::Encoder> mark_;
   double markPeak_ = 0.0, markTauSamples_ = 0.0, markPrev_ = 0.0, markNext_ = 0.0;
   std::vector<double> markBuf_;
+  ProgrammeParams::Kind kind_ = ProgrammeParams::Kind::Tone;
+  // Music: the drift's two rates (Hz) and phases. Speech: the syllable rate
+  // (Hz), the phrase and pause lengths (s).
+  double envA_ = 0.0, envB_ = 0.0, envPhaseA_ = 0.0, envPhaseB_ = 0.0;
+  double phrase_ = 0.0, pause_ = 0.0;
   uint32_t rate_;
   int64_t n_ = 0;
 };

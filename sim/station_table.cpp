@@ -10,8 +10,8 @@ StationTable::StationTable(std::vector<SignalParams> stations)
     : stations_(std::make_shared<const List>(std::move(stations))) {}
 
 StationTable StationTable::Default() {
-  auto make = [](uint32_t kHz, double level, uint16_t pi, const char* ps, const char* rt, uint8_t pty, bool stereo,
-                 std::vector<uint32_t> af) {
+  auto make = [](uint32_t kHz, double level, uint16_t pi, const char* ps, const char* rt, uint8_t pty,
+                 bool stereo, std::vector<uint32_t> af) {
     SignalParams p;
     p.station.frequencyKHz = kHz;
     p.station.levelDbuV = level;
@@ -38,6 +38,15 @@ StationTable StationTable::Default() {
   // its peaks near full modulation and the power near the 0 dBr limit.
   s[1].programme.level = 0.15;
   s[6].mpx.rdsLevel = 0.03;
+  // The first programme plays music and the local station speech, so their
+  // readings move as a real station's do; the test station keeps its steady
+  // tone for checks that read exact levels.
+  for (const size_t i : {size_t{0}, size_t{2}, size_t{4}}) {
+    s[i].programme.kind = ProgrammeParams::Kind::Music;
+    s[i].programme.level = 0.8;
+  }
+  s[6].programme.kind = ProgrammeParams::Kind::Speech;
+  s[6].programme.level = 0.8;
   // Two stations with an audio watermark 20 dB below their programme tone.
   s.push_back(make(100600, 55.0, 0xD321, "ZK MARK ", "Marked programme", 10, true, {}));
   s.back().programme.watermark.enabled = true;
@@ -108,7 +117,8 @@ Reception StationTable::ReceptionAt(uint32_t freqKHz) const {
     r.offsetKHz = (static_cast<double>(s->station.frequencyKHz) - static_cast<double>(freqKHz)) +
                   s->rf.carrierOffsetHz / 1000.0;
     if (s->rf.echo)
-      r.multipath = std::clamp(static_cast<int>(std::lround(100.0 * std::pow(10.0, s->rf.echoGainDb / 20.0))), 0, 100);
+      r.multipath =
+          std::clamp(static_cast<int>(std::lround(100.0 * std::pow(10.0, s->rf.echoGainDb / 20.0))), 0, 100);
     r.rds = s->mpx.rdsLevel > 0.0 && r.levelDbuV >= kRdsMinimumDbuV;
   }
   return r;

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/mpx_generator.h"
 #include "signal_checks.h"
+#include "sim/mpx_generator.h"
 
 namespace zk::sim {
 namespace {
 
 using namespace zk::sim::test;
 
-std::vector<double> makeMpx(const StationParams& st, const ProgrammeParams& pr, const MpxParams& mp, uint32_t fs,
-                            size_t n, uint64_t seed = 7) {
+std::vector<double> makeMpx(const StationParams& st, const ProgrammeParams& pr, const MpxParams& mp,
+                            uint32_t fs, size_t n, uint64_t seed = 7) {
   MpxGenerator gen(st, pr, mp, fs, seed);
   std::vector<double> x(n);
   gen.generate(x.data(), n);
@@ -48,10 +48,13 @@ TEST(Multiplex, PilotIsNinePercentInPhaseWithBothSubcarriers) {
     // Residual 38 kHz carrier (no DC in L-R) against MPX 1.0 = 75 kHz.
     EXPECT_LT(dB(toneAt(x, fs, 38000.0).amplitude), -40.0);
   }
-  const auto x = makeMpx(rdsStation(), flatTone(ProgrammeParams::Kind::LeftOnly), MpxParams{}, 192000, 192000);
+  const auto x =
+      makeMpx(rdsStation(), flatTone(ProgrammeParams::Kind::LeftOnly), MpxParams{}, 192000, 192000);
   const double w = 2.0 * kPi * 1000.0 / fs;
-  const double inPhase = coefficient(x, [&](int64_t n) { return std::sin(w * n) * std::sin(2 * pilotPhase(n, fs)); });
-  const double quad = coefficient(x, [&](int64_t n) { return std::sin(w * n) * std::cos(2 * pilotPhase(n, fs)); });
+  const double inPhase =
+      coefficient(x, [&](int64_t n) { return std::sin(w * n) * std::sin(2 * pilotPhase(n, fs)); });
+  const double quad =
+      coefficient(x, [&](int64_t n) { return std::sin(w * n) * std::cos(2 * pilotPhase(n, fs)); });
   EXPECT_NEAR(inPhase, 0.9 * 0.5 / 2, 1e-4);
   EXPECT_LT(std::fabs(quad / inPhase), 0.01);
   // L+R of a left-only tone is the same 0.9 x L / 2 in the main channel.
@@ -60,7 +63,8 @@ TEST(Multiplex, PilotIsNinePercentInPhaseWithBothSubcarriers) {
   // RDS: coherent demodulation on sin(3wt) holds the data; the cos(3wt) arm
   // holds nothing, so the 57 kHz subcarrier is in phase with the pilot's
   // third harmonic.
-  const auto silence = makeMpx(rdsStation(), flatTone(ProgrammeParams::Kind::Silence), MpxParams{}, 192000, 96000);
+  const auto silence =
+      makeMpx(rdsStation(), flatTone(ProgrammeParams::Kind::Silence), MpxParams{}, 192000, 96000);
   double pi2 = 0.0, pq2 = 0.0;
   const auto i = rdsHalfBitDifference(silence, fs, false), q = rdsHalfBitDifference(silence, fs, true);
   for (size_t k = 0; k < i.size(); ++k) pi2 += i[k] * i[k], pq2 += q[k] * q[k];
@@ -72,8 +76,8 @@ TEST(Multiplex, ChannelsAndMonoStation) {
   struct Case {
     ProgrammeParams::Kind kind;
     bool stereo;
-    double sum1k;     // amplitude of the 1 kHz tone in the main channel
-    double diff1k;    // amplitude of 1 kHz on sin(2wt)
+    double sum1k;   // amplitude of the 1 kHz tone in the main channel
+    double diff1k;  // amplitude of 1 kHz on sin(2wt)
     double pilot;
   };
   const double half = 0.9 * 0.5 / 2;
@@ -91,8 +95,8 @@ TEST(Multiplex, ChannelsAndMonoStation) {
     st.stereo = c.stereo;
     const auto x = makeMpx(st, flatTone(c.kind), MpxParams{}, 192000, 96000);
     EXPECT_NEAR(coefficient(x, [&](int64_t n) { return std::sin(w * n); }), c.sum1k, 1e-4);
-    EXPECT_NEAR(coefficient(x, [&](int64_t n) { return std::sin(w * n) * std::sin(2 * pilotPhase(n, fs)); }), c.diff1k,
-                1e-4);
+    EXPECT_NEAR(coefficient(x, [&](int64_t n) { return std::sin(w * n) * std::sin(2 * pilotPhase(n, fs)); }),
+                c.diff1k, 1e-4);
     EXPECT_NEAR(toneAt(x, fs, 19000.0).amplitude, c.pilot, 1e-4);
   }
   // Two tones: 1 kHz left, 3 kHz right.
@@ -100,9 +104,10 @@ TEST(Multiplex, ChannelsAndMonoStation) {
   two.freq2 = 3000.0;
   const auto x = makeMpx(rdsStation(), two, MpxParams{}, 192000, 96000);
   const double w3 = 3 * w;
-  EXPECT_NEAR(coefficient(x, [&](int64_t n) { return std::sin(w * n) * std::sin(2 * pilotPhase(n, fs)); }), half, 1e-4);
-  EXPECT_NEAR(coefficient(x, [&](int64_t n) { return std::sin(w3 * n) * std::sin(2 * pilotPhase(n, fs)); }), -half,
-              1e-4);
+  EXPECT_NEAR(coefficient(x, [&](int64_t n) { return std::sin(w * n) * std::sin(2 * pilotPhase(n, fs)); }),
+              half, 1e-4);
+  EXPECT_NEAR(coefficient(x, [&](int64_t n) { return std::sin(w3 * n) * std::sin(2 * pilotPhase(n, fs)); }),
+              -half, 1e-4);
   // Silence without RDS is an exact pilot.
   MpxParams noRds;
   noRds.rdsLevel = 0.0;
@@ -192,6 +197,56 @@ TEST(Multiplex, LimiterKeepsLoudNoiseWithinFullDeviationAndLeavesTonesAlone) {
   tone.kind = ProgrammeParams::Kind::Tone;
   EXPECT_EQ(makeMpx(rdsStation(), tone, limited, 192000, n / 4),
             makeMpx(rdsStation(), tone, MpxParams{}, 192000, n / 4));
+}
+
+// The moving programmes: the same seed gives the same samples whatever the
+// block size, the level moves (music drifts over more than 10 dB, speech
+// falls silent between phrases) and the peak stays within the level set.
+TEST(Programme, MusicAndSpeechMoveAndRepeat) {
+  constexpr uint32_t fs = 48000;
+  constexpr size_t n = fs * 20;
+  for (const auto kind : {ProgrammeParams::Kind::Music, ProgrammeParams::Kind::Speech}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ProgrammeParams p;
+    p.kind = kind;
+    p.level = 0.8;
+    p.preemphasis = Preemphasis::None;
+    ProgrammeSource whole(p, fs, 11), pieces(p, fs, 11), other(p, fs, 12);
+    std::vector<double> l(n), r(n), l2(n), r2(n), l3(n), r3(n);
+    whole.generate(l.data(), r.data(), n);
+    for (size_t k = 0; k < n;) {
+      const size_t m = std::min(n - k, size_t{997});
+      pieces.generate(l2.data() + k, r2.data() + k, m);
+      k += m;
+    }
+    other.generate(l3.data(), r3.data(), n);
+    EXPECT_EQ(l, l2);
+    EXPECT_EQ(r, r2);
+    EXPECT_NE(l, l3) << "another seed, another programme";
+
+    // Level of each 100 ms, in dB of the programme's peak.
+    std::vector<double> levels;
+    double peak = 0.0;
+    for (size_t k = 0; k + fs / 10 <= n; k += fs / 10) {
+      double e = 0.0;
+      for (size_t j = k; j < k + fs / 10; ++j) {
+        e += l[j] * l[j] + r[j] * r[j];
+        peak = std::max({peak, std::fabs(l[j]), std::fabs(r[j])});
+      }
+      levels.push_back(10.0 * std::log10(e / (fs / 5.0) + 1e-30));
+    }
+    EXPECT_LE(peak, p.level + 1e-9);
+    const auto [lo, hi] = std::minmax_element(levels.begin(), levels.end());
+    EXPECT_GT(*hi, -15.0) << "it is heard";
+    if (kind == ProgrammeParams::Kind::Music) {
+      EXPECT_GT(*hi - *lo, 10.0);
+      EXPECT_GT(*lo, -60.0) << "music never falls silent";
+      EXPECT_NE(l, r) << "a stereo programme";
+    } else {
+      EXPECT_LT(*lo, -100.0) << "pauses between phrases";
+      EXPECT_EQ(l, r) << "a mono voice";
+    }
+  }
 }
 
 }  // namespace
