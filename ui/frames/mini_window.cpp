@@ -48,6 +48,7 @@ void TMiniWindow::MarkRedrawn() { lastVisUpdate_ = clock_.nowMs(); }
 
 void TMiniWindow::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   TZK2SubSMDIForm::AlertForm(flags, resE, true);
+  ModeFlags(flags);
   if (flags.intersects(MiniClearSet(opt_.clearRule))) ClearDisplay();
   if (flags.contains(afgInputChange)) InputChanged();
   if (flags.contains(afgConfChange)) ConfigChanged();

@@ -61,7 +61,7 @@ class TMiniWindow : public TZK2SubSMDIForm {
   void MarkRedrawn();
 
   using TZK2SubFormBase::AlertForm;
-  // The common order: the frame's rule (passive), then ClearDisplay,
+  // The common order: the frame's rule (passive), then ModeFlags, ClearDisplay,
   // InputChanged, ConfigChanged, ReplayStep, the campaign-or-replay
   // enabling, CollectVisuals/PopulateVisuals, and the control update.
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) final;
@@ -71,6 +71,8 @@ class TMiniWindow : public TZK2SubSMDIForm {
 
  protected:
   // The hooks of the alert order; each does nothing by default.
+  // Right after the frame's rule filed the controls by the mode flags.
+  virtual void ModeFlags(TAlertFlagSet flags) {}
   virtual void ClearDisplay() {}
   virtual void InputChanged() {}
   virtual void ConfigChanged() {}
