@@ -73,6 +73,7 @@ void BM_BandScanFinishedRedraw(benchmark::State& state) {
   host.vis.BS_Mini_Baloons = true;
   w->AlertForm(TAlertFlagSet{afgConfChange, afgPopulateVisuals});
   TsigBandScan& model = host.models.SigBandScan();
+  ui::SetBalloonColors(model.PeakFinder(), host.cfg);
   auto send = [&](int id) {
     TBandScanInnerCommand c;
     c.CmdID = id;

@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
   auto fft = zk::ui::makeFormPtr<zk::views::TsmdimFFT>(&host, &host);
   bs->setGeometry(10, 10, 620, 290);
   fft->setGeometry(10, 310, 620, 290);
-  host.show();
   bs->findChild<QPushButton*>("btnBSBalloons")->click();
   zk::TsigBandScan& model = host.models.SigBandScan();
+  zk::ui::SetBalloonColors(model.PeakFinder(), cfg);
   zk::test::SyntheticSweep(
       model,
       [&](int id) {
@@ -68,9 +68,8 @@ int main(int argc, char** argv) {
       },
       87500, 108000, 10);
   zk::test::SyntheticSpectrum(host.models.SigFFT(), zk::views::kFFTSources[0]);
-  zk::TFFTInnerCommand redraw;
-  redraw.CmdID = 3;
-  fft->CheckFFTCommand(redraw);
+  // Showing the window draws the spectrum.
+  host.show();
 
   QTimer::singleShot(800, [&] {
     const char* display = std::getenv("DISPLAY");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/settings/config_data.h"
 #include "data/signal/signal.h"
 
 namespace zk::ui {
@@ -39,6 +40,12 @@ std::string PeakBalloonText(double xKHz) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", xKHz / 1000.0);
   return buf;
+}
+
+void SetBalloonColors(TCustomPeakFinder& pf, const TConfigData& cfg) {
+  const TColor colors[6] = {cfg.BLN_ActiveBGColor,       cfg.BLN_InactiveBGColor, cfg.BLN_ActiveBorderColor,
+                            cfg.BLN_InactiveBorderColor, cfg.BLN_ActiveTextColor, cfg.BLN_InactiveTextColor};
+  for (int i = 0; i < 6; ++i) pf.SetColor(i, colors[i]);
 }
 
 TBandChart::TBandChart(QWidget* parent) : ChartWidget(parent) {

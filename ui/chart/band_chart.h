@@ -15,7 +15,8 @@
 
 namespace zk {
 class TsigBandScan;
-}
+struct TConfigData;
+}  // namespace zk
 
 namespace zk::ui {
 
@@ -73,6 +74,10 @@ class TBandChart : public ChartWidget {
   ChartSeries* srSmooth_ = nullptr;
   TsigBandScan* sig_ = nullptr;
 };
+
+// The peak finder's balloon colours from the settings: background, border
+// and text, each for the active (tuned) peak and the others.
+void SetBalloonColors(TCustomPeakFinder& pf, const TConfigData& cfg);
 
 // "%.2f" of the peak's frequency in MHz.
 std::string PeakBalloonText(double xKHz);

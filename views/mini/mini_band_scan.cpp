@@ -116,7 +116,8 @@ void TsmdimBandScan::Init() {
   ui::ChartAxis& bottom = chBand_->bottomAxis();
   bottom.setTitle("MHz");
   bottom.setTitleVisible(false);  // each label carries it
-  bottom.setIncrement(1.0);
+  // A compact plot has room for a few labels only: the axis picks their step.
+  bottom.setIncrement(0);
   bottom.setLabelCallback(
       [](double v) { return QString::fromStdString(FormatAxisNumber(v, 3)) + " " + QStringLiteral("MHz"); });
   ui::ChartAxis& left = chBand_->leftAxis();

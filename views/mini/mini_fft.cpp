@@ -105,7 +105,8 @@ void TsmdimFFT::Init() {
   chFFT_->setChartMargins(QMargins(2, kTopMargin, 2, 2));
   chFFT_->bottomAxis().setTitle("kHz");
   chFFT_->bottomAxis().setTitleVisible(false);  // each label carries it
-  chFFT_->bottomAxis().setIncrement(1.0);
+  // A compact plot has room for a few labels only: the axis picks their step.
+  chFFT_->bottomAxis().setIncrement(0);
   chFFT_->bottomAxis().setLabelCallback([this](double v) {
     ui::ICustomZK2MainForm* mf = MainForm();
     return QString::fromStdString(FFTAxisLabel(v, chFFT_->bottomAxis().title().toStdString(),

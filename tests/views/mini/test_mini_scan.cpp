@@ -41,6 +41,8 @@ class MiniScanTest : public ::testing::Test {
     host.appConfig = &cfg;
     host.appVisConfig = &vis;
     host.resize(1000, 700);
+    // The band-scan tab gives the shared finder its balloon colours.
+    ui::SetBalloonColors(model().PeakFinder(), cfg);
   }
   ui::FormPtr<TsmdimBandScan> bandScan() {
     auto w = ui::makeFormPtr<TsmdimBandScan>(&host, &host, clock);
@@ -431,6 +433,9 @@ TEST_F(MiniScanTest, FFTDrawsOnlySettledDataAndPlacesItsMarkers) {
   TFFTInnerCommand redraw;
   redraw.CmdID = 3;
   host.dataSettled = false;
+  host.show();
+  w->show();  // redraws itself, but nothing has settled
+  EXPECT_EQ(w->MaxSeries()->count(), 0u);
   w->CheckFFTCommand(redraw);
   EXPECT_EQ(w->MaxSeries()->count(), 0u);
   host.dataSettled = true;
@@ -475,10 +480,10 @@ TEST_F(MiniScanTest, FFTDrawsOnlySettledDataAndPlacesItsMarkers) {
 
 TEST_F(MiniScanTest, FFTReadoutsAxisLabelAndPictures) {
   auto w = fft();
-  host.show();
-  w->show();
   host.lastFreq = 9850;
   SyntheticSpectrum(host.models.SigFFT(), views::kFFTSources[0]);
+  host.show();
+  w->show();
   clock.advanceMs(1000);
   TFFTInnerCommand redraw;
   redraw.CmdID = 3;
