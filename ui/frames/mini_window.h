@@ -4,6 +4,8 @@
 // handling. A window fills in the hooks it needs; the order in which they run
 // is fixed here, so every window reacts to a broadcast the same way.
 #include <QObject>
+
+class QLayout;
 #include <optional>
 
 #include "core/alert_flags.h"
@@ -40,6 +42,10 @@ struct TMiniWindowOptions {
   // (afgPopulateVisualsBS, ...); none: it shares no settings.
   std::optional<TAlertFlag> settingsGroup;
 };
+
+// The mini windows' form font (11 px) for the controls of a row, so that a
+// row of edits and buttons fits the minimum width.
+void ApplyFormFont(QLayout& row);
 
 class TMiniWindow : public TZK2SubSMDIForm {
   Q_OBJECT

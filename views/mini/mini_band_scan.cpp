@@ -93,6 +93,7 @@ TsmdimBandScan::TsmdimBandScan(QWidget* surface, ui::ICustomZK2MainForm* mainFor
   row->addWidget(btnBSMkr_);
   row->addWidget(btnBSBalloons_);
   row->addWidget(btnBSBottom_);
+  ui::ApplyFormFont(*row);
   for (QWidget* w : std::initializer_list<QWidget*>{btnBSMkr_, btnBSBalloons_, btnBSBottom_})
     w->setMaximumWidth(QFontMetrics(w->font()).horizontalAdvance("Bottom") + 14);
 
@@ -122,7 +123,7 @@ void TsmdimBandScan::Init() {
       [](double v) { return QString::fromStdString(FormatAxisNumber(v, 3)) + " " + QStringLiteral("MHz"); });
   ui::ChartAxis& left = chBand_->leftAxis();
   left.setTitle("dBµV");
-  left.setIncrement(10.0);
+  left.setIncrement(0);
   left.setLabelCallback([](double v) { return QString::fromStdString(FormatAxisNumber(v, 1)); });
   chBand_->FitPredefined();
 

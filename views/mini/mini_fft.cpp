@@ -51,7 +51,6 @@ QPushButton* stateButton(QWidget* parent, const char* name, const QString& text)
   b->setCheckable(true);
   b->setChecked(true);
   b->setFocusPolicy(Qt::NoFocus);
-  b->setMaximumWidth(QFontMetrics(b->font()).horizontalAdvance(text) + 14);
   return b;
 }
 
@@ -82,6 +81,9 @@ TsmdimFFT::TsmdimFFT(QWidget* surface, ui::ICustomZK2MainForm* mainForm, Clock& 
   row->addStretch(0);
   row->addWidget(btnMKR1_);
   row->addWidget(btnMKR2_);
+  ui::ApplyFormFont(*row);
+  for (QPushButton* b : {btnMKR1_, btnMKR2_})
+    b->setMaximumWidth(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 14);
 
   chFFT_ = new ui::ChartWidget(this);
   chFFT_->setObjectName("chFFT");
@@ -113,7 +115,7 @@ void TsmdimFFT::Init() {
                                                SelectedSource() == dbANT_PCM2f, mf ? mf->GetLastFreq() : 0));
   });
   chFFT_->leftAxis().setTitle(SelectedSource() == dbANT_PCM2f ? "dBµV" : "dB");
-  chFFT_->leftAxis().setIncrement(10.0);
+  chFFT_->leftAxis().setIncrement(0);
   chFFT_->leftAxis().setLabelCallback(
       [](double v) { return QString::fromStdString(FormatAxisNumber(v, 1)); });
   srFFTMin_ = ui::GetSeriesByTag(*chFFT_, kMinTag, true);
