@@ -232,7 +232,7 @@ long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
 // window's plot.
 constexpr int kStartScanX = 292, kStartScanY = 288;
 const std::string kFFTPlotCrop = "400x80+560+328";
-const std::string kScanRowCrop = "480x34+4+272";
+const std::string kScanRowCrop = "470x22+8+276";
 
 TEST(ProgramUnderX, CompactBandScanAndFFTWindowsRun) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
@@ -264,6 +264,8 @@ TEST(ProgramUnderX, CompactBandScanAndFFTWindowsRun) {
   const fs::path rowBefore = x.dir.path() / "row_before.png", rowNow = x.dir.path() / "row_now.png";
   ASSERT_TRUE(Screenshot(x.display, wid, rowBefore, kScanRowCrop));
   ASSERT_TRUE(ClickIn(x, wid, kStartScanX, kStartScanY));
+  // Off the button, which would stay highlighted under the pointer.
+  ASSERT_TRUE(x.xdo("mousemove 640 200"));
   WaitForPictureChange(x.display, wid, kScanRowCrop, rowBefore, rowNow, 0, 10s);
   EXPECT_TRUE(WaitUntil(
       [&] {

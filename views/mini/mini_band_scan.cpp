@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "data/settings/config_data.h"
 #include "data/settings/scan_steps.h"
@@ -66,7 +67,7 @@ TsmdimBandScan::TsmdimBandScan(QWidget* surface, ui::ICustomZK2MainForm* mainFor
   setWindowTitle("BandScan");
   auto* row = new QHBoxLayout;
   row->setContentsMargins(2, 2, 2, 0);
-  row->setSpacing(3);
+  row->setSpacing(2);
   edStartFreq_ = freqEdit(this, "edStartFreq", 87.0);
   edEndFreq_ = freqEdit(this, "edEndFreq", 108.0);
   cbScanStep_ = new QComboBox(this);
@@ -94,8 +95,12 @@ TsmdimBandScan::TsmdimBandScan(QWidget* surface, ui::ICustomZK2MainForm* mainFor
   row->addWidget(btnBSBalloons_);
   row->addWidget(btnBSBottom_);
   ui::ApplyFormFont(*row);
-  for (QWidget* w : std::initializer_list<QWidget*>{btnBSMkr_, btnBSBalloons_, btnBSBottom_})
-    w->setMaximumWidth(QFontMetrics(w->font()).horizontalAdvance("Bottom") + 14);
+  // Buttons as wide as their captions: the edits keep the rest of the row.
+  const QFontMetrics fm(btnScanStart_->font());
+  btnScanStart_->setFixedWidth(
+      std::max(fm.horizontalAdvance(ScanButtonCaption(0)), fm.horizontalAdvance(ScanButtonCaption(1))) + 12);
+  for (QPushButton* b : {btnBSMkr_, btnBSBalloons_, btnBSBottom_})
+    b->setFixedWidth(fm.horizontalAdvance(b->text()) + 12);
 
   chBand_ = new ui::TBandChart(this);
   chBand_->setObjectName("chBand");
