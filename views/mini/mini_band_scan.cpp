@@ -26,12 +26,6 @@ namespace {
 
 constexpr int kTopMargin = 10;
 
-QFont smallFont() {
-  QFont f("Tahoma");
-  f.setPixelSize(9);
-  return f;
-}
-
 QPushButton* stateButton(QWidget* parent, const char* name, const QString& text, bool down) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
@@ -115,10 +109,7 @@ void TsmdimBandScan::Init() {
   TMiniWindow::Init();
   ui::ICustomZK2MainForm* mf = MainForm();
   chBand_->SetModel(mf ? mf->GetSigBandScan() : nullptr);
-  chBand_->setChartFont(smallFont());
-  chBand_->setZoomEnabled(false);
-  chBand_->setPanMode(ui::ChartWidget::PanNone);
-  chBand_->setChartMargins(QMargins(2, kTopMargin, 2, 2));
+  ui::SetCompactLook(*chBand_, kTopMargin);
   ui::ChartAxis& bottom = chBand_->bottomAxis();
   bottom.setTitle("MHz");
   bottom.setTitleVisible(false);  // each label carries it
@@ -222,7 +213,7 @@ void TsmdimBandScan::afterDraw(QPainter& p) {
     const double x = tlBSMkr_->xValue();
     if (const std::optional<double> y = ValueInside(chBand_->Smooth(), x)) {
       readout_ = QString::fromStdString(BandMarkerReadout(x, *y));
-      const QFont f = smallFont();
+      const QFont f = ui::CompactChartFont();
       p.setFont(f);
       p.setPen(chBand_->leftAxis().axisColor());
       p.drawText(QPoint(2, 2 + QFontMetrics(f).ascent()), readout_);

@@ -18,6 +18,7 @@
 #include "ui/qcolor.h"
 #include "views/mini/mini_scan_rules.h"
 #include "views/tabs/common/chart_markers.h"
+#include "views/tabs/fft/fft_source_list.h"
 
 namespace zk::views {
 
@@ -26,12 +27,6 @@ namespace {
 constexpr int kTopMargin = 10;
 constexpr int kTopMarginWithValue = 20;
 constexpr TPointF kUnscaled{1.0f, 1.0f};
-
-QFont smallFont() {
-  QFont f("Tahoma");
-  f.setPixelSize(9);
-  return f;
-}
 
 QComboBox* combo(QWidget* parent, const char* name) {
   auto* c = new QComboBox(parent);
@@ -101,10 +96,7 @@ void TsmdimFFT::Init() {
   cbFFTWindow_->setCurrentIndex(0);
   rebuildSources();
 
-  chFFT_->setChartFont(smallFont());
-  chFFT_->setZoomEnabled(false);
-  chFFT_->setPanMode(ui::ChartWidget::PanNone);
-  chFFT_->setChartMargins(QMargins(2, kTopMargin, 2, 2));
+  ui::SetCompactLook(*chFFT_, kTopMargin);
   chFFT_->bottomAxis().setTitle("kHz");
   chFFT_->bottomAxis().setTitleVisible(false);  // each label carries it
   // A compact plot has room for a few labels only: the axis picks their step.
@@ -168,15 +160,8 @@ void TsmdimFFT::selectSource(int index) {
 
 void TsmdimFFT::rebuildSources() {
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  const int32_t remembered = SelectedSource();
-  const auto listed = FFTSourceList(cfg && cfg->TUNER_Source == TTunerSource::tsrcMPX);
-  {
-    const QSignalBlocker block(cbFFTSource_);
-    cbFFTSource_->clear();
-    for (const TFFTSourceDef* d : listed) cbFFTSource_->addItem(d->name, int(d->buffer));
-  }
-  bufferMap_ = MakeBufferMap(listed);
-  selectSource(cbFFTSource_->findData(remembered) >= 0 ? BufferIndex(bufferMap_, remembered) : 0);
+  bufferMap_ =
+      FillFFTSources(*cbFFTSource_, cfg && cfg->TUNER_Source == TTunerSource::tsrcMPX, SelectedSource());
 }
 
 void TsmdimFFT::showEvent(QShowEvent* e) {
@@ -283,7 +268,7 @@ void TsmdimFFT::afterDraw(QPainter& p) {
   if (y[0] && y[1])
     readouts_ << QString::fromStdString(
         FFTDeltaReadout(tlFFT1_->xValue(), *y[0], tlFFT2_->xValue(), *y[1], unitsX, unitsY));
-  const QFont f = smallFont();
+  const QFont f = ui::CompactChartFont();
   const QFontMetrics fm(f);
   p.setFont(f);
   p.setPen(chFFT_->leftAxis().axisColor());
