@@ -1,12 +1,18 @@
 // The mini windows' redraw work offscreen: the MPX power window's fetch of
 // its 60 s window from an hour of history at 100 samples a second into its
-// chart, and one refresh of the main readings strip from the averagers.
+// chart, one refresh of the main readings strip from the averagers, a
+// finished 2051-point band scan redrawn with both traces and its balloons,
+// and the compact FFT window drawing a 4096-bin spectrum.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <cstdlib>
 
 #include "store_main_form.h"
+#include "support/synthetic_scan.h"
+#include "ui/chart/band_chart.h"
+#include "views/mini/mini_band_scan.h"
+#include "views/mini/mini_fft.h"
 #include "views/mini/mini_history.h"
 #include "views/mini/mini_main.h"
 
@@ -57,6 +63,46 @@ void BM_StripUpdate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StripUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_BandScanFinishedRedraw(benchmark::State& state) {
+  EnsureApp();
+  ManualClock clock{1000};
+  test::StoreMainForm host{clock};
+  auto w = ui::makeFormPtr<views::TsmdimBandScan>(&host, &host, clock);
+  w->setGeometry(0, 0, 560, 260);
+  host.vis.BS_Mini_Baloons = true;
+  w->AlertForm(TAlertFlagSet{afgConfChange, afgPopulateVisuals});
+  TsigBandScan& model = host.models.SigBandScan();
+  ui::SetBalloonColors(model.PeakFinder(), host.cfg);
+  auto send = [&](int id) {
+    TBandScanInnerCommand c;
+    c.CmdID = id;
+    w->CheckBSCommand(c);
+  };
+  test::SyntheticSweep(model, send, 87500, 108000, 10);
+  for (auto _ : state) {
+    // The last data command and the finished one: both traces refilled,
+    // then the chart drawn with its balloons and read-out.
+    send(6);
+    send(4);
+    w->Chart()->replotNow();
+  }
+  state.counters["points"] = static_cast<double>(w->Chart()->Raw().count());
+  state.counters["balloons"] = static_cast<double>(model.PeakFinder().BalloonBoxes().size());
+}
+BENCHMARK(BM_BandScanFinishedRedraw)->Unit(benchmark::kMillisecond);
+
+void BM_FFTDrawSpectrum(benchmark::State& state) {
+  EnsureApp();
+  ManualClock clock{1000};
+  test::StoreMainForm host{clock};
+  auto w = ui::makeFormPtr<views::TsmdimFFT>(&host, &host, clock);
+  w->setGeometry(0, 0, 560, 260);
+  test::SyntheticSpectrum(host.models.SigFFT(), views::kFFTSources[0], 4096);
+  for (auto _ : state) benchmark::DoNotOptimize(w->DrawSpectrum(true));
+  state.counters["points"] = static_cast<double>(w->MaxSeries()->count());
+}
+BENCHMARK(BM_FFTDrawSpectrum)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -20,8 +20,6 @@ namespace {
 int EditInt(const TEditRange& r, double v) { return static_cast<int>(std::lround(EditValue(r, v))); }
 }  // namespace
 
-int32_t MHzToKHz(double mhz) { return static_cast<int32_t>(std::llround(mhz * 1000.0)); }
-
 // ---- General -------------------------------------------------------------
 void PopulateGeneral(const TConfigData& c, TGeneralPage& p) {
   p.backup = c.MAINT_DoBackup;
@@ -261,32 +259,6 @@ void CollectUnits(const TUnitsPage& p, TConfigData& c) {
   if (p.coordinates >= 0) c.GPS_Coordinates = static_cast<TGeoCoordNotation>(p.coordinates);
   if (p.loudness >= 0) c.APP_LOUDNESS_UNITS = static_cast<TLoudnessUnits>(p.loudness);
   c.RFStrengthMode = p.rfStrengthMode == 1 ? 1 : 0;
-}
-
-// ---- Step lists ----------------------------------------------------------
-const std::vector<std::string>& StepChoices() {
-  static const std::vector<std::string> steps{"10 kHz", "20 kHz", "50 kHz"};
-  return steps;
-}
-
-int StepIndexFor(int32_t step, int current) {
-  if (step <= 10) return 0;
-  if (step <= 20) return 1;
-  if (step <= 50) return 2;
-  return current;
-}
-
-int32_t StepForIndex(int index) {
-  switch (index) {
-    case 0:
-      return 10;
-    case 1:
-      return 20;
-    case 2:
-      return 50;
-    default:
-      return -1;
-  }
 }
 
 // ---- BandScan ------------------------------------------------------------

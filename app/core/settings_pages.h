@@ -14,6 +14,7 @@
 #include "core/colors.h"
 #include "core/datetime.h"
 #include "data/settings/config_data.h"
+#include "data/settings/scan_steps.h"
 
 namespace zk::audio {
 class AudioDeviceList;
@@ -47,10 +48,8 @@ struct TEditRange {
 // The value an edit with that range holds after being given v.
 double EditValue(const TEditRange& r, double v);
 
-// Frequencies: kHz in the record, MHz on the page. A typed value is stored as
-// the nearest whole kHz (64.10 MHz is 64100, not 64099).
-int32_t MHzToKHz(double mhz);
-inline double KHzToMHz(int32_t khz) { return khz / 1000.0; }
+// Frequencies (MHzToKHz, KHzToMHz) and the step lists (StepChoices,
+// StepIndexFor, StepForIndex) come from data/settings/scan_steps.h.
 
 constexpr TEditRange kCleanDaysRange{0, 30, 0};
 constexpr TEditRange kArchDaysRange{1, 365, 0};
@@ -159,13 +158,6 @@ struct TUnitsPage {
 };
 void PopulateUnits(const TConfigData& c, TUnitsPage& p);
 void CollectUnits(const TUnitsPage& p, TConfigData& c);
-
-// ---- Step lists (BandScan and Scheduler) ---------------------------------
-// "10 kHz", "20 kHz", "50 kHz".
-const std::vector<std::string>& StepChoices();
-// The entry for a stored step; a step above 50 keeps the current entry.
-int StepIndexFor(int32_t step, int current);
-int32_t StepForIndex(int index);  // 10, 20, 50; -1 for no entry
 
 // ---- BandScan ------------------------------------------------------------
 struct TBandScanPage {

@@ -18,4 +18,17 @@ void StyleChart(ChartWidget& chart, const TConfigData& cfg) {
     SetChartElementColor(chart, kind, values[kind]);
 }
 
+QFont CompactChartFont() {
+  QFont f("Tahoma");
+  f.setPixelSize(9);
+  return f;
+}
+
+void SetCompactLook(ChartWidget& chart, int topMargin) {
+  chart.setChartFont(CompactChartFont());
+  chart.setZoomEnabled(false);
+  chart.setPanMode(ChartWidget::PanNone);
+  chart.setChartMargins(QMargins(2, topMargin, 2, 2));
+}
+
 }  // namespace zk::ui

@@ -11,4 +11,10 @@ namespace zk::ui {
 // they are now (a series or tool added later keeps its own look).
 void StyleChart(ChartWidget& chart, const TConfigData& cfg);
 
+// The read-out font of the compact windows' charts (Tahoma, 9 px).
+QFont CompactChartFont();
+// A compact window's chart: that font, no mouse zoom or pan, 2 px margins
+// and topMargin above the plot for its read-outs.
+void SetCompactLook(ChartWidget& chart, int topMargin);
+
 }  // namespace zk::ui

@@ -1,5 +1,6 @@
 #include "ui/frames/mini_window.h"
 
+#include <QLayout>
 #include <QSignalBlocker>
 #include <vector>
 
@@ -17,6 +18,15 @@ TAlertFlagSet MiniClearSet(TMiniClearRule rule) {
       break;
   }
   return {};
+}
+
+void ApplyFormFont(QLayout& row) {
+  for (int i = 0; i < row.count(); ++i)
+    if (QWidget* w = row.itemAt(i)->widget()) {
+      QFont f = w->font();
+      f.setPixelSize(11);
+      w->setFont(f);
+    }
 }
 
 TMiniWindow::TMiniWindow(QWidget* surface, ICustomZK2MainForm* mainForm, const TMiniWindowOptions& options,
@@ -48,6 +58,7 @@ void TMiniWindow::MarkRedrawn() { lastVisUpdate_ = clock_.nowMs(); }
 
 void TMiniWindow::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   TZK2SubSMDIForm::AlertForm(flags, resE, true);
+  ModeFlags(flags);
   if (flags.intersects(MiniClearSet(opt_.clearRule))) ClearDisplay();
   if (flags.contains(afgInputChange)) InputChanged();
   if (flags.contains(afgConfChange)) ConfigChanged();

@@ -4,6 +4,8 @@
 // handling. A window fills in the hooks it needs; the order in which they run
 // is fixed here, so every window reacts to a broadcast the same way.
 #include <QObject>
+
+class QLayout;
 #include <optional>
 
 #include "core/alert_flags.h"
@@ -41,6 +43,10 @@ struct TMiniWindowOptions {
   std::optional<TAlertFlag> settingsGroup;
 };
 
+// The mini windows' form font (11 px) for the controls of a row, so that a
+// row of edits and buttons fits the minimum width.
+void ApplyFormFont(QLayout& row);
+
 class TMiniWindow : public TZK2SubSMDIForm {
   Q_OBJECT
  public:
@@ -61,7 +67,7 @@ class TMiniWindow : public TZK2SubSMDIForm {
   void MarkRedrawn();
 
   using TZK2SubFormBase::AlertForm;
-  // The common order: the frame's rule (passive), then ClearDisplay,
+  // The common order: the frame's rule (passive), then ModeFlags, ClearDisplay,
   // InputChanged, ConfigChanged, ReplayStep, the campaign-or-replay
   // enabling, CollectVisuals/PopulateVisuals, and the control update.
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) final;
@@ -71,6 +77,8 @@ class TMiniWindow : public TZK2SubSMDIForm {
 
  protected:
   // The hooks of the alert order; each does nothing by default.
+  // Right after the frame's rule filed the controls by the mode flags.
+  virtual void ModeFlags(TAlertFlagSet flags) {}
   virtual void ClearDisplay() {}
   virtual void InputChanged() {}
   virtual void ConfigChanged() {}

@@ -29,6 +29,7 @@
 #include "data/settings/config_data.h"
 #include "data/signal/signal.h"
 #include "ui/artwork/image_lists.h"
+#include "ui/chart/band_chart.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
@@ -813,10 +814,7 @@ void TtbBandCompare::ApplyConfig() {
     rdsMode_ = cfg->APP_RDSMode;
     bif_->SetRDSMode(cfg->APP_RDSMode);
     ui::StyleChart(*chBand_, *cfg);
-    const TColor bln[6] = {cfg->BLN_ActiveBGColor,     cfg->BLN_InactiveBGColor,
-                           cfg->BLN_ActiveBorderColor, cfg->BLN_InactiveBorderColor,
-                           cfg->BLN_ActiveTextColor,   cfg->BLN_InactiveTextColor};
-    for (int i = 0; i < 6; ++i) fpf_.SetColor(i, bln[i]);
+    ui::SetBalloonColors(fpf_, *cfg);
   }
   if (vis) {
     tlBSMkr_->setPen(QPen(ui::ToQColor(vis->BSCM_MKR_Color), tlBSMkr_->pen().widthF(), Qt::DashLine));

@@ -29,6 +29,7 @@
 #include "ui/qcolor.h"
 #include "views/tabs/common/chart_markers.h"
 #include "views/tabs/common/side_panel.h"
+#include "views/tabs/fft/fft_source_list.h"
 
 namespace zk::views {
 
@@ -258,15 +259,8 @@ void TtbFFT::afterDraw() {
 void TtbFFT::rebuildSources() {
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
   const int32_t remembered = cbFFTSource_->count() ? cbFFTSource_->currentData().toInt() : fftSource_;
-  const auto listed = FFTSourceList(cfg && cfg->TUNER_Source == TTunerSource::tsrcMPX);
-  {
-    const QSignalBlocker block(cbFFTSource_);
-    cbFFTSource_->clear();
-    for (const TFFTSourceDef* d : listed) cbFFTSource_->addItem(d->name, int(d->buffer));
-  }
-  bufferMap_ = MakeBufferMap(listed);
-  const bool stillListed = cbFFTSource_->findData(remembered) >= 0;
-  selectSource(stillListed ? BufferIndex(bufferMap_, remembered) : 0);
+  bufferMap_ = FillFFTSources(*cbFFTSource_, cfg && cfg->TUNER_Source == TTunerSource::tsrcMPX, remembered);
+  fftSource_ = cbFFTSource_->currentData().toInt();
 }
 
 void TtbFFT::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {

@@ -1,0 +1,17 @@
+#pragma once
+// The source list of the FFT views (the tab and the compact window): the
+// sources the input offers, each with its buffer as the item's data.
+#include <cstdint>
+
+#include "views/tabs/fft/fft_rules.h"
+
+class QComboBox;
+
+namespace zk::views {
+
+// Fills the list for the input without emitting a signal. The entry of the
+// buffer keep stays selected while it is listed, else the first. Returns the
+// buffer map of the list.
+TBufferMap FillFFTSources(QComboBox& combo, bool mpxInput, int32_t keep);
+
+}  // namespace zk::views
