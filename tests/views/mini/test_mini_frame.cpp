@@ -78,7 +78,8 @@ class MiniFrameTest : public ::testing::Test {
 TEST_F(MiniFrameTest, AddMiniViewsMakesEachWindowWithItsCaptionClassAndSize) {
   app::TViewFactories factories;
   app::AddMiniViews(factories);
-  const std::vector<app::TViewSlot> made = {app::smMPXHist, app::smMPXPower, app::smMultipath, app::smMain};
+  const std::vector<app::TViewSlot> made = {app::smMPXHist, app::smMPXPower, app::smMultipath, app::smMain,
+                                            app::smWatermark};
   for (const app::TMiniCreation& c : app::kMiniCreationOrder) {
     const auto& f = factories[static_cast<size_t>(c.slot)];
     const bool ours = std::find(made.begin(), made.end(), c.slot) != made.end();
@@ -87,7 +88,10 @@ TEST_F(MiniFrameTest, AddMiniViewsMakesEachWindowWithItsCaptionClassAndSize) {
     QWidget* w = f(surface, host);
     auto* mini = qobject_cast<TMiniWindow*>(w);
     ASSERT_NE(mini, nullptr);
-    EXPECT_EQ(w->metaObject()->className(), "zk::views::" + std::string(app::ViewSlotName(c.slot)));
+    const std::string cls = w->metaObject()->className();
+    EXPECT_TRUE(cls == "zk::views::" + std::string(app::ViewSlotName(c.slot)) ||
+                cls == "zk::watermark::" + std::string(app::ViewSlotName(c.slot)))
+        << cls;
     EXPECT_EQ(w->windowTitle().toStdString(), c.caption);
     const QMargins m = w->contentsMargins();
     EXPECT_EQ(w->minimumSize(), QSize(m.left() + m.right() + 245, m.top() + m.bottom() + 156));
