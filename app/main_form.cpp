@@ -36,7 +36,6 @@
 #include "data/signal/avg_peak.h"
 #include "dsp/audio_decoder.h"
 #include "dsp/audio_player.h"
-#include "watermark/acrd_pool.h"
 #include "link/receiver_audio_output.h"
 #include "link/receiver_connection.h"
 #include "platform/audio/audio_output.h"
@@ -53,6 +52,7 @@
 #include "ui/smdi/layout_surface.h"
 #include "ui/smdi/smdi_form.h"
 #include "views/tabs/control/tab_control.h"
+#include "watermark/acrd_pool.h"
 
 namespace zk::app {
 
@@ -777,7 +777,8 @@ void TMainForm::onACRDEvent(QEvent* e) {
   if (!slot) return;
   TACRDSlotRef ref;
   ref.EventKind = slot->Kind;
-  if (slot->Data) ref.Data = std::span<const uint8_t>(slot->Data, static_cast<size_t>(std::max(0, slot->DataSize)));
+  if (slot->Data)
+    ref.Data = std::span<const uint8_t>(slot->Data, static_cast<size_t>(std::max(0, slot->DataSize)));
   core_->OnACRD(slot->ListenerIndex >= 0, &ref);
 }
 

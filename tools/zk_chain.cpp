@@ -13,6 +13,7 @@
 // --views N adds N windows that request DSP buffers with samples and headers
 // (as the scope, stereo and loudness views do), to load the chain as the
 // program would.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +22,15 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
 
+#include "app/core/host_chain.h"
+#include "app/core/main_form_core.h"
 #include "core/locale_format.h"
 #include "data/rds/rds_collector.h"
 #include "data/rds/rds_group_input.h"
 #include "data/rds/rds_group_log.h"
 #include "dsp/data_buffer.h"
-#include "app/core/host_chain.h"
-#include "app/core/main_form_core.h"
 #include "watermark/acrd_pool.h"
 #include "watermark/acrd_rows.h"
 
@@ -37,11 +39,21 @@ using namespace zk;
 namespace {
 
 const char* StatusName(TConnAStatus s) {
-  static const char* names[] = {"stUnknown",        "stIdle",          "stConnecting",
-                                "stConnected",      "stAlreadyConnected", "stDisconnecting",
-                                "stDisconnected",   "stNotConnected",  "stSocketError",
-                                "stConnectTimeout", "stDisconnectedFromDevice", "stUnableToConnect",
-                                "stInvalidConnectionParams", "stReadTimeout", "stError"};
+  static const char* names[] = {"stUnknown",
+                                "stIdle",
+                                "stConnecting",
+                                "stConnected",
+                                "stAlreadyConnected",
+                                "stDisconnecting",
+                                "stDisconnected",
+                                "stNotConnected",
+                                "stSocketError",
+                                "stConnectTimeout",
+                                "stDisconnectedFromDevice",
+                                "stUnableToConnect",
+                                "stInvalidConnectionParams",
+                                "stReadTimeout",
+                                "stError"};
   const auto i = static_cast<size_t>(s);
   return i < std::size(names) ? names[i] : "?";
 }
@@ -103,25 +115,40 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (a == "--seconds") seconds = std::stod(value());
-      else if (a == "--realtime") o.VirtualTime = false;
-      else if (a == "--freq") o.Shell.FreqKHz = static_cast<uint32_t>(std::stoul(value()));
+      if (a == "--seconds")
+        seconds = std::stod(value());
+      else if (a == "--realtime")
+        o.VirtualTime = false;
+      else if (a == "--freq")
+        o.Shell.FreqKHz = static_cast<uint32_t>(std::stoul(value()));
       else if (a == "--input") {
         const std::string v = value();
-        if (v == "antenna") o.Shell.Input = THostInput::Antenna;
-        else if (v == "mpx") o.Shell.Input = THostInput::Mpx;
-        else throw std::invalid_argument(v);
+        if (v == "antenna")
+          o.Shell.Input = THostInput::Antenna;
+        else if (v == "mpx")
+          o.Shell.Input = THostInput::Mpx;
+        else
+          throw std::invalid_argument(v);
       } else if (a == "--ifbw") {
         const std::string v = value();
-        if (v == "wide") o.Shell.IFBandwidth = ifbwWide;
-        else if (v == "100") o.Shell.IFBandwidth = ifbw100;
-        else if (v == "200") o.Shell.IFBandwidth = ifbw200;
-        else throw std::invalid_argument(v);
-      } else if (a == "--no-rds") o.Shell.ProcessRDS = false;
-      else if (a == "--wav") o.WavPath = value();
-      else if (a == "--quiet") quiet = true;
-      else if (a == "--views") extraViews = std::stoi(value());
-      else if (a == "--watermark") watermarks = true;
+        if (v == "wide")
+          o.Shell.IFBandwidth = ifbwWide;
+        else if (v == "100")
+          o.Shell.IFBandwidth = ifbw100;
+        else if (v == "200")
+          o.Shell.IFBandwidth = ifbw200;
+        else
+          throw std::invalid_argument(v);
+      } else if (a == "--no-rds")
+        o.Shell.ProcessRDS = false;
+      else if (a == "--wav")
+        o.WavPath = value();
+      else if (a == "--quiet")
+        quiet = true;
+      else if (a == "--views")
+        extraViews = std::stoi(value());
+      else if (a == "--watermark")
+        watermarks = true;
       else {
         Usage();
         return 2;
@@ -147,7 +174,9 @@ int main(int argc, char** argv) {
     std::snprintf(b, sizeof b, "[%8.3f s] ", double(chain.ElapsedMs()) / 1000.0);
     return std::string(b);
   };
-  chain.Shell().OnStatus = [&](TConnAStatus s) { std::cout << stamp() << "status " << StatusName(s) << "\n"; };
+  chain.Shell().OnStatus = [&](TConnAStatus s) {
+    std::cout << stamp() << "status " << StatusName(s) << "\n";
+  };
   chain.Shell().OnDebug = [&](const std::string& t) { std::cout << stamp() << t << "\n"; };
   chain.Shell().OnLog = [&](const std::string& t) { std::cout << stamp() << "log: " << t << "\n"; };
   chain.Shell().OnReady = [&] {
@@ -183,9 +212,10 @@ int main(int argc, char** argv) {
     });
   });
 
-  const TDestBuffer viewSets[3][2][2] = {{{dbLRdi, dbLRdi}, {dbLoudness, dbLoudness}},
-                                         {{dbStereoDecoderIN, dbFIR19}, {dbStereoDecoderIN, dbStereoDecoderIN}},
-                                         {{dbDmphL, dbDmphR}, {dbANT_IFDemod, dbAGC}}};
+  const TDestBuffer viewSets[3][2][2] = {
+      {{dbLRdi, dbLRdi}, {dbLoudness, dbLoudness}},
+      {{dbStereoDecoderIN, dbFIR19}, {dbStereoDecoderIN, dbStereoDecoderIN}},
+      {{dbDmphL, dbDmphR}, {dbANT_IFDemod, dbAGC}}};
   for (int v = 0; v < extraViews; ++v) {
     TDestBufferSet with, hdr;
     for (auto b : viewSets[v % 3][0]) with.set(b);
@@ -210,14 +240,15 @@ int main(int argc, char** argv) {
       std::span<const uint8_t> data;
       if (m->Data) data = std::span<const uint8_t>(m->Data, size_t(std::max(0, m->DataSize)));
       const int32_t freq = o.Shell.Input == THostInput::Mpx ? 1 : int32_t(chain.Shell().TunedKHz());
-      const auto row = app::ACRDRecordOf(m->ListenerIndex >= 0, m->Kind, data, freq, [] { return NowLocal(); });
+      const auto row =
+          app::ACRDRecordOf(m->ListenerIndex >= 0, m->Kind, data, freq, [] { return NowLocal(); });
       item->ReleasePosted();
       if (!row) continue;
       const auto cells = watermark::ACRDRowTexts(*row, true, [](DateTime dt, bool wantDate, bool) {
         const DateTimeParts p = DecodeDateTime(dt);
         char t[40];
-        std::snprintf(t, sizeof t, wantDate ? "%04d-%02d-%02d %02d:%02d:%02d" : "%4$02d:%5$02d:%6$02d", p.year,
-                      p.month, p.day, p.hour, p.minute, p.second);
+        std::snprintf(t, sizeof t, wantDate ? "%04d-%02d-%02d %02d:%02d:%02d" : "%4$02d:%5$02d:%6$02d",
+                      p.year, p.month, p.day, p.hour, p.minute, p.second);
         return std::string(t);
       });
       std::string line = stamp() + "watermark:";
@@ -228,14 +259,18 @@ int main(int argc, char** argv) {
   };
 
   chain.Start();
+  const auto wallStart = std::chrono::steady_clock::now();
   const int64_t total = static_cast<int64_t>(seconds * 1000);
   const double cpu0 = chain.Conn().ThreadCpuSeconds();
   const double handler0 = chain.Conn().HandlerCpuSeconds();
   for (int64_t t = 0; t < total; t += 1000) {
     if (pool) {
-      // In steps, so that each detection prints near its moment.
+      // In steps, so that each detection prints near its moment. The kit
+      // decodes on its own threads in real time: the chain's clock is held
+      // to the wall clock, so the kit keeps up with the audio it is given.
       for (int64_t s = 0; s < std::min<int64_t>(1000, total - t); s += 100) {
         chain.RunFor(std::min<int64_t>(100, total - t - s));
+        std::this_thread::sleep_until(wallStart + std::chrono::milliseconds(t + s + 100));
         printDetections();
       }
     } else {
@@ -264,13 +299,14 @@ int main(int argc, char** argv) {
             << "audio played: " << chain.PlayedBytes() << " bytes, underrun: " << chain.UnderrunBytes()
             << " bytes\n";
   char b[160];
-  std::snprintf(b, sizeof b, "connection thread CPU: %.3f s for %.1f s of signal (%.1f %% of one core)\n", cpu,
-                seconds, 100.0 * cpu / seconds);
+  std::snprintf(b, sizeof b, "connection thread CPU: %.3f s for %.1f s of signal (%.1f %% of one core)\n",
+                cpu, seconds, 100.0 * cpu / seconds);
   std::cout << b;
   // The thread's total also holds the simulated receiver's synthesis, which
   // runs on the reading thread when it asks for data; the handler is the
   // software receiver itself.
-  std::snprintf(b, sizeof b, "  of which the packet handler (engine, audio, postings): %.3f s (%.1f %% of one core)\n",
+  std::snprintf(b, sizeof b,
+                "  of which the packet handler (engine, audio, postings): %.3f s (%.1f %% of one core)\n",
                 handler, 100.0 * handler / seconds);
   std::cout << b;
   if (!o.WavPath.empty()) std::cout << "audio written to " << o.WavPath << "\n";

@@ -75,8 +75,9 @@ struct TACRDSlotRef {
 
 // The log row of a watermark slot's data, or null when it makes none;
 // listenerValid: the pool named one of its listeners; freq: kHz, 1 for MPX.
-std::shared_ptr<db::TACRDLOGRecord> ACRDRecordOf(bool listenerValid, int32_t kind, std::span<const uint8_t> data,
-                                                 int32_t freq, const std::function<DateTime()>& now);
+std::shared_ptr<db::TACRDLOGRecord> ACRDRecordOf(bool listenerValid, int32_t kind,
+                                                 std::span<const uint8_t> data, int32_t freq,
+                                                 const std::function<DateTime()>& now);
 
 // What the main window listens to on the connection: the packet types of the
 // device it dispatches, and the custom messages it handles itself (the

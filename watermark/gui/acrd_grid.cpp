@@ -1,7 +1,10 @@
 #include "watermark/gui/acrd_grid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <algorithm>
+#include <array>
 
 #include "ui/qcolor.h"
 
@@ -9,7 +12,9 @@ namespace zk::watermark {
 
 namespace {
 constexpr TColor kSecondRowColor = 15728639;
-}
+// Room beside a cell's text.
+constexpr int kCellPadding = 12;
+}  // namespace
 
 TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(mini) {
   setObjectName("ngACRD");
@@ -17,6 +22,7 @@ TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(m
   QStringList titles;
   for (const TACRDColumn& c : kACRDColumns) titles << QString::fromUtf8(mini ? c.miniTitle : c.tabTitle);
   setHorizontalHeaderLabels(titles);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
@@ -27,9 +33,11 @@ TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(m
   setShowGrid(true);
   setAlternatingRowColors(true);
   QPalette p = palette();
-  p.setColor(QPalette::AlternateBase, ToQColor(kSecondRowColor));
+  p.setColor(QPalette::AlternateBase, ui::ToQColor(kSecondRowColor));
   setPalette(p);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Rows as tight as a report grid's, so that a small window shows some.
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWordWrap(false);
   setRowCount(0);
@@ -51,6 +59,7 @@ void TACRDGrid::AddRow(const TACRDRowTexts& texts) {
   }
   const int page = PageRows();
   while (rowCount() > page) removeRow(0);
+  fitColumns();
 }
 
 void TACRDGrid::resizeEvent(QResizeEvent* e) {
@@ -58,18 +67,34 @@ void TACRDGrid::resizeEvent(QResizeEvent* e) {
   fitColumns();
 }
 
-// The designed widths, scaled together to fill the width.
+// The columns fill the width: each gets what its widest text needs, and the
+// rest is shared by the designed widths. When even the texts do not fit,
+// they keep their needs and the grid scrolls sideways.
 void TACRDGrid::fitColumns() {
-  int total = 0;
-  for (const TACRDColumn& c : kACRDColumns) total += mini_ ? c.miniWidth : c.tabWidth;
   const int avail = viewport()->width();
-  if (avail <= 0 || total <= 0) return;
+  if (avail <= 0) return;
+  const QFontMetrics fm(font());
+  const QFontMetrics hfm(horizontalHeader()->font());
+  std::array<int, kACRDColumnCount> need{};
+  int needed = 0, weights = 0;
+  for (int c = 0; c < kACRDColumnCount; ++c) {
+    int w = hfm.horizontalAdvance(horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString());
+    for (int r = 0; r < rowCount(); ++r)
+      if (const QTableWidgetItem* it = item(r, c)) w = std::max(w, fm.horizontalAdvance(it->text()));
+    need[static_cast<size_t>(c)] = w + kCellPadding;
+    needed += need[static_cast<size_t>(c)];
+    const TACRDColumn& d = kACRDColumns[static_cast<size_t>(c)];
+    weights += mini_ ? d.miniWidth : d.tabWidth;
+  }
+  const int spare = std::max(0, avail - needed);
+  const Qt::ScrollBarPolicy sideways = needed <= avail ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+  if (horizontalScrollBarPolicy() != sideways) setHorizontalScrollBarPolicy(sideways);
   int used = 0;
-  for (int i = 0; i < kACRDColumnCount; ++i) {
-    const TACRDColumn& c = kACRDColumns[static_cast<size_t>(i)];
-    const int w =
-        i + 1 == kACRDColumnCount ? avail - used : (mini_ ? c.miniWidth : c.tabWidth) * avail / total;
-    setColumnWidth(i, std::max(1, w));
+  for (int c = 0; c < kACRDColumnCount; ++c) {
+    const TACRDColumn& d = kACRDColumns[static_cast<size_t>(c)];
+    int w = need[static_cast<size_t>(c)] + spare * (mini_ ? d.miniWidth : d.tabWidth) / weights;
+    if (c + 1 == kACRDColumnCount && spare > 0) w = avail - used;  // the rounding goes to the last
+    setColumnWidth(c, w);
     used += w;
   }
 }

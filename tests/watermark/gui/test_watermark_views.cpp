@@ -108,8 +108,8 @@ TEST_F(WatermarkViews, GridsCarryTheirColumnsAndRows) {
     EXPECT_EQ(g->palette().color(QPalette::AlternateBase), ui::ToQColor(TColor(15728639)));
     EXPECT_EQ(g->horizontalHeader()->defaultAlignment() & Qt::AlignHCenter, Qt::AlignHCenter);
   }
-  tab->resize(900, 400);
-  mini->resize(700, 300);
+  tab->resize(1100, 400);
+  mini->resize(900, 300);
   for (int id : {1, 2}) {
     tab->OnACRD(Row(id, 1));
     mini->OnACRD(Row(id, 98500));
@@ -120,10 +120,17 @@ TEST_F(WatermarkViews, GridsCarryTheirColumnsAndRows) {
   EXPECT_EQ(RowOf(*mini->Grid(), 1),
             (std::vector<std::string>{"12:00:00", "98.50 MHz", "TimeStamp Detected", "", "", "3000.00 s",
                                       "3600 s", "600 s", "14.12.2026 12:00:00"}));
-  // Columns fill the width.
-  int sum = 0;
-  for (int c = 0; c < tab->Grid()->columnCount(); ++c) sum += tab->Grid()->columnWidth(c);
-  EXPECT_EQ(sum, tab->Grid()->viewport()->width());
+  // Columns fill the width, and every text fits its column.
+  for (TACRDGrid* g : {tab->Grid(), mini->Grid()}) {
+    int sum = 0;
+    for (int c = 0; c < g->columnCount(); ++c) {
+      sum += g->columnWidth(c);
+      for (int r = 0; r < g->rowCount(); ++r)
+        EXPECT_LT(g->fontMetrics().horizontalAdvance(g->item(r, c)->text()), g->columnWidth(c))
+            << r << " " << c;
+    }
+    EXPECT_EQ(sum, g->viewport()->width());
+  }
 }
 
 TEST_F(WatermarkViews, OnePageOfRowsIsKept) {
