@@ -39,21 +39,11 @@ using namespace zk;
 namespace {
 
 const char* StatusName(TConnAStatus s) {
-  static const char* names[] = {"stUnknown",
-                                "stIdle",
-                                "stConnecting",
-                                "stConnected",
-                                "stAlreadyConnected",
-                                "stDisconnecting",
-                                "stDisconnected",
-                                "stNotConnected",
-                                "stSocketError",
-                                "stConnectTimeout",
-                                "stDisconnectedFromDevice",
-                                "stUnableToConnect",
-                                "stInvalidConnectionParams",
-                                "stReadTimeout",
-                                "stError"};
+  static const char* names[] = {"stUnknown",        "stIdle",          "stConnecting",
+                                "stConnected",      "stAlreadyConnected", "stDisconnecting",
+                                "stDisconnected",   "stNotConnected",  "stSocketError",
+                                "stConnectTimeout", "stDisconnectedFromDevice", "stUnableToConnect",
+                                "stInvalidConnectionParams", "stReadTimeout", "stError"};
   const auto i = static_cast<size_t>(s);
   return i < std::size(names) ? names[i] : "?";
 }
@@ -115,38 +105,24 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (a == "--seconds")
-        seconds = std::stod(value());
-      else if (a == "--realtime")
-        o.VirtualTime = false;
-      else if (a == "--freq")
-        o.Shell.FreqKHz = static_cast<uint32_t>(std::stoul(value()));
+      if (a == "--seconds") seconds = std::stod(value());
+      else if (a == "--realtime") o.VirtualTime = false;
+      else if (a == "--freq") o.Shell.FreqKHz = static_cast<uint32_t>(std::stoul(value()));
       else if (a == "--input") {
         const std::string v = value();
-        if (v == "antenna")
-          o.Shell.Input = THostInput::Antenna;
-        else if (v == "mpx")
-          o.Shell.Input = THostInput::Mpx;
-        else
-          throw std::invalid_argument(v);
+        if (v == "antenna") o.Shell.Input = THostInput::Antenna;
+        else if (v == "mpx") o.Shell.Input = THostInput::Mpx;
+        else throw std::invalid_argument(v);
       } else if (a == "--ifbw") {
         const std::string v = value();
-        if (v == "wide")
-          o.Shell.IFBandwidth = ifbwWide;
-        else if (v == "100")
-          o.Shell.IFBandwidth = ifbw100;
-        else if (v == "200")
-          o.Shell.IFBandwidth = ifbw200;
-        else
-          throw std::invalid_argument(v);
-      } else if (a == "--no-rds")
-        o.Shell.ProcessRDS = false;
-      else if (a == "--wav")
-        o.WavPath = value();
-      else if (a == "--quiet")
-        quiet = true;
-      else if (a == "--views")
-        extraViews = std::stoi(value());
+        if (v == "wide") o.Shell.IFBandwidth = ifbwWide;
+        else if (v == "100") o.Shell.IFBandwidth = ifbw100;
+        else if (v == "200") o.Shell.IFBandwidth = ifbw200;
+        else throw std::invalid_argument(v);
+      } else if (a == "--no-rds") o.Shell.ProcessRDS = false;
+      else if (a == "--wav") o.WavPath = value();
+      else if (a == "--quiet") quiet = true;
+      else if (a == "--views") extraViews = std::stoi(value());
       else if (a == "--watermark")
         watermarks = true;
       else {
@@ -174,9 +150,7 @@ int main(int argc, char** argv) {
     std::snprintf(b, sizeof b, "[%8.3f s] ", double(chain.ElapsedMs()) / 1000.0);
     return std::string(b);
   };
-  chain.Shell().OnStatus = [&](TConnAStatus s) {
-    std::cout << stamp() << "status " << StatusName(s) << "\n";
-  };
+  chain.Shell().OnStatus = [&](TConnAStatus s) { std::cout << stamp() << "status " << StatusName(s) << "\n"; };
   chain.Shell().OnDebug = [&](const std::string& t) { std::cout << stamp() << t << "\n"; };
   chain.Shell().OnLog = [&](const std::string& t) { std::cout << stamp() << "log: " << t << "\n"; };
   chain.Shell().OnReady = [&] {
@@ -212,10 +186,9 @@ int main(int argc, char** argv) {
     });
   });
 
-  const TDestBuffer viewSets[3][2][2] = {
-      {{dbLRdi, dbLRdi}, {dbLoudness, dbLoudness}},
-      {{dbStereoDecoderIN, dbFIR19}, {dbStereoDecoderIN, dbStereoDecoderIN}},
-      {{dbDmphL, dbDmphR}, {dbANT_IFDemod, dbAGC}}};
+  const TDestBuffer viewSets[3][2][2] = {{{dbLRdi, dbLRdi}, {dbLoudness, dbLoudness}},
+                                         {{dbStereoDecoderIN, dbFIR19}, {dbStereoDecoderIN, dbStereoDecoderIN}},
+                                         {{dbDmphL, dbDmphR}, {dbANT_IFDemod, dbAGC}}};
   for (int v = 0; v < extraViews; ++v) {
     TDestBufferSet with, hdr;
     for (auto b : viewSets[v % 3][0]) with.set(b);
@@ -299,14 +272,13 @@ int main(int argc, char** argv) {
             << "audio played: " << chain.PlayedBytes() << " bytes, underrun: " << chain.UnderrunBytes()
             << " bytes\n";
   char b[160];
-  std::snprintf(b, sizeof b, "connection thread CPU: %.3f s for %.1f s of signal (%.1f %% of one core)\n",
-                cpu, seconds, 100.0 * cpu / seconds);
+  std::snprintf(b, sizeof b, "connection thread CPU: %.3f s for %.1f s of signal (%.1f %% of one core)\n", cpu,
+                seconds, 100.0 * cpu / seconds);
   std::cout << b;
   // The thread's total also holds the simulated receiver's synthesis, which
   // runs on the reading thread when it asks for data; the handler is the
   // software receiver itself.
-  std::snprintf(b, sizeof b,
-                "  of which the packet handler (engine, audio, postings): %.3f s (%.1f %% of one core)\n",
+  std::snprintf(b, sizeof b, "  of which the packet handler (engine, audio, postings): %.3f s (%.1f %% of one core)\n",
                 handler, 100.0 * handler / seconds);
   std::cout << b;
   if (!o.WavPath.empty()) std::cout << "audio written to " << o.WavPath << "\n";
