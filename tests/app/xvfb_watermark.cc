@@ -224,6 +224,7 @@ long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
 constexpr int kWatermarkTabX = 856;
 constexpr int kCompactTabX = 65;
 const std::string kGridRows = "1100x150+20+280";
+const std::string kWatermarkCaption = "80x16+815+225";
 const std::string kMenuArea = "300x200+15+185";
 const std::string kMiniArea = "240x150+16+270";
 
@@ -240,6 +241,8 @@ TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
   ASSERT_FALSE(wid.empty());
   ASSERT_TRUE(WaitForLiveReceiver(x, wid));
   ASSERT_GT(TuneFromTheStrip(x, "100.6"), 0);
+  const fs::path shots = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(shots);
 
   // The watermark tab: its rows come one by one, about a second apart.
   ASSERT_TRUE(ActivateWindow(x.display, wid));
@@ -248,11 +251,19 @@ TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
     return Screenshot(x.display, "root", before, crop) && x.xdo("mousemove " + where + " click 1") &&
            WaitForPictureChange(x.display, "root", crop, before, after, 0) > 0;
   };
-  ASSERT_TRUE(clickAndWait(std::to_string(kWatermarkTabX) + " 237", kGridRows));
+  // A click while the window is disabled (a reconnect on a busy machine) is
+  // lost: clicked again until the tab's caption shows it selected.
+  ASSERT_TRUE(Screenshot(x.display, "root", before, kWatermarkCaption));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return x.xdo("mousemove " + std::to_string(kWatermarkTabX) + " 237 click 1") &&
+               WaitForPictureChange(x.display, "root", kWatermarkCaption, before, after, 0, 2s) > 0;
+      },
+      60s, 100ms));
   ASSERT_TRUE(Screenshot(x.display, "root", before, kGridRows));
   EXPECT_GT(WaitForPictureChange(x.display, "root", kGridRows, before, after, 200), 200)
       << "no detection listed";
-  x.shot(fs::path(ZK_BINARY_DIR) / "snapshots" / "app" / "xvfb_watermark_tab.png");
+  EXPECT_TRUE(x.shot(shots / "xvfb_watermark_tab.png"));
 
   // The mini window, shown from View > Panels, on the compact view.
   ASSERT_TRUE(clickAndWait("34 177", kMenuArea));
@@ -264,7 +275,7 @@ TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
   ASSERT_TRUE(Screenshot(x.display, "root", before, kMiniArea));
   EXPECT_GT(WaitForPictureChange(x.display, "root", kMiniArea, before, after, 100), 100)
       << "no detection listed";
-  x.shot(fs::path(ZK_BINARY_DIR) / "snapshots" / "app" / "xvfb_watermark_mini.png");
+  EXPECT_TRUE(x.shot(shots / "xvfb_watermark_mini.png"));
 
   ASSERT_TRUE(ActivateWindow(x.display, wid));
   ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
