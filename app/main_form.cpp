@@ -52,6 +52,7 @@
 #include "ui/smdi/layout_surface.h"
 #include "ui/smdi/smdi_form.h"
 #include "views/tabs/control/tab_control.h"
+#include "watermark/acrd_pool.h"
 
 namespace zk::app {
 
@@ -397,14 +398,19 @@ void TMainForm::Init() {
   player_->setDeviceNumber(0);
   player_->setActive(false);
 
-  step(" [DSP Engine]");
+  step(" [Watermarking]");
   poster_ = std::make_unique<TConnEventPoster>();
   selfHandle_ = poster_->Register(this);
+  acrdPool_ = std::make_unique<watermark::TACRDPool>(*poster_, selfHandle_);
+  core_->OnReplayStop = [this] { setupDetectors(); };
+
+  step(" [DSP Engine]");
   if (conn_) {
     playerOut_ = std::make_unique<TDSRawAudioBOutput>(*player_);
     conn_->SetPoster(poster_.get());
     core_->RegisterMainWindow(selfHandle_);
     conn_->SetDSRA(playerOut_.get());
+    conn_->SetACRDP(acrdPool_.get());
     listeners_ = std::make_unique<ConnListeners>(*poster_, *conn_);
   }
 
@@ -630,6 +636,8 @@ void TMainForm::CleanUp() {
       player_->Terminate();
       player_->setActive(false);
     }
+    if (conn_) conn_->SetACRDP(nullptr);
+    acrdPool_.reset();
 
     TMaintenanceSteps ms;
     ms.step = [this](const std::string& s) {
@@ -668,6 +676,9 @@ void TMainForm::CleanUp() {
   viewSet_.ReleaseDatabase();
   if (poster_ && selfHandle_) poster_->Unregister(selfHandle_);
   if (conn_) conn_->Shutdown();
+  if (conn_) conn_->SetACRDP(nullptr);
+  if (core_) core_->OnReplayStop = nullptr;
+  acrdPool_.reset();
   print_.reset();
   delete tmrForm_.data();
   core_.reset();
@@ -752,7 +763,27 @@ bool TMainForm::event(QEvent* e) {
     onConnEvent(e);
     return true;
   }
+  if (e->type() == TConnEvent::TypeFor(watermark::kACRDMessage)) {
+    onACRDEvent(e);
+    return true;
+  }
   return QMainWindow::event(e);
+}
+
+void TMainForm::onACRDEvent(QEvent* e) {
+  auto* ev = dynamic_cast<TConnEvent*>(e);
+  if (!ev || cleaningUp_ || !core_) return;
+  const auto* slot = dynamic_cast<const watermark::TACRDMessage*>(ev->Item());
+  if (!slot) return;
+  TACRDSlotRef ref;
+  ref.EventKind = slot->Kind;
+  if (slot->Data)
+    ref.Data = std::span<const uint8_t>(slot->Data, static_cast<size_t>(std::max(0, slot->DataSize)));
+  core_->OnACRD(slot->ListenerIndex >= 0, &ref);
+}
+
+void TMainForm::setupDetectors() {
+  if (acrdPool_) acrdPool_->SetupDetectors(&watermark::DefaultDetectorEntries());
 }
 
 void TMainForm::onConnEvent(QEvent* e) {
@@ -824,6 +855,7 @@ void TMainForm::pcMainChange() { mainScrollBox_->setVisible(pcMain_->currentInde
 
 void TMainForm::PopulateSettings() {
   core_->PopulateSettings();
+  setupDetectors();
   if (power_) power_->SetDenyPowerEvents(core_->_AppConfig.APP_DenyPowerEvents);
 }
 

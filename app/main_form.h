@@ -62,6 +62,9 @@ struct Backend;
 namespace rds {
 class TRDSDataCollector;
 }
+namespace watermark {
+class TACRDPool;
+}
 namespace ui {
 class TLayoutSurface;
 class TImageLists;
@@ -262,6 +265,10 @@ class TMainForm : public ui::TBaseForm<QMainWindow>, public ui::ICustomZK2MainFo
   ui::ITunerStrip* strip() const { return viewSet_.Strip(); }
   void createViews();
   void onConnEvent(QEvent* e);
+  // A watermark slot from the pool: logged and shown by the core; the event
+  // hands the slot back when it ends.
+  void onACRDEvent(QEvent* e);
+  void setupDetectors();
   DateTime now() const;
   void errorBox(const QString& caption, const QString& text);
   void buildTray();
@@ -312,6 +319,8 @@ class TMainForm : public ui::TBaseForm<QMainWindow>, public ui::ICustomZK2MainFo
   std::unique_ptr<TDSRawAudioB> player_;
   std::unique_ptr<TDSRawAudioBOutput> playerOut_;
   std::unique_ptr<TConnEventPoster> poster_;
+  // Posts through poster_, so it goes first.
+  std::unique_ptr<watermark::TACRDPool> acrdPool_;
   std::unique_ptr<TFTDIConnA> conn_;
   std::unique_ptr<TShellLinkFTDI> linkPort_;
   std::unique_ptr<TShellAudioPlayer> audioPort_;

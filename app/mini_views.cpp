@@ -4,6 +4,7 @@
 #include "views/mini/mini_fft.h"
 #include "views/mini/mini_history.h"
 #include "views/mini/mini_main.h"
+#include "watermark/gui/watermark_views.h"
 
 namespace zk::app {
 
@@ -14,6 +15,7 @@ void AddMiniViews(TViewFactories& views) {
   views[static_cast<size_t>(smMPXPower)] = FactoryOf<views::TsmdimMPXPower>();
   views[static_cast<size_t>(smMultipath)] = FactoryOf<views::TsmdimMultipath>();
   views[static_cast<size_t>(smMain)] = FactoryOf<views::TsmdimMain>();
+  views[static_cast<size_t>(smWatermark)] = FactoryOf<watermark::TsmdimWatermark>();
 }
 
 }  // namespace zk::app

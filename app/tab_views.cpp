@@ -14,6 +14,7 @@
 #include "views/tabs/rds/tab_rds.h"
 #include "views/tabs/scope/tab_scope.h"
 #include "views/tabs/stereo/tab_stereo_quality.h"
+#include "watermark/gui/watermark_views.h"
 
 namespace zk::app {
 
@@ -47,6 +48,7 @@ void AddTabViews(TViewFactories& views) {
   views[static_cast<size_t>(tbMPX)] = FactoryOf<views::TtbMPX>();
   views[static_cast<size_t>(tbStereoQuality)] = FactoryOf<views::TtbStereoQuality>();
   views[static_cast<size_t>(tbRDS)] = FactoryOf<views::TtbRDS>();
+  views[static_cast<size_t>(tbWatermark)] = FactoryOf<watermark::TtbWatermark>();
 }
 
 }  // namespace zk::app

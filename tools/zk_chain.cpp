@@ -3,27 +3,36 @@
 // the audio player. Prints status transitions, the connection's debug texts
 // (first packet, counter gaps), the programme's PI, PS and RadioText decoded
 // in software, loudness and MPX power, and can write the played audio to a
-// WAV file.
+// WAV file. With --watermark the watermark pool listens to the programme and
+// every detection is printed as the watermark tab lists it.
 //
 //   zk_chain [--seconds N] [--realtime] [--freq kHz] [--input antenna|mpx]
 //            [--ifbw wide|100|200] [--no-rds] [--wav FILE] [--views N] [--quiet]
+//            [--watermark]
 //
 // --views N adds N windows that request DSP buffers with samples and headers
 // (as the scope, stereo and loudness views do), to load the chain as the
 // program would.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "app/core/host_chain.h"
+#include "app/core/main_form_core.h"
 #include "core/locale_format.h"
 #include "data/rds/rds_collector.h"
 #include "data/rds/rds_group_input.h"
 #include "data/rds/rds_group_log.h"
 #include "dsp/data_buffer.h"
-#include "app/core/host_chain.h"
+#include "watermark/acrd_pool.h"
+#include "watermark/acrd_rows.h"
 
 using namespace zk;
 
@@ -39,9 +48,35 @@ const char* StatusName(TConnAStatus s) {
   return i < std::size(names) ? names[i] : "?";
 }
 
+// The watermark pool's slots, queued for the main loop as the main window's
+// event loop would queue them.
+class SlotQueue final : public IMessagePoster {
+ public:
+  ~SlotQueue() override {
+    for (IPostedItem* i : Take()) i->ReleasePosted();
+  }
+  bool TargetExists(ListenerHandle) const override { return true; }
+  PostResult Post(ListenerHandle, uint32_t, const void*, IPostedItem* item) override {
+    std::lock_guard lk(m_);
+    q_.push_back(item);
+    return PostResult::Posted;
+  }
+  std::deque<IPostedItem*> Take() {
+    std::lock_guard lk(m_);
+    std::deque<IPostedItem*> out;
+    out.swap(q_);
+    return out;
+  }
+
+ private:
+  std::mutex m_;
+  std::deque<IPostedItem*> q_;
+};
+
 void Usage() {
   std::cerr << "usage: zk_chain [--seconds N] [--realtime] [--freq kHz] [--input antenna|mpx]\n"
-               "                [--ifbw wide|100|200] [--no-rds] [--wav FILE] [--views N] [--quiet]\n";
+               "                [--ifbw wide|100|200] [--no-rds] [--wav FILE] [--views N] [--quiet]\n"
+               "                [--watermark]\n";
 }
 
 std::string Lufs(double v) {
@@ -59,6 +94,7 @@ int main(int argc, char** argv) {
   double seconds = 20;
   bool quiet = false;
   int extraViews = 0;
+  bool watermarks = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -87,6 +123,8 @@ int main(int argc, char** argv) {
       else if (a == "--wav") o.WavPath = value();
       else if (a == "--quiet") quiet = true;
       else if (a == "--views") extraViews = std::stoi(value());
+      else if (a == "--watermark")
+        watermarks = true;
       else {
         Usage();
         return 2;
@@ -161,12 +199,56 @@ int main(int argc, char** argv) {
   std::cout << "zk_chain: " << (o.VirtualTime ? "virtual" : "real") << " time, " << seconds << " s, "
             << o.Shell.FreqKHz << " kHz, " << (o.Shell.Input == THostInput::Antenna ? "antenna" : "MPX")
             << " input" << (o.WavPath.empty() ? "" : ", audio to " + o.WavPath) << "\n";
+  SlotQueue slotQueue;
+  std::unique_ptr<watermark::TACRDPool> pool;
+  if (watermarks) {
+    pool = std::make_unique<watermark::TACRDPool>(slotQueue, 1);
+    pool->SetupDetectors(&watermark::DefaultDetectorEntries());
+    chain.Conn().SetACRDP(pool.get());
+  }
+  // Prints the detections posted so far, in the watermark tab's columns.
+  auto printDetections = [&] {
+    for (IPostedItem* item : slotQueue.Take()) {
+      const auto* m = static_cast<const watermark::TACRDMessage*>(item);
+      std::span<const uint8_t> data;
+      if (m->Data) data = std::span<const uint8_t>(m->Data, size_t(std::max(0, m->DataSize)));
+      const int32_t freq = o.Shell.Input == THostInput::Mpx ? 1 : int32_t(chain.Shell().TunedKHz());
+      const auto row =
+          app::ACRDRecordOf(m->ListenerIndex >= 0, m->Kind, data, freq, [] { return NowLocal(); });
+      item->ReleasePosted();
+      if (!row) continue;
+      const auto cells = watermark::ACRDRowTexts(*row, true, [](DateTime dt, bool wantDate, bool) {
+        const DateTimeParts p = DecodeDateTime(dt);
+        char t[40];
+        std::snprintf(t, sizeof t, wantDate ? "%04d-%02d-%02d %02d:%02d:%02d" : "%4$02d:%5$02d:%6$02d",
+                      p.year, p.month, p.day, p.hour, p.minute, p.second);
+        return std::string(t);
+      });
+      std::string line = stamp() + "watermark:";
+      for (size_t c = 1; c < cells.size(); ++c)
+        if (!cells[c].empty()) line += " | " + cells[c];
+      std::cout << line << "\n";
+    }
+  };
+
   chain.Start();
+  const auto wallStart = std::chrono::steady_clock::now();
   const int64_t total = static_cast<int64_t>(seconds * 1000);
   const double cpu0 = chain.Conn().ThreadCpuSeconds();
   const double handler0 = chain.Conn().HandlerCpuSeconds();
   for (int64_t t = 0; t < total; t += 1000) {
-    chain.RunFor(std::min<int64_t>(1000, total - t));
+    if (pool) {
+      // In steps, so that each detection prints near its moment. The kit
+      // decodes on its own threads in real time: the chain's clock is held
+      // to the wall clock, so the kit keeps up with the audio it is given.
+      for (int64_t s = 0; s < std::min<int64_t>(1000, total - t); s += 100) {
+        chain.RunFor(std::min<int64_t>(100, total - t - s));
+        std::this_thread::sleep_until(wallStart + std::chrono::milliseconds(t + s + 100));
+        printDetections();
+      }
+    } else {
+      chain.RunFor(std::min<int64_t>(1000, total - t));
+    }
     if (!quiet)
       std::cout << stamp() << "loudness M " << Lufs(momentary) << " S " << Lufs(shortTerm) << " I "
                 << Lufs(integrated) << " LUFS, MPX power " << Lufs(mpxPowerDbr) << " dBr\n";
@@ -176,6 +258,11 @@ int main(int argc, char** argv) {
   const uint64_t packets = chain.Conn().EnginePackets();
   const TCCAInfo info = chain.Conn().Messages().Info();
   chain.Stop();
+  if (pool) {
+    chain.Conn().SetACRDP(nullptr);
+    pool.reset();  // ends the detectors: what they still found is posted first
+    printDetections();
+  }
 
   std::cout << "\n--- software RDS (" << softwareGroups << " groups) ---\n"
             << rds::RDSSummary(rdsc, NumberLocale{});

@@ -35,6 +35,8 @@ class TConnEvent final : public QEvent {
   // The posting connection, and the record (valid while the event lives).
   const void* Connection() const { return connection_; }
   const TConnAMessage* Record() const { return static_cast<const TConnAMessage*>(item_); }
+  // The posted record as it was given, for messages that carry another kind.
+  const IPostedItem* Item() const { return item_; }
 
  private:
   const void* connection_;

@@ -154,6 +154,7 @@ void TMainFormCore::AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAl
     }
   }
   if (flags.contains(afgReplayStart)) reinjectReplayAnswers();
+  if (oneShotFlags.contains(afgReplayStop) && OnReplayStop) OnReplayStop();
   int32_t resE = 0;  // each view's answer; the window does not use it
   for (TViewSlot slot : kAlertBroadcastOrder) {
     if (slot == tbGraphs) storeAlert(flags);
@@ -280,6 +281,62 @@ void TMainFormCore::RegisterChange(int32_t changeId, const void* data, int32_t d
 
 // --- watermark log ---------------------------------------------------------------------------
 
+std::shared_ptr<db::TACRDLOGRecord> ACRDRecordOf(bool listenerValid, int32_t kind, std::span<const uint8_t> d,
+                                                 int32_t freq, const std::function<DateTime()>& now) {
+  if (!d.data()) return nullptr;  // the slot carries no data (possibly none of it yet)
+  auto make = [&] {
+    auto r = std::make_shared<db::TACRDLOGRecord>();
+    r->ID = -1;
+    r->DTC = r->DTM = now();
+    r->VID = 1;
+    r->FREQ = freq;
+    return r;
+  };
+  // A detection is a detection whichever listener raised it: one from a
+  // listener of the previous set-up must not be logged as binary text.
+  // Of a listener the pool no longer names, only a text becomes a row.
+  const bool result = kind == kACRDEventResult && d.size() >= kACRDResultSize;
+  if (!listenerValid && !result) {
+    if (kind != kACRDEventDebugText) return nullptr;
+    auto row = make();
+    row->MessageID = -1;
+    row->Status = Windows1252ToUtf8(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
+    return row;
+  }
+  if (!d.empty() && kind == kACRDEventDebugText) return nullptr;  // the pool's own texts are not logged
+  auto row = make();
+  if (!result) return row;  // another kind, or a result too short to read: an empty row
+  const int32_t type = readLE<int32_t>(d.data());
+  row->MessageID = type;
+  switch (type) {
+    case 1:
+      row->Status = "StaticID Detected";
+      row->CID = FieldText(d.subspan(4, 260));
+      row->Tech = FieldText(d.subspan(264, 256));
+      break;
+    case 2:
+      row->Status = "TimeStamp Detected";
+      row->TimeStamp = readLE<double>(d.data() + 520);
+      row->RefTime = readLE<uint64_t>(d.data() + 528);
+      row->Offset = readLE<int32_t>(d.data() + 536);
+      break;
+    case 3:
+      row->Status = "Content not Marked";
+      row->Tech = FieldText(d.subspan(264, 256));
+      break;
+    case 4:
+      row->Status = "Content Marked but not Identified";
+      row->Tech = FieldText(d.subspan(264, 256));
+      break;
+    case 5:
+      row->Status = "Unknown Payload Type";
+      break;
+    default:
+      break;
+  }
+  return row;
+}
+
 void TMainFormCore::OnACRD(bool listenerValid, const TACRDSlotRef* slot) {
   if (!slot) return;
   std::shared_ptr<db::TACRDLOGRecord> row;
@@ -292,57 +349,9 @@ void TMainFormCore::OnACRD(bool listenerValid, const TACRDSlotRef* slot) {
         if (busy) busy->fetch_sub(1);
       }
     } release{slot->Busy};
-
     const int32_t freq =
         _AppConfig.TUNER_Source == TTunerSource::tsrcMPX ? 1 : _AppConfig.TUNER_LastFreq * 10;
-    const std::span<const uint8_t> d = slot->Data;
-    if (d.data()) {  // the slot carries data (possibly none of it yet)
-      auto make = [&] {
-        auto r = std::make_shared<db::TACRDLOGRecord>();
-        r->ID = -1;
-        r->DTC = r->DTM = now();
-        r->VID = 1;
-        r->FREQ = freq;
-        return r;
-      };
-      row = make();
-      if (!listenerValid) {
-        row->MessageID = -1;
-        row->Status = Windows1252ToUtf8(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
-      } else if (!d.empty() && slot->EventKind == kACRDEventDebugText) {
-        row.reset();  // debug texts are not logged
-      } else if (slot->EventKind == kACRDEventResult && d.size() >= kACRDResultSize) {
-        // A short result is not read: its fields would lie past the data.
-        const int32_t type = readLE<int32_t>(d.data());
-        row->MessageID = type;
-        switch (type) {
-          case 1:
-            row->Status = "StaticID Detected";
-            row->CID = FieldText(d.subspan(4, 260));
-            row->Tech = FieldText(d.subspan(264, 256));
-            break;
-          case 2:
-            row->Status = "TimeStamp Detected";
-            row->TimeStamp = readLE<double>(d.data() + 520);
-            row->RefTime = readLE<uint64_t>(d.data() + 528);
-            row->Offset = readLE<int32_t>(d.data() + 536);
-            break;
-          case 3:
-            row->Status = "Content not Marked";
-            row->Tech = FieldText(d.subspan(264, 256));
-            break;
-          case 4:
-            row->Status = "Content Marked but not Identified";
-            row->Tech = FieldText(d.subspan(264, 256));
-            break;
-          case 5:
-            row->Status = "Unknown Payload Type";
-            break;
-          default:
-            break;
-        }
-      }
-    }
+    row = ACRDRecordOf(listenerValid, slot->EventKind, slot->Data, freq, [this] { return now(); });
   }
   if (!row) return;
   if (views_)

@@ -73,6 +73,12 @@ struct TACRDSlotRef {
   std::atomic<int32_t>* Busy = nullptr;  // decremented once when the window is done
 };
 
+// The log row of a watermark slot's data, or null when it makes none;
+// listenerValid: the pool named one of its listeners; freq: kHz, 1 for MPX.
+std::shared_ptr<db::TACRDLOGRecord> ACRDRecordOf(bool listenerValid, int32_t kind,
+                                                 std::span<const uint8_t> data, int32_t freq,
+                                                 const std::function<DateTime()>& now);
+
 // What the main window listens to on the connection: the packet types of the
 // device it dispatches, and the custom messages it handles itself (the
 // statistics headers that feed the signal store, one software-decoded RDS group).
@@ -276,6 +282,8 @@ class TMainFormCore {
   void OnReplayChangeAsync(const replay::RSNotification& ctx);
   // Creates the reader on first use (the window gives its GUI invoker).
   std::function<std::unique_ptr<replay::TReplayStreamReader>()> MakeReplayReader;
+  // Runs when a broadcast says a replay stopped (the watermark detectors start afresh).
+  std::function<void()> OnReplayStop;
   // Options of new recordings (tests give a free-space probe and a clock).
   std::function<std::unique_ptr<replay::TReplayStreamWriter>(const std::string& fileName)> MakeRecordWriter;
   // Before the settings are stored at closing: during a replay, the frequency

@@ -78,8 +78,8 @@ class MiniFrameTest : public ::testing::Test {
 TEST_F(MiniFrameTest, AddMiniViewsMakesEachWindowWithItsCaptionClassAndSize) {
   app::TViewFactories factories;
   app::AddMiniViews(factories);
-  const std::vector<app::TViewSlot> made = {app::smBandScan, app::smFFT,       app::smMPXHist,
-                                            app::smMPXPower, app::smMultipath, app::smMain};
+  const std::vector<app::TViewSlot> made = {app::smBandScan, app::smFFT,       app::smMPXHist, app::smMPXPower,
+                                            app::smMultipath, app::smMain, app::smWatermark};
   const std::vector<app::TViewSlot> wide = {app::smBandScan, app::smFFT};
   for (const app::TMiniCreation& c : app::kMiniCreationOrder) {
     const auto& f = factories[static_cast<size_t>(c.slot)];
@@ -89,7 +89,10 @@ TEST_F(MiniFrameTest, AddMiniViewsMakesEachWindowWithItsCaptionClassAndSize) {
     QWidget* w = f(surface, host);
     auto* mini = qobject_cast<TMiniWindow*>(w);
     ASSERT_NE(mini, nullptr);
-    EXPECT_EQ(w->metaObject()->className(), "zk::views::" + std::string(app::ViewSlotName(c.slot)));
+    const std::string cls = w->metaObject()->className();
+    EXPECT_TRUE(cls == "zk::views::" + std::string(app::ViewSlotName(c.slot)) ||
+                cls == "zk::watermark::" + std::string(app::ViewSlotName(c.slot)))
+        << cls;
     EXPECT_EQ(w->windowTitle().toStdString(), c.caption);
     const QMargins m = w->contentsMargins();
     const int width = std::find(wide.begin(), wide.end(), c.slot) != wide.end() ? 495 : 245;

@@ -1,0 +1,200 @@
+// The watermark tab and mini window: their grids, one row per record, one
+// page kept, the "more" button; snapshots of both with one row of each kind.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <string>
+#include <vector>
+
+#include "support/fake_main_form.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "ui/frames/form_life.h"
+#include "ui/qcolor.h"
+#include "watermark/gui/watermark_views.h"
+
+namespace zk::watermark {
+namespace {
+
+db::TACRDLOGRecord Row(int32_t id, int32_t freq = 100600) {
+  db::TACRDLOGRecord r;
+  r.DTC = EncodeDateTime(2026, 12, 14, 12, 0, 0);
+  r.FREQ = freq;
+  r.MessageID = id;
+  switch (id) {
+    case 1:
+      r.Status = "StaticID Detected";
+      r.CID = "4711";
+      r.Tech = "ZKMark";
+      break;
+    case 2:
+      r.Status = "TimeStamp Detected";
+      r.TimeStamp = 3000.0;
+      r.RefTime = 3600;
+      r.Offset = 600;
+      break;
+    case 3:
+      r.Status = "Content not Marked";
+      r.Tech = "ZKMark";
+      break;
+    case 4:
+      r.Status = "Content Marked but not Identified";
+      r.Tech = "ZKMark";
+      break;
+    case 5:
+      r.Status = "Unknown Payload Type";
+      break;
+    default:
+      r.Status = "Debug:sync lost";
+      break;
+  }
+  return r;
+}
+
+std::vector<std::string> RowOf(const QTableWidget& g, int row) {
+  std::vector<std::string> out;
+  for (int c = 0; c < g.columnCount(); ++c)
+    out.push_back(g.item(row, c) ? g.item(row, c)->text().toStdString() : "?");
+  return out;
+}
+
+class WatermarkViews : public ::testing::Test {
+ protected:
+  WatermarkViews() {
+    host.resize(1200, 900);
+    host.show();
+  }
+  // Shown, so that sizes apply at once.
+  template <typename T>
+  ui::FormPtr<T> make() {
+    auto v = ui::makeFormPtr<T>(&host, &host);
+    v->show();
+    return v;
+  }
+  bool app_ = (test::qtApp(), true);
+  test::FakeMainForm host;
+};
+
+TEST_F(WatermarkViews, GridsCarryTheirColumnsAndRows) {
+  auto tab = make<TtbWatermark>();
+  auto mini = make<TsmdimWatermark>();
+  const struct {
+    QWidget* view;
+    std::vector<std::string> titles;
+    std::string when;
+  } views[] = {
+      {tab.get(),
+       {"Date/Time", "Frequency", "Status", "Content ID", "Technology", "TimeStamp", "Ref Time", "Offset",
+        "TimeStamp UTC"},
+       "14.12.2026 12:00:00"},
+      {mini.get(),
+       {"Time", "Frequency", "Status", "Content ID", "Technology", "TimeStamp", "Ref Time", "Offset",
+        "TimeStamp UTC"},
+       "12:00:00"},
+  };
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.view->objectName().toStdString());
+    auto* g = v.view->findChild<QTableWidget*>("ngACRD");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->rowCount(), 0);
+    std::vector<std::string> titles;
+    for (int c = 0; c < g->columnCount(); ++c)
+      titles.push_back(g->horizontalHeaderItem(c)->text().toStdString());
+    EXPECT_EQ(titles, v.titles);
+    EXPECT_EQ(g->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(g->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(g->showGrid());
+    EXPECT_TRUE(g->alternatingRowColors());
+    EXPECT_EQ(g->palette().color(QPalette::AlternateBase), ui::ToQColor(TColor(15728639)));
+    EXPECT_EQ(g->horizontalHeader()->defaultAlignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+  }
+  tab->resize(1100, 400);
+  mini->resize(900, 300);
+  for (int id : {1, 2}) {
+    tab->OnACRD(Row(id, 1));
+    mini->OnACRD(Row(id, 98500));
+  }
+  EXPECT_EQ(RowOf(*tab->Grid(), 0),
+            (std::vector<std::string>{"14.12.2026 12:00:00", "MPX Mode", "StaticID Detected", "4711",
+                                      "ZKMark", "", "", "", ""}));
+  EXPECT_EQ(RowOf(*mini->Grid(), 1),
+            (std::vector<std::string>{"12:00:00", "98.50 MHz", "TimeStamp Detected", "", "", "3000.00 s",
+                                      "3600 s", "600 s", "14.12.2026 12:00:00"}));
+  // Columns fill the width, and every text fits its column.
+  for (TACRDGrid* g : {tab->Grid(), mini->Grid()}) {
+    int sum = 0;
+    for (int c = 0; c < g->columnCount(); ++c) {
+      sum += g->columnWidth(c);
+      for (int r = 0; r < g->rowCount(); ++r)
+        EXPECT_LT(g->fontMetrics().horizontalAdvance(g->item(r, c)->text()), g->columnWidth(c))
+            << r << " " << c;
+    }
+    EXPECT_EQ(sum, g->viewport()->width());
+  }
+}
+
+TEST_F(WatermarkViews, OnePageOfRowsIsKept) {
+  auto tab = make<TtbWatermark>();
+  TACRDGrid* g = tab->Grid();
+  // Ten rows fit.
+  tab->resize(900, 100);
+  for (int h = 100; g->PageRows() != 10 && h < 1000; ++h) tab->resize(900, h);
+  ASSERT_EQ(g->PageRows(), 10);
+  for (int i = 0; i < 10; ++i) tab->OnACRD(Row(1, 87600 + 100 * i));
+  EXPECT_EQ(g->rowCount(), 10);
+  EXPECT_EQ(g->item(0, 1)->text(), "87.60 MHz");
+  // The eleventh drops the oldest, and so does each after it.
+  tab->OnACRD(Row(1, 99000));
+  EXPECT_EQ(g->rowCount(), 10);
+  EXPECT_EQ(g->item(0, 1)->text(), "87.70 MHz");
+  EXPECT_EQ(g->item(9, 1)->text(), "99.00 MHz");
+  tab->OnACRD(Row(1, 99100));
+  EXPECT_EQ(g->item(0, 1)->text(), "87.80 MHz");
+  // A smaller view keeps fewer; growing brings nothing back.
+  for (int h = tab->height(); g->PageRows() > 4; --h) tab->resize(900, h);
+  tab->OnACRD(Row(1, 99200));
+  EXPECT_EQ(g->rowCount(), g->PageRows());
+  tab->resize(900, 600);
+  EXPECT_EQ(g->rowCount(), 4);
+}
+
+TEST_F(WatermarkViews, MoreShowsTheWatermarkTab) {
+  auto mini = make<TsmdimWatermark>();
+  for (ui::TButtonType b : {ui::btntLock, ui::btntClose, ui::btntMin, ui::btntMore}) emit mini->OnButton(b);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"ActivateTab(smdimWatermark)"}));
+  const QMargins m = mini->contentsMargins();
+  EXPECT_EQ(mini->minimumSize(), QSize(m.left() + m.right() + 245, m.top() + m.bottom() + 156));
+  EXPECT_EQ(mini->windowTitle(), "Watermark");
+}
+
+TEST_F(WatermarkViews, AlertsLeaveTheRows) {
+  auto tab = make<TtbWatermark>();
+  tab->resize(900, 300);
+  tab->OnACRD(Row(1));
+  int32_t resE = 0;
+  tab->AlertForm(TAlertFlagSet{afgGlobalDisable, afgFreqChange}, resE, false);
+  EXPECT_EQ(tab->Grid()->rowCount(), 1);
+}
+
+TEST_F(WatermarkViews, Snapshots) {
+  auto tab = make<TtbWatermark>();
+  auto mini = make<TsmdimWatermark>();
+  tab->resize(1000, 260);
+  mini->resize(760, 230);
+  int i = 0;
+  for (int id : {1, 2, 3, 4, 5, -1}) {
+    tab->OnACRD(Row(id, i % 2 ? 1 : 100600));
+    mini->OnACRD(Row(id, i++ % 2 ? 1 : 104600));
+  }
+  EXPECT_EQ(tab->Grid()->rowCount(), 6);
+  EXPECT_EQ(mini->Grid()->rowCount(), 6);
+  EXPECT_FALSE(test::saveSnapshot(*tab, "watermark", "tab_one_row_of_each_kind").empty());
+  EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_one_row_of_each_kind").empty());
+  // The mini window at its smallest, with the newest rows.
+  mini->resize(mini->minimumSize());
+  mini->OnACRD(Row(1));
+  EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_smallest").empty());
+}
+
+}  // namespace
+}  // namespace zk::watermark
