@@ -119,8 +119,7 @@ void TGPSPointLayer::Draw(QImage& B, int Zoom, const TRect& ViewPort, const TRec
     if (OnDrawPoint) {
       OnDrawPoint(this, pt, index, s, B);
     } else {
-      QPainter p(&B);
-      p.fillRect(QRect(int(s.X) - 2, int(s.Y) - 2, 4, 4), QColor::fromRgba(0xFF00FF00u));
+      FillRectOpaque(B, s.X - 2, s.Y - 2, s.X + 2, s.Y + 2, 0xFF00FF00u);
     }
   };
   if (FDrawOrder.empty()) {

@@ -1,8 +1,21 @@
 #include "logview/drive/path_clip.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zk::drive {
+
+void FillRectOpaque(QImage& image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t argb) {
+  left = std::max<int64_t>(left, 0);
+  top = std::max<int64_t>(top, 0);
+  right = std::min<int64_t>(right, image.width());
+  bottom = std::min<int64_t>(bottom, image.height());
+  if (left >= right || top >= bottom || image.depth() != 32) return;
+  for (int64_t y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(int(y)));
+    std::fill(row + left, row + right, argb);
+  }
+}
 
 bool ClipSegment(const TClipBox& box, double& x1, double& y1, double& x2, double& y2) {
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return false;

@@ -1,8 +1,15 @@
 #pragma once
 // Clipping of line segments to a rectangle in double precision, so that the
 // drive-test lines of far-away points reach the painter as short, finite
-// segments.
+// segments; and an opaque rectangle fill clipped to the image, for the many
+// small point marks where a painter per mark costs more than the mark.
+#include <QImage>
+#include <cstdint>
+
 namespace zk::drive {
+
+// Fills [left, right) x [top, bottom) of a 32-bit image with argb, clipped.
+void FillRectOpaque(QImage& image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t argb);
 
 struct TClipBox {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;

@@ -7,6 +7,7 @@
 
 #include "core/colors.h"
 #include "data/meters/gradient.h"
+#include "logview/drive/path_clip.h"
 
 namespace zk::drive {
 
@@ -95,8 +96,7 @@ void DrawGPSPoint(const TDriveContext& ctx, TPolyPointsCache& cache, const TGPSP
     grow(e);
     color = kBlue;
   }
-  const QColor qc = QColor::fromRgba(0xFF000000u | SwapRB(color));
-  QPainter p(&B);
+  const uint32_t argb = 0xFF000000u | SwapRB(color);
   const int kind = P->PointType;
   if (IsRingKind(kind) || kind == gpkCampaignInfo) {
     int type;
@@ -110,14 +110,14 @@ void DrawGPSPoint(const TDriveContext& ctx, TPolyPointsCache& cache, const TGPSP
     QPolygonF poly = cache.GetPoints(type, r);
     if (poly.isEmpty()) return;
     poly.translate(double(r.Left), double(r.Top));
+    QPainter p(&B);
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(qc, 1));
+    p.setPen(QPen(QColor::fromRgba(argb), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPolygon(poly, Qt::WindingFill);
     return;
   }
-  if (r.Width() <= 0 || r.Height() <= 0) return;
-  p.fillRect(QRect(int(r.Left), int(r.Top), int(r.Width()), int(r.Height())), qc);
+  FillRectOpaque(B, r.Left, r.Top, r.Right, r.Bottom, argb);
 }
 
 void BindPointSymbols(TGPSPointLayer& layer, const TDriveContext& ctx, TPolyPointsCache& cache) {
