@@ -226,7 +226,8 @@ std::vector<TScanPoint> readPoints(ByteReader& r, const char* what) {
   return pts;
 }
 
-void decodeInto(TCampaignBlob& b, ByteReader& r) {
+void decodeInto(TCampaignBlob& b, ByteReader& r, TBlobDecodeMode mode) {
+  const bool strict = mode == TBlobDecodeMode::Strict;
   switch (b.Kind) {
     case TCampaignBlobKind::None: return;
     case TCampaignBlobKind::Snapshot: {
@@ -252,7 +253,7 @@ void decodeInto(TCampaignBlob& b, ByteReader& r) {
       b.BandScanFast = r.le<int32_t>("band-scan speed");
       break;
     case TCampaignBlobKind::FreqList:
-      if (r.size() % kFreqInfoSize != 0)
+      if (strict && r.size() % kFreqInfoSize != 0)
         throw CampaignBlobError("frequency list: size " + std::to_string(r.size()) +
                                 " at offset 0 is not a multiple of 16");
       b.Freqs.resize(r.size() / kFreqInfoSize);
@@ -280,19 +281,19 @@ void decodeInto(TCampaignBlob& b, ByteReader& r) {
       break;
     }
   }
-  if (!r.atEnd())
+  if (strict && !r.atEnd())
     throw CampaignBlobError(std::to_string(r.remaining()) + " bytes left over at offset " +
                             std::to_string(r.position()));
 }
 
 }  // namespace
 
-TCampaignBlob DecodeCampaignBlob(int32_t clid, std::span<const uint8_t> bytes) {
+TCampaignBlob DecodeCampaignBlob(int32_t clid, std::span<const uint8_t> bytes, TBlobDecodeMode mode) {
   TCampaignBlob b;
   b.Kind = CampaignBlobKind(clid);
   ByteReader r(bytes);
   try {
-    decodeInto(b, r);
+    decodeInto(b, r, mode);
   } catch (const CampaignBlobError& e) {
     throw CampaignBlobError("Campaign log data of code " + std::to_string(clid) + ": " + e.what());
   } catch (const ByteReaderError& e) {

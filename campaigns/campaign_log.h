@@ -112,11 +112,18 @@ class CampaignBlobError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Strict refuses a frequency list that is not whole 16-byte items and any
+// bytes after a complete layout. Tolerant is the log viewer's reading: whole
+// items of a frequency list, and bytes after a complete layout, are ignored;
+// every other check stays.
+enum class TBlobDecodeMode { Strict, Tolerant };
+
 // Reads a stored blob. Every length and count is checked against what
 // remains before anything is read; a malformed blob throws
 // CampaignBlobError naming the offset, and nothing is returned. Codes
 // without a layout give Kind None.
-TCampaignBlob DecodeCampaignBlob(int32_t clid, std::span<const uint8_t> bytes);
+TCampaignBlob DecodeCampaignBlob(int32_t clid, std::span<const uint8_t> bytes,
+                                 TBlobDecodeMode mode = TBlobDecodeMode::Strict);
 
 // What the campaign tab supplies for a row beside the scheduler.
 struct TCampaignLogContext {

@@ -82,24 +82,33 @@ TOnNewRecordEvent GroupFileRecordHandler() {
   });
 }
 
+void CampaignRecordFromRow(const db::TLogDataSet& ds, TCDFCampaignRecordData& r, std::vector<uint8_t>& cldata) {
+  r = TCDFCampaignRecordData{};
+  r.DTM = intOf(ds, "DTM");
+  r.G_LAT = CoordFromColumn(intOf(ds, "G_LAT"));
+  r.G_LON = CoordFromColumn(intOf(ds, "G_LON"));
+  r.CNAME.Set(textOf(ds, "CNAME"));
+  r.CIDENT.Set(textOf(ds, "CIDENT"));
+  r.CTYPE = TCampaignType(uint8_t(intOf(ds, "CTYPE")));
+  r.TNAME.Set(textOf(ds, "TNAME"));
+  r.TFREQ = int32_t(intOf(ds, "TFREQ"));
+  r.TOBSERVE = int32_t(intOf(ds, "TOBSERVE"));
+  r.TSWTYPE = TTaskSwitchType(uint8_t(intOf(ds, "TSWTYPE")));
+  r.TSWFROM = int32_t(intOf(ds, "TSWFROM"));
+  r.CFG_LEVEL = doubleOf(ds, "CFG_LEVEL");
+  r.CFG_BUFF = int32_t(intOf(ds, "CFG_BUFF"));
+  r.CLID = int32_t(intOf(ds, "CLID"));
+  const auto& blob = blobOf(ds, "CLDATA");
+  cldata.assign(blob.begin(), blob.end());
+  r._clDataSize = int32_t(cldata.size());
+}
+
 TOnNewRecordEvent CampaignDataFileRecordHandler() {
   return containerHandler(kCampaignSignature, kCampaignExtension, [](TCustomDataFile& f, const db::TLogDataSet& ds) {
     auto r = std::make_unique<TCDFCampaignRecordData>();
-    r->DTM = intOf(ds, "DTM");
-    r->G_LAT = CoordFromColumn(intOf(ds, "G_LAT"));
-    r->G_LON = CoordFromColumn(intOf(ds, "G_LON"));
-    r->CNAME.Set(textOf(ds, "CNAME"));
-    r->CIDENT.Set(textOf(ds, "CIDENT"));
-    r->CTYPE = TCampaignType(uint8_t(intOf(ds, "CTYPE")));
-    r->TNAME.Set(textOf(ds, "TNAME"));
-    r->TFREQ = int32_t(intOf(ds, "TFREQ"));
-    r->TOBSERVE = int32_t(intOf(ds, "TOBSERVE"));
-    r->TSWTYPE = TTaskSwitchType(uint8_t(intOf(ds, "TSWTYPE")));
-    r->TSWFROM = int32_t(intOf(ds, "TSWFROM"));
-    r->CFG_LEVEL = doubleOf(ds, "CFG_LEVEL");
-    r->CFG_BUFF = int32_t(intOf(ds, "CFG_BUFF"));
-    r->CLID = int32_t(intOf(ds, "CLID"));
-    f.AddRecord(kCampaignRecordID, MakeCampaignRecord(*r, blobOf(ds, "CLDATA")));
+    std::vector<uint8_t> cldata;
+    CampaignRecordFromRow(ds, *r, cldata);
+    f.AddRecord(kCampaignRecordID, MakeCampaignRecord(*r, cldata));
   });
 }
 

@@ -269,6 +269,34 @@ TEST(CampaignBlob, MalformedBlobsAreRefusedNamingTheOffset) {
   }
 }
 
+// The log viewer reads whole items and ignores what follows a complete
+// layout; every other check still refuses.
+TEST(CampaignBlob, TolerantModeIgnoresOnlyTrailingBytes) {
+  TCampaignBlobWriter w;
+  constexpr auto tolerant = TBlobDecodeMode::Tolerant;
+  const std::vector<TFreqInfo> list = {{95500, 0xD3C2, 61.5}, {90100, -1, 40.0}};
+  Bytes peaks = toVec(w.FreqList(list));
+  peaks.resize(peaks.size() + 8, 0xEE);
+  EXPECT_EQ(DecodeCampaignBlob(clAnalyzePeak, peaks, tolerant).Freqs, list);
+  EXPECT_TRUE(DecodeCampaignBlob(clAnalyzeAF, Bytes(15, 1), tolerant).Freqs.empty());
+  Bytes snap = toVec(w.Snapshot(TSchedulerDataPool{}));
+  snap.push_back(9);
+  EXPECT_EQ(DecodeCampaignBlob(clTask, snap, tolerant).Kind, TCampaignBlobKind::Snapshot);
+  Bytes scan = toVec(w.BandScan({}, {}, 1));
+  scan.push_back(9);
+  EXPECT_EQ(DecodeCampaignBlob(clBandScan, scan, tolerant).BandScanFast, 1);
+
+  Bytes badVersion = toVec(w.Setup(sampleSetup()));
+  badVersion[0] = 2;
+  for (const auto& [code, bytes] : std::vector<std::pair<int32_t, Bytes>>{
+           {clTask, Bytes(snap.begin(), snap.begin() + 200)},
+           {clInfo, Bytes(43, 0)},
+           {clInfo, badVersion},
+           {clBandScan, Bytes(4, 0xFF)}}) {
+    EXPECT_THROW((void)DecodeCampaignBlob(code, bytes, tolerant), CampaignBlobError) << code;
+  }
+}
+
 TEST(CampaignBlob, CodesNamesAndKinds) {
   EXPECT_EQ(CampaignLogCodeName(clInfo), "Info");
   EXPECT_EQ(CampaignLogCodeName(clSwitchFromBandScan), "Switch From BandScan");
