@@ -103,6 +103,7 @@ struct TtbLogView::TPageParts {
   // The controls outlive the filter, which hands them back as it goes.
   std::vector<std::unique_ptr<TListBoxControl>> controls;
   TDataSetFilter filter;
+  bool sized = false;                  // columns fitted to rows once
   std::optional<db::TDBFilter> where;  // the condition the lists and rows are read under
   // Lists read ahead under a new condition, taken by the refill.
   std::vector<std::vector<std::shared_ptr<db::TValueObject>>> ahead;
@@ -310,7 +311,6 @@ void TtbLogView::SetDM(db::ICustomDataBaseModule* dm) {
       p.ds->Tag = int(MainForm()->GetAppConfig()->APP_RDSMode);
     p.model->SetDataSet(p.ds);
     resetFilter(p);
-    p.grid->resizeColumnsToContents();
   }
 }
 
@@ -360,7 +360,7 @@ void TtbLogView::OnFilterChange(TDataSetFilter& sender) {
     p.ahead = std::move(ahead);
     sender.SetWhere(next.Text());
     p.ahead.clear();
-    p.model->Reload();
+    reloaded(p);
     p.count->setText(QString::number(p.ds->RecordCount()));
   } catch (const db::DbError& e) {
     fail(e.what());
@@ -418,12 +418,22 @@ void TtbLogView::RefreshView(db::TLogDataSet* ds) {
       flushError();
       return;
     }
-    p->model->Reload();
+    reloaded(*p);
     if (current.isValid() && p->model->rowCount() > 0) {
       const int row = std::min(current.row(), p->model->rowCount() - 1);
       p->grid->setCurrentIndex(p->model->index(row, std::max(current.column(), 0)));
     }
     return;
+  }
+}
+
+void TtbLogView::reloaded(TPageParts& p) {
+  p.model->Reload();
+  // The first rows give the columns their widths (only the rows on screen
+  // are measured); later the user's widths stay.
+  if (!p.sized && p.model->rowCount() > 0) {
+    p.grid->resizeColumnsToContents();
+    p.sized = true;
   }
 }
 

@@ -85,6 +85,7 @@ class TtbLogView : public ui::TZK2SubForm,
   void resetFilter(TPageParts& p);
   void PageControl1Change(int index);
   void columnsChecked(TPage page);
+  void reloaded(TPageParts& p);
   void fail(const std::string& what);
   void flushError();
 
