@@ -24,7 +24,9 @@ class MemoryList : public logview::IListControl {
   int Count() const override { return int(items_.size()); }
   std::string ItemText(int i) const override { return items_[size_t(i)].first; }
   const TValueObject* ItemObject(int i) const override { return items_[size_t(i)].second.get(); }
-  void AddItem(const std::string& t, std::shared_ptr<TValueObject> o) override { items_.emplace_back(t, std::move(o)); }
+  void AddItem(const std::string& t, std::shared_ptr<TValueObject> o) override {
+    items_.emplace_back(t, std::move(o));
+  }
   void ClearItems() override {
     items_.clear();
     index_ = -1;
@@ -49,7 +51,8 @@ class MemoryList : public logview::IListControl {
 // One module with the log, made once for every benchmark here.
 struct RawLog : bench::TempDbModule {
   RawLog() : TempDbModule("zk_bench_logview") {
-    module->SetOnDateTimeFormat([](double dt, bool, bool, bool, std::string& s) { s = std::to_string(int(dt)); });
+    module->SetOnDateTimeFormat(
+        [](double dt, bool, bool, bool, std::string& s) { s = std::to_string(int(dt)); });
     fb::Transaction tr(module->Connection());
     fb::Statement s(tr, "INSERT INTO RDSRAWLOG (DTC, DTM, VERSIONID, FREQ, DATAB) VALUES (?, ?, 1, ?, ?)");
     std::vector<uint8_t> group(24);
