@@ -1,7 +1,5 @@
 #include "logview/gui/list_controls.h"
 
-#include <QPointer>
-
 #include "ui/control_walk.h"
 
 namespace zk::logview {
@@ -18,17 +16,17 @@ struct TOwnCall {
 
 void TQtListControl::picked(QObject* context) {
   if (own_ || !onChange_) return;
-  QPointer<QObject> alive(context);
   QMetaObject::invokeMethod(
       context,
-      [this, alive] {
-        if (alive && onChange_) onChange_(this);
+      [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired() && onChange_) onChange_(this);
       },
       Qt::QueuedConnection);
 }
 
 TListBoxControl::TListBoxControl(QListWidget& list) : list_(list) {
-  QObject::connect(&list_, &QListWidget::currentRowChanged, &list_, [this](int) { picked(&list_); });
+  connection_ =
+      QObject::connect(&list_, &QListWidget::currentRowChanged, &list_, [this](int) { picked(&list_); });
 }
 
 std::string TListBoxControl::ItemText(int index) const {
@@ -60,7 +58,8 @@ void TListBoxControl::SetMultiSelect(bool multi) {
 }
 
 TComboBoxControl::TComboBoxControl(QComboBox& combo) : combo_(combo) {
-  QObject::connect(&combo_, &QComboBox::currentIndexChanged, &combo_, [this](int) { picked(&combo_); });
+  connection_ =
+      QObject::connect(&combo_, &QComboBox::currentIndexChanged, &combo_, [this](int) { picked(&combo_); });
 }
 
 std::string TComboBoxControl::ItemText(int index) const { return combo_.itemText(index).toStdString(); }

@@ -16,6 +16,7 @@ namespace zk::logview {
 // as picks.
 class TQtListControl : public IListControl {
  public:
+  ~TQtListControl() override { QObject::disconnect(connection_); }
   int Count() const override { return int(objects_.size()); }
   const db::TValueObject* ItemObject(int index) const override {
     return index >= 0 && index < Count() ? objects_[size_t(index)].get() : nullptr;
@@ -29,6 +30,9 @@ class TQtListControl : public IListControl {
   std::vector<std::shared_ptr<db::TValueObject>> objects_;
   THandler onChange_;
   bool own_ = false;  // inside one of our own calls
+  QMetaObject::Connection connection_;
+  // Queued picks that arrive after the control went are dropped.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class TListBoxControl final : public TQtListControl {

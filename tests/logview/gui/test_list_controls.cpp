@@ -72,5 +72,21 @@ TEST(ListControls, ComboBoxPicksReachTheFilter) {
       [](QComboBox& w, int i) { w.setCurrentIndex(i == 0 && w.currentIndex() == 0 ? -1 : i); });
 }
 
+TEST(ListControls, APickQueuedForAControlThatWentIsDropped) {
+  test::qtApp();
+  QListWidget w;
+  w.addItems({"a", "b"});
+  int calls = 0;
+  {
+    TListBoxControl c(w);
+    c.SetOnChange([&](IListControl*) { ++calls; });
+    w.setCurrentRow(1);
+  }
+  QCoreApplication::processEvents();
+  w.setCurrentRow(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 0);
+}
+
 }  // namespace
 }  // namespace zk::logview
