@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "logview/gui/tab_log_view.h"
 #include "ui/dialogs/chooser.h"
 #include "views/tabs/band/tab_band_compare.h"
 #include "views/tabs/control/tab_control.h"
@@ -49,6 +50,7 @@ void AddTabViews(TViewFactories& views) {
   views[static_cast<size_t>(tbStereoQuality)] = FactoryOf<views::TtbStereoQuality>();
   views[static_cast<size_t>(tbRDS)] = FactoryOf<views::TtbRDS>();
   views[static_cast<size_t>(tbWatermark)] = FactoryOf<watermark::TtbWatermark>();
+  views[static_cast<size_t>(tbLogView)] = FactoryOf<logview::TtbLogView>();
 }
 
 }  // namespace zk::app

@@ -158,6 +158,28 @@ void TLogDataSet::Open() {
   if (count_ > 0) loadWindow(0);
 }
 
+void TLogDataSet::Reopen() {
+  if (!active_) {
+    Open();
+    return;
+  }
+  auto savedFilter = openFilter_;
+  const int64_t savedCount = count_, savedPos = pos_, savedStart = windowStart_;
+  auto savedWindow = std::move(window_);
+  Close();
+  try {
+    Open();
+  } catch (...) {
+    openFilter_ = std::move(savedFilter);
+    count_ = savedCount;
+    pos_ = savedPos;
+    windowStart_ = savedStart;
+    window_ = std::move(savedWindow);
+    active_ = true;
+    throw;
+  }
+}
+
 void TLogDataSet::Close() {
   active_ = false;
   window_.clear();
@@ -251,10 +273,13 @@ const fb::Value& TLogDataSet::Value(size_t field) const {
   return Row()[field];
 }
 
-std::string TLogDataSet::Text(size_t field) const {
+std::string TLogDataSet::Text(size_t field) const { return Text(Row(), field); }
+
+std::string TLogDataSet::Text(const TLogRow& row, size_t field) const {
   if (field >= fields_.size()) throw DbError("no field " + std::to_string(field) + " in the log of " + table_);
-  if (fields_[field].calculated) return calc_[field](*this, Row());
-  return fb::ValueText(Value(field), 6);
+  if (fields_[field].calculated) return calc_[field](*this, row);
+  if (field >= row.size()) throw DbError("field " + std::to_string(field) + " of " + table_ + " holds no stored value");
+  return fb::ValueText(row[field], 6);
 }
 
 }  // namespace zk::db

@@ -66,6 +66,10 @@ class TLogDataSet {
   void SetBeforeOpen(std::function<void(TLogDataSet&)> hook) { beforeOpen_ = std::move(hook); }
 
   void Open();
+  // Open again with the filter set now. When the database fails, the
+  // dataset stays as it was (open with its old filter and rows) and the
+  // error is thrown on.
+  void Reopen();
   void Close();
   bool Active() const { return active_; }
   int64_t RecordCount() const;
@@ -85,6 +89,8 @@ class TLogDataSet {
   // The current row's value of a data field, or its calculated text.
   const fb::Value& Value(size_t field) const;
   std::string Text(size_t field) const;
+  // A field's text in a row read with RowAt; the cursor stays where it is.
+  std::string Text(const TLogRow& row, size_t field) const;
 
  private:
   void requireActive(const char* what) const;

@@ -171,3 +171,43 @@ TEST_F(DbLogDataSet, FieldsLabelsAndCalculatedValues) {
 
 }  // namespace
 }  // namespace zk::db
+
+namespace zk::db {
+namespace {
+
+using namespace zk::db::testing;
+
+// Reopen applies a new filter, and on a database error leaves the dataset
+// open with its old filter, count and rows; a row's text is read without
+// moving the cursor.
+TEST_F(DbLogDataSet, ReopenKeepsTheOldStateWhenTheDatabaseFails) {
+  bool failing = false;
+  TLogDataSet ds(
+      DATASET_CHANGES,
+      [&]() -> fb::Attachment& {
+        if (failing) throw DbError("the database went away");
+        return m->Connection();
+      },
+      300);
+  ds.Reopen();  // a closed dataset simply opens
+  ASSERT_EQ(ds.RecordCount(), kRows);
+  const int dcid = ds.FieldIndex("DCID");
+  ds.GotoBookmark(7);
+  EXPECT_EQ(ds.Text(ds.RowAt(2000), size_t(dcid)), ds.Text(ds.RowAt(2000), size_t(dcid)));
+  EXPECT_EQ(ds.RecNo(), 7);
+
+  ds.SetFilter(TDBFilter("CHANGES").Add("DCID", TFilterOp::Equal, int64_t(256)));
+  failing = true;
+  EXPECT_THROW(ds.Reopen(), DbError);
+  ASSERT_TRUE(ds.Active());
+  EXPECT_EQ(ds.RecordCount(), kRows);
+  EXPECT_EQ(ds.RecNo(), 7);
+  EXPECT_EQ(ds.Filter()->Terms().size(), 1u);  // the set filter waits for the next try
+  failing = false;
+  ds.Reopen();
+  EXPECT_EQ(ds.RecordCount(), kRows / 10);
+  EXPECT_EQ(ds.Text(ds.RowAt(0), size_t(dcid)), "256");
+}
+
+}  // namespace
+}  // namespace zk::db

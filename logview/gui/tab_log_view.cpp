@@ -1,0 +1,480 @@
+#include "logview/gui/tab_log_view.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
+
+#include "data/settings/config_data.h"
+#include "logview/filter/log_filter_rules.h"
+#include "logview/gui/list_controls.h"
+#include "logview/gui/log_table_model.h"
+#include "storage/db/custom_db_module.h"
+#include "storage/db/db_error.h"
+#include "storage/db/log_dataset.h"
+#include "ui/artwork/image_lists.h"
+#include "ui/control_walk.h"
+#include "ui/controls/control_helpers.h"
+
+namespace zk::logview {
+
+namespace {
+
+struct TPageSpec {
+  const char* tab;
+  const char* caption;
+  int dataSet;
+  const char* grid;
+  const char* count;
+  const char* exportButton;
+};
+// In PageControl1's order (the campaign grid sits on its own sub-page).
+constexpr TPageSpec kPageSpecs[TtbLogView::kPageCount] = {
+    {"tabRDSRaw", "RDS Raw", db::DATASET_RDSRAWLOG, "dbgehRawRDS", "lbRawRDSRecords", "btnExportRAW"},
+    {"tabRDSSummary", "RDS Summary", db::DATASET_RDSSUMMARYLOG, "dbgehSumRDS", "lbSumRDSRecords",
+     "btnExportEXT"},
+    {"tabDataChange", "Data Change", db::DATASET_CHANGES, "dbgehDC", "lbDCRecords", "btnExportDC"},
+    {"tabListView", "List View", db::DATASET_CAMPAIGNLOG, "dbgehCAMP", "lbCampaignRecords", "btnExportCamp"},
+    {"tabSystem", "System", db::DATASET_SYSTEMEVENTS, "dbgehSystem", "lbSystemRecords", "btnExportSystem"},
+    {"tabWatermark", "Watermark", db::DATASET_ACRDLOG, "dbgehACRD", "lbACRDRecords", "btnExportACRD"},
+};
+
+struct TFieldSpec {
+  TtbLogView::TPage page;
+  const char* field;
+  const char* list;  // null: a fixed term
+  const char* rule;
+  const char* empty;
+  const char* caption;
+};
+// The filters' fields, filter by filter in the order the filters are made.
+constexpr TFieldSpec kFieldSpecs[] = {
+    {TtbLogView::pgRawRDS, "FREQ", "lbFreq", "=", "Any Freq", "Frequency"},
+    {TtbLogView::pgRawRDS, "DTM", "lbDateFrom", ">=", "Any Date", "From"},
+    {TtbLogView::pgRawRDS, "DTM", "lbDateTo", "<=", "Any Date", "To"},
+    {TtbLogView::pgSummary, "FREQ", "lbFreqSum", "=", "Any Freq", "Frequency"},
+    {TtbLogView::pgSummary, "DTM", "lbFromSum", ">=", "Any Date", "From"},
+    {TtbLogView::pgSummary, "DTM", "lbToSum", "<=", "Any Date", "To"},
+    {TtbLogView::pgWatermark, "FREQ", "lbFreqACRD", "=", "Any Freq", "Frequency"},
+    {TtbLogView::pgWatermark, "DTM", "lbFromACRD", ">=", "Any Date", "From"},
+    {TtbLogView::pgWatermark, "DTM", "lbToACRD", "<=", "Any Date", "To"},
+    {TtbLogView::pgSystem, "DCID", nullptr, "=", "256", nullptr},
+    {TtbLogView::pgSystem, "DTM", "lbFromSys", ">=", "Any Date", "From"},
+    {TtbLogView::pgSystem, "DTM", "lbToSys", "<=", "Any Date", "To"},
+    {TtbLogView::pgDataChange, "DCID", nullptr, "<>", "256", nullptr},
+    {TtbLogView::pgDataChange, "DTM", "lbFromDC", ">=", "Any Date", "From"},
+    {TtbLogView::pgDataChange, "DTM", "lbToDC", "<=", "Any Date", "To"},
+    {TtbLogView::pgCampaign, "CTYPE", "lbCType", "=", "Any Type", "Campaign Type"},
+    {TtbLogView::pgCampaign, "CNAME", "lbCName", "=", "Any Name", "Campaign Name"},
+    {TtbLogView::pgCampaign, "CIDENT", "lbCID", "=", "Any ID", "Campaign ID"},
+    {TtbLogView::pgCampaign, "DTM", "lbCFrom", ">=", "Any Date", "From"},
+    {TtbLogView::pgCampaign, "DTM", "lbCTo", "<=", "Any Date", "To"},
+};
+
+constexpr int kExportGlyph = 4;
+constexpr int kFilterPanelWidth = 190;
+
+QListWidget* checkList(QWidget* parent, const char* name) {
+  auto* l = new QListWidget(parent);
+  l->setObjectName(name);
+  return l;
+}
+
+}  // namespace
+
+struct TtbLogView::TPageParts {
+  TPage page;
+  const TPageSpec* spec;
+  QWidget* panel = nullptr;  // the filter lists and the page's buttons
+  QVBoxLayout* lists = nullptr;
+  QTableView* grid = nullptr;
+  TLogTableModel* model = nullptr;
+  QLabel* count = nullptr;
+  QPushButton* exportButton = nullptr;
+  db::TLogDataSet* ds = nullptr;
+  // The controls outlive the filter, which hands them back as it goes.
+  std::vector<std::unique_ptr<TListBoxControl>> controls;
+  TDataSetFilter filter;
+  bool sized = false;                  // columns fitted to rows once
+  std::optional<db::TDBFilter> where;  // the condition the lists and rows are read under
+  // Lists read ahead under a new condition, taken by the refill.
+  std::vector<std::vector<std::shared_ptr<db::TValueObject>>> ahead;
+};
+
+TtbLogView::TtbLogView(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(parent, mainForm) {
+  setObjectName("tbLogView");
+  setWindowTitle("Log View");
+  ShowError = [this](const QString& text) {
+    QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+  };
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(2, 2, 2, 2);
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName("PageControl1");
+  root->addWidget(PageControl1);
+
+  for (int i = 0; i < kPageCount; ++i) {
+    pages_[size_t(i)] = std::make_unique<TPageParts>();
+    pages_[size_t(i)]->page = TPage(i);
+    pages_[size_t(i)]->spec = &kPageSpecs[i];
+  }
+  for (int i = 0; i < kPageCount; ++i) {
+    auto* tab = new QWidget;
+    if (i == pgCampaign) {
+      tab->setObjectName("tabCampaign");
+      PageControl1->addTab(tab, "Campaigns");
+      auto* l = new QVBoxLayout(tab);
+      l->setContentsMargins(0, 0, 0, 0);
+      PageControl2 = new QTabWidget(tab);
+      PageControl2->setObjectName("PageControl2");
+      l->addWidget(PageControl2);
+      auto* list = new QWidget;
+      list->setObjectName(kPageSpecs[i].tab);
+      PageControl2->addTab(list, kPageSpecs[i].caption);
+      auto* gps = new QWidget;
+      gps->setObjectName("tabGPSView");
+      PageControl2->addTab(gps, "GPS View");
+      buildPage(TPage(i), list);
+    } else {
+      tab->setObjectName(kPageSpecs[i].tab);
+      PageControl1->addTab(tab, kPageSpecs[i].caption);
+      buildPage(TPage(i), tab);
+    }
+  }
+}
+
+TtbLogView::~TtbLogView() = default;
+
+void TtbLogView::buildPage(TPage page, QWidget* host) {
+  TPageParts& p = *pages_[page];
+  auto* row = new QHBoxLayout(host);
+  row->setContentsMargins(2, 2, 2, 2);
+  p.panel = new QWidget(host);
+  p.panel->setFixedWidth(kFilterPanelWidth);
+  auto* col = new QVBoxLayout(p.panel);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(2);
+  p.lists = new QVBoxLayout;
+  p.lists->setSpacing(2);
+  col->addLayout(p.lists, 1);
+  auto* countRow = new QHBoxLayout;
+  countRow->addWidget(new QLabel("Records Found:", p.panel));
+  p.count = new QLabel(p.panel);
+  p.count->setObjectName(p.spec->count);
+  countRow->addWidget(p.count, 1);
+  col->addLayout(countRow);
+  auto* buttons = new QHBoxLayout;
+  p.exportButton = new QPushButton("Export", p.panel);
+  p.exportButton->setObjectName(p.spec->exportButton);
+  p.exportButton->setProperty(ui::kImageIndexProperty, kExportGlyph);
+  buttons->addWidget(p.exportButton);
+  if (page == pgCampaign) {
+    auto* preview = new QPushButton("Preview", p.panel);
+    preview->setObjectName("btnPreview");
+    buttons->addWidget(preview);
+  }
+  col->addLayout(buttons);
+  row->addWidget(p.panel);
+
+  p.grid = new QTableView(host);
+  p.grid->setObjectName(p.spec->grid);
+  p.model = new TLogTableModel(p.spec->dataSet, p.grid);
+  p.grid->setModel(p.model);
+  p.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  p.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  p.grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  p.grid->setAlternatingRowColors(true);
+  QPalette pal = p.grid->palette();
+  pal.setColor(QPalette::AlternateBase, pal.color(QPalette::ToolTipBase));
+  p.grid->setPalette(pal);
+  p.grid->horizontalHeader()->setSectionsMovable(true);
+  p.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  p.grid->verticalHeader()->setDefaultSectionSize(p.grid->fontMetrics().height() + 4);
+  p.grid->verticalHeader()->hide();
+  row->addWidget(p.grid, 1);
+}
+
+void TtbLogView::Init() {
+  TZK2SubForm::Init();
+  buildFilters();
+  // Column choosers and change kinds, below the page's lists.
+  auto chooser = [this](TPage page, const char* name, const char* caption) {
+    TPageParts& p = *pages_[page];
+    p.lists->addWidget(new QLabel(caption, p.panel));
+    QListWidget* list = checkList(p.panel, name);
+    p.lists->addWidget(list, 1);
+    return list;
+  };
+  clbEXT = chooser(pgSummary, "clbEXT", "Columns");
+  clbChange = chooser(pgDataChange, "clbChange", "Show Changes");
+  clbACRD = chooser(pgWatermark, "clbACRD", "Columns");
+  PageControl1->setCurrentIndex(0);
+  PageControl2->setCurrentIndex(0);
+
+  auto fillChooser = [this](QListWidget* list, TPage page, bool all) {
+    TLogTableModel& m = *pages_[page]->model;
+    for (int c = 0; c < m.columnCount(); ++c) {
+      auto* it = new QListWidgetItem(m.ColumnTitle(c), list);
+      it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+      const bool shown = all || SummaryColumnShownAtStart(m.ColumnName(c));
+      it->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+    }
+    columnsChecked(page);
+    connect(list, &QListWidget::itemChanged, this, [this, page] { columnsChecked(page); });
+  };
+  fillChooser(clbEXT, pgSummary, false);
+  fillChooser(clbACRD, pgWatermark, true);
+  for (const TChangeKind& k : kChangeKinds) {
+    auto* it = new QListWidgetItem(k.name, clbChange);
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(Qt::Checked);
+  }
+  connect(clbChange, &QListWidget::itemChanged, this, [this] { resetFilter(*pages_[pgDataChange]); });
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) { PageControl1Change(i); });
+  Clear();
+}
+
+void TtbLogView::buildFilters() {
+  constexpr TPage kOrder[] = {pgRawRDS, pgSummary, pgWatermark, pgSystem, pgDataChange, pgCampaign};
+  for (TPage page : kOrder) {
+    TPageParts& p = *pages_[page];
+    p.filter.OnChangeSelection = [this](TDataSetFilter& f) { OnFilterChange(f); };
+    p.filter.OnGetFieldValues = [this](TDataSetFilter& f, TFilterField& field) {
+      OnGetFieldValues(f, field);
+    };
+    p.filter.Cascade = false;
+    for (const TFieldSpec& s : kFieldSpecs) {
+      if (s.page != page) continue;
+      IListControl* control = nullptr;
+      if (s.list) {
+        p.lists->addWidget(new QLabel(s.caption, p.panel));
+        auto* list = new QListWidget(p.panel);
+        list->setObjectName(s.list);
+        p.lists->addWidget(list, 1);
+        p.controls.push_back(std::make_unique<TListBoxControl>(*list));
+        control = p.controls.back().get();
+      }
+      p.filter.AddField(s.field, control, s.rule, s.empty);
+    }
+  }
+}
+
+void TtbLogView::CleanUp() {
+  for (auto& p : pages_) {
+    p->filter.Clear();
+    p->model->SetDataSet(nullptr);
+    p->ds = nullptr;
+  }
+  dm_ = nullptr;
+  TZK2SubForm::CleanUp();
+}
+
+TDataSetFilter& TtbLogView::Filter(TPage page) const { return pages_[page]->filter; }
+db::TLogDataSet* TtbLogView::DataSet(TPage page) const { return pages_[page]->ds; }
+QTableView* TtbLogView::Grid(TPage page) const { return pages_[page]->grid; }
+
+TtbLogView::TPageParts& TtbLogView::partsOf(const TDataSetFilter& filter) const {
+  for (const auto& p : pages_)
+    if (&p->filter == &filter) return *p;
+  throw std::logic_error("a filter of another view");
+}
+
+void TtbLogView::SetDM(db::ICustomDataBaseModule* dm) {
+  dm_ = dm;
+  if (!dm) {
+    // The module is about to close: let go of its datasets.
+    for (auto& p : pages_) {
+      p->model->SetDataSet(nullptr);
+      p->ds = nullptr;
+      p->where.reset();
+      p->filter.Reset();
+    }
+    Clear();
+    return;
+  }
+  constexpr TPage kOrder[] = {pgRawRDS, pgSummary, pgSystem, pgDataChange, pgCampaign, pgWatermark};
+  for (TPage page : kOrder) {
+    TPageParts& p = *pages_[page];
+    p.ds = dm->GetDataSet(p.spec->dataSet);
+    // PI codes show in the mode of the settings from the first opening on.
+    if (p.ds && (page == pgSummary || page == pgDataChange || page == pgCampaign) && MainForm() &&
+        MainForm()->GetAppConfig())
+      p.ds->Tag = int(MainForm()->GetAppConfig()->APP_RDSMode);
+    p.model->SetDataSet(p.ds);
+    resetFilter(p);
+  }
+}
+
+void TtbLogView::resetFilter(TPageParts& p) {
+  p.where.reset();
+  p.filter.Reset();
+  flushError();
+}
+
+void TtbLogView::SetImageLists(ui::TImageLists* lists) {
+  buttonImages_ = lists ? &lists->ilGlyphs : nullptr;
+  if (buttonImages_)
+    ui::ForEachControl(this, [list = buttonImages_](QWidget* w) { ui::SetupButtonImages(w, *list); });
+}
+
+std::vector<int> TtbLogView::excludedCodes() const {
+  std::vector<int> codes;
+  for (int i = 0; i < clbChange->count() && i < int(kChangeKinds.size()); ++i)
+    if (clbChange->item(i)->checkState() != Qt::Checked) codes.push_back(kChangeKinds[size_t(i)].code);
+  return codes;
+}
+
+void TtbLogView::OnFilterChange(TDataSetFilter& sender) {
+  if (!dm_) return;
+  TPageParts& p = partsOf(sender);
+  if (!p.ds) return;
+  try {
+    db::TDBFilter next =
+        ComposeFilter(p.ds->Table(), sender, p.page == pgDataChange ? excludedCodes() : std::vector<int>{});
+    // Read everything the new condition shows first: a database error then
+    // leaves the rows, the lists and the condition as they were.
+    std::vector<std::vector<std::shared_ptr<db::TValueObject>>> ahead;
+    if (next.Text() != sender.Where())
+      for (int i = 0; i < sender.FieldCount(); ++i) {
+        const TFilterField& f = *sender.Field(i);
+        ahead.push_back(f.Control() ? readValues(p, f, &next) : decltype(ahead)::value_type{});
+      }
+    std::optional<db::TDBFilter> old = p.ds->Filter() ? std::optional(*p.ds->Filter()) : std::nullopt;
+    p.ds->SetFilter(next);
+    try {
+      p.ds->Reopen();
+    } catch (...) {
+      p.ds->SetFilter(std::move(old));
+      throw;
+    }
+    p.where = next;
+    p.ahead = std::move(ahead);
+    sender.SetWhere(next.Text());
+    p.ahead.clear();
+    reloaded(p);
+    p.count->setText(QString::number(p.ds->RecordCount()));
+  } catch (const db::DbError& e) {
+    fail(e.what());
+  }
+  flushError();
+}
+
+std::vector<std::shared_ptr<db::TValueObject>> TtbLogView::readValues(TPageParts& p,
+                                                                      const TFilterField& field,
+                                                                      const db::TDBFilter* where) {
+  const TValueListQuery q = ValueListQuery(field.FieldName, field.Rule);
+  db::TDBList rows = dm_->ReadListDistinct(ValueListOf(p.spec->dataSet), q.resultField, q.displayField,
+                                           q.resultTransform, q.displayTransform, where);
+  std::vector<std::shared_ptr<db::TValueObject>> values;
+  for (auto& r : rows)
+    if (auto v = std::dynamic_pointer_cast<db::TValueObject>(r)) values.push_back(std::move(v));
+  ShapeValueList(field.FieldName, values, locale().decimalPoint().toStdString());
+  return values;
+}
+
+void TtbLogView::OnGetFieldValues(TDataSetFilter& sender, TFilterField& field) {
+  if (!dm_ || !field.Control()) return;
+  TPageParts& p = partsOf(sender);
+  if (!p.ds) return;
+  int index = 0;
+  while (index < sender.FieldCount() && sender.Field(index) != &field) ++index;
+  std::vector<std::shared_ptr<db::TValueObject>> values;
+  if (size_t(index) < p.ahead.size()) {
+    values = std::move(p.ahead[size_t(index)]);
+  } else {
+    try {
+      values = readValues(p, field, p.where ? &*p.where : nullptr);
+    } catch (const db::DbError& e) {
+      fail(e.what());
+      return;
+    }
+  }
+  for (auto& v : values) field.Control()->AddItem(v->DisplayValue, v);
+}
+
+void TtbLogView::PageControl1Change(int index) {
+  if (index < 0 || index >= kPageCount) return;
+  RefreshView(pages_[size_t(index)]->ds);
+}
+
+void TtbLogView::RefreshView(db::TLogDataSet* ds) {
+  if (!ds) return;
+  for (auto& p : pages_) {
+    if (p->ds != ds) continue;
+    const QModelIndex current = p->grid->currentIndex();
+    try {
+      ds->Reopen();
+    } catch (const db::DbError& e) {
+      fail(e.what());
+      flushError();
+      return;
+    }
+    reloaded(*p);
+    if (current.isValid() && p->model->rowCount() > 0) {
+      const int row = std::min(current.row(), p->model->rowCount() - 1);
+      p->grid->setCurrentIndex(p->model->index(row, std::max(current.column(), 0)));
+    }
+    return;
+  }
+}
+
+void TtbLogView::reloaded(TPageParts& p) {
+  p.model->Reload();
+  // The first rows give the columns their widths (only the rows on screen
+  // are measured); later the user's widths stay.
+  if (!p.sized && p.model->rowCount() > 0) {
+    p.grid->resizeColumnsToContents();
+    p.sized = true;
+  }
+}
+
+void TtbLogView::columnsChecked(TPage page) {
+  QListWidget* list = page == pgSummary ? clbEXT : clbACRD;
+  QTableView* grid = pages_[page]->grid;
+  for (int i = 0; i < list->count(); ++i)
+    grid->setColumnHidden(i, list->item(i)->checkState() != Qt::Checked);
+}
+
+void TtbLogView::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
+  CAG().Clear();
+  CAG().CollectControls(this, false);
+  if (flags.contains(afgConfChange) && MainForm() && MainForm()->GetAppConfig()) {
+    const int mode = int(MainForm()->GetAppConfig()->APP_RDSMode);
+    for (TPage page : {pgSummary, pgDataChange, pgCampaign}) {
+      TPageParts& p = *pages_[page];
+      if (!p.ds) continue;
+      p.ds->Tag = mode;
+      // The summary's caption follows the mode as the dataset opens again.
+      RefreshView(p.ds);
+    }
+  }
+  CAG().EnableAll();
+  if (MainForm() && MainForm()->GetSchedulerOrReplay()) CAG().DisableAll();
+  CAG().UpdateControls();
+}
+
+void TtbLogView::Clear() {
+  for (auto& p : pages_) p->count->clear();
+}
+
+void TtbLogView::fail(const std::string& what) {
+  if (pendingError_.empty()) pendingError_ = what;
+}
+
+void TtbLogView::flushError() {
+  if (pendingError_.empty()) return;
+  const QString text = QString::fromStdString(pendingError_);
+  pendingError_.clear();
+  if (ShowError) ShowError(text);
+}
+
+}  // namespace zk::logview

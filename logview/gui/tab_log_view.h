@@ -1,0 +1,104 @@
+#pragma once
+// The log viewer tab: a grid page for every database log, each narrowed by
+// a dataset filter whose lists pick frequency, day or campaign, with its
+// record count and export button; the data-change page can hide kinds of
+// change, and the summary and watermark pages choose their columns. The
+// campaign page holds the list view and the GPS view.
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "logview/filter/dataset_filter.h"
+#include "storage/db/db_filter.h"
+#include "ui/frames/sub_form.h"
+#include "ui/frames/view_roles.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace zk::db {
+class ICustomDataBaseModule;
+class TLogDataSet;
+}  // namespace zk::db
+
+namespace zk::ui {
+class ImageList;
+}
+
+namespace zk::logview {
+
+class TLogTableModel;
+class TListBoxControl;
+
+class TtbLogView : public ui::TZK2SubForm,
+                   public ui::IDatabaseView,
+                   public ui::IImageListView,
+                   public ui::IWheelTarget {
+  Q_OBJECT
+ public:
+  // The pages of PageControl1, in their order.
+  enum TPage { pgRawRDS, pgSummary, pgDataChange, pgCampaign, pgSystem, pgWatermark, kPageCount };
+
+  explicit TtbLogView(QWidget* parent = nullptr, ui::ICustomZK2MainForm* mainForm = nullptr);
+  ~TtbLogView() override;
+  void Init() override;
+  void CleanUp() override;
+
+  // Binds every grid to its log and fills its filter; null unbinds them all.
+  void SetDM(db::ICustomDataBaseModule* dm) override;
+  void SetImageLists(ui::TImageLists* lists) override;
+  // The grids keep the wheel to themselves until the map takes it.
+  bool MainWheel(int, Qt::KeyboardModifiers, QPoint) override { return false; }
+
+  using TZK2SubFormBase::AlertForm;
+  void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;
+
+  // Empties the record counts.
+  void Clear();
+  // Reads the dataset again, keeping the grid on the row it was on.
+  void RefreshView(db::TLogDataSet* ds);
+
+  TDataSetFilter& Filter(TPage page) const;
+  db::TLogDataSet* DataSet(TPage page) const;
+  QTableView* Grid(TPage page) const;
+
+  // Shows a database error; QMessageBox::critical unless replaced.
+  std::function<void(const QString& text)> ShowError;
+
+ private:
+  struct TPageParts;
+  TPageParts& partsOf(const TDataSetFilter& filter) const;
+  void buildPage(TPage page, QWidget* host);
+  void buildFilters();
+  void addField(TPage page, const char* field, const char* list, const char* rule, const char* empty);
+  void OnFilterChange(TDataSetFilter& sender);
+  void OnGetFieldValues(TDataSetFilter& sender, TFilterField& field);
+  std::vector<std::shared_ptr<db::TValueObject>> readValues(TPageParts& p, const TFilterField& field,
+                                                            const db::TDBFilter* where);
+  std::vector<int> excludedCodes() const;
+  void resetFilter(TPageParts& p);
+  void PageControl1Change(int index);
+  void columnsChecked(TPage page);
+  void reloaded(TPageParts& p);
+  void fail(const std::string& what);
+  void flushError();
+
+  db::ICustomDataBaseModule* dm_ = nullptr;
+  ui::ImageList* buttonImages_ = nullptr;
+  std::array<std::unique_ptr<TPageParts>, kPageCount> pages_;
+  QTabWidget* PageControl1 = nullptr;
+  QTabWidget* PageControl2 = nullptr;
+  QListWidget* clbEXT = nullptr;
+  QListWidget* clbACRD = nullptr;
+  QListWidget* clbChange = nullptr;
+  std::string pendingError_;
+  bool reading_ = false;  // pre-reading lists for a new condition
+};
+
+}  // namespace zk::logview

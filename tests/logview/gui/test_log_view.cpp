@@ -1,0 +1,491 @@
+// The log viewer tab over a fixture database with known rows in every log:
+// what each page shows with and without picks, the lists' contents and
+// order, the change kinds, the RDS mode, the lock while a campaign runs,
+// hostile campaign names against an outside count, and a failing database.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "core/datetime.h"
+#include "data/settings/config_data.h"
+#include "logview/gui/tab_log_view.h"
+#include "storage/db/log_dataset.h"
+#include "storage/db/log_fields.h"
+#include "storage/test_db_util.h"
+#include "support/fake_main_form.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "ui/control_walk.h"
+#include "ui/frames/form_life.h"
+
+namespace zk::logview {
+namespace {
+
+namespace fs = std::filesystem;
+using db::testing::makeTempFolder;
+
+// Days of the fixture: 31 Jan, 1 Feb and 2 Feb 2024.
+constexpr double kDayA = 45322.0, kDayB = 45323.0, kDayC = 45324.0;
+constexpr int kRawRows = 2500;
+
+int64_t at(double day, int64_t ms) { return db::DT2DB(day) + 36000000 + ms; }
+
+// Day texts day first.
+void dayFirst(db::TDBMFB& m) {
+  m.SetOnDateTimeFormat([](double dt, bool, bool, bool, std::string& s) {
+    const int days = int(std::floor(dt));
+    static const std::array<std::string, 3> names{"31.01.2024", "01.02.2024", "02.02.2024"};
+    const int i = days - int(kDayA);
+    s = i >= 0 && i < 3 ? names[size_t(i)] : std::to_string(days);
+  });
+}
+
+std::unique_ptr<db::TDBMFB> openModule(const fs::path& folder) {
+  auto m = std::make_unique<db::TDBMFB>(folder, db::TDBMFB::Options{});
+  m->OpenDB();
+  dayFirst(*m);
+  return m;
+}
+
+void fillFixture(db::TDBMFB& m) {
+  db::fb::Transaction tr(m.Connection());
+  {
+    // Raw groups: 98500 on days A and C, 101100 on B, 0 on A, 1 (MPX) on B.
+    db::fb::Statement s(tr,
+                        "INSERT INTO RDSRAWLOG (DTC, DTM, VERSIONID, FREQ, DATAB) VALUES (?, ?, 1, ?, ?)");
+    for (int64_t i = 0; i < kRawRows; ++i) {
+      int64_t freq;
+      double day;
+      switch (i % 5) {
+        case 3:
+          freq = 101100, day = kDayB;
+          break;
+        case 4:
+          freq = i % 10 == 4 ? 0 : 1, day = i % 10 == 4 ? kDayA : kDayB;
+          break;
+        default:
+          freq = 98500, day = i < kRawRows / 2 ? kDayA : kDayC;
+      }
+      s.set(0, i);
+      s.set(1, at(day, i));
+      s.set(2, freq);
+      s.setBlob(3, std::vector<uint8_t>(24, uint8_t(i)));
+      s.execute();
+    }
+  }
+  {
+    db::fb::Statement s(
+        tr, "INSERT INTO RDSSUMMARYLOG (DTC, DTM, VERSIONID, FREQ, PI, PS) VALUES (0, ?, 1, 98500, ?, ?)");
+    for (int64_t i = 0; i < 3; ++i) {
+      s.set(0, at(kDayA, i));
+      s.set(1, int64_t(0x1234 + i));
+      s.set(2, std::string("STATION") + char('0' + i));
+      s.execute();
+    }
+  }
+  {
+    db::fb::Statement s(tr, "INSERT INTO CHANGES (DTC, DTM, DCID, DCDATA) VALUES (0, ?, ?, ?)");
+    const int64_t codes[] = {256, 4098, 257, 256, 4098, 4100};
+    for (int64_t i = 0; i < 6; ++i) {
+      s.set(0, at(i < 3 ? kDayA : kDayB, i));
+      s.set(1, codes[i]);
+      s.setBlob(2, std::vector<uint8_t>{});
+      s.execute();
+    }
+  }
+  {
+    db::fb::Statement s(tr,
+                        "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
+                        "VALUES (0, ?, ?, 'ID1', ?, 'task', 98500, 1)");
+    const std::pair<const char*, int64_t> rows[] = {
+        {"O'Brien", 1}, {"O'Brien", 1}, {"x' OR '1'='1", 2}, {"Tour", 1}, {"tour", 5}};
+    int64_t i = 0;
+    for (auto [name, type] : rows) {
+      s.set(0, at(kDayA, i++));
+      s.set(1, std::string(name));
+      s.set(2, type);
+      s.execute();
+    }
+  }
+  {
+    db::fb::Statement s(
+        tr,
+        "INSERT INTO ACRDLOG (DTC, DTM, VERSIONID, FREQ, STATUS, CID, TECH, TS, REFTIME, TMOFFSET) "
+        "VALUES (0, ?, 1, 98500, 'Detected', 'C1', 'T', 0, 0, 0)");
+    for (int64_t i = 0; i < 2; ++i) {
+      s.set(0, at(kDayB, i));
+      s.execute();
+    }
+  }
+  tr.commit();
+  m.Connection().executeImmediate("CREATE TABLE CANARY (X INTEGER)");
+}
+
+// The fixture database's folder, made once (and removed at exit); each
+// test works on a copy.
+struct Fixture {
+  fs::path dir = makeTempFolder("logview_fixture");
+  fs::path file;
+  Fixture() {
+    auto m = openModule(dir);
+    fillFixture(*m);
+    file = m->DatabasePath();
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+const Fixture& fixture() {
+  static const Fixture f;
+  return f;
+}
+
+int runCommand(const std::string& cmd, std::string& out) {
+  out.clear();
+  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  return ::pclose(p);
+}
+
+class LogView : public ::testing::Test, public test::QtAppFirst {
+ protected:
+  void SetUp() override {
+    folder = makeTempFolder("logview");
+    fs::copy(fixture().dir, folder, fs::copy_options::recursive);
+    dbm = openModule(folder);
+    main.appConfig = &config;
+    config.APP_RDSMode = TRDSMode::modeRDS;
+    view = ui::makeForm<TtbLogView>(&main, &main);
+    view->ShowError = [this](const QString& t) { errors << t; };
+    main.resize(1200, 700);
+    view->resize(1200, 700);
+    view->SetDM(dbm.get());
+  }
+  void TearDown() override {
+    if (view) {
+      view->SetDM(nullptr);
+      ui::shutdown(view);
+    }
+    dbm.reset();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  template <typename T>
+  T* find(const char* name) {
+    T* w = view->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QStringList items(const char* list) {
+    QStringList r;
+    auto* l = find<QListWidget>(list);
+    for (int i = 0; l && i < l->count(); ++i) r << l->item(i)->text();
+    return r;
+  }
+  // The user's pick: the list's own change, then what it queued.
+  void pick(const char* list, const QString& text) {
+    auto* l = find<QListWidget>(list);
+    ASSERT_TRUE(l);
+    const auto found = l->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+    l->setCurrentItem(found.first());
+    QCoreApplication::processEvents();
+  }
+  QString count(const char* label) { return find<QLabel>(label)->text(); }
+  void toggleChange(const char* kind) {
+    auto* l = find<QListWidget>("clbChange");
+    const auto it = l->findItems(kind, Qt::MatchExactly);
+    ASSERT_EQ(it.size(), 1);
+    it.first()->setCheckState(it.first()->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  }
+
+  fs::path folder;
+  std::unique_ptr<db::TDBMFB> dbm;
+  TConfigData config{};
+  test::FakeMainForm main;
+  TtbLogView* view = nullptr;
+  QStringList errors;
+};
+
+TEST_F(LogView, PagesInOrderWithEveryRowWhenNothingIsPicked) {
+  auto* pc = find<QTabWidget>("PageControl1");
+  QStringList tabs;
+  for (int i = 0; i < pc->count(); ++i) tabs << pc->tabText(i);
+  EXPECT_EQ(tabs, (QStringList{"RDS Raw", "RDS Summary", "Data Change", "Campaigns", "System", "Watermark"}));
+  auto* pc2 = find<QTabWidget>("PageControl2");
+  EXPECT_EQ(pc2->tabText(0), "List View");
+  EXPECT_EQ(pc2->tabText(1), "GPS View");
+
+  EXPECT_EQ(count("lbRawRDSRecords"), QString::number(kRawRows));
+  EXPECT_EQ(count("lbSumRDSRecords"), "3");
+  EXPECT_EQ(count("lbSystemRecords"), "2");  // code 256 only
+  EXPECT_EQ(count("lbDCRecords"), "4");      // every other code
+  EXPECT_EQ(count("lbCampaignRecords"), "5");
+  EXPECT_EQ(count("lbACRDRecords"), "2");
+  EXPECT_EQ(find<QTableView>("dbgehRawRDS")->model()->rowCount(), kRawRows);
+  QStringList titles;
+  auto* camp = find<QTableView>("dbgehCAMP")->model();
+  for (int c = 0; c < camp->columnCount(); ++c) titles << camp->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titles, (QStringList{"Date/Time", "Campaign Type", "Campaign Name", "Campaign ID", "Task Name",
+                                 "Freq[MHz]/PI/CALL", "Switch Type", "Switch From", "Data Type"}));
+  // PI codes in the mode of the settings from the start.
+  EXPECT_EQ(find<QTableView>("dbgehSumRDS")->model()->index(0, 2).data().toString(), "1234");
+  EXPECT_EQ(view->Filter(TtbLogView::pgSystem).Where(), "DCID = 256");
+  EXPECT_EQ(view->Filter(TtbLogView::pgDataChange).Where(), "DCID <> 256");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+
+  view->Clear();
+  EXPECT_EQ(count("lbRawRDSRecords"), "");
+}
+
+TEST_F(LogView, FrequencyNarrowsTheListsAndAnyFreqRestores) {
+  // 0 is never listed, 1 reads "MPX Mode"; days first to last in date order.
+  EXPECT_EQ(items("lbFreq"), (QStringList{"Any Freq", "MPX Mode", "98.50", "101.10"}));
+  EXPECT_EQ(items("lbDateFrom"), (QStringList{"Any Date", "31.01.2024", "01.02.2024", "02.02.2024"}));
+  pick("lbFreq", "101.10");
+  EXPECT_EQ(items("lbFreq"), (QStringList{"Any Freq", "101.10"}));
+  EXPECT_EQ(items("lbDateFrom"), (QStringList{"Any Date", "01.02.2024"}));
+  EXPECT_EQ(count("lbRawRDSRecords"), "500");
+  pick("lbFreq", "Any Freq");
+  pick("lbFreq", "98.50");
+  // Days A and C have rows, B between them is listed too.
+  EXPECT_EQ(items("lbDateTo"), (QStringList{"Any Date", "31.01.2024", "01.02.2024", "02.02.2024"}));
+  EXPECT_EQ(count("lbRawRDSRecords"), "1500");
+  pick("lbDateFrom", "02.02.2024");
+  EXPECT_EQ(count("lbRawRDSRecords"), "750");
+  EXPECT_EQ(find<QListWidget>("lbFreq")->currentItem()->text(), "98.50");
+  pick("lbFreq", "Any Freq");
+  pick("lbDateFrom", "Any Date");
+  EXPECT_EQ(items("lbFreq"), (QStringList{"Any Freq", "MPX Mode", "98.50", "101.10"}));
+  EXPECT_EQ(count("lbRawRDSRecords"), QString::number(kRawRows));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(LogView, UncheckedChangeKindsAreExcludedAndDaySelectionsCleared) {
+  pick("lbFromDC", "01.02.2024");
+  EXPECT_EQ(count("lbDCRecords"), "2");
+  toggleChange("PI");
+  toggleChange("FREQ");
+  EXPECT_EQ(view->Filter(TtbLogView::pgDataChange).Where(), "DCID <> 256 AND DCID <> 4098 AND DCID <> 257");
+  EXPECT_EQ(find<QListWidget>("lbFromDC")->currentRow(), 0);
+  EXPECT_EQ(count("lbDCRecords"), "1");
+  toggleChange("PI");
+  EXPECT_EQ(count("lbDCRecords"), "3");
+}
+
+TEST_F(LogView, ColumnChoosersShowAndHideColumns) {
+  auto* grid = find<QTableView>("dbgehSumRDS");
+  auto* chooser = find<QListWidget>("clbEXT");
+  ASSERT_EQ(chooser->count(), grid->model()->columnCount());
+  QStringList shown;
+  for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    EXPECT_EQ(chooser->item(c)->text(), grid->model()->headerData(c, Qt::Horizontal).toString());
+    EXPECT_EQ(chooser->item(c)->checkState() == Qt::Checked, !grid->isColumnHidden(c));
+    if (!grid->isColumnHidden(c)) shown << chooser->item(c)->text();
+  }
+  EXPECT_EQ(shown, (QStringList{"Date/Time", "Freq[MHz]", "PI", "PTY", "PS", "RTA", "AF"}));
+  chooser->item(4)->setCheckState(Qt::Checked);  // TP
+  EXPECT_FALSE(grid->isColumnHidden(4));
+  chooser->item(0)->setCheckState(Qt::Unchecked);
+  EXPECT_TRUE(grid->isColumnHidden(0));
+
+  auto* wm = find<QTableView>("dbgehACRD");
+  auto* clbACRD = find<QListWidget>("clbACRD");
+  for (int c = 0; c < wm->model()->columnCount(); ++c) EXPECT_FALSE(wm->isColumnHidden(c));
+  clbACRD->item(2)->setCheckState(Qt::Unchecked);
+  EXPECT_TRUE(wm->isColumnHidden(2));
+}
+
+TEST_F(LogView, RbdsRetitlesThePIColumnCall) {
+  auto* grid = find<QTableView>("dbgehSumRDS");
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "PI");
+  config.APP_RDSMode = TRDSMode::modeRBDS;
+  view->AlertForm(TAlertFlagSet{afgConfChange});
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "CALL");
+  EXPECT_EQ(view->DataSet(TtbLogView::pgCampaign)->Tag, 2);
+  EXPECT_EQ(view->DataSet(TtbLogView::pgDataChange)->Tag, 2);
+  config.APP_RDSMode = TRDSMode::modeRDS;
+  view->AlertForm(TAlertFlagSet{afgConfChange});
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "PI");
+}
+
+TEST_F(LogView, EveryControlIsLockedWhileACampaignOrReplayRuns) {
+  struct Case {
+    TAlertFlagSet held;
+    TAlertFlagSet broadcast;
+    bool locked;
+  };
+  const Case cases[] = {
+      {{afgScheduler}, {afgConfChange}, true},
+      {{afgReplay}, {afgBandScanStop}, true},  // a flag that would enable elsewhere
+      {{afgScheduler}, {afgGlobalDisable}, true},
+      {{}, {afgGlobalDisable}, false},  // the tab ignores the broadcast's own wish
+      {{}, {}, false},
+  };
+  for (const Case& c : cases) {
+    main.heldFlags = c.held;
+    view->AlertForm(c.broadcast);
+    for (const char* name : {"lbFreq", "lbCName", "clbEXT", "clbChange", "btnExportRAW", "btnExportCamp",
+                             "dbgehRawRDS", "dbgehACRD", "btnPreview"})
+      EXPECT_EQ(ui::OwnEnabled(find<QWidget>(name)), !c.locked) << name << " held " << c.held.bits();
+  }
+}
+
+TEST_F(LogView, HostileCampaignNamesShowExactlyTheirRowsAndTouchNothing) {
+  // The outside count, by hand-written queries, on a copy of the database.
+  if (std::system("command -v isql-fb >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "isql-fb is not installed (Debian package firebird3.0-utils)";
+  const fs::path copy = folder / "outside.fdb";
+  fs::copy_file(fixture().file, copy);
+  const fs::path script = folder / "count.sql";
+  std::ofstream(script) << "SELECT 'N1=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'O''Brien';\n"
+                           "SELECT 'N2=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'x'' OR ''1''=''1';\n";
+  std::string out;
+  ASSERT_EQ(runCommand("isql-fb -user SYSDBA -q -i '" + script.string() + "' '" + copy.string() + "'", out),
+            0)
+      << out;
+  auto outside = [&](const std::string& key) {
+    const size_t at = out.find(key);
+    return at == std::string::npos ? QString() : QString::fromStdString(out.substr(at + key.size(), 1));
+  };
+  ASSERT_EQ(outside("N1="), "2") << out;
+  ASSERT_EQ(outside("N2="), "1") << out;
+
+  auto* pc = find<QTabWidget>("PageControl1");
+  pc->setCurrentIndex(TtbLogView::pgCampaign);
+  pick("lbCName", "O'Brien");
+  EXPECT_EQ(count("lbCampaignRecords"), outside("N1="));
+  pick("lbCName", "Any Name");
+  pick("lbCName", "x' OR '1'='1");
+  EXPECT_EQ(count("lbCampaignRecords"), outside("N2="));
+  EXPECT_EQ(items("lbCType"), (QStringList{"Any Type", "PI"}));
+  pick("lbCName", "Any Name");
+  // Types by number, an unknown one by its number; names exactly as stored.
+  EXPECT_EQ(items("lbCType"), (QStringList{"Any Type", "Frequency", "PI", "5"}));
+  pick("lbCName", "tour");
+  EXPECT_EQ(count("lbCampaignRecords"), "1");
+  EXPECT_EQ(find<QListWidget>("lbCName")->currentItem()->text(), "tour");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  EXPECT_TRUE(db::RelationExists(dbm->Connection(), "CANARY"));
+  EXPECT_EQ(db::testing::countRows(*dbm, "CAMPAIGNLOG"), 5);
+}
+
+// A module whose reads can be made to fail: the log viewer gets a dataset
+// of its own over a connection that throws on demand.
+class FailingModule : public db::TDBMFB {
+ public:
+  using TDBMFB::TDBMFB;
+  bool failing = false;
+  db::TLogDataSet* GetDataSet(int id) override {
+    if (id != db::DATASET_RDSRAWLOG) return TDBMFB::GetDataSet(id);
+    if (!raw_) {
+      raw_ = std::make_unique<db::TLogDataSet>(id, [this]() -> db::fb::Attachment& {
+        if (failing) throw db::DbError("the database went away");
+        return Connection();
+      });
+      db::InstallLogFields(
+          *raw_, [] { return db::TOnDateTimeFormat(); }, NumberLocale{});
+    }
+    return raw_.get();
+  }
+  db::TDBList ReadListDistinct(int list, const std::string& res, const std::string& disp, db::TFieldType rt,
+                               db::TFieldType dt, const db::TDBFilter* where) override {
+    if (failing) throw db::DbError("the database went away");
+    return TDBMFB::ReadListDistinct(list, res, disp, rt, dt, where);
+  }
+
+ private:
+  std::unique_ptr<db::TLogDataSet> raw_;
+};
+
+TEST_F(LogView, AFailingOpenShowsOneMessageAndKeepsTheRows) {
+  view->SetDM(nullptr);
+  dbm.reset();
+  auto failing = std::make_unique<FailingModule>(folder, db::TDBMFB::Options{});
+  failing->OpenDB();
+  dayFirst(*failing);
+  FailingModule* m = failing.get();
+  dbm = std::move(failing);
+  view->SetDM(m);
+  EXPECT_EQ(count("lbRawRDSRecords"), QString::number(kRawRows));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  const QStringList freqs = items("lbFreq");
+  m->failing = true;
+  pick("lbFreq", "98.50");
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_EQ(count("lbRawRDSRecords"), QString::number(kRawRows));
+  EXPECT_EQ(items("lbFreq"), freqs);
+  auto* grid = find<QTableView>("dbgehRawRDS");
+  EXPECT_EQ(grid->model()->rowCount(), kRawRows);
+  EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "98.50");  // still in the window read
+  // A page change that fails keeps them too.
+  find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+  find<QTabWidget>("PageControl1")->setCurrentIndex(0);
+  EXPECT_EQ(errors.size(), 2);
+  EXPECT_EQ(grid->model()->rowCount(), kRawRows);
+  m->failing = false;
+  pick("lbFreq", "101.10");
+  EXPECT_EQ(count("lbRawRDSRecords"), "500");
+  EXPECT_EQ(errors.size(), 2);
+}
+
+TEST_F(LogView, GridScrollsThroughSeveralWindowsFromFirstToLastRow) {
+  main.show();
+  view->show();
+  auto* grid = find<QTableView>("dbgehRawRDS");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  grid->scrollToBottom();
+  QCoreApplication::processEvents();
+  const QModelIndex last = grid->model()->index(kRawRows - 1, 0);
+  EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(last)));
+  EXPECT_FALSE(last.data().toString().isEmpty());
+  // Days in the text: the last row is day C (98500, second half).
+  EXPECT_EQ(grid->model()->index(kRawRows - 1, 1).data().toString(), "98.50");
+  grid->scrollToTop();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(grid->model()->index(0, 0))));
+  EXPECT_FALSE(grid->model()->index(0, 0).data().toString().isEmpty());
+  // A page change keeps the grid on its row.
+  grid->setCurrentIndex(grid->model()->index(1800, 0));
+  find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+  find<QTabWidget>("PageControl1")->setCurrentIndex(0);
+  EXPECT_EQ(grid->currentIndex().row(), 1800);
+}
+
+TEST_F(LogView, Snapshots) {
+  main.show();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  auto* pc = find<QTabWidget>("PageControl1");
+  const char* names[] = {"rds_raw", "rds_summary", "data_change", "campaigns", "system", "watermark"};
+  pick("lbFreq", "98.50");
+  for (int i = 0; i < pc->count(); ++i) {
+    pc->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(test::saveSnapshot(*view, "logview", names[i]).empty());
+  }
+  find<QTabWidget>("PageControl2")->setCurrentIndex(1);
+  pc->setCurrentIndex(TtbLogView::pgCampaign);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(test::saveSnapshot(*view, "logview", "campaigns_gps_view").empty());
+}
+
+}  // namespace
+}  // namespace zk::logview
