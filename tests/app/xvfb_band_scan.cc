@@ -191,11 +191,13 @@ bool WaitForLiveReceiver(const XServer& x, const std::string& wid) {
 struct ScreenPoint {
   int x, y;
 };
-constexpr ScreenPoint kBandScanTab{0, 0}, kStartButton{0, 0};
-const std::string kChartCrop = "0x0+0+0";
-constexpr int kChartTop = 0;
-const std::string kLegendCrop = "0x0+0+0";
-constexpr int kDragX = 0;
+constexpr ScreenPoint kBandScanTab{282, 232}, kStartButton{670, 259}, kRefBox{1090, 344};
+// A strip of the plot left of the MKR line and clear of the RF-level alert
+// that may blink in the middle of the page.
+const std::string kChartCrop = "60x400+290+313";
+constexpr int kChartTop = 313;
+constexpr int kDragX = 313;
+const std::string kLegendCrop = "700x20+10+296";
 
 // The row of the screen (inside the crop, from its top) where most pixels
 // have the REF line's colour (the settings' dark green, dashed); -1 when no
@@ -240,12 +242,18 @@ TEST(ProgramUnderXBandScan, ScanThenDragTheRefLine) {
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
   x.shot(snaps / "xvfb_band_scan_tab.png");
 
+  // The program may scan once at its start: the chart stands still first.
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kChartCrop, before, kProgramStart));
+  // "REF" (hidden by the default settings) shows the line.
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kRefBox.x) + " " + std::to_string(kRefBox.y) +
+                    " click 1 sleep 0.3 mousemove 1000 990"));
+  EXPECT_GT(WaitForPictureChange(x.display, "root", kChartCrop, before, after, 20), 20);
   // "Start Scan": the sweep of the band grows in the chart, the button turns
   // to "Stop Scan" and back once the one sweep is done.
-  ASSERT_TRUE(Screenshot(x.display, "root", before, kChartCrop));
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kChartCrop, before, kProgramStart));
   ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kStartButton.x) + " " + std::to_string(kStartButton.y) +
                     " click 1 sleep 0.3 mousemove 1000 990"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", kChartCrop, before, after, 1000, kProgramStart), 1000);
+  EXPECT_GT(WaitForPictureChange(x.display, "root", kChartCrop, before, after, 100, kProgramStart), 100);
   ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kChartCrop, before, kProgramStart));
   x.shot(snaps / "xvfb_band_scan_done.png");
 

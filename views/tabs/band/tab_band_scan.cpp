@@ -46,6 +46,7 @@
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/band_rules.h"
+#include "views/tabs/band/band_widgets.h"
 #include "views/tabs/common/dotted_splitter.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
@@ -59,20 +60,6 @@ constexpr TColor kCaptionCell = 0xDDDDDD;
 constexpr int kPrintFontSize = 10;
 // The scroll bars' travel and page: the thumb rests in the middle.
 constexpr int kBarMax = 80, kBarPage = 20;
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int tag = 0) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  if (tag) ui::SetTag(b, tag);
-  return b;
-}
-
-QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, bool checked) {
-  auto* c = new QCheckBox(text, parent);
-  c->setObjectName(name);
-  c->setChecked(checked);
-  return c;
-}
 
 QSpinBox* makeSpin(QWidget* parent, const char* name, int lo, int hi, int value, const QString& suffix) {
   auto* s = new QSpinBox(parent);
@@ -90,22 +77,6 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items
   c->setCurrentIndex(0);
   return c;
 }
-
-// A colour button shows its colour as a 2 x 2 grid of 13 px cells.
-void paintSwatch(QAbstractButton* b, TColor c) {
-  QPixmap pm(26, 26);
-  pm.fill(ui::ToQColor(c));
-  QPainter p(&pm);
-  p.setPen(Qt::gray);
-  p.drawRect(0, 0, 25, 25);
-  p.drawLine(13, 0, 13, 25);
-  p.drawLine(0, 13, 25, 13);
-  p.end();
-  b->setIcon(QIcon(pm));
-  b->setProperty("zkColor", static_cast<uint>(c));
-}
-
-TColor swatchColor(const QAbstractButton* b) { return static_cast<TColor>(b->property("zkColor").toUInt()); }
 
 // The level of a curve at x, on the line between its neighbours that hold a
 // level.
@@ -125,18 +96,17 @@ std::optional<double> levelAt(const ui::ChartSeries& s, double x) {
   return std::nullopt;
 }
 
+// The identity of the tuned station: all of it, or (during the analysis)
+// only PI and PS.
 void fillIdentity(ui::ICustomZK2MainForm& mf, TPeakInfo& info, bool full) {
-  if (const TRDSDataCollector* rdsc = mf.GetRDSC()) {
+  const TRDSDataCollector* rdsc = mf.GetRDSC();
+  if (full) {
+    if (rdsc) FillPeakIdentity(*rdsc, info);
+    info.Stereo = static_cast<uint8_t>(mf.GetStereo());
+  } else if (rdsc) {
     info.PI = rdsc->PI();
     info.PS = rdsc->PS().substr(0, TPeakInfo::kPSMax);
-    if (full) {
-      info.PTY = static_cast<uint16_t>(rdsc->PTY());
-      info.RTA = rdsc->RTA().substr(0, TPeakInfo::kRTMax);
-      info.RTB = rdsc->RTB().substr(0, TPeakInfo::kRTMax);
-      info.AF = rdsc->AF();
-    }
   }
-  if (full) info.Stereo = static_cast<uint8_t>(mf.GetStereo());
 }
 
 // The exact peak at x kHz, none when no peak lies there.
@@ -165,7 +135,7 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
     e->setSingleStep(0.1);
     e->setRange(87, 108);
     e->setValue(value);
-    e->setSuffix(" MHz");
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance("108.00") + 40);
     return e;
   };
   addLabel("Start");
@@ -174,7 +144,7 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   addLabel("End");
   edEndFreq_ = makeFreq("edEndFreq", 108);
   sc->addWidget(edEndFreq_);
-  btnBSMax_ = makeButton(pnScanControl_, "btnBSMax", "Max");
+  btnBSMax_ = MakeBandButton(pnScanControl_, "btnBSMax", "Max");
   sc->addWidget(btnBSMax_);
   addLabel("Step");
   cbScanStep_ = makeCombo(pnScanControl_, "cbScanStep", {"10 kHz", "20 kHz", "50 kHz"});
@@ -186,19 +156,19 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   lbSweeps_->setObjectName("lbSweeps");
   lbSweeps_->setMinimumWidth(40);
   sc->addWidget(lbSweeps_);
-  btnScanStart_ = makeButton(pnScanControl_, "btnScanStart", "Start Scan");
+  btnScanStart_ = MakeBandButton(pnScanControl_, "btnScanStart", "Start Scan");
   sc->addWidget(btnScanStart_);
-  btnBSAnalyze_ = makeButton(pnScanControl_, "btnBSAnalyze", "Start Analyze");
+  btnBSAnalyze_ = MakeBandButton(pnScanControl_, "btnBSAnalyze", "Start Analyze");
   sc->addWidget(btnBSAnalyze_);
   addLabel("Observation Time");
   edBSAnTime_ = makeSpin(pnScanControl_, "edBSAnTime", 1, 30, 3, " sec");
   sc->addWidget(edBSAnTime_);
-  btnBandInfo_ = makeButton(pnScanControl_, "btnBandInfo", "Band Info");
+  btnBandInfo_ = MakeBandButton(pnScanControl_, "btnBandInfo", "Band Info");
   sc->addWidget(btnBandInfo_);
   sc->addStretch(1);
-  btnSave_ = makeButton(pnScanControl_, "btnSave", "Save As");
+  btnSave_ = MakeBandButton(pnScanControl_, "btnSave", "Save As");
   sc->addWidget(btnSave_);
-  btnPrint_ = makeButton(pnScanControl_, "btnPrint", "Print");
+  btnPrint_ = MakeBandButton(pnScanControl_, "btnPrint", "Print");
   sc->addWidget(btnPrint_);
 
   // --- the chart
@@ -256,12 +226,12 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
     QWidget* m = cpMarkers_->Content();
     auto* g = new QGridLayout(m);
     g->setContentsMargins(2, 0, 2, 2);
-    cbBSMkr_ = makeCheck(m, "cbBSMkr", "MKR", true);
-    cbBSRef_ = makeCheck(m, "cbBSRef", "REF", true);
-    sbMKR_ = makeButton(m, "sbMKR", "");
-    sbREF_ = makeButton(m, "sbREF", "");
-    paintSwatch(sbMKR_, 0x0000FF);
-    paintSwatch(sbREF_, 0xFF0000);
+    cbBSMkr_ = MakeBandCheck(m, "cbBSMkr", "MKR", true);
+    cbBSRef_ = MakeBandCheck(m, "cbBSRef", "REF", true);
+    sbMKR_ = MakeBandButton(m, "sbMKR", "");
+    sbREF_ = MakeBandButton(m, "sbREF", "");
+    PaintSwatch(sbMKR_, 0x0000FF);
+    PaintSwatch(sbREF_, 0xFF0000);
     g->addWidget(cbBSMkr_, 0, 0);
     g->addWidget(sbMKR_, 0, 1);
     g->addWidget(cbBSRef_, 1, 0);
@@ -272,10 +242,10 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
     auto* g = new QGridLayout(b);
     g->setContentsMargins(2, 0, 2, 2);
     g->addWidget(new QLabel("Smooth", b), 0, 0, 1, 2);
-    cbSmoothBandFill_ = makeCheck(b, "cbSmoothBandFill", "Fill", false);
+    cbSmoothBandFill_ = MakeBandCheck(b, "cbSmoothBandFill", "Fill", false);
     edSmoothBandFill_ = makeSpin(b, "edSmoothBandFill", 10, 100, 50, " %");
-    cbShowRaw_ = makeCheck(b, "cbShowRaw", "Raw", true);
-    cbRawBandFill_ = makeCheck(b, "cbRawBandFill", "Fill", false);
+    cbShowRaw_ = MakeBandCheck(b, "cbShowRaw", "Raw", true);
+    cbRawBandFill_ = MakeBandCheck(b, "cbRawBandFill", "Fill", false);
     edRawBandFill_ = makeSpin(b, "edRawBandFill", 10, 100, 50, " %");
     g->addWidget(cbSmoothBandFill_, 1, 0);
     g->addWidget(edSmoothBandFill_, 1, 1);
@@ -297,32 +267,17 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
     QWidget* b = cpBalloons_->Content();
     auto* l = new QVBoxLayout(b);
     l->setContentsMargins(2, 0, 2, 2);
-    cbBSPICALL_ = makeCheck(b, "cbBSPICALL", "PI / CALL", true);
-    cbBSPS_ = makeCheck(b, "cbBSPS", "PS", true);
-    cbBSLevel_ = makeCheck(b, "cbBSLevel", "Level", false);
+    cbBSPICALL_ = MakeBandCheck(b, "cbBSPICALL", "PI / CALL", true);
+    cbBSPS_ = MakeBandCheck(b, "cbBSPS", "PS", true);
+    cbBSLevel_ = MakeBandCheck(b, "cbBSLevel", "Level", false);
     l->addWidget(cbBSPICALL_);
     l->addWidget(cbBSPS_);
     l->addWidget(cbBSLevel_);
   }
   {
-    QWidget* z = cpZoom_->Content();
-    auto* g = new QGridLayout(z);
-    g->setContentsMargins(2, 0, 2, 2);
-    cbBSAutoFit_ = makeCheck(z, "cbBSAutoFit", "Auto Fit", false);
-    ui::SetTag(cbBSAutoFit_, ui::TCommInter::kAutoFit);
-    cbBSZoomMode_ = makeCombo(z, "cbBSZoomMode", {"Predefined", "Extremes"});
-    ui::SetTag(cbBSZoomMode_, ui::TCommInter::kZoomMode);
-    g->addWidget(cbBSAutoFit_, 0, 0, 1, 2);
-    g->addWidget(cbBSZoomMode_, 1, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnZoomIn", "Zoom In", ui::TCommInter::kZoomIn), 2, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnCenter", "Center", ui::TCommInter::kCentre), 3, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnZoomOut", "Zoom Out", ui::TCommInter::kZoomOut), 4, 0, 1, 2);
-    g->addWidget(new QLabel("X Span", z), 5, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnSpanXM", "-", ui::TCommInter::kSpanXMinus), 6, 0);
-    g->addWidget(makeButton(z, "btnSpanXP", "+", ui::TCommInter::kSpanXPlus), 6, 1);
-    g->addWidget(new QLabel("Y Span", z), 7, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnSpanYM", "-", ui::TCommInter::kSpanYMinus), 8, 0);
-    g->addWidget(makeButton(z, "btnSpanYP", "+", ui::TCommInter::kSpanYPlus), 8, 1);
+    const TZoomPanel zoom = BuildZoomPanel(cpZoom_->Content());
+    cbBSAutoFit_ = zoom.autoFit;
+    cbBSZoomMode_ = zoom.zoomMode;
   }
   auto* chartGrid = new QGridLayout;
   chartGrid->setContentsMargins(0, 0, 0, 0);
@@ -856,8 +811,8 @@ void TtbBandScan::barReleased(QScrollBar* bar) {
 void TtbBandScan::applyLines() {
   tlBSMkr_->setActive(cbBSMkr_->isChecked());
   tlBSRef_->setActive(cbBSRef_->isChecked());
-  tlBSMkr_->setPen(QPen(ui::ToQColor(swatchColor(sbMKR_)), tlBSMkr_->pen().widthF(), Qt::DashLine));
-  tlBSRef_->setPen(QPen(ui::ToQColor(swatchColor(sbREF_)), tlBSRef_->pen().widthF(), Qt::DashLine));
+  tlBSMkr_->setPen(QPen(ui::ToQColor(SwatchColor(sbMKR_)), tlBSMkr_->pen().widthF(), Qt::DashLine));
+  tlBSRef_->setPen(QPen(ui::ToQColor(SwatchColor(sbREF_)), tlBSRef_->pen().widthF(), Qt::DashLine));
 }
 
 void TtbBandScan::applySeriesLook() {
@@ -945,8 +900,8 @@ void TtbBandScan::collectVisuals() {
   v->BS_BLN_LEVEL = cbBSLevel_->isChecked();
   v->BS_MKR_Visible = cbBSMkr_->isChecked();
   v->BS_REF_Visible = cbBSRef_->isChecked();
-  v->BS_MKR_Color = swatchColor(sbMKR_);
-  v->BS_REF_Color = swatchColor(sbREF_);
+  v->BS_MKR_Color = SwatchColor(sbMKR_);
+  v->BS_REF_Color = SwatchColor(sbREF_);
   v->BS_PeakMode = static_cast<TPeakFindMode>(cbPeakFinderMode_->currentIndex() == 1 ? 1 : 0);
   v->BS_MinPeakHeight = edPeakHeight_->value();
   v->BS_ShowRaw = cbShowRaw_->isChecked();
@@ -1004,9 +959,9 @@ void TtbBandScan::populateVisuals() {
   cbBSPS_->setChecked(v->BS_BLN_PS);
   cbBSLevel_->setChecked(v->BS_BLN_LEVEL);
   cbBSMkr_->setChecked(v->BS_MKR_Visible);
-  paintSwatch(sbMKR_, v->BS_MKR_Color);
+  PaintSwatch(sbMKR_, v->BS_MKR_Color);
   cbBSRef_->setChecked(v->BS_REF_Visible);
-  paintSwatch(sbREF_, v->BS_REF_Color);
+  PaintSwatch(sbREF_, v->BS_REF_Color);
   {
     const QSignalBlocker block(cbBSAutoFit_);
     cbBSAutoFit_->setChecked(v->BS_ZOOM_AutoFit);
@@ -1034,7 +989,7 @@ void TtbBandScan::populateVisualsBS() {
   setFreqEdits(v->BS_START / 1000.0, v->BS_END / 1000.0);
   if (const int item = StepItemFor(v->BS_STEP); item >= 0) cbScanStep_->setCurrentIndex(item);
   cbBSMkr_->setChecked(v->BS_MKR_Visible);
-  paintSwatch(sbMKR_, v->BS_MKR_Color);
+  PaintSwatch(sbMKR_, v->BS_MKR_Color);
   if (const TConfigData* cfg = mf->GetAppConfig()) {
     srRaw_->setColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
     srRaw_->setFillColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
@@ -1054,7 +1009,10 @@ void TtbBandScan::AlertForm(TAlertFlagSet flags, int32_t& resE, bool) {
   TZK2SubFormBase::AlertForm(flags, resE, true);
   ui::TControlAggregator& cag = CAG();
   ui::ICustomZK2MainForm* mf = MainForm();
+  // A control stays usable only inside enabled containers: the splitter
+  // holds the chart area and the band info panel.
   if (flags.contains(afgBandScan)) {
+    cag.Enable(splitter_);
     cag.Enable(pnScanControl_);
     cag.Enable(btnScanStart_);
     cag.ProcessControl(pnVis_, true, true);
@@ -1103,9 +1061,9 @@ void TtbBandScan::AlertForm(TAlertFlagSet flags, int32_t& resE, bool) {
 
 void TtbBandScan::ColorizeMkrButton(QAbstractButton* button) {
   if (!button) return;
-  const auto c = chooser().ChooseColor(this, swatchColor(button));
+  const auto c = chooser().ChooseColor(this, SwatchColor(button));
   if (!c) return;
-  paintSwatch(button, *c);
+  PaintSwatch(button, *c);
   CollectBSSettings();
   if (const TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr) {
     tlBSMkr_->setPen(QPen(ui::ToQColor(v->BS_MKR_Color), tlBSMkr_->pen().widthF(), Qt::DashLine));
