@@ -820,7 +820,9 @@ TEST_F(BandScanTabLive, ScanFindsTheStationsAndTheAnalysisNamesThem) {
     tab->AnalysisTick();
   }
   EXPECT_FALSE(tab->Analysis().Running());
-  h->RunFor(500);
+  // Back on the frequency tuned before; the RSQ records keep filling the
+  // row of that station, with its PS complete again after a few seconds.
+  h->RunFor(5000);
   EXPECT_EQ(h->GetLastFreq(), before);
   views::TBandInfoForm& bif = *tab->BIF();
   for (const auto& [x, s] : expected) {
