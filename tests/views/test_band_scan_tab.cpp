@@ -484,6 +484,30 @@ TEST_F(BandScanTabTest, AnalysisVisitsEachPeakInVirtualTime) {
   EXPECT_EQ(find<QPushButton>("btnBSAnalyze")->text(), "Start Analyze");
 }
 
+TEST_F(BandScanTabTest, DoubleClickTunesTheNearestPeakOutsideReplay) {
+  scanWithStations();
+  TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
+  const double x = pf.FindNearestX(95600)->Value.X;
+  emit tab->Chart()->doubleClicked(95.6, 30);
+  ASSERT_EQ(host.tunes.size(), 1u);
+  EXPECT_EQ(host.tunes[0], static_cast<int>(x / 10));
+  EXPECT_EQ(pf.CurrXRef(), -1);
+  host.heldFlags = TAlertFlagSet{afgReplay};
+  emit tab->Chart()->doubleClicked(88.7, 30);
+  EXPECT_EQ(host.tunes.size(), 1u);
+}
+
+TEST_F(BandScanTabTest, PositionFollowsEveryGpsUpdate) {
+  command(0);
+  const TGPSCoord lat{0, 48, 7, 2, 2800, 'N', {0, 0}}, lon{0, 11, 30, 15, 0, 'E', {0, 0}};
+  tab->SetLat(lat);
+  tab->SetLon(lon);
+  EXPECT_EQ(tab->ScanInfo().Lat.Coord(), lat.Coord());
+  EXPECT_EQ(tab->ScanInfo().Lon.Coord(), lon.Coord());
+  tab->Chart()->replotNow();
+  EXPECT_TRUE(tab->LegendTexts().join(" ").contains("Lat: 48")) << tab->LegendTexts().join(" ").toStdString();
+}
+
 TEST_F(BandScanTabTest, ConfChangeStopsScanAndAnalysis) {
   scanWithStations();
   find<QPushButton>("btnBSAnalyze")->click();
@@ -705,6 +729,10 @@ print(ids[10], ids[15])
   }
   ASSERT_EQ(errors.size(), 2);
   EXPECT_TRUE(errors[0].contains("missing/dir/scan.png")) << errors[0].toStdString();
+  EXPECT_EQ(
+      std::count_if(host.calls.begin(), host.calls.end(),
+                    [](const std::string& c) { return c.rfind("RegisterChange(256,Cannot write", 0) == 0; }),
+      2);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
   chooser.save.reset();
   EXPECT_FALSE(tab->SaveClick());  // cancelled

@@ -58,6 +58,7 @@ namespace {
 constexpr TPointF kMHz{0.001f, 1.0f};
 constexpr TColor kCaptionCell = 0xDDDDDD;
 constexpr int kPrintFontSize = 10;
+constexpr int32_t kChangeText = 256;  // a line of the system log
 // The scroll bars' travel and page: the thumb rests in the middle.
 constexpr int kBarMax = 80, kBarPage = 20;
 
@@ -1126,7 +1127,7 @@ bool TtbBandScan::SaveClick() {
   QString error;
   if (SaveAs(choice->fileName, choice->filterIndex < 0 ? 0 : choice->filterIndex, &error)) return true;
   const QString text = QString("Cannot write %1: %2").arg(choice->fileName, error);
-  qWarning().noquote() << text;
+  if (MainForm()) MainForm()->RegisterChange(kChangeText, text);
   if (OnSaveError)
     OnSaveError(text);
   else
