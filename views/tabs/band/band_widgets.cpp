@@ -71,4 +71,21 @@ TZoomPanel BuildZoomPanel(QWidget* z) {
   return panel;
 }
 
+TMarkersPanel BuildMarkersPanel(QWidget* m, const char* mkrName, const char* refName) {
+  TMarkersPanel panel;
+  auto* g = new QGridLayout(m);
+  g->setContentsMargins(2, 0, 2, 2);
+  panel.mkr = MakeBandCheck(m, mkrName, "MKR", true);
+  panel.ref = MakeBandCheck(m, refName, "REF", true);
+  panel.mkrColor = MakeBandButton(m, "sbMKR", "");
+  panel.refColor = MakeBandButton(m, "sbREF", "");
+  PaintSwatch(panel.mkrColor, 0x0000FF);
+  PaintSwatch(panel.refColor, 0xFF0000);
+  g->addWidget(panel.mkr, 0, 0);
+  g->addWidget(panel.mkrColor, 0, 1);
+  g->addWidget(panel.ref, 1, 0);
+  g->addWidget(panel.refColor, 1, 1);
+  return panel;
+}
+
 }  // namespace zk::views

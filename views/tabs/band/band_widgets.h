@@ -29,4 +29,14 @@ struct TZoomPanel {
 };
 TZoomPanel BuildZoomPanel(QWidget* content);
 
+// "MKR" and "REF", both checked, each with its colour button ("sbMKR" red,
+// "sbREF" blue), laid out in content; the boxes are named by the tab.
+struct TMarkersPanel {
+  QCheckBox* mkr = nullptr;
+  QCheckBox* ref = nullptr;
+  QPushButton* mkrColor = nullptr;
+  QPushButton* refColor = nullptr;
+};
+TMarkersPanel BuildMarkersPanel(QWidget* content, const char* mkrName, const char* refName);
+
 }  // namespace zk::views

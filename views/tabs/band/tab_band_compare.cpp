@@ -205,19 +205,11 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
     g->addWidget(edBandFill_, 1, 1);
   }
   {
-    QWidget* m = cpMarkers_->Content();
-    auto* g = new QGridLayout(m);
-    g->setContentsMargins(2, 0, 2, 2);
-    cbMKR_ = MakeBandCheck(m, "cbMKR", "MKR", true);
-    cbREF_ = MakeBandCheck(m, "cbREF", "REF", true);
-    sbMKR_ = MakeBandButton(m, "sbMKR", "");
-    sbREF_ = MakeBandButton(m, "sbREF", "");
-    PaintSwatch(sbMKR_, 0x0000FF);
-    PaintSwatch(sbREF_, 0xFF0000);
-    g->addWidget(cbMKR_, 0, 0);
-    g->addWidget(sbMKR_, 0, 1);
-    g->addWidget(cbREF_, 1, 0);
-    g->addWidget(sbREF_, 1, 1);
+    const TMarkersPanel markers = BuildMarkersPanel(cpMarkers_->Content(), "cbMKR", "cbREF");
+    cbMKR_ = markers.mkr;
+    cbREF_ = markers.ref;
+    sbMKR_ = markers.mkrColor;
+    sbREF_ = markers.refColor;
   }
 
   gbBands_ = new QGroupBox("Bands", this);

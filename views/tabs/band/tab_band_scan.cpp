@@ -224,19 +224,11 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   cpBalloons_ = cpg1_->AddPanel("cpBalloons", "Balloons");
   cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom Control");
   {
-    QWidget* m = cpMarkers_->Content();
-    auto* g = new QGridLayout(m);
-    g->setContentsMargins(2, 0, 2, 2);
-    cbBSMkr_ = MakeBandCheck(m, "cbBSMkr", "MKR", true);
-    cbBSRef_ = MakeBandCheck(m, "cbBSRef", "REF", true);
-    sbMKR_ = MakeBandButton(m, "sbMKR", "");
-    sbREF_ = MakeBandButton(m, "sbREF", "");
-    PaintSwatch(sbMKR_, 0x0000FF);
-    PaintSwatch(sbREF_, 0xFF0000);
-    g->addWidget(cbBSMkr_, 0, 0);
-    g->addWidget(sbMKR_, 0, 1);
-    g->addWidget(cbBSRef_, 1, 0);
-    g->addWidget(sbREF_, 1, 1);
+    const TMarkersPanel markers = BuildMarkersPanel(cpMarkers_->Content(), "cbBSMkr", "cbBSRef");
+    cbBSMkr_ = markers.mkr;
+    cbBSRef_ = markers.ref;
+    sbMKR_ = markers.mkrColor;
+    sbREF_ = markers.refColor;
   }
   {
     QWidget* b = cpBand_->Content();
