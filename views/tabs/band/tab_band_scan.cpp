@@ -146,6 +146,7 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   edEndFreq_ = makeFreq("edEndFreq", 108);
   sc->addWidget(edEndFreq_);
   btnBSMax_ = MakeBandButton(pnScanControl_, "btnBSMax", "Max");
+  btnBSMax_->setMaximumWidth(btnBSMax_->fontMetrics().horizontalAdvance("Max") + 24);
   sc->addWidget(btnBSMax_);
   addLabel("Step");
   cbScanStep_ = makeCombo(pnScanControl_, "cbScanStep", {"10 kHz", "20 kHz", "50 kHz"});
@@ -398,6 +399,7 @@ void TtbBandScan::Init() {
 
   ShowInfo(false);
   applyLines();
+  centreLines();
   chBand_->invalidate();
 }
 
@@ -538,11 +540,15 @@ void TtbBandScan::foldBlock(const TBandScanInnerCommand& cmd) {
   tlProgress_->setTransparency(0);
   tlProgress_->setActive(true);
   if (cbBSAutoFit_->isChecked()) autoZoom();
+  centreLines();
+  chBand_->invalidate();
+}
+
+void TtbBandScan::centreLines() {
   const ui::ChartAxis& la = chBand_->leftAxis();
   const ui::ChartAxis& ba = chBand_->bottomAxis();
   tlBSRef_->setPosition(tlBSRef_->xValue(), (la.minimum() + la.maximum()) / 2);
   tlBSMkr_->setPosition((ba.minimum() + ba.maximum()) / 2, tlBSMkr_->yValue());
-  chBand_->invalidate();
 }
 
 void TtbBandScan::endOfScan(const TBandScanInnerCommand& cmd) {
@@ -560,10 +566,7 @@ void TtbBandScan::endOfScan(const TBandScanInnerCommand& cmd) {
     tlBSRef_->setPosition(tlBSRef_->xValue(), ref);
     tlBSMkr_->setPosition((minX + half) * 0.001, tlBSMkr_->yValue());
   } else {
-    const ui::ChartAxis& la = chBand_->leftAxis();
-    const ui::ChartAxis& ba = chBand_->bottomAxis();
-    tlBSRef_->setPosition(tlBSRef_->xValue(), (la.minimum() + la.maximum()) / 2);
-    tlBSMkr_->setPosition((ba.minimum() + ba.maximum()) / 2, tlBSMkr_->yValue());
+    centreLines();
   }
   srRaw_->setActive(cbShowRaw_->isChecked());
   srSmooth_->setActive(true);
@@ -612,7 +615,7 @@ void TtbBandScan::afterDraw(QPainter& p) {
       ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, !above,
                           border, text, fill);
     }
-    legend_ << QString::fromStdString(MkrLegendText("MKR", x, y ? y : std::optional<double>(NAN)));
+    legend_ << QString::fromStdString(MkrLegendText("MKR", x, y));
   }
   if (tlBSRef_->active()) {
     ui::DrawCursorToolLabel(*chBand_, QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()), *tlBSRef_,

@@ -137,6 +137,8 @@ class TtbBandScan : public ui::TZK2SubForm,
   ui::IChooser& chooser() const;
   void foldBlock(const TBandScanInnerCommand& cmd);
   void endOfScan(const TBandScanInnerCommand& cmd);
+  // REF in the middle of the left axis, MKR in the middle of the bottom axis.
+  void centreLines();
   void clearSeries();
   void setScanState(bool scanning);
   void stopAnalysis(bool announce);
