@@ -191,7 +191,7 @@ bool WaitForLiveReceiver(const XServer& x, const std::string& wid) {
 struct ScreenPoint {
   int x, y;
 };
-constexpr ScreenPoint kBandScanTab{282, 232}, kStartButton{670, 259}, kRefBox{1090, 344};
+constexpr ScreenPoint kBandScanTab{282, 232}, kStartButton{640, 259}, kRefBox{1090, 344};
 // A strip of the plot left of the MKR line and clear of the RF-level alert
 // that may blink in the middle of the page.
 const std::string kChartCrop = "60x400+290+313";
