@@ -5,6 +5,7 @@
 #include "logview/gui/tab_log_view.h"
 #include "ui/dialogs/chooser.h"
 #include "views/tabs/band/tab_band_compare.h"
+#include "views/tabs/band/tab_band_scan.h"
 #include "views/tabs/control/tab_control.h"
 #include "views/tabs/fft/tab_fft.h"
 #include "views/tabs/gps/tab_gps.h"
@@ -46,6 +47,7 @@ void AddTabViews(TViewFactories& views) {
   views[static_cast<size_t>(tbGPS)] = FactoryOf<views::TtbGPS>();
   views[static_cast<size_t>(tbDeviceInfo)] = FactoryOf<views::TtbDeviceInfo>();
   views[static_cast<size_t>(tbBandCompare)] = FactoryOf<TBandCompareTab>();
+  views[static_cast<size_t>(tbBandScan)] = FactoryOf<views::TtbBandScan>();
   views[static_cast<size_t>(tbMPX)] = FactoryOf<views::TtbMPX>();
   views[static_cast<size_t>(tbStereoQuality)] = FactoryOf<views::TtbStereoQuality>();
   views[static_cast<size_t>(tbRDS)] = FactoryOf<views::TtbRDS>();

@@ -51,7 +51,7 @@ if(ZK_BENCH)
 endif()
 
 if(NOT ZK_HEADLESS)
-  find_package(Qt6 6.4 COMPONENTS Core Gui Widgets PrintSupport Xml Test)
+  find_package(Qt6 6.4 COMPONENTS Core Gui Widgets PrintSupport Svg Xml Test)
   zk_require(Qt6_FOUND "Qt 6" "qt6-base-dev")
   find_package(QCustomPlotQt6 CONFIG)
   zk_require(QCustomPlotQt6_FOUND "QCustomPlot (Qt 6)" "libqcustomplot-dev")

@@ -672,16 +672,28 @@ void ChartWidget::renderTo(QPainter& painter, const QRect& r) {
   invalidate();
 }
 
+namespace {
+
+QImage chartImage(ChartWidget& chart, const QSize& s) {
+  QImage image(s, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  chart.renderTo(p, QRect(QPoint(0, 0), s));
+  return image;
+}
+
+}  // namespace
+
 bool ChartWidget::saveImage(const QString& file, const char* format, const QSize& size) {
   const QSize s = size.isValid() && !size.isEmpty() ? size : plot_->size();
   if (s.isEmpty()) return false;
-  QImage image(s, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter p(&image);
-    renderTo(p, QRect(QPoint(0, 0), s));
-  }
-  return image.save(file, format);
+  return chartImage(*this, s).save(file, format);
+}
+
+bool ChartWidget::saveImage(QIODevice& device, const char* format, const QSize& size) {
+  const QSize s = size.isValid() && !size.isEmpty() ? size : plot_->size();
+  if (s.isEmpty()) return false;
+  return chartImage(*this, s).save(&device, format);
 }
 
 QColor ChartWidget::seriesColor(const ChartSeries& s) const {

@@ -19,6 +19,7 @@
 
 class QCustomPlot;
 class QCPAxis;
+class QIODevice;
 class QPainter;
 class QRubberBand;
 
@@ -318,6 +319,8 @@ class ChartWidget : public QWidget, public chart::IChart {
   // PNG, JPEG or BMP by the format name ("PNG", "JPG", "BMP"); size 0 keeps
   // the widget's size. False when the file could not be written.
   bool saveImage(const QString& file, const char* format, const QSize& size = {});
+  // The same picture into an open device (a QSaveFile keeps nothing half-written).
+  bool saveImage(QIODevice& device, const char* format, const QSize& size = {});
 
   // The painter of the running paint pass (inside the hooks), else none.
   QPainter* hookPainter() const { return hookPainter_; }

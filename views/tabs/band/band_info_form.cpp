@@ -327,6 +327,15 @@ bool TBandInfoForm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void FillPeakIdentity(const TRDSDataCollector& rdsc, TPeakInfo& info) {
+  info.PI = rdsc.PI();
+  info.PS = rdsc.PS().substr(0, TPeakInfo::kPSMax);
+  info.PTY = static_cast<uint16_t>(rdsc.PTY());
+  info.RTA = rdsc.RTA().substr(0, TPeakInfo::kRTMax);
+  info.RTB = rdsc.RTB().substr(0, TPeakInfo::kRTMax);
+  info.AF = rdsc.AF();
+}
+
 void TBandInfoForm::addTemporaryPeak(float x, bool withIdentity) {
   TPeak p;
   TPeakInfo info;
@@ -336,14 +345,7 @@ void TBandInfoForm::addTemporaryPeak(float x, bool withIdentity) {
     if (PSignalSample s = bs->History().AppendValue(x)) p.Value.Y = static_cast<float>(s->Y);
   }
   if (withIdentity) {
-    if (const TRDSDataCollector* rdsc = mainForm_->GetRDSC()) {
-      info.PI = rdsc->PI();
-      info.PS = rdsc->PS().substr(0, TPeakInfo::kPSMax);
-      info.PTY = static_cast<uint16_t>(rdsc->PTY());
-      info.RTA = rdsc->RTA().substr(0, TPeakInfo::kRTMax);
-      info.RTB = rdsc->RTB().substr(0, TPeakInfo::kRTMax);
-      info.AF = rdsc->AF();
-    }
+    if (const TRDSDataCollector* rdsc = mainForm_->GetRDSC()) FillPeakIdentity(*rdsc, info);
   }
   p.Info = &info;
   AddPeak(&p);

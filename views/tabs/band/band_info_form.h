@@ -17,6 +17,10 @@ class QTreeView;
 
 namespace zk {
 class TPPCTable;
+namespace rds {
+class TRDSDataCollector;
+}
+using rds::TRDSDataCollector;
 namespace ui {
 class ICustomZK2MainForm;
 class IChooser;
@@ -30,6 +34,10 @@ struct TPeakCopy {
   TPeak peak;
   TPeakInfo info;
 };
+
+// The tuned station's identity from the RDS collector: PI, PS, PTY, the
+// RadioTexts and the AF list, texts cut to their limits.
+void FillPeakIdentity(const TRDSDataCollector& rdsc, TPeakInfo& info);
 
 class TBandInfoModel;
 

@@ -43,6 +43,7 @@
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/band_rules.h"
+#include "views/tabs/band/band_widgets.h"
 #include "views/tabs/common/dotted_splitter.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
@@ -55,36 +56,6 @@ constexpr TColor kEvenRowColor = 0xDDFFFF;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TMinMaxRect resetExtremes() { return {kInf, -kInf, kInf, -kInf}; }
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int tag = 0) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  if (tag) ui::SetTag(b, tag);
-  return b;
-}
-
-QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, bool checked) {
-  auto* c = new QCheckBox(text, parent);
-  c->setObjectName(name);
-  c->setChecked(checked);
-  return c;
-}
-
-// A colour button shows its colour as a 2 x 2 grid of 13 px cells.
-void paintSwatch(QAbstractButton* b, TColor c) {
-  QPixmap pm(26, 26);
-  pm.fill(ui::ToQColor(c));
-  QPainter p(&pm);
-  p.setPen(Qt::gray);
-  p.drawRect(0, 0, 25, 25);
-  p.drawLine(13, 0, 13, 25);
-  p.drawLine(0, 13, 25, 13);
-  p.end();
-  b->setIcon(QIcon(pm));
-  b->setProperty("zkColor", static_cast<uint>(c));
-}
-
-TColor swatchColor(const QAbstractButton* b) { return static_cast<TColor>(b->property("zkColor").toUInt()); }
 
 // The level of a curve at x, on the line between its neighbours.
 std::optional<double> levelAt(const ui::ChartSeries& s, double x) {
@@ -198,34 +169,17 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom");
 
   {
-    QWidget* z = cpZoom_->Content();
-    auto* g = new QGridLayout(z);
-    g->setContentsMargins(2, 0, 2, 2);
-    cbBSAutoFit_ = makeCheck(z, "cbBSAutoFit", "Auto Fit", false);
-    ui::SetTag(cbBSAutoFit_, ui::TCommInter::kAutoFit);
-    cbBSZoomMode_ = new QComboBox(z);
-    cbBSZoomMode_->setObjectName("cbBSZoomMode");
-    cbBSZoomMode_->addItems({"Predefined", "Extremes"});
-    ui::SetTag(cbBSZoomMode_, ui::TCommInter::kZoomMode);
-    g->addWidget(cbBSAutoFit_, 0, 0, 1, 2);
-    g->addWidget(cbBSZoomMode_, 1, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnZoomIn", "Zoom In", ui::TCommInter::kZoomIn), 2, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnCenter", "Center", ui::TCommInter::kCentre), 3, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnZoomOut", "Zoom Out", ui::TCommInter::kZoomOut), 4, 0, 1, 2);
-    g->addWidget(new QLabel("X Span", z), 5, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnSpanXM", "-", ui::TCommInter::kSpanXMinus), 6, 0);
-    g->addWidget(makeButton(z, "btnSpanXP", "+", ui::TCommInter::kSpanXPlus), 6, 1);
-    g->addWidget(new QLabel("Y Span", z), 7, 0, 1, 2);
-    g->addWidget(makeButton(z, "btnSpanYM", "-", ui::TCommInter::kSpanYMinus), 8, 0);
-    g->addWidget(makeButton(z, "btnSpanYP", "+", ui::TCommInter::kSpanYPlus), 8, 1);
+    const TZoomPanel zoom = BuildZoomPanel(cpZoom_->Content());
+    cbBSAutoFit_ = zoom.autoFit;
+    cbBSZoomMode_ = zoom.zoomMode;
   }
   {
     QWidget* b = cpBalloons_->Content();
     auto* l = new QVBoxLayout(b);
     l->setContentsMargins(2, 0, 2, 2);
-    cbBlnPI_ = makeCheck(b, "cbBlnPI", "PI / CALL", true);
-    cbBlnPS_ = makeCheck(b, "cbBlnPS", "PS", true);
-    cbBlnLevel_ = makeCheck(b, "cbBlnLevel", "Level", false);
+    cbBlnPI_ = MakeBandCheck(b, "cbBlnPI", "PI / CALL", true);
+    cbBlnPS_ = MakeBandCheck(b, "cbBlnPS", "PS", true);
+    cbBlnLevel_ = MakeBandCheck(b, "cbBlnLevel", "Level", false);
     l->addWidget(cbBlnPI_);
     l->addWidget(cbBlnPS_);
     l->addWidget(cbBlnLevel_);
@@ -239,7 +193,7 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
     rbSmooth_ = new QRadioButton("Smooth", b);
     rbSmooth_->setObjectName("rbSmooth");
     rbSmooth_->setChecked(true);
-    cbBandFill_ = makeCheck(b, "cbBandFill", "Fill", false);
+    cbBandFill_ = MakeBandCheck(b, "cbBandFill", "Fill", false);
     edBandFill_ = new QSpinBox(b);
     edBandFill_->setObjectName("edBandFill");
     edBandFill_->setRange(10, 100);
@@ -252,19 +206,11 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
     g->addWidget(edBandFill_, 1, 1);
   }
   {
-    QWidget* m = cpMarkers_->Content();
-    auto* g = new QGridLayout(m);
-    g->setContentsMargins(2, 0, 2, 2);
-    cbMKR_ = makeCheck(m, "cbMKR", "MKR", true);
-    cbREF_ = makeCheck(m, "cbREF", "REF", true);
-    sbMKR_ = makeButton(m, "sbMKR", "");
-    sbREF_ = makeButton(m, "sbREF", "");
-    paintSwatch(sbMKR_, 0x0000FF);
-    paintSwatch(sbREF_, 0xFF0000);
-    g->addWidget(cbMKR_, 0, 0);
-    g->addWidget(sbMKR_, 0, 1);
-    g->addWidget(cbREF_, 1, 0);
-    g->addWidget(sbREF_, 1, 1);
+    const TMarkersPanel markers = BuildMarkersPanel(cpMarkers_->Content(), "cbMKR", "cbREF");
+    cbMKR_ = markers.mkr;
+    cbREF_ = markers.ref;
+    sbMKR_ = markers.mkrColor;
+    sbREF_ = markers.refColor;
   }
 
   gbBands_ = new QGroupBox("Bands", this);
@@ -276,12 +222,12 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   vtrBand_->setHeaderLabels({"Band Name", "Color"});
   vtrBand_->header()->resizeSection(0, 150);
   vtrBand_->setItemDelegate(new BandItemDelegate(vtrBand_));
-  btnColor_ = makeButton(gbBands_, "btnColor", "Color");
-  btnAdd_ = makeButton(gbBands_, "btnAdd", "Add");
-  btnDel_ = makeButton(gbBands_, "btnDel", "Del");
-  btnClear_ = makeButton(gbBands_, "btnClear", "Clear");
-  btnUp_ = makeButton(gbBands_, "btnUp", "Up");
-  btnDown_ = makeButton(gbBands_, "btnDown", "Down");
+  btnColor_ = MakeBandButton(gbBands_, "btnColor", "Color");
+  btnAdd_ = MakeBandButton(gbBands_, "btnAdd", "Add");
+  btnDel_ = MakeBandButton(gbBands_, "btnDel", "Del");
+  btnClear_ = MakeBandButton(gbBands_, "btnClear", "Clear");
+  btnUp_ = MakeBandButton(gbBands_, "btnUp", "Up");
+  btnDown_ = MakeBandButton(gbBands_, "btnDown", "Down");
   auto* bl = new QGridLayout(gbBands_);
   bl->setContentsMargins(4, 4, 4, 4);
   bl->addWidget(vtrBand_, 0, 0, 1, 3);
@@ -454,7 +400,7 @@ void TtbBandCompare::SelectBand(Band* band) { vtrBand_->setCurrentItem(band ? ba
 
 void TtbBandCompare::setButtonColor(TColor c) {
   btnColorValue_ = c;
-  paintSwatch(btnColor_, c);
+  PaintSwatch(btnColor_, c);
 }
 
 bool TtbBandCompare::AddFiles(const QStringList& files) {
@@ -786,15 +732,15 @@ void TtbBandCompare::ColorButtonClick() {
 void TtbBandCompare::applyLines() {
   tlBSMkr_->setActive(cbMKR_->isChecked());
   tlBSRef_->setActive(cbREF_->isChecked());
-  tlBSMkr_->setPen(QPen(ui::ToQColor(swatchColor(sbMKR_)), tlBSMkr_->pen().widthF(), Qt::DashLine));
-  tlBSRef_->setPen(QPen(ui::ToQColor(swatchColor(sbREF_)), tlBSRef_->pen().widthF(), Qt::DashLine));
+  tlBSMkr_->setPen(QPen(ui::ToQColor(SwatchColor(sbMKR_)), tlBSMkr_->pen().widthF(), Qt::DashLine));
+  tlBSRef_->setPen(QPen(ui::ToQColor(SwatchColor(sbREF_)), tlBSRef_->pen().widthF(), Qt::DashLine));
 }
 
 void TtbBandCompare::ColorizeMkrButton(QAbstractButton* button) {
   if (!button) return;
-  const auto c = chooser().ChooseColor(this, swatchColor(button));
+  const auto c = chooser().ChooseColor(this, SwatchColor(button));
   if (!c) return;
-  paintSwatch(button, *c);
+  PaintSwatch(button, *c);
   applyLines();
   chBand_->invalidate();
 }
@@ -841,9 +787,9 @@ void TtbBandCompare::collectVisuals() {
   v->BSCM_BLN_PS = cbBlnPS_->isChecked();
   v->BSCM_BLN_LEVEL = cbBlnLevel_->isChecked();
   v->BSCM_MKR_Visible = cbMKR_->isChecked();
-  v->BSCM_MKR_Color = swatchColor(sbMKR_);
+  v->BSCM_MKR_Color = SwatchColor(sbMKR_);
   v->BSCM_REF_Visible = cbREF_->isChecked();
-  v->BSCM_REF_Color = swatchColor(sbREF_);
+  v->BSCM_REF_Color = SwatchColor(sbREF_);
   v->BSCM_ZOOM_AutoFit = cbBSAutoFit_->isChecked();
   v->BSCM_ZOOM_Mode = cbBSZoomMode_->currentIndex();
   v->BSCM_BAND_KIND = rbRaw_->isChecked() ? 0 : 1;
@@ -861,9 +807,9 @@ void TtbBandCompare::populateVisuals() {
   cbBlnPS_->setChecked(v->BSCM_BLN_PS);
   cbBlnLevel_->setChecked(v->BSCM_BLN_LEVEL);
   cbMKR_->setChecked(v->BSCM_MKR_Visible);
-  paintSwatch(sbMKR_, v->BSCM_MKR_Color);
+  PaintSwatch(sbMKR_, v->BSCM_MKR_Color);
   cbREF_->setChecked(v->BSCM_REF_Visible);
-  paintSwatch(sbREF_, v->BSCM_REF_Color);
+  PaintSwatch(sbREF_, v->BSCM_REF_Color);
   cbBSAutoFit_->setChecked(v->BSCM_ZOOM_AutoFit);
   if (v->BSCM_ZOOM_Mode >= 0 && v->BSCM_ZOOM_Mode < cbBSZoomMode_->count())
     cbBSZoomMode_->setCurrentIndex(v->BSCM_ZOOM_Mode);

@@ -1,0 +1,1243 @@
+#include "views/tabs/band/tab_band_scan.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "core/datetime.h"
+#include "data/gps/gps_message.h"
+#include "data/rds/rds_collector.h"
+#include "data/settings/config_data.h"
+#include "data/settings/inner_commands.h"
+#include "data/signal/signal.h"
+#include "link/zk2_commands.h"
+#include "link/zk2_records.h"
+#include "storage/files/band_data_file.h"
+#include "ui/artwork/image_lists.h"
+#include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_style.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/chart/zoom_scroll_controls.h"
+#include "ui/control_walk.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/category_panels.h"
+#include "ui/controls/control_helpers.h"
+#include "ui/dialogs/chooser.h"
+#include "ui/image_list.h"
+#include "ui/print/print_form.h"
+#include "ui/print/print_pages.h"
+#include "ui/qcolor.h"
+#include "views/tabs/band/band_info_form.h"
+#include "views/tabs/band/band_rules.h"
+#include "views/tabs/band/band_widgets.h"
+#include "views/tabs/common/dotted_splitter.h"
+#include "views/tabs/common/legend_rows.h"
+#include "views/tabs/common/side_panel.h"
+
+namespace zk::views {
+
+namespace {
+
+constexpr TPointF kMHz{0.001f, 1.0f};
+constexpr TColor kCaptionCell = 0xDDDDDD;
+constexpr int kPrintFontSize = 10;
+constexpr int32_t kChangeText = 256;  // a line of the system log
+// The scroll bars' travel and page: the thumb rests in the middle.
+constexpr int kBarMax = 80, kBarPage = 20;
+
+QSpinBox* makeSpin(QWidget* parent, const char* name, int lo, int hi, int value, const QString& suffix) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(name);
+  s->setRange(lo, hi);
+  s->setValue(value);
+  s->setSuffix(suffix);
+  return s;
+}
+
+QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->addItems(items);
+  c->setCurrentIndex(0);
+  return c;
+}
+
+// The level of a curve at x, on the line between its neighbours that hold a
+// level.
+std::optional<double> levelAt(const ui::ChartSeries& s, double x) {
+  const auto& xs = s.xs();
+  const auto& ys = s.ys();
+  size_t prev = xs.size();
+  for (size_t i = 0; i < xs.size(); ++i) {
+    if (!std::isfinite(ys[i])) continue;
+    if (prev < xs.size() && xs[prev] <= x && x <= xs[i]) {
+      const double dx = xs[i] - xs[prev];
+      return dx == 0 ? ys[i] : ys[prev] + (ys[i] - ys[prev]) * (x - xs[prev]) / dx;
+    }
+    if (xs[i] == x) return ys[i];
+    prev = i;
+  }
+  return std::nullopt;
+}
+
+// The identity of the tuned station: all of it, or (during the analysis)
+// only PI and PS.
+void fillIdentity(ui::ICustomZK2MainForm& mf, TPeakInfo& info, bool full) {
+  const TRDSDataCollector* rdsc = mf.GetRDSC();
+  if (full) {
+    if (rdsc) FillPeakIdentity(*rdsc, info);
+    info.Stereo = static_cast<uint8_t>(mf.GetStereo());
+  } else if (rdsc) {
+    info.PI = rdsc->PI();
+    info.PS = rdsc->PS().substr(0, TPeakInfo::kPSMax);
+  }
+}
+
+// The exact peak at x kHz, none when no peak lies there.
+PPeak peakAt(TCustomPeakFinder& pf, double x) {
+  PPeak p = pf.FindNearestX(x, 0);
+  return p && p->Value.X == static_cast<float>(x) ? p : nullptr;
+}
+
+}  // namespace
+
+TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
+    : TZK2SubForm(parent, mainForm), clock_(clock) {
+  setObjectName("tbBandScan");
+  setWindowTitle("BandScan");
+
+  // --- the scan control panel
+  pnScanControl_ = new QWidget(this);
+  pnScanControl_->setObjectName("pnScanControl");
+  auto* sc = new QHBoxLayout(pnScanControl_);
+  sc->setContentsMargins(4, 4, 4, 4);
+  auto addLabel = [this, sc](const QString& text) { sc->addWidget(new QLabel(text, pnScanControl_)); };
+  auto makeFreq = [this](const char* name, double value) {
+    auto* e = new QDoubleSpinBox(pnScanControl_);
+    e->setObjectName(name);
+    e->setDecimals(2);
+    e->setSingleStep(0.1);
+    e->setRange(87, 108);
+    e->setValue(value);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance("108.00") + 40);
+    return e;
+  };
+  addLabel("Start");
+  edStartFreq_ = makeFreq("edStartFreq", 87);
+  sc->addWidget(edStartFreq_);
+  addLabel("End");
+  edEndFreq_ = makeFreq("edEndFreq", 108);
+  sc->addWidget(edEndFreq_);
+  btnBSMax_ = MakeBandButton(pnScanControl_, "btnBSMax", "Max");
+  btnBSMax_->setMaximumWidth(btnBSMax_->fontMetrics().horizontalAdvance("Max") + 24);
+  sc->addWidget(btnBSMax_);
+  addLabel("Step");
+  cbScanStep_ = makeCombo(pnScanControl_, "cbScanStep", {"10 kHz", "20 kHz", "50 kHz"});
+  sc->addWidget(cbScanStep_);
+  addLabel("Sweeps");
+  cbSweeps_ = makeCombo(pnScanControl_, "cbSweeps", {"1", "10", "20", "Infinite"});
+  sc->addWidget(cbSweeps_);
+  lbSweeps_ = new QLabel(pnScanControl_);
+  lbSweeps_->setObjectName("lbSweeps");
+  lbSweeps_->setMinimumWidth(40);
+  sc->addWidget(lbSweeps_);
+  btnScanStart_ = MakeBandButton(pnScanControl_, "btnScanStart", "Start Scan");
+  sc->addWidget(btnScanStart_);
+  btnBSAnalyze_ = MakeBandButton(pnScanControl_, "btnBSAnalyze", "Start Analyze");
+  sc->addWidget(btnBSAnalyze_);
+  addLabel("Observation Time");
+  edBSAnTime_ = makeSpin(pnScanControl_, "edBSAnTime", 1, 30, 3, " sec");
+  sc->addWidget(edBSAnTime_);
+  btnBandInfo_ = MakeBandButton(pnScanControl_, "btnBandInfo", "Band Info");
+  sc->addWidget(btnBandInfo_);
+  sc->addStretch(1);
+  btnSave_ = MakeBandButton(pnScanControl_, "btnSave", "Save As");
+  sc->addWidget(btnSave_);
+  btnPrint_ = MakeBandButton(pnScanControl_, "btnPrint", "Print");
+  sc->addWidget(btnPrint_);
+
+  // --- the chart
+  pnVis_ = new QWidget(this);
+  pnVis_->setObjectName("pnVis");
+  chBand_ = new ui::ChartWidget(pnVis_);
+  chBand_->setObjectName("chBand");
+  chBand_->setChartTag(kChartTag);
+  chBand_->bottomAxis().setAutomatic(false);
+  chBand_->leftAxis().setAutomatic(false);
+  chBand_->bottomAxis().setTitle("MHz");
+  chBand_->bottomAxis().setLabelCallback([](double v) { return QString::number(v, 'g', 10) + " MHz"; });
+  chBand_->leftAxis().setTitle("dBµV");
+  chBand_->leftAxis().setLabelCallback([](double v) { return QString::number(std::round(v * 10) / 10); });
+  chBand_->bottomAxis().setMinMax(87.5, 108);
+  chBand_->leftAxis().setMinMax(0, 100);
+  srRaw_ = &chBand_->addSeries(ui::SeriesKind::Area, kRawTag);
+  srRaw_->setColor(Qt::blue);
+  srRaw_->setFillColor(Qt::blue);
+  srSmooth_ = &chBand_->addSeries(ui::SeriesKind::Area, kSmoothTag);
+  srSmooth_->setColor(Qt::red);
+  srSmooth_->setFillColor(Qt::red);
+  tlProgress_ = &chBand_->addColorBand();
+  tlProgress_->setAxis(true);
+  tlProgress_->setActive(false);
+  tlBSMkr_ = &chBand_->addCursor();
+  tlBSMkr_->setStyle(ui::CursorTool::Vertical);
+  tlBSMkr_->setPen(QPen(Qt::red, 1, Qt::DashLine));
+  tlBSRef_ = &chBand_->addCursor();
+  tlBSRef_->setStyle(ui::CursorTool::Horizontal);
+  tlBSRef_->setPen(QPen(Qt::blue, 1, Qt::DashLine));
+  scrlBSH_ = new QScrollBar(Qt::Horizontal, pnVis_);
+  scrlBSH_->setObjectName("scrlBSH");
+  scrlBSV_ = new QScrollBar(Qt::Vertical, pnVis_);
+  scrlBSV_->setObjectName("scrlBSV");
+  for (QScrollBar* b : {scrlBSH_, scrlBSV_}) {
+    b->setRange(0, kBarMax);
+    b->setPageStep(kBarPage);
+    b->setValue(ScrollRestPosition(0, kBarMax, kBarPage));
+  }
+  hpos_ = vpos_ = scrlBSH_->value();
+
+  btnHideOpts_ = new ui::TColorButton(pnVis_);
+  btnHideOpts_->setObjectName("btnHideOpts");
+  btnHideOpts_->setFixedSize(16, 16);
+  cpg1_ = new ui::TCategoryPanelGroup(pnVis_);
+  cpg1_->setObjectName("cpg1");
+  cpg1_->setFixedWidth(190);
+  cpMarkers_ = cpg1_->AddPanel("cpMarkers", "Markers");
+  cpBand_ = cpg1_->AddPanel("cpBand", "Band");
+  cpPeakFinder_ = cpg1_->AddPanel("cpPeakFinder", "Peak Finder");
+  cpBalloons_ = cpg1_->AddPanel("cpBalloons", "Balloons");
+  cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom Control");
+  {
+    const TMarkersPanel markers = BuildMarkersPanel(cpMarkers_->Content(), "cbBSMkr", "cbBSRef");
+    cbBSMkr_ = markers.mkr;
+    cbBSRef_ = markers.ref;
+    sbMKR_ = markers.mkrColor;
+    sbREF_ = markers.refColor;
+  }
+  {
+    QWidget* b = cpBand_->Content();
+    auto* g = new QGridLayout(b);
+    g->setContentsMargins(2, 0, 2, 2);
+    g->addWidget(new QLabel("Smooth", b), 0, 0, 1, 2);
+    cbSmoothBandFill_ = MakeBandCheck(b, "cbSmoothBandFill", "Fill", false);
+    edSmoothBandFill_ = makeSpin(b, "edSmoothBandFill", 10, 100, 50, " %");
+    cbShowRaw_ = MakeBandCheck(b, "cbShowRaw", "Raw", true);
+    cbRawBandFill_ = MakeBandCheck(b, "cbRawBandFill", "Fill", false);
+    edRawBandFill_ = makeSpin(b, "edRawBandFill", 10, 100, 50, " %");
+    g->addWidget(cbSmoothBandFill_, 1, 0);
+    g->addWidget(edSmoothBandFill_, 1, 1);
+    g->addWidget(cbShowRaw_, 2, 0, 1, 2);
+    g->addWidget(cbRawBandFill_, 3, 0);
+    g->addWidget(edRawBandFill_, 3, 1);
+  }
+  {
+    QWidget* b = cpPeakFinder_->Content();
+    auto* g = new QGridLayout(b);
+    g->setContentsMargins(2, 0, 2, 2);
+    cbPeakFinderMode_ = makeCombo(b, "cbPeakFinderMode", {"Auto Ref", "Manual Ref"});
+    edPeakHeight_ = makeSpin(b, "edPeakHeight", 1, 30, 10, " dB");
+    g->addWidget(cbPeakFinderMode_, 0, 0, 1, 2);
+    g->addWidget(new QLabel("Minimum Peak Height", b), 1, 0, 1, 2);
+    g->addWidget(edPeakHeight_, 2, 0, 1, 2);
+  }
+  {
+    QWidget* b = cpBalloons_->Content();
+    auto* l = new QVBoxLayout(b);
+    l->setContentsMargins(2, 0, 2, 2);
+    cbBSPICALL_ = MakeBandCheck(b, "cbBSPICALL", "PI / CALL", true);
+    cbBSPS_ = MakeBandCheck(b, "cbBSPS", "PS", true);
+    cbBSLevel_ = MakeBandCheck(b, "cbBSLevel", "Level", false);
+    l->addWidget(cbBSPICALL_);
+    l->addWidget(cbBSPS_);
+    l->addWidget(cbBSLevel_);
+  }
+  {
+    const TZoomPanel zoom = BuildZoomPanel(cpZoom_->Content());
+    cbBSAutoFit_ = zoom.autoFit;
+    cbBSZoomMode_ = zoom.zoomMode;
+  }
+  auto* chartGrid = new QGridLayout;
+  chartGrid->setContentsMargins(0, 0, 0, 0);
+  chartGrid->setSpacing(0);
+  chartGrid->addWidget(chBand_, 0, 0);
+  chartGrid->addWidget(scrlBSV_, 0, 1);
+  chartGrid->addWidget(scrlBSH_, 1, 0);
+  auto* side = new QVBoxLayout;
+  side->setContentsMargins(0, 2, 0, 0);
+  side->addWidget(btnHideOpts_);
+  side->addStretch(1);
+  auto* vl = new QHBoxLayout(pnVis_);
+  vl->setContentsMargins(0, 0, 0, 0);
+  vl->setSpacing(4);
+  vl->addLayout(chartGrid, 1);
+  vl->addLayout(side);
+  vl->addWidget(cpg1_);
+
+  // --- the band info panel
+  pnBandInfo_ = new QWidget(this);
+  pnBandInfo_->setObjectName("pnBandInfo");
+  bif_ = new TBandInfoForm(pnBandInfo_);
+  bif_->setObjectName("BandInfoForm");
+  auto* il = new QHBoxLayout(pnBandInfo_);
+  il->setContentsMargins(0, 0, 0, 0);
+  il->addWidget(bif_);
+
+  splitter_ = new TDottedSplitter(Qt::Vertical, this);
+  splitter_->setObjectName("Splitter1");
+  splitter_->setHandleWidth(6);
+  splitter_->addWidget(pnVis_);
+  splitter_->addWidget(pnBandInfo_);
+  splitter_->setChildrenCollapsible(false);
+  pnVis_->setMinimumHeight(kSplitterMinimum);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(pnScanControl_);
+  l->addWidget(splitter_, 1);
+
+  analyzeTimer_ = new QTimer(this);
+  analyzeTimer_->setInterval(kAnalysisIntervalMs);
+}
+
+TtbBandScan::~TtbBandScan() = default;
+
+void TtbBandScan::Init() {
+  bif_->SetMainForm(MainForm());
+  commInt_ = new ui::TCommInter(chBand_, cpZoom_->Content(), false, false);
+  cbBSAutoFit_->setChecked(true);
+  connect(commInt_, &ui::TCommInter::autoFitChanged, this, [this](bool on) {
+    if (on) autoZoom();
+  });
+  connect(commInt_, &ui::TCommInter::zoomModeChanged, this, [this](int) {
+    if (cbBSAutoFit_->isChecked()) autoZoom();
+  });
+  connect(commInt_, &ui::TCommInter::buttonClicked, this, [this](int tag) {
+    if (tag == ui::TCommInter::kCentre) centre();
+    untickAutoFit();
+    chBand_->invalidate();
+  });
+  connect(commInt_, &ui::TCommInter::zoomed, this, [this] { untickAutoFit(); });
+  connect(commInt_, &ui::TCommInter::scrolled, this, [this] { untickAutoFit(); });
+  for (QScrollBar* b : {scrlBSH_, scrlBSV_}) {
+    connect(b, &QScrollBar::valueChanged, this, [this, b](int v) { barMoved(b, v); });
+    connect(b, &QScrollBar::sliderReleased, this, [this, b] { barReleased(b); });
+  }
+
+  cpPeakFinder_->SetCollapsed(true);
+  cpBalloons_->SetCollapsed(true);
+  lbSweeps_->clear();
+  sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
+  connect(sidePanel_, &TSidePanelSwitch::toggled, this, [this](bool) {
+    if (!vizPopulate_) CollectBSSettings();
+  });
+  ShowBandScanControl(true);
+
+  connect(btnScanStart_, &QPushButton::clicked, this, [this] { ScanStartClick(); });
+  connect(btnBSAnalyze_, &QPushButton::clicked, this, [this] { AnalyzeClick(); });
+  connect(btnBandInfo_, &QPushButton::clicked, this, [this] {
+    ShowInfo(!pnBandInfo_->isVisibleTo(this));
+    CollectBSSettings();
+  });
+  connect(btnSave_, &QPushButton::clicked, this, [this] { SaveClick(); });
+  connect(btnPrint_, &QPushButton::clicked, this, [this] {
+    if (MainForm()) MainForm()->Print();
+  });
+  connect(btnBSMax_, &QPushButton::clicked, this, [this] {
+    edStartFreq_->setValue(edStartFreq_->minimum());
+    edEndFreq_->setValue(edEndFreq_->maximum());
+    CollectBSSettings();
+  });
+  for (QAbstractSpinBox* e :
+       std::initializer_list<QAbstractSpinBox*>{edStartFreq_, edEndFreq_, edBSAnTime_, edPeakHeight_})
+    connect(e, &QAbstractSpinBox::editingFinished, this, [this] {
+      if (!vizPopulate_) CollectBSSettings();
+    });
+  for (QComboBox* c : {cbScanStep_, cbSweeps_})
+    connect(c, &QComboBox::activated, this, [this] { CollectBSSettings(); });
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+    if (pnBandInfo_->height() > 0) infoHeight_ = static_cast<double>(height()) / pnBandInfo_->height();
+    CollectBSSettings();
+  });
+  connect(sbMKR_, &QPushButton::clicked, this, [this] { ColorizeMkrButton(sbMKR_); });
+  connect(sbREF_, &QPushButton::clicked, this, [this] { ColorizeMkrButton(sbREF_); });
+  for (QCheckBox* c : {cbSmoothBandFill_, cbRawBandFill_, cbBSPICALL_, cbBSPS_, cbBSLevel_})
+    connect(c, &QCheckBox::toggled, this, [this] { optionToggled(false); });
+  for (QSpinBox* e : {edSmoothBandFill_, edRawBandFill_})
+    connect(e, &QSpinBox::valueChanged, this, [this] { optionToggled(false); });
+  for (QCheckBox* c : {cbBSMkr_, cbBSRef_, cbShowRaw_})
+    connect(c, &QCheckBox::toggled, this, [this] { optionToggled(true); });
+  connect(cbPeakFinderMode_, &QComboBox::currentIndexChanged, this, [this] { chBand_->invalidate(); });
+  connect(edPeakHeight_, &QSpinBox::valueChanged, this, [this] { chBand_->invalidate(); });
+
+  connect(tlBSMkr_, &ui::CursorTool::changed, this, [this] { chBand_->invalidate(); });
+  connect(tlBSRef_, &ui::CursorTool::changed, this, [this] { chBand_->invalidate(); });
+  connect(chBand_, &ui::ChartWidget::beforeDrawSeries, this,
+          [this](QPainter&, chart::ICanvas&) { beforeDraw(); });
+  connect(chBand_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
+  connect(chBand_, &ui::ChartWidget::doubleClicked, this, [this](double x, double) {
+    if (MainForm() && MainForm()->GetSchedulerOrReplay()) return;
+    TuneNearestPeak(x);
+  });
+  connect(analyzeTimer_, &QTimer::timeout, this, [this] { AnalysisTick(); });
+
+  ShowInfo(false);
+  applyLines();
+  centreLines();
+  chBand_->invalidate();
+}
+
+void TtbBandScan::SetMainForm(ui::ICustomZK2MainForm* value) {
+  TZK2SubForm::SetMainForm(value);
+  if (bif_) bif_->SetMainForm(value);
+}
+
+void TtbBandScan::SetImageLists(ui::TImageLists* lists) {
+  if (!lists) return;
+  ui::ImageList* states = &lists->ilGlyphs;
+  btnHideOpts_->SetStates(states);
+  btnHideOpts_->setFixedSize(16, 16);
+  ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
+  ShowBandScanControl(sidePanel_ ? sidePanel_->Shown() : true);
+}
+
+TsigBandScan* TtbBandScan::sig() const { return MainForm() ? MainForm()->GetSigBandScan() : nullptr; }
+
+ui::IChooser& TtbBandScan::chooser() const { return chooser_ ? *chooser_ : ui::DefaultChooser(); }
+
+bool TtbBandScan::AnalysisTimerActive() const { return analyzeTimer_->isActive(); }
+
+// ------------------------------------------------------------------- scanning
+
+void TtbBandScan::setScanState(bool scanning) {
+  ui::SetTag(btnScanStart_, scanning ? 1 : 0);
+  btnScanStart_->setText(scanning ? "Stop Scan" : "Start Scan");
+}
+
+void TtbBandScan::ScanStartClick() {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  if (!mf) return;
+  const qint64 tag = ui::TagOf(btnScanStart_);
+  if (tag == 0) {
+    if (cbScanStep_->currentIndex() < 0 || edStartFreq_->text().isEmpty() || edEndFreq_->text().isEmpty())
+      return;
+    setScanState(true);
+    TBandScanInnerCommand cmd{};
+    cmd.CmdID = 0;
+    cmd.Start = static_cast<int32_t>(std::lround(edStartFreq_->value() * 1000));
+    cmd.Stop = static_cast<int32_t>(std::lround(edEndFreq_->value() * 1000));
+    cmd.Step = StepOfItem(cbScanStep_->currentIndex());
+    cmd.SweepsRemaining = SweepsToSend(cbSweeps_->currentIndex());
+    cmd.SweepsPerformed = 0;
+    cmd.FreqCount = 16;
+    cmd.MeasCount = 6;
+    cmd.Wide = false;
+    cmd.Fast = true;
+    mf->BandScan(cmd);
+  } else if (tag == 1) {
+    setScanState(false);
+    TBandScanInnerCommand cmd{};
+    cmd.CmdID = 3;
+    mf->BandScan(cmd);
+  }
+}
+
+void TtbBandScan::clearSeries() {
+  srRaw_->clear();
+  srSmooth_->clear();
+  lbSweeps_->clear();
+}
+
+void TtbBandScan::CheckBSCommand(const TBandScanInnerCommand& command) {
+  const TBandScanInnerCommand cmd = command;
+  switch (cmd.CmdID) {
+    case 0: {
+      setScanState(true);
+      edStartFreq_->setValue(cmd.Start / 1000.0);
+      edEndFreq_->setValue(cmd.Stop / 1000.0);
+      if (const int item = StepItemFor(cmd.Step); item >= 0) cbScanStep_->setCurrentIndex(item);
+      scanInfo_.Start = cmd.Start;
+      scanInfo_.Stop = cmd.Stop;
+      scanInfo_.Step = cmd.Step;
+      scanInfo_.Time = NowLocal();
+      scanInfo_.Lat = lat_;
+      scanInfo_.Lon = lon_;
+      clearSeries();
+      if (TsigBandScan* s = sig()) s->Clear();
+      droppedReported_ = false;
+      chBand_->invalidate();
+      break;
+    }
+    case 1:
+      lbSweeps_->setText(QString::number(cmd.SweepsPerformed));
+      break;
+    case 2:
+    case 6:
+      foldBlock(cmd);
+      break;
+    case 3:
+      setScanState(false);
+      break;
+    case 4:
+      endOfScan(cmd);
+      break;
+    case 5:
+      ApplyConfig();
+      break;
+    case 7:
+      clearSeries();
+      chBand_->invalidate();
+      break;
+    default:
+      break;
+  }
+}
+
+void TtbBandScan::foldBlock(const TBandScanInnerCommand& cmd) {
+  TsigBandScan* s = sig();
+  if (!s) return;
+  srRaw_->setActive(true);
+  srSmooth_->setActive(false);
+  std::optional<TZK2BandScanBlock> block;
+  std::string why = "no data";
+  if (cmd.Data && cmd.DataSize > 0) {
+    const std::span<const uint8_t> data(cmd.Data, static_cast<size_t>(cmd.DataSize));
+    block = cmd.CmdID == 2 ? DecodeBandScanLegacy(data, &why) : DecodeBandScan(data, &why);
+  }
+  if (!block) {
+    ++droppedBlocks_;
+    // One report per scan: a receiver that keeps sending bad blocks would
+    // flood the debug output.
+    if (!droppedReported_) qDebug().noquote() << "Band scan block dropped:" << QString::fromStdString(why);
+    droppedReported_ = true;
+    return;
+  }
+  const TFoldedBlock folded = FoldBandScanBlock(*block);
+  TCustomSignalHistory& h = s->History();
+  for (size_t i = 0; i < folded.points.size(); ++i) {
+    const bool last = i + 1 == folded.points.size();
+    h.UpdateValue(folded.points[i].x, folded.points[i].y, last, last);
+  }
+  h.ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chBand_, true, kRawTag, 0, kMHz);
+  tlProgress_->setRange(folded.fromKHz / 1000.0, folded.toKHz / 1000.0);
+  tlProgress_->setColor(ui::ToQColor(ProgressTint(ui::FromQColor(srRaw_->pen().color()))));
+  tlProgress_->setTransparency(0);
+  tlProgress_->setActive(true);
+  if (cbBSAutoFit_->isChecked()) autoZoom();
+  centreLines();
+  chBand_->invalidate();
+}
+
+void TtbBandScan::centreLines() {
+  const ui::ChartAxis& la = chBand_->leftAxis();
+  const ui::ChartAxis& ba = chBand_->bottomAxis();
+  tlBSRef_->setPosition(tlBSRef_->xValue(), (la.minimum() + la.maximum()) / 2);
+  tlBSMkr_->setPosition((ba.minimum() + ba.maximum()) / 2, tlBSMkr_->yValue());
+}
+
+void TtbBandScan::endOfScan(const TBandScanInnerCommand& cmd) {
+  tlProgress_->setActive(false);
+  lbSweeps_->setText(QString::number(cmd.SweepsPerformed));
+  setScanState(false);
+  TsigBandScan* s = sig();
+  if (s && s->History().GetSamplesCount(TSignalType::stAverage) > 0) {
+    const double minX = s->GetMinX(TMinMaxMode::mmmExtremes), maxX = s->GetMaxX(TMinMaxMode::mmmExtremes);
+    const double half = (maxX - minX) / 2;
+    s->CalcPeaks();
+    double ref = s->PeakFinder().MALRef();
+    if (!std::isfinite(ref))
+      ref = (s->GetMinY(TMinMaxMode::mmmExtremes) + s->GetMaxY(TMinMaxMode::mmmExtremes)) / 2.0;
+    tlBSRef_->setPosition(tlBSRef_->xValue(), ref);
+    tlBSMkr_->setPosition((minX + half) * 0.001, tlBSMkr_->yValue());
+  } else {
+    centreLines();
+  }
+  srRaw_->setActive(cbShowRaw_->isChecked());
+  srSmooth_->setActive(true);
+  chBand_->invalidate();
+}
+
+// ------------------------------------------------------------------- drawing
+
+void TtbBandScan::beforeDraw() {
+  TsigBandScan* s = sig();
+  if (!s) return;
+  const bool wasAuto = chBand_->autoRepaint();
+  chBand_->setAutoRepaint(false);
+  s->SetYRef(tlBSRef_->yValue());
+  s->SetPeakMode(static_cast<TPeakFindMode>(cbPeakFinderMode_->currentIndex() == 1 ? 1 : 0));
+  s->SetMinPeakHeight(edPeakHeight_->value());
+  if (cbBSPICALL_->isChecked() || cbBSPS_->isChecked() || cbBSLevel_->isChecked())
+    s->DrawBalloons(
+        *chBand_, kSmoothTag, [this](const TPeak& p, std::string& text) { text = GetPeakBalloonText(p); },
+        kMHz, TCustomPeakFinder::kBalloonGap);
+  if (TCustomSignalHistory* h = s->GetHistoryEx(1))
+    h->ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chBand_, false, kSmoothTag, 0, kMHz);
+  chBand_->setAutoRepaint(wasAuto);
+}
+
+std::string TtbBandScan::GetPeakBalloonText(const TPeak& peak) const {
+  return PeakBalloonText(peak, {cbBSPICALL_->isChecked(), cbBSPS_->isChecked(), cbBSLevel_->isChecked()},
+                         rdsMode_);
+}
+
+void TtbBandScan::afterDraw(QPainter& p) {
+  legend_.clear();
+  tlBSMkr_->setActive(cbBSMkr_->isChecked());
+  tlBSRef_->setActive(cbBSRef_->isChecked());
+  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  if (tlBSMkr_->active()) {
+    const double x = tlBSMkr_->xValue();
+    ui::DrawCursorToolLabel(*chBand_, "MKR", *tlBSMkr_, true, true, 0);
+    const std::optional<double> y = levelAt(*srSmooth_, x);
+    if (y) {
+      const QColor border = cfg ? ui::ToQColor(cfg->BLN_InactiveBorderColor) : QColor(Qt::black);
+      const QColor text = cfg ? ui::ToQColor(cfg->BLN_InactiveTextColor) : QColor(Qt::black);
+      const QColor fill = cfg ? ui::ToQColor(cfg->BLN_InactiveBGColor) : QColor(Qt::white);
+      const ui::ChartAxis& la = chBand_->leftAxis();
+      const bool above = tlBSRef_->yValue() > (la.minimum() + la.maximum()) / 2;
+      ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, !above,
+                          border, text, fill);
+    }
+    legend_ << QString::fromStdString(MkrLegendText("MKR", x, y));
+  }
+  if (tlBSRef_->active()) {
+    ui::DrawCursorToolLabel(*chBand_, QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()), *tlBSRef_,
+                            false, true, 0);
+    legend_ << QString::fromStdString(RefLegendText("REF", tlBSRef_->yValue()));
+  }
+  const std::string format = GPSCoordFormat(cfg ? cfg->GPS_Coordinates : TGeoCoordNotation{});
+  legend_ << QString::fromStdString("Lat: " + FormatGPSCoord(lat_, format) +
+                                    " , Lon: " + FormatGPSCoord(lon_, format));
+  legend_ << "#";
+  const int top = DrawLegendRows(p, legend_, chBand_->leftAxis().axisColor()).topMargin;
+  QMargins m = chBand_->chartMargins();
+  if (m.top() != top) {
+    m.setTop(top);
+    chBand_->setChartMargins(m);
+  }
+  if (MainForm())
+    MainForm()->DrawLogo(p, chBand_->plotQRect(), chBand_->chartTag(), 1, 2, QRect(3, 3, 3, 3),
+                         QRect(0, 0, 149, 31));
+}
+
+// ------------------------------------------------------------------- RSQ and position
+
+void TtbBandScan::Do_RSQ(const TZK2_RSQ& rsq, double) {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TsigBandScan* s = sig();
+  if (!mf || !s) return;
+  TCustomPeakFinder& pf = s->PeakFinder();
+  const int x = static_cast<int>(rsq.RSQ.FREQ) * 10;
+  if (x != pf.CurrXRef()) chBand_->invalidate();
+  pf.SetCurrXRef(x);
+  if (PPeak p = peakAt(pf, x)) fillIdentity(*mf, pf.EnsureInfo(*p), true);
+  TPeak temp;
+  TPeakInfo info;
+  temp.Value = {static_cast<float>(x), static_cast<float>(rsq.RSQ.RSSI)};
+  temp.ValueUnAligned = temp.Value;
+  fillIdentity(*mf, info, true);
+  temp.Info = &info;
+  bif_->UpdatePeak(&temp);
+  const int64_t now = clock_.nowMs();
+  if (!peakUpdateSeen_ || now - lastPeakUpdateMs_ > kRsqRedrawMs) {
+    chBand_->invalidate();
+    lastPeakUpdateMs_ = now;
+    peakUpdateSeen_ = true;
+  }
+}
+
+void TtbBandScan::SetLat(const TGPSCoord& lat) {
+  if (lat.Coord() == lat_.Coord()) return;
+  lat_ = lat;
+  scanInfo_.Lat = lat;
+  chBand_->invalidate();
+}
+
+void TtbBandScan::SetLon(const TGPSCoord& lon) {
+  if (lon.Coord() == lon_.Coord()) return;
+  lon_ = lon;
+  scanInfo_.Lon = lon;
+  chBand_->invalidate();
+}
+
+// ------------------------------------------------------------------- peak analysis
+
+void TtbBandScan::AnalyzeClick() {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TsigBandScan* s = sig();
+  if (!mf || !s) return;
+  const qint64 tag = ui::TagOf(btnBSAnalyze_);
+  if (tag == 1) {
+    stopAnalysis(true);
+    return;
+  }
+  if (tag != 0 || s->PeakFinder().PeakCount() == 0) return;
+  ui::SetTag(btnBSAnalyze_, 1);
+  btnBSAnalyze_->setText("Stop Analyze");
+  mf->AlertForm({afgBandAnalyze}, {}, {afgBandAnalyzeStart});
+  s->SetYRef(tlBSRef_->yValue());
+  std::vector<double> freqs;
+  TCustomPeakFinder& pf = s->PeakFinder();
+  for (int i = 0; i < pf.PeakCount(); ++i) {
+    const TPeak* p = pf.GetPeak(i);
+    freqs.push_back(p->Value.X);
+    bif_->AddPeak(p);
+  }
+  lastFreq_ = mf->GetLastFreq();
+  analysis_.Start(std::move(freqs));
+  analyzeTimer_->start();
+  if (const TConfigData* cfg = mf->GetAppConfig(); cfg && cfg->BS_AutoOpenInfo) ShowInfo(true);
+}
+
+void TtbBandScan::AnalysisTick() {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TsigBandScan* s = sig();
+  if (!mf || !s || !analysis_.Running()) {
+    analyzeTimer_->stop();
+    return;
+  }
+  TCustomPeakFinder& pf = s->PeakFinder();
+  const int64_t dwell = (edBSAnTime_->text().isEmpty() ? 3 : edBSAnTime_->value()) * 1000 + 1000;
+  const TPeakAnalysis::TStep step =
+      analysis_.Tick(clock_.nowMs(), dwell, [&pf](double x) { return peakAt(pf, x) != nullptr; });
+  const auto freq10k = static_cast<uint16_t>(std::trunc(step.freqKHz / 10));
+  switch (step.action) {
+    case TPeakAnalysis::TAction::Tune:
+      mf->SetFreq(freq10k);
+      break;
+    case TPeakAnalysis::TAction::Read:
+      if (mf->GetLastFreq() == freq10k)
+        if (PPeak p = peakAt(pf, step.freqKHz)) fillIdentity(*mf, pf.EnsureInfo(*p), false);
+      break;
+    case TPeakAnalysis::TAction::Blank:
+      if (PPeak p = peakAt(pf, step.freqKHz); p && p->Info) {
+        p->Info->PI = -1;
+        p->Info->PS.clear();
+        chBand_->invalidate();
+      }
+      break;
+    case TPeakAnalysis::TAction::Done:
+      stopAnalysis(true);
+      break;
+    case TPeakAnalysis::TAction::None:
+      break;
+  }
+}
+
+void TtbBandScan::stopAnalysis(bool announce) {
+  analysis_.Stop();
+  analyzeTimer_->stop();
+  ui::SetTag(btnBSAnalyze_, 0);
+  btnBSAnalyze_->setText("Start Analyze");
+  ui::ICustomZK2MainForm* mf = MainForm();
+  if (!mf || !announce) return;
+  mf->SetFreq(static_cast<uint16_t>(lastFreq_));
+  mf->AlertForm({}, {afgBandAnalyze}, {afgBandAnalyzeStop});
+}
+
+// ------------------------------------------------------------------- navigation
+
+void TtbBandScan::TuneNearestPeak(double xMHz) {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  TsigBandScan* s = sig();
+  if (!mf || !s) return;
+  TCustomPeakFinder& pf = s->PeakFinder();
+  if (PPeak p = pf.FindNearestX(xMHz * 1000)) {
+    mf->SetFreq(static_cast<uint16_t>(std::trunc(p->Value.X / 10)));
+    pf.SetCurrXRef(-1);
+  }
+}
+
+void TtbBandScan::autoZoom() {
+  if (TsigBandScan* s = sig())
+    s->AutoZoom(*chBand_, static_cast<TMinMaxMode>(cbBSZoomMode_->currentIndex() == 1 ? 1 : 0), 0, 0, kMHz);
+  chBand_->invalidate();
+}
+
+void TtbBandScan::centre() {
+  if (TsigBandScan* s = sig())
+    s->AutoCenter(*chBand_, static_cast<TMinMaxMode>(cbBSZoomMode_->currentIndex() == 1 ? 1 : 0), kMHz);
+}
+
+void TtbBandScan::untickAutoFit() {
+  const QSignalBlocker block(cbBSAutoFit_);
+  cbBSAutoFit_->setChecked(false);
+}
+
+void TtbBandScan::barMoved(QScrollBar* bar, int value) {
+  if (barResting_) return;
+  int& last = bar == scrlBSH_ ? hpos_ : vpos_;
+  const bool horizontal = bar == scrlBSH_;
+  ui::ChartAxis& a = horizontal ? chBand_->bottomAxis() : chBand_->leftAxis();
+  const double shift =
+      ScrollAxisShift(a.maximum() - a.minimum(), last, value, bar->minimum(), bar->maximum(), horizontal);
+  last = value;
+  a.setMinMax(a.minimum() + shift, a.maximum() + shift);
+  untickAutoFit();
+  chBand_->invalidate();
+  if (!bar->isSliderDown()) barReleased(bar);
+}
+
+void TtbBandScan::barReleased(QScrollBar* bar) {
+  barResting_ = true;
+  bar->setValue(ScrollRestPosition(bar->minimum(), bar->maximum(), bar->pageStep()));
+  barResting_ = false;
+  (bar == scrlBSH_ ? hpos_ : vpos_) = bar->value();
+}
+
+// ------------------------------------------------------------------- settings
+
+void TtbBandScan::applyLines() {
+  tlBSMkr_->setActive(cbBSMkr_->isChecked());
+  tlBSRef_->setActive(cbBSRef_->isChecked());
+  tlBSMkr_->setPen(QPen(ui::ToQColor(SwatchColor(sbMKR_)), tlBSMkr_->pen().widthF(), Qt::DashLine));
+  tlBSRef_->setPen(QPen(ui::ToQColor(SwatchColor(sbREF_)), tlBSRef_->pen().widthF(), Qt::DashLine));
+}
+
+void TtbBandScan::applySeriesLook() {
+  // An area curve always fills below its line: without "Fill" the fill is
+  // fully transparent.
+  srRaw_->setTransparency(cbRawBandFill_->isChecked() ? 100 - edRawBandFill_->value() : 100);
+  srSmooth_->setTransparency(cbSmoothBandFill_->isChecked() ? 100 - edSmoothBandFill_->value() : 100);
+}
+
+void TtbBandScan::applySmoothing() {
+  if (TsigBandScan* s = sig())
+    if (TCustomSignalHistory* h = s->GetHistoryEx(1))
+      h->ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chBand_, true, kSmoothTag, 0, kMHz);
+}
+
+void TtbBandScan::optionToggled(bool switchesLines) {
+  if (vizPopulate_) return;
+  applySeriesLook();
+  if (switchesLines) {
+    applyLines();
+    // While data arrive only the raw sweep is drawn.
+    if (ui::TagOf(btnScanStart_) == 0) srRaw_->setActive(cbShowRaw_->isChecked());
+  }
+  CollectBSSettings();
+  chBand_->invalidate();
+}
+
+void TtbBandScan::ApplyConfig() {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  const TConfigData* cfg = mf ? mf->GetAppConfig() : nullptr;
+  const TVisualConfigData* vis = mf ? mf->GetAppVisConfig() : nullptr;
+  if (cfg) {
+    const double lo = cfg->TUNER_FREQ_MIN / 1000.0, hi = cfg->TUNER_FREQ_MAX / 1000.0;
+    if (lo < hi)
+      for (QDoubleSpinBox* e : {edStartFreq_, edEndFreq_}) e->setRange(lo, hi);
+  }
+  if (cbBSAutoFit_->isChecked()) autoZoom();
+  if (cfg) {
+    ui::StyleChart(*chBand_, *cfg);
+    srRaw_->setColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
+    srRaw_->setFillColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
+    srSmooth_->setColor(ui::ToQColor(cfg->GRAPH_SeriesColorB));
+    srSmooth_->setFillColor(ui::ToQColor(cfg->GRAPH_SeriesColorB));
+    rdsMode_ = cfg->APP_RDSMode;
+    bif_->SetRDSMode(cfg->APP_RDSMode);
+    if (TsigBandScan* s = sig()) {
+      const TColor bln[6] = {cfg->BLN_ActiveBGColor,     cfg->BLN_InactiveBGColor,
+                             cfg->BLN_ActiveBorderColor, cfg->BLN_InactiveBorderColor,
+                             cfg->BLN_ActiveTextColor,   cfg->BLN_InactiveTextColor};
+      for (int i = 0; i < 6; ++i) s->PeakFinder().SetColor(i, bln[i]);
+      // The odd 200 kHz raster is stored as -200; the step itself is 200.
+      s->SetTunerStep(std::abs(cfg->TUNER_Space));
+    }
+  }
+  if (vis) {
+    tlBSMkr_->setPen(QPen(ui::ToQColor(vis->BS_MKR_Color), tlBSMkr_->pen().widthF(), Qt::DashLine));
+    tlBSRef_->setPen(QPen(ui::ToQColor(vis->BS_REF_Color), tlBSRef_->pen().widthF(), Qt::DashLine));
+    srRaw_->setTransparency(
+        vis->BS_RAW_BAND_ISFILL ? static_cast<int>(std::lround(100 - vis->BS_RAW_BAND_FILL)) : 100);
+    srSmooth_->setTransparency(
+        vis->BS_SMOOTH_BAND_ISFILL ? static_cast<int>(std::lround(100 - vis->BS_SMOOTH_BAND_FILL)) : 100);
+  }
+  applySmoothing();
+  chBand_->invalidate();
+}
+
+void TtbBandScan::CollectBSSettings() {
+  if (vizPopulate_) return;
+  int32_t resE = 0;
+  AlertForm(TAlertFlagSet{afgCollectVisuals}, resE, false);
+  if (MainForm()) MainForm()->AlertForm({}, {}, {afgPopulateVisualsBS});
+}
+
+void TtbBandScan::collectVisuals() {
+  TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
+  if (!v) return;
+  if (!edStartFreq_->text().isEmpty())
+    v->BS_START = static_cast<int32_t>(std::trunc(edStartFreq_->value() * 1000));
+  if (!edEndFreq_->text().isEmpty()) v->BS_END = static_cast<int32_t>(std::trunc(edEndFreq_->value() * 1000));
+  v->BS_STEP = StepOfItem(cbScanStep_->currentIndex());
+  v->BS_SWEEPS = SweepsToStore(cbSweeps_->currentIndex());
+  v->BS_Observation = edBSAnTime_->value();
+  v->BS_BLN_PI = cbBSPICALL_->isChecked();
+  v->BS_BLN_PS = cbBSPS_->isChecked();
+  v->BS_BLN_LEVEL = cbBSLevel_->isChecked();
+  v->BS_MKR_Visible = cbBSMkr_->isChecked();
+  v->BS_REF_Visible = cbBSRef_->isChecked();
+  v->BS_MKR_Color = SwatchColor(sbMKR_);
+  v->BS_REF_Color = SwatchColor(sbREF_);
+  v->BS_PeakMode = static_cast<TPeakFindMode>(cbPeakFinderMode_->currentIndex() == 1 ? 1 : 0);
+  v->BS_MinPeakHeight = edPeakHeight_->value();
+  v->BS_ShowRaw = cbShowRaw_->isChecked();
+  v->BS_ZOOM_AutoFit = cbBSAutoFit_->isChecked();
+  v->BS_ZOOM_Mode = cbBSZoomMode_->currentIndex();
+  const bool infoShown = pnBandInfo_->isVisibleTo(this);
+  uint32_t sections = 0;
+  auto bit = [&sections](int n, bool on) {
+    if (on) sections |= 1u << n;
+  };
+  bit(0, sidePanel_ && sidePanel_->Shown());
+  bit(1, !cpMarkers_->Collapsed());
+  bit(2, !cpPeakFinder_->Collapsed());
+  bit(3, !cpBalloons_->Collapsed());
+  bit(4, !cpZoom_->Collapsed());
+  bit(5, infoShown);
+  bit(6, !cpBand_->Collapsed());
+  v->BS_Sections = sections;
+  if (infoShown && pnBandInfo_->height() > 0)
+    v->BS_InfoHeight = static_cast<double>(height()) / pnBandInfo_->height();
+  v->BS_RAW_BAND_ISFILL = cbRawBandFill_->isChecked();
+  v->BS_SMOOTH_BAND_ISFILL = cbSmoothBandFill_->isChecked();
+  v->BS_RAW_BAND_FILL = edRawBandFill_->value();
+  v->BS_SMOOTH_BAND_FILL = edSmoothBandFill_->value();
+}
+
+void TtbBandScan::setFreqEdits(double startMHz, double endMHz) {
+  // QDoubleSpinBox clamps into its range.
+  edStartFreq_->setValue(startMHz);
+  edEndFreq_->setValue(endMHz);
+}
+
+void TtbBandScan::populateVisuals() {
+  const TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
+  if (!v) return;
+  vizPopulate_ = true;
+  const uint32_t s = v->BS_Sections;
+  ShowBandScanControl(s & 1u);
+  cpMarkers_->SetCollapsed(!(s & (1u << 1)));
+  cpPeakFinder_->SetCollapsed(!(s & (1u << 2)));
+  cpBalloons_->SetCollapsed(!(s & (1u << 3)));
+  cpZoom_->SetCollapsed(!(s & (1u << 4)));
+  cpBand_->SetCollapsed(!(s & (1u << 6)));
+  infoHeight_ = v->BS_InfoHeight;
+  ShowInfo(s & (1u << 5));
+  setFreqEdits(v->BS_START / 1000.0, v->BS_END / 1000.0);
+  if (const int item = StepItemFor(v->BS_STEP); item >= 0) cbScanStep_->setCurrentIndex(item);
+  cbSweeps_->setCurrentIndex(SweepsItemFor(v->BS_SWEEPS));
+  edBSAnTime_->setValue(v->BS_Observation);
+  cbPeakFinderMode_->setCurrentIndex(v->BS_PeakMode == TPeakFindMode::pfmCustomRef ? 1 : 0);
+  cbShowRaw_->setChecked(v->BS_ShowRaw);
+  if (std::isfinite(v->BS_MinPeakHeight))
+    edPeakHeight_->setValue(static_cast<int>(std::lround(v->BS_MinPeakHeight)));
+  cbBSPICALL_->setChecked(v->BS_BLN_PI);
+  cbBSPS_->setChecked(v->BS_BLN_PS);
+  cbBSLevel_->setChecked(v->BS_BLN_LEVEL);
+  cbBSMkr_->setChecked(v->BS_MKR_Visible);
+  PaintSwatch(sbMKR_, v->BS_MKR_Color);
+  cbBSRef_->setChecked(v->BS_REF_Visible);
+  PaintSwatch(sbREF_, v->BS_REF_Color);
+  {
+    const QSignalBlocker block(cbBSAutoFit_);
+    cbBSAutoFit_->setChecked(v->BS_ZOOM_AutoFit);
+  }
+  if (v->BS_ZOOM_Mode >= 0 && v->BS_ZOOM_Mode < cbBSZoomMode_->count())
+    cbBSZoomMode_->setCurrentIndex(v->BS_ZOOM_Mode);
+  cbRawBandFill_->setChecked(v->BS_RAW_BAND_ISFILL);
+  cbSmoothBandFill_->setChecked(v->BS_SMOOTH_BAND_ISFILL);
+  if (std::isfinite(v->BS_RAW_BAND_FILL))
+    edRawBandFill_->setValue(static_cast<int>(std::lround(v->BS_RAW_BAND_FILL)));
+  if (std::isfinite(v->BS_SMOOTH_BAND_FILL))
+    edSmoothBandFill_->setValue(static_cast<int>(std::lround(v->BS_SMOOTH_BAND_FILL)));
+  vizPopulate_ = false;
+  applyLines();
+  applySeriesLook();
+  if (ui::TagOf(btnScanStart_) == 0) srRaw_->setActive(cbShowRaw_->isChecked());
+  chBand_->invalidate();
+}
+
+void TtbBandScan::populateVisualsBS() {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  const TVisualConfigData* v = mf ? mf->GetAppVisConfig() : nullptr;
+  if (!v) return;
+  vizPopulate_ = true;
+  setFreqEdits(v->BS_START / 1000.0, v->BS_END / 1000.0);
+  if (const int item = StepItemFor(v->BS_STEP); item >= 0) cbScanStep_->setCurrentIndex(item);
+  cbBSMkr_->setChecked(v->BS_MKR_Visible);
+  PaintSwatch(sbMKR_, v->BS_MKR_Color);
+  if (const TConfigData* cfg = mf->GetAppConfig()) {
+    srRaw_->setColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
+    srRaw_->setFillColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
+    srSmooth_->setColor(ui::ToQColor(cfg->GRAPH_SeriesColorB));
+    srSmooth_->setFillColor(ui::ToQColor(cfg->GRAPH_SeriesColorB));
+  }
+  srRaw_->setTransparency(v->BS_RAW_BAND_ISFILL ? static_cast<int>(std::lround(100 - v->BS_RAW_BAND_FILL))
+                                                : 100);
+  srSmooth_->setTransparency(
+      v->BS_SMOOTH_BAND_ISFILL ? static_cast<int>(std::lround(100 - v->BS_SMOOTH_BAND_FILL)) : 100);
+  vizPopulate_ = false;
+  applyLines();
+  chBand_->invalidate();
+}
+
+void TtbBandScan::AlertForm(TAlertFlagSet flags, int32_t& resE, bool) {
+  TZK2SubFormBase::AlertForm(flags, resE, true);
+  ui::TControlAggregator& cag = CAG();
+  ui::ICustomZK2MainForm* mf = MainForm();
+  // A control stays usable only inside enabled containers: the splitter
+  // holds the chart area and the band info panel.
+  if (flags.contains(afgBandScan)) {
+    cag.Enable(splitter_);
+    cag.Enable(pnScanControl_);
+    cag.Enable(btnScanStart_);
+    cag.ProcessControl(pnVis_, true, true);
+  }
+  if (flags.contains(afgBandAnalyze)) {
+    cag.Enable(pnScanControl_);
+    cag.Enable(btnBSAnalyze_);
+    cag.ProcessControl(pnVis_, true, true);
+    cag.ProcessControl(pnBandInfo_, true, true);
+    cag.Enable(splitter_);
+  }
+  if (flags.contains(afgInputChange)) {
+    const TConfigData* cfg = mf ? mf->GetAppConfig() : nullptr;
+    const bool antenna = !cfg || cfg->TUNER_Source == TTunerSource::tsrcAntenna;
+    cag.ProcessControl(this, antenna, false);
+  }
+  if (flags.contains(afgConfChange)) {
+    if (mf) {
+      TBandScanInnerCommand stop{};
+      stop.CmdID = 3;
+      mf->BandScan(stop);
+    }
+    if (analysis_.Running()) {
+      // The analysis ends as by its button, once the broadcast has returned:
+      // its own broadcasts must not run inside this one.
+      analyzeTimer_->stop();
+      QTimer::singleShot(0, this, [this] {
+        if (analysis_.Running()) stopAnalysis(true);
+      });
+    }
+    ApplyConfig();
+  }
+  if (mf && mf->GetSchedulerOrReplay()) {
+    cag.ProcessControl(pnScanControl_, false, false);
+    cag.ProcessControl(pnBandInfo_, false, false);
+    if (flags.contains(afgReplay)) {
+      cag.Enable(btnSave_);
+      cag.Enable(btnPrint_);
+    }
+  }
+  if (flags.contains(afgCollectVisuals)) collectVisuals();
+  if (flags.contains(afgPopulateVisuals)) populateVisuals();
+  if (flags.contains(afgPopulateVisualsBS)) populateVisualsBS();
+  cag.UpdateControls();
+}
+
+void TtbBandScan::ColorizeMkrButton(QAbstractButton* button) {
+  if (!button) return;
+  const auto c = chooser().ChooseColor(this, SwatchColor(button));
+  if (!c) return;
+  PaintSwatch(button, *c);
+  CollectBSSettings();
+  if (const TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr) {
+    tlBSMkr_->setPen(QPen(ui::ToQColor(v->BS_MKR_Color), tlBSMkr_->pen().widthF(), Qt::DashLine));
+    tlBSRef_->setPen(QPen(ui::ToQColor(v->BS_REF_Color), tlBSRef_->pen().widthF(), Qt::DashLine));
+  } else {
+    applyLines();
+  }
+  chBand_->invalidate();
+}
+
+// ------------------------------------------------------------------- panels
+
+void TtbBandScan::ShowBandScanControl(bool show) {
+  if (sidePanel_) {
+    const bool was = vizPopulate_;
+    vizPopulate_ = true;
+    sidePanel_->Show(show);
+    vizPopulate_ = was;
+  }
+}
+
+double TtbBandScan::infoRatio() const {
+  return std::isfinite(infoHeight_) && infoHeight_ > 0 ? infoHeight_ : kDefaultInfoHeightRatio;
+}
+
+void TtbBandScan::applyInfoHeight() {
+  if (!pnBandInfo_->isVisibleTo(this)) return;
+  const int h = BandInfoPanelHeight(height(), infoRatio(), pnScanControl_->sizeHint().height());
+  const int total =
+      splitter_->height() > 0 ? splitter_->height() : height() - pnScanControl_->sizeHint().height();
+  splitter_->setSizes({std::max(total - h, 0), h});
+}
+
+void TtbBandScan::ShowInfo(bool show) {
+  pnBandInfo_->setVisible(show);
+  if (show) applyInfoHeight();
+}
+
+void TtbBandScan::resizeEvent(QResizeEvent* e) {
+  TZK2SubForm::resizeEvent(e);
+  applyInfoHeight();
+}
+
+void TtbBandScan::showEvent(QShowEvent* e) {
+  TZK2SubForm::showEvent(e);
+  chBand_->invalidate();
+}
+
+// ------------------------------------------------------------------- saving
+
+QString TtbBandScan::SaveFilter() {
+  return "Bitmap Image (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|PNG Image (*.png)|*.png|"
+         "SVG Image (*.svg)|*.svg|PDF Document (*.pdf)|*.pdf|Band Data (*.bnd)|*.bnd";
+}
+
+bool TtbBandScan::SaveClick() {
+  const QString proposed = QString::fromStdString("BandScan_" + FileNameStamp(NowLocal()) + ".bmp");
+  const auto choice = chooser().ChooseSaveFileTyped(this, "Save As", SaveFilter(), proposed);
+  if (!choice || choice->fileName.isEmpty()) return false;
+  QString error;
+  if (SaveAs(choice->fileName, choice->filterIndex < 0 ? 0 : choice->filterIndex, &error)) return true;
+  const QString text = QString("Cannot write %1: %2").arg(choice->fileName, error);
+  if (MainForm()) MainForm()->RegisterChange(kChangeText, text);
+  if (OnSaveError)
+    OnSaveError(text);
+  else
+    QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+  return false;
+}
+
+bool TtbBandScan::SaveAs(const QString& fileName, int filterIndex, QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const QSize size = chBand_->size();
+  if (filterIndex >= 0 && filterIndex <= 2) {
+    static constexpr const char* kFormats[] = {"BMP", "JPG", "PNG"};
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
+    if (!chBand_->saveImage(f, kFormats[filterIndex], size)) {
+      f.cancelWriting();
+      return fail(f.errorString().isEmpty() ? QString("the picture could not be encoded") : f.errorString());
+    }
+    if (!f.commit()) return fail(f.errorString());
+    return true;
+  }
+  if (filterIndex == 3 || filterIndex == 4) {
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
+    if (filterIndex == 3) {
+      QSvgGenerator svg;
+      svg.setOutputDevice(&f);
+      svg.setSize(size);
+      svg.setViewBox(QRect(QPoint(0, 0), size));
+      svg.setTitle("BandScan");
+      QPainter p(&svg);
+      chBand_->renderTo(p, QRect(QPoint(0, 0), size));
+    } else {
+      QPdfWriter pdf(&f);
+      pdf.setTitle("BandScan");
+      pdf.setResolution(96);
+      pdf.setPageSize(QPageSize(QSizeF(size.width(), size.height()), QPageSize::Point));
+      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+      QPainter p(&pdf);
+      const QRect page = p.viewport();
+      chBand_->renderTo(p, QRect(QPoint(0, 0), size.scaled(page.size(), Qt::KeepAspectRatio)));
+    }
+    if (!f.commit()) return fail(f.errorString());
+    return true;
+  }
+  if (filterIndex == 5) {
+    TsigBandScan* s = sig();
+    if (!s) return fail("no scan");
+    std::vector<files::TBandPoint> scan, smooth;
+    const TCustomSignalHistory& h = s->History();
+    for (int i = 0; i < h.GetSamplesCount(TSignalType::stAverage); ++i) {
+      const PSignalSample p = h.GetSample(i, TSignalType::stAverage);
+      scan.push_back({p->X, p->Y});
+    }
+    if (const TCustomSignalHistory* sm = s->GetHistoryEx(1))
+      for (int i = 0; i < sm->GetSamplesCount(TSignalType::stRAW); ++i) {
+        const PSignalSample p = sm->GetSample(i, TSignalType::stRAW);
+        smooth.push_back({p->X, p->Y});
+      }
+    std::vector<const TPeak*> peaks;
+    for (int i = 0; i < s->PeakFinder().PeakCount(); ++i) peaks.push_back(s->PeakFinder().GetPeak(i));
+    const auto copies = bif_->GetPeaks();
+    std::vector<const TPeak*> rows;
+    for (const auto& c : copies) rows.push_back(&c->peak);
+    if (!bdf_) bdf_ = std::make_unique<files::TBandDataFile>();
+    try {
+      bdf_->Fill(scan, smooth, peaks, rows, scanInfo_);
+      bdf_->SaveToFile(fileName.toStdString());
+    } catch (const std::exception& e) {
+      return fail(QString::fromUtf8(e.what()));
+    }
+    return true;
+  }
+  return fail("unknown file type");
+}
+
+// ------------------------------------------------------------------- printing
+
+void TtbBandScan::DoPrint(const QString& dt, TPPCTable* infoLine) {
+  ui::ICustomZK2MainForm* mf = MainForm();
+  if (!mf) return;
+  TsigBandScan* s = sig();
+  TPrintPreviewForm1* ppf = mf->GetPPF();
+  if (s && ppf && s->History().GetSamplesCount(TSignalType::stRAW) > 0) {
+    if (TPreviewPage1* page = ppf->AddPage()) {
+      page->AddComp(std::make_unique<TPPCText>("BandScan"))->HCenter = ppchCenter;
+      auto* table = page->AddComp(std::make_unique<TPPCTable>());
+      if (infoLine) table->Assign(*infoLine);
+      TppcTableRow* row = table->AddRow();
+      const TConfigData* cfg = mf->GetAppConfig();
+      const std::string format = GPSCoordFormat(cfg ? cfg->GPS_Coordinates : TGeoCoordNotation{});
+      QString when;
+      mf->OnDateTimeFormat(scanInfo_.Time, true, true, false, when);
+      const std::pair<QString, QString> cells[] = {
+          {"Scan at:", when},
+          {"Range:",
+           QString::asprintf("%.2f MHz - %.2f MHz", scanInfo_.Start / 1000.0, scanInfo_.Stop / 1000.0)},
+          {"Step:", QString::number(scanInfo_.Step) + " kHz"},
+          {"Lat:", QString::fromStdString(FormatGPSCoord(scanInfo_.Lat, format))},
+          {"Lon:", QString::fromStdString(FormatGPSCoord(scanInfo_.Lon, format))},
+      };
+      for (const auto& [name, value] : cells) {
+        if (TppcTableColumn* c = table->AddColumn(row, name, kPrintFontSize, 0)) c->Background = kCaptionCell;
+        table->AddColumn(row, value, kPrintFontSize, 0);
+      }
+      auto* chart = page->AddComp(std::make_unique<TPPCChart>(chBand_, mf->GetVectoredLogoIdx()));
+      chart->Fit = true;
+      chart->HCenter = ppchCenter;
+      chart->VCenter = ppchMiddle;
+    }
+  }
+  bif_->DoPrint(dt, infoLine);
+}
+
+}  // namespace zk::views
