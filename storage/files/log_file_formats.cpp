@@ -15,30 +15,33 @@ std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq,
   return r;
 }
 
+bool DecodeGroupRecord(std::string_view signature, std::span<const uint8_t> rec, TGroupFileRow& row) {
+  const uint8_t* p = rec.data();
+  if (signature == kGroupSignature && rec.size() == kGroupRecordSize) {
+    row.DTM = readLE<int64_t>(p);
+    row.FREQ = readLE<int32_t>(p + 8);
+    std::copy_n(p + 12, kGroupDataSize, row.Group.begin());
+    return true;
+  }
+  if (signature == kGroupSignature2 && rec.size() == kGroupRecord2Size) {
+    row = TGroupFileRow{};
+    row.DTM = readLE<int64_t>(p);
+    row.Group[2] = 2;  // group valid
+    row.Group[7] = 0;  // no block errors
+    for (int b = 0; b < 4; ++b)
+      writeLE<uint16_t>(row.Group.data() + 8 + 2 * b, uint16_t(readLE<uint32_t>(p + 8 + 4 * b) & 0xFFFF));
+    row.FREQ = readLE<int32_t>(p + 24);
+    return true;
+  }
+  return false;
+}
+
 std::vector<TGroupFileRow> ReadGroupRows(const TCustomDataFile& file) {
   std::vector<TGroupFileRow> rows;
-  const bool v3 = file.Signature == kGroupSignature;
-  const bool v2 = file.Signature == kGroupSignature2;
-  if (!v3 && !v2) return rows;
   for (const auto& rec : file.Records()) {
     if (rec->ID != kGroupRecordID) continue;
-    const uint8_t* p = rec->Data.data();
     TGroupFileRow row;
-    if (v3 && rec->Data.size() == kGroupRecordSize) {
-      row.DTM = readLE<int64_t>(p);
-      row.FREQ = readLE<int32_t>(p + 8);
-      std::copy_n(p + 12, kGroupDataSize, row.Group.begin());
-    } else if (v2 && rec->Data.size() == kGroupRecord2Size) {
-      row.DTM = readLE<int64_t>(p);
-      row.Group[2] = 2;  // group valid
-      row.Group[7] = 0;  // no block errors
-      for (int b = 0; b < 4; ++b)
-        writeLE<uint16_t>(row.Group.data() + 8 + 2 * b, uint16_t(readLE<uint32_t>(p + 8 + 4 * b) & 0xFFFF));
-      row.FREQ = readLE<int32_t>(p + 24);
-    } else {
-      continue;
-    }
-    rows.push_back(row);
+    if (DecodeGroupRecord(file.Signature, rec->Data, row)) rows.push_back(row);
   }
   return rows;
 }

@@ -40,6 +40,13 @@ struct TGroupFileRow {
 // padded with zeros, a longer one cut to 24.
 std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq, std::span<const uint8_t> group);
 
+// One group data file record by the file's signature, whatever its id:
+// "ZKGROUP3" 36-byte records as stored, "ZKGROUP2" 28-byte records turned
+// into group records (valid bit set, no errors). False (row untouched) for
+// "ZKGROUP1", any other signature, or a record of another size, so that a
+// reader that keeps one slot per record never reads past a record's data.
+bool DecodeGroupRecord(std::string_view signature, std::span<const uint8_t> rec, TGroupFileRow& row);
+
 // The rows of a loaded group data file by the signature it was found with:
 // "ZKGROUP3" 36-byte records, "ZKGROUP2" 28-byte records turned into group
 // records (valid bit set, no errors), "ZKGROUP1" and any other kind no rows.
