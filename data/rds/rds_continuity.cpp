@@ -14,7 +14,9 @@ uint32_t durationMs(int64_t ms) {
   return static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, std::numeric_limits<uint32_t>::max()));
 }
 
-uint32_t sizeOf(int64_t n) { return static_cast<uint32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<uint32_t>::max())); }
+uint32_t sizeOf(int64_t n) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<uint32_t>::max()));
+}
 
 }  // namespace
 

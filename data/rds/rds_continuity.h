@@ -28,9 +28,9 @@ struct TAnalysisBlock {
   int32_t TotalGroups = 0;
   double First = 0, Last = 0;  // times of the first and of the latest group
   TAnalysisGroup Group;
-  std::vector<uint8_t> Sequence;       // (version << 4) | number, one per group
-  std::vector<int32_t> PerMinuteIdx;   // 1-based record numbers: the first, then each new minute's
-  std::vector<int32_t> Per4AIdx;       // 1-based record numbers of the clock time groups
+  std::vector<uint8_t> Sequence;      // (version << 4) | number, one per group
+  std::vector<int32_t> PerMinuteIdx;  // 1-based record numbers: the first, then each new minute's
+  std::vector<int32_t> Per4AIdx;      // 1-based record numbers of the clock time groups
 };
 
 // The group a slot counts with: false unless it carries a group (SlotGroup)

@@ -73,7 +73,8 @@ void TGroupFlow::Add(std::string text, TColor colour) {
   const TGridCell c = NextFreeCell(grid_);
   if (c.Col < 0) return;
   grid_.SetCell(c.Col, c.Row, std::move(text));
-  colours_.resize(static_cast<size_t>(grid_.RowCount()), std::vector<TColor>(grid_.Captions.size(), kGroupCleanColour));
+  colours_.resize(static_cast<size_t>(grid_.RowCount()),
+                  std::vector<TColor>(grid_.Captions.size(), kGroupCleanColour));
   colours_[static_cast<size_t>(c.Row)][static_cast<size_t>(c.Col)] = colour;
   while (grid_.RowCount() > grid_.PageRows) {
     grid_.DeleteRow(0);
@@ -97,7 +98,9 @@ TColor TGroupFlow::Colour(int col, int row) const {
 
 void TGroupLighter::Reset() { last_.fill(clock_->nowMs()); }
 
-void TGroupLighter::Lit(int version, int number) { last_[static_cast<size_t>((version & 1) * 16 + (number & 15))] = clock_->nowMs(); }
+void TGroupLighter::Lit(int version, int number) {
+  last_[static_cast<size_t>((version & 1) * 16 + (number & 15))] = clock_->nowMs();
+}
 
 bool TGroupLighter::Expired(int version, int number) const {
   return clock_->nowMs() - last_[static_cast<size_t>((version & 1) * 16 + (number & 15))] > kGroupLightHoldMs;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/colors.h"
-
 #include "data/rds/rds_group_input.h"
 
 namespace zk::rds {

@@ -7,7 +7,8 @@
 
 namespace zk::files {
 
-std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq, std::span<const uint8_t> group) {
+std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq,
+                                                      std::span<const uint8_t> group) {
   std::array<uint8_t, kGroupRecordSize> r{};
   writeLE<int64_t>(r.data(), dtm);
   writeLE<int32_t>(r.data() + 8, freq);
@@ -46,7 +47,8 @@ std::vector<TGroupFileRow> ReadGroupRows(const TCustomDataFile& file) {
   return rows;
 }
 
-std::vector<uint8_t> MakeCampaignRecord(const TCDFCampaignRecordData& fixed, std::span<const uint8_t> cldata) {
+std::vector<uint8_t> MakeCampaignRecord(const TCDFCampaignRecordData& fixed,
+                                        std::span<const uint8_t> cldata) {
   TCDFCampaignRecordData f = fixed;
   f._clDataSize = int32_t(cldata.size());
   std::vector<uint8_t> out(TCDFCampaignRecordData::kStoredSize + cldata.size());
@@ -55,7 +57,8 @@ std::vector<uint8_t> MakeCampaignRecord(const TCDFCampaignRecordData& fixed, std
   return out;
 }
 
-bool ParseCampaignRecord(std::span<const uint8_t> rec, TCDFCampaignRecordData& fixed, std::vector<uint8_t>& cldata) {
+bool ParseCampaignRecord(std::span<const uint8_t> rec, TCDFCampaignRecordData& fixed,
+                         std::vector<uint8_t>& cldata) {
   if (rec.size() < TCDFCampaignRecordData::kStoredSize) return false;
   TCDFCampaignRecordData f = TCDFCampaignRecordData::load(rec.data());
   const size_t rest = rec.size() - TCDFCampaignRecordData::kStoredSize;

@@ -71,8 +71,9 @@ void TRdsRecordSource::readDatabase(int first, int count, std::vector<rds::TRdsR
   db::TDBList rows = dm_->GetRecords(db::LIST_RDSRAWLOG, count, first, nullptr, "");
   for (int i = 0; i < count; ++i) {
     rds::TRdsRecordSlot s;
-    const auto* r =
-        i < static_cast<int>(rows.size()) ? dynamic_cast<const db::TRDSRawLogRecord*>(rows[size_t(i)].get()) : nullptr;
+    const auto* r = i < static_cast<int>(rows.size())
+                        ? dynamic_cast<const db::TRDSRawLogRecord*>(rows[size_t(i)].get())
+                        : nullptr;
     if (r) {
       s.Present = true;
       s.ID = r->ID;

@@ -30,7 +30,8 @@ TRdsRecordSlot slot(int64_t ms, int32_t freq, int type, int ver, uint8_t levels 
   return s;
 }
 
-std::vector<TAnalysisBlock> analyse(const std::vector<TRdsRecordSlot>& slots, bool split = true, int64_t gap = 1000) {
+std::vector<TAnalysisBlock> analyse(const std::vector<TRdsRecordSlot>& slots, bool split = true,
+                                    int64_t gap = 1000) {
   TContinuityAnalyzer a(split, gap);
   for (const auto& s : slots) a.Feed(s);
   EXPECT_EQ(a.Position(), static_cast<int32_t>(slots.size()));
@@ -51,7 +52,10 @@ TEST(RdsContinuity, BlocksSplitOnFrequencyAndOnGapsStrictlyAboveTheLimit) {
       {"gap above the limit", {slot(0, 98000, 0, 0), slot(1001, 98000, 0, 0)}, true, 2},
       {"gap above the limit, split off", {slot(0, 98000, 0, 0), slot(5000, 98000, 0, 0)}, false, 1},
       // An uncorrectable group neither counts nor breaks a block.
-      {"uncorrectable between", {slot(0, 98000, 0, 0), slot(88, 98100, 0, 0, 0x03), slot(176, 98000, 0, 0)}, true, 1},
+      {"uncorrectable between",
+       {slot(0, 98000, 0, 0), slot(88, 98100, 0, 0, 0x03), slot(176, 98000, 0, 0)},
+       true,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,7 +166,7 @@ TEST(RdsStats, GroupTextColourLightAndShare) {
       {0, 0, 0, kGroupCleanColour, glClean},
       {1, 0, 1, kGroupCorrectedColour, glCorrected},
       {1, 1, 0, kGroupUncorrectableColour, glUncorrectable},  // C or D unreadable
-      {0, 1, 3, kGroupUncorrectableColour, glOff},             // B unreadable: the type is unknown
+      {0, 1, 3, kGroupUncorrectableColour, glOff},            // B unreadable: the type is unknown
   };
   for (const auto& c : cases) {
     a.curCorrectableErrors = c.corrected;

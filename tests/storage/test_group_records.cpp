@@ -50,17 +50,19 @@ TEST(GroupRecords, OneDecodePerRecordBySignatureAndSize) {
     const char* sig;
     std::vector<uint8_t> data;
   };
-  const Case refused[] = {{kGroupSignature, longer},  {kGroupSignature, {v3.begin(), v3.end() - 1}},
+  const Case refused[] = {{kGroupSignature, longer},   {kGroupSignature, {v3.begin(), v3.end() - 1}},
                           {kGroupSignature2, shorter}, {kGroupSignature2, v3},
                           {kGroupSignature1, v3},      {"ZKGROUP4", v3},
                           {kGroupSignature, {}}};
-  for (const auto& c : refused) EXPECT_FALSE(DecodeGroupRecord(c.sig, c.data, row)) << c.sig << " " << c.data.size();
+  for (const auto& c : refused)
+    EXPECT_FALSE(DecodeGroupRecord(c.sig, c.data, row)) << c.sig << " " << c.data.size();
 }
 
 class GroupRecordsSource : public ::testing::Test {
  protected:
   test::TempDir dir;
-  std::string write(const std::string& sig, const std::vector<std::pair<int32_t, std::vector<uint8_t>>>& recs) {
+  std::string write(const std::string& sig,
+                    const std::vector<std::pair<int32_t, std::vector<uint8_t>>>& recs) {
     TCustomDataFile f(sig, kGroupExtension);
     for (const auto& [id, data] : recs) f.AddRecord(id, data);
     const std::string name = dir.str(sig + ".grp");
@@ -72,10 +74,11 @@ class GroupRecordsSource : public ::testing::Test {
 TEST_F(GroupRecordsSource, FileSlotsOnePerPositionWhateverTheRecord) {
   TRdsRecordSource src;
   src.SelectFile();
-  ASSERT_TRUE(src.LoadFile(write(kGroupSignature, {{1, record3(86400000, 98100, 0, 0xD3C2)},
-                                                   {7, record3(86400000 + 88, 98100, 0, 0xD3C3)},  // id not read
-                                                   {1, std::vector<uint8_t>(20, 0xFF)},             // wrong size
-                                                   {1, record3(86400000 + 176, 98200, 0, 0xD3C4)}})));
+  ASSERT_TRUE(
+      src.LoadFile(write(kGroupSignature, {{1, record3(86400000, 98100, 0, 0xD3C2)},
+                                           {7, record3(86400000 + 88, 98100, 0, 0xD3C3)},  // id not read
+                                           {1, std::vector<uint8_t>(20, 0xFF)},            // wrong size
+                                           {1, record3(86400000 + 176, 98200, 0, 0xD3C4)}})));
   EXPECT_EQ(src.Total(), 4);
   const auto slots = src.Read(0, 1, 3);  // positions -1 .. 3
   ASSERT_EQ(slots.size(), 5u);

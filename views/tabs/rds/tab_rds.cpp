@@ -36,10 +36,10 @@
 #include "storage/db/custom_db_module.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/control_walk.h"
-#include "ui/dialogs/chooser.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/controls/edit_layered.h"
+#include "ui/dialogs/chooser.h"
 #include "ui/display/graph_display.h"
 #include "ui/qcolor.h"
 
@@ -817,8 +817,10 @@ void TtbRDS::buildReplay(QGroupBox* box) {
   auto* nav = new QHBoxLayout;
   nav->setSpacing(2);
   const std::tuple<QPushButton**, const char*, int, const char*> buttons[] = {
-      {&btnFirst_, "btnFirst", kImgFirst, "|<"}, {&btnPrev_, "btnPrev", kImgPrev, "<"},
-      {&btnPlay_, "btnPlay", kImgPlay, "Play"},  {&btnNext_, "btnNext", kImgNext, ">"},
+      {&btnFirst_, "btnFirst", kImgFirst, "|<"},
+      {&btnPrev_, "btnPrev", kImgPrev, "<"},
+      {&btnPlay_, "btnPlay", kImgPlay, "Play"},
+      {&btnNext_, "btnNext", kImgNext, ">"},
       {&btnLast_, "btnLast", kImgLast, ">|"}};
   for (auto [slot, name, image, text] : buttons) {
     auto* b = new QPushButton(text, box);
@@ -907,7 +909,8 @@ void TtbRDS::buildAnalysis() {
   ngGroupAnalysis_->setColumnWidth(0, 30);
   ngGroupAnalysis_->setColumnWidth(1, 100);
   ngGroupAnalysis_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ngGroupAnalysis_->setFixedHeight(16 * kRowHeight + ngGroupAnalysis_->horizontalHeader()->sizeHint().height() + 4);
+  ngGroupAnalysis_->setFixedHeight(16 * kRowHeight +
+                                   ngGroupAnalysis_->horizontalHeader()->sizeHint().height() + 4);
   connect(ngGroupAnalysis_, &QTableWidget::currentCellChanged, this,
           [this](int row, int col, int, int) { showCellHistory(col, row); });
   cl0->addWidget(ngGroupAnalysis_);
@@ -1407,7 +1410,8 @@ void TtbRDS::showAnalysis(const IDataChange& change, const rds::TRDSDataCollecto
     for (int ver = 0; ver < 2; ++ver) {
       const uint32_t count = a.Groups[size_t(ver * 16 + i)];
       if (count == 0) continue;
-      ngGroupAnalysis_->item(i, ver + 1)->setText(QString::fromStdString(rds::GroupShareText(count, a.GroupCount)));
+      ngGroupAnalysis_->item(i, ver + 1)
+          ->setText(QString::fromStdString(rds::GroupShareText(count, a.GroupCount)));
     }
   if (ngGroupAnalysis_->currentRow() == n && ngGroupAnalysis_->currentColumn() == v + 1) {
     const QString type = QString::fromStdString(rds::GroupTypeName(v, n));
@@ -1415,8 +1419,8 @@ void TtbRDS::showAnalysis(const IDataChange& change, const rds::TRDSDataCollecto
     findChild<QLabel*>("lbGrpFlowL")->setText(type + " Flow:");
     const size_t k = size_t(v * 16 + n);
     findChild<QLabel*>("lbGrpTiming")
-        ->setText(QString::fromStdString(rds::GroupTimingText(a.timesMin[k], static_cast<uint32_t>(a.timesAverage[k]),
-                                                              a.Groups[k], a.timesPeak[k])));
+        ->setText(QString::fromStdString(rds::GroupTimingText(
+            a.timesMin[k], static_cast<uint32_t>(a.timesAverage[k]), a.Groups[k], a.timesPeak[k])));
     if (ngAnRaw_->isVisible()) anFlow_.SetPageRows(pageRowsOf(ngAnRaw_));
     anFlow_.Add(text, colour);
     showFlow(ngAnRaw_, anFlow_);
@@ -1440,8 +1444,8 @@ void TtbRDS::showCellHistory(int col, int row) {
     if (!copies.empty()) {
       const rds::TRDSAnalyzeData& a = copies.back();
       const size_t k = size_t((col - 1) * 16 + row);
-      timing = QString::fromStdString(
-          rds::GroupTimingText(a.timesMin[k], static_cast<uint32_t>(a.timesAverage[k]), a.Groups[k], a.timesPeak[k]));
+      timing = QString::fromStdString(rds::GroupTimingText(
+          a.timesMin[k], static_cast<uint32_t>(a.timesAverage[k]), a.Groups[k], a.timesPeak[k]));
     }
     findChild<QLabel*>("lbGrpTiming")->setText(timing);
     for (const auto& a : copies) anFlow_.Add(rds::GroupFlowText(a), rds::GroupFlowColour(a));
@@ -1473,6 +1477,7 @@ void TtbRDS::resetReplay() {
   StopReplay();
   status_ = TReplayStatus{};
   status_.TotalRecords = source_.Total();
+  findChild<QLabel*>("lbTRecord")->setText(QString::number(status_.TotalRecords));
   GotoReplayRecord(0);
   movingSlider_ = true;
   tbRecord_->setMaximum(std::max(0, status_.TotalRecords - 1));
@@ -1532,7 +1537,8 @@ void TtbRDS::UpdateNavigation() {
 }
 
 void TtbRDS::ReplayerTimer() {
-  if ((replaySource_ != TReplaySource::rsDB && replaySource_ != TReplaySource::rsFile) || !status_.isPlay) return;
+  if ((replaySource_ != TReplaySource::rsDB && replaySource_ != TReplaySource::rsFile) || !status_.isPlay)
+    return;
   if (status_.TotalRecords <= status_.CurentRecord + 1)
     StopReplay();
   else
@@ -1541,7 +1547,8 @@ void TtbRDS::ReplayerTimer() {
 
 void TtbRDS::feedReplayChanges() {
   refreshMode();
-  if (TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr) RDSCRep_->SetRDSMode(cfg->APP_RDSMode);
+  if (TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr)
+    RDSCRep_->SetRDSMode(cfg->APP_RDSMode);
   for (int i = 0; i < RDSCRep_->GetChangeCount(); ++i)
     if (const DataChangePtr c = RDSCRep_->GetChange(i)) ShowRDSChange(*c, RDSCRep_.get());
   RDSCRep_->ClearChanges();
@@ -1556,8 +1563,10 @@ void TtbRDS::setHistoryRow(int row, const rds::TRdsRecordSlot& slot, const rds::
     if (row == 1)
       distance = "0 ms";
     else if (current.Present)
-      distance = QString::fromStdString(FormatDuration(
-          static_cast<uint32_t>(std::min<int64_t>(std::llabs(rds::MsBetween(current.DTM, slot.DTM)), UINT32_MAX)), 0));
+      distance = QString::fromStdString(
+          FormatDuration(static_cast<uint32_t>(std::min<int64_t>(
+                             std::llabs(rds::MsBetween(current.DTM, slot.DTM)), UINT32_MAX)),
+                         0));
   }
   const QString texts[] = {group, distance, freq};
   for (int c = 1; c <= 3; ++c) {
