@@ -235,10 +235,10 @@ TEST_F(RdsReplayTest, LiveStatisticsLightsFlowSharesAndTiming) {
   tab->GroupLighterTimer();
   EXPECT_EQ(tab->GroupLight(0, 0), rds::glOff);
   EXPECT_EQ(tab->GroupLight(0, 4), rds::glOff);
-  button("btnFreezeRaw")->click();
   tab->show();
   saveSnapshot(*tab, "views", "rds_stats_live");
   tab->hide();
+  button("btnFreezeRaw")->click();
   // "Clear Analysis" zeroes the collector's counts: the next group is number 1.
   button("btnClearAnalysis")->click();
   EXPECT_EQ(cell("ngGroupAnalysis", 0, 1), "");

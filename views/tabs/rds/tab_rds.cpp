@@ -298,6 +298,11 @@ void TtbRDS::buildLeft() {
   auto* fl = new QVBoxLayout(flow);
   fl->setContentsMargins(4, 2, 4, 4);
   ngRDSRAW_ = makeTable(flow, "ngRDSRAW", {"Block 1", "Block 2"});
+  ngRDSRAW_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  QFont flowFont("DejaVu Sans Mono");
+  flowFont.setStyleHint(QFont::Monospace);
+  flowFont.setPixelSize(10);
+  ngRDSRAW_->setFont(flowFont);
   fl->addWidget(ngRDSRAW_);
   btnFreezeRaw_ = new QPushButton("Freeze", flow);
   btnFreezeRaw_->setObjectName("btnFreezeRaw");
@@ -866,16 +871,19 @@ void TtbRDS::buildReplay(QGroupBox* box) {
   cbGap_ = new QCheckBox("Stop/Split On Time Gap Above", box);
   cbGap_->setObjectName("cbGap");
   cbGap_->setChecked(true);
-  rp->addWidget(cbGap_, 6, 0, 1, 2);
+  rp->addWidget(cbGap_, 6, 0, 1, 3);
+  auto* gapRow = new QHBoxLayout;
   edGap_ = new QSpinBox(box);
   edGap_->setObjectName("edGap");
   edGap_->setRange(500, 5000);
   edGap_->setValue(1000);
   edGap_->setSuffix(" ms");
-  rp->addWidget(edGap_, 6, 2);
+  gapRow->addWidget(edGap_);
   msiOnTime_ = new ui::TMultiStateImage(box);
   msiOnTime_->setObjectName("msiOnTime");
-  rp->addWidget(msiOnTime_, 6, 3, Qt::AlignLeft);
+  gapRow->addWidget(msiOnTime_);
+  gapRow->addStretch();
+  rp->addLayout(gapRow, 6, 3);
 
   ngReplayHistory_ = makeTable(box, "ngReplayHistory", {"", "Group", "Time", "Frequency"});
   ngReplayHistory_->horizontalHeader()->hide();
@@ -914,6 +922,7 @@ void TtbRDS::buildAnalysis() {
   connect(ngGroupAnalysis_, &QTableWidget::currentCellChanged, this,
           [this](int row, int col, int, int) { showCellHistory(col, row); });
   cl0->addWidget(ngGroupAnalysis_);
+  cl0->addStretch();
   counts->setFixedWidth(240);
   root->addWidget(counts, 0, 0, 2, 1);
 
@@ -940,6 +949,7 @@ void TtbRDS::buildAnalysis() {
   side->addWidget(flowL);
   ngAnRaw_ = makeTable(gbAnalysis_, "ngAnRaw", {"Block 1"});
   ngAnRaw_->horizontalHeader()->hide();
+  ngAnRaw_->setFont(ngRDSRAW_->font());
   side->addWidget(ngAnRaw_, 1);
   auto* clearAn = new QPushButton("Clear Analysis", gbAnalysis_);
   clearAn->setObjectName("btnClearAnalysis");
@@ -960,7 +970,7 @@ void TtbRDS::buildAnalysis() {
   side->addLayout(prog);
   auto* sideW = new QWidget(gbAnalysis_);
   sideW->setLayout(side);
-  sideW->setFixedWidth(240);
+  sideW->setFixedWidth(215);
   root->addWidget(sideW, 0, 1, 2, 1);
 
   gbConAn_ = new QGroupBox("Continuity Analysis", gbAnalysis_);
@@ -976,7 +986,8 @@ void TtbRDS::buildAnalysis() {
   ngConAn_->setRowCount(16);
   for (int i = 0; i < 16; ++i) ngConAn_->setItem(i, 0, new QTableWidgetItem(QString::number(i)));
   ngConAn_->setColumnWidth(0, 24);
-  ngConAn_->setColumnWidth(1, 120);
+  ngConAn_->setColumnWidth(1, 125);
+  ngConAn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   cl->addWidget(ngConAn_, 1, 0);
   memSeq_ = new QPlainTextEdit(gbConAn_);
   memSeq_->setObjectName("memSeq");
@@ -1623,7 +1634,6 @@ void TtbRDS::GotoReplayRecord(int index) {
       for (int c = 0; c < 4; ++c)
         if (!ngReplayHistory_->item(r, c)) ngReplayHistory_->setItem(r, c, new QTableWidgetItem);
   }
-  ngReplayHistory_->item(0, 1)->setText(">");
   for (int r = 0; r < 3; ++r) ngReplayHistory_->item(r, 0)->setText(r == 1 ? ">" : "");
   setHistoryRow(0, win[0], cur);
   setHistoryRow(1, cur, cur);
