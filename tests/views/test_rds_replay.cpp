@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -325,6 +326,10 @@ TEST_F(RdsReplayTest, OlderFileKindsAndForeignFiles) {
   chooser.open = QString::fromStdString(dir.str("missing.grp"));
   tab->LoadFile();
   EXPECT_EQ(text("lbTRecord"), "0");
+  auto* error = tab->findChild<QMessageBox*>("RdsReplayError");
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->text().contains("missing.grp"));
+  error->close();
   EXPECT_FALSE(button("btnPlay")->isEnabled());
 }
 

@@ -1481,6 +1481,14 @@ void TtbRDS::ClearAnalysis() {
 
 // ---- replay ----
 
+// Not modal: the tab and the replay go on while the message shows.
+void TtbRDS::showError(const QString& title, const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+  box->setObjectName("RdsReplayError");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
 ui::IChooser& TtbRDS::chooser() const { return chooser_ ? *chooser_ : ui::DefaultChooser(); }
 
 void TtbRDS::resetReplay() {
@@ -1504,13 +1512,16 @@ void TtbRDS::LoadFile() {
   if (!name) return;
   cancelRunningAnalysis();
   bool ok = false;
+  QString error;
   try {
     ok = source_.LoadFile(name->toStdString());
-  } catch (const std::exception&) {
-    ok = false;  // an unreadable or damaged file is ignored like a foreign one
+  } catch (const std::exception& e) {
+    error = QString::fromStdString(e.what());
   }
   Clear();
   resetReplay();
+  // A file of another kind is passed over quietly; one that cannot be read says why.
+  if (!error.isEmpty()) showError("Load", *name + ": " + error);
   if (!ok) return;
   UpdateReplayControls();
   gbReplay_->setTitle("Replay Control : " + QFileInfo(*name).fileName() + " ");
@@ -1815,7 +1826,7 @@ void TtbRDS::ExportSequence() {
   const std::string text = rds::SequenceText(*exportSeq_, -1);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-    QMessageBox::critical(this, "Export Sequence", *name + ": " + f.errorString(), QMessageBox::Ok);
+    showError("Export Sequence", *name + ": " + f.errorString());
   }
 }
 
