@@ -147,7 +147,8 @@ void DecodeTMCSystemInfo(TTMCShortMessage& m, uint16_t c) {
         m.Td = c & 3;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -61,17 +61,6 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
   return -1;
 }
 
-std::string CommandOutput(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 using zk::test::ActivateWindow;
 using zk::test::ByName;
 using zk::test::ByPid;
@@ -79,12 +68,12 @@ using zk::test::Screenshot;
 using zk::test::ViewableWindows;
 using zk::test::WaitForNoWindow;
 using zk::test::WaitForPictureChange;
-using zk::test::WaitForWindow;
 using zk::test::WaitForSettledPicture;
+using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
 // The RDS tab's top left corner on the screen while the main window has its minimum size.
-constexpr int kTabX = 20, kTabY = 260;
+constexpr int kTabX = 12, kTabY = 245;
 
 // The program creates its database and starts its receiver before the main
 // window shows; on a machine whose every core is busy that takes a while.
@@ -214,28 +203,6 @@ bool ClickIn(const XServer& x, const std::string& wid, int wx, int wy) {
                                              std::to_string(wy) + " click 1");
 }
 
-// Types a frequency (MHz) into the tuner strip at its place in the window
-// at minimum size, which the window manager centres on the 1280x1024
-// screen. The strip's display shows the frequency the receiver reports in
-// its signal-quality records: it changes only once the receiver has tuned.
-// The pixels of the display that changed; -1 when the entry never took the
-// text.
-long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
-  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const std::string lcdCrop = "170x50+40+775";
-  if (!Screenshot(x.display, "root", lcdBefore, lcdCrop)) return -1;
-  // Three clicks select the entry's text; typing starts once the selection
-  // shows, so no key reaches the entry before it has the focus.
-  const std::string entryCrop = "70x24+244+779";
-  const fs::path entryBefore = x.dir.path() / "entry_before.png",
-                 entryAfter = x.dir.path() / "entry_after.png";
-  if (!Screenshot(x.display, "root", entryBefore, entryCrop) ||
-      !x.xdo("mousemove 275 790 click --repeat 3 1") ||
-      WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0) <= 0 ||
-      !x.xdo("key ctrl+a") || !x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return"))
-    return -1;
-  return WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500);
-}
 TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -283,8 +250,18 @@ TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   ASSERT_TRUE(Screenshot(x.display, "root", before, page));
   ASSERT_TRUE(x.xdo("mousemove 786 232 click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
-  const std::string counts = "200x300+" + std::to_string(kTabX + 830) + "+" + std::to_string(kTabY + 60);
+  const std::string counts = "200x280+" + std::to_string(kTabX + 840) + "+" + std::to_string(kTabY + 60);
   ASSERT_TRUE(Screenshot(x.display, "root", before, counts));
+  // The simulator's station, typed into the strip's frequency entry.
+  const std::string entryCrop = "70x24+244+779";
+  const fs::path entryBefore = x.dir.path() / "entry_before.png",
+                 entryAfter = x.dir.path() / "entry_after.png";
+  ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
+  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
+  ASSERT_TRUE(x.xdo("key ctrl+a"));
+  ASSERT_TRUE(x.xdo("type --delay 40 98.5"));
+  ASSERT_TRUE(x.xdo("key Return"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", counts, before, after, 50, kProgramStart), 50);
   // Some seconds of groups go to the database meanwhile.
   std::this_thread::sleep_for(5s);
@@ -293,14 +270,16 @@ TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   // "DB": the stored groups, the first one shown.
   const std::string replay = "370x230+" + std::to_string(kTabX + 380) + "+" + std::to_string(kTabY + 5);
   ASSERT_TRUE(Screenshot(x.display, "root", before, replay));
-  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kTabX + 112) + " " + std::to_string(kTabY + 69) + " click 1"));
+  ASSERT_TRUE(
+      x.xdo("mousemove " + std::to_string(kTabX + 111) + " " + std::to_string(kTabY + 69) + " click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", replay, before, after, 50), 50);
   ASSERT_TRUE(WaitForSettledPicture(x.display, "root", replay, before));
   x.shot(snaps / "xvfb_rds_replay_db.png");
 
   // "Analyze": the panels slide to the analysis, whose tree fills.
   ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kTabX + 700) + " " + std::to_string(kTabY + 225) + " click 1"));
+  ASSERT_TRUE(
+      x.xdo("mousemove " + std::to_string(kTabX + 705) + " " + std::to_string(kTabY + 226) + " click 1"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 1000), 1000);
   ASSERT_TRUE(WaitForSettledPicture(x.display, "root", page, before));
   x.shot(snaps / "xvfb_rds_continuity.png");

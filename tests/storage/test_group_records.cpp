@@ -2,9 +2,13 @@
 // source over a loaded group file.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/endian.h"
+#include "data/rds/rds_continuity.h"
 #include "storage/files/log_file_formats.h"
 #include "storage/files/rds_record_source.h"
+#include "support/python_runner.h"
 #include "support/temp_dir.h"
 
 namespace zk::files {
@@ -113,6 +117,99 @@ TEST_F(GroupRecordsSource, OlderKindsAndForeignFiles) {
   EXPECT_EQ(src.Total(), 0);
   src.SelectNone();
   EXPECT_TRUE(src.Read(0, 1, 1).empty());
+}
+
+}  // namespace
+}  // namespace zk::files
+
+namespace zk::files {
+namespace {
+
+// Group files written by an independent writer (Python's zlib and struct),
+// and the analysis figures it works out from the schedule it wrote.
+const char* kWriter = R"PY(
+import struct, sys, zlib
+path, kind = sys.argv[1], sys.argv[2]
+sig = {'3': b'ZKGROUP3', '2': b'ZKGROUP2', '1': b'ZKGROUP1'}[kind]
+recs, sched = [], []
+t = 1000
+def add(freq, b, levels=0):
+    global t
+    blocks = (0xD312, b, 0xE000, 0x4142)
+    if kind == '3':
+        data = struct.pack('<qi', t, freq) + bytes([0, 0, 2, 0, 0, 0, 0, levels]) + struct.pack('<4H', *blocks) + bytes(8)
+    else:
+        data = struct.pack('<q4Ii', t, *blocks, freq)
+    recs.append(data)
+    sched.append((t, freq, b, levels))
+for i in range(300):
+    add(98100, [0x0000, 0x0001, 0x2000, 0x0002, 0x4000 if i % 50 == 0 else 0x0003][i % 5], 0x03 if i % 37 == 5 else 0)
+    t += 88 + (i % 7)
+t += 1500
+for i in range(100):
+    add(98100, 0x0800 | (i & 3))
+    t += 100
+for i in range(50):
+    add(98200, 0x2000)
+    t += 60
+recs.append(b'\x00' * 30)  # a record of no group kind's size
+sched.append(None)
+body = sig + struct.pack('<I', len(recs)) + b''.join(struct.pack('<ii', 1, len(r)) + r for r in recs)
+open(path, 'wb').write(sig + zlib.compress(body))
+# The figures: blocks split on a frequency change or a pause above 1000 ms;
+# groups with an uncorrectable block are left out.
+blocks, prev, last = [], None, None
+for s in sched:
+    if s is None or (kind == '3' and s[3] & 0x03 == 0x03) or kind == '1':
+        continue
+    t, freq, b, _ = s
+    k = ((b >> 11) & 1) * 16 + (b >> 12)
+    if freq != prev or t - last > 1000:
+        blocks.append({'freq': freq, 'total': 0, 'types': {}})
+        prev = freq
+    last = t
+    blk = blocks[-1]
+    blk['total'] += 1
+    ty = blk['types'].setdefault(k, {'n': 0, 'last': t, 'min': None, 'max': None, 'sum': 0})
+    if ty['n'] >= 1:
+        m = t - ty['last']
+        ty['min'] = m if ty['min'] is None else min(ty['min'], m)
+        ty['max'] = m if ty['max'] is None else max(ty['max'], m)
+        ty['sum'] += m
+    ty['n'] += 1
+    ty['last'] = t
+print(len(recs))
+for blk in blocks:
+    print('block', blk['freq'], blk['total'])
+    for k in sorted(blk['types']):
+        ty = blk['types'][k]
+        print('type', k, ty['n'], ty['min'] or 0, ty['max'] or 0, ty['sum'])
+)PY";
+
+TEST_F(GroupRecordsSource, FilesOfAnOutsideWriterAndItsAnalysisFigures) {
+  for (const char* kind : {"3", "2", "1"}) {
+    SCOPED_TRACE(kind);
+    const std::string name = dir.str(std::string("outside") + kind + ".grp");
+    int exitCode = 0;
+    const std::string expected = test::RunPython(dir.path(), kWriter, {name, kind}, exitCode);
+    if (exitCode == -1 || (exitCode != 0 && expected.empty())) GTEST_SKIP() << "python3 did not run";
+    ASSERT_EQ(exitCode, 0);
+    TRdsRecordSource src;
+    ASSERT_TRUE(src.LoadFile(name));
+    rds::TContinuityAnalyzer a(true, 1000);
+    for (int i = 0; i < src.Total(); i += 499)
+      for (const auto& s : src.Read(i, 0, 498)) a.Feed(s);
+    std::ostringstream got;
+    got << src.Total() << "\n";
+    for (const auto& b : a.Finish()) {
+      got << "block " << b.Freq << " " << b.TotalGroups << "\n";
+      for (size_t k = 0; k < 32; ++k)
+        if (b.Group.Count[k] > 0)
+          got << "type " << k << " " << b.Group.Count[k] << " " << b.Group.Min[k] << " " << b.Group.Max[k]
+              << " " << b.Group.Average[k] << "\n";
+    }
+    EXPECT_EQ(got.str(), expected);
+  }
 }
 
 }  // namespace
