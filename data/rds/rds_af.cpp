@@ -18,9 +18,7 @@ void mergeInto(TPairList& list, TPairList::const_iterator from, TPairList::const
 
 double codeToMHz(uint8_t code) { return (code + 875) / 10.0; }
 
-std::string mhz(uint8_t code, const NumberLocale& locale) {
-  return formatFixed(codeToMHz(code), 1, locale, 3);
-}
+std::string mhz(uint8_t code, const NumberLocale& locale) { return formatFixed(codeToMHz(code), 1, locale, 3); }
 
 // The texts of the entries with a VHF code; the first entry that is not a
 // method A entry is the tuning frequency.
@@ -90,8 +88,7 @@ void TAFCollector::CloseList() {
     const uint8_t t = c.front().L;
     if (FMethod != TAFMethod::afmB || FLists.empty()) {
       Store(c);
-    } else if (std::any_of(FLists.begin(), FLists.end(),
-                           [t](const TPairList& l) { return l.front().L != t; })) {
+    } else if (std::any_of(FLists.begin(), FLists.end(), [t](const TPairList& l) { return l.front().L != t; })) {
       Store(c);  // a list for another tuning frequency replaces the stored one
     } else {
       mergeInto(FLists.front(), c.begin() + 1, c.end());
@@ -169,15 +166,10 @@ void AF2Info(const TAFList& list, TAFListInfo& info) {
   info = TAFListInfo{};
   if (list.empty()) return;
   switch (list.front().Reg) {
-    case TAFRegion::afrUnknown:
-      info.Method = TAFMethod::afmA;
-      break;
+    case TAFRegion::afrUnknown: info.Method = TAFMethod::afmA; break;
     case TAFRegion::afrSame:
-    case TAFRegion::afrRegional:
-      info.Method = TAFMethod::afmB;
-      break;
-    default:
-      break;
+    case TAFRegion::afrRegional: info.Method = TAFMethod::afmB; break;
+    default: break;
   }
   bool tuneSeen = false;
   for (const TAFreq& f : list) {
@@ -193,9 +185,7 @@ void AF2Info(const TAFList& list, TAFListInfo& info) {
   }
 }
 
-void AF2Info(std::span<const uint8_t> payload, TAFListInfo& info) {
-  AF2Info(AFListFromPayload(payload), info);
-}
+void AF2Info(std::span<const uint8_t> payload, TAFListInfo& info) { AF2Info(AFListFromPayload(payload), info); }
 
 std::string AF2Str(const TAFList& list, const NumberLocale& locale, const std::string* format) {
   if (list.empty()) return format ? FormatS(*format, {"", "", "No AFs"}) : std::string("No AFs");
@@ -213,8 +203,7 @@ std::string AF2Str(const TAFList& list, const NumberLocale& locale, const std::s
       count = std::to_string(n > 0 ? n - 1 : 0);
       method = "B";
       break;
-    default:
-      break;
+    default: break;
   }
   const std::string joined = DelimitedText(texts);
   if (format) return FormatS(*format, {count, method, joined});

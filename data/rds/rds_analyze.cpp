@@ -94,8 +94,7 @@ int32_t MillisecondsBetween(double a, double b) {
   // fractions of a day do not come out as 87.
   const double ma = std::round(a * 86400000.0), mb = std::round(b * 86400000.0);
   const double d = std::fabs(ma - mb);
-  if (!(d < static_cast<double>(std::numeric_limits<int32_t>::max())))
-    return std::numeric_limits<int32_t>::max();
+  if (!(d < static_cast<double>(std::numeric_limits<int32_t>::max()))) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(d);
 }
 
@@ -116,20 +115,10 @@ bool AnalyzeGroup(TRDSAnalyzeData& r, const RDSGroupInput& g, double dt) {
   r.curBerBits = r.curCorrectableErrors = r.curUnCorErrors = 0;
   for (uint8_t l : lv) {
     switch (l) {
-      case 1:
-        ++r.curCorrectableErrors;
-        r.curBerBits += 2;
-        break;
-      case 2:
-        ++r.curCorrectableErrors;
-        r.curBerBits += 5;
-        break;
-      case 3:
-        ++r.curUnCorErrors;
-        r.curBerBits += 13;
-        break;
-      default:
-        break;
+      case 1: ++r.curCorrectableErrors; r.curBerBits += 2; break;
+      case 2: ++r.curCorrectableErrors; r.curBerBits += 5; break;
+      case 3: ++r.curUnCorErrors; r.curBerBits += 13; break;
+      default: break;
     }
   }
   r.BerBits += static_cast<uint32_t>(r.curBerBits);

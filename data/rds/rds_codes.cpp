@@ -23,155 +23,45 @@ constexpr std::string_view kNA = "N/A";
 // summaries and exports carry the text as it always was.
 constexpr std::array<std::string_view, 128> kLanguages = {
     "Unknown/not applicable",
-    "Albanian",
-    "Breton",
-    "Catalan",
-    "Croatian",
-    "Welsh",
-    "Czech",
-    "Danish",
-    "German",
-    "English",
-    "Spanish",
-    "Esperanto",
-    "Estonian",
-    "Basque",
-    "Faroese",
-    "French",
-    "Frisian",
-    "Irish",
-    "Gaelic",
-    "Galician",
-    "Icelandic",
-    "Italian",
-    "Lappish",
-    "Latin",
-    "Latvian",
-    "Luxembourgian",
-    "Lithuanian",
-    "Hungarian",
-    "Maltese",
-    "Dutch",
-    "Norwegian",
-    "Occitan",
-    "Polish",
-    "Portuguese",
-    "Romanian",
-    "Romansh",
-    "Serbian",
-    "Slovak",
-    "Slovene",
-    "Finnish",
-    "Swedish",
-    "Turkish",
-    "Flemish",
-    "Walloon",
+    "Albanian", "Breton", "Catalan", "Croatian", "Welsh", "Czech", "Danish", "German", "English",
+    "Spanish", "Esperanto", "Estonian", "Basque", "Faroese", "French", "Frisian", "Irish", "Gaelic",
+    "Galician", "Icelandic", "Italian", "Lappish", "Latin", "Latvian", "Luxembourgian", "Lithuanian",
+    "Hungarian", "Maltese", "Dutch", "Norwegian", "Occitan", "Polish", "Portuguese", "Romanian",
+    "Romansh", "Serbian", "Slovak", "Slovene", "Finnish", "Swedish", "Turkish", "Flemish", "Walloon",
     // 44-63
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
-    kNA,
+    kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA,
     "Bgr sound",
     // 65-68
-    kNA,
-    kNA,
-    kNA,
-    kNA,
+    kNA, kNA, kNA, kNA,
     // 69-127
-    "Zulu",
-    "Vietnamese",
-    "Uzbek",
-    "Urdu",
-    "Ukrainian",
-    "Thai",
-    "Telugu",
-    "Tatar",
-    "Tamil",
-    "Tadzhik",
-    "Swahili",
-    "Sranan Tongo",
-    "Somali",
-    "Sinhalese",
-    "Shona",
-    "Serbo-Croat",
-    "Ruthenian",
-    "Russian",
-    "Quechua",
-    "Pushtu",
-    "Punjabi",
-    "Persian",
-    "Papamiento",
-    "Oriya",
-    "Nepali",
-    "Ndebele",
-    "Marathi",
-    "Moldavian",
-    "Malaysian",
-    "Malagasay",
-    "Macedonian",
-    "Laotian",
-    "Korean",
-    "Khmer",
-    "Kazakh",
-    "Kannada",
-    "Japanese",
-    "Indonesian",
-    "Hindi",
-    "Hebrew",
-    "Hausa",
-    "Gurani",
-    "Gujurati",
-    "Greek",
-    "Georgian ",
-    "Fulani",
-    "Dari",
-    "Churash",
-    "Chinese",
-    "Burmese",
-    "Bulgarian",
-    "Bengali",
-    "Belorussian",
-    "Bambora",
-    "Azerbaijan",
-    "Assamese",
-    "Armenian",
-    "Arabic",
-    "Amharic",
+    "Zulu", "Vietnamese", "Uzbek", "Urdu", "Ukrainian", "Thai", "Telugu", "Tatar", "Tamil", "Tadzhik",
+    "Swahili", "Sranan Tongo", "Somali", "Sinhalese", "Shona", "Serbo-Croat", "Ruthenian", "Russian",
+    "Quechua", "Pushtu", "Punjabi", "Persian", "Papamiento", "Oriya", "Nepali", "Ndebele", "Marathi",
+    "Moldavian", "Malaysian", "Malagasay", "Macedonian", "Laotian", "Korean", "Khmer", "Kazakh",
+    "Kannada", "Japanese", "Indonesian", "Hindi", "Hebrew", "Hausa", "Gurani", "Gujurati", "Greek",
+    "Georgian ", "Fulani", "Dari", "Churash", "Chinese", "Burmese", "Bulgarian", "Bengali",
+    "Belorussian", "Bambora", "Azerbaijan", "Assamese", "Armenian", "Arabic", "Amharic",
 };
 static_assert(kLanguages[43] == "Walloon" && kLanguages[64] == "Bgr sound" && kLanguages[69] == "Zulu" &&
               kLanguages[127] == "Amharic");
 
 // Calls that predate the computed assignment keep their own codes.
 constexpr std::array<TCallLetterEntry, 74> kCallTable = {{
-    {"KEX", 0x9950},  {"KFH", 0x9951},  {"KFI", 0x9952}, {"KGA", 0x9953}, {"KGO", 0x9954}, {"KGU", 0x9955},
-    {"KGW", 0x9956},  {"KGY", 0x9957},  {"KID", 0x9958}, {"KIT", 0x9959}, {"KJR", 0x995A}, {"KLO", 0x995B},
-    {"KLZ", 0x995C},  {"KMA", 0x995D},  {"KMJ", 0x995E}, {"KNX", 0x995F}, {"KOA", 0x9960}, {"KQV", 0x9964},
-    {"KSL", 0x9965},  {"KUJ", 0x9966},  {"KVI", 0x9967}, {"KWG", 0x9968}, {"KYW", 0x996B}, {"WBZ", 0x996D},
-    {"WDZ", 0x996E},  {"WEW", 0x996F},  {"WGL", 0x9971}, {"WGN", 0x9972}, {"WGR", 0x9973}, {"WHA", 0x9975},
-    {"WHB", 0x9976},  {"WHK", 0x9977},  {"WHO", 0x9978}, {"WIP", 0x997A}, {"WJR", 0x997B}, {"WKY", 0x997C},
-    {"WLS", 0x997D},  {"WLW", 0x997E},  {"WOC", 0x9981}, {"WOL", 0x9983}, {"WOR", 0x9984}, {"WWJ", 0x9988},
-    {"WWL", 0x9989},  {"KDB", 0x9990},  {"KGB", 0x9991}, {"KOY", 0x9992}, {"KPQ", 0x9993}, {"KSD", 0x9994},
-    {"KUT", 0x9995},  {"KXL", 0x9996},  {"KXO", 0x9997}, {"WBT", 0x9999}, {"WGH", 0x999A}, {"WGY", 0x999B},
-    {"WHP", 0x999C},  {"WIL", 0x999D},  {"WMC", 0x999E}, {"WMT", 0x999F}, {"WOI", 0x99A0}, {"WOW", 0x99A1},
-    {"WRR", 0x99A2},  {"WSB", 0x99A3},  {"WSM", 0x99A4}, {"KBW", 0x99A5}, {"KCY", 0x99A6}, {"KDF", 0x99A7},
-    {"KHQ", 0x99AA},  {"KOB", 0x99AB},  {"WIS", 0x99B3}, {"WJW", 0x99B4}, {"WJZ", 0x99B5}, {"WRC", 0x99B9},
-    {"VOAR", 0xCEC4}, {"VOCM", 0xCEC5},
+    {"KEX", 0x9950}, {"KFH", 0x9951}, {"KFI", 0x9952}, {"KGA", 0x9953}, {"KGO", 0x9954},
+    {"KGU", 0x9955}, {"KGW", 0x9956}, {"KGY", 0x9957}, {"KID", 0x9958}, {"KIT", 0x9959},
+    {"KJR", 0x995A}, {"KLO", 0x995B}, {"KLZ", 0x995C}, {"KMA", 0x995D}, {"KMJ", 0x995E},
+    {"KNX", 0x995F}, {"KOA", 0x9960}, {"KQV", 0x9964}, {"KSL", 0x9965}, {"KUJ", 0x9966},
+    {"KVI", 0x9967}, {"KWG", 0x9968}, {"KYW", 0x996B}, {"WBZ", 0x996D}, {"WDZ", 0x996E},
+    {"WEW", 0x996F}, {"WGL", 0x9971}, {"WGN", 0x9972}, {"WGR", 0x9973}, {"WHA", 0x9975},
+    {"WHB", 0x9976}, {"WHK", 0x9977}, {"WHO", 0x9978}, {"WIP", 0x997A}, {"WJR", 0x997B},
+    {"WKY", 0x997C}, {"WLS", 0x997D}, {"WLW", 0x997E}, {"WOC", 0x9981}, {"WOL", 0x9983},
+    {"WOR", 0x9984}, {"WWJ", 0x9988}, {"WWL", 0x9989}, {"KDB", 0x9990}, {"KGB", 0x9991},
+    {"KOY", 0x9992}, {"KPQ", 0x9993}, {"KSD", 0x9994}, {"KUT", 0x9995}, {"KXL", 0x9996},
+    {"KXO", 0x9997}, {"WBT", 0x9999}, {"WGH", 0x999A}, {"WGY", 0x999B}, {"WHP", 0x999C},
+    {"WIL", 0x999D}, {"WMC", 0x999E}, {"WMT", 0x999F}, {"WOI", 0x99A0}, {"WOW", 0x99A1},
+    {"WRR", 0x99A2}, {"WSB", 0x99A3}, {"WSM", 0x99A4}, {"KBW", 0x99A5}, {"KCY", 0x99A6},
+    {"KDF", 0x99A7}, {"KHQ", 0x99AA}, {"KOB", 0x99AB}, {"WIS", 0x99B3}, {"WJW", 0x99B4},
+    {"WJZ", 0x99B5}, {"WRC", 0x99B9}, {"VOAR", 0xCEC4}, {"VOCM", 0xCEC5},
 }};
 static_assert(kCallTable[73].Letters == "VOCM");
 
@@ -237,23 +127,12 @@ uint16_t CallLettersToPI(const std::string& callLetters) {
   } else if (s[0] == 'C' && (len == 3 || len == 4)) {
     int second;
     switch (s[1]) {
-      case 'F':
-        second = 0;
-        break;
-      case 'H':
-        second = 1;
-        break;
-      case 'I':
-        second = 2;
-        break;
-      case 'J':
-        second = 3;
-        break;
-      case 'K':
-        second = 4;
-        break;
-      default:
-        return 0;
+      case 'F': second = 0; break;
+      case 'H': second = 1; break;
+      case 'I': second = 2; break;
+      case 'J': second = 3; break;
+      case 'K': second = 4; break;
+      default: return 0;
     }
     const int fourth = len == 3 ? 0 : v(3) + 1;
     const int d = second * 702 + v(2) * 27 + fourth + 257;
@@ -319,21 +198,11 @@ std::string PIToCallLetters(uint16_t piIn) {
     const unsigned b = x - x / 256;
     out = "C";
     switch (b / 702) {
-      case 1:
-        out += 'H';
-        break;
-      case 2:
-        out += 'I';
-        break;
-      case 3:
-        out += 'J';
-        break;
-      case 4:
-        out += 'K';
-        break;
-      default:
-        out += 'F';
-        break;
+      case 1: out += 'H'; break;
+      case 2: out += 'I'; break;
+      case 3: out += 'J'; break;
+      case 4: out += 'K'; break;
+      default: out += 'F'; break;
     }
     out += static_cast<char>('A' + (b % 702) / 27);
     if (b % 27 != 0) out += static_cast<char>('A' + b % 27 - 1);

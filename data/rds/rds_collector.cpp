@@ -17,31 +17,25 @@ constexpr uint8_t lo(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
 // Block D values that switch the character code table in segment 0.
 int codeTableSwitch(uint16_t d) {
   switch (d) {
-    case 0x0F0F:
-      return 1;
-    case 0x0E0E:
-      return 2;
-    case 0x1B6E:
-      return 3;
-    default:
-      return 0;
+    case 0x0F0F: return 1;
+    case 0x0E0E: return 2;
+    case 0x1B6E: return 3;
+    default: return 0;
   }
 }
 
 // Raw-block change ids by group kind (version * 16 + type); 0 = decoded otherwise.
 constexpr int rawBlockID(int version, int type) {
-  constexpr int a[16] = {0, 0,         0, 0,          0,          rcGroup5A,  rcGroup6A, rcGroup7A,
-                         0, rcGroup9A, 0, rcGroup11A, rcGroup12A, rcGroup13A, 0,         0};
-  constexpr int b[16] = {0,          0,          0,         rcGroup3B, rcGroup4B,  rcGroup5B,
-                         rcGroup6B,  rcGroup7B,  rcGroup8B, rcGroup9B, rcGroup10B, rcGroup11B,
-                         rcGroup12B, rcGroup13B, 0,         0};
+  constexpr int a[16] = {0, 0, 0, 0, 0, rcGroup5A, rcGroup6A, rcGroup7A, 0, rcGroup9A, 0,
+                         rcGroup11A, rcGroup12A, rcGroup13A, 0, 0};
+  constexpr int b[16] = {0, 0, 0, rcGroup3B, rcGroup4B, rcGroup5B, rcGroup6B, rcGroup7B, rcGroup8B,
+                         rcGroup9B, rcGroup10B, rcGroup11B, rcGroup12B, rcGroup13B, 0, 0};
   return version ? b[type] : a[type];
 }
 
 }  // namespace
 
-TRDSDataCollector::TRDSDataCollector(Clock& clock, DateTimeSource now)
-    : TCustomDataCollector(clock, std::move(now)) {
+TRDSDataCollector::TRDSDataCollector(Clock& clock, DateTimeSource now) : TCustomDataCollector(clock, std::move(now)) {
   // Usable at once; the owner's Clear before use then changes nothing.
   TRDSDataCollector::Clear();
 }
@@ -91,8 +85,7 @@ void TRDSDataCollector::AddData(const void* data, int dataSize, double dt, int d
 void TRDSDataCollector::AnalyzeData(TRDSAnalyzeData& r, const void* data, int dataSize, double dt) {
   RDSGroupInput g;
   if (!data || dataSize <= 0) return;
-  if (!RDSGroupInput::FromBytes({static_cast<const uint8_t*>(data), static_cast<size_t>(dataSize)}, g))
-    return;
+  if (!RDSGroupInput::FromBytes({static_cast<const uint8_t*>(data), static_cast<size_t>(dataSize)}, g)) return;
   AnalyzeGroup(r, g, dt);
 }
 
@@ -249,7 +242,7 @@ void TRDSDataCollector::SetPI_EON(int v) {
 void TRDSDataCollector::SetRDSMode(TRDSMode m) {
   if (FRDSMode == m) return;
   FRDSMode = m;
-  const std::pair<int, int> fields[] = {{rcPI, FPI},           {rcPTY, FPTY},     {rcPI_EON, FPI_EON},
+  const std::pair<int, int> fields[] = {{rcPI, FPI},         {rcPTY, FPTY},       {rcPI_EON, FPI_EON},
                                         {rcPTY_EON, FPTY_EON}, {rcPI_15, FPI_15}, {rcPTY_15, FPTY_15}};
   for (const auto& [id, v] : fields)
     if (v != -1) publishInt(id, v);
@@ -287,48 +280,30 @@ void TRDSDataCollector::DecodeGroup(const TBlockData& blocks, bool blockAMissing
   }
 
   switch (type) {
-    case 0:
-      decodeGroup0(b, versionB);
-      return;
-    case 1:
-      decodeGroup1(b, versionB);
-      return;
-    case 2:
-      decodeGroup2(b, versionB);
-      return;
+    case 0: decodeGroup0(b, versionB); return;
+    case 1: decodeGroup1(b, versionB); return;
+    case 2: decodeGroup2(b, versionB); return;
     case 3:
-      if (!versionB)
-        decodeGroup3A(b);
-      else
-        publishBlocks(rcGroup3B, b);
+      if (!versionB) decodeGroup3A(b);
+      else publishBlocks(rcGroup3B, b);
       return;
     case 4:
-      if (!versionB)
-        decodeGroup4A(b);
-      else
-        publishBlocks(rcGroup4B, b);
+      if (!versionB) decodeGroup4A(b);
+      else publishBlocks(rcGroup4B, b);
       return;
     case 8:
-      if (!versionB)
-        decodeGroup8A(b);
-      else
-        publishBlocks(rcGroup8B, b);
+      if (!versionB) decodeGroup8A(b);
+      else publishBlocks(rcGroup8B, b);
       return;
     case 10:
-      if (!versionB)
-        decodeGroup10A(b);
-      else
-        publishBlocks(rcGroup10B, b);
+      if (!versionB) decodeGroup10A(b);
+      else publishBlocks(rcGroup10B, b);
       return;
     case 14:
-      if (!versionB)
-        decodeGroup14A(b);
-      else
-        decodeGroup14B(b);
+      if (!versionB) decodeGroup14A(b);
+      else decodeGroup14B(b);
       return;
-    case 15:
-      decodeGroup15(b, versionB);
-      return;
+    case 15: decodeGroup15(b, versionB); return;
     default:
       if (const int id = rawBlockID(versionB, type)) publishBlocks(id, b);
       return;
@@ -415,8 +390,7 @@ void TRDSDataCollector::decodeGroup2(const TBlockData& b, bool versionB) {
       r->Size = 64;
       r->InsertSize = 4;
     }
-    for (int i = 0; i < 4; ++i)
-      AddChar(FRTPlus, chars[i], static_cast<uint8_t>(4 * s + i), rcRTPlusTextComplete);
+    for (int i = 0; i < 4; ++i) AddChar(FRTPlus, chars[i], static_cast<uint8_t>(4 * s + i), rcRTPlusTextComplete);
     for (int i = 0; i < 4; ++i) AddChar(rt, chars[i], static_cast<uint8_t>(4 * s + i), completion);
   } else {
     const uint8_t chars[2] = {hi(D), lo(D)};
@@ -424,8 +398,7 @@ void TRDSDataCollector::decodeGroup2(const TBlockData& b, bool versionB) {
       r->Size = 32;
       r->InsertSize = 2;
     }
-    for (int i = 0; i < 2; ++i)
-      AddChar(FRTPlus, chars[i], static_cast<uint8_t>(2 * s + i), rcRTPlusTextComplete);
+    for (int i = 0; i < 2; ++i) AddChar(FRTPlus, chars[i], static_cast<uint8_t>(2 * s + i), rcRTPlusTextComplete);
     for (int i = 0; i < 2; ++i) AddChar(rt, chars[i], static_cast<uint8_t>(2 * s + i), completion);
   }
   publishText(FRTAB == 0 ? rcRTA : rcRTB, rt);
@@ -478,8 +451,7 @@ void TRDSDataCollector::decodeGroup8A(const TBlockData& b) {
           FPS_TMC.CCT = FCCT;
           const int base = (B & 0xF) == 4 ? 0 : 4;
           const uint8_t chars[4] = {hi(C), lo(C), hi(D), lo(D)};
-          for (int i = 0; i < 4; ++i)
-            AddChar(FPS_TMC, chars[i], static_cast<uint8_t>(base + i), rcTMCProviderComplete);
+          for (int i = 0; i < 4; ++i) AddChar(FPS_TMC, chars[i], static_cast<uint8_t>(base + i), rcTMCProviderComplete);
           publishText(rcTMCProvider, FPS_TMC);
           break;
         }
@@ -487,17 +459,10 @@ void TRDSDataCollector::decodeGroup8A(const TBlockData& b) {
           publishBlocks(rcTMCTuningAF, b);
           decodeAF(AFC_TMC, AFL_TMC, FMethod_TMC, FAFS_TMC, C, rcTMCAFMethod, rcTMCAFList, false);
           break;
-        case 7:
-          publishBlocks(rcTMCTuning7, b);
-          break;
-        case 8:
-          publishBlocks(rcTMCTuning8, b);
-          break;
-        case 9:
-          publishBlocks(rcTMCTuning9, b);
-          break;
-        default:
-          break;
+        case 7: publishBlocks(rcTMCTuning7, b); break;
+        case 8: publishBlocks(rcTMCTuning8, b); break;
+        case 9: publishBlocks(rcTMCTuning9, b); break;
+        default: break;
       }
     }
   }
@@ -530,28 +495,19 @@ void TRDSDataCollector::decodeGroup14A(const TBlockData& b) {
       AddChar(FPS_EON, lo(C), static_cast<uint8_t>(2 * v + 1), rcPS_EONComplete);
       publishText(rcPS_EON, FPS_EON);
       break;
-    case 4:
-      decodeAF(AFC_EON, AFL_EON, FMethod_EON, FAFS_EON, C, rcAFMethod_EON, rcAFList_EON, false);
-      break;
+    case 4: decodeAF(AFC_EON, AFL_EON, FMethod_EON, FAFS_EON, C, rcAFMethod_EON, rcAFList_EON, false); break;
     case 5:
     case 6:
     case 7:
     case 8:
-    case 9:
-      publishBlocks(rcEONVariant5to9, b);
-      break;
-    case 12:
-      SetLA_EON(C);
-      break;
+    case 9: publishBlocks(rcEONVariant5to9, b); break;
+    case 12: SetLA_EON(C); break;
     case 13:
       SetPTY_EON(C >> 11);
       SetTA_EON(C & 1);
       break;
-    case 14:
-      SetPIN_EON(C);
-      break;
-    default:
-      break;
+    case 14: SetPIN_EON(C); break;
+    default: break;
   }
 }
 
@@ -587,10 +543,8 @@ std::string TRDSDataCollector::PI2Str(TRDSMode mode, int64_t pi) {
       std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(pi));
       return buf;
     }
-    case TRDSMode::modeRBDS:
-      return PIToCallLetters(static_cast<uint16_t>(pi));
-    default:
-      return {};
+    case TRDSMode::modeRBDS: return PIToCallLetters(static_cast<uint16_t>(pi));
+    default: return {};
   }
 }
 
@@ -624,9 +578,7 @@ std::string TRDSDataCollector::DI2Num(const std::array<int, 4>& di) {
   return std::to_string(n);
 }
 
-std::string TRDSDataCollector::DI2Num(std::span<const uint8_t> payload) {
-  return DI2Num(diFromPayload(payload));
-}
+std::string TRDSDataCollector::DI2Num(std::span<const uint8_t> payload) { return DI2Num(diFromPayload(payload)); }
 
 std::string TRDSDataCollector::DI2Str(const std::array<int, 4>& di, int bit, const std::string& unset) {
   static const char* const kTexts[4][2] = {

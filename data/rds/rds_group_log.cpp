@@ -24,12 +24,9 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 const char* methodName(uint8_t m) {
   switch (m) {
-    case 1:
-      return "A";
-    case 2:
-      return "B";
-    default:
-      return "unknown";
+    case 1: return "A";
+    case 2: return "B";
+    default: return "unknown";
   }
 }
 
@@ -38,8 +35,8 @@ std::string clockText(uint32_t mjd, uint32_t hms) {
   const TRDSDate d = TRDSDataCollector::RDSDate(mjd);
   const TRDSTime t = TRDSDataCollector::RDSTime(hms);
   char b[80];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d UTC, local offset %c%d:%02d", d.Year, d.Month, d.Day,
-                t.Hour, t.Minute, t.Sign ? '-' : '+', t.Offset / 2, (t.Offset % 2) * 30);
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d UTC, local offset %c%d:%02d", d.Year, d.Month, d.Day, t.Hour,
+                t.Minute, t.Sign ? '-' : '+', t.Offset / 2, (t.Offset % 2) * 30);
   return b;
 }
 
@@ -75,8 +72,7 @@ RDSLogLine ParseRDSGroupLine(const std::string& raw, RDSGroupInput& g, std::stri
   for (std::string t; in >> t;) tok.push_back(t);
   if (tok.empty()) return RDSLogLine::Empty;
   if (tok.size() != 4 && tok.size() != 8) {
-    error = "expected four blocks, optionally with four error levels, found " + std::to_string(tok.size()) +
-            " fields";
+    error = "expected four blocks, optionally with four error levels, found " + std::to_string(tok.size()) + " fields";
     return RDSLogLine::Bad;
   }
   RDSGroupInput out;
@@ -93,16 +89,13 @@ RDSLogLine ParseRDSGroupLine(const std::string& raw, RDSGroupInput& g, std::stri
     unsigned v = 0;
     bool ok = !h.empty() && h.size() <= 4;
     for (char ch : h) {
-      const int d = (ch >= '0' && ch <= '9')   ? ch - '0'
-                    : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
-                    : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
-                                               : -1;
+      const int d = (ch >= '0' && ch <= '9') ? ch - '0' : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                    : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : -1;
       if (d < 0) ok = false;
       v = v * 16 + static_cast<unsigned>(d < 0 ? 0 : d);
     }
     if (!ok) {
-      error = "block " + std::string(1, static_cast<char>('A' + i)) +
-              " is not a 16-bit hexadecimal value: " + tok[i];
+      error = "block " + std::string(1, static_cast<char>('A' + i)) + " is not a 16-bit hexadecimal value: " + tok[i];
       return RDSLogLine::Bad;
     }
     out.Blocks[i] = static_cast<uint16_t>(v);
@@ -117,8 +110,7 @@ RDSLogLine ParseRDSGroupLine(const std::string& raw, RDSGroupInput& g, std::stri
       // A block written as missing stays missing whatever level follows.
       if (!missing[i]) out.Levels[i] = static_cast<uint8_t>(v);
     } else {
-      error =
-          "error level of block " + std::string(1, static_cast<char>('A' + i)) + " must be 0-3 or 255: " + t;
+      error = "error level of block " + std::string(1, static_cast<char>('A' + i)) + " must be 0-3 or 255: " + t;
       return RDSLogLine::Bad;
     }
   }
@@ -143,44 +135,22 @@ std::string DescribeRDSChange(const IDataChange& c, TRDSMode mode, const NumberL
     }
     case rcPI:
     case rcPI_EON:
-    case rcPI_15:
-      o << TRDSDataCollector::PI2Str(mode, v);
-      break;
+    case rcPI_15: o << TRDSDataCollector::PI2Str(mode, v); break;
     case rcDI:
-    case rcDI_15:
-      o << TRDSDataCollector::DI2Num(p);
-      break;
-    case rcCodeTable:
-      o << "table " << (p.empty() ? -1 : int(p[0]));
-      break;
-    case rcPS:
-    case rcRTA:
-    case rcRTB:
-    case rcPTYN:
-    case rcPSComplete:
-    case rcRTAComplete:
-    case rcRTBComplete:
-    case rcRTPlusTextComplete:
-    case rcTMCProvider:
-    case rcTMCProviderComplete:
-    case rcPTYNComplete:
-    case rcPS_EON:
-    case rcPS_EONComplete:
+    case rcDI_15: o << TRDSDataCollector::DI2Num(p); break;
+    case rcCodeTable: o << "table " << (p.empty() ? -1 : int(p[0])); break;
+    case rcPS: case rcRTA: case rcRTB: case rcPTYN: case rcPSComplete: case rcRTAComplete: case rcRTBComplete:
+    case rcRTPlusTextComplete: case rcTMCProvider: case rcTMCProviderComplete: case rcPTYNComplete:
+    case rcPS_EON: case rcPS_EONComplete:
       o << quoted(Text2Str(p));
       break;
-    case rcAFPair:
-      o << (p.size() >= 2 ? hex4(readLE<uint16_t>(p.data())) : std::string());
-      break;
+    case rcAFPair: o << (p.size() >= 2 ? hex4(readLE<uint16_t>(p.data())) : std::string()); break;
     case rcAFMethod:
     case rcTMCAFMethod:
-    case rcAFMethod_EON:
-      o << (p.empty() ? "?" : methodName(p[0]));
-      break;
+    case rcAFMethod_EON: o << (p.empty() ? "?" : methodName(p[0])); break;
     case rcAFList:
     case rcTMCAFList:
-    case rcAFList_EON:
-      o << AF2Str(p, locale);
-      break;
+    case rcAFList_EON: o << AF2Str(p, locale); break;
     case rcSLC:
       o << hex4(static_cast<unsigned>(v)) << " variant " << TRDSDataCollector::SLCVariant(v) << ", country "
         << SLCCountry(p) << ", language " << SLCLanguage(p);
@@ -195,14 +165,12 @@ std::string DescribeRDSChange(const IDataChange& c, TRDSMode mode, const NumberL
       if (p.size() >= sizeof(TTMCShortMessage)) {
         TTMCShortMessage m;
         std::memcpy(&m, p.data(), sizeof m);
-        o << "variant " << int(m.VC) << ", LTN " << int(m.LTN) << ", SID " << int(m.SID) << ", mode "
-          << int(m.M);
+        o << "variant " << int(m.VC) << ", LTN " << int(m.LTN) << ", SID " << int(m.SID) << ", mode " << int(m.M);
       }
       break;
     case rcClockTime:
       if (p.size() >= 8)
-        o << clockText(static_cast<uint32_t>(readLE<int32_t>(p.data())),
-                       static_cast<uint32_t>(readLE<int32_t>(p.data() + 4)));
+        o << clockText(static_cast<uint32_t>(readLE<int32_t>(p.data())), static_cast<uint32_t>(readLE<int32_t>(p.data() + 4)));
       break;
     case rcRTPlusTag1:
     case rcRTPlusTag2:
@@ -252,13 +220,12 @@ std::string RDSSummary(const TRDSDataCollector& c, const NumberLocale& locale) {
     << ", levels " << a.errorLevels[0] << "/" << a.errorLevels[1] << "/" << a.errorLevels[2] << "/"
     << a.errorLevels[3] << ")\n";
   const TRDSDecodeCounts& n = c.DecodeCounts();
-  o << "Checks: clock times rejected " << n.ClockTimesRejected << ", PI repeats ignored "
-    << n.PIRepeatsIgnored << ", PI taken from repeat " << n.PIFromRepeat << "\n";
+  o << "Checks: clock times rejected " << n.ClockTimesRejected << ", PI repeats ignored " << n.PIRepeatsIgnored
+    << ", PI taken from repeat " << n.PIFromRepeat << "\n";
   return o.str();
 }
 
-RDSLogResult RunRDSGroupLog(std::istream& in, std::ostream& out, std::ostream& err,
-                            const RDSLogOptions& options) {
+RDSLogResult RunRDSGroupLog(std::istream& in, std::ostream& out, std::ostream& err, const RDSLogOptions& options) {
   RDSLogResult result;
   TRDSDataCollector c;
   c.SetRDSMode(options.mode);
@@ -271,14 +238,12 @@ RDSLogResult RunRDSGroupLog(std::istream& in, std::ostream& out, std::ostream& e
     RDSGroupInput g;
     std::string error;
     switch (ParseRDSGroupLine(line, g, error)) {
-      case RDSLogLine::Empty:
-        continue;
+      case RDSLogLine::Empty: continue;
       case RDSLogLine::Bad:
         ++result.badLines;
         err << "line " << lineNo << ": " << error << "\n";
         continue;
-      case RDSLogLine::Group:
-        break;
+      case RDSLogLine::Group: break;
     }
     ++result.groups;
     t += 88.0 / 86400000.0;

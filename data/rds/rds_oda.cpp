@@ -147,8 +147,7 @@ void DecodeTMCSystemInfo(TTMCShortMessage& m, uint16_t c) {
         m.Td = c & 3;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
