@@ -18,6 +18,8 @@ uint32_t sizeOf(int64_t n) {
   return static_cast<uint32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<uint32_t>::max()));
 }
 
+constexpr int64_t kSumBound = int64_t{1} << 62;
+
 }  // namespace
 
 bool CountingGroup(const TRdsRecordSlot& s, TRDSAnalyzeData& work) {
@@ -57,7 +59,8 @@ void TContinuityAnalyzer::Feed(const TRdsRecordSlot& slot) {
     g.Min[k] = std::min(g.Min[k], m);
     g.Max[k] = std::max(g.Max[k], m);
   }
-  if (n > 1) g.Average[k] += m;
+  // Each interval is bounded (MsBetween), so the sum cannot overflow before its bound.
+  if (n > 1) g.Average[k] = std::clamp(g.Average[k] + m, -kSumBound, kSumBound);
   g.Last[k] = lastTime_;
   if (MsBetween(minuteStart_, dtm) > 60000) {
     b.PerMinuteIdx.push_back(pos_);

@@ -54,6 +54,13 @@ std::string ReplayHistoryText(const TRdsRecordSlot& s, TColor& colour) {
   return b;
 }
 
-int64_t MsBetween(double a, double b) { return std::llround(b * 86400000.0) - std::llround(a * 86400000.0); }
+int64_t MsBetween(double a, double b) {
+  // Stored times are outside input: anything beyond a few decades apart is
+  // held at that bound instead of overflowing.
+  const double d = std::round(b * 86400000.0) - std::round(a * 86400000.0);
+  if (std::isnan(d)) return 0;
+  return static_cast<int64_t>(
+      std::clamp(d, -static_cast<double>(kMsBetweenBound), static_cast<double>(kMsBetweenBound)));
+}
 
 }  // namespace zk::rds

@@ -44,7 +44,9 @@ std::string ReplayFreqText(int32_t freqKHz);
 // empty slot. colour: pale red with an uncorrectable block, pale yellow with
 // corrected ones, white otherwise.
 std::string ReplayHistoryText(const TRdsRecordSlot& s, TColor& colour);
-// Whole milliseconds from a to b (days), negative when b is earlier.
+// Whole milliseconds from a to b (days), negative when b is earlier, held
+// within +-kMsBetweenBound (about 35 years).
+inline constexpr int64_t kMsBetweenBound = int64_t{1} << 40;
 int64_t MsBetween(double a, double b);
 
 }  // namespace zk::rds

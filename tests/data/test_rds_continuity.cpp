@@ -144,6 +144,10 @@ TEST(RdsContinuity, SlotsReadOnlyWholeReceivedGroups) {
   EXPECT_EQ(colour, kGroupCorrectedColour);
   ReplayHistoryText(slot(0, 1, 2, 1, 0x07), colour);
   EXPECT_EQ(colour, kGroupUncorrectableColour);
+  // Times from a file are outside input: far apart they are held at the bound.
+  EXPECT_EQ(MsBetween(0, 1e300), kMsBetweenBound);
+  EXPECT_EQ(MsBetween(1e300, -1e300), -kMsBetweenBound);
+  EXPECT_EQ(MsBetween(kDay0, kDay0 + 1.0), 86400000);
   EXPECT_EQ(ReplayFreqText(1), "MPX Mode");
   EXPECT_EQ(ReplayFreqText(98150), "98.15 MHz");
 }
