@@ -7,7 +7,8 @@
 
 namespace zk::files {
 
-std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq, std::span<const uint8_t> group) {
+std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq,
+                                                      std::span<const uint8_t> group) {
   std::array<uint8_t, kGroupRecordSize> r{};
   writeLE<int64_t>(r.data(), dtm);
   writeLE<int32_t>(r.data() + 8, freq);
@@ -15,35 +16,39 @@ std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq,
   return r;
 }
 
+bool DecodeGroupRecord(std::string_view signature, std::span<const uint8_t> rec, TGroupFileRow& row) {
+  const uint8_t* p = rec.data();
+  if (signature == kGroupSignature && rec.size() == kGroupRecordSize) {
+    row.DTM = readLE<int64_t>(p);
+    row.FREQ = readLE<int32_t>(p + 8);
+    std::copy_n(p + 12, kGroupDataSize, row.Group.begin());
+    return true;
+  }
+  if (signature == kGroupSignature2 && rec.size() == kGroupRecord2Size) {
+    row = TGroupFileRow{};
+    row.DTM = readLE<int64_t>(p);
+    row.Group[2] = 2;  // group valid
+    row.Group[7] = 0;  // no block errors
+    for (int b = 0; b < 4; ++b)
+      writeLE<uint16_t>(row.Group.data() + 8 + 2 * b, uint16_t(readLE<uint32_t>(p + 8 + 4 * b) & 0xFFFF));
+    row.FREQ = readLE<int32_t>(p + 24);
+    return true;
+  }
+  return false;
+}
+
 std::vector<TGroupFileRow> ReadGroupRows(const TCustomDataFile& file) {
   std::vector<TGroupFileRow> rows;
-  const bool v3 = file.Signature == kGroupSignature;
-  const bool v2 = file.Signature == kGroupSignature2;
-  if (!v3 && !v2) return rows;
   for (const auto& rec : file.Records()) {
     if (rec->ID != kGroupRecordID) continue;
-    const uint8_t* p = rec->Data.data();
     TGroupFileRow row;
-    if (v3 && rec->Data.size() == kGroupRecordSize) {
-      row.DTM = readLE<int64_t>(p);
-      row.FREQ = readLE<int32_t>(p + 8);
-      std::copy_n(p + 12, kGroupDataSize, row.Group.begin());
-    } else if (v2 && rec->Data.size() == kGroupRecord2Size) {
-      row.DTM = readLE<int64_t>(p);
-      row.Group[2] = 2;  // group valid
-      row.Group[7] = 0;  // no block errors
-      for (int b = 0; b < 4; ++b)
-        writeLE<uint16_t>(row.Group.data() + 8 + 2 * b, uint16_t(readLE<uint32_t>(p + 8 + 4 * b) & 0xFFFF));
-      row.FREQ = readLE<int32_t>(p + 24);
-    } else {
-      continue;
-    }
-    rows.push_back(row);
+    if (DecodeGroupRecord(file.Signature, rec->Data, row)) rows.push_back(row);
   }
   return rows;
 }
 
-std::vector<uint8_t> MakeCampaignRecord(const TCDFCampaignRecordData& fixed, std::span<const uint8_t> cldata) {
+std::vector<uint8_t> MakeCampaignRecord(const TCDFCampaignRecordData& fixed,
+                                        std::span<const uint8_t> cldata) {
   TCDFCampaignRecordData f = fixed;
   f._clDataSize = int32_t(cldata.size());
   std::vector<uint8_t> out(TCDFCampaignRecordData::kStoredSize + cldata.size());
@@ -52,7 +57,8 @@ std::vector<uint8_t> MakeCampaignRecord(const TCDFCampaignRecordData& fixed, std
   return out;
 }
 
-bool ParseCampaignRecord(std::span<const uint8_t> rec, TCDFCampaignRecordData& fixed, std::vector<uint8_t>& cldata) {
+bool ParseCampaignRecord(std::span<const uint8_t> rec, TCDFCampaignRecordData& fixed,
+                         std::vector<uint8_t>& cldata) {
   if (rec.size() < TCDFCampaignRecordData::kStoredSize) return false;
   TCDFCampaignRecordData f = TCDFCampaignRecordData::load(rec.data());
   const size_t rest = rec.size() - TCDFCampaignRecordData::kStoredSize;

@@ -38,7 +38,15 @@ struct TGroupFileRow {
 
 // A "ZKGROUP3" record. A stored group record shorter than 24 bytes is
 // padded with zeros, a longer one cut to 24.
-std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq, std::span<const uint8_t> group);
+std::array<uint8_t, kGroupRecordSize> MakeGroupRecord(int64_t dtm, int32_t freq,
+                                                      std::span<const uint8_t> group);
+
+// One group data file record by the file's signature, whatever its id:
+// "ZKGROUP3" 36-byte records as stored, "ZKGROUP2" 28-byte records turned
+// into group records (valid bit set, no errors). False (row untouched) for
+// "ZKGROUP1", any other signature, or a record of another size, so that a
+// reader that keeps one slot per record never reads past a record's data.
+bool DecodeGroupRecord(std::string_view signature, std::span<const uint8_t> rec, TGroupFileRow& row);
 
 // The rows of a loaded group data file by the signature it was found with:
 // "ZKGROUP3" 36-byte records, "ZKGROUP2" 28-byte records turned into group
@@ -51,7 +59,8 @@ std::vector<TGroupFileRow> ReadGroupRows(const TCustomDataFile& file);
 std::vector<uint8_t> MakeCampaignRecord(const TCDFCampaignRecordData& fixed, std::span<const uint8_t> cldata);
 // Reads one record back; false when it is shorter than the fixed part or
 // its blob size does not match what follows.
-bool ParseCampaignRecord(std::span<const uint8_t> rec, TCDFCampaignRecordData& fixed, std::vector<uint8_t>& cldata);
+bool ParseCampaignRecord(std::span<const uint8_t> rec, TCDFCampaignRecordData& fixed,
+                         std::vector<uint8_t>& cldata);
 
 // The coordinate of a campaign log row as stored in the database (one 64-bit
 // column) and as a TGPSCoord: compact 0, bytes 1-8 the column's value.

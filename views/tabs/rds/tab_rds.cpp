@@ -1,7 +1,10 @@
 #include "views/tabs/rds/tab_rds.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,19 +12,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "core/utf16.h"
 #include "data/changes/data_collector.h"
+#include "data/rds/rds_change_ids.h"
 #include "data/rds/rds_collector.h"
 #include "data/settings/config_data.h"
 #include "storage/db/custom_db_module.h"
@@ -30,6 +39,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/controls/edit_layered.h"
+#include "ui/dialogs/chooser.h"
 #include "ui/display/graph_display.h"
 #include "ui/qcolor.h"
 
@@ -41,6 +51,16 @@ constexpr int kLeftWidth = 760, kDivideLeft = 766, kDivideWidth = 22, kAnalysisL
               kAnalysisWidth = 780;
 constexpr int kRowHeight = 18;
 constexpr int kDecoderLightOff = 36;  // in the status list
+constexpr int kReplayLightOff = 28;   // the replay stop lights: grey, (green,) red
+constexpr int kLightRed = 2;
+// Button images of the replay controls.
+constexpr int kImgFirst = 80, kImgPrev = 84, kImgPlay = 88, kImgPause = 92, kImgNext = 96, kImgLast = 100,
+              kImgLoad = 60;
+// Records the continuity analysis reads a turn.
+constexpr int kAnalyzeWindow = 499;
+// Node kinds of the continuity tree (the item's data roles).
+enum TAnalysisNodeType { antUnknown, antRoot, antTimings, antSequence, antPerMinute, antPer4a };
+constexpr int kRoleBlock = Qt::UserRole, kRoleType = Qt::UserRole + 1, kRoleSub = Qt::UserRole + 2;
 
 // The RadioText Plus paint box: draws the model's picture into a buffer.
 class TRTPBox : public QWidget {
@@ -178,9 +198,22 @@ TtbRDS::TtbRDS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
   pnDivide_->setGeometry(kDivideLeft, 0, kDivideWidth, height());
   gbAnalysis_->setGeometry(kAnalysisLeft, 0, kAnalysisWidth, height());
   model_.SetSink(this);
+  RDSCRep_ = std::make_unique<rds::TRDSDataCollector>();
+  groupLighter_ = new QTimer(this);
+  groupLighter_->setObjectName("GroupLighter");
+  groupLighter_->setInterval(100);
+  connect(groupLighter_, &QTimer::timeout, this, [this] { GroupLighterTimer(); });
+  replayer_ = new QTimer(this);
+  replayer_->setObjectName("Replayer");
+  replayer_->setInterval(1);
+  connect(replayer_, &QTimer::timeout, this, [this] { ReplayerTimer(); });
 }
 
-TtbRDS::~TtbRDS() { model_.SetSink(nullptr); }
+TtbRDS::~TtbRDS() {
+  // A running analysis stops with the tab: its next turn is bound to this object.
+  analyzing_ = false;
+  model_.SetSink(nullptr);
+}
 
 void TtbRDS::Init() {
   BERDISP_ = std::make_unique<ui::TGraphDisplay>();
@@ -193,13 +226,23 @@ void TtbRDS::Init() {
   BERDISP_->SetBG(0x1C3717);
   BERDISP_->SetFG(0x00FF00);
   BERDISP_->SetEnabled(true);
+  groupLighter_->start();
   Clear();
   SetReplaySource(TReplaySource::rsTuner);
+  replayer_->start();
 }
 
 void TtbRDS::CleanUp() {
+  cancelRunningAnalysis();
+  groupLighter_->stop();
+  replayer_->stop();
   Clear();
   BERDISP_.reset();
+}
+
+void TtbRDS::SetClock(const Clock& clock) {
+  clock_ = &clock;
+  lighter_ = rds::TGroupLighter(clock);
 }
 
 // ---- construction ----
@@ -241,27 +284,13 @@ void TtbRDS::buildLeft() {
 
   gbReplay_ = new QGroupBox("Replay Control", pnLeft_);
   gbReplay_->setObjectName("gbReplay");
-  auto* rp = new QGridLayout(gbReplay_);
-  rp->setContentsMargins(4, 2, 4, 2);
-  const std::pair<const char*, const char*> labels[] = {
-      {"Records:", "lbTRecord"}, {"Record:", "lbCRecord"}, {"Frequency:", "lbFreq"}};
-  int c = 0;
-  for (auto [caption, name] : labels) {
-    rp->addWidget(new QLabel(caption, gbReplay_), 0, c++);
-    auto* l = new QLabel(gbReplay_);
-    l->setObjectName(name);
-    l->setMinimumWidth(50);
-    rp->addWidget(l, 0, c++);
-  }
-  ngReplayHistory_ = makeTable(gbReplay_, "ngReplayHistory", {"#", "Group", "Time"});
-  ngReplayHistory_->setFixedHeight(0);
-  ngReplayHistory_->hide();
-  root->addWidget(gbReplay_, 0, 1);
+  buildReplay(gbReplay_);
+  root->addWidget(gbReplay_, 0, 1, 2, 1);
 
   pc1_ = new QTabWidget(pnLeft_);
   pc1_->setObjectName("pc1");
   pc1_->setUsesScrollButtons(true);
-  root->addWidget(pc1_, 1, 0, 3, 1);
+  root->addWidget(pc1_, 1, 0, 4, 1);
   buildPages();
 
   auto* flow = new QGroupBox("Group Flow", pnLeft_);
@@ -269,13 +298,18 @@ void TtbRDS::buildLeft() {
   auto* fl = new QVBoxLayout(flow);
   fl->setContentsMargins(4, 2, 4, 4);
   ngRDSRAW_ = makeTable(flow, "ngRDSRAW", {"Block 1", "Block 2"});
+  ngRDSRAW_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  QFont flowFont("DejaVu Sans Mono");
+  flowFont.setStyleHint(QFont::Monospace);
+  flowFont.setPixelSize(10);
+  ngRDSRAW_->setFont(flowFont);
   fl->addWidget(ngRDSRAW_);
   btnFreezeRaw_ = new QPushButton("Freeze", flow);
   btnFreezeRaw_->setObjectName("btnFreezeRaw");
   btnFreezeRaw_->setProperty(ui::kImageIndexProperty, 8);
   connect(btnFreezeRaw_, &QPushButton::clicked, this, [this] { freezeClick(); });
   fl->addWidget(btnFreezeRaw_);
-  root->addWidget(flow, 1, 1);
+  root->addWidget(flow, 2, 1);
 
   auto* det = new QGroupBox("Group Detector", pnLeft_);
   det->setObjectName("GroupBox9");
@@ -297,14 +331,14 @@ void TtbRDS::buildLeft() {
       dg->addWidget(light, v + 1, n + 1, Qt::AlignCenter);
     }
   }
-  root->addWidget(det, 2, 1);
+  root->addWidget(det, 3, 1);
 
   imgBER_ = new ui::TDisplayArea(pnLeft_);
   imgBER_->setObjectName("imgBER");
   imgBER_->setFixedSize(306, 68);
-  root->addWidget(imgBER_, 3, 1, Qt::AlignTop);
+  root->addWidget(imgBER_, 4, 1, Qt::AlignTop);
   root->setColumnStretch(0, 1);
-  root->setRowStretch(1, 1);
+  root->setRowStretch(2, 1);
 }
 
 void TtbRDS::buildPages() {
@@ -760,21 +794,141 @@ void TtbRDS::buildPages() {
   connect(pc1_, &QTabWidget::currentChanged, this, [this] { updatePageRows(); });
 }
 
+void TtbRDS::buildReplay(QGroupBox* box) {
+  auto* rp = new QGridLayout(box);
+  rp->setContentsMargins(4, 2, 4, 2);
+  rp->setHorizontalSpacing(4);
+  rp->setVerticalSpacing(2);
+  auto named = [box](const char* caption, const char* name) {
+    auto* l = new QLabel(caption, box);
+    l->setObjectName(name);
+    return l;
+  };
+  rp->addWidget(new QLabel("Total Groups:", box), 0, 0);
+  rp->addWidget(named("", "lbTRecord"), 0, 1);
+  rp->addWidget(new QLabel("Current Group:", box), 0, 2);
+  rp->addWidget(named("", "lbCRecord"), 0, 3);
+  rp->addWidget(new QLabel("Frequency:", box), 1, 0);
+  rp->addWidget(named("", "lbFreq"), 1, 1, 1, 3);
+
+  tbRecord_ = new QSlider(Qt::Horizontal, box);
+  tbRecord_->setObjectName("tbRecord");
+  tbRecord_->setRange(0, 0);
+  connect(tbRecord_, &QSlider::valueChanged, this, [this](int v) {
+    if (!movingSlider_) GotoReplayRecord(v);
+  });
+  rp->addWidget(tbRecord_, 2, 0, 1, 4);
+
+  auto* nav = new QHBoxLayout;
+  nav->setSpacing(2);
+  const std::tuple<QPushButton**, const char*, int, const char*> buttons[] = {
+      {&btnFirst_, "btnFirst", kImgFirst, "|<"},
+      {&btnPrev_, "btnPrev", kImgPrev, "<"},
+      {&btnPlay_, "btnPlay", kImgPlay, "Play"},
+      {&btnNext_, "btnNext", kImgNext, ">"},
+      {&btnLast_, "btnLast", kImgLast, ">|"}};
+  for (auto [slot, name, image, text] : buttons) {
+    auto* b = new QPushButton(text, box);
+    b->setObjectName(name);
+    b->setProperty(ui::kImageIndexProperty, image);
+    b->setFixedHeight(20);
+    nav->addWidget(b);
+    *slot = b;
+  }
+  connect(btnFirst_, &QPushButton::clicked, this, [this] { GotoReplayRecord(0); });
+  connect(btnPrev_, &QPushButton::clicked, this, [this] { GotoReplayRecord(status_.CurentRecord - 1); });
+  connect(btnNext_, &QPushButton::clicked, this, [this] { GotoReplayRecord(status_.CurentRecord + 1); });
+  connect(btnLast_, &QPushButton::clicked, this, [this] { GotoReplayRecord(status_.TotalRecords - 1); });
+  connect(btnPlay_, &QPushButton::clicked, this, [this] {
+    if (status_.isPlay) return StopReplay();
+    setPlayImage(kImgPause);
+    status_.isPlay = true;
+    UpdateNavigation();
+    edGap_->setEnabled(false);
+  });
+  rp->addLayout(nav, 3, 0, 1, 4);
+
+  auto* lbDelay = named("0 ms", "lbDelay");
+  rp->addWidget(new QLabel("Replay Delay:", box), 4, 0);
+  rp->addWidget(lbDelay, 4, 3);
+  rbDelay_ = new QSlider(Qt::Horizontal, box);
+  rbDelay_->setObjectName("rbDelay");
+  rbDelay_->setRange(0, 1000);
+  rbDelay_->setPageStep(100);
+  connect(rbDelay_, &QSlider::valueChanged, this, [this, lbDelay](int v) {
+    lbDelay->setText(QString("%1 ms").arg(v));
+    replayer_->setInterval(std::max(1, v));
+  });
+  rp->addWidget(rbDelay_, 4, 1, 1, 2);
+
+  cbCheckFreq_ = new QCheckBox("Stop On Frequency Change", box);
+  cbCheckFreq_->setObjectName("cbCheckFreq");
+  cbCheckFreq_->setChecked(true);
+  rp->addWidget(cbCheckFreq_, 5, 0, 1, 3);
+  msiOnFreq_ = new ui::TMultiStateImage(box);
+  msiOnFreq_->setObjectName("msiOnFreq");
+  rp->addWidget(msiOnFreq_, 5, 3, Qt::AlignLeft);
+  cbGap_ = new QCheckBox("Stop/Split On Time Gap Above", box);
+  cbGap_->setObjectName("cbGap");
+  cbGap_->setChecked(true);
+  rp->addWidget(cbGap_, 6, 0, 1, 3);
+  auto* gapRow = new QHBoxLayout;
+  edGap_ = new QSpinBox(box);
+  edGap_->setObjectName("edGap");
+  edGap_->setRange(500, 5000);
+  edGap_->setValue(1000);
+  edGap_->setSuffix(" ms");
+  gapRow->addWidget(edGap_);
+  msiOnTime_ = new ui::TMultiStateImage(box);
+  msiOnTime_->setObjectName("msiOnTime");
+  gapRow->addWidget(msiOnTime_);
+  gapRow->addStretch();
+  rp->addLayout(gapRow, 6, 3);
+
+  ngReplayHistory_ = makeTable(box, "ngReplayHistory", {"", "Group", "Time", "Frequency"});
+  ngReplayHistory_->horizontalHeader()->hide();
+  ngReplayHistory_->setColumnWidth(0, 14);
+  ngReplayHistory_->setColumnWidth(1, 160);
+  ngReplayHistory_->setColumnWidth(2, 50);
+  ngReplayHistory_->setSelectionMode(QAbstractItemView::NoSelection);
+  ngReplayHistory_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ngReplayHistory_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ngReplayHistory_->setFixedHeight(3 * kRowHeight + 4);
+  rp->addWidget(ngReplayHistory_, 7, 0, 1, 4);
+  btnAnalyze_ = new QPushButton("Analyze", box);
+  btnAnalyze_->setObjectName("btnAnalyze");
+  connect(btnAnalyze_, &QPushButton::clicked, this, [this] { Analyze(); });
+  rp->addWidget(btnAnalyze_, 8, 3);
+  btnLoadFile_->setProperty(ui::kImageIndexProperty, kImgLoad);
+  connect(btnLoadFile_, &QPushButton::clicked, this, [this] { LoadFile(); });
+}
+
 void TtbRDS::buildAnalysis() {
   gbAnalysis_ = new QGroupBox("Analysis", this);
   gbAnalysis_->setObjectName("gbAnalysis");
   auto* root = new QGridLayout(gbAnalysis_);
   root->setContentsMargins(4, 4, 4, 4);
-  ngGroupAnalysis_ = makeTable(gbAnalysis_, "ngGroupAnalysis", {"#", "A", "B"});
+  auto* counts = new QGroupBox("Groups Count", gbAnalysis_);
+  auto* cl0 = new QVBoxLayout(counts);
+  cl0->setContentsMargins(2, 2, 2, 2);
+  ngGroupAnalysis_ = makeTable(counts, "ngGroupAnalysis", {"#", "A", "B"});
   ngGroupAnalysis_->setRowCount(16);
   for (int i = 0; i < 16; ++i) ngGroupAnalysis_->setItem(i, 0, new QTableWidgetItem(QString::number(i)));
-  ngGroupAnalysis_->setFixedWidth(250);
-  ngGroupAnalysis_->setColumnWidth(0, 40);
+  ngGroupAnalysis_->setColumnWidth(0, 30);
   ngGroupAnalysis_->setColumnWidth(1, 100);
   ngGroupAnalysis_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  root->addWidget(ngGroupAnalysis_, 0, 0, 4, 1);
+  ngGroupAnalysis_->setFixedHeight(16 * kRowHeight +
+                                   ngGroupAnalysis_->horizontalHeader()->sizeHint().height() + 4);
+  connect(ngGroupAnalysis_, &QTableWidget::currentCellChanged, this,
+          [this](int row, int col, int, int) { showCellHistory(col, row); });
+  cl0->addWidget(ngGroupAnalysis_);
+  cl0->addStretch();
+  counts->setFixedWidth(240);
+  root->addWidget(counts, 0, 0, 2, 1);
+
+  auto* side = new QVBoxLayout;
   const std::pair<const char*, const char*> totals[] = {
-      {"Groups:", "lbTotGroups"}, {"Blocks:", "lbTotBlocks"}, {"Faults:", "lbTotFault"}};
+      {"Total Groups:", "lbTotGroups"}, {"Total Blocks:", "lbTotBlocks"}, {"Fault Blocks:", "lbTotFault"}};
   auto* tl = new QGridLayout;
   int r = 0;
   for (auto [cap, name] : totals) {
@@ -784,34 +938,71 @@ void TtbRDS::buildAnalysis() {
     l->setMinimumWidth(60);
     tl->addWidget(l, r++, 1);
   }
-  for (auto [name, text] : {std::pair{"lbGrpTimingL", "Timing:"}, std::pair{"lbGrpTiming", ""},
-                            std::pair{"lbGrpFlowL", "Flow:"}}) {
+  for (auto [name, text] : {std::pair{"lbGrpTimingL", "Timing:"}, std::pair{"lbGrpTiming", ""}}) {
     auto* l = new QLabel(text, gbAnalysis_);
     l->setObjectName(name);
     tl->addWidget(l, r++, 0, 1, 2);
   }
-  root->addLayout(tl, 0, 1);
-  ngAnRaw_ = makeTable(gbAnalysis_, "ngAnRaw", {"Block 1", "Block 2", "Block 3", "Time"});
-  root->addWidget(ngAnRaw_, 1, 1);
-  lbAnalyze_ = new QLabel(gbAnalysis_);
+  side->addLayout(tl);
+  auto* flowL = new QLabel("Flow:", gbAnalysis_);
+  flowL->setObjectName("lbGrpFlowL");
+  side->addWidget(flowL);
+  ngAnRaw_ = makeTable(gbAnalysis_, "ngAnRaw", {"Block 1"});
+  ngAnRaw_->horizontalHeader()->hide();
+  ngAnRaw_->setFont(ngRDSRAW_->font());
+  side->addWidget(ngAnRaw_, 1);
+  auto* clearAn = new QPushButton("Clear Analysis", gbAnalysis_);
+  clearAn->setObjectName("btnClearAnalysis");
+  connect(clearAn, &QPushButton::clicked, this, [this] { ClearAnalysis(); });
+  side->addWidget(clearAn);
+  lbAnalyze_ = new QLabel("Analyzing Records:", gbAnalysis_);
   lbAnalyze_->setObjectName("lbAnalyze");
-  root->addWidget(lbAnalyze_, 2, 1);
+  side->addWidget(lbAnalyze_);
+  auto* prog = new QHBoxLayout;
   pbAnalyze_ = new QProgressBar(gbAnalysis_);
   pbAnalyze_->setObjectName("pbAnalyze");
-  root->addWidget(pbAnalyze_, 3, 1);
+  pbAnalyze_->setRange(0, 100);
+  prog->addWidget(pbAnalyze_, 1);
   btnCancelAnalyze_ = new QPushButton("Cancel", gbAnalysis_);
   btnCancelAnalyze_->setObjectName("btnCancelAnalyze");
-  root->addWidget(btnCancelAnalyze_, 3, 2);
+  connect(btnCancelAnalyze_, &QPushButton::clicked, this, [this] { CancelAnalyze(); });
+  prog->addWidget(btnCancelAnalyze_);
+  side->addLayout(prog);
+  auto* sideW = new QWidget(gbAnalysis_);
+  sideW->setLayout(side);
+  sideW->setFixedWidth(215);
+  root->addWidget(sideW, 0, 1, 2, 1);
+
   gbConAn_ = new QGroupBox("Continuity Analysis", gbAnalysis_);
   gbConAn_->setObjectName("gbConAn");
-  auto* cl = new QVBoxLayout(gbConAn_);
-  auto* ngConAn = makeTable(gbConAn_, "ngConAn", {"#", "A", "B"});
-  ngConAn->setRowCount(16);
-  for (int i = 0; i < 16; ++i) ngConAn->setItem(i, 0, new QTableWidgetItem(QString::number(i)));
-  cl->addWidget(ngConAn);
-  root->addWidget(gbConAn_, 4, 0, 1, 3);
+  auto* cl = new QGridLayout(gbConAn_);
+  cl->setContentsMargins(4, 2, 4, 4);
+  tvAn_ = new QTreeWidget(gbConAn_);
+  tvAn_->setObjectName("tvAn");
+  tvAn_->setHeaderHidden(true);
+  connect(tvAn_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) { showNode(cur); });
+  cl->addWidget(tvAn_, 0, 0);
+  ngConAn_ = makeTable(gbConAn_, "ngConAn", {"#", "A", "B"});
+  ngConAn_->setRowCount(16);
+  for (int i = 0; i < 16; ++i) ngConAn_->setItem(i, 0, new QTableWidgetItem(QString::number(i)));
+  ngConAn_->setColumnWidth(0, 24);
+  ngConAn_->setColumnWidth(1, 125);
+  ngConAn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  cl->addWidget(ngConAn_, 1, 0);
+  memSeq_ = new QPlainTextEdit(gbConAn_);
+  memSeq_->setObjectName("memSeq");
+  memSeq_->setReadOnly(true);
+  memSeq_->setFixedHeight(70);
+  cl->addWidget(memSeq_, 2, 0);
+  btnExportSeq_ = new QPushButton("Export Sequence", gbConAn_);
+  btnExportSeq_->setObjectName("btnExportSeq");
+  btnExportSeq_->setEnabled(false);
+  connect(btnExportSeq_, &QPushButton::clicked, this, [this] { ExportSequence(); });
+  cl->addWidget(btnExportSeq_, 3, 0, Qt::AlignRight);
+  cl->setRowStretch(1, 1);
+  root->addWidget(gbConAn_, 0, 2, 2, 1);
+  root->setColumnStretch(2, 1);
   root->setRowStretch(1, 1);
-  root->setColumnStretch(1, 1);
 }
 
 // ---- layout ----
@@ -910,14 +1101,18 @@ void TtbRDS::Clear() {
     });
   model_.Clear();
   if (BERDISP_) BERDISP_->Clear();
+  rawFlow_.Clear();
+  anFlow_.Clear();
   ngRDSRAW_->setRowCount(0);
   ngAnRaw_->setRowCount(0);
+  lighter_.Reset();
   for (int v = 0; v < 2; ++v)
     for (int n = 0; n < 16; ++n) {
-      groupsAB_[v][n] = 0;
-      groupsABDI_[v][n]->SetImageIndex(0);
+      SetGroupLight(v, n, rds::glOff);
       ngGroupAnalysis_->setItem(n, v + 1, new QTableWidgetItem(QString()));
+      cellCopies_[size_t(n)][size_t(v)].clear();
     }
+  if (RDSCRep_) RDSCRep_->Clear();
   for (const char* name : {"lbTotGroups", "lbTotBlocks", "lbTotFault", "lbTRecord", "lbCRecord", "lbFreq"})
     if (auto* l = findChild<QLabel*>(name)) l->setText(QString());
   // The rows the model rebuilt (the variant codes, the AF columns).
@@ -947,11 +1142,16 @@ void TtbRDS::AddRDSData(const IDataCollector& rdsc) {
     replaySourceChanged_ = false;
     if (const auto* c = dynamic_cast<const TCustomDataCollector*>(&rdsc)) model_.ShowLatestFields(*c);
   }
+  const auto* from = dynamic_cast<const rds::TRDSDataCollector*>(&rdsc);
   for (int i = 0; i < rdsc.GetChangeCount(); ++i)
-    if (const DataChangePtr c = rdsc.GetChange(i)) ShowRDSChange(*c);
+    if (const DataChangePtr c = rdsc.GetChange(i)) ShowRDSChange(*c, from);
 }
 
-void TtbRDS::ShowRDSChange(const IDataChange& change) { model_.ShowRDSChange(change); }
+void TtbRDS::ShowRDSChange(const IDataChange& change, const rds::TRDSDataCollector* from) {
+  const int id = change.GetID();
+  if (id == rds::rcAnalyze || id == rds::rcNoRDS) return showAnalysis(change, from);
+  model_.ShowRDSChange(change);
+}
 
 void TtbRDS::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   TZK2SubFormBase::AlertForm(flags, resE, true);
@@ -972,23 +1172,42 @@ void TtbRDS::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
     CAG().EnableAll();
     CAG().UpdateControls();
     ui::EnableControls(gbReplaySource_, true, true);
+  } else if (analyzing_) {
+    ui::EnableControls(gbReplaySource_, false, true);
   }
   UpdateReplayControls();
 }
 
 void TtbRDS::SetReplaySource(TReplaySource value) {
   if (value != replaySource_) {
+    cancelRunningAnalysis();
     Clear();
     replaySource_ = value;
     replaySourceChanged_ = true;
     const char* names[] = {nullptr, "rbRDSSourceTuner", "rbRDSSourceDB", "rbRDSSourceFile"};
     if (const char* n = names[static_cast<int>(value)])
       if (auto* rb = findChild<QRadioButton*>(n)) rb->setChecked(true);
+    if (value == TReplaySource::rsDB) {
+      source_.SelectDatabase(dm_);
+      resetReplay();
+    } else if (value == TReplaySource::rsFile) {
+      source_.SelectFile();
+      resetReplay();
+    } else {
+      StopReplay();
+      source_.SelectNone();
+    }
   }
   UpdateReplayControls();
 }
 
 void TtbRDS::UpdateReplayControls() {
+  // While the analysis runs its progress stays and the replay stays locked.
+  if (analyzing_) {
+    ui::EnableControls(gbReplay_, false, true);
+    btnLoadFile_->setEnabled(false);
+    return;
+  }
   gbReplay_->setTitle("Replay Control");
   const TReplayControlsPlan plan = PlanReplayControls(replaySource_);
   ui::EnableControls(gbReplay_, plan.replayBox, true);
@@ -996,6 +1215,10 @@ void TtbRDS::UpdateReplayControls() {
   for (QWidget* w : {static_cast<QWidget*>(lbAnalyze_), static_cast<QWidget*>(pbAnalyze_),
                      static_cast<QWidget*>(gbConAn_), static_cast<QWidget*>(btnCancelAnalyze_)})
     w->hide();
+  if (plan.replayBox) {
+    UpdateNavigation();
+    edGap_->setEnabled(!status_.isPlay);
+  }
 }
 
 void TtbRDS::freezeClick() {
@@ -1122,6 +1345,489 @@ void TtbRDS::RTPlusDrawChanged(const rds::TRTPDraw&) {
 
 void TtbRDS::CaptionChanged(const std::string& name, const std::string& text) {
   if (auto* l = findChild<QLabel*>(QString::fromStdString(name))) l->setText(QString::fromStdString(text));
+}
+
+// ---- group statistics ----
+
+void TtbRDS::SetGroupLight(int version, int number, int state) {
+  groupsAB_[version & 1][number & 15] = state;
+  // Off grey, received green (corrected or clean), uncorrectable red.
+  static constexpr int kImage[] = {0, 1, 1, 2};
+  groupsABDI_[version & 1][number & 15]->SetImageIndex(kImage[std::clamp(state, 0, 3)]);
+}
+
+void TtbRDS::GroupLighterTimer() {
+  for (int v = 0; v < 2; ++v)
+    for (int n = 0; n < 16; ++n)
+      if (groupsAB_[v][n] != rds::glOff && lighter_.Expired(v, n)) SetGroupLight(v, n, rds::glOff);
+}
+
+void TtbRDS::showFlow(QTableWidget* t, const rds::TGroupFlow& flow) {
+  const rds::TRdsGrid& g = flow.Grid();
+  t->setUpdatesEnabled(false);
+  t->setRowCount(g.RowCount());
+  for (int r = 0; r < g.RowCount(); ++r)
+    for (int c = 0; c < g.ColumnCount(); ++c) {
+      QTableWidgetItem* it = t->item(r, c);
+      if (!it) t->setItem(r, c, it = new QTableWidgetItem);
+      it->setText(QString::fromStdString(g.Cell(c, r)));
+      it->setBackground(ui::ToQColor(flow.Colour(c, r)));
+    }
+  t->setUpdatesEnabled(true);
+}
+
+namespace {
+int pageRowsOf(const QTableWidget* t) {
+  return std::max(1, t->viewport()->height() / std::max(1, t->verticalHeader()->defaultSectionSize()));
+}
+}  // namespace
+
+void TtbRDS::showAnalysis(const IDataChange& change, const rds::TRDSDataCollector* from) {
+  rds::TRDSAnalyzeData a;
+  if (!rds::TRDSAnalyzeData::Decode(change.Bytes(), a)) return;
+  const double ber = a.Ber;
+  auto berText = [ber] {
+    char b[32];
+    std::snprintf(b, sizeof b, "BER: %.5f", ber);
+    return QString(b);
+  };
+  if (change.GetID() == rds::rcNoRDS) {
+    if (BERDISP_) {
+      BERDISP_->AddBlock(static_cast<uint8_t>(BERDISP_->MaxVSteps()));
+      BERDISP_->SetSValue(berText());
+    }
+    return;
+  }
+  lastAnalysisFrom_ = from;
+  if (BERDISP_) {
+    BERDISP_->AddBlock(static_cast<uint8_t>(std::clamp(a.curBerBits, 0, 52)));
+    BERDISP_->SetSValue(berText());
+  }
+  const int v = a.curGroupVer & 1, n = a.curGroupNum & 15;
+  lighter_.Lit(v, n);
+  SetGroupLight(v, n, rds::GroupLightState(a));
+  const std::string text = rds::GroupFlowText(a);
+  const TColor colour = rds::GroupFlowColour(a);
+  if (ui::TagOf(btnFreezeRaw_) != 1) {
+    if (ngRDSRAW_->isVisible()) rawFlow_.SetPageRows(pageRowsOf(ngRDSRAW_));
+    rawFlow_.Add(text, colour);
+    showFlow(ngRDSRAW_, rawFlow_);
+  }
+  findChild<QLabel*>("lbTotGroups")->setText(QString::number(a.GroupCount));
+  findChild<QLabel*>("lbTotBlocks")->setText(QString::number(a.BlockCount));
+  findChild<QLabel*>("lbTotFault")->setText(QString::number(a.errorLevels[3]));
+  if (a.curUnCorErrors != 0) return;
+  for (int i = 0; i < 16; ++i)
+    for (int ver = 0; ver < 2; ++ver) {
+      const uint32_t count = a.Groups[size_t(ver * 16 + i)];
+      if (count == 0) continue;
+      ngGroupAnalysis_->item(i, ver + 1)
+          ->setText(QString::fromStdString(rds::GroupShareText(count, a.GroupCount)));
+    }
+  if (ngGroupAnalysis_->currentRow() == n && ngGroupAnalysis_->currentColumn() == v + 1) {
+    const QString type = QString::fromStdString(rds::GroupTypeName(v, n));
+    findChild<QLabel*>("lbGrpTimingL")->setText(type + " Timing:");
+    findChild<QLabel*>("lbGrpFlowL")->setText(type + " Flow:");
+    const size_t k = size_t(v * 16 + n);
+    findChild<QLabel*>("lbGrpTiming")
+        ->setText(QString::fromStdString(rds::GroupTimingText(
+            a.timesMin[k], static_cast<uint32_t>(a.timesAverage[k]), a.Groups[k], a.timesPeak[k])));
+    if (ngAnRaw_->isVisible()) anFlow_.SetPageRows(pageRowsOf(ngAnRaw_));
+    anFlow_.Add(text, colour);
+    showFlow(ngAnRaw_, anFlow_);
+  }
+  auto& copies = cellCopies_[size_t(n)][size_t(v)];
+  copies.push_back(a);
+  while (copies.size() > kCellCopies) copies.pop_front();
+}
+
+// Selecting a cell of the group count grid shows the timing and the stored
+// groups of that type.
+void TtbRDS::showCellHistory(int col, int row) {
+  if (filling_ || row < 0 || row > 15) return;
+  anFlow_.Clear();
+  if (col >= 1 && col <= 2) {
+    const auto& copies = cellCopies_[size_t(row)][size_t(col - 1)];
+    const QString type = QString::fromStdString(rds::GroupTypeName(col - 1, row));
+    findChild<QLabel*>("lbGrpTimingL")->setText(type + " Timing:");
+    findChild<QLabel*>("lbGrpFlowL")->setText(type + " Flow:");
+    QString timing;
+    if (!copies.empty()) {
+      const rds::TRDSAnalyzeData& a = copies.back();
+      const size_t k = size_t((col - 1) * 16 + row);
+      timing = QString::fromStdString(rds::GroupTimingText(
+          a.timesMin[k], static_cast<uint32_t>(a.timesAverage[k]), a.Groups[k], a.timesPeak[k]));
+    }
+    findChild<QLabel*>("lbGrpTiming")->setText(timing);
+    for (const auto& a : copies) anFlow_.Add(rds::GroupFlowText(a), rds::GroupFlowColour(a));
+  }
+  showFlow(ngAnRaw_, anFlow_);
+}
+
+void TtbRDS::ClearAnalysis() {
+  if (lastAnalysisFrom_) const_cast<rds::TRDSDataCollector*>(lastAnalysisFrom_)->ClearAnalysis();
+  anFlow_.Clear();
+  ngAnRaw_->setRowCount(0);
+  for (int n = 0; n < 16; ++n)
+    for (int v = 0; v < 2; ++v) {
+      ngGroupAnalysis_->item(n, v + 1)->setText(QString());
+      cellCopies_[size_t(n)][size_t(v)].clear();
+    }
+  for (const char* name : {"lbTotGroups", "lbTotBlocks", "lbTotFault", "lbGrpTiming"})
+    findChild<QLabel*>(name)->setText(QString());
+  findChild<QLabel*>("lbGrpTimingL")->setText("Timing:");
+  findChild<QLabel*>("lbGrpFlowL")->setText("Flow:");
+}
+
+// ---- replay ----
+
+// Not modal: the tab and the replay go on while the message shows.
+void TtbRDS::showError(const QString& title, const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+  box->setObjectName("RdsReplayError");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+ui::IChooser& TtbRDS::chooser() const { return chooser_ ? *chooser_ : ui::DefaultChooser(); }
+
+void TtbRDS::resetReplay() {
+  RDSCRep_->Clear();
+  StopReplay();
+  status_ = TReplayStatus{};
+  status_.TotalRecords = source_.Total();
+  findChild<QLabel*>("lbTRecord")->setText(QString::number(status_.TotalRecords));
+  GotoReplayRecord(0);
+  movingSlider_ = true;
+  tbRecord_->setMaximum(std::max(0, status_.TotalRecords - 1));
+  tbRecord_->setValue(0);
+  movingSlider_ = false;
+  UpdateNavigation();
+}
+
+void TtbRDS::LoadFile() {
+  if (replaySource_ != TReplaySource::rsFile) return;
+  const std::optional<QString> name =
+      chooser().ChooseOpenFile(this, "Load Group Data", "Group Data (*.grp)|*.grp");
+  if (!name) return;
+  cancelRunningAnalysis();
+  bool ok = false;
+  QString error;
+  try {
+    ok = source_.LoadFile(name->toStdString());
+  } catch (const std::exception& e) {
+    error = QString::fromStdString(e.what());
+  }
+  Clear();
+  resetReplay();
+  // A file of another kind is passed over quietly; one that cannot be read says why.
+  if (!error.isEmpty()) showError("Load", *name + ": " + error);
+  if (!ok) return;
+  UpdateReplayControls();
+  gbReplay_->setTitle("Replay Control : " + QFileInfo(*name).fileName() + " ");
+}
+
+std::vector<rds::TRdsRecordSlot> TtbRDS::ReadReplayRecords(int index, int before, int after) {
+  if (replaySource_ != TReplaySource::rsDB && replaySource_ != TReplaySource::rsFile) return {};
+  return source_.Read(index, before, after);
+}
+
+void TtbRDS::setPlayImage(int index) {
+  btnPlay_->setProperty(ui::kImageIndexProperty, index);
+  btnPlay_->setText(index == kImgPause ? "Pause" : "Play");
+  applyButtonImages();
+}
+
+void TtbRDS::StopReplay() {
+  setPlayImage(kImgPlay);
+  status_.isPlay = false;
+  UpdateNavigation();
+  edGap_->setEnabled(true);
+}
+
+void TtbRDS::UpdateNavigation() {
+  for (QWidget* w : {btnFirst_, btnPrev_, btnNext_, btnLast_}) w->setEnabled(false);
+  if (status_.isPlay) return;
+  const bool any = status_.TotalRecords >= 1;
+  tbRecord_->setEnabled(any);
+  btnPlay_->setEnabled(any);
+  if (!any) return;
+  btnFirst_->setEnabled(status_.CurentRecord > 0);
+  btnPrev_->setEnabled(status_.CurentRecord > 0);
+  btnNext_->setEnabled(status_.CurentRecord < status_.TotalRecords - 1);
+  btnLast_->setEnabled(status_.CurentRecord < status_.TotalRecords - 1);
+}
+
+void TtbRDS::ReplayerTimer() {
+  if ((replaySource_ != TReplaySource::rsDB && replaySource_ != TReplaySource::rsFile) || !status_.isPlay)
+    return;
+  if (status_.TotalRecords <= status_.CurentRecord + 1)
+    StopReplay();
+  else
+    GotoReplayRecord(status_.CurentRecord + 1);
+}
+
+void TtbRDS::feedReplayChanges() {
+  refreshMode();
+  if (TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr)
+    RDSCRep_->SetRDSMode(cfg->APP_RDSMode);
+  for (int i = 0; i < RDSCRep_->GetChangeCount(); ++i)
+    if (const DataChangePtr c = RDSCRep_->GetChange(i)) ShowRDSChange(*c, RDSCRep_.get());
+  RDSCRep_->ClearChanges();
+}
+
+void TtbRDS::setHistoryRow(int row, const rds::TRdsRecordSlot& slot, const rds::TRdsRecordSlot& current) {
+  TColor colour = clWhite;
+  const QString group = QString::fromStdString(rds::ReplayHistoryText(slot, colour));
+  QString distance, freq;
+  if (slot.Present) {
+    freq = QString::fromStdString(rds::ReplayFreqText(slot.FREQ));
+    if (row == 1)
+      distance = "0 ms";
+    else if (current.Present)
+      distance = QString::fromStdString(
+          FormatDuration(static_cast<uint32_t>(std::min<int64_t>(
+                             std::llabs(rds::MsBetween(current.DTM, slot.DTM)), UINT32_MAX)),
+                         0));
+  }
+  const QString texts[] = {group, distance, freq};
+  for (int c = 1; c <= 3; ++c) {
+    QTableWidgetItem* it = ngReplayHistory_->item(row, c);
+    it->setText(texts[c - 1]);
+    it->setBackground(c == 1 ? ui::ToQColor(colour) : QColor(Qt::white));
+  }
+}
+
+void TtbRDS::GotoReplayRecord(int index) {
+  if (index == status_.CurentRecord || index < 0 || index >= status_.TotalRecords) {
+    UpdateNavigation();
+    return;
+  }
+  if (index < status_.CurentRecord || index > status_.CurentRecord + 1) Clear();
+  const std::vector<rds::TRdsRecordSlot> win = ReadReplayRecords(index, 1, 1);
+  if (win.size() != 3) return;
+  const rds::TRdsRecordSlot& cur = win[1];
+  if (cur.Present) {
+    msiOnFreq_->SetImageIndex(0);
+    if (cur.FREQ != status_.CurentFreq) {
+      if (status_.isPlay && cbCheckFreq_->isChecked()) {
+        msiOnFreq_->SetImageIndex(kLightRed);
+        StopReplay();
+        return;
+      }
+      if (!status_.isPlay) Clear();
+    }
+    msiOnTime_->SetImageIndex(0);
+    if (rds::MsBetween(status_.CurentTime, cur.DTM) >= edGap_->value()) {
+      if (status_.isPlay && cbGap_->isChecked()) {
+        msiOnTime_->SetImageIndex(kLightRed);
+        StopReplay();
+        return;
+      }
+      if (!status_.isPlay) Clear();
+    }
+    status_.CurentFreq = cur.FREQ;
+    status_.CurentTime = cur.DTM;
+    findChild<QLabel*>("lbFreq")->setText(QString::fromStdString(rds::ReplayFreqText(cur.FREQ)));
+    rds::RDSGroupInput g;
+    if (rds::SlotGroup(cur, g)) {
+      const auto bytes = g.Bytes();
+      RDSCRep_->AddData(bytes.data(), static_cast<int>(bytes.size()), cur.DTM, rds::kRDSInputGroup);
+    }
+    feedReplayChanges();
+  }
+  // A position without a readable record is passed over, so that stepping
+  // and play never stall on it.
+  status_.CurentRecord = index;
+  if (ngReplayHistory_->rowCount() < 3) {
+    ngReplayHistory_->setRowCount(3);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c)
+        if (!ngReplayHistory_->item(r, c)) ngReplayHistory_->setItem(r, c, new QTableWidgetItem);
+  }
+  for (int r = 0; r < 3; ++r) ngReplayHistory_->item(r, 0)->setText(r == 1 ? ">" : "");
+  setHistoryRow(0, win[0], cur);
+  setHistoryRow(1, cur, cur);
+  setHistoryRow(2, win[2], cur);
+  findChild<QLabel*>("lbTRecord")->setText(QString::number(status_.TotalRecords));
+  findChild<QLabel*>("lbCRecord")->setText(QString::number(status_.CurentRecord + 1));
+  movingSlider_ = true;
+  tbRecord_->setValue(status_.CurentRecord);
+  movingSlider_ = false;
+  UpdateNavigation();
+}
+
+// ---- continuity analysis ----
+
+void TtbRDS::setConAnCaptions(const char* a, const char* b) {
+  ngConAn_->setHorizontalHeaderLabels({"#", a, b});
+}
+
+void TtbRDS::Analyze() {
+  if (analyzing_ || status_.TotalRecords <= 0) return;
+  StopReplay();
+  ShowRight();
+  analyzing_ = true;
+  cancelAnalyze_ = false;
+  ui::EnableControls(gbReplay_, false, true);
+  ui::EnableControls(gbReplaySource_, false, true);
+  lbAnalyze_->show();
+  pbAnalyze_->show();
+  btnCancelAnalyze_->show();
+  gbConAn_->hide();
+  pbAnalyze_->setValue(0);
+  analyzer_ = std::make_unique<rds::TContinuityAnalyzer>(cbGap_->isChecked(), edGap_->value());
+  QTimer::singleShot(0, this, [this] { analyzeStep(); });
+}
+
+void TtbRDS::analyzeStep() {
+  if (!analyzing_ || !analyzer_) return;
+  if (cancelAnalyze_) return finishAnalysis(true);
+  const int i = analyzer_->Position();
+  for (const auto& slot : ReadReplayRecords(i, 0, kAnalyzeWindow - 1)) analyzer_->Feed(slot);
+  const int done = std::min(analyzer_->Position(), status_.TotalRecords);
+  pbAnalyze_->setValue(static_cast<int>(int64_t{done} * 100 / std::max(1, status_.TotalRecords)));
+  lbAnalyze_->setText(QString("Analyzing Records: %1 of %2").arg(done).arg(status_.TotalRecords));
+  if (analyzer_->Position() >= status_.TotalRecords) return finishAnalysis(false);
+  QTimer::singleShot(0, this, [this] { analyzeStep(); });
+}
+
+void TtbRDS::finishAnalysis(bool cancelled) {
+  const int done = std::min(analyzer_->Position(), status_.TotalRecords);
+  tvAn_->setCurrentItem(nullptr);
+  tvAn_->clear();
+  exportSeq_ = nullptr;
+  blocks_ = analyzer_->Finish();
+  analyzer_.reset();
+  for (size_t k = 0; k < blocks_.size(); ++k) {
+    const rds::TAnalysisBlock& b = blocks_[k];
+    auto node = [](QTreeWidgetItem* parent, const QString& text, size_t block, int type, int sub) {
+      auto* it = new QTreeWidgetItem(parent, {text});
+      it->setData(0, kRoleBlock, static_cast<int>(block));
+      it->setData(0, kRoleType, type);
+      it->setData(0, kRoleSub, sub);
+      return it;
+    };
+    auto* root = new QTreeWidgetItem(tvAn_, {QString::fromStdString(rds::BlockRootText(b))});
+    root->setData(0, kRoleBlock, static_cast<int>(k));
+    root->setData(0, kRoleType, antRoot);
+    root->setData(0, kRoleSub, 0);
+    node(root, "Group Timings", k, antTimings, 0);
+    node(root, "Group Sequence", k, antSequence, 0);
+    for (auto [marks, caption, type] : {std::tuple{&b.PerMinuteIdx, "Per Minute", antPerMinute},
+                                        std::tuple{&b.Per4AIdx, "Per 4A", antPer4a}}) {
+      if (marks->size() <= 1) continue;
+      QTreeWidgetItem* parent = node(root, caption, k, type, 0);
+      for (size_t s = 1; s < marks->size(); ++s)
+        node(parent, QString::number(s), k, type, static_cast<int>(s));
+    }
+  }
+  analyzing_ = false;
+  cancelAnalyze_ = false;
+  lbAnalyze_->hide();
+  pbAnalyze_->hide();
+  btnCancelAnalyze_->hide();
+  ui::EnableControls(gbReplaySource_, true, true);
+  UpdateReplayControls();
+  gbConAn_->show();
+  // A cancelled run says how far it came; it never reads as complete.
+  gbConAn_->setTitle(cancelled ? QString("Continuity Analysis - Cancelled after %1 of %2 records")
+                                     .arg(done)
+                                     .arg(status_.TotalRecords)
+                               : QString("Continuity Analysis"));
+}
+
+void TtbRDS::cancelRunningAnalysis() {
+  if (!analyzing_) return;
+  analyzing_ = false;
+  cancelAnalyze_ = false;
+  analyzer_.reset();
+  ui::EnableControls(gbReplaySource_, true, true);
+}
+
+void TtbRDS::showNode(QTreeWidgetItem* item) {
+  if (!item || analyzing_) return;
+  const int k = item->data(0, kRoleBlock).toInt();
+  if (k < 0 || k >= static_cast<int>(blocks_.size())) return;
+  const rds::TAnalysisBlock& b = blocks_[size_t(k)];
+  memSeq_->clear();
+  btnExportSeq_->setEnabled(false);
+  exportSeq_ = nullptr;
+  for (int r = 0; r < 16; ++r)
+    for (int c = 1; c <= 2; ++c) {
+      if (!ngConAn_->item(r, c)) ngConAn_->setItem(r, c, new QTableWidgetItem);
+      ngConAn_->item(r, c)->setText(QString());
+    }
+  const int type = item->data(0, kRoleType).toInt();
+  const int sub = item->data(0, kRoleSub).toInt();
+  switch (type) {
+    case antRoot:
+      GotoReplayRecord(b.PerMinuteIdx[0] - 1);
+      setConAnCaptions("A", "B");
+      for (int i = 0; i < 16; ++i)
+        for (int v = 0; v < 2; ++v)
+          if (const int32_t c = b.Group.Count[size_t(v * 16 + i)]; c > 0)
+            ngConAn_->item(i, v + 1)->setText(QString::fromStdString(
+                rds::GroupShareText(static_cast<uint32_t>(c), static_cast<uint32_t>(b.TotalGroups))));
+      break;
+    case antTimings:
+      GotoReplayRecord(b.PerMinuteIdx[0] - 1);
+      setConAnCaptions("A (min,avg,max)", "B (min,avg,max)");
+      for (int i = 0; i < 16; ++i)
+        for (int v = 0; v < 2; ++v) {
+          const size_t t = size_t(v * 16 + i);
+          if (b.Group.Count[t] > 1)
+            ngConAn_->item(i, v + 1)->setText(QString::fromStdString(
+                rds::GroupTimingText(b.Group.Min[t], b.Group.Average[t], b.Group.Count[t], b.Group.Max[t])));
+        }
+      break;
+    case antSequence:
+      btnExportSeq_->setEnabled(true);
+      exportSeq_ = &b.Sequence;
+      memSeq_->setPlainText(QString::fromStdString(rds::SequenceText(b.Sequence, rds::kSequenceListed)));
+      break;
+    case antPerMinute:
+      countSpan(b, b.PerMinuteIdx, sub);
+      break;
+    case antPer4a:
+      countSpan(b, b.Per4AIdx, sub);
+      break;
+    default:
+      break;
+  }
+}
+
+void TtbRDS::countSpan(const rds::TAnalysisBlock& b, const std::vector<int32_t>& marks, int sub) {
+  if (marks.empty() || sub < 0 || sub >= static_cast<int>(marks.size())) return;
+  const int32_t from = sub == 0 ? marks.front() : marks[size_t(sub - 1)];
+  const int32_t to = sub == 0 ? marks.back() : marks[size_t(sub)];
+  GotoReplayRecord(marks[size_t(sub)] - 1);
+  rds::TSpanCounter counter;
+  for (int pos = from - 1; pos <= to - 1;) {
+    const int n = std::min(kAnalyzeWindow, to - pos);
+    for (const auto& slot : ReadReplayRecords(pos, 0, n - 1)) counter.Feed(slot);
+    pos += n;
+  }
+  const int64_t period = counter.PeriodMs();
+  memSeq_->setPlainText(QString::fromStdString(rds::SpanSummaryText(counter.Total(), period)));
+  setConAnCaptions("A (count, per sec)", "B (count, per sec)");
+  for (int i = 0; i < 16; ++i)
+    for (int v = 0; v < 2; ++v)
+      if (const int32_t c = counter.Counts()[size_t(v * 16 + i)]; c > 0)
+        ngConAn_->item(i, v + 1)->setText(QString::fromStdString(rds::SpanRateText(c, period)));
+}
+
+void TtbRDS::ExportSequence() {
+  if (!exportSeq_) return;
+  const std::optional<QString> name =
+      chooser().ChooseSaveFile(this, "Export Sequence", "Text Files (*.txt)|*.txt", "sequence.txt");
+  if (!name) return;
+  QFile f(*name);
+  const std::string text = rds::SequenceText(*exportSeq_, -1);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    showError("Export Sequence", *name + ": " + f.errorString());
+  }
 }
 
 }  // namespace zk::views

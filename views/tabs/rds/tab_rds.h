@@ -7,26 +7,43 @@
 // that the divider slides them.
 #include <QPoint>
 #include <QWidget>
+#include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/clock.h"
+#include "data/rds/rds_continuity.h"
 #include "data/rds/rds_display_model.h"
+#include "data/rds/rds_group_stats.h"
+#include "storage/files/rds_record_source.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
 #include "views/tabs/rds/rds_rules.h"
 
 class QAbstractButton;
 #include <QGroupBox>
+class QCheckBox;
 class QLabel;
+class QSlider;
+class QSpinBox;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QListWidget;
 class QProgressBar;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
 
 namespace zk {
 class IDataCollector;
+namespace rds {
+class TRDSDataCollector;
+}
 class IDataChange;
 namespace db {
 class ICustomDataBaseModule;
@@ -37,6 +54,7 @@ class TGraphDisplay;
 class TImageLists;
 class TMultiStateImage;
 class ImageList;
+class IChooser;
 }  // namespace ui
 }  // namespace zk
 
@@ -56,7 +74,8 @@ class TtbRDS : public ui::TZK2SubForm,
 
   // Live changes; only while the tuner is the source.
   void AddRDSData(const IDataCollector& rdsc) override;
-  void ShowRDSChange(const IDataChange& change);
+  // from: the collector the change came from ("Clear Analysis" zeroes its statistics).
+  void ShowRDSChange(const IDataChange& change, const rds::TRDSDataCollector* from = nullptr);
 
   void SetDM(db::ICustomDataBaseModule* dm) override { dm_ = dm; }
   void SetImageLists(ui::TImageLists* lists) override;
@@ -74,6 +93,38 @@ class TtbRDS : public ui::TZK2SubForm,
   void ShiftPanels(int delta);
   void ShowLeft();
   void ShowRight();
+
+  // The group detector: a light's state and its decay (a tick of GroupLighter).
+  void SetGroupLight(int version, int number, int state);
+  int GroupLight(int version, int number) const { return groupsAB_[version & 1][number & 15]; }
+  void GroupLighterTimer();
+  // The clock the lights decay on.
+  void SetClock(const Clock& clock);
+  void ClearAnalysis();
+
+  // Replay of stored groups.
+  struct TReplayStatus {
+    int CurentRecord = -1;
+    int CurentFreq = 0;
+    double CurentTime = 0;
+    int TotalRecords = 0;
+    bool isPlay = false;
+  };
+  const TReplayStatus& ReplayStatus() const { return status_; }
+  std::vector<rds::TRdsRecordSlot> ReadReplayRecords(int index, int before, int after);
+  void GotoReplayRecord(int index);
+  void StopReplay();
+  void UpdateNavigation();
+  void ReplayerTimer();
+  // Loads a group data file chosen by the user (file source only).
+  void LoadFile();
+  void SetChooser(ui::IChooser* chooser) { chooser_ = chooser; }
+
+  // The continuity analysis over the whole source, a window a turn.
+  void Analyze();
+  void CancelAnalyze() { cancelAnalyze_ = true; }
+  bool Analyzing() const { return analyzing_; }
+  void ExportSequence();
 
   rds::TRdsDisplayModel& Model() { return model_; }
   QWidget* PanelLeft() const { return pnLeft_; }
@@ -107,6 +158,22 @@ class TtbRDS : public ui::TZK2SubForm,
   void updatePageRows();
   void refreshMode();
   void applyButtonImages();
+  void showAnalysis(const IDataChange& change, const rds::TRDSDataCollector* from);
+  void showFlow(QTableWidget* t, const rds::TGroupFlow& flow);
+  void showCellHistory(int col, int row);
+  void resetReplay();
+  void feedReplayChanges();
+  void setHistoryRow(int row, const rds::TRdsRecordSlot& slot, const rds::TRdsRecordSlot& current);
+  void setPlayImage(int index);
+  void analyzeStep();
+  void finishAnalysis(bool cancelled);
+  void cancelRunningAnalysis();
+  void showNode(QTreeWidgetItem* item);
+  void countSpan(const rds::TAnalysisBlock& b, const std::vector<int32_t>& marks, int sub);
+  void setConAnCaptions(const char* a, const char* b);
+  void buildReplay(QGroupBox* box);
+  ui::IChooser& chooser() const;
+  void showError(const QString& title, const QString& text);
 
   rds::TRdsDisplayModel model_;
   TReplaySource replaySource_ = TReplaySource::rsNone;
@@ -146,6 +213,51 @@ class TtbRDS : public ui::TZK2SubForm,
   bool inReposition_ = false;
   QPoint oldPos_;
   bool filling_ = false;
+
+  // Group statistics.
+  const Clock* clock_ = &systemClock();
+  rds::TGroupLighter lighter_{*clock_};
+  QTimer* groupLighter_ = nullptr;
+  rds::TGroupFlow rawFlow_{"ngRDSRAW", {"Block 1", "Block 2"}};
+  rds::TGroupFlow anFlow_{"ngAnRaw", {"Block 1"}};
+  const rds::TRDSDataCollector* lastAnalysisFrom_ = nullptr;
+  // The newest analysis records of each cell of the group count grid.
+  static constexpr size_t kCellCopies = 10;
+  std::array<std::array<std::deque<rds::TRDSAnalyzeData>, 2>, 16> cellCopies_;
+
+  // Replay.
+  std::unique_ptr<rds::TRDSDataCollector> RDSCRep_;
+  files::TRdsRecordSource source_;
+  TReplayStatus status_;
+  QTimer* replayer_ = nullptr;
+  ui::IChooser* chooser_ = nullptr;
+  QSlider* tbRecord_ = nullptr;
+  QSlider* rbDelay_ = nullptr;
+  QCheckBox* cbCheckFreq_ = nullptr;
+  QCheckBox* cbGap_ = nullptr;
+  QSpinBox* edGap_ = nullptr;
+  ui::TMultiStateImage* msiOnFreq_ = nullptr;
+  ui::TMultiStateImage* msiOnTime_ = nullptr;
+  QPushButton* btnFirst_ = nullptr;
+  QPushButton* btnPrev_ = nullptr;
+  QPushButton* btnPlay_ = nullptr;
+  QPushButton* btnNext_ = nullptr;
+  QPushButton* btnLast_ = nullptr;
+  QPushButton* btnAnalyze_ = nullptr;
+  bool movingSlider_ = false;
+
+  // Continuity analysis.
+  std::unique_ptr<rds::TContinuityAnalyzer> analyzer_;
+  bool analyzing_ = false;
+  bool cancelAnalyze_ = false;
+  QTreeWidget* tvAn_ = nullptr;
+  QTableWidget* ngConAn_ = nullptr;
+  QPlainTextEdit* memSeq_ = nullptr;
+  QPushButton* btnExportSeq_ = nullptr;
+  // The blocks of the shown result, by their root's index.
+  std::vector<rds::TAnalysisBlock> blocks_;
+  // The sequence the export writes.
+  const std::vector<uint8_t>* exportSeq_ = nullptr;
 };
 
 }  // namespace zk::views
