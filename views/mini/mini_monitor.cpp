@@ -90,6 +90,8 @@ TMiniMonitor::TMiniMonitor(QWidget* surface, ui::ICustomZK2MainForm* mainForm, T
     c.bar->SetScaleStep(desc_.barScaleStep);
     c.bar->SetValueFormat("%3.1f");
     c.bar->SetShowScale(cd.barScale);
+    // The scale has some 25 pixels beside the cells.
+    c.bar->setFont(titleFont());
     c.mm = emptyMM();
     ch_.push_back(c);
   }
