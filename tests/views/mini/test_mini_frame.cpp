@@ -78,7 +78,9 @@ class MiniFrameTest : public ::testing::Test {
 TEST_F(MiniFrameTest, AddMiniViewsMakesEachWindowWithItsCaptionClassAndSize) {
   app::TViewFactories factories;
   app::AddMiniViews(factories);
-  const std::vector<app::TViewSlot> made = {app::smMPXHist, app::smMPXPower, app::smMultipath, app::smMain};
+  const std::vector<app::TViewSlot> made = {app::smMPXHist,   app::smMPXPower, app::smMultipath,
+                                            app::smMain,      app::smMPXCumul, app::smStereoQual,
+                                            app::smStereoMon, app::smMPXMon,   app::smLoudness};
   for (const app::TMiniCreation& c : app::kMiniCreationOrder) {
     const auto& f = factories[static_cast<size_t>(c.slot)];
     const bool ours = std::find(made.begin(), made.end(), c.slot) != made.end();
