@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/qcolor.h"
+#include "views/tabs/stereo/tab_stereo_quality.h"
 
 namespace zk::views {
 
@@ -161,20 +161,7 @@ void TsmdimStereoQual::PopulateVisuals(const TVisualConfigData& vis) {
 
 void TsmdimStereoQual::afterDraw(QPainter& p) {
   p.setFont(overlayFont());
-  const QRect plot = chStereo_->plotQRect();
-  const QColor c = chStereo_->leftAxis().axisColor();
-  const int x0 = chStereo_->bottomAxis().calcPosValue(0.0);
-  const int y0 = chStereo_->leftAxis().calcPosValue(0.0);
-  p.save();
-  p.setClipRect(plot);
-  p.fillRect(QRect(x0 - 1, plot.top(), 2, plot.height()), c);
-  p.fillRect(QRect(plot.left(), y0 - 1, plot.width(), 2), c);
-  p.setPen(c);
-  p.setBrush(Qt::NoBrush);
-  const QFontMetrics fm = p.fontMetrics();
-  p.drawText(x0 + 3, plot.top() + fm.ascent(), "R");
-  p.drawText(plot.right() - 3 - fm.horizontalAdvance("L"), y0 - 3 - fm.descent(), "L");
-  p.restore();
+  DrawStereoAxisCross(p, *chStereo_);
   ui::DrawAxisTitleBox(*chStereo_, true);
   ui::DrawAxisTitleBox(*chStereo_, false);
 }
