@@ -90,8 +90,10 @@ TMiniMonitor::TMiniMonitor(QWidget* surface, ui::ICustomZK2MainForm* mainForm, T
     c.bar->SetScaleStep(desc_.barScaleStep);
     c.bar->SetValueFormat("%3.1f");
     c.bar->SetShowScale(cd.barScale);
-    // The scale has some 25 pixels beside the cells.
-    c.bar->setFont(titleFont());
+    // The scale has some 25 pixels beside the cells: its numbers are small.
+    QFont scaleFont("Tahoma");
+    scaleFont.setPixelSize(7);
+    c.bar->setFont(scaleFont);
     c.mm = emptyMM();
     ch_.push_back(c);
   }

@@ -344,7 +344,7 @@ TEST_F(MonitorTest, Snapshot) {
   stereo->AddDSPData(buffer(dbDmphL, l, -0.6f, 0.6f));
   stereo->AddDSPData(buffer(dbDmphR, r, -0.4f, 0.4f));
   mpx->AddDSPData(buffer(dbStereoDecoderIN, m, -0.8f, 0.8f));
-  stereo->ChartAt(0)->replotNow();
+  for (ui::ChartWidget* c : {stereo->ChartAt(0), stereo->ChartAt(1), mpx->ChartAt(0)}) c->replotNow();
   saveSnapshot(host, "mini", "monitors");
 }
 
