@@ -3,8 +3,12 @@
 #include "views/mini/mini_band_scan.h"
 #include "views/mini/mini_fft.h"
 #include "views/mini/mini_history.h"
+#include "views/mini/mini_loudness.h"
 #include "views/mini/mini_main.h"
 #include "watermark/gui/watermark_views.h"
+#include "views/mini/mini_monitor.h"
+#include "views/mini/mini_mpx_cumul.h"
+#include "views/mini/mini_stereo_qual.h"
 
 namespace zk::app {
 
@@ -16,6 +20,11 @@ void AddMiniViews(TViewFactories& views) {
   views[static_cast<size_t>(smMultipath)] = FactoryOf<views::TsmdimMultipath>();
   views[static_cast<size_t>(smMain)] = FactoryOf<views::TsmdimMain>();
   views[static_cast<size_t>(smWatermark)] = FactoryOf<watermark::TsmdimWatermark>();
+  views[static_cast<size_t>(smMPXCumul)] = FactoryOf<views::TsmdimMPXCumul>();
+  views[static_cast<size_t>(smStereoQual)] = FactoryOf<views::TsmdimStereoQual>();
+  views[static_cast<size_t>(smStereoMon)] = FactoryOf<views::TsmdimStereoMon>();
+  views[static_cast<size_t>(smMPXMon)] = FactoryOf<views::TsmdimMPXMon>();
+  views[static_cast<size_t>(smLoudness)] = FactoryOf<views::TsmdimLoudness>();
 }
 
 }  // namespace zk::app

@@ -2,19 +2,30 @@
 // its 60 s window from an hour of history at 100 samples a second into its
 // chart, one refresh of the main readings strip from the averagers, a
 // finished 2051-point band scan redrawn with both traces and its balloons,
-// and the compact FFT window drawing a 4096-bin spectrum.
+// the compact FFT window drawing a 4096-bin spectrum, a waveform monitor's
+// block, the stereo quality window's block, the loudness window's range
+// search, and the monitors' message release.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <cmath>
 #include <cstdlib>
 
+#include "link/receiver_connection.h"
+#include "platform/ftdi/scripted_driver.h"
 #include "store_main_form.h"
 #include "support/synthetic_scan.h"
 #include "ui/chart/band_chart.h"
 #include "views/mini/mini_band_scan.h"
 #include "views/mini/mini_fft.h"
+#include "support/dsp_stream_builder.h"
+#include "ui/conn_event_poster.h"
 #include "views/mini/mini_history.h"
+#include "views/mini/mini_loudness.h"
 #include "views/mini/mini_main.h"
+#include "views/mini/mini_monitor.h"
+#include "views/mini/mini_stereo_qual.h"
 
 namespace {
 
@@ -103,6 +114,94 @@ void BM_FFTDrawSpectrum(benchmark::State& state) {
   state.counters["points"] = static_cast<double>(w->MaxSeries()->count());
 }
 BENCHMARK(BM_FFTDrawSpectrum)->Unit(benchmark::kMicrosecond);
+// One 8192-frame float block into the MPX monitor (drawn up to its width).
+void BM_MonitorAddDSPData(benchmark::State& state) {
+  EnsureApp();
+  ManualClock clock{1000};
+  test::StoreMainForm host{clock};
+  auto w = ui::makeFormPtr<views::TsmdimMPXMon>(&host, &host, clock);
+  w->setGeometry(0, 0, 260, 200);
+  w->AlertForm(TAlertFlagSet{afgConfChange});
+  std::vector<float> s(8192);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(std::sin(i * 0.01));
+  TDataBuffer b{};
+  b.Dest = dbStereoDecoderIN;
+  b.SamplesType = ndtSingle;
+  b.Channels = 1;
+  b.Data = reinterpret_cast<uint8_t*>(s.data());
+  b.DataSize = static_cast<int32_t>(s.size() * sizeof(float));
+  b.VMin = -1.f;
+  b.VMax = 1.f;
+  for (auto _ : state) {
+    w->AddDSPData(b);
+    clock.advanceMs(10);
+  }
+}
+BENCHMARK(BM_MonitorAddDSPData)->Unit(benchmark::kMicrosecond);
+
+// 8192 left/right pairs into the stereo quality window at 245 x 169.
+void BM_StereoQualUpdate(benchmark::State& state) {
+  EnsureApp();
+  ManualClock clock{1000};
+  test::StoreMainForm host{clock};
+  auto w = ui::makeFormPtr<views::TsmdimStereoQual>(&host, &host, clock);
+  w->resize(245, 169);
+  w->AlertForm(TAlertFlagSet{afgConfChange});
+  chart::TPolygon lr(8192);
+  for (size_t i = 0; i < lr.size(); ++i)
+    lr[i] = {static_cast<float>(80 * std::sin(i * 0.013)), static_cast<float>(70 * std::sin(i * 0.017 + 1))};
+  chart::TStereoHull hull;
+  hull.ComputeHull(lr);
+  for (auto _ : state) w->UpdateSignal(lr, hull.Hull(), true, true);
+  state.counters["bins"] = w->GetStat()[1];
+}
+BENCHMARK(BM_StereoQualUpdate)->Unit(benchmark::kMicrosecond);
+
+// The loudness range search over three 65 s histories at 100 samples a second.
+void BM_LoudnessApplyRange(benchmark::State& state) {
+  EnsureApp();
+  ManualClock clock{1000};
+  test::StoreMainForm host{clock};
+  constexpr double kDay0 = 46000.0, kStep = 0.01 / 86400.0;
+  for (int id : {122, 123, 124}) {
+    TCustomSignalHistory& h = host.store.FindSig(id)->History();
+    for (int i = 0; i < 6500; ++i) h.AddValue(kDay0 + i * kStep, -23.0 - (i % 300) * 0.01);
+  }
+  for (TVisualValueB& d : host.defs)
+    if (d.ID >= 122 && d.ID <= 124) d.SigVisible = 1;
+  auto w = ui::makeFormPtr<views::TsmdimLoudness>(&host, &host, clock);
+  w->resize(260, 200);
+  w->AlertForm(TAlertFlagSet{afgConfChange});
+  for (auto _ : state) w->ApplyRange(0);
+}
+BENCHMARK(BM_LoudnessApplyRange)->Unit(benchmark::kMicrosecond);
+
+// 10^5 sample messages through a monitor: none is still held afterwards.
+void BM_MonitorMessages(benchmark::State& state) {
+  EnsureApp();
+  ManualClock clock{1000};
+  test::StoreMainForm host{clock};
+  ftdi::ScriptedDriver driver;
+  TFTDIConnA conn(driver, true, clock);
+  host.ftdi = &conn;
+  auto w = ui::makeFormPtr<views::TsmdimMPXMon>(&host, &host, clock);
+  w->setGeometry(0, 0, 260, 200);
+  w->SetListenerHandle(3);
+  test::DSPStreamPoster poster;
+  const auto bytes = test::BuildDSPStream({{dbStereoDecoderIN, std::vector<float>(1024, 0.25f)}}, true);
+  size_t held = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      TConnAMessage* m = poster.Post(bytes, kCustomDSPBuffers);
+      TConnEvent ev(ConnMessageNumber(TMessageType::mtCustom), &conn, m);
+      QCoreApplication::sendEvent(w.get(), &ev);
+      clock.advanceMs(1);
+    }
+    held = poster.pool().PendingCount();
+  }
+  state.counters["held"] = static_cast<double>(held);
+}
+BENCHMARK(BM_MonitorMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

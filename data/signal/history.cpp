@@ -416,6 +416,11 @@ void TCustomSignalHistory::ApplyHistoryFast(TSignalType ST, int StartSample, cha
 
 void TCustomSignalHistory::applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag,
                                       bool histogram, int HistogramType, bool Mirror, double ValueModifier) {
+  ApplyDeviationParts(dev_.get(), DSM, Chart, SerieTag, histogram, HistogramType, Mirror, ValueModifier);
+}
+
+void ApplyDeviationParts(const TDeviation* dev_, TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag,
+                         bool histogram, int HistogramType, bool Mirror, double ValueModifier) {
   if (!dev_ || dev_->DevCount() == 0) {
     chart::forEachTagged(Chart, SerieTag, [](chart::ISeries& s) { s.clear(); });
     return;

@@ -179,4 +179,11 @@ class TCustomSignalHistory {
 // (X of the group's last point, mean Y).
 void ReduceByColumn(std::vector<TSignalSample>& pts, TDownsampleMethod DSM, const chart::IAxis& axis);
 
+// Draws a deviation distribution into the series of a tag, reduced by pixel
+// column: its overshoot curve (mirrored: at negative X), or a histogram of
+// its counts (type 0) or of their percentages (type 1). A history draws its
+// own distribution through this; a view handed only the distribution as well.
+void ApplyDeviationParts(const TDeviation* dev, TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag,
+                         bool histogram, int HistogramType, bool Mirror, double ValueModifier);
+
 }  // namespace zk

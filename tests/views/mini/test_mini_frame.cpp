@@ -78,8 +78,9 @@ class MiniFrameTest : public ::testing::Test {
 TEST_F(MiniFrameTest, AddMiniViewsMakesEachWindowWithItsCaptionClassAndSize) {
   app::TViewFactories factories;
   app::AddMiniViews(factories);
-  const std::vector<app::TViewSlot> made = {app::smBandScan, app::smFFT,       app::smMPXHist, app::smMPXPower,
-                                            app::smMultipath, app::smMain, app::smWatermark};
+  const std::vector<app::TViewSlot> made = {app::smBandScan,  app::smFFT,        app::smMPXHist,   app::smMPXPower,
+                                            app::smMultipath, app::smMain,       app::smWatermark, app::smMPXCumul,
+                                            app::smStereoQual, app::smStereoMon, app::smMPXMon,    app::smLoudness};
   const std::vector<app::TViewSlot> wide = {app::smBandScan, app::smFFT};
   for (const app::TMiniCreation& c : app::kMiniCreationOrder) {
     const auto& f = factories[static_cast<size_t>(c.slot)];

@@ -340,7 +340,7 @@ TEST_F(MiniReadingsTest, PowerOverlayMakesRoomForItsLines) {
   saveSnapshot(*w, "mini", "mpx_power_statistics");
 }
 
-TEST_F(MiniReadingsTest, TheStoreReachesTheFourWindowsInThePushOrder) {
+TEST_F(MiniReadingsTest, TheStoreReachesTheFiveWindowsInThePushOrder) {
   app::TViewFactories factories;
   app::AddMiniViews(factories);
   app::TViewSet set(app::TViewParts{&host, nullptr, nullptr, nullptr, &host.store, nullptr, nullptr});
@@ -351,13 +351,15 @@ TEST_F(MiniReadingsTest, TheStoreReachesTheFourWindowsInThePushOrder) {
   std::vector<ISignalPushTarget*> want;
   for (app::TViewSlot s : app::kSignalPushOrder)
     if (auto* t = set.RoleOf<ISignalPushTarget>(s)) want.push_back(t);
-  ASSERT_EQ(want.size(), 4u);
+  ASSERT_EQ(want.size(), 5u);
   EXPECT_EQ(want[0], set.RoleOf<ISignalPushTarget>(app::smMain));
   EXPECT_EQ(want[1], set.RoleOf<ISignalPushTarget>(app::smMPXPower));
   EXPECT_EQ(want[2], set.RoleOf<ISignalPushTarget>(app::smMPXHist));
-  EXPECT_EQ(want[3], set.RoleOf<ISignalPushTarget>(app::smMultipath));
+  EXPECT_EQ(want[3], set.RoleOf<ISignalPushTarget>(app::smLoudness));
+  EXPECT_EQ(want[4], set.RoleOf<ISignalPushTarget>(app::smMultipath));
   EXPECT_EQ(host.store.PushTargets(), want);
-  for (app::TViewSlot s : {app::smMPXHist, app::smMPXPower, app::smMultipath, app::smMain}) set.Free(s);
+  for (app::TViewSlot s : {app::smMPXHist, app::smMPXPower, app::smMultipath, app::smMain, app::smLoudness})
+    set.Free(s);
   EXPECT_TRUE(host.store.PushTargets().empty());
 }
 

@@ -336,12 +336,11 @@ void TtbStereoQuality::Center() {
 
 void TtbStereoQuality::ShowControls(bool visible) { sidePanel_->Show(visible); }
 
-void TtbStereoQuality::afterDraw(QPainter& p) {
-  chartDrawnOnce_ = true;
-  const QRect plot = chStereo_->plotQRect();
-  const QColor c = chStereo_->leftAxis().axisColor();
-  const int x0 = chStereo_->bottomAxis().calcPosValue(0.0);
-  const int y0 = chStereo_->leftAxis().calcPosValue(0.0);
+void DrawStereoAxisCross(QPainter& p, ui::ChartWidget& chart) {
+  const QRect plot = chart.plotQRect();
+  const QColor c = chart.leftAxis().axisColor();
+  const int x0 = chart.bottomAxis().calcPosValue(0.0);
+  const int y0 = chart.leftAxis().calcPosValue(0.0);
   p.save();
   p.setClipRect(plot);
   p.fillRect(QRect(x0 - 1, plot.top(), 2, plot.height()), c);
@@ -352,6 +351,12 @@ void TtbStereoQuality::afterDraw(QPainter& p) {
   p.drawText(x0 + 1 + 3, plot.top() + fm.ascent(), "R");
   p.drawText(plot.right() - 3 - fm.horizontalAdvance("L"), y0 - 1 - 3 - fm.descent(), "L");
   p.restore();
+}
+
+void TtbStereoQuality::afterDraw(QPainter& p) {
+  chartDrawnOnce_ = true;
+  DrawStereoAxisCross(p, *chStereo_);
+  const QRect plot = chStereo_->plotQRect();
   if (MainForm())
     MainForm()->DrawLogo(p, plot, chStereo_->chartTag(), 1, 2, QRect(3, 3, 3, 3), QRect(0, 0, 149, 31));
 }

@@ -36,6 +36,11 @@ namespace zk::views {
 
 class TSidePanelSwitch;
 
+// The axis cross of a stereo chart through (0, 0) in the left axis's colour,
+// with "R" at the top of the vertical bar and "L" at the right of the
+// horizontal one; the tab and its mini window draw it alike.
+void DrawStereoAxisCross(QPainter& p, ui::ChartWidget& chart);
+
 class TtbStereoQuality : public ui::TZK2SubForm,
                          public ui::IConnListener,
                          public ui::IDebugSignals,

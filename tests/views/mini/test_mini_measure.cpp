@@ -1,0 +1,682 @@
+// The waveform monitors, the MPX deviation distribution, the stereo quality
+// and the loudness windows against a main window with a signal store: their
+// rules headless, then each window fed as the program feeds it.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "data/signal/debug_signals.h"
+#include "data/signal/deviation.h"
+#include "link/receiver_connection.h"
+#include "platform/ftdi/scripted_driver.h"
+#include "support/dsp_stream_builder.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/conn_event_poster.h"
+#include "ui/controls/led_matrix.h"
+#include "views/mini/measure_rules.h"
+#include "views/mini/mini_loudness.h"
+#include "views/mini/mini_monitor.h"
+#include "views/mini/mini_mpx_cumul.h"
+#include "views/mini/mini_stereo_qual.h"
+#include "views/store_main_form.h"
+#include "views/tabs/stereo/tab_stereo_quality.h"
+
+namespace zk::test {
+namespace mini_measure_tests {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMsPerDay = 86400000.0;
+
+// --- rules -------------------------------------------------------------------------------
+
+TEST(MiniMeasureRules, MonitorGainFramesAndBarRanges) {
+  struct GainCase {
+    bool valid;
+    double factor;
+    bool percent;
+    double gain;
+  };
+  for (const GainCase& c : {GainCase{true, 0.5, false, 37.5}, GainCase{false, 0.5, false, 1.0},
+                            GainCase{true, 0.5, true, 50.0}, GainCase{false, 0.5, true, 4.0 / 3.0}})
+    EXPECT_DOUBLE_EQ(views::MonitorGain(c.valid, c.factor, c.percent), c.gain) << c.valid << c.percent;
+  // One frame per pixel at most; malformed sizes draw nothing.
+  EXPECT_EQ(views::MonitorFrames(8192 * 4, 1, 200), 200);
+  EXPECT_EQ(views::MonitorFrames(100 * 8, 2, 200), 100);
+  EXPECT_EQ(views::MonitorFrames(-4, 1, 200), 0);
+  EXPECT_EQ(views::MonitorFrames(400, 0, 200), 0);
+  // Ten beyond the extremes, rounded halves to even, cut to tens toward zero.
+  EXPECT_EQ(views::ExtremesBarRange(-57.3, 57.3), (views::TBarRange{-60, 60}));
+  EXPECT_EQ(views::ExtremesBarRange(-0.5, 0.4), (views::TBarRange{-10, 10}));
+  EXPECT_EQ(views::ExtremesBarRange(-4.5, 105.5), (views::TBarRange{-10, 110}));
+  // The meter's range follows the unit, so percent values are not clipped.
+  EXPECT_NEAR(views::MeterBarRange(0, 130, 4.0 / 3.0).Max, 173.333, 0.001);
+  EXPECT_DOUBLE_EQ(views::MeterTraceHalfHeight(-20, 130, 1.0), 130.0);
+  EXPECT_NEAR(views::MonitorBarValue(-0.4f, 0.6f, 75.0), 37.5, 1e-5);
+  EXPECT_TRUE(views::MonitorBarDue(std::nullopt, 0));
+  EXPECT_FALSE(views::MonitorBarDue(1000, 1250));
+  EXPECT_TRUE(views::MonitorBarDue(1000, 1251));
+}
+
+TEST(MiniMeasureRules, LoudnessBottomScaleStepAndUnits) {
+  struct Case {
+    int mode;
+    double m;
+    std::optional<double> bottom;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Case& c :
+       {Case{0, -23.4, -25.0}, Case{0, -21.0, -25.0}, Case{1, kNaN, -35.0}, Case{2, -10, -55.0},
+        Case{3, -10, -75.0}, Case{0, -0.2, -5.0}, Case{0, kNaN, std::nullopt}, Case{0, -inf, std::nullopt}})
+    EXPECT_EQ(views::LoudnessBottom(c.mode, c.m), c.bottom) << c.mode << " " << c.m;
+  // Seven cells' span: 5 and above in fives, 1..5 in halves, below in 0.05.
+  EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-75, 0, 40), 10.0);  // 13.1
+  EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-25, 0, 50), 3.5);   // 3.5
+  EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-1, 0, 50), 0.10);   // 0.14
+  EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-0.1, 0, 50), 0.0);  // 0.014: no marks
+  EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduLUFS), "LUFS");
+  EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduLKFS), "LKFS");
+  EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduUndefined), "LKFS");
+}
+
+TEST(MiniMeasureRules, LowestInWindowStartsAtTheWindowAndSkipsNonFiniteSamples) {
+  TCustomSignalHistory h;
+  const double s = 1.0 / 86400.0;  // one second in days
+  h.AddValue(100 * s, -60.0);      // before the window: not counted
+  h.AddValue(135 * s, -30.0);      // exactly last - 65 s: counted
+  h.AddValue(150 * s, -std::numeric_limits<double>::infinity());
+  h.AddValue(160 * s, kNaN);
+  h.AddValue(200 * s, -20.0);
+  double m = kNaN;
+  views::LowestInWindow(h, 65 * s, m);
+  EXPECT_DOUBLE_EQ(m, -30.0);
+  // Nothing finite leaves m as it was.
+  TCustomSignalHistory silent;
+  silent.AddValue(10 * s, -std::numeric_limits<double>::infinity());
+  double none = kNaN;
+  views::LowestInWindow(silent, 65 * s, none);
+  EXPECT_TRUE(std::isnan(none));
+}
+
+TEST(MiniMeasureRules, DeviationAxesLabelAndMarker) {
+  TDeviation d;
+  const double t0 = 45800.0;
+  // 12300 values over two and a half minutes: 60.0 kHz twice as often as 80.0.
+  for (int i = 0; i < 12300; ++i)
+    d.CalculateDeviation(i % 3 == 0 ? 80.0 : 60.0, t0 + i * 150000.0 / 12299 / kMsPerDay);
+  const auto cum = views::MPXCumulAxes(d, views::mctCumulative, 4.0 / 3.0);
+  ASSERT_TRUE(cum);
+  EXPECT_EQ(cum->LeftTitle, "%");
+  EXPECT_DOUBLE_EQ(cum->LeftMax, 110.0);
+  EXPECT_NEAR(cum->BottomMax, 173.333, 0.001);
+  // The distribution keeps its parts from 0 to 130 kHz, empty ones too.
+  const auto abs = views::MPXCumulAxes(d, views::mctHistAbs, 1.0);
+  EXPECT_EQ(abs->LeftTitle, "");
+  EXPECT_DOUBLE_EQ(abs->LeftMin, 0);
+  EXPECT_DOUBLE_EQ(abs->LeftMax, 8200);
+  EXPECT_DOUBLE_EQ(abs->BottomMin, 0.0);
+  EXPECT_DOUBLE_EQ(abs->BottomMax, 130.0);
+  const auto pct = views::MPXCumulAxes(d, views::mctHistPct, 4.0 / 3.0);
+  EXPECT_EQ(pct->LeftTitle, "%");
+  EXPECT_NEAR(pct->LeftMax, 66.667, 0.001);
+  EXPECT_NEAR(pct->BottomMax, 173.333, 0.001);
+  EXPECT_EQ(views::MPXCumulLabel(d), "2 min (12.3 k)");
+  TDeviation empty;
+  EXPECT_FALSE(views::MPXCumulAxes(empty, 0, 1.0));
+  EXPECT_EQ(views::MPXCumulLabel(empty), "");
+  EXPECT_DOUBLE_EQ(views::ClampMarker(200, 0, 130), 65.0);
+  EXPECT_DOUBLE_EQ(views::ClampMarker(75, 0, 130), 75.0);
+  EXPECT_EQ(views::InterpolateAt({0, 10}, {100, 50}, 2.5), 87.5);
+  EXPECT_FALSE(views::InterpolateAt({0, 10}, {100, 50}, 11));
+  EXPECT_EQ(views::MarkerReadout(75, "kHz", 12.345, ""), "MKR: X=75.00 kHz, Y=12.35 ");
+}
+
+// --- monitors ----------------------------------------------------------------------------
+
+// A main window with a connection that is never started: it keeps the
+// buffer requests the monitors make.
+struct ConnectedForm : StoreMainForm {
+  explicit ConnectedForm(ManualClock& c) : StoreMainForm(c), conn(driver, true, c) { ftdi = &conn; }
+  bool throwOnSettled = false;
+  bool GetDataSettled() override {
+    if (throwOnSettled) throw std::runtime_error("settled state unreadable");
+    return StoreMainForm::GetDataSettled();
+  }
+  ftdi::ScriptedDriver driver;
+  TFTDIConnA conn;
+};
+
+class MonitorTest : public ::testing::Test {
+ protected:
+  MonitorTest() {
+    host.resize(600, 400);
+    stereo = ui::makeFormPtr<views::TsmdimStereoMon>(&host, &host, clock);
+    mpx = ui::makeFormPtr<views::TsmdimMPXMon>(&host, &host, clock);
+    stereo->setGeometry(0, 0, 260, 200);
+    mpx->setGeometry(270, 0, 260, 200);
+    stereo->SetListenerHandle(11);
+    mpx->SetListenerHandle(12);
+    host.show();
+    for (ui::TMiniWindow* w :
+         {static_cast<ui::TMiniWindow*>(stereo.get()), static_cast<ui::TMiniWindow*>(mpx.get())})
+      w->AlertForm(TAlertFlagSet{afgConfChange});
+  }
+  // Delivers one posted sample message as the event loop does: the event
+  // owns the record and releases it when it goes.
+  void deliver(QObject* view, const std::vector<StreamBuffer>& buffers) {
+    TConnAMessage* m = poster.Post(BuildDSPStream(buffers, true), kCustomDSPBuffers);
+    ASSERT_NE(m, nullptr);
+    TConnEvent ev(ConnMessageNumber(TMessageType::mtCustom), &host.conn, m);
+    QCoreApplication::sendEvent(view, &ev);
+  }
+  static TDataBuffer buffer(TDestBuffer dest, const std::vector<float>& s, float vMin, float vMax,
+                            uint8_t type = ndtSingle) {
+    TDataBuffer b{};
+    b.Dest = dest;
+    b.SamplesType = type;
+    b.Channels = 1;
+    b.Data = reinterpret_cast<uint8_t*>(const_cast<float*>(s.data()));
+    b.DataSize = static_cast<int32_t>(s.size() * sizeof(float));
+    b.VMin = vMin;
+    b.VMax = vMax;
+    b.VMinAbs = std::min(std::abs(vMin), std::abs(vMax));
+    b.VMaxAbs = std::max(std::abs(vMin), std::abs(vMax));
+    return b;
+  }
+
+  bool app_ = (qtApp(), true);
+  ManualClock clock{1000};
+  ConnectedForm host{clock};
+  DSPStreamPoster poster;
+  ui::FormPtr<views::TsmdimStereoMon> stereo;
+  ui::FormPtr<views::TsmdimMPXMon> mpx;
+};
+
+TEST_F(MonitorTest, EveryPathReleasesTheMessageAndRenewsTheRequest) {
+  const std::vector<StreamBuffer> lr = {{dbDmphL, std::vector<float>(64, 0.1f)},
+                                        {dbDmphR, std::vector<float>(64, -0.1f)}};
+  const TDestBufferSet stereoSet = setOf({dbDmphL, dbDmphR});
+  struct Step {
+    const char* path;
+    bool ready, settled, throws;
+    bool drawn;
+    TDestBufferSet request;
+  };
+  const Step steps[] = {
+      {"not ready", false, true, false, false, {}},    {"not settled", true, false, false, false, {}},
+      {"settled", true, true, false, true, stereoSet}, {"throttled", true, true, false, false, stereoSet},
+      {"throwing", true, true, true, false, {}},
+  };
+  for (const Step& s : steps) {
+    host.conn.ReqDSPBuffers(11, {});
+    host.appReady = s.ready;
+    host.dataSettled = s.settled;
+    host.throwOnSettled = s.throws;
+    stereo->Clear();
+    deliver(stereo.get(), lr);
+    EXPECT_EQ(poster.pool().PendingCount(), 0u) << s.path;
+    EXPECT_EQ(stereo->SeriesAt(0)->count() > 0, s.drawn) << s.path;
+    EXPECT_EQ(host.conn.GetRequestDSPBuffers(), s.request) << s.path;
+  }
+  host.throwOnSettled = false;
+  // A sample stream in another format draws nothing and is released too.
+  clock.advanceMs(1000);
+  TConnAMessage* m = poster.Post(BuildDSPStream(lr, true), kCustomDSPBuffers);
+  ASSERT_NE(m, nullptr);
+  const_cast<uint8_t*>(m->Data())[offsetof(TDataBuffer, SamplesType)] = ndtSmallInt;
+  {
+    TConnEvent ev(ConnMessageNumber(TMessageType::mtCustom), &host.conn, m);
+    QCoreApplication::sendEvent(stereo.get(), &ev);
+  }
+  EXPECT_EQ(stereo->SeriesAt(0)->count(), 0u);
+  EXPECT_EQ(poster.pool().PendingCount(), 0u);
+  // The monitors ask for their buffers only once messages come: the handle
+  // reaches them through the listener role.
+  EXPECT_TRUE(dynamic_cast<ui::IConnListener*>(mpx.get())->FirstDSPBuffers().none());
+  EXPECT_EQ(mpx->Handle(), 12u);
+  host.conn.ReqDSPBuffers(11, {});
+  deliver(mpx.get(), {{dbStereoDecoderIN, std::vector<float>(64, 0.2f)}});
+  EXPECT_EQ(host.conn.GetRequestDSPBuffers(), setOf({dbStereoDecoderIN}));
+  EXPECT_EQ(mpx->SeriesAt(0)->count(), 64u);
+}
+
+TEST_F(MonitorTest, TraceIsCappedAtTheChartWidthAndScaledByTheGain) {
+  std::vector<float> s(8192);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(i % 100) / 100.0f;
+  host.cal.Cal.kMPX = 0.5f;
+  struct Case {
+    int32_t calValid;
+    TMPXUnit units;
+    double gain;
+  };
+  for (const Case& c : {Case{0, TMPXUnit::mpxuKHZ, 37.5}, Case{1, TMPXUnit::mpxuKHZ, 1.0},
+                        Case{0, TMPXUnit::mpxuPERC, 50.0}}) {
+    host.calibrationValid = c.calValid;
+    host.cfg.APP_MPXUnits = c.units;
+    mpx->AlertForm(TAlertFlagSet{afgConfChange});
+    mpx->AddDSPData(buffer(dbStereoDecoderIN, s, -0.5f, 0.5f));
+    const size_t width = static_cast<size_t>(mpx->ChartAt(0)->width());
+    ASSERT_EQ(mpx->SeriesAt(0)->count(), width);
+    EXPECT_DOUBLE_EQ(mpx->SeriesAt(0)->yValue(50), 0.5 * c.gain);
+    EXPECT_DOUBLE_EQ(mpx->SeriesAt(0)->xValue(width - 1), static_cast<double>(width - 1));
+    clock.advanceMs(300);
+  }
+}
+
+TEST_F(MonitorTest, RangeFromMeter104OrFromTheExtremesAndPercentConsistent) {
+  const std::vector<float> s(32, 0.1f);
+  host.calibrationValid = 1;  // raw units
+  // With meter 104 (0 .. 130 kHz): the trace spans ±130, the bar 0 .. 130.
+  mpx->AddDSPData(buffer(dbStereoDecoderIN, s, -0.3f, 0.3f));
+  EXPECT_DOUBLE_EQ(mpx->MMAt(0).MaxY, 130.0);
+  EXPECT_DOUBLE_EQ(mpx->MMAt(0).MinY, -130.0);
+  EXPECT_DOUBLE_EQ(mpx->ChartAt(0)->leftAxis().maximum(), 130.0);
+  EXPECT_DOUBLE_EQ(mpx->BarAt(0)->Max(), 130.0);
+  // In percent the range, the bar's range and its marks all follow the unit:
+  // at the configuration change and with every block.
+  host.cfg.APP_MPXUnits = TMPXUnit::mpxuPERC;
+  mpx->AlertForm(TAlertFlagSet{afgConfChange});
+  EXPECT_NEAR(mpx->BarAt(0)->Max(), 173.333, 0.001);
+  EXPECT_EQ(mpx->ChartAt(0)->leftAxis().title(), "%");
+  clock.advanceMs(300);
+  mpx->AddDSPData(buffer(dbStereoDecoderIN, s, -0.3f, 0.3f));
+  EXPECT_NEAR(mpx->BarAt(0)->Max(), 173.333, 0.001);
+  EXPECT_NEAR(mpx->ChartAt(0)->leftAxis().maximum(), 173.333, 0.001);
+  EXPECT_NEAR(mpx->BarAt(0)->Value(), 0.3 * 4.0 / 3.0, 1e-6);
+
+  // Without meter 104 the range follows the extremes and only widens.
+  host.defs.erase(
+      std::remove_if(host.defs.begin(), host.defs.end(), [](const TVisualValueB& d) { return d.ID == 104; }),
+      host.defs.end());
+  host.cfg.APP_MPXUnits = TMPXUnit::mpxuKHZ;
+  stereo->Clear();
+  stereo->AddDSPData(buffer(dbDmphL, s, -57.3f, 57.3f));
+  EXPECT_NEAR(stereo->MMAt(0).MinY, -57.3, 1e-4);
+  EXPECT_DOUBLE_EQ(stereo->BarAt(0)->Min(), -60.0);
+  EXPECT_DOUBLE_EQ(stereo->BarAt(0)->Max(), 60.0);
+  clock.advanceMs(300);
+  stereo->AddDSPData(buffer(dbDmphL, s, -10.0f, 10.0f));
+  EXPECT_DOUBLE_EQ(stereo->BarAt(0)->Max(), 60.0);
+  // A right-only block leaves the left side as it is.
+  const size_t leftPoints = stereo->SeriesAt(0)->count();
+  const double leftBar = stereo->BarAt(0)->Value();
+  clock.advanceMs(300);
+  stereo->AddDSPData(buffer(dbDmphR, s, -5.0f, 5.0f));
+  EXPECT_EQ(stereo->SeriesAt(0)->count(), leftPoints);
+  EXPECT_DOUBLE_EQ(stereo->BarAt(0)->Value(), leftBar);
+  EXPECT_EQ(stereo->SeriesAt(1)->count(), s.size());
+  EXPECT_DOUBLE_EQ(stereo->BarAt(1)->Value(), 5.0);
+  // A clear forgets the extremes.
+  stereo->AlertForm(TAlertFlagSet{afgFreqChange});
+  EXPECT_TRUE(std::isnan(stereo->MMAt(0).MinY));
+  EXPECT_EQ(stereo->SeriesAt(0)->count(), 0u);
+}
+
+TEST_F(MonitorTest, BarChangesOnlyAfterMoreThan250ms) {
+  const std::vector<float> s(16, 0.0f);
+  host.calibrationValid = 1;
+  mpx->AddDSPData(buffer(dbStereoDecoderIN, s, -1.0f, 1.0f));
+  EXPECT_DOUBLE_EQ(mpx->BarAt(0)->Value(), 1.0);
+  clock.advanceMs(250);
+  mpx->AddDSPData(buffer(dbStereoDecoderIN, s, -3.0f, 3.0f));
+  EXPECT_DOUBLE_EQ(mpx->BarAt(0)->Value(), 1.0);
+  clock.advanceMs(1);
+  mpx->AddDSPData(buffer(dbStereoDecoderIN, s, -3.0f, 3.0f));
+  EXPECT_DOUBLE_EQ(mpx->BarAt(0)->Value(), 3.0);
+}
+
+TEST_F(MonitorTest, Snapshot) {
+  std::vector<float> l(512), r(512), m(512);
+  for (size_t i = 0; i < 512; ++i) {
+    l[i] = static_cast<float>(0.6 * std::sin(i * 0.08));
+    r[i] = static_cast<float>(0.4 * std::sin(i * 0.05 + 1));
+    m[i] = static_cast<float>(0.5 * std::sin(i * 0.3) + 0.3 * std::sin(i * 0.021));
+  }
+  host.cal.Cal.kLEFT = host.cal.Cal.kRIGHT = host.cal.Cal.kMPX = 1.0f;
+  stereo->AddDSPData(buffer(dbDmphL, l, -0.6f, 0.6f));
+  stereo->AddDSPData(buffer(dbDmphR, r, -0.4f, 0.4f));
+  mpx->AddDSPData(buffer(dbStereoDecoderIN, m, -0.8f, 0.8f));
+  for (ui::ChartWidget* c : {stereo->ChartAt(0), stereo->ChartAt(1), mpx->ChartAt(0)}) c->replotNow();
+  saveSnapshot(host, "mini", "monitors");
+}
+
+// --- MPX deviation ---------------------------------------------------------------------
+
+class MPXCumulTest : public ::testing::Test {
+ protected:
+  MPXCumulTest() {
+    host.resize(270, 220);
+    w = ui::makeFormPtr<views::TsmdimMPXCumul>(&host, &host, clock);
+    w->setGeometry(0, 0, 260, 200);
+    host.show();
+    w->AlertForm(TAlertFlagSet{afgConfChange});
+    for (int i = 0; i < 3000; ++i)
+      dev.CalculateDeviation(40.0 + (i * 37 % 500) / 10.0, 45800.0 + i * 10.0 / kMsPerDay);
+  }
+  bool app_ = (qtApp(), true);
+  ManualClock clock{1000};
+  StoreMainForm host{clock};
+  TDeviation dev;
+  ui::FormPtr<views::TsmdimMPXCumul> w;
+};
+
+TEST_F(MPXCumulTest, RangesMarkerAndLabelPerTypeAndUnit) {
+  // Before any distribution: meter 104's range, the marker at 75 kHz, no label.
+  EXPECT_DOUBLE_EQ(w->Chart()->bottomAxis().maximum(), 130.0);
+  EXPECT_DOUBLE_EQ(w->Marker()->xValue(), 75.0);
+  EXPECT_EQ(w->findChild<QLabel*>("lbTime")->text(), "");
+  TDeviation empty;
+  w->UpdateSignal(empty, true);
+  EXPECT_DOUBLE_EQ(w->Chart()->bottomAxis().maximum(), 130.0);
+
+  auto* type = w->findChild<QComboBox*>("cbMPXDrawType");
+  w->UpdateSignal(dev, true);
+  EXPECT_DOUBLE_EQ(w->Chart()->leftAxis().maximum(), 110.0);
+  EXPECT_GT(w->Series()->count(), 0u);
+  EXPECT_EQ(w->findChild<QLabel*>("lbTime")->text(), "29 sec (3.0 k)");
+  w->Chart()->replotNow();
+  EXPECT_TRUE(w->Readout().startsWith("MKR: X=75.00 kHz, Y=")) << w->Readout().toStdString();
+  saveSnapshot(*w, "mini", "mpx_deviation_cumulative");
+
+  type->setCurrentIndex(views::mctHistAbs);
+  w->UpdateSignal(dev, true);
+  EXPECT_EQ(w->Chart()->leftAxis().title(), "");
+  EXPECT_DOUBLE_EQ(w->Chart()->leftAxis().maximum(), dev.MaxCount()->Count);
+  EXPECT_DOUBLE_EQ(w->Chart()->bottomAxis().maximum(), 130.0);
+  w->Chart()->replotNow();
+  saveSnapshot(*w, "mini", "mpx_deviation_hist_abs");
+
+  type->setCurrentIndex(views::mctHistPct);
+  w->UpdateSignal(dev, true);
+  EXPECT_EQ(w->Chart()->leftAxis().title(), "%");
+  // The drawn points are percentages, inside the axis range.
+  double top = 0;
+  for (size_t i = 0; i < w->Series()->count(); ++i) top = std::max(top, w->Series()->yValue(i));
+  EXPECT_LE(top, w->Chart()->leftAxis().maximum() + 1e-9);
+  EXPECT_GT(top, 0.1);
+  w->Chart()->replotNow();
+  saveSnapshot(*w, "mini", "mpx_deviation_hist_pct");
+
+  // Percent units: the marker at 100 %, the cumulative curve up to 173.3 %.
+  host.cfg.APP_MPXUnits = TMPXUnit::mpxuPERC;
+  w->AlertForm(TAlertFlagSet{afgConfChange});
+  EXPECT_DOUBLE_EQ(w->Marker()->xValue(), 100.0);
+  type->setCurrentIndex(views::mctCumulative);
+  w->UpdateSignal(dev, true);
+  EXPECT_NEAR(w->Chart()->bottomAxis().maximum(), 173.333, 0.001);
+  // A clear flag empties the label and the trace, not the distribution.
+  w->AlertForm(TAlertFlagSet{afgFreqChange});
+  EXPECT_EQ(w->Series()->count(), 0u);
+  EXPECT_EQ(w->findChild<QLabel*>("lbTime")->text(), "");
+  EXPECT_GT(dev.DevCount(), 0);
+  // The display type is a view setting of its own.
+  type->setCurrentIndex(2);
+  w->AlertForm(TAlertFlagSet{afgCollectVisuals});
+  EXPECT_EQ(host.vis.MPX_Mini_Represent, 2);
+}
+
+TEST_F(MPXCumulTest, UpdatesAreThrottledUnlessInstant) {
+  auto* label = w->findChild<QLabel*>("lbTime");
+  w->UpdateSignal(dev, false);
+  EXPECT_EQ(label->text(), "29 sec (3.0 k)");
+  TDeviation other;
+  other.CalculateDeviation(50.0, 45800.0);
+  w->UpdateSignal(other, false);
+  EXPECT_EQ(label->text(), "29 sec (3.0 k)");
+  w->UpdateSignal(other, true);
+  EXPECT_EQ(label->text(), "0 ms (1)");
+  clock.advanceMs(101);
+  w->UpdateSignal(dev, false);
+  EXPECT_EQ(label->text(), "29 sec (3.0 k)");
+}
+
+// --- stereo quality -----------------------------------------------------------------------
+
+// What the window borrows of the tab.
+struct SourceSpy : ui::IStereoQualitySource {
+  int hulls = 0, clears = 0;
+  void ComputeHull(const chart::TPolygon&) override { ++hulls; }
+  void Clear() override { ++clears; }
+};
+
+class StereoQualTest : public ::testing::Test {
+ protected:
+  StereoQualTest() {
+    host.resize(270, 220);
+    w = ui::makeFormPtr<views::TsmdimStereoQual>(&host, &host, clock);
+    w->setGeometry(0, 0, 260, 200);
+    w->SetStereoQualitySource(&spy);
+    host.show();
+    w->AlertForm(TAlertFlagSet{afgConfChange});
+    for (int i = 0; i < 2000; ++i)
+      points.push_back(
+          {static_cast<float>(60 * std::sin(i * 0.05)), static_cast<float>(45 * std::sin(i * 0.05 + 0.8))});
+  }
+  bool app_ = (qtApp(), true);
+  ManualClock clock{1000};
+  StoreMainForm host{clock};
+  SourceSpy spy;
+  chart::TPolygon points;
+  chart::THullPoints noHull;
+  ui::FormPtr<views::TsmdimStereoQual> w;
+};
+
+TEST_F(StereoQualTest, SettledFirstThenThrottleAndHullOnlyWhenTicked) {
+  host.dataSettled = false;
+  w->UpdateSignal(points, noHull, false, true);
+  EXPECT_EQ(w->DrawCount(), 0);
+  EXPECT_EQ(spy.hulls, 0);
+  host.dataSettled = true;
+  w->UpdateSignal(points, noHull, false, false);
+  EXPECT_EQ(w->DrawCount(), 1);
+  EXPECT_GT(w->SourceMarks().count(), 0u);
+  EXPECT_EQ(spy.hulls, 1);  // the tab had not computed it
+  w->UpdateSignal(points, noHull, false, false);
+  EXPECT_EQ(w->DrawCount(), 1);  // throttled
+  w->UpdateSignal(points, noHull, true, true);
+  EXPECT_EQ(spy.hulls, 1);  // computed by the tab already
+  w->findChild<QCheckBox*>("cbHull")->setChecked(false);
+  w->UpdateSignal(points, noHull, false, true);
+  EXPECT_EQ(spy.hulls, 1);
+  EXPECT_EQ(w->HullSeries().count(), 0u);
+}
+
+TEST_F(StereoQualTest, ResetClearsTheTabClearFlagsOnlyTheWindow) {
+  w->UpdateSignal(points, noHull, true, true);
+  ASSERT_GT(w->SourceMarks().count(), 0u);
+  w->AlertForm(TAlertFlagSet{afgFreqChange});
+  EXPECT_EQ(w->SourceMarks().count(), 0u);
+  EXPECT_EQ(spy.clears, 0);
+  w->UpdateSignal(points, noHull, true, true);
+  w->findChild<QPushButton*>("btnReset")->click();
+  EXPECT_EQ(w->SourceMarks().count(), 0u);
+  EXPECT_EQ(spy.clears, 1);
+}
+
+TEST_F(StereoQualTest, ModeAndHullAreSharedWithTheTabWithoutALoop) {
+  auto tab = ui::makeFormPtr<views::TtbStereoQuality>(&host, &host, clock);
+  // The fake main window broadcasts the one-shot flag to both views.
+  int broadcasts = 0;
+  auto broadcast = [&] {
+    for (const std::string& c : host.calls)
+      if (c == "AlertForm(0,0," + std::to_string(TAlertFlagSet{afgPopulateVisualsSQ}.bits()) + ")") {
+        ++broadcasts;
+        tab->AlertForm(TAlertFlagSet{afgPopulateVisualsSQ});
+        w->AlertForm(TAlertFlagSet{afgPopulateVisualsSQ});
+      }
+    host.calls.clear();
+  };
+  host.calls.clear();
+  w->findChild<QComboBox*>("cbShowMode")->setCurrentIndex(2);
+  broadcast();
+  EXPECT_EQ(host.vis.SQ_MODE, 2);
+  EXPECT_EQ(tab->findChild<QComboBox*>("cbShowMode")->currentIndex(), 2);
+  tab->findChild<QCheckBox*>("cbHull")->setChecked(false);
+  broadcast();
+  EXPECT_FALSE(w->findChild<QCheckBox*>("cbHull")->isChecked());
+  // Loading the settings shares nothing again.
+  broadcast();
+  EXPECT_EQ(broadcasts, 2);
+}
+
+TEST_F(StereoQualTest, DebugRowShowsTheStat) {
+  TDebugSignals registry;
+  w->SetDebugSignals(&registry);
+  w->UpdateSignal(points, noHull, true, true);
+  const TDebugRows rows = registry.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first, "MINI.STEREOQ");
+  EXPECT_EQ(rows[0].second, views::StereoStatText(w->GetStat()));
+  EXPECT_GT(w->GetStat()[1], 0);
+  w->SetDebugSignals(nullptr);
+  EXPECT_EQ(registry.Count(), 0u);
+}
+
+TEST_F(StereoQualTest, SnapshotsPerModeWithTheHull) {
+  chart::TStereoHull hull;
+  hull.ComputeHull(points);
+  const char* names[] = {"stereo_quality_cloud", "stereo_quality_lissajous", "stereo_quality_star"};
+  for (int mode = 0; mode < 3; ++mode) {
+    w->findChild<QComboBox*>("cbShowMode")->setCurrentIndex(mode);
+    w->UpdateSignal(points, hull.Hull(), true, true);
+    EXPECT_GT(w->HullSeries().count(), 2u);
+    w->Chart()->replotNow();
+    saveSnapshot(*w, "mini", names[mode]);
+  }
+}
+
+// --- loudness -----------------------------------------------------------------------------
+
+class LoudnessTest : public ::testing::Test {
+ protected:
+  LoudnessTest() {
+    host.resize(270, 220);
+    w = ui::makeFormPtr<views::TsmdimLoudness>(&host, &host, clock);
+    w->setGeometry(0, 0, 260, 200);
+    host.show();
+    w->AlertForm(TAlertFlagSet{afgConfChange});
+  }
+  // Samples of a meter's history, one per 10 ms ending at t seconds.
+  void fill(int id, double from, double to, double value) {
+    TCustomSignalHistory& h = host.store.FindSig(id)->History();
+    for (double t = from; t <= to + 1e-9; t += 0.01) h.AddValue(45800.0 + t / 86400.0, value);
+  }
+  TVisualValueB& def(int id) { return *FindVisualValue(&host.defs, id); }
+  double bottom() { return w->BarAt(0)->Min(); }
+
+  bool app_ = (qtApp(), true);
+  ManualClock clock{1000};
+  StoreMainForm host{clock};
+  ui::FormPtr<views::TsmdimLoudness> w;
+};
+
+TEST_F(LoudnessTest, ApplyRangeCountsVisibleTracesAndSkipsNonFiniteValues) {
+  fill(122, 0, 100, -23.4);
+  w->ApplyRange(0);
+  EXPECT_DOUBLE_EQ(bottom(), -25.0);
+  EXPECT_DOUBLE_EQ(w->Chart()->leftAxis().minimum(), -25.0);
+  for (int mode : {1, 2, 3}) {
+    w->ApplyRange(mode);
+    EXPECT_DOUBLE_EQ(bottom(), -5.0 - 30.0 - 20.0 * (mode - 1));
+    EXPECT_DOUBLE_EQ(w->BarAt(2)->Min(), bottom());
+  }
+  // A hidden momentary trace does not pull the scale down; a shown one does.
+  fill(124, 90, 100, -44.0);
+  def(124).SigVisible = 0;
+  w->ApplyRange(0);
+  EXPECT_DOUBLE_EQ(bottom(), -25.0);
+  def(124).SigVisible = 1;
+  w->ApplyRange(0);
+  EXPECT_DOUBLE_EQ(bottom(), -45.0);
+  // A hidden long-term trace still counts.
+  def(122).SigVisible = 0;
+  def(124).SigVisible = 0;
+  fill(122, 100.01, 100.01, -31.0);
+  w->ApplyRange(0);
+  EXPECT_DOUBLE_EQ(bottom(), -35.0);
+  // Silence (minus infinity) and gaps change nothing.
+  for (int id : {122, 123, 124}) host.store.FindSig(id)->History().Clear();
+  fill(122, 0, 10, -std::numeric_limits<double>::infinity());
+  fill(122, 10.01, 11, kNaN);
+  w->ApplyRange(0);
+  EXPECT_DOUBLE_EQ(bottom(), -35.0);
+  EXPECT_DOUBLE_EQ(w->Chart()->leftAxis().minimum(), -35.0);
+}
+
+TEST_F(LoudnessTest, UnitsOneVisibleTraceAndScaleStep) {
+  EXPECT_EQ(w->UnitsModY(), "LKFS");
+  host.cfg.APP_LOUDNESS_UNITS = TLoudnessUnits::louduLUFS;
+  w->AlertForm(TAlertFlagSet{afgConfChange});
+  EXPECT_EQ(w->UnitsModY(), "LUFS");
+  EXPECT_EQ(w->Chart()->leftAxis().title(), "LUFS");
+  EXPECT_EQ(w->BarAt(0)->Units(), "LUFS");
+  // Built in: long and short term shown, momentary hidden.
+  EXPECT_TRUE(w->SeriesAt(0)->active());
+  EXPECT_TRUE(w->SeriesAt(1)->active());
+  EXPECT_FALSE(w->SeriesAt(2)->active());
+  def(123).SigVisible = 0;
+  w->ToggleTrace(0);  // L off: nothing would be left
+  EXPECT_EQ(def(122).SigVisible, 0);
+  EXPECT_EQ(host.calls.back(), "AlertForm(0,0," + std::to_string(TAlertFlagSet{afgConfChange}.bits()) + ")");
+  w->AlertForm(TAlertFlagSet{afgConfChange});
+  EXPECT_TRUE(w->SeriesAt(0)->active());
+  EXPECT_FALSE(w->SeriesAt(1)->active());
+  ui::TLedMatrix32* l = w->BarAt(0);
+  EXPECT_DOUBLE_EQ(l->ScaleStep(), views::LoudnessScaleStep(l->Min(), l->Max(), l->NumCells()));
+  EXPECT_GE(l->NumCells(), 1);
+}
+
+TEST_F(LoudnessTest, ResetClearsTheMeasurementWithAndWithoutAConnection) {
+  fill(122, 0, 30, -20.0);
+  host.store.FindAP(122)->PutValue(-20.0);
+  w->UpdateSignal(true);
+  EXPECT_EQ(w->findChild<QLabel*>("lbLoudL")->text(), "-20.0");
+  EXPECT_NE(w->findChild<QLabel*>("lbLoudDur")->text(), "");
+  w->findChild<QPushButton*>("btnResetLoudness")->click();
+  EXPECT_EQ(w->findChild<QLabel*>("lbLoudL")->text(), "0");
+  EXPECT_EQ(w->findChild<QLabel*>("lbLoudDur")->text(), "");
+  EXPECT_EQ(w->SeriesAt(0)->count(), 0u);
+  EXPECT_EQ(host.store.FindSig(122)->History().GetSamplesCount(TSignalType::stRAW), 0);
+  EXPECT_TRUE(std::isnan(host.store.FindAP(122)->Value()) || host.store.FindAP(122)->Value() == 0.0);
+
+  // With a connection the engine's measurement restarts once.
+  ftdi::ScriptedDriver driver;
+  TFTDIConnA conn(driver, true, clock);
+  host.ftdi = &conn;
+  EXPECT_FALSE(conn.Config().resetLoudness);
+  w->ResetLoudness();
+  EXPECT_TRUE(conn.Config().resetLoudness);
+  host.ftdi = nullptr;
+}
+
+TEST_F(LoudnessTest, Snapshots) {
+  for (double t = 0; t < 65; t += 0.1) {
+    TCustomSignalHistory& l = host.store.FindSig(122)->History();
+    l.AddValue(45800.0 + t / 86400.0, -23.0 + 0.5 * std::sin(t / 10));
+    host.store.FindSig(123)->History().AddValue(45800.0 + t / 86400.0, -21.0 + 3 * std::sin(t / 3));
+  }
+  TAvgPeak* ap = host.store.FindAP(122);
+  ap->PutValue(-23.0);
+  ap->SetPeakMin(-21.5);
+  ap->SetPeakMax(-18.0);
+  host.store.FindAP(123)->SetPeakMin(-21.5);
+  host.store.FindAP(124)->SetPeakMax(-18.0);
+  w->UpdateSignal(true);
+  w->Chart()->replotNow();
+  saveSnapshot(*w, "mini", "loudness_auto");
+  w->findChild<QComboBox*>("cbRange")->setCurrentIndex(2);
+  w->Chart()->replotNow();
+  EXPECT_DOUBLE_EQ(w->BarAt(0)->Min(), -55.0);
+  saveSnapshot(*w, "mini", "loudness_0_to_50");
+}
+
+}  // namespace mini_measure_tests
+}  // namespace zk::test

@@ -1,0 +1,296 @@
+#include "views/mini/mini_loudness.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <cmath>
+#include <limits>
+
+#include "core/colors.h"
+#include "core/delphi_format.h"
+#include "core/text_format.h"
+#include "data/meters/visual_value.h"
+#include "data/settings/config_data.h"
+#include "link/receiver_connection.h"
+#include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_style.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/controls/led_matrix.h"
+#include "ui/controls/meter_setup.h"
+#include "ui/qcolor.h"
+#include "views/mini/measure_rules.h"
+
+namespace zk::views {
+
+namespace {
+constexpr double kMsPerDay = 86400000.0;
+constexpr double kWindowDays = kLoudnessWindowMs / kMsPerDay;
+constexpr std::array<const char*, 3> kLetters = {"L", "S", "M"};
+constexpr std::array<const char*, 3> kLetterNames = {"lbL", "lbS", "lbM"};
+constexpr std::array<const char*, 3> kBarNames = {"lmLoudL", "lmLoudS", "lmLoudM"};
+constexpr std::array<const char*, 3> kValueNames = {"lbLoudL", "lbLoudS", "lbLoudM"};
+constexpr std::array<const char*, 3> kSeriesNames = {"srLoudL", "srLoudS", "srLoudM"};
+
+QFont smallFont() {
+  QFont f("Tahoma");
+  f.setPixelSize(9);
+  return f;
+}
+
+QString oneDecimal(double v) { return QString::fromStdString(DelphiFormat("%.1f", {v})); }
+}  // namespace
+
+TsmdimLoudness::TsmdimLoudness(QWidget* surface, ui::ICustomZK2MainForm* mainForm, Clock& clock)
+    : TMiniWindow(surface, mainForm, {}, clock) {
+  setObjectName("smdimLoudness");
+  setWindowTitle("Loudness");
+  QFont bold = smallFont();
+  bold.setBold(true);
+  for (size_t i = 0; i < 3; ++i) {
+    auto* letter = new QLabel(kLetters[i], this);
+    letter->setObjectName(kLetterNames[i]);
+    letter->setFont(bold);
+    letter->setAlignment(Qt::AlignCenter);
+    letter->setAutoFillBackground(true);
+    letter->setCursor(Qt::PointingHandCursor);
+    letter->installEventFilter(this);
+    letters_[i] = letter;
+    auto* bar = new ui::TLedMatrix32(this);
+    bar->setObjectName(kBarNames[i]);
+    bar->SetVertical(false);
+    bar->SetValueFormat("%.1f");
+    bar->SetPeakHoldCalc(false);
+    bar->SetShowScale(i == 0);
+    if (i == 0) bar->SetScaleLineSize(1);
+    bars_[i] = bar;
+    auto* value = new QLabel(this);
+    value->setObjectName(kValueNames[i]);
+    value->setFont(smallFont());
+    value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    values_[i] = value;
+  }
+  chLoudness_ = new ui::ChartWidget(this);
+  chLoudness_->setObjectName("chLoudness");
+  btnResetLoudness_ = new QPushButton("Reset", this);
+  btnResetLoudness_->setObjectName("btnResetLoudness");
+  label4_ = new QLabel("Range", this);
+  label4_->setObjectName("Label4");
+  cbRange_ = new QComboBox(this);
+  cbRange_->setObjectName("cbRange");
+  cbRange_->addItems({"Auto", "0 to -30", "0 to -50", "0 to -70"});
+  lbLoudDur_ = new QLabel(this);
+  lbLoudDur_->setObjectName("lbLoudDur");
+}
+
+void TsmdimLoudness::Init() {
+  TMiniWindow::Init();
+  chLoudness_->setChartFont(smallFont());
+  chLoudness_->setZoomEnabled(false);
+  chLoudness_->setPanMode(ui::ChartWidget::PanNone);
+  chLoudness_->setAutoRepaint(false);
+  chLoudness_->setPlotTopMargin(5);
+  chLoudness_->leftAxis().setTitleVisible(false);
+  chLoudness_->leftAxis().setTitle(unitsModY_);
+  chLoudness_->bottomAxis().setDateTimeFormat("hh:mm:ss");
+  chLoudness_->bottomAxis().setIncrement(kWindowDays / 3);
+  chLoudness_->bottomAxis().setMinMax(0, kWindowDays);
+  for (size_t i = 0; i < 3; ++i) series_[i] = ui::GetSeriesByTag(*chLoudness_, kTags[i], true);
+  connect(btnResetLoudness_, &QPushButton::clicked, this, [this] { ResetLoudness(); });
+  connect(cbRange_, &QComboBox::currentIndexChanged, this, [this](int i) { ApplyRange(i); });
+  connect(chLoudness_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) {
+    p.setFont(smallFont());
+    // The bottom axis has no title: nothing is boxed.
+    ui::DrawAxisTitleBox(*chLoudness_, false);
+  });
+  ClearTraces();
+  layoutParts();
+}
+
+bool TsmdimLoudness::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonRelease) {
+    for (int i = 0; i < 3; ++i)
+      if (o == letters_[static_cast<size_t>(i)]) {
+        ToggleTrace(i);
+        return true;
+      }
+  }
+  return TMiniWindow::eventFilter(o, e);
+}
+
+const TVisualValueB* TsmdimLoudness::definition(int id) const {
+  TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  return cfg ? FindVisualValue(TSignalStore::Definitions(cfg), id) : nullptr;
+}
+
+void TsmdimLoudness::invalidateChart() {
+  if (chLoudness_->isVisible() && chLoudness_->width() > 0 && chLoudness_->height() > 0)
+    chLoudness_->invalidate();
+}
+
+void TsmdimLoudness::UpdateSignal(bool instant) {
+  if (!MayRedraw(instant)) return;
+  MarkRedrawn();
+  ui::ICustomZK2MainForm* mf = MainForm();
+  if (!mf) return;
+  for (size_t i = 0; i < 3; ++i) {
+    if (TCustomSignal* sig = mf->FindSig(kMeters[i])) {
+      TCustomSignalHistory& h = sig->History();
+      h.ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chLoudness_, false, kTags[i],
+                     kWindowDays, TPointF{1.0f, static_cast<float>(valModY_)}, 0.0);
+      invalidateChart();
+      const int n = h.GetSamplesCount(TSignalType::stRAW);
+      if (i == 0 && n > 0) {
+        const double ms =
+            (h.GetSample(n - 1, TSignalType::stRAW)->X - h.GetSample(0, TSignalType::stRAW)->X) * kMsPerDay;
+        lbLoudDur_->setText(QString::fromStdString(
+            FormatDuration(static_cast<uint32_t>(std::clamp(ms, 0.0, 4294967295.0)), 1)));
+      }
+    }
+    if (TAvgPeak* ap = mf->FindAP(kMeters[i])) {
+      // The long-term bar shows the momentary loudness as its peaks; the
+      // short-term loudness is every averager's PeakMin, the momentary its PeakMax.
+      const double v = i == 0 ? ap->Value() : i == 1 ? ap->PeakMin() : ap->PeakMax();
+      const double peak = i == 0 ? ap->PeakMax() : v;
+      bars_[i]->SetPeakMin(peak);
+      bars_[i]->SetPeakMax(peak);
+      bars_[i]->SetValue(v);
+      values_[i]->setText(oneDecimal(v));
+    }
+    if (const TVisualValueB* d = definition(kMeters[i])) series_[i]->setActive(d->SigVisible != 0);
+  }
+  keepOneTraceVisible();
+  ApplyRange(cbRange_->currentIndex());
+}
+
+void TsmdimLoudness::keepOneTraceVisible() {
+  for (ui::ChartSeries* s : series_)
+    if (s->active()) return;
+  series_[0]->setActive(true);
+}
+
+void TsmdimLoudness::ApplyRange(int mode) {
+  double m = std::numeric_limits<double>::quiet_NaN();
+  ui::ICustomZK2MainForm* mf = MainForm();
+  for (size_t i = 0; mf && i < 3; ++i) {
+    // A hidden short-term or momentary trace does not pull the scale down.
+    if (i > 0) {
+      const TVisualValueB* d = definition(kMeters[i]);
+      if (!d || !d->SigVisible) continue;
+    }
+    if (TCustomSignal* sig = mf->FindSig(kMeters[i])) LowestInWindow(sig->History(), kWindowDays, m);
+  }
+  if (const auto d = LoudnessBottom(mode, m)) {
+    for (ui::TLedMatrix32* b : bars_) b->SetMin(*d);
+    chLoudness_->leftAxis().setMinMax(*d * valModY_, 0);
+    invalidateChart();
+  }
+  applyScaleStep();
+}
+
+void TsmdimLoudness::applyScaleStep() {
+  ui::TLedMatrix32* l = bars_[0];
+  l->SetScaleStep(LoudnessScaleStep(l->Min(), l->Max(), l->NumCells()));
+}
+
+void TsmdimLoudness::ClearTraces() {
+  for (ui::ChartSeries* s : series_) s->clear();
+  for (QLabel* v : values_) v->setText("0");
+  lbLoudDur_->clear();
+  invalidateChart();
+}
+
+void TsmdimLoudness::ResetLoudness() {
+  ClearTraces();
+  ui::ICustomZK2MainForm* mf = MainForm();
+  if (!mf) return;
+  for (int id : kMeters) {
+    if (TCustomSignal* sig = mf->FindSig(id)) sig->History().Clear();
+    if (TAvgPeak* ap = mf->FindAP(id)) ap->Clear();
+  }
+  // The engine restarts its integration with the next sample packet.
+  if (TFTDIConnA* conn = mf->GetFTDI()) {
+    TFTDIConfig c = conn->Config();
+    c.resetLoudness = true;
+    conn->SetConfig(c);
+  }
+}
+
+void TsmdimLoudness::ToggleTrace(int index) {
+  TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  TVisualValueB* d =
+      cfg ? FindVisualValue(TSignalStore::Definitions(cfg), kMeters[static_cast<size_t>(index)]) : nullptr;
+  if (!d) return;
+  d->SigVisible = d->SigVisible ? 0 : 1;
+  // Every view re-reads the definitions; this one shows or hides the trace.
+  MainForm()->AlertForm({}, {}, TAlertFlagSet{afgConfChange});
+}
+
+void TsmdimLoudness::ConfigChanged() {
+  TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  if (!cfg) return;
+  ui::StyleChart(*chLoudness_, *cfg);
+  series_[1]->setColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
+  series_[2]->setColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
+  unitsModY_ = LoudnessUnitsText(cfg->APP_LOUDNESS_UNITS);
+  chLoudness_->leftAxis().setTitle(unitsModY_);
+  for (size_t i = 0; i < 3; ++i) {
+    const TVisualValueB* d = definition(kMeters[i]);
+    if (!d) continue;
+    series_[i]->setColor(ui::ToQColor(d->Color));
+    series_[i]->setActive(d->SigVisible != 0);
+    chLoudness_->leftAxis().setMinMax(d->MinValue * valModY_, d->MaxValue * valModY_);
+    if (i == 0) bars_[i]->SetUnits(unitsModY_);
+    ui::ApplyVisualValue(*bars_[i], *d);
+    QPalette p = letters_[i]->palette();
+    p.setColor(QPalette::Window, ui::ToQColor(d->Color));
+    p.setColor(QPalette::WindowText, ui::ToQColor(ContrastColor(d->Color)));
+    letters_[i]->setPalette(p);
+  }
+  keepOneTraceVisible();
+  ApplyRange(cbRange_->currentIndex());
+  invalidateChart();
+}
+
+void TsmdimLoudness::CollectVisuals(TVisualConfigData& vis) { vis.LOUD_Range = cbRange_->currentIndex(); }
+
+void TsmdimLoudness::PopulateVisuals(const TVisualConfigData& vis) {
+  if (vis.LOUD_Range >= 0 && vis.LOUD_Range < cbRange_->count()) {
+    cbRange_->setCurrentIndex(vis.LOUD_Range);
+    ApplyRange(vis.LOUD_Range);
+  }
+}
+
+void TsmdimLoudness::resizeEvent(QResizeEvent* e) {
+  TMiniWindow::resizeEvent(e);
+  layoutParts();
+}
+
+void TsmdimLoudness::layoutParts() {
+  const QRect r = contentsRect();
+  const int x0 = r.left() + 2, w = r.width();
+  const int valueW = 34;
+  const int barX = x0 + 15, barW = std::max(0, w - 15 - valueW - 6);
+  // Momentary on top, short-term in the middle, long-term with its scale below.
+  const std::array<int, 3> tops = {r.top() + 28, r.top() + 16, r.top() + 4};
+  const std::array<int, 3> heights = {26, 10, 10};
+  for (size_t i = 0; i < 3; ++i) {
+    letters_[i]->setGeometry(x0, tops[i], 13, 10);
+    bars_[i]->setGeometry(barX, tops[i], barW, heights[i]);
+    values_[i]->setGeometry(barX + barW + 2, tops[i] - 1, valueW, 12);
+  }
+  // Long-term, short-term, momentary: each bar's cells fit its width.
+  for (ui::TLedMatrix32* b : bars_) ui::FitLedMatrixCols(*b, 3, 5);
+  const int bottomRow = r.bottom() - 21;
+  const int chartTop = r.top() + 56;
+  chLoudness_->setGeometry(r.left(), chartTop, w, std::max(0, bottomRow - chartTop - 2));
+  btnResetLoudness_->setGeometry(x0, bottomRow, 48, 20);
+  label4_->setGeometry(x0 + 54, bottomRow, 34, 20);
+  cbRange_->setGeometry(x0 + 88, bottomRow, 80, 20);
+  lbLoudDur_->setGeometry(x0 + 172, bottomRow, std::max(0, w - 176), 20);
+  applyScaleStep();
+}
+
+}  // namespace zk::views
