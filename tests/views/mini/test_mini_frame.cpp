@@ -78,7 +78,10 @@ class MiniFrameTest : public ::testing::Test {
 TEST_F(MiniFrameTest, AddMiniViewsMakesEachWindowWithItsCaptionClassAndSize) {
   app::TViewFactories factories;
   app::AddMiniViews(factories);
-  const std::vector<app::TViewSlot> made = {app::smMPXHist, app::smMPXPower, app::smMultipath, app::smMain};
+  const std::vector<app::TViewSlot> made = {app::smRDS,      app::smGPS,       app::smMPXHist,
+                                            app::smMPXPower, app::smMultipath, app::smMain};
+  // Band scan, GPS, RDS and FFT are the wide windows.
+  const std::vector<app::TViewSlot> wide = {app::smBandScan, app::smGPS, app::smRDS, app::smFFT};
   for (const app::TMiniCreation& c : app::kMiniCreationOrder) {
     const auto& f = factories[static_cast<size_t>(c.slot)];
     const bool ours = std::find(made.begin(), made.end(), c.slot) != made.end();
@@ -90,7 +93,8 @@ TEST_F(MiniFrameTest, AddMiniViewsMakesEachWindowWithItsCaptionClassAndSize) {
     EXPECT_EQ(w->metaObject()->className(), "zk::views::" + std::string(app::ViewSlotName(c.slot)));
     EXPECT_EQ(w->windowTitle().toStdString(), c.caption);
     const QMargins m = w->contentsMargins();
-    EXPECT_EQ(w->minimumSize(), QSize(m.left() + m.right() + 245, m.top() + m.bottom() + 156));
+    const int width = std::find(wide.begin(), wide.end(), c.slot) != wide.end() ? 495 : 245;
+    EXPECT_EQ(w->minimumSize(), QSize(m.left() + m.right() + width, m.top() + m.bottom() + 156));
     EXPECT_EQ(mini->MainForm(), &host);
     ui::shutdown(mini);
   }
