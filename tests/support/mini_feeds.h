@@ -3,25 +3,18 @@
 // plain values and sent through the real collectors, whose changes a view
 // then reads as the main window hands them over.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
 #include "data/gps/gps_collector.h"
+#include "data/gps_test_util.h"
 #include "data/rds/rds_collector.h"
 #include "data/rds/rds_group_input.h"
 
 namespace zk::test {
 
-// "$<body>*<checksum>\r\n".
-inline std::string Nmea(const std::string& body) {
-  uint8_t cs = 0;
-  for (char c : body) cs ^= static_cast<uint8_t>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", cs);
-  return "$" + body + tail;
-}
+using gpstest::nmea;
 
 struct TFeedSat {
   int num, elevation, azimuth;
@@ -41,7 +34,7 @@ inline std::string GsvSentences(const std::vector<TFeedSat>& sats) {
       body += "," + std::to_string(t.num) + "," + std::to_string(t.elevation) + "," +
               std::to_string(t.azimuth) + "," + (t.snr < 0 ? std::string() : std::to_string(t.snr));
     }
-    out += Nmea(body);
+    out += nmea(body);
   }
   return out;
 }
@@ -56,7 +49,7 @@ inline std::string GsaSentence(const std::vector<TFeedSat>& sats, char mode, int
       ++n;
     }
   for (; n < 12; ++n) body += ",";
-  return Nmea(body + ",1.8,1.0,1.5");
+  return nmea(body + ",1.8,1.0,1.5");
 }
 
 // The GPS collector with what a view reads from it.

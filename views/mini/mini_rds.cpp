@@ -17,6 +17,7 @@
 #include "ui/artwork/image_lists.h"
 #include "ui/display/graph_display.h"
 #include "ui/qcolor.h"
+#include "views/tabs/rds/ber_graph.h"
 
 namespace zk::views {
 
@@ -143,16 +144,7 @@ TsmdimRDS::~TsmdimRDS() = default;
 void TsmdimRDS::Init() {
   TMiniWindow::Init();
   client_->setGeometry(contentsRect());
-  BERDISP_ = std::make_unique<ui::TGraphDisplay>();
-  BERDISP_->SetWidth(kBERSize.width());
-  BERDISP_->SetHeight(kBERSize.height());
-  BERDISP_->AddArea(imgBER_, 0, 0);
-  BERDISP_->SetHStep(2);
-  BERDISP_->SetMargins(QMargins(2, 2, 2, 2));
-  BERDISP_->SetMaxVSteps(52);
-  BERDISP_->SetBG(0x1C3717);
-  BERDISP_->SetFG(0x00FF00);
-  BERDISP_->SetEnabled(true);
+  BERDISP_ = MakeBERGraph(*imgBER_);
   const QImage sheet(ui::kBuiltInImageSheet);
   const artwork::Rect r = artwork::kGroupLightBackground;
   rds_groups_ = sheet.isNull() ? QImage() : sheet.copy(r.x, r.y, r.w, r.h);
@@ -194,8 +186,7 @@ void TsmdimRDS::ApplyRDSChange(const IDataChange& c) {
     case rcNoRDS: {
       TRDSAnalyzeData a;
       if (!TRDSAnalyzeData::Decode(p, a)) break;
-      BERDISP_->AddBlock(static_cast<uint8_t>(BERDISP_->MaxVSteps()));
-      BERDISP_->SetSValue(QString::asprintf("BER: %.5f", a.Ber));
+      BERDISP_->AddBlock(static_cast<uint8_t>(BERDISP_->MaxVSteps()), QString::asprintf("BER: %.5f", a.Ber));
       break;
     }
     case rcPI:
@@ -254,8 +245,7 @@ void TsmdimRDS::ApplyRDSChange(const IDataChange& c) {
 void TsmdimRDS::addGroup(const std::span<const uint8_t> payload) {
   rds::TRDSAnalyzeData a;
   if (!rds::TRDSAnalyzeData::Decode(payload, a)) return;
-  BERDISP_->AddBlock(static_cast<uint8_t>(a.curBerBits));
-  BERDISP_->SetSValue(QString::asprintf("BER: %.5f", a.Ber));
+  BERDISP_->AddBlock(static_cast<uint8_t>(a.curBerBits), QString::asprintf("BER: %.5f", a.Ber));
   lights_.Light(a, clock().nowMs());
   pbASrdsgroups_->update();
 

@@ -9,6 +9,7 @@
 #include "core/endian.h"
 #include "data/changes/data_change.h"
 #include "data/gps/gps_collector.h"
+#include "data/gps_test_util.h"
 #include "data/settings/config_data.h"
 #include "storage/replay/replay_format.h"
 #include "support/fake_main_form.h"
@@ -25,7 +26,7 @@ namespace {
 
 using views::TsmdimGPS;
 
-const char* const kGGA = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+using gpstest::kGGA;
 
 // Twelve satellites around the sky, eight of them used.
 std::vector<TFeedSat> twelveSats() {

@@ -32,6 +32,7 @@
 #include "ui/controls/edit_layered.h"
 #include "ui/display/graph_display.h"
 #include "ui/qcolor.h"
+#include "views/tabs/rds/ber_graph.h"
 
 namespace zk::views {
 
@@ -183,16 +184,7 @@ TtbRDS::TtbRDS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
 TtbRDS::~TtbRDS() { model_.SetSink(nullptr); }
 
 void TtbRDS::Init() {
-  BERDISP_ = std::make_unique<ui::TGraphDisplay>();
-  BERDISP_->SetWidth(imgBER_->width());
-  BERDISP_->SetHeight(imgBER_->height());
-  BERDISP_->AddArea(imgBER_, 0, 0);
-  BERDISP_->SetHStep(2);
-  BERDISP_->SetMargins(QMargins(2, 2, 2, 2));
-  BERDISP_->SetMaxVSteps(52);
-  BERDISP_->SetBG(0x1C3717);
-  BERDISP_->SetFG(0x00FF00);
-  BERDISP_->SetEnabled(true);
+  BERDISP_ = MakeBERGraph(*imgBER_);
   Clear();
   SetReplaySource(TReplaySource::rsTuner);
 }
