@@ -45,11 +45,11 @@ struct TCrop {
   long atLeast;
 };
 const TCrop kLiveCrops[] = {
-    {"PS", "60x14+35+98", "rgb(0,0,0)", 40},
-    {"PI", "45x14+236+98", "rgb(0,0,0)", 30},
-    {"RadioText", "250x14+36+112", "rgb(0,0,0)", 150},
-    {"latitude", "90x14+865+123", "rgb(0,0,0)", 60},
-    {"satellite bars", "100x130+508+110", "rgb(0,255,0)", 50},
+    {"PS", "50x12+37+99", "rgb(0,0,0)", 40},
+    {"PI", "36x12+253+99", "rgb(0,0,0)", 30},
+    {"RadioText", "200x12+37+114", "rgb(0,0,0)", 150},
+    {"latitude", "85x14+872+126", "rgb(0,0,0)", 60},
+    {"satellites", "100x130+508+110", "rgb(0,255,0)", 50},
 };
 
 bool OnPath(const std::string& tool) {
@@ -216,7 +216,9 @@ TEST(ProgramUnderXMiniGpsRds, CompactViewShowsTheStationAndTheDrive) {
     long pixels = -1;
     EXPECT_TRUE(WaitUntil(
         [&] {
-          pixels = zk::test::ColourPixels(x.display, wid, c.crop, c.colour, x.dir.path() / "live.png");
+          pixels = zk::test::ColourPixels(
+              x.display, wid, c.crop, c.colour,
+              fs::path(ZK_BINARY_DIR) / "snapshots" / "mini" / (std::string("xvfb_live_") + c.what + ".png"));
           return pixels >= c.atLeast;
         },
         60s, 250ms))
