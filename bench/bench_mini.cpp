@@ -4,7 +4,8 @@
 // finished 2051-point band scan redrawn with both traces and its balloons,
 // the compact FFT window drawing a 4096-bin spectrum, a waveform monitor's
 // block, the stereo quality window's block, the loudness window's range
-// search, and the monitors' message release.
+// search, the monitors' message release, and the RDS window's handling of
+// one group's changes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,11 +22,13 @@
 #include "views/mini/mini_fft.h"
 #include "support/dsp_stream_builder.h"
 #include "ui/conn_event_poster.h"
+#include "support/mini_feeds.h"
 #include "views/mini/mini_history.h"
 #include "views/mini/mini_loudness.h"
 #include "views/mini/mini_main.h"
 #include "views/mini/mini_monitor.h"
 #include "views/mini/mini_stereo_qual.h"
+#include "views/mini/mini_rds.h"
 
 namespace {
 
@@ -202,6 +205,51 @@ void BM_MonitorMessages(benchmark::State& state) {
   state.counters["held"] = static_cast<double>(held);
 }
 BENCHMARK(BM_MonitorMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The RDS window's work for one group over a 1000-group station stream
+// (PS, RadioText with some errored groups): every change of the group
+// applied, the raw line, light and BER graph updated. The window is hidden,
+// so no painting is measured; the collector's own work is left out.
+void BM_MiniRDSAddRDSData(benchmark::State& state) {
+  EnsureApp();
+  ManualClock clock{1000};
+  test::StoreMainForm host{clock};
+  auto w = ui::makeFormPtr<views::TsmdimRDS>(&host, &host, clock);
+  w->setGeometry(0, 0, 520, 200);
+  std::vector<rds::RDSGroupInput> groups;
+  const uint16_t pi = 0xD3C2;
+  while (groups.size() < 1000) {
+    for (int seg = 0; seg < 4; ++seg) {
+      rds::RDSGroupInput g;
+      g.Blocks[0] = pi;
+      g.Blocks[1] = test::TRdsFeed::BlockB(0, false, true, 10, 1 << 3 | seg);
+      g.Blocks[2] = 0xE36E;
+      g.Blocks[3] = 0x4142;
+      groups.push_back(g);
+    }
+    for (int seg = 0; seg < 16; ++seg) {
+      rds::RDSGroupInput g;
+      g.Blocks[0] = pi;
+      g.Blocks[1] = test::TRdsFeed::BlockB(2, false, true, 10, seg);
+      g.Blocks[2] = static_cast<uint16_t>(0x4142 + seg);
+      g.Blocks[3] = 0x4344;
+      g.Levels[2] = static_cast<uint8_t>(seg % 5 == 0 ? 1 : 0);
+      g.Levels[3] = static_cast<uint8_t>(seg % 7 == 0 ? 3 : 0);
+      groups.push_back(g);
+    }
+  }
+  groups.resize(1000);
+  test::TRdsFeed feed(clock);
+  size_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto bytes = groups[i++ % groups.size()].Bytes();
+    feed.rdsc.AddData(bytes.data(), static_cast<int>(bytes.size()), 0, rds::kRDSInputGroup);
+    state.ResumeTiming();
+    feed.Deliver(*w);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MiniRDSAddRDSData)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 }  // namespace
 

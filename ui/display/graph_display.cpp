@@ -45,6 +45,17 @@ void TGraphDisplay::Clear() {
 }
 
 void TGraphDisplay::AddBlock(uint8_t block) {
+  storeBlock(block);
+  Invalidate();
+}
+
+void TGraphDisplay::AddBlock(uint8_t block, const QString& s) {
+  storeBlock(block);
+  sValue_ = s;
+  Invalidate();
+}
+
+void TGraphDisplay::storeBlock(uint8_t block) {
   // A graph narrower than two blocks keeps writing slot 0, so the ring
   // never grows without bound.
   if (pos_ >= std::max(MaxBlocks(), 1) - 1)
@@ -53,7 +64,6 @@ void TGraphDisplay::AddBlock(uint8_t block) {
     ++pos_;
   if (blocks_.size() < static_cast<size_t>(pos_) + 1) blocks_.resize(static_cast<size_t>(pos_) + 1);
   blocks_[static_cast<size_t>(pos_)] = block;
-  Invalidate();
 }
 
 void TGraphDisplay::Render() {

@@ -31,6 +31,8 @@ class TGraphDisplay : public TCustomDisplay {
   // It hides the base's Clear, which drops the skin: the graph has none.
   void Clear();
   void AddBlock(uint8_t block);
+  // A block with a new caption, drawn once.
+  void AddBlock(uint8_t block, const QString& s);
 
   // The pen colours of the segments in drawing order, for the last render.
   const std::vector<TColor>& SegmentColors() const { return segmentColors_; }
@@ -39,6 +41,8 @@ class TGraphDisplay : public TCustomDisplay {
   void Render() override;
 
  private:
+  void storeBlock(uint8_t block);
+
   int pos_ = 0;
   int hStep_ = 2;
   int maxVSteps_ = 1;

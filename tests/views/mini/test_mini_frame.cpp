@@ -78,10 +78,12 @@ class MiniFrameTest : public ::testing::Test {
 TEST_F(MiniFrameTest, AddMiniViewsMakesEachWindowWithItsCaptionClassAndSize) {
   app::TViewFactories factories;
   app::AddMiniViews(factories);
-  const std::vector<app::TViewSlot> made = {app::smBandScan,  app::smFFT,        app::smMPXHist,   app::smMPXPower,
-                                            app::smMultipath, app::smMain,       app::smWatermark, app::smMPXCumul,
-                                            app::smStereoQual, app::smStereoMon, app::smMPXMon,    app::smLoudness};
-  const std::vector<app::TViewSlot> wide = {app::smBandScan, app::smFFT};
+  const std::vector<app::TViewSlot> made = {app::smBandScan,  app::smFFT,        app::smRDS,       app::smGPS,
+                                            app::smMPXHist,   app::smMPXPower,   app::smMultipath, app::smMain,
+                                            app::smWatermark, app::smMPXCumul,   app::smStereoQual, app::smStereoMon,
+                                            app::smMPXMon,    app::smLoudness};
+  // Band scan, GPS, RDS and FFT are the wide windows.
+  const std::vector<app::TViewSlot> wide = {app::smBandScan, app::smGPS, app::smRDS, app::smFFT};
   for (const app::TMiniCreation& c : app::kMiniCreationOrder) {
     const auto& f = factories[static_cast<size_t>(c.slot)];
     const bool ours = std::find(made.begin(), made.end(), c.slot) != made.end();

@@ -25,6 +25,7 @@
 #include "platform/desktop/open_document.h"
 #include "storage/replay/replay_format.h"
 #include "ui/controls/led_matrix.h"
+#include "views/tabs/gps/gps_labels.h"
 #include "views/tabs/gps/gps_rules.h"
 
 namespace zk::views {
@@ -34,34 +35,11 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr TColor kRed = 0x0000FF, kGreen = 0x00FF00, kYellow = 0x00FFFF, kOrange = 0x0080FF;
 
-// The paint box of the sky view: hands its picture to the view and passes
-// clicks on.
-class TSkyBox : public QWidget {
- public:
-  TSkyBox(QWidget* parent, ui::TSkyViewA& view, std::function<void()> onClick)
-      : QWidget(parent), view_(view), onClick_(std::move(onClick)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QImage img(size(), QImage::Format_ARGB32_Premultiplied);
-    view_.Draw(img);
-    QPainter(this).drawImage(0, 0, img);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
-  }
-
- private:
-  ui::TSkyViewA& view_;
-  std::function<void()> onClick_;
-};
-
 double readDouble(const IDataChange& c) { return c.GetDataSize() >= 8 ? readLE<double>(c.GetData()) : kNaN; }
 
 }  // namespace
 
-TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm)
-    : TZK2SubForm(parent, mainForm), ftLat_(kNaN), ftLon_(kNaN) {
+TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(parent, mainForm) {
   setObjectName("tbGPS");
   setWindowTitle("GPS");
   OnOpenAddress = [](const std::string& a) { return desktop::OpenDocument(a); };
@@ -191,12 +169,15 @@ TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm)
 
   // Right: the sky view.
   skyView_.SetEdgeDistance(15);
-  pb32Sats_ = new TSkyBox(this, skyView_, [this] { SkyViewClick(); });
+  pb32Sats_ = new TSkyPaintBox(this, skyView_, [this] { SkyViewClick(); });
   pb32Sats_->setObjectName("pb32Sats");
   pb32Sats_->setMinimumSize(260, 260);
   root->addWidget(pb32Sats_, 1);
   skyView_.OnChange = [this](ui::TSkyViewA*) { pb32Sats_->update(); };
+  labels_ = std::make_unique<TGPSLabels>(*this, *this, skyView_, bars_, barLabels_);
 }
+
+TtbGPS::~TtbGPS() = default;
 
 void TtbGPS::Init() { ClearGPSDisplay(); }
 
@@ -211,36 +192,12 @@ std::string TtbGPS::text(const char* name) const {
   return l ? l->text().toStdString() : std::string();
 }
 
-int TtbGPS::speedUnits() const {
-  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  return cfg ? cfg->GPS_SpeedUnits : 1;
-}
+double TtbGPS::Lat() const { return labels_->LatDeg(); }
+double TtbGPS::Lon() const { return labels_->LonDeg(); }
 
-void TtbGPS::setCoord(const char* name, const TGPSCoord& c, double& deg) {
-  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  const TGeoCoordNotation n = cfg ? cfg->GPS_Coordinates : TGeoCoordNotation{};
-  setText(name, FormatGPSCoord(c, GPSCoordFormat(n)));
-  deg = GPSCoordToDeg(c);
-}
-
-void TtbGPS::showDateTime(const TUTCDateTime& t, bool withLocal) {
-  if (t.dd == 0 || t.mon == 0) return;
-  DateTime utc = 0;
-  if (!TryEncodeDateTime(t.yy, t.mon, t.dd, t.hh, t.min, t.ss, t.sss * 10, utc)) return;
-  auto show = [this](DateTime dt, const char* dateName, const char* timeName) {
-    QString d, tm;
-    if (MainForm()) {
-      MainForm()->OnDateTimeFormat(dt, true, false, false, d);
-      MainForm()->OnDateTimeFormat(dt, false, true, false, tm);
-    }
-    if (QLabel* l = value(dateName)) l->setText(d);
-    if (QLabel* l = value(timeName)) l->setText(tm);
-  };
-  show(utc, "lbGPSUTCDate", "lbGPSUTCTime");
-  if (withLocal) {
-    const TTimeZoneBias b = GetTimeZoneBias();
-    show(utc - (b.Bias + b.ExtraBias) / 1440.0, "lbGPSLocalDate", "lbGPSLocalTime");
-  }
+void TtbGPS::showLocal(DateTime utc) {
+  const TTimeZoneBias b = GetTimeZoneBias();
+  labels_->ShowDateTime(utc - (b.Bias + b.ExtraBias) / 1440.0, "lbGPSLocalDate", "lbGPSLocalTime");
 }
 
 void TtbGPS::rebuildCombined() {
@@ -262,22 +219,12 @@ void TtbGPS::AddGPSData(const IDataCollector& gpsc) {
 
 void TtbGPS::ShowGPSChange(const IDataChange& c) {
   const auto bytes = c.Bytes();
+  if (const TGPSLabels::TShown shown = labels_->ShowChange(c); shown.handled) {
+    if (shown.utc) showLocal(*shown.utc);
+    rebuildCombined();
+    return;
+  }
   switch (c.GetID()) {
-    case gpsAltitudeGeoid:
-      setText("lbGPSAlt", AltitudeText(readDouble(c)));
-      break;
-    case gpsCourse:
-      setText("lbGPSCourse", CourseText(readDouble(c)));
-      break;
-    case gpsFix: {
-      const std::string t = FixText(c.AsInteger());
-      if (!t.empty()) setText("lbGPSFix", t);
-      rebuildCombined();
-      break;
-    }
-    case gpsHAccuracy:
-      setText("lbGPSAccuracy", AccuracyText(readDouble(c)));
-      break;
     case gpsHDOP:
     case gpsPDOP:
     case gpsVDOP: {
@@ -287,50 +234,9 @@ void TtbGPS::ShowGPSChange(const IDataChange& c) {
       setText(c.GetID() == gpsHDOP ? "lbHDOP" : c.GetID() == gpsPDOP ? "lbPDOP" : "lbVDOP", DOPText(v));
       break;
     }
-    case gpsLat:
-    case gpsLon:
-      if (bytes.size() >= TGPSCoord::kSize) {
-        const TGPSCoord coord = TGPSCoord::load(bytes.data());
-        if (c.GetID() == gpsLat)
-          setCoord("lbGPSLat", coord, ftLat_);
-        else
-          setCoord("lbGPSLon", coord, ftLon_);
-        rebuildCombined();
-      }
-      break;
-    case gpsMode:
-      if (!bytes.empty()) {
-        const std::string t = ModeText(static_cast<char>(bytes[0]));
-        if (!t.empty()) setText("lbGPSMode", t);
-      }
-      rebuildCombined();
-      break;
-    case gpsSpeed:
-      setText("lbGPSSpeed", SpeedText(readDouble(c), speedUnits()));
-      break;
-    case gpsUTCDate:
-    case gpsUTCTime:
-      if (bytes.size() >= TUTCDateTime::kSize) showDateTime(TUTCDateTime::load(bytes.data()), true);
-      rebuildCombined();
-      break;
     case gpsUsedSats:
       setText("lbGPSSatellites", UsedSatsText(bytes.data(), static_cast<int>(bytes.size())));
       break;
-    case gpsSatsInView: {
-      auto sats = ReadSatArray(bytes);
-      if (!sats) break;
-      std::vector<TGPSSatellite> shown;
-      for (const auto& s : *sats) {
-        if (s.InView) {
-          if (s.SNR >= 0) shown.push_back(s);
-          skyView_.AddSat(s.Num, s.Azimuth, s.Elevation, s.SNR, s.Used);
-        } else {
-          skyView_.DelSat(s.Num);
-        }
-      }
-      SetSatView(shown);
-      break;
-    }
     case gpsUBXMonVer: {
       auto r = ReadMonVer(bytes);
       if (!r.value) return badFrame(r.error);
@@ -359,44 +265,11 @@ void TtbGPS::ShowGPSChange(const IDataChange& c) {
 }
 
 void TtbGPS::AddGPSData(const replay::TRSGPS& g) {
-  auto coord = [this](const TGPSCoord& c, const char* name, double& deg) {
-    if (c.Coord() != 0) {
-      setCoord(name, c, deg);
-    } else {
-      setText(name, "??");
-      deg = kNaN;
-    }
-  };
-  coord(g.Lat, "lbGPSLat", ftLat_);
-  coord(g.Lon, "lbGPSLon", ftLon_);
-  if (g.UTCDateTime.DateTime() == 0) {
-    setText("lbGPSUTCDate", "??");
-    setText("lbGPSUTCTime", "??");
-  } else {
-    showDateTime(g.UTCDateTime, false);
-  }
-  setText("lbGPSAlt", AltitudeText(g.Altitude));
-  const std::string fix = FixText(g.Fix);
-  setText("lbGPSFix", fix.empty() ? "??" : fix);
-  setText("lbGPSSpeed", SpeedText(g.Speed, speedUnits()));
-  setText("lbGPSAccuracy", AccuracyText(g.HAccuracy));
+  labels_->ShowReplayFix(g);
   rebuildCombined();
 }
 
-void TtbGPS::SetSatView(const std::vector<TGPSSatellite>& sats) {
-  const auto slotList = SatSlots(sats);
-  for (size_t i = 0; i < slotList.size(); ++i) {
-    const auto& s = slotList[i];
-    bars_[i]->SetValue(s.value);
-    bars_[i]->setEnabled(s.enabled);
-    QLabel* l = barLabels_[i];
-    l->setText(QString::fromStdString(s.label));
-    QFont f = l->font();
-    f.setBold(s.bold);
-    l->setFont(f);
-    l->setStyleSheet(s.red ? "color: red;" : "color: black;");
-  }
-}
+void TtbGPS::SetSatView(const std::vector<TGPSSatellite>& sats) { labels_->SetSatView(sats); }
 
 void TtbGPS::ClearGPSDisplay() {
   skyView_.Clear();
@@ -405,7 +278,7 @@ void TtbGPS::ClearGPSDisplay() {
                         "lbGPSAlt", "lbPDOP", "lbHDOP", "lbVDOP"})
     setText(n, "??");
   setText("lbGPSSatellites", "N/A");
-  ftLat_ = ftLon_ = kNaN;
+  labels_->ForgetPosition();
   for (const char* n : {"lbModSWVer", "lbModHWVer", "lbModAntStatus", "lbModAntPower", "lbModNoiseLevel",
                         "lbModJamming", "lbModDatum"})
     setText(n, "--");
@@ -441,7 +314,7 @@ void TtbGPS::SkyViewClick() {
 }
 
 bool TtbGPS::OpenWebMap() {
-  const std::string address = WebMapAddress(ftLat_, ftLon_);
+  const std::string address = WebMapAddress(Lat(), Lon());
   if (address.empty()) return false;
   if (OnOpenAddress && OnOpenAddress(address)) return true;
   // Nothing on this desktop opens web addresses: say so, with the address

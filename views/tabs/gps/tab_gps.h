@@ -5,6 +5,7 @@
 // changes (live) or the fix stored with each replayed chunk.
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,13 @@ class TLedMatrix32;
 
 namespace zk::views {
 
+class TGPSLabels;
+
 class TtbGPS : public ui::TZK2SubForm, public ui::IGPSSink, public ui::IReplayGPSSink {
   Q_OBJECT
  public:
   explicit TtbGPS(QWidget* parent = nullptr, ui::ICustomZK2MainForm* mainForm = nullptr);
+  ~TtbGPS() override;
   void Init() override;
 
   // Every pending change of the collector, in order.
@@ -58,8 +62,8 @@ class TtbGPS : public ui::TZK2SubForm, public ui::IGPSSink, public ui::IReplayGP
   std::function<void(const QString&)> OnMessage;
 
   ui::TSkyViewA& SkyView() { return skyView_; }
-  double Lat() const { return ftLat_; }
-  double Lon() const { return ftLon_; }
+  double Lat() const;
+  double Lon() const;
   // Refused UBX frames so far (each also gave one debug line).
   int BadFrames() const { return badFrames_; }
 
@@ -67,10 +71,8 @@ class TtbGPS : public ui::TZK2SubForm, public ui::IGPSSink, public ui::IReplayGP
   QLabel* value(const char* name);
   void setText(const char* name, const std::string& text);
   std::string text(const char* name) const;
-  void setCoord(const char* name, const TGPSCoord& c, double& deg);
-  void showDateTime(const TUTCDateTime& t, bool withLocal);
+  void showLocal(double utc);
   void rebuildCombined();
-  int speedUnits() const;
   void badFrame(const std::string& why);
   void placeBarLabel(size_t i);
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -83,8 +85,7 @@ class TtbGPS : public ui::TZK2SubForm, public ui::IGPSSink, public ui::IReplayGP
   ui::TLedMatrix32* lmHDOP_ = nullptr;
   ui::TLedMatrix32* lmVDOP_ = nullptr;
   QPushButton* btnWebMap_ = nullptr;
-  double ftLat_;
-  double ftLon_;
+  std::unique_ptr<TGPSLabels> labels_;
   int badFrames_ = 0;
 };
 

@@ -42,6 +42,7 @@
 #include "ui/dialogs/chooser.h"
 #include "ui/display/graph_display.h"
 #include "ui/qcolor.h"
+#include "views/tabs/rds/ber_graph.h"
 
 namespace zk::views {
 
@@ -216,16 +217,7 @@ TtbRDS::~TtbRDS() {
 }
 
 void TtbRDS::Init() {
-  BERDISP_ = std::make_unique<ui::TGraphDisplay>();
-  BERDISP_->SetWidth(imgBER_->width());
-  BERDISP_->SetHeight(imgBER_->height());
-  BERDISP_->AddArea(imgBER_, 0, 0);
-  BERDISP_->SetHStep(2);
-  BERDISP_->SetMargins(QMargins(2, 2, 2, 2));
-  BERDISP_->SetMaxVSteps(52);
-  BERDISP_->SetBG(0x1C3717);
-  BERDISP_->SetFG(0x00FF00);
-  BERDISP_->SetEnabled(true);
+  BERDISP_ = MakeBERGraph(*imgBER_);
   groupLighter_->start();
   Clear();
   SetReplaySource(TReplaySource::rsTuner);

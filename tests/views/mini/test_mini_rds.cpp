@@ -1,0 +1,305 @@
+// The mini RDS window and its rules: the group lights in virtual time and on
+// the painted box, the raw group lines, the BER graph, the fields in RDS and
+// RBDS mode and the clear flags, fed through the real RDS collector.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+
+#include "data/rds/rds_analyze.h"
+#include "data/settings/config_data.h"
+#include "support/fake_main_form.h"
+#include "support/mini_feeds.h"
+#include "support/python_runner.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "support/temp_dir.h"
+#include "ui/artwork/artwork_cells.h"
+#include "ui/artwork/image_lists.h"
+#include "ui/display/graph_display.h"
+#include "views/mini/mini_rds.h"
+#include "views/mini/mini_rds_rules.h"
+
+namespace zk::test {
+namespace {
+
+using views::TsmdimRDS;
+
+constexpr uint16_t kPI = 0xD3C2;
+constexpr uint16_t kKEXP = 0x1CF5;  // "KEXP" in RBDS
+constexpr int kPTY = 5;             // "Education" (RDS), "Rock" (RBDS)
+
+rds::TRDSAnalyzeData group(int type, int ver, int corrected, int uncorrectable, int levelB = 0) {
+  rds::TRDSAnalyzeData a;
+  a.curGroupNum = static_cast<uint8_t>(type);
+  a.curGroupVer = static_cast<uint8_t>(ver);
+  a.curCorrectableErrors = corrected;
+  a.curUnCorErrors = uncorrectable;
+  a.BlockBE = static_cast<uint8_t>(levelB);
+  return a;
+}
+
+TEST(MiniRDSRules, LightStatesAndDecay) {
+  struct Case {
+    int corrected, uncorrectable, levelB;
+    uint8_t state;
+  };
+  const Case cases[] = {{0, 0, 0, views::glGood},
+                        {1, 0, 0, views::glCorrected},
+                        {1, 1, 0, views::glUncorrectable},
+                        {0, 1, 3, views::glOff}};
+  for (const Case& c : cases) {
+    views::TGroupLights l;
+    l.Light(group(2, 0, c.corrected, c.uncorrectable, c.levelB), 1000);
+    EXPECT_EQ(l.State(0, 2), c.state) << c.corrected << c.uncorrectable << c.levelB;
+    EXPECT_EQ(l.State(1, 2), views::glOff);
+  }
+  views::TGroupLights l;
+  l.Light(group(15, 1, 0, 0), 1000);
+  EXPECT_FALSE(l.Decay(1500));  // exactly the hold time: still lit
+  EXPECT_EQ(l.State(1, 15), views::glGood);
+  EXPECT_TRUE(l.Decay(1501));
+  EXPECT_EQ(l.State(1, 15), views::glOff);
+  // A kind outside the table (outside bytes) lights nothing.
+  l.Light(group(16, 0, 0, 0), 2000);
+  l.Light(group(0, 2, 0, 0), 2000);
+  for (int v = 0; v < 2; ++v)
+    for (int t = 0; t < 16; ++t) EXPECT_EQ(l.State(v, t), views::glOff) << v << t;
+}
+
+TEST(MiniRDSRules, RawLinesAndColours) {
+  rds::TRDSAnalyzeData a = group(0, 0, 0, 0);
+  a.BlockA = 0xd3c2;
+  a.BlockB = 0x0548;
+  a.BlockC = 0x4101;  // 'A', a control code
+  a.BlockD = 0x7aff;  // 'z', 255
+  EXPECT_EQ(views::RawGroupLine(a), " 0A:D3C2 0548 4101 A  7AFF z ");
+  a.curGroupNum = 15;
+  a.curGroupVer = 1;
+  EXPECT_EQ(views::RawGroupLine(a).substr(0, 4), "15B:");
+  const std::pair<rds::TRDSAnalyzeData, TColor> colours[] = {{group(0, 0, 0, 0), views::kNoCellColor},
+                                                             {group(0, 0, 2, 0), 0xD8FFFF},
+                                                             {group(0, 0, 1, 1), 0xD8D8FF},
+                                                             {group(0, 0, 0, 1, 3), 0xD8D8FF}};
+  for (const auto& [g, c] : colours) EXPECT_EQ(views::RawGroupColor(g), c);
+  EXPECT_EQ(views::ClockTimeText(std::vector<uint8_t>(7)), "");
+}
+
+class MiniRDSTest : public ::testing::Test, public QtAppFirst {
+ protected:
+  void SetUp() override {
+    cfg = kDefaultConfigData;
+    cfg.PresetManager = nullptr;
+    vis = kDefaultVisualConfigData;
+    main.appConfig = &cfg;
+    main.appVisConfig = &vis;
+    main.resize(520, 220);
+    w = ui::makeFormPtr<TsmdimRDS>(&main, &main, clock);
+    w->setGeometry(0, 0, w->minimumWidth(), w->minimumHeight());
+  }
+  std::string text(const char* name) {
+    auto* l = w->findChild<QLabel*>(name);
+    return l ? l->text().toStdString() : std::string("<missing>");
+  }
+  QTableWidget* raw() { return w->findChild<QTableWidget*>("ngRDSRAW"); }
+  QString memo() { return w->findChild<QPlainTextEdit*>("AFList")->toPlainText(); }
+  // A station: PS with three AFs (method A), RadioText, DI 9.
+  void station(TRdsFeed& feed, uint16_t pi) {
+    for (int i = 0; i < 2; ++i) feed.PS(pi, kPTY, "RADIO 1 ", 0b1001, {0xE36E, 0x7EA8, 0xE36E, 0x7EA8});
+    feed.RadioText(pi, kPTY, "Hello from the test transmitter");
+  }
+  QRgb lightPixel(int ver, int type) {
+    const QImage img = w->findChild<QWidget*>("pbASrdsgroups")->grab().toImage();
+    const views::TLightSquare s = views::LightSquare(ver, type);
+    return img.pixel(s.x + 2, s.y + 2) & 0xFFFFFF;
+  }
+
+  ManualClock clock{10000};
+  TConfigData cfg;
+  TVisualConfigData vis;
+  FakeMainForm main;
+  ui::FormPtr<TsmdimRDS> w;
+};
+
+TEST_F(MiniRDSTest, FieldsInRDSMode) {
+  TRdsFeed feed(clock);
+  station(feed, kPI);
+  feed.Deliver(*w);
+  EXPECT_EQ(text("lbPIc"), "PI:");
+  EXPECT_EQ(text("lbPI"), "D3C2");
+  EXPECT_EQ(text("lbPS"), "RADIO 1 ");
+  EXPECT_EQ(text("lbPTY"), "Education");
+  EXPECT_EQ(text("lbTP"), "ON");
+  EXPECT_EQ(text("lbTA"), "OFF");
+  EXPECT_EQ(text("lbMS"), "Music");
+  EXPECT_EQ(text("lbDIall"), "(9) Stereo, No AH, Not Compr., Dynamic");
+  EXPECT_EQ(text("lbRTAB"), "RTA:");
+  EXPECT_EQ(QString::fromStdString(text("lbRT")).trimmed(), "Hello from the test transmitter");
+  EXPECT_EQ(text("lbNumAF"), "3A");
+  EXPECT_EQ(memo(), "98.5\n100.1\n104.3");
+  // The B flag.
+  feed.RadioText(kPI, kPTY, "Second text", true);
+  feed.Deliver(*w);
+  EXPECT_EQ(text("lbRTAB"), "RTB:");
+}
+
+TEST_F(MiniRDSTest, RBDSModeShowsCallLettersAndItsNames) {
+  TRdsFeed feed(clock, TRDSMode::modeRBDS);
+  station(feed, kKEXP);
+  feed.Deliver(*w);
+  EXPECT_EQ(text("lbPIc"), "CALL:");
+  EXPECT_EQ(text("lbPI"), "KEXP");
+  EXPECT_EQ(text("lbPTY"), "Rock");
+}
+
+TEST_F(MiniRDSTest, AFSuffixesAndEmptyList) {
+  const std::pair<std::vector<uint8_t>, std::string> cases[] = {
+      {{}, "0??"},
+  };
+  for (const auto& [payload, t] : cases) EXPECT_EQ(views::AFCountText(payload), t);
+  EXPECT_EQ(views::AFMemoLines({}, NumberLocale::c()), std::vector<std::string>{"No AFs"});
+}
+
+TEST_F(MiniRDSTest, EveryClearFlagEmptiesEveryField) {
+  for (TAlertFlag f : {afgFreqChange, afgInputChange, afgBandScan, afgBandAnalyze, afgReplayStart}) {
+    TRdsFeed feed(clock);
+    station(feed, kPI);
+    feed.ClockTime(kPI, kPTY, 45218, 12, 0, 2);
+    feed.Deliver(*w);
+    feed.RadioText(kPI, kPTY, "B text", true);
+    feed.Deliver(*w);
+    ASSERT_FALSE(text("lbDate").empty());
+    ASSERT_GT(raw()->rowCount(), 0);
+    w->AlertForm(TAlertFlagSet{f});
+    for (const char* n :
+         {"lbPS", "lbPTYN", "lbPI", "lbPTY", "lbMS", "lbTP", "lbTA", "lbRT", "lbDIall", "lbDate", "lbNumAF"})
+      EXPECT_EQ(text(n), "") << n << " flag " << static_cast<int>(f);
+    EXPECT_EQ(text("lbRTAB"), "RTA:");
+    EXPECT_EQ(text("lbPIc"), "PI:");
+    EXPECT_EQ(raw()->rowCount(), 0);
+    EXPECT_TRUE(memo().isEmpty());
+    for (int t = 0; t < 16; ++t) EXPECT_EQ(w->Lights().State(0, t), views::glOff);
+  }
+}
+
+TEST_F(MiniRDSTest, LightsInVirtualTimeAndOnThePaintBox) {
+  main.show();
+  w->show();
+  TRdsFeed feed(clock);
+  feed.Group(kPI, TRdsFeed::BlockB(0, false, true, kPTY, 0), 0xCDCD, 0x2020);                // 0A clean
+  feed.Group(kPI, TRdsFeed::BlockB(2, false, true, kPTY, 0), 0x2020, 0x2020, {0, 0, 1, 0});  // 2A corrected
+  feed.Group(kPI, TRdsFeed::BlockB(5, false, true, kPTY, 0), 0, 0, {0, 0, 0, 3});  // 5A uncorrectable
+  feed.Group(kPI, TRdsFeed::BlockB(3, false, true, kPTY, 0), 0, 0, {0, 3, 0, 0});  // 3A, block B lost
+  feed.Deliver(*w);
+  struct Expect {
+    int type;
+    uint8_t state;
+    QRgb pixel;
+  };
+  const Expect expected[] = {{0, views::glGood, 0x00FF00},
+                             {2, views::glCorrected, 0xFFFF00},
+                             {5, views::glUncorrectable, 0xFF0000},
+                             {3, views::glOff, 0xFFFFFF},
+                             {7, views::glOff, 0xFFFFFF}};
+  for (const Expect& e : expected) {
+    EXPECT_EQ(w->Lights().State(0, e.type), e.state) << e.type;
+    EXPECT_EQ(lightPixel(0, e.type), e.pixel) << e.type;
+  }
+  // Lit 500 ms after the group, off by the tick after.
+  clock.advanceMs(500);
+  w->GroupLighterTimer();
+  EXPECT_EQ(w->Lights().State(0, 0), views::glGood);
+  clock.advanceMs(100);
+  w->GroupLighterTimer();
+  EXPECT_EQ(w->Lights().State(0, 0), views::glOff);
+  EXPECT_EQ(lightPixel(0, 0), 0xFFFFFFu);
+
+  // Disabled, the box shows the background picture alone.
+  feed.Group(kPI, TRdsFeed::BlockB(0, false, true, kPTY, 0), 0xCDCD, 0x2020);
+  feed.Deliver(*w);
+  EXPECT_EQ(lightPixel(0, 0), 0x00FF00u);
+  w->AlertForm(TAlertFlagSet{afgModeB});
+  const QImage sheet(ui::kBuiltInImageSheet);
+  const artwork::Rect r = artwork::kGroupLightBackground;
+  const QImage background = sheet.copy(r.x, r.y, r.w, r.h).convertToFormat(QImage::Format_RGB32);
+  const QImage shown =
+      w->findChild<QWidget*>("pbASrdsgroups")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown, background);
+}
+
+TEST_F(MiniRDSTest, RawGroupsNeverOutgrowTheGrid) {
+  main.show();
+  w->show();
+  TRdsFeed feed(clock);
+  for (int i = 0; i < 30; ++i) {
+    feed.Group(kPI, TRdsFeed::BlockB(i % 16, false, true, kPTY, 0), 0x4142, static_cast<uint16_t>(i),
+               {0, 0, static_cast<uint8_t>(i % 2), 0});
+    feed.Deliver(*w);
+    QTableWidget* g = raw();
+    ASSERT_GT(g->rowCount(), 0);
+    const QRect last = g->visualItemRect(g->item(g->rowCount() - 1, 0));
+    EXPECT_LE(last.bottom(), g->viewport()->height()) << i;
+    EXPECT_TRUE(g->item(g->rowCount() - 1, 0)->text().startsWith(QString("%1A:").arg(i % 16, 2))) << i;
+  }
+  QTableWidget* g = raw();
+  EXPECT_GE(g->rowCount(), 3);
+  // Odd groups had a corrected block C.
+  EXPECT_EQ(g->item(g->rowCount() - 1, 0)->background().color(), QColor(255, 255, 216));
+  EXPECT_EQ(g->item(g->rowCount() - 2, 0)->background().style(), Qt::NoBrush);
+}
+
+TEST_F(MiniRDSTest, NoRDSGivesFullScaleAndTheRate) {
+  TRdsFeed feed(clock);
+  feed.Group(kPI, TRdsFeed::BlockB(0, false, true, kPTY, 0), 0xCDCD, 0x2020, {1, 0, 0, 0});
+  feed.Deliver(*w);
+  EXPECT_EQ(w->BER().Blocks()[static_cast<size_t>(w->BER().Pos())],
+            2);  // two bit errors of a corrected block
+  feed.Group(0, 0, 0, 0);
+  feed.Deliver(*w);
+  EXPECT_EQ(w->BER().Blocks()[static_cast<size_t>(w->BER().Pos())], 52);
+  EXPECT_EQ(w->BER().SValue(), "BER: 1.00000");
+  EXPECT_EQ(raw()->rowCount(), 1);  // the empty group adds no line
+}
+
+// The worked example of the RDS standard's clock-time annex: day number
+// 45218, whose calendar date Python's datetime names independently.
+TEST_F(MiniRDSTest, ClockTimeOfTheStandardsExample) {
+  TempDir dir;
+  int rc = -1;
+  const std::string expected =
+      RunPython(dir.path(),
+                "import datetime\n"
+                "d = datetime.date(1858, 11, 17) + datetime.timedelta(days=45218)\n"
+                "print(d.strftime('%d %b %Y, %a, week ') + '%02d' % d.isocalendar()[1], "
+                "end='')\n",
+                {}, rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(expected, "06 Sep 1982, Mon, week 36");
+  TRdsFeed feed(clock);
+  feed.ClockTime(kPI, kPTY, 45218, 14, 5, -3);
+  feed.Deliver(*w);
+  EXPECT_EQ(text("lbDate"), expected + ", 14:05 -01:30");
+}
+
+TEST_F(MiniRDSTest, Snapshots) {
+  main.show();
+  w->show();
+  TRdsFeed feed(clock);
+  station(feed, kPI);
+  feed.ClockTime(kPI, kPTY, 60000, 9, 41, 2);
+  feed.Group(kPI, TRdsFeed::BlockB(6, false, true, kPTY, 1), 0x2020, 0x2020, {0, 0, 1, 0});
+  feed.Group(kPI, TRdsFeed::BlockB(5, false, true, kPTY, 0), 0, 0, {0, 0, 0, 3});
+  feed.Group(kPI, TRdsFeed::BlockB(8, true, true, kPTY, 0), kPI, 0x1234);
+  feed.Deliver(*w);
+  ASSERT_FALSE(saveSnapshot(*w, "mini", "rds_rds_mode").empty());
+  w->AlertForm(TAlertFlagSet{afgFreqChange});
+  ASSERT_FALSE(saveSnapshot(*w, "mini", "rds_cleared").empty());
+  TRdsFeed rbds(clock, TRDSMode::modeRBDS);
+  station(rbds, kKEXP);
+  rbds.Deliver(*w);
+  ASSERT_FALSE(saveSnapshot(*w, "mini", "rds_rbds_mode").empty());
+}
+
+}  // namespace
+}  // namespace zk::test
