@@ -33,7 +33,7 @@ using files::TBandDataFile;
 using files::TBandPoint;
 using views::TtbBandCompare;
 
-class ScriptedChooser : public ui::IChooser {
+class BandFilesChooser : public ui::IChooser {
  public:
   QStringList open;
   std::optional<TColor> color;
@@ -132,7 +132,7 @@ class BandCompareTabTest : public ::testing::Test {
   TConfigData cfg = kDefaultConfigData;
   TVisualConfigData vis = kDefaultVisualConfigData;
   LogoMainForm host;
-  ScriptedChooser chooser;
+  BandFilesChooser chooser;
   std::vector<TColor> colors{0x2020E0, 0x20A020, 0xE02020};
   size_t nextColor = 0;
   QStringList errors;

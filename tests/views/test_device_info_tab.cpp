@@ -341,7 +341,7 @@ TEST(DeviceInfoTabFrame, NodesAndModeBroadcasts) {
 
 // --- the tab against the simulated receiver -----------------------------------------------------------
 
-class ScriptedChooser : public ui::IChooser {
+class FirmwareFileChooser : public ui::IChooser {
  public:
   QString file;
   std::optional<TColor> ChooseColor(QWidget*, TColor) override { return std::nullopt; }
@@ -434,7 +434,7 @@ class DeviceInfoTabTest : public ::testing::Test, public QtAppFirst {
   }
 
   TempDir dir;
-  ScriptedChooser chooser;
+  FirmwareFileChooser chooser;
   std::unique_ptr<InfoHost> h = std::make_unique<InfoHost>();
   ui::FormPtr<TtbDeviceInfo> tab;
   std::vector<std::string> journal;
