@@ -603,16 +603,19 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   fs::create_directories(snaps);
   x.shot(snaps / "xvfb_rds_tab.png");
 
-  // The RF-level alert may blink over the panels (every 500 ms) while the
-  // receiver settles on the new frequency: it is gone once this part of the
-  // tab has stood still for three of its ticks.
-  const std::string alertArea = "380x320+440+420";
+  // The RF-level alert may blink over the panels (every 500 ms, red on
+  // yellow, then yellow on red) while the receiver settles on the new
+  // frequency. It is gone once its place shows no yellow in two pictures
+  // more than one blink apart; the group lights and the BER graph beside it
+  // keep moving, so a still picture is no test.
+  const std::string alertArea = "360x160+460+432";
+  const fs::path alertShot = x.dir.path() / "alert.png";
   EXPECT_TRUE(WaitUntil(
       [&] {
-        if (!Screenshot(x.display, "root", before, alertArea)) return false;
-        std::this_thread::sleep_for(1500ms);
-        return Screenshot(x.display, "root", after, alertArea) &&
-               zk::test::PixelsDiffering(before, after) == 0;
+        if (zk::test::ColourPixels(x.display, "root", alertArea, "rgb(255,255,0)", alertShot) > 200) return false;
+        std::this_thread::sleep_for(700ms);
+        const long later = zk::test::ColourPixels(x.display, "root", alertArea, "rgb(255,255,0)", alertShot);
+        return later >= 0 && later <= 200;
       },
       kProgramStart, 100ms));
   // 200 pixels to the left, in two steps: the strip's new place changes only
