@@ -61,6 +61,25 @@ const std::vector<TableDef> kTables = {
 
 #undef ZK_BLOB
 
+// The order columns match the log datasets' fixed orders, ID last, so the
+// engine walks an index instead of sorting the whole log; the descending
+// twin serves the reversed order (the last rows) and MAX(DTM).
+const std::vector<IndexDef> kLogIndexes = {
+    {"IX_RDSRAWLOG_ORDER", "RDSRAWLOG", "DTM, FREQ, ID", false},
+    {"IX_RDSRAWLOG_ORDER_D", "RDSRAWLOG", "DTM, FREQ, ID", true},
+    {"IX_RDSRAWLOG_FREQ", "RDSRAWLOG", "FREQ", false},
+    {"IX_CHANGES_ORDER", "CHANGES", "DTM, ID", false},
+    {"IX_CHANGES_ORDER_D", "CHANGES", "DTM, ID", true},
+    {"IX_RDSSUMMARYLOG_ORDER", "RDSSUMMARYLOG", "DTM, ID", false},
+    {"IX_RDSSUMMARYLOG_ORDER_D", "RDSSUMMARYLOG", "DTM, ID", true},
+    {"IX_RDSSUMMARYLOG_FREQ", "RDSSUMMARYLOG", "FREQ", false},
+    {"IX_CAMPAIGNLOG_ORDER", "CAMPAIGNLOG", "DTM, ID", false},
+    {"IX_CAMPAIGNLOG_ORDER_D", "CAMPAIGNLOG", "DTM, ID", true},
+    {"IX_ACRDLOG_ORDER", "ACRDLOG", "DTM, FREQ, ID", false},
+    {"IX_ACRDLOG_ORDER_D", "ACRDLOG", "DTM, FREQ, ID", true},
+    {"IX_ACRDLOG_FREQ", "ACRDLOG", "FREQ", false},
+};
+
 bool exists(fb::Attachment& att, const char* sql, std::string_view name) {
   fb::Transaction tr(att);
   fb::Statement s(tr, sql);
@@ -128,6 +147,31 @@ std::string CreateTriggerSql(const TableDef& t) {
          ",1);" + std::string(t.extraTrigger) + " END";
 }
 
+const std::vector<IndexDef>& LogIndexes() { return kLogIndexes; }
+
+std::string CreateIndexSql(const IndexDef& ix) {
+  return std::string(ix.descending ? "CREATE DESCENDING INDEX " : "CREATE INDEX ") + std::string(ix.name) +
+         " ON " + std::string(ix.table) + " (" + std::string(ix.columns) + ")";
+}
+
+int EnsureLogIndexes(fb::Attachment& att, const std::function<void(const std::string&)>& report) {
+  int created = 0;
+  for (const auto& ix : kLogIndexes) {
+    try {
+      if (IndexExists(att, ix.name)) continue;
+      att.executeImmediate(CreateIndexSql(ix));
+      ++created;
+    } catch (const std::exception& e) {
+      // The rows are untouched: a failed CREATE INDEX is rolled back whole.
+      if (report)
+        report("index " + std::string(ix.name) + " on " + std::string(ix.table) + " (" +
+               std::string(ix.columns) +
+               ") could not be created, so the log viewer reads this log more slowly: " + e.what());
+    }
+  }
+  return created;
+}
+
 void BuildSchema(fb::Attachment& att) {
   for (const auto& t : kTables) {
     att.executeImmediate("CREATE GENERATOR " + GeneratorName(t));
@@ -140,6 +184,7 @@ void BuildSchema(fb::Attachment& att) {
       "ALTER TABLE TASKS ADD CONSTRAINT FK_TASKS FOREIGN KEY (CMPID) REFERENCES CAMPAIGNS (ID) "
       "ON UPDATE CASCADE ON DELETE CASCADE");
   att.executeImmediate("ALTER TABLE TASKS ADD CONSTRAINT UNQ_TASKS UNIQUE (CMPID, FREQ)");
+  for (const auto& ix : kLogIndexes) att.executeImmediate(CreateIndexSql(ix));
 
   // The two rows of an empty database; the triggers give each ID 1 and move
   // their generators to 1.
@@ -193,6 +238,9 @@ bool ConstraintExists(fb::Attachment& att, std::string_view name) {
 }
 bool TriggerExists(fb::Attachment& att, std::string_view name) {
   return exists(att, "SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?", name);
+}
+bool IndexExists(fb::Attachment& att, std::string_view name) {
+  return exists(att, "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?", name);
 }
 
 }  // namespace zk::db

@@ -1,6 +1,7 @@
 #pragma once
 // The database schema, written as DDL. A new database file is built from
 // these statements instead of being copied from a stored image.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,20 @@ std::string GeneratorName(const TableDef& t);
 std::string TriggerName(const TableDef& t);
 std::string CreateTriggerSql(const TableDef& t);
 
+// An index that is no part of the schema version: the log viewer's orders,
+// its first and last rows and its day lists (MIN/MAX of DTM) need one per
+// direction over the log's order columns, and its frequency list a FREQ
+// index. An older database gets them when opened (EnsureLogIndexes); a file
+// with them still opens in a program that does not know them.
+struct IndexDef {
+  std::string_view name;
+  std::string_view table;
+  std::string_view columns;
+  bool descending;
+};
+const std::vector<IndexDef>& LogIndexes();
+std::string CreateIndexSql(const IndexDef& ix);
+
 // Builds the complete schema of version 10 with its two initial rows into a
 // freshly created, empty database.
 void BuildSchema(fb::Attachment& att);
@@ -46,10 +61,17 @@ void BuildSchema(fb::Attachment& att);
 // completes on the next run.
 void UpgradeSchema9To10(fb::Attachment& att);
 
+// Creates every index of LogIndexes() the database lacks, each in its own
+// transaction. An index that cannot be made only slows the log viewer down,
+// so a failure is not thrown: it is passed to report (with the engine's
+// words) and the next index is tried. Returns how many were created.
+int EnsureLogIndexes(fb::Attachment& att, const std::function<void(const std::string&)>& report);
+
 // Whether the system tables hold a relation, generator, constraint or trigger.
 bool RelationExists(fb::Attachment& att, std::string_view name);
 bool GeneratorExists(fb::Attachment& att, std::string_view name);
 bool ConstraintExists(fb::Attachment& att, std::string_view name);
 bool TriggerExists(fb::Attachment& att, std::string_view name);
+bool IndexExists(fb::Attachment& att, std::string_view name);
 
 }  // namespace zk::db

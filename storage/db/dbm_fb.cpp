@@ -181,6 +181,13 @@ void TDBMFB::checkAndUpgrade() {
   opened_ = true;
   compatible_ = (foundVersion_ == kSchemaVersion);
   if (!compatible_) compatible_ = TryDBConvert(foundVersion_, kSchemaVersion);
+  // Files made before the log indexes existed get them here, once; they add
+  // nothing a program without them would trip over, so the version stays.
+  // An incompatible file is left alone: it is moved aside at close.
+  if (compatible_ && conn_.isOpen()) {
+    const int made = EnsureLogIndexes(conn_, [this](const std::string& m) { log(m); });
+    if (made > 0) log("created " + std::to_string(made) + " log indexes in " + DatabasePath().string());
+  }
 }
 
 void TDBMFB::OpenDB() {

@@ -612,13 +612,17 @@ TDBList TDBMFB::ReadListDistinct(int AListID, const std::string& AResField, cons
   if (AResField == "DTM") {
     int64_t minMs = 0, maxMs = 0;
     {
+      // One aggregate per statement: the engine answers a lone MAX or MIN
+      // from the end of a DTM index, but both together by reading every row.
       fb::Transaction tr(conn_);
-      {
-        fb::Statement s(tr, "SELECT MAX(DTM) AS MAXDT, MIN(DTM) AS MINDT FROM " + table + where);
+      auto one = [&](const char* aggregate) -> int64_t {
+        fb::Statement s(tr, std::string("SELECT ") + aggregate + "(DTM) FROM " + table + where);
         bindWhere(s, version, AWhere);
         s.execute();
-        if (s.next()) maxMs = s.getInt(0), minMs = s.getInt(1);
-      }
+        return s.next() ? s.getInt(0) : 0;
+      };
+      maxMs = one("MAX");
+      minMs = one("MIN");
       tr.commit();
     }
     if (minMs <= 0 || maxMs <= 0) return out;  // an empty table gives null for both

@@ -1,5 +1,6 @@
 #include "storage/db/log_dataset.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "storage/db/db_types.h"
@@ -75,6 +76,15 @@ TLogDataSet::TLogDataSet(int dataSetId, ConnectionFn connection, int64_t windowR
   const DataSetSpec& spec = specOf(dataSetId);
   table_ = spec.table;
   order_ = spec.order;
+  // Firebird puts NULLs first going up and last going down, so this is the
+  // exact reverse of order_, and a descending index serves it.
+  for (size_t b = 0; b < order_.size();) {
+    size_t e = order_.find(',', b);
+    if (e == std::string::npos) e = order_.size();
+    reverseOrder_ += (b ? ", " : "") + order_.substr(b, e - b) + " DESC";
+    b = e + 1;
+    while (b < order_.size() && order_[b] == ' ') ++b;
+  }
   for (const auto& f : spec.fields) {
     TLogField field;
     field.name = f.name;
@@ -145,10 +155,16 @@ void TLogDataSet::Open() {
   fb::Attachment& att = connection_();
   fb::Transaction tr(att);
   {
-    fb::Statement s(tr, "SELECT COUNT(*) FROM " + table_ + whereClause());
+    // MAX(ID) rides along the count's pass over the rows at no extra cost.
+    fb::Statement s(tr, "SELECT COUNT(*), MAX(ID) FROM " + table_ + whereClause());
     if (openFilter_) openFilter_->Bind(s, 0);
     s.execute();
-    count_ = s.next() ? s.getInt(0) : 0;
+    count_ = 0;
+    maxId_.reset();
+    if (s.next()) {
+      count_ = s.getInt(0);
+      if (!s.isNull(1)) maxId_ = s.getInt(1);
+    }
   }
   tr.commit();
   window_.clear();
@@ -165,6 +181,7 @@ void TLogDataSet::Reopen() {
   }
   auto savedFilter = openFilter_;
   const int64_t savedCount = count_, savedPos = pos_, savedStart = windowStart_;
+  const auto savedMaxId = maxId_;
   auto savedWindow = std::move(window_);
   Close();
   try {
@@ -172,6 +189,7 @@ void TLogDataSet::Reopen() {
   } catch (...) {
     openFilter_ = std::move(savedFilter);
     count_ = savedCount;
+    maxId_ = savedMaxId;
     pos_ = savedPos;
     windowStart_ = savedStart;
     window_ = std::move(savedWindow);
@@ -184,6 +202,7 @@ void TLogDataSet::Close() {
   active_ = false;
   window_.clear();
   count_ = 0;
+  maxId_.reset();
   pos_ = 0;
 }
 
@@ -198,17 +217,43 @@ int64_t TLogDataSet::RecordCount() const {
 
 void TLogDataSet::loadWindow(int64_t index) const {
   const int64_t start = index - index % windowRows_;
+  const int64_t end = std::min(start + windowRows_, count_);
+  std::vector<TLogRow> rows;
+  // ROWS m TO n makes the engine step over m - 1 rows first; near the end of
+  // a long log it is far cheaper to walk the reversed order (a descending
+  // index) the short way and turn the rows round. Bounded by the IDs counted
+  // at Open, the reversed positions match the forward ones; if rows went
+  // since, the forward read below decides, as it always did.
+  if (maxId_ && count_ - end < start) {
+    rows = fetch(reverseOrder_, true, count_ - end + 1, count_ - start);
+    if (int64_t(rows.size()) == end - start)
+      std::reverse(rows.begin(), rows.end());
+    else
+      rows.clear();
+  }
+  if (rows.empty()) rows = fetch(order_, false, start + 1, start + windowRows_);  // ROWS counts from 1
+  window_ = std::move(rows);
+  windowStart_ = start;
+}
+
+std::vector<TLogRow> TLogDataSet::fetch(const std::string& order, bool bounded, int64_t first,
+                                        int64_t last) const {
   std::string sql = "SELECT ";
   for (size_t i = 0; i < dataFields_; ++i) sql += (i ? ", " : "") + fields_[i].name;
-  sql += " FROM " + table_ + whereClause() + " ORDER BY " + order_ + " ROWS ? TO ?";
+  sql += " FROM " + table_ + whereClause();
+  // "ID + 0" keeps the engine from scanning the primary key for the bound
+  // while it walks the order index.
+  if (bounded) sql += std::string(whereClause().empty() ? " WHERE" : " AND") + " ID + 0 <= ?";
+  sql += " ORDER BY " + order + " ROWS ? TO ?";
   fb::Attachment& att = connection_();
   fb::Transaction tr(att);
   std::vector<TLogRow> rows;
   {
     fb::Statement s(tr, sql);
     unsigned p = openFilter_ ? openFilter_->Bind(s, 0) : 0;
-    s.set(p, start + 1);  // ROWS counts from 1
-    s.set(p + 1, start + windowRows_);
+    if (bounded) s.set(p++, *maxId_);
+    s.set(p, first);
+    s.set(p + 1, last);
     s.execute();
     while (s.next()) {
       TLogRow row;
@@ -218,8 +263,7 @@ void TLogDataSet::loadWindow(int64_t index) const {
     }
   }
   tr.commit();
-  window_ = std::move(rows);
-  windowStart_ = start;
+  return rows;
 }
 
 const TLogRow& TLogDataSet::RowAt(int64_t index) { return rowAt(index); }

@@ -95,12 +95,14 @@ class TLogDataSet {
  private:
   void requireActive(const char* what) const;
   void loadWindow(int64_t index) const;
+  std::vector<TLogRow> fetch(const std::string& order, bool bounded, int64_t first, int64_t last) const;
   const TLogRow& rowAt(int64_t index) const;
   std::string whereClause() const;
 
   int id_;
   std::string table_;
   std::string order_;
+  std::string reverseOrder_;  // order_ with every key descending
   ConnectionFn connection_;
   int64_t windowRows_;
   std::vector<TLogField> fields_;
@@ -113,6 +115,9 @@ class TLogDataSet {
 
   bool active_ = false;
   int64_t count_ = 0;
+  // The highest ID among the rows counted at Open: windows read from the end
+  // stop there, so rows written since do not shift them.
+  std::optional<int64_t> maxId_;
   int64_t pos_ = 0;
   // The fetched window: a cache, refilled by const readers too.
   mutable int64_t windowStart_ = 0;

@@ -67,6 +67,41 @@ TEST_F(DbLogDataSet, WalksEveryRowInOrderThroughWindows) {
   EXPECT_THROW(ds.First(), DbError);
 }
 
+// Windows near the end are read in the reversed order; they must hold the
+// same rows as a forward read, with equal order keys and NULL frequencies
+// in the log, and rows written after Open must not shift them.
+TEST_F(DbLogDataSet, WindowsFromTheEndMatchTheForwardOrder) {
+  auto insertRaw = [&](int64_t from, int64_t to, int64_t dtmOffset) {
+    fb::Transaction tr(m->Connection());
+    fb::Statement ins(tr, "INSERT INTO RDSRAWLOG (DTC, DTM, VERSIONID, FREQ, DATAB) VALUES (?, ?, 1, ?, ?)");
+    for (int64_t i = from; i < to; ++i) {
+      ins.set(0, i);
+      ins.set(1, dtmOffset + i % 5);
+      if (i % 3 == 0)
+        ins.set(2, fb::Value{});
+      else
+        ins.set(2, 87600 + i % 2 * 100);
+      ins.setBlob(3, std::vector<uint8_t>{uint8_t(i)});
+      ins.execute();
+    }
+    tr.commit();
+  };
+  insertRaw(0, 41, 0);
+  auto conn = [&]() -> fb::Attachment& { return m->Connection(); };
+  TLogDataSet whole(DATASET_RDSRAWLOG, conn, 1000);  // one window, read forward
+  whole.Open();
+  std::vector<TLogRow> expected;
+  for (whole.First(); !whole.Eof(); whole.Next()) expected.push_back(whole.Row());
+  ASSERT_EQ(expected.size(), 41u);
+
+  TLogDataSet ds(DATASET_RDSRAWLOG, conn, 4);
+  ds.Open();
+  insertRaw(41, 50, 100);  // later rows, after the end of the open order
+  ASSERT_EQ(ds.RecordCount(), 41);
+  for (int64_t i = 40; i >= 0; --i) ASSERT_EQ(ds.RowAt(i), expected[size_t(i)]) << i;
+  for (int64_t i = 0; i < 41; ++i) ASSERT_EQ(ds.RowAt(i), expected[size_t(i)]) << i;
+}
+
 TEST_F(DbLogDataSet, FilterSelectsRowsAndAppliesAtOpen) {
   TLogDataSet* events = m->GetDataSet(DATASET_SYSTEMEVENTS);
   ASSERT_NE(events, nullptr);

@@ -214,7 +214,15 @@ TEST_F(DbModule, FirstStartBuildsTheWholeSchema) {
                      "WHERE RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'FOREIGN KEY', 'UNIQUE') AND RDB$RELATION_NAME IN "
                      "(SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0)"),
             keys);
-  EXPECT_EQ(scalar(a, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0"), 14);  // no other indices
+  // The keys' indices and the log indexes, no others.
+  std::set<std::string> logIndexes;
+  for (const auto& ix : LogIndexes()) logIndexes.insert(std::string(ix.name));
+  EXPECT_EQ(names(a,
+                  "SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0 AND RDB$INDEX_NAME "
+                  "STARTING WITH 'IX_'"),
+            logIndexes);
+  EXPECT_EQ(scalar(a, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0"),
+            14 + int64_t(logIndexes.size()));
   EXPECT_EQ(names(a, "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0"), gens);
   EXPECT_EQ(names(a, "SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0 AND "
                      "RDB$TRIGGER_TYPE = 1 AND RDB$TRIGGER_SEQUENCE = 0 AND RDB$TRIGGER_INACTIVE = 0"),
@@ -308,6 +316,46 @@ TEST_F(DbModule, Version9IsCopiedThenUpgraded) {
   EXPECT_FALSE(RelationExists(c, "ACRDLOG"));
   c.close();
   EXPECT_TRUE(fs::exists(dbFile()));  // a compatible database stays
+}
+
+// A file made before the log indexes existed gets them at its next open,
+// keeps its rows and its version, and later opens leave it as it is.
+TEST_F(DbModule, OlderDatabaseGetsTheLogIndexesOnceAndKeepsItsRows) {
+  makeDatabase();
+  {
+    fb::Attachment a = fb::Attachment::open(dbFile());
+    for (int i = 0; i < 50; ++i)
+      exec(a, "INSERT INTO RDSRAWLOG (DTC, DTM, VERSIONID, FREQ) VALUES (" + std::to_string(i) + ", " +
+                  std::to_string(i % 7) + ", 1, " + std::to_string(87600 + i % 3 * 100) + ")");
+    for (const auto& ix : LogIndexes()) exec(a, "DROP INDEX " + std::string(ix.name));
+    ASSERT_EQ(scalar(a, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING WITH 'IX_'"), 0);
+  }
+  const auto logIndexCount = [](fb::Attachment& a) {
+    return scalar(a,
+                  "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING WITH 'IX_' AND "
+                  "COALESCE(RDB$INDEX_INACTIVE, 0) = 0");
+  };
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    logLines.clear();
+    auto m = module();
+    m->OpenDB();
+    ASSERT_TRUE(m->Compatible());
+    EXPECT_EQ(m->FoundVersion(), 10);
+    fb::Attachment& a = m->Connection();
+    EXPECT_EQ(logIndexCount(a), int64_t(LogIndexes().size()));
+    EXPECT_EQ(scalar(a, "SELECT COUNT(*) FROM RDSRAWLOG"), 50);
+    EXPECT_EQ(scalar(a, "SELECT SUM(DTC) FROM RDSRAWLOG"), 49 * 50 / 2);
+    EXPECT_EQ(m->CreateConfig(CFGROLE_CONFIGDATA)->VString, "marker");
+    // Made on the first open only, and never a failure.
+    const std::vector<std::string> expected =
+        open == 0 ? std::vector<std::string>{"created " + std::to_string(LogIndexes().size()) +
+                                             " log indexes in " + dbFile().string()}
+                  : std::vector<std::string>{};
+    EXPECT_EQ(logLines, expected);
+    m->CloseDB();
+  }
+  EXPECT_FALSE(fs::exists(folder / "backup"));  // nothing moved aside
 }
 
 TEST_F(DbModule, InterruptedUpgradeCompletesOnNextStart) {
