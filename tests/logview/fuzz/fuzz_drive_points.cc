@@ -21,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int argc = 1;
   static char name[] = "fuzz";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+  // Painting needs a GUI application, never a display: fuzzing runs
+  // headless.
+  static QGuiApplication* app = [] {
+    if (QCoreApplication::instance()) return static_cast<QGuiApplication*>(nullptr);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QGuiApplication(argc, argv);
+  }();
   (void)app;
   static const int32_t kCodes[] = {-1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 100, 101, 102, 103};
   static zk::DirectInvoker invoker;
