@@ -79,20 +79,25 @@ TEST(ProgramUnderXMeasureWindows, DeviationMarkerDragAndTheFiveWindowsLive) {
 
   // "Show All" of the View menu's panels shows the two monitors as well,
   // which the default layout keeps hidden; the stereo monitor comes on top
-  // near the surface's top left corner, its traces move with the programme.
-  auto menu = [&](int itemY) {
-    for (const std::string& step :
-         {std::string("mousemove 33 30 click 1"), std::string("mousemove 70 53"),
-          std::string("mousemove 80 53"), "mousemove 190 " + std::to_string(itemY) + " click 1"}) {
-      std::this_thread::sleep_for(400ms);
-      if (!x.xdo(step)) return false;
-    }
-    return true;
+  // near the surface's top left corner.
+  // Each step waits for what it opens: a drop-down menu and its sub-menu
+  // are windows of their own, and the click on the entry closes both.
+  const auto programWindows = [&] {
+    return zk::test::ViewableWindows(x.display, zk::test::ByPid(zk)).size();
   };
-  ASSERT_TRUE(menu(52));
+  auto menu = [&](int itemY) {
+    return x.xdo("mousemove 33 30 click 1") && zk::test::WaitUntil([&] { return programWindows() >= 2; }) &&
+           x.xdo("mousemove 70 53 sleep 0.2 mousemove 80 53") &&
+           zk::test::WaitUntil([&] { return programWindows() >= 3; }) &&
+           x.xdo("sleep 0.2 mousemove 190 " + std::to_string(itemY) + " sleep 0.2 click 1") &&
+           zk::test::WaitUntil([&] { return programWindows() == 1; });
+  };
+  // The place is taken before the menu: the station's steady tone can draw
+  // the same traces block after block, so the monitor is seen by its coming.
   const std::string monitorCrop = "150x110+70+165";
   const fs::path mBefore = x.dir.path() / "mon_before.png", mAfter = x.dir.path() / "mon_after.png";
   ASSERT_TRUE(zk::test::WaitUntil([&] { return Screenshot(x.display, "root", mBefore, monitorCrop); }));
+  ASSERT_TRUE(menu(52));
   EXPECT_GT(WaitForPictureChange(x.display, "root", monitorCrop, mBefore, mAfter, 0), 0) << "Stereo Monitor";
   x.shot(snaps / "xvfb_measure_windows_shown.png");
   // "Tile" puts every window side by side for the picture.

@@ -425,7 +425,8 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   const fs::path alertShot = x.dir.path() / "alert.png";
   EXPECT_TRUE(WaitUntil(
       [&] {
-        if (zk::test::ColourPixels(x.display, "root", alertArea, "rgb(255,255,0)", alertShot) > 200) return false;
+        if (zk::test::ColourPixels(x.display, "root", alertArea, "rgb(255,255,0)", alertShot) > 200)
+          return false;
         std::this_thread::sleep_for(700ms);
         const long later = zk::test::ColourPixels(x.display, "root", alertArea, "rgb(255,255,0)", alertShot);
         return later >= 0 && later <= 200;
@@ -438,15 +439,17 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   // The pointer rests away from the strip before each picture of it.
   // Each step is given time: a burst of events straight after the press can
   // reach the program only in part, with the release coming at the next move.
-  ASSERT_TRUE(x.xdo("mousemove 789 600 sleep 0.2 mousedown 1 sleep 0.2 mousemove 689 600 sleep 0.2 "
-                    "mousemove 589 600 sleep 0.2 mouseup 1 sleep 0.3 mousemove 1000 950"));
+  ASSERT_TRUE(
+      x.xdo("mousemove 789 600 sleep 0.2 mousedown 1 sleep 0.2 mousemove 689 600 sleep 0.2 "
+            "mousemove 589 600 sleep 0.2 mouseup 1 sleep 0.3 mousemove 1000 950"));
   EXPECT_GT(WaitForPictureChange(x.display, "root", newStrip, before, after, 100), 100);
   ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, before));
   // Past the left edge: refused, the strip stays where it is. The pointer
   // stays over the window: a release beyond it may reach the program only
   // with the next move, as part of a drag to wherever that move goes.
-  ASSERT_TRUE(x.xdo("mousemove 589 600 sleep 0.2 mousedown 1 sleep 0.2 mousemove 14 600 sleep 0.2 "
-                    "mouseup 1 sleep 0.3 mousemove 1000 950"));
+  ASSERT_TRUE(
+      x.xdo("mousemove 589 600 sleep 0.2 mousedown 1 sleep 0.2 mousemove 14 600 sleep 0.2 "
+            "mouseup 1 sleep 0.3 mousemove 1000 950"));
   ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, after));
   EXPECT_EQ(zk::test::PixelsDiffering(before, after), 0);
   x.shot(snaps / "xvfb_rds_divider.png");
