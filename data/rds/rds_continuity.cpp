@@ -36,7 +36,9 @@ void TContinuityAnalyzer::Feed(const TRdsRecordSlot& slot) {
   const double dtm = slot.DTM;
   const int64_t gap = MsBetween(lastTime_, dtm);
   lastTime_ = dtm;
-  if (slot.FREQ != prevFreq_ || (split_ && gap > gapMs_)) {
+  // A stored frequency may equal the start value (a crafted file): the first
+  // counted group always opens a block.
+  if (blocks_.empty() || slot.FREQ != prevFreq_ || (split_ && gap > gapMs_)) {
     prevFreq_ = slot.FREQ;
     TAnalysisBlock nb;
     nb.First = lastTime_;

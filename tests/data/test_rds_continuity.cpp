@@ -51,6 +51,8 @@ TEST(RdsContinuity, BlocksSplitOnFrequencyAndOnGapsStrictlyAboveTheLimit) {
       {"gap exactly the limit", {slot(0, 98000, 0, 0), slot(1000, 98000, 0, 0)}, true, 1},
       {"gap above the limit", {slot(0, 98000, 0, 0), slot(1001, 98000, 0, 0)}, true, 2},
       {"gap above the limit, split off", {slot(0, 98000, 0, 0), slot(5000, 98000, 0, 0)}, false, 1},
+      // Any stored value may come first, also the analyser's own start value.
+      {"first frequency -2, split off", {slot(0, -2, 0, 0), slot(88, -2, 0, 0)}, false, 1},
       // An uncorrectable group neither counts nor breaks a block.
       {"uncorrectable between",
        {slot(0, 98000, 0, 0), slot(88, 98100, 0, 0, 0x03), slot(176, 98000, 0, 0)},
