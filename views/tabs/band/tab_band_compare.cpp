@@ -372,11 +372,7 @@ void TtbBandCompare::SetMainForm(ui::ICustomZK2MainForm* value) {
 }
 
 void TtbBandCompare::SetImageLists(ui::TImageLists* lists) {
-  if (!lists) return;
-  ui::ImageList* states = &lists->ilGlyphs;
-  btnHideOpts_->SetStates(states);
-  btnHideOpts_->setFixedSize(16, 16);
-  ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
+  if (lists) ApplyTabGlyphs(this, btnHideOpts_, lists);
 }
 
 ui::IChooser& TtbBandCompare::chooser() const { return chooser_ ? *chooser_ : ui::DefaultChooser(); }

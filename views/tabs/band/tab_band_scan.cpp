@@ -410,10 +410,7 @@ void TtbBandScan::SetMainForm(ui::ICustomZK2MainForm* value) {
 
 void TtbBandScan::SetImageLists(ui::TImageLists* lists) {
   if (!lists) return;
-  ui::ImageList* states = &lists->ilGlyphs;
-  btnHideOpts_->SetStates(states);
-  btnHideOpts_->setFixedSize(16, 16);
-  ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
+  ApplyTabGlyphs(this, btnHideOpts_, lists);
   ShowBandScanControl(sidePanel_ ? sidePanel_->Shown() : true);
 }
 

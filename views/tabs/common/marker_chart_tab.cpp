@@ -106,12 +106,7 @@ void TMarkerChartTab::InitChartTab() {
   ShowControls(true);
 }
 
-void TMarkerChartTab::SetImageLists(ui::TImageLists* lists) {
-  ui::ImageList* states = lists ? &lists->ilGlyphs : nullptr;
-  btnHideOpts_->SetStates(states);
-  btnHideOpts_->setFixedSize(16, 16);
-  if (states) ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
-}
+void TMarkerChartTab::SetImageLists(ui::TImageLists* lists) { ApplyTabGlyphs(this, btnHideOpts_, lists); }
 
 ui::ImageList* TMarkerChartTab::ButtonPictures() const { return btnHideOpts_->States(); }
 

@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include "ui/artwork/image_lists.h"
+#include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/control_helpers.h"
 
 namespace zk::views {
 
@@ -21,6 +24,13 @@ void TSidePanelSwitch::Show(bool shown) {
     button_->setToolTip(look.hint);
   }
   emit toggled(shown);
+}
+
+void ApplyTabGlyphs(QWidget* tab, ui::TColorButton* hideOpts, ui::TImageLists* lists) {
+  ui::ImageList* states = lists ? &lists->ilGlyphs : nullptr;
+  hideOpts->SetStates(states);
+  hideOpts->setFixedSize(16, 16);
+  if (states) ui::ForEachControl(tab, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
 }
 
 }  // namespace zk::views

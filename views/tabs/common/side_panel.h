@@ -9,7 +9,8 @@ class QWidget;
 
 namespace zk::ui {
 class TColorButton;
-}
+class TImageLists;
+}  // namespace zk::ui
 
 namespace zk::views {
 
@@ -39,5 +40,10 @@ class TSidePanelSwitch : public QObject {
   QPointer<ui::TColorButton> button_;
   QPointer<QWidget> panel_;
 };
+
+// A tab's button pictures from the glyph list: the side-panel switch (16 x 16)
+// and every picture button under tab. Without lists the switch loses its
+// pictures and the others keep theirs.
+void ApplyTabGlyphs(QWidget* tab, ui::TColorButton* hideOpts, ui::TImageLists* lists);
 
 }  // namespace zk::views

@@ -199,12 +199,7 @@ void TtbStereoQuality::SetDebugSignals(TDebugSignals* registry) {
     });
 }
 
-void TtbStereoQuality::SetImageLists(ui::TImageLists* lists) {
-  ui::ImageList* states = lists ? &lists->ilGlyphs : nullptr;
-  btnHideOpts_->SetStates(states);
-  btnHideOpts_->setFixedSize(16, 16);
-  if (states) ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
-}
+void TtbStereoQuality::SetImageLists(ui::TImageLists* lists) { ApplyTabGlyphs(this, btnHideOpts_, lists); }
 
 TStereoStat TtbStereoQuality::GetStat() const {
   return {static_cast<int>(stereoP_.size()), static_cast<int>(bins_.Size()), static_cast<int>(hull_.Coords()),
