@@ -125,18 +125,8 @@ void TsmdimFFT::Init() {
   tlFFT1_->setSeries(srFFTMax_);
   tlFFT2_->setSeries(srFFTMin_);
 
-  connect(cbFFTSource_, &QComboBox::currentIndexChanged, this, [this](int) {
-    fftCmd_.Source = cbFFTSource_->currentData().toInt();
-    sendCommand(0);
-  });
-  connect(cbFFTWindow_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    fftCmd_.Window = i;
-    sendCommand(1);
-  });
-  connect(cbFFTAverage_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    fftCmd_.Average = i;
-    sendCommand(2);
-  });
+  ConnectFFTCommandBoxes(*cbFFTSource_, *cbFFTWindow_, *cbFFTAverage_, fftCmd_,
+                         [this](int cmdId) { sendCommand(cmdId); });
   connect(btnMKR1_, &QPushButton::toggled, this, [this] { markerButtonClick(); });
   connect(btnMKR2_, &QPushButton::toggled, this, [this] { markerButtonClick(); });
   connect(chFFT_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });

@@ -15,4 +15,20 @@ TBufferMap FillFFTSources(QComboBox& combo, bool mpxInput, int32_t keep) {
   return map;
 }
 
+void ConnectFFTCommandBoxes(QComboBox& source, QComboBox& window, QComboBox& average, TFFTInnerCommand& cmd,
+                            std::function<void(int cmdId)> send) {
+  QObject::connect(&source, &QComboBox::currentIndexChanged, &source, [&cmd, &source, send](int) {
+    cmd.Source = source.currentData().toInt();
+    send(0);
+  });
+  QObject::connect(&window, &QComboBox::currentIndexChanged, &window, [&cmd, send](int i) {
+    cmd.Window = i;
+    send(1);
+  });
+  QObject::connect(&average, &QComboBox::currentIndexChanged, &average, [&cmd, send](int i) {
+    cmd.Average = i;
+    send(2);
+  });
+}
+
 }  // namespace zk::views

@@ -110,18 +110,8 @@ void TtbFFT::Init() {
   rebuildSources();
   chart_->bottomAxis().setLabelCallback([this](double v) { return axisLabel(v); });
 
-  connect(cbFFTSource_, &QComboBox::currentIndexChanged, this, [this](int) {
-    fftCmd_.Source = cbFFTSource_->currentData().toInt();
-    sendCommand(0);
-  });
-  connect(cbFFTWindow_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    fftCmd_.Window = i;
-    sendCommand(1);
-  });
-  connect(cbFFTAverage_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    fftCmd_.Average = i;
-    sendCommand(2);
-  });
+  ConnectFFTCommandBoxes(*cbFFTSource_, *cbFFTWindow_, *cbFFTAverage_, fftCmd_,
+                         [this](int cmdId) { sendCommand(cmdId); });
   connect(markers_.box1, &QCheckBox::toggled, this, [this] { cbMarkerClick(); });
   connect(markers_.box2, &QCheckBox::toggled, this, [this] { cbMarkerClick(); });
   connect(chart_, &ui::ChartWidget::afterDraw, this, [this](QPainter&, chart::ICanvas&) { afterDraw(); });
