@@ -1,6 +1,7 @@
 #include "storage/db/db_schema.h"
 
 #include <cctype>
+#include <set>
 
 #include "storage/db/db_types.h"
 
@@ -22,8 +23,8 @@ const std::vector<TableDef> kTables = {
      "DATAB " ZK_BLOB,
      ""},
     {"PRESETREGIONS", "ID INTEGER NOT NULL, SUBPOS INTEGER, REGNAME VARCHAR(255)", ""},
-    {"PRESETS", "ID INTEGER NOT NULL, REGID INTEGER NOT NULL, SUBPOS INTEGER, FREQ INTEGER, PRENAME VARCHAR(255)",
-     ""},
+    {"PRESETS",
+     "ID INTEGER NOT NULL, REGID INTEGER NOT NULL, SUBPOS INTEGER, FREQ INTEGER, PRENAME VARCHAR(255)", ""},
     {"VISUALVALUES",
      "ID INTEGER NOT NULL, DTC BIGINT NOT NULL, DTM BIGINT NOT NULL, VVID INTEGER, VERSIONID INTEGER, "
      "VVNAME VARCHAR(255), DATAB " ZK_BLOB,
@@ -33,7 +34,8 @@ const std::vector<TableDef> kTables = {
      "DTM BIGINT NOT NULL, LTYPE INTEGER NOT NULL, X INTEGER, Y INTEGER, WIDTH INTEGER, HEIGHT INTEGER, "
      "SUBPOS INTEGER, FLAGS INTEGER, LAYOUTNAME VARCHAR(255)",
      ""},
-    {"CHANGES", "ID INTEGER NOT NULL, DTC BIGINT NOT NULL, DTM BIGINT NOT NULL, DCID INTEGER, DCDATA " ZK_BLOB, ""},
+    {"CHANGES",
+     "ID INTEGER NOT NULL, DTC BIGINT NOT NULL, DTM BIGINT NOT NULL, DCID INTEGER, DCDATA " ZK_BLOB, ""},
     {"RDSSUMMARYLOG",
      "ID INTEGER NOT NULL, DTC BIGINT NOT NULL, DTM BIGINT NOT NULL, VERSIONID INTEGER, FLAGS INTEGER, "
      "FREQ INTEGER, PI INTEGER, TP INTEGER, TA INTEGER, MS INTEGER, PTY INTEGER, PS VARCHAR(64), "
@@ -114,11 +116,16 @@ std::vector<ColumnDef> TableColumns(const TableDef& t) {
     const size_t sp = item.find(' ');
     const std::string_view type = item.substr(sp + 1);
     ColumnKind kind = ColumnKind::Text;
-    if (type.starts_with("INTEGER")) kind = ColumnKind::Integer;
-    else if (type.starts_with("BIGINT")) kind = ColumnKind::BigInt;
-    else if (type.starts_with("DOUBLE")) kind = ColumnKind::Double;
-    else if (type.starts_with("FLOAT")) kind = ColumnKind::Float;
-    else if (type.starts_with("BLOB")) kind = ColumnKind::Blob;
+    if (type.starts_with("INTEGER"))
+      kind = ColumnKind::Integer;
+    else if (type.starts_with("BIGINT"))
+      kind = ColumnKind::BigInt;
+    else if (type.starts_with("DOUBLE"))
+      kind = ColumnKind::Double;
+    else if (type.starts_with("FLOAT"))
+      kind = ColumnKind::Float;
+    else if (type.starts_with("BLOB"))
+      kind = ColumnKind::Blob;
     out.push_back({std::string(item.substr(0, sp)), kind, type.find("NOT NULL") != std::string_view::npos});
   }
   return out;
@@ -135,7 +142,8 @@ std::string CreateTableSql(const TableDef& t) {
 }
 
 std::string PrimaryKeySql(const TableDef& t) {
-  return "ALTER TABLE " + std::string(t.name) + " ADD CONSTRAINT PK_" + std::string(t.name) + " PRIMARY KEY (ID)";
+  return "ALTER TABLE " + std::string(t.name) + " ADD CONSTRAINT PK_" + std::string(t.name) +
+         " PRIMARY KEY (ID)";
 }
 
 std::string GeneratorName(const TableDef& t) { return "GEN_" + std::string(t.name) + "_ID"; }
@@ -143,8 +151,8 @@ std::string TriggerName(const TableDef& t) { return std::string(t.name) + "_BI0"
 
 std::string CreateTriggerSql(const TableDef& t) {
   return "CREATE TRIGGER " + TriggerName(t) + " FOR " + std::string(t.name) +
-         " ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(" + GeneratorName(t) +
-         ",1);" + std::string(t.extraTrigger) + " END";
+         " ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(" +
+         GeneratorName(t) + ",1);" + std::string(t.extraTrigger) + " END";
 }
 
 const std::vector<IndexDef>& LogIndexes() { return kLogIndexes; }
@@ -155,10 +163,21 @@ std::string CreateIndexSql(const IndexDef& ix) {
 }
 
 int EnsureLogIndexes(fb::Attachment& att, const std::function<void(const std::string&)>& report) {
+  // One read of the index names at every open; creating is the rare case.
+  std::set<std::string, std::less<>> have;
+  try {
+    fb::Transaction tr(att);
+    fb::Statement s(tr, "SELECT RDB$INDEX_NAME FROM RDB$INDICES");
+    s.execute();
+    while (s.next()) have.insert(s.getString(0));
+  } catch (const std::exception& e) {
+    if (report) report(std::string("the log indexes could not be listed, so none was created: ") + e.what());
+    return 0;
+  }
   int created = 0;
   for (const auto& ix : kLogIndexes) {
     try {
-      if (IndexExists(att, ix.name)) continue;
+      if (have.contains(ix.name)) continue;
       att.executeImmediate(CreateIndexSql(ix));
       ++created;
     } catch (const std::exception& e) {
@@ -239,8 +258,4 @@ bool ConstraintExists(fb::Attachment& att, std::string_view name) {
 bool TriggerExists(fb::Attachment& att, std::string_view name) {
   return exists(att, "SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?", name);
 }
-bool IndexExists(fb::Attachment& att, std::string_view name) {
-  return exists(att, "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?", name);
-}
-
 }  // namespace zk::db

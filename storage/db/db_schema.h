@@ -72,6 +72,5 @@ bool RelationExists(fb::Attachment& att, std::string_view name);
 bool GeneratorExists(fb::Attachment& att, std::string_view name);
 bool ConstraintExists(fb::Attachment& att, std::string_view name);
 bool TriggerExists(fb::Attachment& att, std::string_view name);
-bool IndexExists(fb::Attachment& att, std::string_view name);
 
 }  // namespace zk::db
