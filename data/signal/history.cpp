@@ -1,11 +1,13 @@
 #include "data/signal/history.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 namespace zk {
@@ -377,9 +379,39 @@ void TCustomSignalHistory::ApplyHistory(TSignalType ST, int StartSample, TDownsa
   if (InvalidateChart) Chart.invalidate();
 }
 
+namespace {
+
+// Hands points to a series in small pieces that stay in the cache: a window
+// of an hour is several megabytes, which a copy in one piece would run
+// through memory twice.
+class PieceWriter {
+ public:
+  explicit PieceWriter(chart::ISeries& s) : s_(s) {}
+  ~PieceWriter() { flush(); }
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+  void add(double x, double y) {
+    xs_[n_] = x;
+    ys_[n_] = y;
+    if (++n_ == kPiece) flush();
+  }
+  void flush() {
+    if (n_ > 0) s_.addXYs(xs_, ys_, n_);
+    n_ = 0;
+  }
+
+ private:
+  static constexpr size_t kPiece = 2048;
+  chart::ISeries& s_;
+  double xs_[kPiece], ys_[kPiece];
+  size_t n_ = 0;
+};
+
+}  // namespace
+
 void TCustomSignalHistory::ApplyHistoryFast(TSignalType ST, int StartSample, chart::IChart& Chart,
                                             chart::ISeries& Series, double WindowSpan, THistoryWindow& Win,
-                                            TPointF ValueModifier, double AddValueY) {
+                                            TPointF ValueModifier, double AddValueY, bool ByColumn) {
   const List& l = list(ST);
   if (l.empty() || StartSample >= static_cast<int>(l.size())) {
     Series.clear();
@@ -393,25 +425,80 @@ void TCustomSignalHistory::ApplyHistoryFast(TSignalType ST, int StartSample, cha
     last = Win.WindowSize <= 0 ? first - 1 : std::min(Win.WindowEndIndex, last);
   }
   Series.clear();
-  // Handed over in small pieces that stay in the cache: a window of an hour
-  // is several megabytes, which a copy in one piece would run through
-  // memory twice.
-  constexpr int kPiece = 2048;
-  double xs[kPiece], ys[kPiece];
+  // Only the raw list is known to be in ascending X; a negative X scale
+  // would turn it round.
+  std::optional<chart::ColumnMap> cols;
+  if (ByColumn && ST == TSignalType::stRAW && rawAscending_ && ValueModifier.X > 0 && first <= last)
+    cols = Series.columnMap();
   Series.beginUpdate();
-  int n = 0;
-  for (int i = first; i <= last; ++i) {
-    const TSignalSample& s = l[static_cast<size_t>(i)];
-    if (std::isnan(s.Y)) continue;
-    xs[n] = s.X * ValueModifier.X;
-    ys[n] = s.Y * ValueModifier.Y + AddValueY;
-    if (++n == kPiece) {
-      Series.addXYs(xs, ys, static_cast<size_t>(n));
-      n = 0;
-    }
+  {
+    PieceWriter out(Series);
+    if (cols)
+      applyByColumn(l, first, last, *cols, ValueModifier, AddValueY, out);
+    else
+      for (int i = first; i <= last; ++i) {
+        const TSignalSample& s = l[static_cast<size_t>(i)];
+        if (std::isnan(s.Y)) continue;
+        out.add(s.X * ValueModifier.X, s.Y * ValueModifier.Y + AddValueY);
+      }
   }
-  if (n > 0) Series.addXYs(xs, ys, static_cast<size_t>(n));
   Series.endUpdate();
+}
+
+template <typename Out>
+void TCustomSignalHistory::applyByColumn(const List& l, int first, int last, const chart::ColumnMap& cols,
+                                         TPointF ValueModifier, double AddValueY, Out& out) const {
+  // The samples the chart would take of the whole window (NaN samples never
+  // reach it): those in its range, and the one either side where the line
+  // comes in and goes out.
+  const auto xOf = [&](const TSignalSample& s) { return s.X * ValueModifier.X; };
+  const TSignalSample* b = l.begin() + first;
+  const TSignalSample* e = l.begin() + last + 1;
+  const TSignalSample* lo =
+      std::lower_bound(b, e, cols.lower, [&](const TSignalSample& s, double v) { return xOf(s) < v; });
+  for (const TSignalSample* p = lo; p != b;)
+    if (!std::isnan((--p)->Y)) {
+      lo = p;
+      break;
+    }
+  const TSignalSample* hi =
+      std::upper_bound(lo, e, cols.upper, [&](double v, const TSignalSample& s) { return v < xOf(s); });
+  for (const TSignalSample* p = hi; p != e; ++p)
+    if (!std::isnan(p->Y)) {
+      hi = p + 1;
+      break;
+    }
+  // Per column the first, lowest, highest and last point, in their order.
+  // Points the chart skips (not finite where it draws them) are left out.
+  long col = LONG_MIN;
+  const TSignalSample *cFirst = nullptr, *cLow = nullptr, *cHigh = nullptr, *cLast = nullptr;
+  double yLow = 0, yHigh = 0;
+  auto emit = [&] {
+    if (!cFirst) return;
+    const TSignalSample* keep[4] = {cFirst, cLow, cHigh, cLast};
+    std::sort(keep, keep + 4);
+    for (int k = 0; k < 4; ++k)
+      if (k == 0 || keep[k] != keep[k - 1]) out.add(xOf(*keep[k]), keep[k]->Y * ValueModifier.Y + AddValueY);
+    cFirst = nullptr;
+  };
+  for (const TSignalSample* p = lo; p < hi; ++p) {
+    if (std::isnan(p->Y)) continue;
+    const double y = p->Y * ValueModifier.Y + AddValueY;
+    const double px = cols.pixel(xOf(*p));
+    if (!std::isfinite(px) || !std::isfinite(y)) continue;
+    const long c = static_cast<long>(std::floor(px));
+    if (c != col || !cFirst) {
+      emit();
+      col = c;
+      cFirst = cLow = cHigh = cLast = p;
+      yLow = yHigh = y;
+      continue;
+    }
+    if (y < yLow) yLow = y, cLow = p;
+    if (y > yHigh) yHigh = y, cHigh = p;
+    cLast = p;
+  }
+  emit();
 }
 
 void TCustomSignalHistory::applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag,
