@@ -470,35 +470,76 @@ void TCustomSignalHistory::applyByColumn(const List& l, int first, int last, con
     }
   // Per column the first, lowest, highest and last point, in their order.
   // Points the chart skips (not finite where it draws them) are left out.
-  long col = LONG_MIN;
-  const TSignalSample *cFirst = nullptr, *cLow = nullptr, *cHigh = nullptr, *cLast = nullptr;
-  double yLow = 0, yHigh = 0;
-  auto emit = [&] {
-    if (!cFirst) return;
-    const TSignalSample* keep[4] = {cFirst, cLow, cHigh, cLast};
-    std::sort(keep, keep + 4);
-    for (int k = 0; k < 4; ++k)
-      if (k == 0 || keep[k] != keep[k - 1]) out.add(xOf(*keep[k]), keep[k]->Y * ValueModifier.Y + AddValueY);
-    cFirst = nullptr;
+  const double mY = ValueModifier.Y;
+  const auto yOf = [&](const TSignalSample& s) { return s.Y * mY + AddValueY; };
+  const auto drawn = [&](const TSignalSample& s) {
+    return std::isfinite(yOf(s)) && std::isfinite(cols.pixel(xOf(s)));
   };
-  for (const TSignalSample* p = lo; p < hi; ++p) {
-    if (std::isnan(p->Y)) continue;
-    const double y = p->Y * ValueModifier.Y + AddValueY;
-    const double px = cols.pixel(xOf(*p));
-    if (!std::isfinite(px) || !std::isfinite(y)) continue;
-    const long c = static_cast<long>(std::floor(px));
-    if (c != col || !cFirst) {
-      emit();
-      col = c;
-      cFirst = cLow = cHigh = cLast = p;
-      yLow = yHigh = y;
+  const auto colOf = [&](const TSignalSample& s) { return static_cast<long>(std::floor(cols.pixel(xOf(s)))); };
+  const TSignalSample* p = lo;
+  while (p < hi) {
+    if (!drawn(*p)) {
+      ++p;
       continue;
     }
-    if (y < yLow) yLow = y, cLow = p;
-    if (y > yHigh) yHigh = y, cHigh = p;
-    cLast = p;
+    // X ascends, so a column is one run of samples: its end is found by
+    // galloping, and the run is then searched for its extremes alone.
+    const long c = colOf(*p);
+    const auto inColumn = [&](const TSignalSample& q) {
+      const double px = cols.pixel(xOf(q));
+      return std::isfinite(px) && static_cast<long>(std::floor(px)) == c;
+    };
+    const TSignalSample* in = p;  // known to be in the column
+    size_t step = 1;
+    while (static_cast<size_t>(hi - in) > step && inColumn(in[step])) {
+      in += step;
+      step *= 2;
+    }
+    const TSignalSample* end = std::partition_point(in + 1, std::min(in + step, hi), inColumn);
+    const TSignalSample *cLow = p, *cHigh = p;
+    double yLow = yOf(*p), yHigh = yLow;
+    // The extremes' values in two independent chains (the loop streams from
+    // memory), then their first places within the column, which is cached
+    // by now. NaN compares false either way, so gaps never become one.
+    {
+      double lo2 = yLow, hi2 = yHigh;
+      const TSignalSample* q = p + 1;
+      for (; q + 1 < end; q += 2) {
+        const double y1 = yOf(q[0]), y2 = yOf(q[1]);
+        yLow = y1 < yLow ? y1 : yLow;
+        yHigh = y1 > yHigh ? y1 : yHigh;
+        lo2 = y2 < lo2 ? y2 : lo2;
+        hi2 = y2 > hi2 ? y2 : hi2;
+      }
+      if (q < end) {
+        const double y = yOf(*q);
+        yLow = y < yLow ? y : yLow;
+        yHigh = y > yHigh ? y : yHigh;
+      }
+      yLow = lo2 < yLow ? lo2 : yLow;
+      yHigh = hi2 > yHigh ? hi2 : yHigh;
+      while (cLow + 1 < end && yOf(*cLow) != yLow) ++cLow;
+      while (cHigh + 1 < end && yOf(*cHigh) != yHigh) ++cHigh;
+    }
+    if (!std::isfinite(yLow) || !std::isfinite(yHigh)) {
+      // An infinite value, which the chart skips: the slow way for this column.
+      cLow = cHigh = p;
+      yLow = yHigh = yOf(*p);
+      for (const TSignalSample* q = p + 1; q < end; ++q) {
+        if (!drawn(*q)) continue;
+        const double y = yOf(*q);
+        if (y < yLow) yLow = y, cLow = q;
+        if (y > yHigh) yHigh = y, cHigh = q;
+      }
+    }
+    const TSignalSample* cLast = end - 1;
+    while (!drawn(*cLast)) --cLast;
+    const TSignalSample* keep[4] = {p, cLow, cHigh, cLast};
+    std::sort(keep, keep + 4);
+    for (int k = 0; k < 4; ++k)
+      if (k == 0 || keep[k] != keep[k - 1]) out.add(xOf(*keep[k]), yOf(*keep[k]));
+    p = end;
   }
-  emit();
 }
 
 void TCustomSignalHistory::applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag,
