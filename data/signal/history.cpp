@@ -475,7 +475,9 @@ void TCustomSignalHistory::applyByColumn(const List& l, int first, int last, con
   const auto drawn = [&](const TSignalSample& s) {
     return std::isfinite(yOf(s)) && std::isfinite(cols.pixel(xOf(s)));
   };
-  const auto colOf = [&](const TSignalSample& s) { return static_cast<long>(std::floor(cols.pixel(xOf(s)))); };
+  const auto colOf = [&](const TSignalSample& s) {
+    return static_cast<long>(std::floor(cols.pixel(xOf(s))));
+  };
   const TSignalSample* p = lo;
   while (p < hi) {
     if (!drawn(*p)) {
