@@ -424,6 +424,8 @@ TEST(ChartByColumn, SamplesHandedByColumnDrawTheSamePicture) {
     const auto [every, all] = shot(false);
     const auto [columns, kept] = shot(true);
     EXPECT_EQ(every, columns);
+    if (c.span == 0.0)
+      test::saveSnapshot(columns, "chart", c.kind == SeriesKind::Area ? "by_column_area" : "by_column_line");
     if (c.reduced) {
       EXPECT_LT(kept * 5, all);
       EXPECT_LE(kept, 4u * 600u);
