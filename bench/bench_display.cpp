@@ -51,7 +51,11 @@ void BM_GraphDisplayAddBlock(benchmark::State& state) {
   g.SetEnabled(true);
   g.SetSValue(QStringLiteral("BER: 0.01234"));
   uint8_t b = 0;
-  for (auto _ : state) g.AddBlock(b = static_cast<uint8_t>((b + 7) % 52));
+  // The graph draws when its picture is wanted: each block is drawn here.
+  for (auto _ : state) {
+    g.AddBlock(b = static_cast<uint8_t>((b + 7) % 52));
+    benchmark::DoNotOptimize(g.Container().constBits());
+  }
 }
 BENCHMARK(BM_GraphDisplayAddBlock)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 // The graphs tab's redraw offscreen at its heaviest: 18 checked signals of an
 // hour of 10 ms samples each (360,000), the X span at one hour, so every
-// sample goes to the chart, and the chart painted.
+// sample is in the window and read; the chart gets what shows of them per
+// pixel column (points_drawn), and is painted.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -208,7 +208,8 @@ BENCHMARK(BM_MonitorMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The RDS window's work for one group over a 1000-group station stream
 // (PS, RadioText with some errored groups): every change of the group
 // applied, the raw line, light and BER graph updated. The window is hidden,
-// so no painting is measured; the collector's own work is left out.
+// so no painting is measured (the BER graph draws only when it paints); the
+// collector's own work is left out.
 void BM_MiniRDSAddRDSData(benchmark::State& state) {
   EnsureApp();
   ManualClock clock{1000};

@@ -4,6 +4,7 @@
 // Tests use the recording fake in tests/support/fake_chart.h.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zk::chart {
@@ -71,6 +72,18 @@ class IAxis {
   virtual double calcPosPoint(int pixel) const = 0;
 };
 
+// How a chart draws a line series of ascending X: by pixel column of the
+// bottom axis, where only each column's first, lowest, highest and last
+// point show. Pixel = value * scale + offset (unrounded; the column is its
+// floor), for the axis range lower..upper the chart shows.
+struct ColumnMap {
+  double scale = 1.0;
+  double offset = 0.0;
+  double lower = 0.0;
+  double upper = 0.0;
+  double pixel(double value) const { return value * scale + offset; }
+};
+
 class ISeries {
  public:
   virtual ~ISeries() = default;
@@ -89,6 +102,10 @@ class ISeries {
   virtual void addXYs(const double* xs, const double* ys, size_t n) {
     for (size_t i = 0; i < n; ++i) addXY(xs[i], ys[i]);
   }
+  // The columns this series is drawn by in the chart's present ranges and
+  // size; nothing where its drawing shows every point or follows the data
+  // (points, logarithmic or automatic axes).
+  virtual std::optional<ColumnMap> columnMap() { return std::nullopt; }
 };
 
 class IChart {

@@ -1,11 +1,13 @@
 #include "data/signal/history.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 namespace zk {
@@ -377,9 +379,39 @@ void TCustomSignalHistory::ApplyHistory(TSignalType ST, int StartSample, TDownsa
   if (InvalidateChart) Chart.invalidate();
 }
 
+namespace {
+
+// Hands points to a series in small pieces that stay in the cache: a window
+// of an hour is several megabytes, which a copy in one piece would run
+// through memory twice.
+class PieceWriter {
+ public:
+  explicit PieceWriter(chart::ISeries& s) : s_(s) {}
+  ~PieceWriter() { flush(); }
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+  void add(double x, double y) {
+    xs_[n_] = x;
+    ys_[n_] = y;
+    if (++n_ == kPiece) flush();
+  }
+  void flush() {
+    if (n_ > 0) s_.addXYs(xs_, ys_, n_);
+    n_ = 0;
+  }
+
+ private:
+  static constexpr size_t kPiece = 2048;
+  chart::ISeries& s_;
+  double xs_[kPiece], ys_[kPiece];
+  size_t n_ = 0;
+};
+
+}  // namespace
+
 void TCustomSignalHistory::ApplyHistoryFast(TSignalType ST, int StartSample, chart::IChart& Chart,
                                             chart::ISeries& Series, double WindowSpan, THistoryWindow& Win,
-                                            TPointF ValueModifier, double AddValueY) {
+                                            TPointF ValueModifier, double AddValueY, bool ByColumn) {
   const List& l = list(ST);
   if (l.empty() || StartSample >= static_cast<int>(l.size())) {
     Series.clear();
@@ -393,25 +425,123 @@ void TCustomSignalHistory::ApplyHistoryFast(TSignalType ST, int StartSample, cha
     last = Win.WindowSize <= 0 ? first - 1 : std::min(Win.WindowEndIndex, last);
   }
   Series.clear();
-  // Handed over in small pieces that stay in the cache: a window of an hour
-  // is several megabytes, which a copy in one piece would run through
-  // memory twice.
-  constexpr int kPiece = 2048;
-  double xs[kPiece], ys[kPiece];
+  // Only the raw list is known to be in ascending X; a negative X scale
+  // would turn it round.
+  std::optional<chart::ColumnMap> cols;
+  if (ByColumn && ST == TSignalType::stRAW && rawAscending_ && ValueModifier.X > 0 && first <= last)
+    cols = Series.columnMap();
   Series.beginUpdate();
-  int n = 0;
-  for (int i = first; i <= last; ++i) {
-    const TSignalSample& s = l[static_cast<size_t>(i)];
-    if (std::isnan(s.Y)) continue;
-    xs[n] = s.X * ValueModifier.X;
-    ys[n] = s.Y * ValueModifier.Y + AddValueY;
-    if (++n == kPiece) {
-      Series.addXYs(xs, ys, static_cast<size_t>(n));
-      n = 0;
-    }
+  {
+    PieceWriter out(Series);
+    if (cols)
+      applyByColumn(l, first, last, *cols, ValueModifier, AddValueY, out);
+    else
+      for (int i = first; i <= last; ++i) {
+        const TSignalSample& s = l[static_cast<size_t>(i)];
+        if (std::isnan(s.Y)) continue;
+        out.add(s.X * ValueModifier.X, s.Y * ValueModifier.Y + AddValueY);
+      }
   }
-  if (n > 0) Series.addXYs(xs, ys, static_cast<size_t>(n));
   Series.endUpdate();
+}
+
+template <typename Out>
+void TCustomSignalHistory::applyByColumn(const List& l, int first, int last, const chart::ColumnMap& cols,
+                                         TPointF ValueModifier, double AddValueY, Out& out) const {
+  // The samples the chart would take of the whole window (NaN samples never
+  // reach it): those in its range, and the one either side where the line
+  // comes in and goes out.
+  const auto xOf = [&](const TSignalSample& s) { return s.X * ValueModifier.X; };
+  const TSignalSample* b = l.begin() + first;
+  const TSignalSample* e = l.begin() + last + 1;
+  const TSignalSample* lo =
+      std::lower_bound(b, e, cols.lower, [&](const TSignalSample& s, double v) { return xOf(s) < v; });
+  for (const TSignalSample* p = lo; p != b;)
+    if (!std::isnan((--p)->Y)) {
+      lo = p;
+      break;
+    }
+  const TSignalSample* hi =
+      std::upper_bound(lo, e, cols.upper, [&](double v, const TSignalSample& s) { return v < xOf(s); });
+  for (const TSignalSample* p = hi; p != e; ++p)
+    if (!std::isnan(p->Y)) {
+      hi = p + 1;
+      break;
+    }
+  // Per column the first, lowest, highest and last point, in their order.
+  // Points the chart skips (not finite where it draws them) are left out.
+  const double mY = ValueModifier.Y;
+  const auto yOf = [&](const TSignalSample& s) { return s.Y * mY + AddValueY; };
+  const auto drawn = [&](const TSignalSample& s) {
+    return std::isfinite(yOf(s)) && std::isfinite(cols.pixel(xOf(s)));
+  };
+  const auto colOf = [&](const TSignalSample& s) {
+    return static_cast<long>(std::floor(cols.pixel(xOf(s))));
+  };
+  const TSignalSample* p = lo;
+  while (p < hi) {
+    if (!drawn(*p)) {
+      ++p;
+      continue;
+    }
+    // X ascends, so a column is one run of samples: its end is found by
+    // galloping, and the run is then searched for its extremes alone.
+    const long c = colOf(*p);
+    const auto inColumn = [&](const TSignalSample& q) {
+      const double px = cols.pixel(xOf(q));
+      return std::isfinite(px) && static_cast<long>(std::floor(px)) == c;
+    };
+    const TSignalSample* in = p;  // known to be in the column
+    size_t step = 1;
+    while (static_cast<size_t>(hi - in) > step && inColumn(in[step])) {
+      in += step;
+      step *= 2;
+    }
+    const TSignalSample* end = std::partition_point(in + 1, std::min(in + step, hi), inColumn);
+    const TSignalSample *cLow = p, *cHigh = p;
+    double yLow = yOf(*p), yHigh = yLow;
+    // The extremes' values in two independent chains (the loop streams from
+    // memory), then their first places within the column, which is cached
+    // by now. NaN compares false either way, so gaps never become one.
+    {
+      double lo2 = yLow, hi2 = yHigh;
+      const TSignalSample* q = p + 1;
+      for (; q + 1 < end; q += 2) {
+        const double y1 = yOf(q[0]), y2 = yOf(q[1]);
+        yLow = y1 < yLow ? y1 : yLow;
+        yHigh = y1 > yHigh ? y1 : yHigh;
+        lo2 = y2 < lo2 ? y2 : lo2;
+        hi2 = y2 > hi2 ? y2 : hi2;
+      }
+      if (q < end) {
+        const double y = yOf(*q);
+        yLow = y < yLow ? y : yLow;
+        yHigh = y > yHigh ? y : yHigh;
+      }
+      yLow = lo2 < yLow ? lo2 : yLow;
+      yHigh = hi2 > yHigh ? hi2 : yHigh;
+      while (cLow + 1 < end && yOf(*cLow) != yLow) ++cLow;
+      while (cHigh + 1 < end && yOf(*cHigh) != yHigh) ++cHigh;
+    }
+    if (!std::isfinite(yLow) || !std::isfinite(yHigh)) {
+      // An infinite value, which the chart skips: the slow way for this column.
+      cLow = cHigh = p;
+      yLow = yHigh = yOf(*p);
+      for (const TSignalSample* q = p + 1; q < end; ++q) {
+        if (!drawn(*q)) continue;
+        const double y = yOf(*q);
+        if (y < yLow) yLow = y, cLow = q;
+        if (y > yHigh) yHigh = y, cHigh = q;
+      }
+    }
+    const TSignalSample* cLast = end - 1;
+    while (!drawn(*cLast)) --cLast;
+    const TSignalSample* keep[4] = {p, cLow, cHigh, cLast};
+    std::sort(keep, keep + 4);
+    for (int k = 0; k < 4; ++k)
+      if (k == 0 || keep[k] != keep[k - 1]) out.add(xOf(*keep[k]), yOf(*keep[k]));
+    p = end;
+  }
 }
 
 void TCustomSignalHistory::applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag,

@@ -106,9 +106,13 @@ class TCustomSignalHistory {
   void ApplyHistory(TSignalType ST, int StartSample, TDownsampleMethod DSM, chart::IChart& Chart,
                     bool InvalidateChart, int SerieTag, double WindowSpan, TPointF ValueModifier = kNoScale,
                     double AddValueY = 0.0);
+  // ByColumn: where the series is drawn by pixel column (ISeries::columnMap),
+  // only the samples that show in its present range and size go to it, per
+  // column the first, lowest, highest and last; the picture is the same as
+  // with every sample, at a fraction of the copying and drawing.
   void ApplyHistoryFast(TSignalType ST, int StartSample, chart::IChart& Chart, chart::ISeries& Series,
                         double WindowSpan, THistoryWindow& Win, TPointF ValueModifier = kNoScale,
-                        double AddValueY = 0.0);
+                        double AddValueY = 0.0, bool ByColumn = false);
   void ApplyHistogram(TDownsampleMethod DSM, int HistogramType, chart::IChart& Chart, int SerieTag,
                       double ValueModifier);
   void ApplyDeviation(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool Mirror,
@@ -153,6 +157,11 @@ class TCustomSignalHistory {
   // Collects the drawable points of [first, last] of l, reduced by column.
   void collect(const List& l, int first, int last, TDownsampleMethod DSM, chart::IAxis& axis,
                std::vector<TSignalSample>& out) const;
+  // The samples of [first, last] of the raw list that show when drawn by
+  // the given columns, to out (add(x, y)).
+  template <typename Out>
+  void applyByColumn(const List& l, int first, int last, const chart::ColumnMap& cols, TPointF ValueModifier,
+                     double AddValueY, Out& out) const;
   void applyParts(TDownsampleMethod DSM, chart::IChart& Chart, int SerieTag, bool histogram,
                   int HistogramType, bool Mirror, double ValueModifier);
 

@@ -2,6 +2,9 @@
 // from the properties, the ring of blocks and its fading, with snapshots.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <memory>
+
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/display/graph_display.h"
@@ -200,6 +203,58 @@ TEST_F(GraphDisplay, OlderPartFadesInFromBlack) {
   g.SetEnabled(false);
   ASSERT_EQ(g.SegmentColors().size(), 9u);
   for (TColor c : g.SegmentColors()) EXPECT_EQ(c, ColorHLSToRGB(h.hue, h.lum, 0));
+}
+
+// A graph that counts its drawings.
+class CountingGraph : public TGraphDisplay {
+ public:
+  int renders = 0;
+
+ protected:
+  void Render() override {
+    ++renders;
+    TGraphDisplay::Render();
+  }
+};
+
+TEST_F(GraphDisplay, DrawsOnlyWhenItsAreaPaintsOrItsPictureIsRead) {
+  QWidget window;  // never shown: its areas get no paint events of their own
+  auto* a = new TDisplayArea(&window);
+  auto* b = new TDisplayArea(&window);
+  a->resize(60, 30);
+  b->resize(60, 30);
+  auto g = std::make_unique<CountingGraph>();
+  g->SetWidth(60);
+  g->SetHeight(30);
+  g->AddArea(a, 0, 0);
+  g->AddArea(b, 0, 0);
+  g->SetFG(clLime);
+  g->SetEnabled(true);
+  for (int i = 0; i < 100; ++i) g->AddBlock(static_cast<uint8_t>(i % 3), QStringLiteral("BER: %1").arg(i));
+  EXPECT_EQ(g->renders, 0);
+
+  // One paint draws the latest state once, for both areas.
+  const QImage shown = a->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(g->renders, 1);
+  const QImage drawn = g->Container().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(g->renders, 1);
+  EXPECT_EQ(shown, drawn);
+  EXPECT_EQ(b->Picture().convertToFormat(QImage::Format_ARGB32), drawn);
+  EXPECT_EQ(g->SValue(), "BER: 99");
+
+  // Read without an area: the colours are those of the present ring.
+  g->AddBlock(1);
+  EXPECT_EQ(g->SegmentColors().size(), g->Blocks().size() - 1);
+  EXPECT_EQ(g->renders, 2);
+
+  // An area outliving its display, with a change still waiting, paints what it had.
+  g->AddBlock(2);
+  const QImage before = b->Picture();
+  EXPECT_EQ(g->renders, 3);
+  g->AddBlock(0);
+  g.reset();
+  EXPECT_EQ(b->Picture(), before);
+  EXPECT_FALSE(b->grab().isNull());
 }
 
 TEST_F(GraphDisplay, BlockErrorGraphSnapshot) {

@@ -218,6 +218,31 @@ TEST_F(GraphsTabTest, FreezeStopsDrawingAndBlinksOnTheClock) {
   EXPECT_GT(series(104)->count(), drawn);
 }
 
+TEST_F(GraphsTabTest, ALiveRedrawHandsOverWhatShowsAndAFrozenOneEverySample) {
+  conf();
+  item(104)->setCheckState(Qt::Checked);
+  tab->findChild<QSlider*>("tbXSpan")->setValue(18);  // three minutes
+  // Three minutes at 100 samples a second: many samples per pixel column.
+  constexpr int kSamples = 18000;
+  TCustomSignalHistory& h = tab->FindSig(104)->History();
+  for (int i = 0; i < kSamples; ++i) h.AddValue(kDay + i / 8640000.0, 10 + i % 7);
+  clock.advanceMs(1000);
+  tab->RefreshGraphs(true);
+  const size_t live = series(104)->count();
+  EXPECT_GT(live, 100u);
+  EXPECT_LT(live, static_cast<size_t>(kSamples / 4));
+  EXPECT_EQ(tab->MM().MinY, 10.0);
+  EXPECT_EQ(tab->MM().MaxY, 16.0);
+  // Zooming into a frozen picture shows every sample of its window.
+  tab->findChild<QPushButton*>("btnFreeze")->click();
+  ASSERT_TRUE(tab->Frozen());
+  EXPECT_EQ(series(104)->count(), static_cast<size_t>(kSamples));
+  h.AddValue(kDay + kSamples / 8640000.0, 12);
+  clock.advanceMs(1000);
+  tab->RefreshGraphs(true);
+  EXPECT_EQ(series(104)->count(), static_cast<size_t>(kSamples));
+}
+
 TEST_F(GraphsTabTest, FrequencyInputScanAnalysisAndReplayStartForgetTheDrawnExtremes) {
   // The shell clears the store itself; the tab forgets what it drew.
   conf();

@@ -204,6 +204,11 @@ void ChartSeries::addXYs(const double* xs, const double* ys, size_t n) {
   changed();
 }
 
+std::optional<chart::ColumnMap> ChartSeries::columnMap() {
+  if (kind_ == SeriesKind::Points) return std::nullopt;
+  return chart_->columnMap();
+}
+
 void ChartSeries::setColor(const QColor& c) {
   pen_.setColor(c);
   changed();
@@ -806,6 +811,15 @@ class ColourRuns {
 };
 
 }  // namespace
+
+std::optional<chart::ColumnMap> ChartWidget::columnMap() {
+  // A logarithmic Y axis skips values at or below zero, and automatic
+  // ranges follow every point: there the columns' extremes are not enough.
+  if (bottom_->log_ || bottom_->automatic_ || left_->log_ || left_->automatic_) return std::nullopt;
+  prepareReplot();
+  const AxisMap m(bottom_->axis_);
+  return chart::ColumnMap{m.k, m.b, bottom_->minimum(), bottom_->maximum()};
+}
 
 void ChartWidget::drawSeries(QPainter& p) {
   const QRect pr = plotQRect();

@@ -52,6 +52,7 @@ class ChartSeries final : public chart::ISeries {
   size_t addXY(double x, double y, const std::string& label = {},
                chart::Color color = chart::kSeriesColor) override;
   void addXYs(const double* xs, const double* ys, size_t n) override;
+  std::optional<chart::ColumnMap> columnMap() override;
   // X never decreased so far: drawn by pixel column, else point by point.
   bool xNonDecreasing() const { return sorted_; }
 
@@ -358,6 +359,9 @@ class ChartWidget : public QWidget, public chart::IChart {
   class Canvas;
   void seriesChanged();
   void toolChanged();
+  // The bottom axis's columns as the next paint lays them out, where the
+  // line series are sampled by column with fixed linear ranges.
+  std::optional<chart::ColumnMap> columnMap();
   // Lays the plot out from the widget's geometry when that has not been
   // done yet (a chart filled before it was ever shown).
   void ensureLayout();

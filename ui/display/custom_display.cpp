@@ -71,7 +71,19 @@ std::unique_ptr<TDispSurface> TDispSurface::FromPng(int uid, std::span<const uin
 
 // ------------------------------------------------------------------- areas
 
-void TDisplayArea::CopyFrom(const QImage& image, int x, int y) {
+const QImage& TDisplayArea::Picture() {
+  drawPending();
+  return picture_;
+}
+
+void TDisplayArea::drawPending() {
+  // Drawing removes a display from the list: take the list first.
+  std::vector<TCustomDisplay*> pending;
+  pending.swap(pending_);
+  for (TCustomDisplay* d : pending) d->DrawPending(this);
+}
+
+void TDisplayArea::CopyFrom(const QImage& image, int x, int y, bool repaint) {
   const QSize need = size().expandedTo(QSize(x + image.width(), y + image.height()));
   if (picture_.size() != need) {
     QImage grown(need, QImage::Format_ARGB32_Premultiplied);
@@ -87,10 +99,11 @@ void TDisplayArea::CopyFrom(const QImage& image, int x, int y) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(x, y, image);
   }
-  update();
+  if (repaint) update();
 }
 
 void TDisplayArea::paintEvent(QPaintEvent*) {
+  drawPending();
   QPainter p(this);
   p.drawImage(0, 0, picture_);
 }
@@ -104,6 +117,30 @@ TCustomDisplay::TCustomDisplay() {
 }
 
 TCustomDisplay::~TCustomDisplay() { Clear(); }
+
+const QImage& TCustomDisplay::Container() const {
+  const_cast<TCustomDisplay*>(this)->DrawPending(nullptr);
+  return cont_;
+}
+
+void TCustomDisplay::ForgetPending() {
+  for (const auto& a : areas_)
+    if (a.widget) std::erase(a.widget->pending_, this);
+}
+
+void TCustomDisplay::DrawPending(TDisplayArea* painting) {
+  if (!stale_) return;
+  stale_ = false;
+  ForgetPending();
+  Render();
+  CopyToAreas(painting);
+}
+
+void TCustomDisplay::CopyToAreas(TDisplayArea* painting) {
+  if (cont_.isNull()) return;
+  for (const auto& a : areas_)
+    if (a.widget) a.widget->CopyFrom(cont_, a.x, a.y, a.widget != painting);
+}
 
 void TCustomDisplay::ResizeContainer() {
   if (w_ > 0 && h_ > 0) {
@@ -161,6 +198,7 @@ int TCustomDisplay::LastPID() const {
 }
 
 void TCustomDisplay::Clear() {
+  ForgetPending();
   areas_.clear();
   surfaces_.clear();
   parts_.clear();
@@ -171,14 +209,25 @@ void TCustomDisplay::Clear() {
 }
 
 void TCustomDisplay::AddArea(TDisplayArea* area, int x, int y) {
-  if (area) areas_.push_back({area, x, y});
+  if (!area) return;
+  areas_.push_back({area, x, y});
+  if (stale_) Invalidate();
 }
 
 void TCustomDisplay::Invalidate() {
-  Render();
-  if (cont_.isNull()) return;
-  for (const auto& a : areas_)
-    if (a.widget) a.widget->CopyFrom(cont_, a.x, a.y);
+  if (!drawOnPaint_) {
+    Render();
+    CopyToAreas(nullptr);
+    return;
+  }
+  stale_ = true;
+  // Each area is asked once, even where the display is bound to it twice.
+  for (const auto& a : areas_) {
+    if (!a.widget) continue;
+    if (std::find(a.widget->pending_.begin(), a.widget->pending_.end(), this) == a.widget->pending_.end())
+      a.widget->pending_.push_back(this);
+    a.widget->update();
+  }
 }
 
 void TCustomDisplay::Render() {

@@ -77,17 +77,23 @@ class TDisplayArea : public QWidget {
   Q_OBJECT
  public:
   explicit TDisplayArea(QWidget* parent = nullptr) : QWidget(parent) {}
-  const QImage& Picture() const { return picture_; }
+  // Draws the displays that wait for this area's next paint first.
+  const QImage& Picture();
   // Copies image onto the picture at (x, y), growing the picture to the
-  // widget's size (or to what the image needs), and repaints.
-  void CopyFrom(const QImage& image, int x, int y);
+  // widget's size (or to what the image needs), and repaints unless told not to.
+  void CopyFrom(const QImage& image, int x, int y, bool repaint = true);
   QSize sizeHint() const override { return picture_.isNull() ? QSize(16, 16) : picture_.size(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
+  friend class TCustomDisplay;
+  void drawPending();
+
   QImage picture_;
+  // Displays that draw on paint and changed since they last drew.
+  std::vector<TCustomDisplay*> pending_;
 };
 
 class TCustomDisplay {
@@ -121,13 +127,16 @@ class TCustomDisplay {
   // One more than the largest surface (part) id present; 0 when none.
   int LastSID() const;
   int LastPID() const;
-  const QImage& Container() const { return cont_; }
+  // Draws first when the display waits for a paint (the picture is a cache
+  // of the state, so reading it stays const).
+  const QImage& Container() const;
 
   // Drops areas, surfaces, parts, positions and colour overrides, and stops
   // the start-up timer.
   void Clear();
   void AddArea(TDisplayArea* area, int x, int y);
-  // Renders and copies the container onto every area.
+  // Renders and copies the container onto every area; a display that draws
+  // on paint only asks its areas to repaint and draws when one does.
   void Invalidate();
 
   // A surface (part) whose id is present already is returned and the new one
@@ -179,6 +188,10 @@ class TCustomDisplay {
   virtual void DrawPositions();
   // The one-shot start-up tick: stops the timer, counts, repaints.
   virtual void TimerTick();
+  // For displays that change with every value: they draw when an area paints
+  // (or the container is read), so a hidden one does no drawing work and
+  // values added between two paints are drawn once.
+  void SetDrawOnPaint(bool on) { drawOnPaint_ = on; }
 
   QImage cont_;
   int w_ = 0, h_ = 0;
@@ -188,6 +201,7 @@ class TCustomDisplay {
   TColor fg_ = 0;
 
  private:
+  friend class TDisplayArea;
   struct Area {
     QPointer<TDisplayArea> widget;
     int x, y;
@@ -197,6 +211,10 @@ class TCustomDisplay {
     TColor color;
   };
   void ResizeContainer();
+  // painting: the area in its paint event, which needs no further repaint.
+  void DrawPending(TDisplayArea* painting);
+  void CopyToAreas(TDisplayArea* painting);
+  void ForgetPending();
   [[noreturn]] void Fail(const std::string& what) const;
 
   QString name_;
@@ -207,6 +225,8 @@ class TCustomDisplay {
   std::vector<ColorOverride> colors_;
   QTimer timer_;
   int timerCounter_ = 0;
+  bool drawOnPaint_ = false;
+  bool stale_ = false;
 };
 
 }  // namespace zk::ui

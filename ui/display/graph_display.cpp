@@ -8,7 +8,7 @@
 
 namespace zk::ui {
 
-TGraphDisplay::TGraphDisplay() = default;
+TGraphDisplay::TGraphDisplay() { SetDrawOnPaint(true); }
 
 void TGraphDisplay::SetHStep(int v) {
   if (v < 1 || v == hStep_) return;
@@ -82,6 +82,17 @@ void TGraphDisplay::Render() {
                   static_cast<int>(std::lround((maxVSteps_ - blocks_[i]) * vstep)) + margins_.top());
   };
   QPainter p(&cont_);
+  // Neighbouring segments of one colour go in one call: the same lines in
+  // the same order as one by one, with a pen change only where the colour
+  // changes (the fading part).
+  TColor runColor = 0;
+  auto flush = [&] {
+    if (run_.empty()) return;
+    p.setPen(QPen(ToQColor(runColor), 1, Qt::SolidLine));
+    p.drawLines(run_.data(), static_cast<int>(run_.size()));
+    run_.clear();
+  };
+  run_.clear();
   for (size_t i = 0; i + 1 < blocks_.size(); ++i) {
     TColor c;
     if (static_cast<int>(i) < pos_) {
@@ -91,18 +102,24 @@ void TGraphDisplay::Render() {
       if (l < fg.lum) l += 5;
     }
     segmentColors_.push_back(c);
-    p.setPen(QPen(ToQColor(c), 1, Qt::SolidLine));
-    p.drawLine(point(i), point(i + 1));
+    if (c != runColor) flush();
+    runColor = c;
+    run_.emplace_back(point(i), point(i + 1));
   }
+  flush();
   if (!sValue_.isEmpty()) {
-    QFont font = p.font();
-    font.setPixelSize(10);
-    p.setFont(font);
+    if (!captionFontSet_ || p.font() != baseFont_) {
+      baseFont_ = p.font();
+      captionFont_ = baseFont_;
+      captionFont_.setPixelSize(10);
+      captionAscent_ = QFontMetrics(captionFont_).ascent();
+      captionFontSet_ = true;
+    }
+    p.setFont(captionFont_);
     p.setBackgroundMode(Qt::OpaqueMode);
     p.setBackground(ToQColor(bg_));
     p.setPen(ToQColor(fg_));
-    const QFontMetrics fm(font);
-    p.drawText(QPoint(margins_.left(), margins_.top() + fm.ascent()), sValue_);
+    p.drawText(QPoint(margins_.left(), margins_.top() + captionAscent_), sValue_);
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // A sweeping line graph of small integer values (blocks) with a caption,
 // drawn without a skin: the newest values in full colour, the older part of
-// the ring fading in from black.
+// the ring fading in from black. Values come with every RDS group, so the
+// graph draws when its area paints, not per value.
+#include <QFont>
+#include <QLine>
 #include <QMargins>
 
 #include "ui/display/custom_display.h"
@@ -34,8 +37,11 @@ class TGraphDisplay : public TCustomDisplay {
   // A block with a new caption, drawn once.
   void AddBlock(uint8_t block, const QString& s);
 
-  // The pen colours of the segments in drawing order, for the last render.
-  const std::vector<TColor>& SegmentColors() const { return segmentColors_; }
+  // The pen colours of the segments in drawing order, as drawn now.
+  const std::vector<TColor>& SegmentColors() const {
+    Container();
+    return segmentColors_;
+  }
 
  protected:
   void Render() override;
@@ -50,6 +56,11 @@ class TGraphDisplay : public TCustomDisplay {
   std::vector<uint8_t> blocks_;
   QString sValue_;
   std::vector<TColor> segmentColors_;
+  std::vector<QLine> run_;
+  // The caption font, made from the painter's default once per change of it.
+  QFont baseFont_, captionFont_;
+  int captionAscent_ = 0;
+  bool captionFontSet_ = false;
 };
 
 }  // namespace zk::ui

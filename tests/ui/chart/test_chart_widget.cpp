@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "data/signal/history.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_routines.h"
@@ -366,6 +367,72 @@ TEST_F(ChartFixture, SeriesRefilledInTheHookAreDrawnInTheSamePass) {
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_EQ(passes, after);
+}
+
+// A history handed over by column draws the picture every sample draws, with
+// the window's edge, lines entering and leaving the plot, gaps, an infinite
+// value, spikes and scaled values; where the drawing shows every point
+// (points, or ranges that follow the data), every sample goes over.
+TEST(ChartByColumn, SamplesHandedByColumnDrawTheSamePicture) {
+  test::qtApp();
+  constexpr double kLower = 13.3712, kUpper = 187.5013, kStep = 0.005;
+  TCustomSignalHistory h;
+  h.SetMaxDuration(1e9);
+  for (int i = 0; i < 40000; ++i) {
+    double y = 6 * std::sin(i * 0.0021) + std::sin(i * 0.37) + (i % 997 == 0 ? 3.5 : 0.0);
+    if (i >= 12000 && i < 12050) y = nan;
+    if (i == 23456) y = std::numeric_limits<double>::infinity();
+    if (i >= 30000) y -= 4;
+    // Gaps of 4 units across the plot's edges, so that the lines coming in
+    // and going out cross several columns; spikes on the samples before and
+    // after them.
+    const double x = i * kStep;
+    if (std::abs(x - kLower) < 2 || std::abs(x - kUpper) < 2) y = nan;
+    if (i == 2274) y = 8;
+    if (i == 37901) y = -11;
+    h.AddValue(x, y);
+  }
+  struct Case {
+    SeriesKind kind;
+    double span;  // 0: every sample, else the window starts inside the plot
+    TPointF scale;
+    double add;
+    bool automaticY;
+    bool reduced;
+  };
+  const Case cases[] = {
+      {SeriesKind::FastLine, 0.0, kNoScale, 0.0, false, true},
+      {SeriesKind::FastLine, 150.0, kNoScale, 0.0, false, true},
+      {SeriesKind::Area, 0.0, TPointF{1.0f, 0.5f}, 1.5, false, true},
+      {SeriesKind::Points, 150.0, kNoScale, 0.0, false, false},
+      {SeriesKind::FastLine, 150.0, kNoScale, 0.0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " span " << c.span);
+    ChartWidget chart;
+    chart.resize(600, 400);
+    chart.bottomAxis().setMinMax(kLower, kUpper);
+    chart.leftAxis().setMinMax(-12, 9);
+    chart.leftAxis().setAutomatic(c.automaticY);
+    ChartSeries& s = chart.addSeries(c.kind);
+    auto shot = [&](bool byColumn) {
+      THistoryWindow win;
+      h.ApplyHistoryFast(TSignalType::stRAW, 0, chart, s, c.span, win, c.scale, c.add, byColumn);
+      chart.replotNow();
+      return std::pair(chart.grab().toImage().convertToFormat(QImage::Format_RGB32), s.count());
+    };
+    const auto [every, all] = shot(false);
+    const auto [columns, kept] = shot(true);
+    EXPECT_EQ(every, columns);
+    if (c.span == 0.0)
+      test::saveSnapshot(columns, "chart", c.kind == SeriesKind::Area ? "by_column_area" : "by_column_line");
+    if (c.reduced) {
+      EXPECT_LT(kept * 5, all);
+      EXPECT_LE(kept, 4u * 600u);
+    } else {
+      EXPECT_EQ(kept, all);
+    }
+  }
 }
 
 TEST(ChartLayout, PixelsAreRightBeforeTheFirstPaint) {

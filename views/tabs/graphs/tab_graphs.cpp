@@ -211,6 +211,10 @@ QString TtbGraphs::itemText(const TVisualValueB& d) const {
 
 void TtbGraphs::RefreshGraphs(bool force) {
   if (!force && !GetMayUpdateVisuals()) return;
+  redraw(true);
+}
+
+void TtbGraphs::redraw(bool byColumn) {
   ++redraws_;
   chGraphs_->setAutoRepaint(false);
   const int64_t t0 = clock_.nowMs();
@@ -222,6 +226,14 @@ void TtbGraphs::RefreshGraphs(bool force) {
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
   const double span = tbXSpan_->value() * kXSpanStepSeconds / kSecondsPerDay;
 
+  // The ranges first, then the samples: the series are filled for the
+  // picture they are drawn in.
+  struct Fill {
+    TCustomSignal* sig;
+    ui::ChartSeries* series;
+    double factor;
+  };
+  std::vector<Fill> fill;
   for (int i = 0; i < clbSigs_->count(); ++i) {
     const QListWidgetItem* item = clbSigs_->item(i);
     const int id = item->data(kIdRole).toInt();
@@ -232,8 +244,8 @@ void TtbGraphs::RefreshGraphs(bool force) {
     if (!sig) continue;
     const double f = TSignalStore::UnitsFor(id, cfg).factor;
     if (!frozen) {
-      sig->History().ApplyHistoryFast(TSignalType::stRAW, 0, *chGraphs_, *series, span, win,
-                                      TPointF{1.0f, static_cast<float>(f)}, 0.0);
+      if (sig->History().GetSamplesCount(TSignalType::stRAW) > 0) win = sig->History().CalcWindow(span);
+      fill.push_back({sig, series, f});
     } else if (t0 - lastFreezeBlink_ >= kFreezeBlinkMs) {
       chGraphs_->invalidate();
       btnFreezeBlink_ = ~btnFreezeBlink_;
@@ -255,6 +267,11 @@ void TtbGraphs::RefreshGraphs(bool force) {
       chGraphs_->invalidate();
     }
     ApplyAutoFit();
+  }
+  for (const Fill& s : fill) {
+    THistoryWindow w;
+    s.sig->History().ApplyHistoryFast(TSignalType::stRAW, 0, *chGraphs_, *s.series, span, w,
+                                      TPointF{1.0f, static_cast<float>(s.factor)}, 0.0, byColumn);
   }
   consumedDrawTime_ = clock_.nowMs() - t0;
   drawPeriod_ = NextDrawPeriod(drawPeriod_, consumedDrawTime_);
@@ -281,6 +298,9 @@ void TtbGraphs::tbXSpanChange() {
 void TtbGraphs::btnFreezeClick() {
   const int64_t now = clock_.nowMs();
   if (!Frozen()) {
+    // The frozen picture holds every sample of its window, so that zooming
+    // into it shows them.
+    redraw(false);
     btnFreeze_->setText("Liquify");
     btnFreeze_->setProperty(ui::kImageIndexProperty, kLiquifyImage);
     ui::SetTag(btnFreeze_, 1);

@@ -93,6 +93,10 @@ class TtbGraphs : public ui::TZK2SubForm,
   QString itemText(const TVisualValueB& d) const;
   void tbXSpanChange();
   void btnFreezeClick();
+  // The redraw itself. byColumn: each series gets only the samples that show
+  // in the chart's present size; a frozen picture keeps every sample, for
+  // zooming into it.
+  void redraw(bool byColumn);
   void clbSigsClickCheck();
   void afterDraw(QPainter& p);
   void collectVisuals();
