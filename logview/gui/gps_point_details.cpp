@@ -69,6 +69,7 @@ TGPSPointDetails::TGPSPointDetails(QWidget* parent) : QTabWidget(parent) {
   lbGPSPI = value(tsMain, g, 1, 1, "PI:", "lbGPSPI", &lbPICaption);
   lbGPSFreq = value(tsMain, g, 2, 1, "Freq:", "lbGPSFreq");
   lbGPSChan = value(tsMain, g, 3, 1, "Channel:", "lbGPSChan");
+  lbPICaption->setObjectName("lbGPSPITitle");
   g->setRowStretch(5, 1);
 
   tsSignals = page(this, "tsGPSSignals", "Signals", &g);
@@ -78,6 +79,7 @@ TGPSPointDetails::TGPSPointDetails(QWidget* parent) : QTabWidget(parent) {
 
   tsRDS = page(this, "tsGPSRDS", "RDS", &g);
   lbGPSRDSPI = value(tsRDS, g, 0, 0, "PI:", "lbGPSRDSPI", &lbRDSPICaption);
+  lbRDSPICaption->setObjectName("lbGPSRDSPITitle");
   lbGPSPTY = value(tsRDS, g, 1, 0, "PTY:", "lbGPSPTY");
   lbGPSTA = value(tsRDS, g, 2, 0, "TA:", "lbGPSTA");
   lbGPSTP = value(tsRDS, g, 3, 0, "TP:", "lbGPSTP");

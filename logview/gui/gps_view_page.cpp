@@ -146,7 +146,6 @@ TGPSViewPage::TGPSViewPage(ui::ICustomZK2MainForm* mainForm, QWidget* parent)
 
   buildControls();
   GMap->SetOnTileReady([this] { OnMapTileReady(); });
-  if (QWidget* top = window()) top->installEventFilter(this);
   ApplyGPSViewSettings(this);
   ConfigChanged();
 }
@@ -864,7 +863,7 @@ void TGPSViewPage::btnGradAdjustClick(QObject* sender) {
 }
 
 bool TGPSViewPage::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == window() && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
+  if (watched == watchedWindow_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
     details_->HideBalloons();
   return QWidget::eventFilter(watched, e);
 }
@@ -872,6 +871,15 @@ bool TGPSViewPage::eventFilter(QObject* watched, QEvent* e) {
 void TGPSViewPage::resizeEvent(QResizeEvent* e) {
   details_->HideBalloons();
   QWidget::resizeEvent(e);
+}
+
+void TGPSViewPage::showEvent(QShowEvent* e) {
+  if (window() != watchedWindow_) {
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
+  }
+  QWidget::showEvent(e);
 }
 
 void TGPSViewPage::hideEvent(QHideEvent* e) {

@@ -120,6 +120,7 @@ class TGPSViewPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   friend class TGPSMapBox;
@@ -152,6 +153,7 @@ class TGPSViewPage : public QWidget {
   Qt::KeyboardModifiers pbGPS_S;
   Qt::MouseButtons pbGPS_B;
   bool applying_ = false;
+  QObject* watchedWindow_ = nullptr;  // the top-level whose moves hide the balloons
 
   TGPSMapBox* pbGPSMap = nullptr;
   ui::TCategoryPanelGroup* cpgGPS = nullptr;

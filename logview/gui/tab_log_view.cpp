@@ -493,11 +493,10 @@ void TtbLogView::btnPreviewClick() {
   drive::TPreviewCounts counts;
   std::string failure;
   try {
-    const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-    drive::TDriveContext ctx = cfg ? drive::MakeDriveContext(*cfg) : gps.Context();
-    counts = drive::PreviewCampaignLog(*p.ds, ctx, gps.Layer(), [this](int percent) {
-      pbProgress->setValue(percent);
-    });
+    // The points' values read their units through the page's context, which
+    // lives as long as they do (ClearGPS has just refreshed it).
+    counts = drive::PreviewCampaignLog(*p.ds, gps.Context(), gps.Layer(),
+                                       [this](int percent) { pbProgress->setValue(percent); });
   } catch (const db::DbError& e) {
     failure = e.what();
   }
@@ -511,9 +510,11 @@ void TtbLogView::btnPreviewClick() {
   gps.FillCampaignSelector(this);
   PageControl1->setEnabled(true);
   pbProgress->hide();
-  if (!failure.empty()) fail(failure);
+  if (!failure.empty())
+    fail(failure);
   else if (counts.Unreadable > 0)
-    fail(std::to_string(counts.Unreadable) + " campaign log entries hold damaged data; their points show no values.");
+    fail(std::to_string(counts.Unreadable) +
+         " campaign log entries hold damaged data; their points show no values.");
   flushError();
 }
 
