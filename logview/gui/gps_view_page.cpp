@@ -72,6 +72,22 @@ int32_t SelectedValue(const QComboBox* box) {
   return box->currentIndex() < 0 ? drive::kSelAll : box->currentData().toInt();
 }
 
+// The colour scale beside the signal list: the map gradient over the whole
+// box, drawn at the box's present size.
+class TGradientBox final : public QWidget {
+ public:
+  TGradientBox(const TGradient& g, QWidget* parent) : QWidget(parent), g_(g) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    ui::DrawGradientA(g_, p, rect());
+  }
+
+ private:
+  const TGradient& g_;
+};
+
 }  // namespace
 
 // ---- paint box ---------------------------------------------------------------
@@ -288,7 +304,7 @@ void TGPSViewPage::buildControls() {
     QWidget* h = p->Content();
     cbGPSSignal = combo(h, "cbGPSSignal");
     g->addWidget(cbGPSSignal, 0, 0, 1, 2);
-    Image1 = new QLabel(h);
+    Image1 = new TGradientBox(GPSGrad, h);
     Image1->setObjectName("Image1");
     Image1->setFixedHeight(40);
     Image1->setMinimumWidth(1);
@@ -490,14 +506,7 @@ void TGPSViewPage::ApplyGPSViewSettings(QObject*) {
     GPSGrad.SetStriped(v->HasFlags(vvfStriped));
     cbGradStriped->setChecked(v->HasFlags(vvfStriped));
   }
-  {
-    QImage img(std::max(Image1->width(), 1), 40, QImage::Format_ARGB32_Premultiplied);
-    img.fill(palette().window().color());
-    QPainter p(&img);
-    ui::DrawGradientA(GPSGrad, p, img.rect());
-    p.end();
-    Image1->setPixmap(QPixmap::fromImage(img));
-  }
+  Image1->update();
   // 5.-7. Validate, range, filter.
   validate();
   const int last = std::max(GMPL_PIFR->VPointCount() - 1, 0);

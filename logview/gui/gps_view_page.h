@@ -169,8 +169,8 @@ class TGPSViewPage : public QWidget {
   QPushButton *btnGPSViewZoomIn = nullptr, *btnGPSViewCenter = nullptr, *btnGPSViewZoomOut = nullptr,
               *btnGradAdjust = nullptr, *btnGPSMax = nullptr, *btnPrevPoint = nullptr,
               *btnNextPoint = nullptr;
-  QLabel *Image1 = nullptr, *Label36 = nullptr, *Label25 = nullptr, *lbRangeStart = nullptr,
-         *lbRangeEnd = nullptr;
+  QWidget* Image1 = nullptr;
+  QLabel *Label36 = nullptr, *Label25 = nullptr, *lbRangeStart = nullptr, *lbRangeEnd = nullptr;
   ui::TRangeSelector* rsGPS = nullptr;
   QListWidget* lbGPSPoints = nullptr;
   TGPSPointDetails* details_ = nullptr;

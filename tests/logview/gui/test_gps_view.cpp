@@ -116,9 +116,9 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
     row("ID2", 101100, campaigns::clTask, 0x6000);
     row("ID2", 0, campaigns::clUnexpectedStop, -1);
     dbm->WriteList(db::LIST_CAMPAIGNLOG, rows);
-    // A minute apart, in the order written.
+    // A minute apart in the order written, with a gap of ten minutes before "ID2".
     dbm->Connection().executeImmediate("UPDATE CAMPAIGNLOG SET DTM = " + std::to_string(db::DT2DB(46370.5)) +
-                                       " + ID * 60000");
+                                       " + ID * 60000 + CASE WHEN CIDENT = 'ID2' THEN 600000 ELSE 0 END");
 
     main.appConfig = &s.cfg;
     view = ui::makeForm<TtbLogView>(&main, &main);
@@ -492,8 +492,16 @@ TEST_F(GPSDetails, AnalyzeGridAndBandScanAxes) {
   EXPECT_EQ(chart->leftAxis().maximum(), 120.0);
   details.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&details));
-  const char* pages[] = {"tsGPSMain", "tsGPSSignals", "tsGPSRDS", "tsGPSAnalyze", "tsGPSBand"};
-  for (const char* name : pages) {
+  TGPSPoint m = Point(gpkFreq);
+  m.PI = 0x5201;
+  m.Freq = 98500;
+  m.Chan = "Radio";
+  m.Speed = 10;
+  m.Data = Data(&m, 0.01);
+  const std::pair<const char*, TGPSPoint*> pages[] = {
+      {"tsGPSMain", &m}, {"tsGPSSignals", &m}, {"tsGPSRDS", &m}, {"tsGPSAnalyze", &pk}, {"tsGPSBand", &scan}};
+  for (auto [name, point] : pages) {
+    details.ShowPointDetails(point, ctx, &s.cfg);
     details.setCurrentWidget(details.findChild<QWidget*>(name));
     QCoreApplication::processEvents();
     EXPECT_FALSE(test::saveSnapshot(details, "logview", std::string("gps_details_") + name).empty());
