@@ -85,6 +85,7 @@ TGPSSettingsForm::TGPSSettingsForm(QWidget* parent) : TCustomSettingsForm(parent
   sbSigThrColor = new QToolButton(box);
   sbSigThrColor->setObjectName("sbSigThrColor");
   sbSigThrColor->setFixedSize(18, 18);
+  sbSigThrColor->setIconSize(QSize(12, 12));
   g->addWidget(sbSigThrColor, 2, 3);
   btnSigAddThr = new QPushButton("Add", box);
   btnSigAddThr->setObjectName("btnSigAddThr");

@@ -162,6 +162,9 @@ TGPSViewPage::TGPSViewPage(ui::ICustomZK2MainForm* mainForm, QWidget* parent)
 
   buildControls();
   GMap->SetOnTileReady([this] { OnMapTileReady(); });
+  GMap->OnCursor = [this](map::TMapCursor c) {
+    pbGPSMap->setCursor(c == map::TMapCursor::crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  };
   ApplyGPSViewSettings(this);
   ConfigChanged();
 }
@@ -216,6 +219,7 @@ void TGPSViewPage::buildControls() {
     auto* b = new QToolButton(host);
     b->setObjectName(name);
     b->setFixedSize(18, 18);
+    b->setIconSize(QSize(12, 12));
     ui::SetButtonColor(b, kRed, {}, true);
     return b;
   };
@@ -420,8 +424,10 @@ void TGPSViewPage::buildControls() {
   for (QComboBox* c :
        {cbMapType, cbGPSViewZoomMode, cbGPSSignal, cbGPSIDs, cbGPSPIs, cbGPSPIFR, cbGPSFRs, cbGPSFRPI})
     connect(c, &QComboBox::activated, this, [this, c] { GPSButtonClick(c); });
-  for (QComboBox* c : {cbGPSSignal, cbGPSIDs, cbGPSPIs, cbGPSPIFR, cbGPSFRs, cbGPSFRPI})
+  for (QComboBox* c : {cbGPSSignal, cbGPSIDs, cbGPSPIs, cbGPSPIFR, cbGPSFRs, cbGPSFRPI}) {
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->installEventFilter(this);  // cbDropDown
+  }
   for (QDoubleSpinBox* e : {edDistance, edTime})
     connect(e, &QDoubleSpinBox::textChanged, this, [this, e] { GPSButtonClick(e); });
   connect(btnGPSViewZoomIn, &QPushButton::clicked, this, [this] { ZoomBy(1); });
@@ -871,7 +877,13 @@ void TGPSViewPage::btnGradAdjustClick(QObject* sender) {
   }
 }
 
+void TGPSViewPage::cbDropDown(QComboBox* box) { ui::FitComboDropDownWidth(box); }
+
 bool TGPSViewPage::eventFilter(QObject* watched, QEvent* e) {
+  // The selectors open their list as wide as their widest item.
+  if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)
+    for (QComboBox* c : {cbGPSSignal, cbGPSIDs, cbGPSPIs, cbGPSPIFR, cbGPSFRs, cbGPSFRPI})
+      if (watched == c) cbDropDown(c);
   if (watched == watchedWindow_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
     details_->HideBalloons();
   return QWidget::eventFilter(watched, e);

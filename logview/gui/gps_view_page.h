@@ -115,6 +115,8 @@ class TGPSViewPage : public QWidget {
   void btnPrevNextClick(bool next);
   void lbGPSPointsClick(QListWidgetItem* item, bool dbl);
   void OnMapTileReady();
+  // Widens a selector's opening list to its widest item.
+  void cbDropDown(QComboBox* box);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 
 #include "campaigns/campaign_log.h"
@@ -34,6 +35,7 @@
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/range_selector.h"
+#include "ui/dialogs/chooser.h"
 #include "ui/frames/form_life.h"
 
 namespace zk::logview {
@@ -54,6 +56,23 @@ TGPSCoord Coord(double deg, bool latitude) {
   c.ms = uint16_t(t % 10000);
   return c;
 }
+
+// A colour dialog that remembers where it started and answers as told.
+class ScriptedChooser : public ui::IChooser {
+ public:
+  std::optional<TColor> answer;
+  std::vector<TColor> asked;
+  std::optional<TColor> ChooseColor(QWidget*, TColor initial) override {
+    asked.push_back(initial);
+    return answer;
+  }
+  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QStringList ChooseOpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
+  std::optional<ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString&,
+                                                     const QString&) override {
+    return {};
+  }
+};
 
 // The settings record with live meter definitions.
 struct Settings {
@@ -127,7 +146,7 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
     view->resize(1280, 800);
     view->SetDM(dbm.get());
     page = &view->GPSView();
-    page->SetChooser(nullptr);
+    page->SetChooser(&chooser);
   }
   void TearDown() override {
     if (view) {
@@ -180,6 +199,7 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
   test::FakeMainForm main;
   TtbLogView* view = nullptr;
   TGPSViewPage* page = nullptr;
+  ScriptedChooser chooser;
   QStringList errors;
 };
 
@@ -195,6 +215,32 @@ TEST_F(GPSView, PreviewFillsTheSelectorsAndShowsEveryPoint) {
   EXPECT_EQ(items("cbGPSPIFR"), QStringList{"All"});
   EXPECT_TRUE(find<QCheckBox>("cbGPSViewAutoFit")->isChecked());
   EXPECT_FALSE(find<QLabel>("lbGPSRangeStart")->text().isEmpty());
+}
+
+TEST_F(GPSView, ColourButtonsSetTheirEventColourOnlyWhenChosen) {
+  preview();
+  TVisualValueB& bs = *FindVisualValue(&s.misc, 1000);
+  const TColor was = bs.Color;
+  chooser.answer.reset();
+  click("sbGPSEvBS");
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0], was);  // the glyph's colour
+  EXPECT_EQ(bs.Color, was);
+  chooser.answer = 0x00FF00;
+  click("sbGPSEvBS");
+  EXPECT_EQ(bs.Color, 0x00FF00u);
+  click("sbGPSPath");
+  EXPECT_EQ(FindVisualValue(&s.misc, 1003)->Color, 0x00FF00u);
+  EXPECT_EQ(page->Layer().PathColor(), 0x00FF00u);
+}
+
+TEST_F(GPSView, SelectorListsOpenAsWideAsTheirWidestItem) {
+  preview();
+  auto* box = find<QComboBox>("cbGPSFRs");
+  box->setFixedWidth(60);
+  QTest::mousePress(box, Qt::LeftButton);
+  box->hidePopup();
+  EXPECT_GE(box->view()->minimumWidth(), box->fontMetrics().horizontalAdvance("101.10 MHz [Radio]"));
 }
 
 TEST_F(GPSView, IdentifierNoneLeavesOnlyInformationAndUnexpectedStops) {
@@ -566,6 +612,19 @@ TEST_F(GPSSettings, AddSortsIntoPlaceAndKeepsTheSelection) {
   EXPECT_EQ(row(), 1);
   EXPECT_EQ(edited().ValMark[1], 50);
   EXPECT_EQ(edited().ValMark[2], 60);
+}
+
+TEST_F(GPSSettings, ColourButtonStartsAtTheThresholdColourAndCancelKeepsIt) {
+  ScriptedChooser chooser;
+  dlg->SetChooser(&chooser);
+  add();
+  find<QToolButton>("sbSigThrColor")->click();
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0], 0x0000FFu);
+  EXPECT_EQ(edited().ColMark[0], 0x0000FFu);
+  chooser.answer = 0x123456;
+  find<QToolButton>("sbSigThrColor")->click();
+  EXPECT_EQ(edited().ColMark[0], 0x123456u);
 }
 
 TEST_F(GPSSettings, DeletingTheOnlyThresholdDisablesItsEditors) {
