@@ -17,6 +17,7 @@
 #include "logview/drive/point_symbols.h"
 #include "logview/map/tile_map.h"
 #include "tests/support/fake_tile_provider.h"
+#include "tests/support/gps_coord.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ using namespace zk::drive;
 
 constexpr int kPoints = 100000;
 constexpr double kLat = 48.2, kLon = 16.4;
-
-zk::TGPSCoord Coord(double deg, bool lat) {
-  zk::TGPSCoord c;
-  c.dir = lat ? 'N' : 'E';
-  int64_t t = std::llround(deg * 36000000.0);
-  c.dd = uint8_t(t / 36000000), t %= 36000000;
-  c.mm = uint8_t(t / 600000), t %= 600000;
-  c.ss = uint8_t(t / 10000);
-  c.ms = uint16_t(t % 10000);
-  return c;
-}
 
 QGuiApplication& App() {
   static int argc = 1;
@@ -76,8 +66,8 @@ struct View {
       TGPSPoint p;
       const double t = i / double(kPoints);
       p.DT = 46370.5 + i / 86400.0;
-      p.Lat = Coord(kLat + 0.04 * std::sin(t * 20), true);
-      p.Lon = Coord(kLon + 0.08 * std::cos(t * 17), false);
+      p.Lat = zk::test::CoordOf(kLat + 0.04 * std::sin(t * 20), true);
+      p.Lon = zk::test::CoordOf(kLon + 0.08 * std::cos(t * 17), false);
       p.GPSFix = 3;
       p.PointType = i % 50 == 0 ? gpkBandScan : gpkFreq;
       p.Freq = i < kPoints / 2 ? 98500 : 101100;

@@ -20,23 +20,13 @@
 #include "logview/gui/gps_view_page.h"
 #include "logview/map/tile_map.h"
 #include "support/fake_main_form.h"
+#include "support/gps_coord.h"
 
 namespace {
 
 void printLine(const std::string& s) {
   std::fputs((s + "\n").c_str(), stdout);
   std::fflush(stdout);
-}
-
-zk::TGPSCoord Coord(double deg, bool latitude) {
-  zk::TGPSCoord c;
-  c.dir = latitude ? 'N' : 'E';
-  int64_t t = std::llround(deg * 36000000.0);
-  c.dd = uint8_t(t / 36000000), t %= 36000000;
-  c.mm = uint8_t(t / 600000), t %= 600000;
-  c.ss = uint8_t(t / 10000);
-  c.ms = uint16_t(t % 10000);
-  return c;
 }
 
 }  // namespace
@@ -63,8 +53,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 20; ++i) {
     zk::drive::TGPSPoint p;
     p.DT = 46370.5 + i / 1440.0;
-    p.Lat = Coord(48.2 + i * 0.0005, true);
-    p.Lon = Coord(16.4 + i * 0.0007, false);
+    p.Lat = zk::test::CoordOf(48.2 + i * 0.0005, true);
+    p.Lon = zk::test::CoordOf(16.4 + i * 0.0007, false);
     p.GPSFix = 3;
     p.PointType = zk::drive::gpkFreq;
     p.Freq = 98500;

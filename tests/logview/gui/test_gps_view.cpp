@@ -31,6 +31,7 @@
 #include "storage/db/dbm_fb.h"
 #include "storage/test_db_util.h"
 #include "support/fake_main_form.h"
+#include "support/gps_coord.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
@@ -43,19 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace zk::drive;
-
-TGPSCoord Coord(double deg, bool latitude) {
-  TGPSCoord c;
-  c.dir = latitude ? (deg < 0 ? 'S' : 'N') : (deg < 0 ? 'W' : 'E');
-  int64_t t = std::llround(std::fabs(deg) * 36000000.0);
-  c.dd = uint8_t(t / 36000000);
-  t %= 36000000;
-  c.mm = uint8_t(t / 600000);
-  t %= 600000;
-  c.ss = uint8_t(t / 10000);
-  c.ms = uint16_t(t % 10000);
-  return c;
-}
+using test::CoordOf;
 
 // A colour dialog that remembers where it started and answers as told.
 class ScriptedChooser : public ui::IChooser {
@@ -112,8 +101,8 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
       pool.FP.vRF = 30.0 + n;
       const auto blob = writer.Snapshot(pool);
       auto r = std::make_shared<db::TCampaignLogRecord>();
-      r->G_LAT = Coord(48.2 + n * 0.001, true);
-      r->G_LON = Coord(16.4, false);
+      r->G_LAT = CoordOf(48.2 + n * 0.001, true);
+      r->G_LON = CoordOf(16.4, false);
       r->CNAME = "Route";
       r->CIDENT = ident;
       r->CTYPE = files::TCampaignType::cmptFreq;
@@ -420,8 +409,8 @@ class GPSDetails : public ::testing::Test, public test::QtAppFirst {
   TGPSPoint Point(int32_t kind) {
     TGPSPoint p;
     p.DT = 46370.5;
-    p.Lat = Coord(48.2, true);
-    p.Lon = Coord(16.4, false);
+    p.Lat = CoordOf(48.2, true);
+    p.Lon = CoordOf(16.4, false);
     p.PointType = kind;
     p.CfgReflevel = 40;
     return p;
