@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -35,6 +36,7 @@
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
+#include "ui/controls/balloon.h"
 #include "ui/controls/range_selector.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/frames/form_life.h"
@@ -204,6 +206,23 @@ TEST_F(GPSView, PreviewFillsTheSelectorsAndShowsEveryPoint) {
   EXPECT_EQ(items("cbGPSPIFR"), QStringList{"All"});
   EXPECT_TRUE(find<QCheckBox>("cbGPSViewAutoFit")->isChecked());
   EXPECT_FALSE(find<QLabel>("lbGPSRangeStart")->text().isEmpty());
+  // The walk is over: the pages take input again and the progress is gone.
+  EXPECT_TRUE(find<QTabWidget>("PageControl1")->isEnabled());
+  EXPECT_TRUE(find<QProgressBar>("pbProgress")->isHidden());
+  EXPECT_EQ(find<QProgressBar>("pbProgress")->value(), 100);
+}
+
+TEST_F(GPSView, APreviewWithoutPositionedRowsStaysOnTheList) {
+  preview();
+  dbm->Connection().executeImmediate("UPDATE CAMPAIGNLOG SET G_LAT = 0");
+  view->RefreshView(view->DataSet(TtbLogView::pgCampaign));
+  auto* pages = find<QTabWidget>("PageControl2");
+  pages->setCurrentIndex(0);
+  find<QPushButton>("btnPreview")->click();
+  EXPECT_EQ(pages->currentIndex(), 0);
+  EXPECT_EQ(page->Layer().PointCount(), 0);
+  EXPECT_EQ(items("cbGPSIDs"), (QStringList{"None", "All"}));
+  EXPECT_EQ(find<QListWidget>("lbGPSPoints")->count(), 0);
 }
 
 TEST_F(GPSView, ColourButtonsSetTheirEventColourOnlyWhenChosen) {
@@ -275,6 +294,11 @@ TEST_F(GPSView, AnEmptyNumberEditChangesNothing) {
   EXPECT_EQ(visibleKinds().size(), 10u);
   ed->setValue(12.5);
   EXPECT_DOUBLE_EQ(s.cfg.GPS_REFINE_DIST, 12.5);
+  // Minutes are stored whole, and the edit shows what was stored.
+  auto* time = find<QDoubleSpinBox>("edTime");
+  time->setValue(2.6);
+  EXPECT_EQ(s.cfg.GPS_REFINE_TIME, 3);
+  EXPECT_EQ(time->value(), 3.0);
 }
 
 TEST_F(GPSView, RangeStartHidesEarlierPointsUntilSwitchedOff) {
@@ -490,6 +514,29 @@ TEST_F(GPSDetails, RDSTabByModeAndWithoutRDS) {
   EXPECT_FALSE(text("lbGPSRF").isEmpty());
 }
 
+TEST_F(GPSDetails, InfoBalloonsToggleAndHideWhenTheTabsResize) {
+  TGPSPoint p = Point(gpkFreq);
+  p.Data = Data(&p, 0.01);
+  details.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&details));
+  details.ShowPointDetails(&p, ctx, &s.cfg);
+  details.setCurrentWidget(details.findChild<QWidget*>("tsGPSRDS"));
+  auto* more = details.findChild<QPushButton*>("btnGPSDIMore");
+  more->click();
+  ASSERT_TRUE(details.DIBalloon()->isVisible());
+  EXPECT_EQ(details.DIBalloon()->Caption(), "DI");
+  EXPECT_EQ(details.findChild<QLabel*>("lbGPSDIInfo")->text(),
+            "(??"
+            ") ??, ??, ??, ??");
+  more->click();
+  EXPECT_FALSE(details.DIBalloon()->isVisible());
+  details.findChild<QPushButton*>("btnGPSAFMore")->click();
+  ASSERT_TRUE(details.AFBalloon()->isVisible());
+  details.resize(details.width() + 40, details.height());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(details.AFBalloon()->isVisible());
+}
+
 TEST_F(GPSDetails, AnalyzeGridAndBandScanAxes) {
   TGPSPoint pk = Point(gpkAnalyzePI);
   auto peaks = std::make_unique<TGPSPeakObject>(&pk);
@@ -614,6 +661,15 @@ TEST_F(GPSSettings, ColourButtonStartsAtTheThresholdColourAndCancelKeepsIt) {
   chooser.answer = 0x123456;
   find<QToolButton>("sbSigThrColor")->click();
   EXPECT_EQ(edited().ColMark[0], 0x123456u);
+}
+
+TEST_F(GPSSettings, WithoutASignalAddAndDelAreDisabled) {
+  dlg->SelectSignal(-1);
+  dlg->PopulateSettings(&s.cfg);
+  EXPECT_FALSE(find<QPushButton>("btnSigAddThr")->isEnabled());
+  EXPECT_FALSE(find<QPushButton>("btnSigDelThr")->isEnabled());
+  dlg->btnSigAddThrClick(find<QPushButton>("btnSigAddThr"));
+  EXPECT_EQ(dlg->Definitions(), before);
 }
 
 TEST_F(GPSSettings, DeletingTheOnlyThresholdDisablesItsEditors) {
