@@ -705,11 +705,15 @@ void TGPSViewPage::ConfigChanged() {
     const QString word = c->APP_RDSMode == TRDSMode::modeRBDS ? "CALL" : "PI";
     Label36->setText(word);
     Label25->setText(word);
+    const TColor balloons[6] = {c->BLN_ActiveBGColor,       c->BLN_InactiveBGColor, c->BLN_ActiveBorderColor,
+                                c->BLN_InactiveBorderColor, c->BLN_ActiveTextColor, c->BLN_InactiveTextColor};
+    for (int i = 0; i < 6; ++i) FPF.SetColor(i, balloons[i]);
   }
   refreshContext();
   clearSelection();
   GMBL->SetInfoPoint(nullptr);
   ShowPointDetails(nullptr);
+  ApplyGPSViewSettings(this);
   repaintMap();
 }
 

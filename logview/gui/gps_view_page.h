@@ -9,7 +9,9 @@
 
 #include "core/gui_invoker.h"
 #include "data/meters/gradient.h"
+#include "data/signal/peak_finder.h"
 #include "data/signal/quality.h"
+#include "data/signal/signal.h"
 #include "logview/drive/gps_balloon_layer.h"
 #include "logview/drive/gps_point_layer.h"
 #include "logview/drive/gps_view_rules.h"
@@ -96,6 +98,7 @@ class TGPSViewPage : public QWidget {
   drive::TGPSViewFilter CurrentFilter() const;
   const TGradient& Gradient() const { return GPSGrad; }
   TQMeasure& Quality() { return QM; }
+  const TCustomPeakFinder& PeakFinder() const { return FPF; }
   map::TCustomTileMap& Map() const { return *GMap; }
   TGPSPointDetails& Details() const { return *details_; }
   QWidget* MapBox() const;
@@ -150,6 +153,8 @@ class TGPSViewPage : public QWidget {
   int gradTag_ = -1;
   drive::TPolyPointsCache FPolyPointsCache;
   TQMeasure QM;
+  TCustomPeakFinder FPF;
+  TsigBandScan sigBandScan_{-1};  // no signal type chosen
   drive::TDriveContext ctx_;
   int pbGPS_X = -1, pbGPS_Y = -1;
   Qt::KeyboardModifiers pbGPS_S;

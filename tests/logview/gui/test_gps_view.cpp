@@ -251,6 +251,25 @@ TEST_F(GPSView, SelectorListsOpenAsWideAsTheirWidestItem) {
   EXPECT_GE(box->view()->minimumWidth(), box->fontMetrics().horizontalAdvance("101.10 MHz [Radio]"));
 }
 
+TEST_F(GPSView, ASettingsChangeRetitlesClearsTheSelectionAndRecoloursTheBalloons) {
+  preview();
+  page->BalloonLayer().SetInfoPoint(page->Layer().GetVPoint(2));
+  click("btnNextPoint");
+  ASSERT_EQ(find<QListWidget>("lbGPSPoints")->count(), 1);
+  s.cfg.APP_RDSMode = TRDSMode::modeRBDS;
+  s.cfg.BLN_ActiveBGColor = 0x010203;
+  s.cfg.BLN_InactiveTextColor = 0x040506;
+  view->AlertForm(TAlertFlagSet{afgConfChange});
+  EXPECT_EQ(find<QLabel>("Label36")->text(), "CALL");
+  EXPECT_EQ(find<QLabel>("Label25")->text(), "CALL");
+  EXPECT_EQ(find<QListWidget>("lbGPSPoints")->count(), 0);
+  EXPECT_TRUE(page->Layer().MarkedPoints().empty());
+  EXPECT_EQ(page->BalloonLayer().InfoPoint(), nullptr);
+  EXPECT_EQ(find<QLabel>("lbGPSDT")->text(), "");
+  EXPECT_EQ(page->PeakFinder().GetColor(0), 0x010203u);
+  EXPECT_EQ(page->PeakFinder().GetColor(5), 0x040506u);
+}
+
 TEST_F(GPSView, IdentifierNoneLeavesOnlyInformationAndUnexpectedStops) {
   preview();
   choose("cbGPSIDs", "None");
