@@ -368,6 +368,31 @@ TEST_F(GPSView, AfterADragAutoFitIsOffAndFiltersLeaveTheMap) {
   EXPECT_EQ(page->Map().Zoom(), zoom);
 }
 
+TEST_F(GPSView, PressingOnAPointListsAndShowsItAndADoubleClickZoomsThere) {
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  preview();
+  QWidget* box = page->MapBox();
+  PGPSPoint P = page->Layer().GetVPoint(3);
+  auto screenOf = [&](PGPSPoint p) {
+    const auto w = page->Layer().WorldPixel(*p, page->Map().Zoom());
+    return QPoint(int(w.X - page->Map().VPOffset().X), int(w.Y - page->Map().VPOffset().Y));
+  };
+  QTest::mouseClick(box, Qt::LeftButton, {}, screenOf(P));
+  auto* list = find<QListWidget>("lbGPSPoints");
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_EQ(page->BalloonLayer().InfoPoint(), P);
+  EXPECT_EQ(find<QLabel>("lbGPSDT")->text().toStdString(), PointDateTimeText(page->Context(), *P, true));
+
+  const int zoom = page->Map().Zoom();
+  QTest::mouseDClick(box, Qt::LeftButton, {}, screenOf(P));
+  EXPECT_EQ(page->Map().Zoom(), zoom + 1);
+  EXPECT_FALSE(find<QCheckBox>("cbGPSViewAutoFit")->isChecked());
+  EXPECT_EQ(page->BalloonLayer().InfoPoint(), P);
+  EXPECT_EQ(list->item(list->count() - 1)->data(Qt::UserRole).value<void*>(), static_cast<void*>(P));
+}
+
 TEST_F(GPSView, MapSubTypeBeyondTheListIsTheRoadMap) {
   for (auto [setting, type] : {std::pair{0, map::TMapSubType::subtRoadMap},
                                {1, map::TMapSubType::subtTerrain},
