@@ -21,29 +21,6 @@ std::string Format(const char* fmt, double v) {
 
 // ---- Meter definitions ---------------------------------------------------
 
-std::string MaxThresholdsMessage() { return "Maximum Allowed Thresholds is " + std::to_string(kMaxThresholds); }
-
-bool AddThreshold(TVisualValueB& v) {
-  const size_t n = v.Marks();
-  if (n >= static_cast<size_t>(kMaxThresholds)) return false;
-  v.ValMark[n] = v.MinValue;
-  v.ColMark[n] = 0x0000FF;  // red
-  v.MarkCount = static_cast<uint8_t>(n + 1);
-  return true;
-}
-
-void DeleteThreshold(TVisualValueB& v, int index) {
-  const size_t n = v.Marks();
-  if (index < 0 || static_cast<size_t>(index) >= n) return;
-  for (size_t i = static_cast<size_t>(index); i + 1 < n; ++i) {
-    v.ValMark[i] = v.ValMark[i + 1];
-    v.ColMark[i] = v.ColMark[i + 1];
-  }
-  v.ValMark[n - 1] = 0;
-  v.ColMark[n - 1] = 0;
-  v.MarkCount = static_cast<uint8_t>(n - 1);
-}
-
 std::string ThresholdText(double value, const std::string& units) {
   return Format("%3.1f", value) + " " + units;
 }

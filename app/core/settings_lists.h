@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/meters/thresholds.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/antenna.h"
 #include "data/settings/presets.h"
@@ -17,14 +18,6 @@ namespace zk::app {
 
 // ---- Meter definitions ---------------------------------------------------
 
-constexpr int kMaxThresholds = 32;
-// "Maximum Allowed Thresholds is %d" with the limit.
-std::string MaxThresholdsMessage();
-// A new last mark at MinValue in red. False (nothing changed) with 32 marks.
-bool AddThreshold(TVisualValueB& v);
-// Removes mark `index`; the later marks move up one place. An index outside
-// the marks changes nothing.
-void DeleteThreshold(TVisualValueB& v, int index);
 // The text of a mark's entry: "%3.1f %s" of its value and the units.
 std::string ThresholdText(double value, const std::string& units);
 // Swaps entry `index` with the one above (up) or below, and their SubPos.

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPalette>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -14,7 +15,9 @@
 #include <stdexcept>
 
 #include "data/settings/config_data.h"
+#include "logview/drive/populate_campaign.h"
 #include "logview/filter/log_filter_rules.h"
+#include "logview/gui/gps_view_page.h"
 #include "logview/gui/list_controls.h"
 #include "logview/gui/log_table_model.h"
 #include "storage/db/custom_db_module.h"
@@ -121,6 +124,11 @@ TtbLogView::TtbLogView(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
   root->addWidget(PageControl1);
+  pbProgress = new QProgressBar(this);
+  pbProgress->setObjectName("pbProgress");
+  pbProgress->setRange(0, 100);
+  pbProgress->hide();
+  root->addWidget(pbProgress);
 
   for (int i = 0; i < kPageCount; ++i) {
     pages_[size_t(i)] = std::make_unique<TPageParts>();
@@ -143,6 +151,10 @@ TtbLogView::TtbLogView(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
       auto* gps = new QWidget;
       gps->setObjectName("tabGPSView");
       PageControl2->addTab(gps, "GPS View");
+      auto* gl = new QVBoxLayout(gps);
+      gl->setContentsMargins(2, 2, 2, 2);
+      gpsView_ = new TGPSViewPage(mainForm, gps);
+      gl->addWidget(gpsView_);
       buildPage(TPage(i), list);
     } else {
       tab->setObjectName(kPageSpecs[i].tab);
@@ -152,7 +164,9 @@ TtbLogView::TtbLogView(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   }
 }
 
-TtbLogView::~TtbLogView() = default;
+TtbLogView::~TtbLogView() {
+  if (gpsView_) gpsView_->FormDestroy();
+}
 
 void TtbLogView::buildPage(TPage page, QWidget* host) {
   TPageParts& p = *pages_[page];
@@ -181,6 +195,7 @@ void TtbLogView::buildPage(TPage page, QWidget* host) {
     auto* preview = new QPushButton("Preview", p.panel);
     preview->setObjectName("btnPreview");
     buttons->addWidget(preview);
+    connect(preview, &QPushButton::clicked, this, [this] { btnPreviewClick(); });
   }
   col->addLayout(buttons);
   row->addWidget(p.panel);
@@ -457,9 +472,50 @@ void TtbLogView::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
       RefreshView(p.ds);
     }
   }
+  if (flags.contains(afgConfChange)) gpsView_->ConfigChanged();
   CAG().EnableAll();
   if (MainForm() && MainForm()->GetSchedulerOrReplay()) CAG().DisableAll();
   CAG().UpdateControls();
+}
+
+bool TtbLogView::MainWheel(int angleDelta, Qt::KeyboardModifiers, QPoint globalPos) {
+  return gpsView_->MainWheel(angleDelta, globalPos);
+}
+
+void TtbLogView::btnPreviewClick() {
+  TPageParts& p = *pages_[pgCampaign];
+  TGPSViewPage& gps = *gpsView_;
+  gps.ClearGPS();
+  if (!p.ds) return;
+  PageControl1->setEnabled(false);
+  pbProgress->setValue(0);
+  pbProgress->show();
+  drive::TPreviewCounts counts;
+  std::string failure;
+  try {
+    // The points' values read their units through the page's context, which
+    // lives as long as they do (ClearGPS has just refreshed it).
+    counts = drive::PreviewCampaignLog(*p.ds, gps.Context(), gps.Layer(),
+                                       [this](int percent) { pbProgress->setValue(percent); });
+  } catch (const db::DbError& e) {
+    failure = e.what();
+  }
+  try {
+    p.ds->Reopen();
+    reloaded(p);
+  } catch (const db::DbError& e) {
+    if (failure.empty()) failure = e.what();
+  }
+  PageControl2->setCurrentIndex(gps.Layer().PointCount() > 0 ? 1 : 0);
+  gps.FillCampaignSelector(this);
+  PageControl1->setEnabled(true);
+  pbProgress->hide();
+  if (!failure.empty())
+    fail(failure);
+  else if (counts.Unreadable > 0)
+    fail(std::to_string(counts.Unreadable) +
+         " campaign log entries hold damaged data; their points show no values.");
+  flushError();
 }
 
 void TtbLogView::Clear() {

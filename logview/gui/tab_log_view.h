@@ -18,6 +18,7 @@
 
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -35,6 +36,7 @@ namespace zk::logview {
 
 class TLogTableModel;
 class TListBoxControl;
+class TGPSViewPage;
 
 class TtbLogView : public ui::TZK2SubForm,
                    public ui::IDatabaseView,
@@ -53,8 +55,8 @@ class TtbLogView : public ui::TZK2SubForm,
   // Binds every grid to its log and fills its filter; null unbinds them all.
   void SetDM(db::ICustomDataBaseModule* dm) override;
   void SetImageLists(ui::TImageLists* lists) override;
-  // The grids keep the wheel to themselves until the map takes it.
-  bool MainWheel(int, Qt::KeyboardModifiers, QPoint) override { return false; }
+  // The map zooms when the pointer is over it; the grids keep their own wheel.
+  bool MainWheel(int angleDelta, Qt::KeyboardModifiers modifiers, QPoint globalPos) override;
 
   using TZK2SubFormBase::AlertForm;
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;
@@ -67,6 +69,10 @@ class TtbLogView : public ui::TZK2SubForm,
   TDataSetFilter& Filter(TPage page) const;
   db::TLogDataSet* DataSet(TPage page) const;
   QTableView* Grid(TPage page) const;
+  // The "GPS View" campaign page.
+  TGPSViewPage& GPSView() const { return *gpsView_; }
+  // "Preview": loads the filtered campaign log into the GPS View.
+  void btnPreviewClick();
 
   // Shows a database error; QMessageBox::critical unless replaced.
   std::function<void(const QString& text)> ShowError;
@@ -97,6 +103,8 @@ class TtbLogView : public ui::TZK2SubForm,
   QListWidget* clbEXT = nullptr;
   QListWidget* clbACRD = nullptr;
   QListWidget* clbChange = nullptr;
+  TGPSViewPage* gpsView_ = nullptr;
+  QProgressBar* pbProgress = nullptr;
   std::string pendingError_;
   bool reading_ = false;  // pre-reading lists for a new condition
 };
