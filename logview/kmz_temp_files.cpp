@@ -28,7 +28,8 @@ int RemoveTempFiles(const fs::path& folder) {
   int removed = 0;
   for (const auto& f : files) {
     const std::string name = fs::path(f).filename().string();
-    if (name.find(kKmlTempMarker) == std::string::npos && name.find(kKmzTempMarker) == std::string::npos) continue;
+    if (name.find(kKmlTempMarker) == std::string::npos && name.find(kKmzTempMarker) == std::string::npos)
+      continue;
     std::error_code ec;
     if (fs::remove(f, ec)) ++removed;
   }

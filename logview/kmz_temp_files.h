@@ -16,7 +16,8 @@ inline constexpr const char* kKmzTempMarker = "~ZK2GPSTMP_";
 std::string TempFileName(const char* marker, DateTime now, const char* extension);
 
 // The backup folder, created when missing; fallback when it cannot be.
-std::filesystem::path TempFolder(const std::filesystem::path& backupFolder, const std::filesystem::path& fallback);
+std::filesystem::path TempFolder(const std::filesystem::path& backupFolder,
+                                 const std::filesystem::path& fallback);
 
 // Deletes every file in folder and below whose own name holds one of the
 // markers; a folder whose name holds one is searched, not deleted. Returns

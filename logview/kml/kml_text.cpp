@@ -49,7 +49,7 @@ bool clean(std::string_view s, Mode mode) {
     if (c >= 0x80 || (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)) return false;
     switch (mode) {
       case Mode::Attribute:
-        if (c == '"' || c == '\'') return false;
+        if (c == '"' || c == '\'' || c < 0x20) return false;
         [[fallthrough]];
       case Mode::Text:
         if (c == '&' || c == '<' || c == '>') return false;
@@ -85,6 +85,10 @@ std::string convert(std::string_view s, Mode mode) {
       if (c == '>') entity = "&gt;";
       if (mode == Mode::Attribute && c == '"') entity = "&quot;";
       if (mode == Mode::Attribute && c == '\'') entity = "&apos;";
+      // A reader turns these into blanks in an attribute unless referenced.
+      if (mode == Mode::Attribute && c == '\t') entity = "&#9;";
+      if (mode == Mode::Attribute && c == '\n') entity = "&#10;";
+      if (mode == Mode::Attribute && c == '\r') entity = "&#13;";
       if (entity) {
         out += entity;
         ++i;

@@ -12,7 +12,8 @@ namespace zk::kml {
 
 // Element content: & < > escaped.
 std::string EscapeText(std::string_view text);
-// Attribute value between double quotes: & < > " ' escaped.
+// Attribute value between double quotes: & < > " ' escaped, and TAB, LF
+// and CR referenced so that a reader keeps them.
 std::string EscapeAttribute(std::string_view text);
 // The content of a CDATA section: "]]>" split across two sections, so the
 // reader sees the text itself.
