@@ -49,9 +49,8 @@ void DrawBigText(QImage& img, int x, int y, const QString& text, QColor c, int s
   QImage small = Blank(PixelTextWidth(text), 5);
   DrawPixelText(small, 0, 0, text, c);
   QPainter p(&img);
-  p.drawImage(x, y,
-              small.scaled(small.width() * scale, small.height() * scale, Qt::IgnoreAspectRatio,
-                           Qt::FastTransformation));
+  p.drawImage(x, y, small.scaled(small.width() * scale, small.height() * scale, Qt::IgnoreAspectRatio,
+                                 Qt::FastTransformation));
 }
 
 // ------------------------------------------------------------ display skin
@@ -69,7 +68,7 @@ void DrawSevenSegment(QPainter& p, int x0, uint8_t lit) {
     return QPolygon({QPoint(x, y0 + 1), QPoint(x + 2, y0 + 3), QPoint(x + 2, y1 - 3), QPoint(x, y1 - 1),
                      QPoint(x - 2, y1 - 3), QPoint(x - 2, y0 + 3)});
   };
-  const QPolygon segs[7] = {hseg(yt),         vseg(xr, yt, ym), vseg(xr, ym, yb), hseg(yb),
+  const QPolygon segs[7] = {hseg(yt), vseg(xr, yt, ym), vseg(xr, ym, yb), hseg(yb),
                             vseg(xl, ym, yb), vseg(xl, yt, ym), hseg(ym)};
   for (int i = 0; i < 7; ++i) {
     const QColor c = QColor::fromRgba((lit >> i) & 1 ? kWhite : kUnlit);
@@ -108,9 +107,9 @@ QImage IconSheet() {
     int x, y;
     const char16_t* text;
   };
-  const Word words[] = {{0, 36, u"DEEMPH"},    {62, 36, u"FLAT"}, {28, 36, u"50\u00B5"},
-                        {45, 36, u"75\u00B5"}, {0, 76, u"IFBW"},  {62, 76, u"WIDE"},
-                        {21, 76, u"100"},      {42, 76, u"200"},  {62, 44, u"QUALITY"}};
+  const Word words[] = {{0, 36, u"DEEMPH"}, {62, 36, u"FLAT"}, {28, 36, u"50\u00B5"}, {45, 36, u"75\u00B5"},
+                        {0, 76, u"IFBW"},   {62, 76, u"WIDE"}, {21, 76, u"100"},      {42, 76, u"200"},
+                        {62, 44, u"QUALITY"}};
   for (const auto& w : words) DrawPixelText(img, w.x, w.y + 1, QString::fromUtf16(w.text), Qt::white);
   return img;
 }
@@ -125,14 +124,13 @@ zk::SkinData DisplaySkin() {
   for (int d = 0; d <= 9; ++d) s.parts.push_back({d, 28 * d, 0, 26, 39, 0});
   s.parts.push_back({10, 280, 0, 26, 39, 0});
   s.parts.push_back({11, 306, 0, 6, 39, 0});
-  const zk::SkinPartRecord sheet[] = {{12, 0, 0, 30, 19, 1},  {13, 32, 0, 30, 19, 1}, {14, 0, 36, 27, 7, 1},
-                                      {15, 62, 36, 16, 7, 1}, {16, 28, 36, 16, 7, 1}, {17, 45, 36, 16, 7, 1},
-                                      {18, 0, 76, 20, 7, 1},  {19, 62, 76, 19, 7, 1}, {20, 21, 76, 19, 7, 1},
-                                      {21, 42, 76, 19, 7, 1}, {22, 62, 44, 26, 7, 1}, {23, 62, 52, 4, 7, 1}};
+  const zk::SkinPartRecord sheet[] = {
+      {12, 0, 0, 30, 19, 1},  {13, 32, 0, 30, 19, 1}, {14, 0, 36, 27, 7, 1}, {15, 62, 36, 16, 7, 1},
+      {16, 28, 36, 16, 7, 1}, {17, 45, 36, 16, 7, 1}, {18, 0, 76, 20, 7, 1}, {19, 62, 76, 19, 7, 1},
+      {20, 21, 76, 19, 7, 1}, {21, 42, 76, 19, 7, 1}, {22, 62, 44, 26, 7, 1}, {23, 62, 52, 4, 7, 1}};
   s.parts.insert(s.parts.end(), std::begin(sheet), std::end(sheet));
-  const int pos[13][3] = {{83, 2, 11},  {5, 2, 0},    {31, 2, 0},    {57, 2, 0},  {90, 2, 0},
-                          {116, 2, 0},  {145, 1, 12}, {145, 22, 13}, {5, 43, 14}, {33, 43, 15},
-                          {54, 43, 18}, {75, 43, 19}, {99, 43, 22}};
+  const int pos[13][3] = {{83, 2, 11}, {5, 2, 0},   {31, 2, 0},  {57, 2, 0},  {90, 2, 0},  {116, 2, 0}, {145, 1, 12},
+                          {145, 22, 13}, {5, 43, 14}, {33, 43, 15}, {54, 43, 18}, {75, 43, 19}, {99, 43, 22}};
   constexpr uint32_t kTint = 0xFF00FF00u;
   for (const auto& q : pos) s.positions.push_back({q[0], q[1], q[2], kTint, zk::TBlendMode::bmMultiply});
   for (int i = 13; i <= 22; ++i)
@@ -253,8 +251,7 @@ void DrawIcon(QPainter& p, Icon icon, int size) {
       break;
     case Icon::OpenFile:
       p.setBrush(yellow);
-      p.drawPolygon(
-          QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 5), QPoint(14, 5), QPoint(14, 13), QPoint(1, 13)}));
+      p.drawPolygon(QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 5), QPoint(14, 5), QPoint(14, 13), QPoint(1, 13)}));
       break;
     case Icon::First:
       p.fillRect(3, 3, 2, 10, ink);
@@ -398,7 +395,7 @@ void DrawIcon(QPainter& p, Icon icon, int size) {
     case Icon::LightGrey:
     case Icon::LightGreen:
     case Icon::LightRed: {
-      const QColor c = icon == Icon::LightGrey    ? QColor(0x90, 0x90, 0x90)
+      const QColor c = icon == Icon::LightGrey ? QColor(0x90, 0x90, 0x90)
                        : icon == Icon::LightGreen ? QColor(0x20, 0xD0, 0x20)
                                                   : QColor(0xE8, 0x20, 0x20);
       p.setPen(QColor(0x40, 0x40, 0x40));
@@ -486,8 +483,7 @@ QImage ImageSheet() {
   p.end();
   for (int i = 0; i < 16; ++i) {
     const QString t = QString::number(i);
-    DrawPixelText(sheet, g.x + 3 + i * 10 + (9 - PixelTextWidth(t)) / 2, g.y + 19, t,
-                  QColor(0x30, 0x30, 0x30));
+    DrawPixelText(sheet, g.x + 3 + i * 10 + (9 - PixelTextWidth(t)) / 2, g.y + 19, t, QColor(0x30, 0x30, 0x30));
   }
   return sheet;
 }
