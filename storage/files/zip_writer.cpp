@@ -28,8 +28,7 @@ void addAndClose(zip_t* z, const std::vector<TZipEntry>& entries, const TZipProg
                  const std::string& what) {
   for (const auto& e : entries) {
     zip_source_t* src = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
-    const zip_int64_t idx =
-        src ? zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+    const zip_int64_t idx = src ? zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
     if (idx < 0 || zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) != 0) {
       const std::string msg = zipError(z);
       if (src && idx < 0) zip_source_free(src);
