@@ -10,23 +10,13 @@
 
 #include "data/settings/config_data.h"
 #include "logview/kmz_export.h"
+#include "tests/logview/kmz_fixture.h"
 
 namespace {
 
 using namespace zk::drive;
 
 constexpr int kPlacemarks = 50000;
-
-zk::TGPSCoord KmzBenchCoord(double deg, bool lat) {
-  zk::TGPSCoord c;
-  c.dir = lat ? 'N' : 'E';
-  int64_t t = std::llround(deg * 36000000.0);
-  c.dd = uint8_t(t / 36000000), t %= 36000000;
-  c.mm = uint8_t(t / 600000), t %= 600000;
-  c.ss = uint8_t(t / 10000);
-  c.ms = uint16_t(t % 10000);
-  return c;
-}
 
 class Pictures final : public zk::kmz::IKmzPictures {
  public:
@@ -54,8 +44,8 @@ struct Drive {
     for (int i = 0; i < kPlacemarks; ++i) {
       auto p = std::make_unique<TGPSPoint>();
       p->DT = 46370.5 + i / 86400.0;
-      p->Lat = KmzBenchCoord(48.0 + i * 1e-5, true);
-      p->Lon = KmzBenchCoord(16.0 + i * 1e-5, false);
+      p->Lat = zk::test::KmzCoord(48.0 + i * 1e-5, true);
+      p->Lon = zk::test::KmzCoord(16.0 + i * 1e-5, false);
       p->PointType = gpkPI;
       p->PI = 0xD300 + i % 10;
       p->Freq = 87500 + 100 * (i % 10);

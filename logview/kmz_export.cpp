@@ -147,7 +147,7 @@ struct TBuild {
     }
   }
 
-  void addSignalPlacemark(const TGPSPoint& P, const TCampaign& E) {
+  void AddSignalPlacemark(const TGPSPoint& P, const TCampaign& E) {
     const drive::TGPSDataObject* d = drive::AsDataObject(P.Data.get());
     if (!d) return;
     auto pm = std::make_unique<TKMLPlaceMark>();
@@ -169,7 +169,7 @@ struct TBuild {
     E.SignalFolder->AddFeature(std::move(pm));
   }
 
-  void addEventPlacemark(const TGPSPoint& P, TKMLFolder* F) {
+  void AddEventPlacemark(const TGPSPoint& P, TKMLFolder* F) {
     auto pm = std::make_unique<TKMLPlaceMark>();
     pm->Description = EventDescription(in, P);
     pm->TimeStamp = utcOf(P.DT);
@@ -194,30 +194,30 @@ struct TBuild {
     };
     switch (P.PointType) {
       case drive::gpkFreq:
-        if (const TCampaign* e = campaignOf(freqs, P.Freq)) addSignalPlacemark(P, *e);
+        if (const TCampaign* e = campaignOf(freqs, P.Freq)) AddSignalPlacemark(P, *e);
         break;
       case drive::gpkPI:
-        if (const TCampaign* e = campaignOf(pis, P.PI)) addSignalPlacemark(P, *e);
+        if (const TCampaign* e = campaignOf(pis, P.PI)) AddSignalPlacemark(P, *e);
         break;
       case drive::gpkBandScan:
-        if (in.EvBandScan) addEventPlacemark(P, bandScan);
+        if (in.EvBandScan) AddEventPlacemark(P, bandScan);
         break;
       case drive::gpkAnalyzePI:
-        if (in.EvPI) addEventPlacemark(P, piAnalyze);
+        if (in.EvPI) AddEventPlacemark(P, piAnalyze);
         break;
       case drive::gpkAnalyzeAF:
-        if (in.EvAF) addEventPlacemark(P, afAnalyze);
+        if (in.EvAF) AddEventPlacemark(P, afAnalyze);
         break;
       case drive::gpkCampaignInfo:
       case drive::gpkUnexpectedStop:
         // A campaign's set-up and an unexpected stop are always shown.
-        addEventPlacemark(P, general);
+        AddEventPlacemark(P, general);
         break;
       default:
         if ((P.PointType >= drive::gpkFixLost && P.PointType <= drive::gpkRFLow) ||
             P.PointType == drive::gpkManualStop || P.PointType == drive::gpkAutoStop ||
             P.PointType == drive::gpkResume) {
-          if (in.EvGeneral) addEventPlacemark(P, general);
+          if (in.EvGeneral) AddEventPlacemark(P, general);
         }
         break;
     }

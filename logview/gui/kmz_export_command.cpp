@@ -28,19 +28,19 @@ bool TDesktopKmzOpener::Open(const std::string& path, int& errorNumber) {
   return desktop::OpenDocument(path, "xdg-open", &errorNumber);
 }
 
-TKmzExportCommand::TKmzExportCommand(ui::IChooser& chooser, IKmzOpener& opener, kmz::IKmzPictures& pictures,
-                                     fs::path backupFolder, fs::path fallbackFolder)
+KmzExportCommand::KmzExportCommand(ui::IChooser& chooser, IKmzOpener& opener, kmz::IKmzPictures& pictures,
+                                   fs::path backupFolder, fs::path fallbackFolder)
     : chooser_(chooser),
       opener_(opener),
       pictures_(pictures),
       backupFolder_(std::move(backupFolder)),
       fallbackFolder_(std::move(fallbackFolder)) {}
 
-void TKmzExportCommand::error(const QString& text) {
+void KmzExportCommand::error(const QString& text) {
   if (ShowError) ShowError(text);
 }
 
-bool TKmzExportCommand::SaveAs(const kmz::TKmzInput& in) {
+bool KmzExportCommand::SaveAs(const kmz::TKmzInput& in) {
   if (!in.ValidData()) {
     error(kNoData);
     return false;
@@ -54,7 +54,7 @@ bool TKmzExportCommand::SaveAs(const kmz::TKmzInput& in) {
   return write(in, target);
 }
 
-bool TKmzExportCommand::OpenInGlobe(const kmz::TKmzInput& in) {
+bool KmzExportCommand::OpenInGlobe(const kmz::TKmzInput& in) {
   if (!in.ValidData()) {
     error(kNoData);
     return false;
@@ -75,7 +75,7 @@ bool TKmzExportCommand::OpenInGlobe(const kmz::TKmzInput& in) {
   return true;
 }
 
-bool TKmzExportCommand::write(const kmz::TKmzInput& input, const fs::path& target) {
+bool KmzExportCommand::write(const kmz::TKmzInput& input, const fs::path& target) {
   struct Restore {
     const std::function<void(bool)>& busy;
     ~Restore() {

@@ -34,10 +34,10 @@ class TDesktopKmzOpener final : public IKmzOpener {
   bool Open(const std::string& path, int& errorNumber) override;
 };
 
-class TKmzExportCommand {
+class KmzExportCommand {
  public:
-  TKmzExportCommand(ui::IChooser& chooser, IKmzOpener& opener, kmz::IKmzPictures& pictures,
-                    std::filesystem::path backupFolder, std::filesystem::path fallbackFolder);
+  KmzExportCommand(ui::IChooser& chooser, IKmzOpener& opener, kmz::IKmzPictures& pictures,
+                   std::filesystem::path backupFolder, std::filesystem::path fallbackFolder);
 
   // "Save As": false when nothing was written (no data, cancelled, failed).
   bool SaveAs(const kmz::TKmzInput& in);

@@ -2,6 +2,8 @@
 // A drive test as the GPS View hands it to the KMZ export: two PI
 // campaigns, a frequency campaign, one event of each interesting kind and
 // three paths, with the default settings' definitions.
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>

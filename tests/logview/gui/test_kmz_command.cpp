@@ -119,7 +119,7 @@ class KmzCommand : public ::testing::Test, public test::QtAppFirst, public test:
   ScriptedSaveChooser chooser;
   FakeOpener opener;
   TKmzPictures pictures;
-  TKmzExportCommand cmd;
+  KmzExportCommand cmd;
   std::vector<std::string> messages;
   std::vector<bool> busy;
 };
