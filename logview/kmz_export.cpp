@@ -271,6 +271,20 @@ std::unique_ptr<TKMLPlaceMark> pathPlacemark(const std::string& name, const std:
 
 }  // namespace
 
+TKmzInput KmzInputOf(const drive::TGPSPointLayer& layer) {
+  TKmzInput in;
+  for (int i = 0; i < layer.VPointCount(); ++i) in.ValidPoints.push_back(layer.GetVPoint(i));
+  for (int i = 0; i < layer.DPointCount(); ++i) in.DrawPoints.push_back(layer.GetDPoint(i));
+  for (int i = 0; i < layer.UniquePICount(); ++i) in.UniquePIs.push_back(layer.GetUPI(i));
+  for (int i = 0; i < layer.UniqueFRCount(); ++i) in.UniqueFreqs.push_back(layer.GetUFR(i));
+  for (int i = 0; i < layer.Paths().PathCount(); ++i) {
+    const drive::TPointList* path = layer.Paths().GetPath(i);
+    if (path && !path->empty()) in.Paths.emplace_back(path->begin(), path->end());
+  }
+  in.MinTime = layer.MinTime();
+  return in;
+}
+
 const char* LegendName(TGPSSignalType st) {
   const int i = int(st);
   return i >= 0 && i < kSignals ? kLegendNames[i] : "";

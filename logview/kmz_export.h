@@ -48,6 +48,10 @@ struct TKmzInput {
   bool ValidData() const { return !ValidPoints.empty(); }
 };
 
+// The points, campaigns, paths and earliest time of a validated layer; the
+// page adds its range, signal, filters, check boxes and settings.
+TKmzInput KmzInputOf(const drive::TGPSPointLayer& layer);
+
 // The pictures the GPS View draws for the archive.
 class IKmzPictures {
  public:
