@@ -292,6 +292,33 @@ DateTime UnixMsToLocalDateTime(int64_t unixMs) {
   return LinearMsToDateTime(days * kMsPerDay + msOfDay);
 }
 
+int64_t LocalDateTimeToUnixMs(DateTime local) {
+  // The local fields read as if they were UTC; the true moment lies one UTC
+  // offset away. The offsets a day before and after cover any change near
+  // it (zones change at most once within two days).
+  const int64_t asUtcMs = DateTimeToLinearMs(local) + kEpochDays * kMsPerDay;
+  const int64_t asUtc = floorDiv(asUtcMs, 1000);
+  const int64_t ms = asUtcMs - asUtc * 1000;
+  auto offsetAt = [](int64_t t) {
+    const std::time_t secs = static_cast<std::time_t>(t);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    return static_cast<int64_t>(tm.tm_gmtoff);
+  };
+  const int64_t before = offsetAt(asUtc - 86400), after = offsetAt(asUtc + 86400);
+  int64_t best = 0;
+  bool found = false;
+  for (const int64_t off : {before, after}) {
+    const int64_t t = asUtc - off;
+    if (offsetAt(t) == off && (!found || t < best)) {
+      best = t;
+      found = true;
+    }
+  }
+  if (!found) best = asUtc - before;
+  return best * 1000 + ms;
+}
+
 DateTime LocalDateTimeOf(std::chrono::system_clock::time_point t) {
   using namespace std::chrono;
   return UnixMsToLocalDateTime(duration_cast<milliseconds>(t.time_since_epoch()).count());

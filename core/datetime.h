@@ -47,6 +47,11 @@ DateTime DbMsToDateTime(int64_t ms);
 DateTime NowLocal();
 // A moment given as milliseconds since the Unix epoch, in local time.
 DateTime UnixMsToLocalDateTime(int64_t unixMs);
+// The inverse: the moment (milliseconds since the Unix epoch) that a local
+// date-time names, by the time-zone rules of its date. A repeated hour (the
+// end of daylight time) names its earlier moment; a skipped one is read
+// with the offset in force before the change.
+int64_t LocalDateTimeToUnixMs(DateTime local);
 // A moment of the system clock, in local time.
 DateTime LocalDateTimeOf(std::chrono::system_clock::time_point t);
 

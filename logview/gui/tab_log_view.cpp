@@ -20,6 +20,7 @@
 #include "logview/gui/gps_view_page.h"
 #include "logview/gui/list_controls.h"
 #include "logview/gui/log_table_model.h"
+#include "logview/kmz_temp_files.h"
 #include "storage/db/custom_db_module.h"
 #include "storage/db/db_error.h"
 #include "storage/db/log_dataset.h"
@@ -290,6 +291,7 @@ void TtbLogView::CleanUp() {
     p->ds = nullptr;
   }
   dm_ = nullptr;
+  kmz::RemoveTempFiles(tempFolder_);
   TZK2SubForm::CleanUp();
 }
 
@@ -305,6 +307,7 @@ TtbLogView::TPageParts& TtbLogView::partsOf(const TDataSetFilter& filter) const 
 
 void TtbLogView::SetDM(db::ICustomDataBaseModule* dm) {
   dm_ = dm;
+  if (dm) tempFolder_ = dm->BackupFolder();
   if (!dm) {
     // The module is about to close: let go of its datasets.
     for (auto& p : pages_) {

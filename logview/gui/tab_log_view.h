@@ -6,6 +6,7 @@
 // campaign page holds the list view and the GPS view.
 #include <QString>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,6 +97,8 @@ class TtbLogView : public ui::TZK2SubForm,
   void flushError();
 
   db::ICustomDataBaseModule* dm_ = nullptr;
+  // Where the KMZ export leaves its temporary files, cleared at the end.
+  std::filesystem::path tempFolder_;
   ui::ImageList* buttonImages_ = nullptr;
   std::array<std::unique_ptr<TPageParts>, kPageCount> pages_;
   QTabWidget* PageControl1 = nullptr;

@@ -9,8 +9,13 @@
 
 namespace zk::desktop {
 
-bool OpenDocument(const std::string& target, const std::string& opener) {
-  if (target.empty() || opener.empty()) return false;
+bool OpenDocument(const std::string& target, const std::string& opener, int* errorNumber) {
+  auto failed = [errorNumber](int err) {
+    if (errorNumber) *errorNumber = err;
+    return false;
+  };
+  if (errorNumber) *errorNumber = 0;
+  if (target.empty() || opener.empty()) return failed(EINVAL);
   std::string arg = target;
   const bool isAddress = target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0;
   if (!isAddress && target.front() == '-') arg = "./" + target;
@@ -19,13 +24,14 @@ bool OpenDocument(const std::string& target, const std::string& opener) {
   // async-signal-safe calls are allowed.
   std::vector<char*> argv = {const_cast<char*>(opener.c_str()), const_cast<char*>(arg.c_str()), nullptr};
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  if (pipe2(fds, O_CLOEXEC) != 0) return failed(errno);
 
   const pid_t child = fork();
   if (child < 0) {
+    const int err = errno;
     close(fds[0]);
     close(fds[1]);
-    return false;
+    return failed(err);
   }
   if (child == 0) {
     // The grandchild runs the opener; the child exits at once so the opener is
@@ -56,7 +62,9 @@ bool OpenDocument(const std::string& target, const std::string& opener) {
     got = read(fds[0], &err, sizeof err);
   } while (got < 0 && errno == EINTR);
   close(fds[0]);
-  return got == 0;
+  if (got == 0) return true;
+  // A short read still means the start failed; its number is then unknown.
+  return failed(got == ssize_t(sizeof err) && err != 0 ? err : EIO);
 }
 
 }  // namespace zk::desktop

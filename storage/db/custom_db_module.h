@@ -5,6 +5,7 @@
 // called on the GUI thread only.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -65,6 +66,8 @@ class ICustomDataBaseModule {
                                    const TNotifyEvent& Progress) = 0;
   virtual std::string DeleteAndArchieveLogs(const std::vector<int>& LogIDs,            // 27
                                             const TNotifyEvent& Progress) = 0;
+  // Where backups and the program's temporary exports go (not created here).
+  virtual std::filesystem::path BackupFolder() const = 0;                              // 28
 };
 
 }  // namespace zk::db

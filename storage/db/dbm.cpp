@@ -91,6 +91,7 @@ void TDBM::SetOnDateTimeFormat(TOnDateTimeFormat ODTF) {
   if (cdbm_) cdbm_->SetOnDateTimeFormat(std::move(ODTF));
 }
 TOnDateTimeFormat TDBM::GetOnDateTimeFormat() { return cdbm_ ? cdbm_->GetOnDateTimeFormat() : TOnDateTimeFormat{}; }
+std::filesystem::path TDBM::BackupFolder() const { return cdbm_ ? cdbm_->BackupFolder() : std::filesystem::path{}; }
 TPassFinger TDBM::GetPassFinger(int level) { return cdbm_ ? cdbm_->GetPassFinger(level) : TPassFinger{}; }
 void TDBM::StorePassFinger(int level, const TPassFinger& finger) {
   if (cdbm_) cdbm_->StorePassFinger(level, finger);

@@ -65,6 +65,8 @@ class TDBM : public ICustomDataBaseModule {
   std::string DeleteAndArchieveLogs(const std::vector<int>& LogIDs, const TNotifyEvent& Progress) override {
     return {};
   }
+  // The module's backup folder; empty with no module.
+  std::filesystem::path BackupFolder() const override;
 
  private:
   void create();

@@ -56,7 +56,7 @@ class TDBMFB : public ICustomDataBaseModule {
 
   std::filesystem::path DataFolder() const { return dataFolder_; }
   std::filesystem::path ConfFolder() const { return dataFolder_ / "conf"; }
-  std::filesystem::path BackupFolder() const { return dataFolder_ / "backup"; }
+  std::filesystem::path BackupFolder() const override { return dataFolder_ / "backup"; }
   std::filesystem::path DatabasePath() const { return ConfFolder() / kFileName; }
 
   // The schema version found by the last open (0 when none could be read).

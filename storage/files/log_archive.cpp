@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "storage/db/db_types.h"
 #include "storage/files/custom_data_file.h"
 #include "storage/files/log_export_handlers.h"
+#include "storage/files/zip_writer.h"
 
 namespace zk::files {
 
@@ -69,110 +69,13 @@ const char* extensionOf(FileKind k) {
   return "";
 }
 
-struct Entry {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
+using Entry = TZipEntry;
 
 struct Handled {
   std::string table;
   db::TDBFilter filter;
   int64_t rows;
 };
-
-std::string zipError(zip_t* z) {
-  const char* s = z ? zip_strerror(z) : nullptr;
-  return s ? s : "unknown zip error";
-}
-
-void syncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError("Cannot open '" + path + "': " + std::strerror(errno));
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0) throw FileError("Cannot flush '" + path + "': " + std::strerror(err));
-}
-
-// Writes the entries as one zip file at path: built under a temporary name,
-// flushed, then linked into place without replacing anything.
-void writeZip(const std::string& path, const std::vector<Entry>& entries) {
-  std::string tmpl = path + ".tmpXXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) throw FileError("Cannot create a temporary file for '" + path + "': " + std::strerror(errno));
-  ::close(fd);
-  const std::string tmp = tmpl;
-  try {
-    int err = 0;
-    zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) {
-      zip_error_t ze;
-      zip_error_init_with_code(&ze, err);
-      const std::string msg = zip_error_strerror(&ze);
-      zip_error_fini(&ze);
-      throw FileError("Cannot create the zip archive '" + path + "': " + msg);
-    }
-    for (const auto& e : entries) {
-      zip_source_t* src = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
-      if (!src || zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
-        const std::string msg = zipError(z);
-        if (src) zip_source_free(src);
-        zip_discard(z);
-        throw FileError("Cannot add '" + e.name + "' to the zip archive '" + path + "': " + msg);
-      }
-    }
-    if (zip_close(z) != 0) {
-      const std::string msg = zipError(z);
-      zip_discard(z);
-      throw FileError("Cannot write the zip archive '" + path + "': " + msg);
-    }
-    syncFile(tmp);
-    MoveIntoPlace(tmp, path, /*noReplace=*/true);
-  } catch (...) {
-    ::unlink(tmp.c_str());
-    throw;
-  }
-}
-
-// Reopens the archive and checks that it holds exactly the entries, byte
-// for byte (reading an entry to its end also checks its CRC).
-void verifyZip(const std::string& path, const std::vector<Entry>& entries) {
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!z) throw FileError("The zip archive '" + path + "' cannot be reopened (libzip error " + std::to_string(err) + ")");
-  auto fail = [&](const std::string& why) {
-    zip_discard(z);
-    throw FileError("The zip archive '" + path + "' does not read back: " + why);
-  };
-  if (zip_get_num_entries(z, 0) != zip_int64_t(entries.size()))
-    fail("it holds " + std::to_string(zip_get_num_entries(z, 0)) + " entries instead of " +
-         std::to_string(entries.size()));
-  std::vector<uint8_t> buf;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    zip_stat_t st;
-    if (zip_stat_index(z, i, 0, &st) != 0) fail(zipError(z));
-    if (!(st.valid & ZIP_STAT_NAME) || entries[i].name != st.name) fail("entry " + std::to_string(i) + " has another name");
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size != entries[i].bytes.size()) fail(entries[i].name + " has another size");
-    zip_file_t* f = zip_fopen_index(z, i, 0);
-    if (!f) fail(zipError(z));
-    buf.assign(entries[i].bytes.size() + 1, 0);
-    size_t got = 0;
-    for (;;) {
-      const zip_int64_t n = zip_fread(f, buf.data() + got, buf.size() - got);
-      if (n < 0) {
-        zip_fclose(f);
-        fail(entries[i].name + " cannot be read");
-      }
-      if (n == 0) break;
-      got += size_t(n);
-      if (got == buf.size()) break;
-    }
-    zip_fclose(f);
-    if (got != entries[i].bytes.size() || !std::equal(entries[i].bytes.begin(), entries[i].bytes.end(), buf.begin()))
-      fail(entries[i].name + " differs from what was written");
-  }
-  zip_discard(z);
-}
 
 }  // namespace
 
@@ -270,9 +173,9 @@ TArchiveResult TLogArchiver::ArchieveRecords(std::span<const int> AListIDs, int 
     if (DoZip) {
       if (!entries.empty()) {
         const std::string path = (folder / zipName).string();
-        writeZip(path, entries);
+        WriteZipFile(path, entries, /*noReplace=*/true);
         written.push_back(path);
-        verifyZip(path, entries);
+        VerifyZipFile(path, entries);
         result.archive = path;
         for (const auto& e : entries) result.files.push_back(e.name);
       }

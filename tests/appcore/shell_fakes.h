@@ -268,6 +268,7 @@ class FakeDb : public db::ICustomDataBaseModule {
   void SaveLogFile(const std::string&, double, std::span<const uint8_t>) override {}
   std::string ArchieveLogs(int, double, const db::TNotifyEvent&) override { return {}; }
   std::string DeleteAndArchieveLogs(const std::vector<int>&, const db::TNotifyEvent&) override { return {}; }
+  std::filesystem::path BackupFolder() const override { return {}; }
 
   db::TOnDateTimeFormat dtf;
 

@@ -103,6 +103,25 @@ TEST(DateTime, LocalTimeFromUnixAndNow) {
   }
 }
 
+TEST(DateTime, LocalDateTimeToTheMomentItNames) {
+  ScopedTz tz("CET-1CEST,M3.5.0,M10.5.0/3");
+  const struct {
+    zk::DateTime local;
+    int64_t unixMs;
+  } cases[] = {
+      {EncodeDateTime(2026, 7, 1, 14, 0, 0, 123), 1782907200123},  // summer time
+      {EncodeDateTime(2026, 1, 15, 13, 0, 0, 0), 1768478400000},   // winter time
+      {EncodeDateTime(2026, 10, 25, 2, 30), 1792888200000},        // repeated hour: the earlier moment
+      {EncodeDateTime(2026, 10, 25, 3, 30), 1792891800000 + 3600000},
+      {EncodeDateTime(2026, 3, 29, 2, 30), 1774747800000},  // skipped hour: the offset before the change
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(zk::LocalDateTimeToUnixMs(c.local), c.unixMs) << zk::FileNameStamp(c.local);
+  // Every moment of the day the clocks go forward comes back to itself.
+  for (int64_t ms = 1774742400000; ms < 1774742400000 + 86400000; ms += 600000 + 7)
+    EXPECT_EQ(zk::LocalDateTimeToUnixMs(zk::UnixMsToLocalDateTime(ms)), ms) << ms;
+}
+
 TEST(DateTime, TimeZoneBias) {
   struct Case {
     const char* tz;

@@ -514,6 +514,57 @@ QImage Balloon(int kind) {
   return img;
 }
 
+// ------------------------------------------------------ globe viewer marks
+
+// The program's badge shown in an exported document's description: a
+// receiver display with a signal curve and the program's name.
+QImage LogoBadge() {
+  QImage img = Blank(160, 48, kWhite);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x20, 0x40, 0x80), 2));
+  p.setBrush(QColor(0x10, 0x20, 0x40));
+  p.drawRoundedRect(QRectF(1, 1, 158, 46), 6, 6);
+  p.setPen(QPen(QColor(0x40, 0xE0, 0x60), 2));
+  QPainterPath wave;
+  wave.moveTo(8, 30);
+  for (int x = 8; x <= 44; x += 4) wave.lineTo(x, 24 + ((x / 4) % 2 ? -10 : 8) * (44 - x) / 36.0);
+  p.drawPath(wave);
+  p.end();
+  DrawBigText(img, 54, 10, QStringLiteral("ZENTRIK"), QColor(0xF0, 0xF0, 0xF0), 2);
+  DrawBigText(img, 54, 26, QStringLiteral("2"), QColor(0x40, 0xE0, 0x60), 2);
+  return img;
+}
+
+// A round point mark in white, so the viewer can tint it by the icon colour.
+QImage Dot() {
+  QImage img = Blank(32, 32);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(5, 5, 22, 22));
+  return img;
+}
+
+// A flag on a pole, white cloth for tinting, the pole's foot at the bottom left.
+QImage Flag() {
+  QImage img = Blank(32, 32);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+  p.drawLine(QPointF(6, 30), QPointF(6, 3));
+  QPainterPath cloth;
+  cloth.moveTo(7, 4);
+  cloth.cubicTo(13, 1, 19, 8, 27, 5);
+  cloth.lineTo(27, 17);
+  cloth.cubicTo(19, 20, 13, 13, 7, 16);
+  cloth.closeSubpath();
+  p.setBrush(Qt::white);
+  p.drawPath(cloth);
+  return img;
+}
+
 bool Write(const QString& path, const std::vector<uint8_t>& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
@@ -540,6 +591,9 @@ int main(int argc, char** argv) {
   ok = ok && Write(out.filePath("BLN_ERROR.png"), Png(Balloon(0)));
   ok = ok && Write(out.filePath("BLN_INFO.png"), Png(Balloon(1)));
   ok = ok && Write(out.filePath("BLN_WARNING.png"), Png(Balloon(2)));
+  ok = ok && Write(out.filePath("PNG_LOGO0.png"), Png(LogoBadge()));
+  ok = ok && Write(out.filePath("KMZ_DOT.png"), Png(Dot()));
+  ok = ok && Write(out.filePath("KMZ_FLAG.png"), Png(Flag()));
   if (!ok) {
     std::fprintf(stderr, "make_artwork: cannot write into %s\n", argv[1]);
     return 1;

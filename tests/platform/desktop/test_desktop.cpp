@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,30 @@ TEST(OpenDocument, PassesTheTargetAsOneArgumentWithoutAShell) {
 
   EXPECT_FALSE(OpenDocument("x", (dir.path() / "no-such-opener").string()));
   EXPECT_FALSE(OpenDocument("", opener.string()));
+}
+
+TEST(OpenDocument, ReportsTheErrorNumberOfAFailedStart) {
+  zk::test::TempDir dir;
+  const fs::path out = dir.path() / "args.txt";
+  const fs::path opener = recorder(dir.path() / "opener", out);
+  const fs::path notExecutable = dir.path() / "plain.txt";
+  writeFile(notExecutable, "no program\n");
+  const struct {
+    std::string target, opener;
+    bool ok;
+    int err;
+  } cases[] = {
+      {"x", (dir.path() / "no-such-opener").string(), false, ENOENT},
+      {"x", notExecutable.string(), false, EACCES},
+      {"", opener.string(), false, EINVAL},
+      {"x", opener.string(), true, 0},
+  };
+  for (const auto& c : cases) {
+    int err = -1;
+    EXPECT_EQ(OpenDocument(c.target, c.opener, &err), c.ok) << c.opener;
+    EXPECT_EQ(err, c.err) << c.opener;
+  }
+  waitForFile(out);
 }
 
 class Association : public ::testing::Test {
