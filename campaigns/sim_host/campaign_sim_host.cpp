@@ -66,6 +66,8 @@ TCampaignSimHost::TCampaignSimHost(TCampaignSimHostOptions options)
 
 TCampaignSimHost::~TCampaignSimHost() { Stop(); }
 
+void TCampaignSimHost::SetController(TCampaignController* c) { feeds_ = c; }
+
 bool TCampaignSimHost::Start(int64_t timeoutMs) {
   chain_.Start();
   for (int64_t t = 0; t < timeoutMs && !ready_; t += 10) chain_.RunFor(10);
@@ -84,11 +86,11 @@ bool TCampaignSimHost::settled() { return ready_ && chain_.clock().nowMs() - set
 
 void TCampaignSimHost::broadcast(TAlertFlagSet flags) {
   if (flags.contains(afgConfChange)) ++confChanges_;
-  if (controller_ && !flags.empty()) controller_->AlertForm(flags);
+  if (feeds_ && !flags.empty()) feeds_->AlertForm(flags);
 }
 
 void TCampaignSimHost::broadcastScan(const TBandScanInnerCommand& cmd) {
-  if (controller_) controller_->CheckBSCommand(cmd);
+  if (feeds_) feeds_->CheckBSCommand(cmd);
 }
 
 void TCampaignSimHost::AlertForm(TAlertFlagSet raiseHeld, TAlertFlagSet clearHeld, TAlertFlagSet oneShot) {
@@ -174,14 +176,14 @@ void TCampaignSimHost::onRsq(const TZK2_RSQ& r) {
   if (settings_.TUNER_Source == TTunerSource::tsrcMPX || !settled()) return;
   aps_[kMeterRF]->PutValue(double(r.RSQ.RSSI) + AGCIndexToDB(r.AGC.FMAGC1));
   aps_[kMeterMultipath]->PutValue(double(r.RSQ.MULT));
-  if (controller_) controller_->Do_RSQ(r, Now());
+  if (feeds_) feeds_->Do_RSQ(r, Now());
 }
 
 void TCampaignSimHost::onRds(const TRDSGroup& g) {
   const rds::RDSGroupInput in = rds::RDSGroupFromSoftware(g);
   const auto bytes = in.Bytes();
   rds_.AddData(bytes.data(), int(bytes.size()), Now(), rds::kRDSInputGroup);
-  if (controller_) controller_->AddRDSData(rds_);
+  if (feeds_) feeds_->AddRDSData(rds_);
 }
 
 void TCampaignSimHost::onPacket(const TConnAMessage& m) {
@@ -197,7 +199,7 @@ void TCampaignSimHost::onPacket(const TConnAMessage& m) {
     }
     case zk2pt::GPS:
       gps_.AddData(payload.data(), int(payload.size()), Now(), 0);
-      if (controller_) controller_->AddGPSData(gps_);
+      if (feeds_) feeds_->AddGPSData(gps_);
       break;
     case zk2pt::BandScan: onScanBlock(DecodeBandScan(payload)); break;
     case zk2pt::BandScanLegacy: onScanBlock(DecodeBandScanLegacy(payload)); break;
