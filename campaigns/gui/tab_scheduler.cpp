@@ -718,7 +718,11 @@ void TtbScheduler::moveNode(QObject* sender, int step) {
 void TtbScheduler::btnUpClick(QObject* sender) { moveNode(sender, -1); }
 void TtbScheduler::btnDownClick(QObject* sender) { moveNode(sender, 1); }
 
-void TtbScheduler::SavePositions() { campaigns::SavePositions(CmpMgr, treeRows(vtrCmp), treeRows(vtrPI)); }
+void TtbScheduler::SavePositions() {
+  campaigns::SavePositions(CmpMgr, treeRows(vtrCmp), treeRows(vtrPI));
+  paintTree(vtrCmp);
+  paintTree(vtrPI);
+}
 
 bool TtbScheduler::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == vtrCmp || watched == vtrPI) && event->type() == QEvent::KeyRelease) {

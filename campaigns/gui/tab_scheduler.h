@@ -18,6 +18,7 @@
 #include "campaigns/campaign_model.h"
 #include "campaigns/campaign_store.h"
 #include "campaigns/campaign_tab_rules.h"
+#include "campaigns/gui/edit_task_form.h"
 #include "campaigns/gui/main_form_host.h"
 #include "campaigns/scheduler.h"
 #include "core/clock.h"
@@ -45,8 +46,6 @@ class TGuiThreadInvoker;
 }  // namespace zk::ui
 
 namespace zk::campaigns {
-
-class TEditTaskForm;
 
 class TtbScheduler : public ui::TZK2SubForm,
                      public ICampaignStatusView,

@@ -95,7 +95,11 @@ void TCampaignSimHost::broadcastScan(const TBandScanInnerCommand& cmd) {
 
 void TCampaignSimHost::AlertForm(TAlertFlagSet raiseHeld, TAlertFlagSet clearHeld, TAlertFlagSet oneShot) {
   held_ = (held_ | raiseHeld) - clearHeld;
-  broadcast(raiseHeld | oneShot);
+  // As the main window does: every call broadcasts the held flags with the
+  // one-shot ones, also when it only cleared one.
+  const TAlertFlagSet flags = held_ | oneShot;
+  if (flags.contains(afgConfChange)) ++confChanges_;
+  if (feeds_) feeds_->AlertForm(flags);
 }
 
 // --- device control ---

@@ -53,8 +53,8 @@ class TCampaignSimHost final : public ICampaignHost {
 
   // The controller that gets the feeds and broadcasts.
   void SetController(TCampaignController* c);
-  // Who gets them instead (the campaign tab, which passes them on to its
-  // controller); null: the controller.
+  // Who gets them instead of the controller: the campaign tab, which shows
+  // them and passes them on to its own controller.
   void SetFeeds(ICampaignFeeds* feeds) { feeds_ = feeds; }
   // Starts the chain and runs until the device is ready (false on time-out).
   bool Start(int64_t timeoutMs = 20000);
