@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -60,6 +61,22 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* caption, 
   return b;
 }
 
+// Grid lines right of and below every cell, over what the style painted
+// (the selection and the row colours included).
+class TGridDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(p, option, index);
+    p->save();
+    p->setPen(QColor(0xD8, 0xD8, 0xD8));
+    const QRect r = option.rect;
+    p->drawLine(r.topRight(), r.bottomRight());
+    p->drawLine(r.bottomLeft(), r.bottomRight());
+    p->restore();
+  }
+};
+
 QTreeWidget* makeTree(QWidget* parent, const char* name, const char* column2) {
   auto* t = new QTreeWidget(parent);
   t->setObjectName(QLatin1String(name));
@@ -72,9 +89,7 @@ QTreeWidget* makeTree(QWidget* parent, const char* name, const char* column2) {
   t->setSelectionMode(QAbstractItemView::SingleSelection);
   t->setExpandsOnDoubleClick(false);
   t->setUniformRowHeights(true);
-  // Grid lines between the cells.
-  t->setStyleSheet(QStringLiteral(
-      "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
+  t->setItemDelegate(new TGridDelegate(t));
   return t;
 }
 
@@ -857,6 +872,8 @@ void TtbScheduler::applyEnablePlan(TAlertFlagSet flags) {
   if (!plan.restricted) return;
   CAG().ProcessControl(this, false, false);
   if (plan.startAndStatus) {
+    // Their panel too: a disabled panel greys whatever it holds.
+    CAG().Enable(btnStart->parentWidget());
     CAG().Enable(btnStart);
     CAG().ProcessControl(gbStatus, true, true);
   }

@@ -55,6 +55,10 @@ TCampaignSimHost::TCampaignSimHost(TCampaignSimHostOptions options)
   settings_.SCH_BS_END = 108000;
   settings_.SCH_BS_STEP = 100;
   settings_.SCH_BS_FAST = 1;
+  // Both keep the whole sweep, as the program's band-scan model does: a
+  // history trimmed to its default span loses the start of the band.
+  scan_.SetMaxDuration(0);
+  smooth_.SetMaxDuration(0);
   THostShell& s = chain_.Shell();
   s.OnRsq = [this](const TZK2_RSQ& r) { onRsq(r); };
   s.OnRdsGroup = [this](const TRDSGroup& g, bool) { onRds(g); };

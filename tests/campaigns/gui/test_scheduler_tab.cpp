@@ -482,11 +482,21 @@ struct ScenarioFixture : ::testing::Test, test::QtAppFirst {
     tab->UseHost(*host, host->clock(), queued, true);
     host->SetFeeds(&tab->Feeds());
     tab->SetDM(&host->Database());
+    tab->ShowEditor = [](TEditTaskForm& e) {
+      e.show();
+      e.cbCampaigns->setEditText("PI run");
+      e.edName->setText("Task 1");
+      e.edPI->setText("D311");
+      e.edObserve->setValue(3);
+      return PressOK(e);
+    };
     tab->Controller().OnLogged = [this](int32_t code, bool stored) {
       codes.push_back(code);
       EXPECT_TRUE(stored) << code;
     };
     started = host->Start();
+    // The settings as the program applies them at its start.
+    tab->AlertForm(TAlertFlagSet{afgConfChange});
   }
   ~ScenarioFixture() override {
     tab->Scheduler().Terminate();
@@ -517,8 +527,8 @@ struct ScenarioFixture : ::testing::Test, test::QtAppFirst {
 TEST_F(ScenarioFixture, PICampaignShownWhileItRunsAndAfterTheStop) {
   if (testing::SkipLongDriveUnderTSan()) GTEST_SKIP() << "long drive: run by the other builds";
   ASSERT_TRUE(started);
-  TCampaign* c = tab->Manager().AddCampaign(-1, 0, "PI run", TCampaignType::cmptPI);
-  c->AddTask(-1, 0, "Task 1", 0xD311, 3, TTaskSwitchMode::tsmPIAF);
+  tab->btnNewPI->click();
+  ASSERT_EQ(tab->vtrPI->topLevelItemCount(), 1);
   tab->cbCampaign->setCurrentIndex(tab->cbCampaign->findText("[PI] PI run"));
   tab->btnStartClick();
   EXPECT_EQ(tab->btnStart->text(), "Stop");
@@ -543,8 +553,12 @@ TEST_F(ScenarioFixture, PICampaignShownWhileItRunsAndAfterTheStop) {
   EXPECT_GT(tab->chBand->Smooth().count(), 100u);
   // Editing is off while it runs; Stop and the status are on.
   EXPECT_FALSE(OwnEnabled(tab->btnNewPI));
-  EXPECT_TRUE(OwnEnabled(tab->btnStart));
+  EXPECT_TRUE(OwnEnabled(tab->btnStart) && tab->btnStart->isEnabledTo(tab.get()));
+  EXPECT_TRUE(tab->Label(TCampaignLabel::lbTFreq)->isEnabledTo(tab.get()));
   EXPECT_TRUE(OwnEnabled(tab->vtrPI));
+  // The AF count and method ("4A"), not the format.
+  EXPECT_FALSE(text(TCampaignLabel::lbAF).empty());
+  EXPECT_EQ(text(TCampaignLabel::lbAF).find('%'), std::string::npos);
   tab->show();
   EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "scenario_running").empty());
   EXPECT_GE(tab->Controller().PeakFinder().BalloonBoxes().size(), 5u);
