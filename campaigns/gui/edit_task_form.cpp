@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <algorithm>
 #include <cstdio>
 
 #include "campaigns/campaign_tab_rules.h"
+#include "ui/controls/balloon.h"
 
 namespace zk::campaigns {
 
@@ -82,6 +84,20 @@ TEditTaskForm::TEditTaskForm(QWidget* owner) : ui::TCustomEditForm(owner, false)
   edObserve->setValue(2);
   edObserve->setGeometry(96, 89, 90, 21);
   label(this, "lbSec", "sec", {192, 89, 40, 21});
+
+  // The labels end 6 pixels before the fields; a font wider than the
+  // designed one moves the fields right rather than clip a label.
+  int textW = 0;
+  const QList<QLabel*> rowLabels = {findChild<QLabel*>("lbCampaign"), findChild<QLabel*>("lbName"), lbFreq_,
+                                    lbPI_, findChild<QLabel*>("lbObserve")};
+  for (QLabel* l : rowLabels) textW = std::max(textW, l->fontMetrics().horizontalAdvance(l->text()));
+  const int shift = std::max(0, 8 + textW + 6 - 96);
+  if (shift > 0) {
+    SetClientSize(275 + shift, 118);
+    for (QLabel* l : rowLabels) l->setGeometry(8, l->y(), textW, l->height());
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->x() >= 96 && !qobject_cast<ui::TBalloon*>(w)) w->move(w->x() + shift, w->y());
+  }
 
   edPI->installEventFilter(this);
   edCall->installEventFilter(this);

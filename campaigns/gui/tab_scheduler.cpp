@@ -452,7 +452,9 @@ void TtbScheduler::wire() {
     connect(b, &QPushButton::clicked, this, [this, b] { btnDownClick(b); });
   for (QTreeWidget* t : {vtrCmp, vtrPI}) {
     t->installEventFilter(this);
-    connect(t, &QTreeWidget::itemDoubleClicked, this, [this, t] { btnEditClick(t); });
+    connect(t, &QTreeWidget::itemDoubleClicked, this, [this, t] {
+      if (buttonUsable(t == vtrPI ? btnEditPI : btnEditFR)) btnEditClick(t);
+    });
   }
   connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
   connect(cbCampaign, &QComboBox::currentIndexChanged, this, [this] { cbCampaignChange(); });
@@ -470,6 +472,7 @@ void TtbScheduler::SetDM(db::ICustomDataBaseModule* dm) {
   if (dm == FDBM && (dm == nullptr || store_)) return;
   FDBM = dm;
   mfHost_->SetDM(dm);
+  ctl_->Logger().SetDM(dm);
   if (!dm) {
     // Nothing is stored any more; the model stays as it is, and the
     // scheduler still lets go of what is deleted.
@@ -595,6 +598,10 @@ QTreeWidgetItem* TtbScheduler::selectedNode(QTreeWidget* tree, TTreeRow* row) co
   const TTreeRow r = sel.Data.value<TTreeRow>();
   if (row) *row = r;
   return r.task ? FindTaskNode(tree, r.task) : FindCampaignNode(tree, r.campaign);
+}
+
+bool TtbScheduler::buttonUsable(const QPushButton* button) const {
+  return ui::OwnEnabled(button) && button->isEnabledTo(this);
 }
 
 TtbScheduler::TPage TtbScheduler::pageOf(QObject* sender) const {
@@ -734,7 +741,10 @@ void TtbScheduler::btnUpClick(QObject* sender) { moveNode(sender, -1); }
 void TtbScheduler::btnDownClick(QObject* sender) { moveNode(sender, 1); }
 
 void TtbScheduler::SavePositions() {
+  // Every row is written again: in one go per list.
+  if (store_) store_->BeginBatch();
   campaigns::SavePositions(CmpMgr, treeRows(vtrCmp), treeRows(vtrPI));
+  if (store_) store_->EndBatch();
   paintTree(vtrCmp);
   paintTree(vtrPI);
 }
@@ -743,9 +753,13 @@ bool TtbScheduler::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == vtrCmp || watched == vtrPI) && event->type() == QEvent::KeyRelease) {
     auto* tree = static_cast<QTreeWidget*>(watched);
     const int key = static_cast<QKeyEvent*>(event)->key();
+    // The keys are the page's buttons: while those are off (a campaign
+    // runs), the keys do nothing either.
+    const bool pi = tree == vtrPI;
     if (selectedNode(tree)) {
-      if (key == Qt::Key_Delete) btnDelClick(tree);
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) btnEditClick(tree);
+      if (key == Qt::Key_Delete && buttonUsable(pi ? btnDelPI : btnDelFR)) btnDelClick(tree);
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttonUsable(pi ? btnEditPI : btnEditFR))
+        btnEditClick(tree);
     }
   }
   return ui::TZK2SubForm::eventFilter(watched, event);

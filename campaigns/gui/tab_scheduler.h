@@ -163,6 +163,7 @@ class TtbScheduler : public ui::TZK2SubForm,
     TCampaignType type;
   };
   TPage pageOf(QObject* sender) const;
+  bool buttonUsable(const QPushButton* button) const;
   void buildControls();
   void buildStatus();
   void buildChart();

@@ -144,8 +144,14 @@ TEST(CampaignTabRules, SavePositionsNumbersTreeOrderAndStoresIt) {
   TCampaignTask *a = m.fm->GetTask(0), *b = m.fm->GetTask(1), *c = m.fe->GetTask(0);
   TCampaignTask *p = m.pm->GetTask(0), *q = pe->GetTask(0);
   // The second task moved up; the evening PI campaign moved first.
+  // As the tab stores it: one batch; the selector is refilled once.
+  int refills = 0;
+  store->OnCampaignsChanged = [&] { ++refills; };
+  store->BeginBatch();
   SavePositions(m.manager, {{m.fm, nullptr}, {m.fm, b}, {m.fm, a}, {m.fe, nullptr}, {m.fe, c}},
                 {{pe, nullptr}, {pe, q}, {m.pm, nullptr}, {m.pm, p}});
+  store->EndBatch();
+  EXPECT_EQ(refills, 1);
   EXPECT_EQ(m.fm->GetTask(0), b);
 
   std::map<std::string, int32_t> taskPos, campaignPos;
@@ -157,6 +163,32 @@ TEST(CampaignTabRules, SavePositionsNumbersTreeOrderAndStoresIt) {
   EXPECT_EQ(taskPos, (std::map<std::string, int32_t>{{"a", 1}, {"b", 0}, {"c", 2}, {"p", 1}, {"q", 0}}));
   EXPECT_EQ(campaignPos, (std::map<std::string, int32_t>{
                              {"Morning/FR", 0}, {"Evening/FR", 1}, {"Evening/PI", 0}, {"Morning/PI", 1}}));
+}
+
+TEST(CampaignTabRules, AFailedBatchIsReportedPerListAndKeepsTheModel) {
+  testing::TempDb db;
+  std::unique_ptr<TCampaignStore> store;
+  RulesModel m([&](TCampaignManager& manager) {
+    store = std::make_unique<TCampaignStore>(manager, db.module.get());
+    store->Connect();
+  });
+  std::vector<std::string> errors;
+  store->OnError = [&](const std::string& e) { errors.push_back(e); };
+  db.module->failWrites = true;
+  TCampaignTask *a = m.fm->GetTask(0), *b = m.fm->GetTask(1);
+  store->BeginBatch();
+  SavePositions(m.manager, {{m.fm, nullptr}, {m.fm, b}, {m.fm, a}}, {});
+  store->EndBatch();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("campaigns"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("disk is full"), std::string::npos) << errors[1];
+  // The model has the new order; the rows keep the old one.
+  EXPECT_EQ(m.fm->GetTask(0), b);
+  db.module->failWrites = false;
+  std::map<std::string, int32_t> taskPos;
+  for (const auto& r : db.module->ReadList(db::LIST_TASKS, nullptr))
+    if (auto* t = dynamic_cast<const db::TCampaignTaskRecord*>(r.get())) taskPos[t->TASKNAME] = t->TSUBPOS;
+  EXPECT_LT(taskPos.at("a"), taskPos.at("b"));
 }
 
 TEST(CampaignTabRules, CellsColoursAndSelectorTexts) {

@@ -394,20 +394,31 @@ TEST_F(TabFixture, EnablingDuringACampaignAndAReplay) {
       {"replay", {afgModeA, afgReplay}, false, false, true, false},
       {"idle", {afgModeA}, true, true, true, true},
   };
+  // Enabled for the user: its own flag and every panel it sits in.
+  auto usable = [&](const QWidget* w) { return OwnEnabled(w) && w->isEnabledTo(tab.get()); };
   for (const Case& c : cases) {
     mf.heldFlags = c.flags;
     tab->AlertForm(c.flags);
-    EXPECT_EQ(OwnEnabled(tab->btnStart), c.start) << c.what;
-    EXPECT_EQ(OwnEnabled(tab->Label(TCampaignLabel::lbFreq)), c.status) << c.what;
-    EXPECT_EQ(OwnEnabled(tab->lbActions), c.status) << c.what;
+    EXPECT_EQ(usable(tab->btnStart), c.start) << c.what;
+    EXPECT_EQ(usable(tab->Label(TCampaignLabel::lbFreq)), c.status) << c.what;
+    EXPECT_EQ(usable(tab->lbActions), c.status) << c.what;
     for (QPushButton* b : edits)
-      EXPECT_EQ(OwnEnabled(b), c.edit) << c.what << " " << b->objectName().toStdString();
-    EXPECT_EQ(OwnEnabled(tab->cbCampaign), c.selector) << c.what;
-    EXPECT_EQ(OwnEnabled(tab->cbDurLimit), c.selector) << c.what;
-    EXPECT_TRUE(OwnEnabled(tab->vtrCmp)) << c.what;
-    EXPECT_TRUE(OwnEnabled(tab->vtrPI)) << c.what;
-    EXPECT_TRUE(OwnEnabled(tab->chBand)) << c.what;
+      EXPECT_EQ(usable(b), c.edit) << c.what << " " << b->objectName().toStdString();
+    EXPECT_EQ(usable(tab->cbCampaign), c.selector) << c.what;
+    EXPECT_EQ(usable(tab->cbDurLimit), c.selector) << c.what;
+    EXPECT_TRUE(usable(tab->vtrCmp)) << c.what;
+    EXPECT_TRUE(usable(tab->vtrPI)) << c.what;
+    EXPECT_TRUE(usable(tab->chBand)) << c.what;
   }
+  // While a campaign runs the keys are off with the buttons.
+  mf.heldFlags = {afgModeA, afgScheduler};
+  tab->AlertForm(mf.heldFlags);
+  select(tab->vtrCmp, campaign("Alpha"), 0);
+  QTest::keyClick(tab->vtrCmp, Qt::Key_Delete);
+  EXPECT_EQ(campaign("Alpha")->TaskCount(), 2);
+  const int shown = editorShown;
+  QTest::keyClick(tab->vtrCmp, Qt::Key_Return);
+  EXPECT_EQ(editorShown, shown);
 }
 
 TEST_F(TabFixture, StartRefusalsAndTheDoubleClickTunesOnlyWhileIdle) {
@@ -439,6 +450,17 @@ TEST_F(TabFixture, StartRefusalsAndTheDoubleClickTunesOnlyWhileIdle) {
   mf.heldFlags = {afgScheduler};
   tab->chBandDblClick(101.0);
   EXPECT_EQ(mf.calls.size(), 1u);
+}
+
+TEST_F(TabFixture, CampaignLogRowsGoToTheDatabaseTheTabWasHanded) {
+  defineThree();
+  tab->cbCampaign->setCurrentIndex(tab->cbCampaign->findText("[FR] Alpha"));
+  TCampaignLogContext ctx;
+  ctx.Ident = "151226_120000";
+  EXPECT_TRUE(tab->Controller().Logger().LogCampaignEvent(clManualStop, ctx));
+  const db::TDBList rows = db.module->ReadList(db::LIST_CAMPAIGNLOG, nullptr);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(dynamic_cast<const db::TCampaignLogRecord&>(*rows[0]).CLID, clManualStop);
 }
 
 TEST_F(TabFixture, Snapshots) {
