@@ -44,7 +44,7 @@ constexpr ScreenPoint kFirstTaskRow{150, 320};
 // and the value of "Task Loops:".
 const std::string kScanChartCrop = "60x400+290+313";
 const std::string kLcdCrop = "170x50+40+775";
-const std::string kLoopsCrop = "90x16+625+390";
+const std::string kLoopsCrop = "60x16+612+390";
 // The campaign chart: its plot's rows and where a frequency (MHz) lies on
 // its bottom axis (90 MHz at x 241, 105 MHz at x 1082).
 constexpr int kChartY = 700;

@@ -582,6 +582,7 @@ TEST_F(ScenarioFixture, PICampaignShownWhileItRunsAndAfterTheStop) {
   EXPECT_FALSE(text(TCampaignLabel::lbAF).empty());
   EXPECT_EQ(text(TCampaignLabel::lbAF).find('%'), std::string::npos);
   tab->show();
+  QCoreApplication::processEvents();
   EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "scenario_running").empty());
   EXPECT_GE(tab->Controller().PeakFinder().BalloonBoxes().size(), 5u);
   // The balloon of the tuned peak names the PI heard there.
@@ -593,6 +594,7 @@ TEST_F(ScenarioFixture, PICampaignShownWhileItRunsAndAfterTheStop) {
   EXPECT_EQ(tab->btnStart->text(), "Start");
   EXPECT_TRUE(OwnEnabled(tab->btnNewPI));
   EXPECT_EQ(host->GetLastFreq(), 9850);  // the frequency of before the campaign
+  QCoreApplication::processEvents();     // the chart's queued redraw
   EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "scenario_stopped").empty());
   tab->hide();
 }
