@@ -29,6 +29,7 @@
 #include "core/gui_invoker.h"
 #include "data/rds/rds_names.h"
 #include "storage/db/db_records.h"
+#include "support/edit_form_image.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -42,19 +43,6 @@ namespace zk::campaigns {
 namespace {
 
 using ui::OwnEnabled;
-
-// The editor and its balloon as they would sit on a screen.
-QImage EditorScreenImage(TEditTaskForm& f) {
-  QRect area = f.frameGeometry();
-  ui::TBalloon* b = f.Balloon();
-  if (b->isVisible()) area = area.united(b->geometry());
-  QImage img(area.size(), QImage::Format_ARGB32);
-  img.fill(QColor(58, 110, 165));
-  QPainter p(&img);
-  p.drawImage(f.geometry().topLeft() - area.topLeft(), f.grab().toImage());
-  if (b->isVisible()) p.drawImage(b->geometry().topLeft() - area.topLeft(), b->grab().toImage());
-  return img;
-}
 
 // Presses OK; true when the dialog closed with OK.
 bool PressOK(TEditTaskForm& f) {
@@ -477,14 +465,16 @@ TEST_F(TabFixture, Snapshots) {
   select(tab->vtrCmp, campaign("Alpha"), 0);
   fill = [&](TEditTaskForm& f) {
     f.move(200, 200);
-    EXPECT_FALSE(test::saveSnapshot(EditorScreenImage(f), "campaigns_gui", "editor_frequency_task").empty());
+    EXPECT_FALSE(
+        test::saveSnapshot(test::EditFormScreenImage(f), "campaigns_gui", "editor_frequency_task").empty());
   };
   tab->btnEditFR->click();
   EXPECT_FALSE(newTask(tab->btnNewPI, "Pi", "t", "0000"));
   ASSERT_TRUE(e.Balloon()->isVisible());
   e.show();
   e.move(200, 200);
-  EXPECT_FALSE(test::saveSnapshot(EditorScreenImage(e), "campaigns_gui", "editor_pi_task_error").empty());
+  EXPECT_FALSE(
+      test::saveSnapshot(test::EditFormScreenImage(e), "campaigns_gui", "editor_pi_task_error").empty());
   e.hide();
 }
 
