@@ -2,6 +2,9 @@
 
 #include <random>
 
+#include "app/main_form.h"
+#include "app/timered_form.h"
+#include "campaigns/gui/tab_scheduler.h"
 #include "logview/gui/tab_log_view.h"
 #include "ui/dialogs/chooser.h"
 #include "views/tabs/band/tab_band_compare.h"
@@ -36,6 +39,22 @@ class TBandCompareTab final : public views::TtbBandCompare {
   }
 };
 
+// The campaign tab with the main window's system log and message form.
+QWidget* MakeSchedulerTab(QWidget* parent, ui::ICustomZK2MainForm& mainForm) {
+  auto* tab = ui::makeForm<campaigns::TtbScheduler>(parent, &mainForm);
+  if (auto* main = dynamic_cast<TMainForm*>(&mainForm)) {
+    TMainFormCore* core = main->Core();
+    tab->ProgramHost().OnSystemLog = [core](const std::string& text) {
+      core->RegisterChange(kChangeText, text);
+    };
+    QPointer<TTimeredForm> messages = main->MessageForm();
+    tab->ShowError = [messages](const QString& text) {
+      if (messages) messages->ShowMessage("Scheduler", text.toStdString());
+    };
+  }
+  return tab;
+}
+
 }  // namespace
 
 void AddTabViews(TViewFactories& views) {
@@ -53,6 +72,7 @@ void AddTabViews(TViewFactories& views) {
   views[static_cast<size_t>(tbRDS)] = FactoryOf<views::TtbRDS>();
   views[static_cast<size_t>(tbWatermark)] = FactoryOf<watermark::TtbWatermark>();
   views[static_cast<size_t>(tbLogView)] = FactoryOf<logview::TtbLogView>();
+  views[static_cast<size_t>(tbScheduler)] = MakeSchedulerTab;
 }
 
 }  // namespace zk::app

@@ -19,6 +19,8 @@
 #include "campaigns/campaign_controller.h"
 #include "campaigns/campaign_log.h"
 #include "campaigns/campaign_model.h"
+#include "campaigns/campaign_store.h"
+#include "campaigns/campaign_tab_rules.h"
 #include "campaigns/scheduler.h"
 #include "core/clock.h"
 #include "core/datetime.h"
@@ -258,5 +260,47 @@ void BM_PoolFeedRsq(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PoolFeedRsq);
+
+// The campaign tab's SavePositions over 20 frequency campaigns of 10 tasks
+// each, stored in the embedded database as the tab stores it (one batch):
+// every campaign and task row is written again with its number in the tree
+// order (goal: under 2 s).
+void BM_SavePositions20x10(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zk_bench_positions_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  {
+    zk::db::TDBMFB::Options o;
+    o.log = [](const std::string&) {};
+    zk::db::TDBMFB dbm(dir, o);
+    dbm.OpenDB();
+    TCampaignManager manager;
+    TCampaignStore store(manager, &dbm);
+    store.Connect();
+    std::vector<TTreeRow> rows;
+    for (int c = 0; c < 20; ++c) {
+      TCampaign* campaign = manager.AddCampaign(-1, c, "Campaign " + std::to_string(c), TCampaignType::cmptFreq);
+      rows.push_back({campaign, nullptr});
+      for (int t = 0; t < 10; ++t)
+        rows.push_back({campaign, campaign->AddTask(-1, t, "Task " + std::to_string(t), 87600 + 100 * t, 2,
+                                                    TTaskSwitchMode::tsmNone)});
+    }
+    bool flip = false;
+    for (auto _ : state) {
+      // Each pass stores a changed order: the first two tasks of every
+      // campaign change places.
+      std::vector<TTreeRow> order = rows;
+      if (flip)
+        for (size_t i = 0; i + 2 < order.size(); i += 11) std::swap(order[i + 1], order[i + 2]);
+      flip = !flip;
+      store.BeginBatch();
+      SavePositions(manager, order, {});
+      store.EndBatch();
+    }
+    state.SetItemsProcessed(state.iterations() * 220);
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_SavePositions20x10)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -238,7 +238,8 @@ void TCampaignController::AddRDSData(const rds::TRDSDataCollector& rds) {
   });
   view_.SetText(TCampaignLabel::lbPI, piText(rds.PI()));
   view_.SetText(TCampaignLabel::lbPS, rds.PS());
-  static const std::string kAFFormat = "%0:s%1:s";
+  // The count and the method ("5A"): the first two of the formatter's texts.
+  static const std::string kAFFormat = "%s%s";
   view_.SetText(TCampaignLabel::lbAF, rds::AF2Str(rds.AF(), NumberLocale::c(), &kAFFormat));
   view_.SetText(TCampaignLabel::lbPTY, std::string(rds::PTYName(host_.Settings().APP_RDSMode, rds.PTY())));
   view_.SetText(TCampaignLabel::lbBER, printf1("%.5f", vBER));

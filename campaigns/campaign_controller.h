@@ -30,7 +30,7 @@ std::string FormatElapsedHMS(int64_t ms);
 // "nn:ss.zzz" of an elapsed time.
 std::string FormatElapsedMSZ(int64_t ms);
 
-class TCampaignController {
+class TCampaignController final : public ICampaignFeeds {
  public:
   static constexpr uint32_t kTuneRetryMs = 1000;
   static constexpr uint32_t kBandScanLimitMs = 60000;
@@ -62,13 +62,13 @@ class TCampaignController {
   void RestoreOnClose();
 
   // --- broadcast from the main window ---
-  void AlertForm(TAlertFlagSet flags);
-  void CheckBSCommand(const TBandScanInnerCommand& cmd);
+  void AlertForm(TAlertFlagSet flags) override;
+  void CheckBSCommand(const TBandScanInnerCommand& cmd) override;
 
   // --- feeds ---
-  void AddGPSData(const TGPSDataCollector& gps);
-  void AddRDSData(const rds::TRDSDataCollector& rds);
-  void Do_RSQ(const TZK2_RSQ& rsq, double timeStamp);
+  void AddGPSData(const TGPSDataCollector& gps) override;
+  void AddRDSData(const rds::TRDSDataCollector& rds) override;
+  void Do_RSQ(const TZK2_RSQ& rsq, double timeStamp) override;
   void UpdateSignals();
   bool MayUpdateVisuals();
 

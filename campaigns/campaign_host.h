@@ -20,6 +20,10 @@
 #include "dsp/dsp_types.h"
 #include "storage/db/custom_db_module.h"
 
+namespace zk {
+struct TZK2_RSQ;
+class TGPSDataCollector;
+}  // namespace zk
 namespace zk::rds {
 class TRDSDataCollector;
 }
@@ -130,6 +134,19 @@ class ICampaignStatusView {
   // frame's own answer whether it may update its visuals.
   virtual int64_t MinVisualTimeMs() = 0;
   virtual bool BaseMayUpdateVisuals() = 0;
+};
+
+// What the program hands the campaign tab: the broadcasts, the band-scan
+// commands and every GPS, RDS and signal-quality feed. The controller takes
+// them; the tab takes them to show them and passes them on.
+class ICampaignFeeds {
+ public:
+  virtual ~ICampaignFeeds() = default;
+  virtual void AlertForm(TAlertFlagSet flags) = 0;
+  virtual void CheckBSCommand(const TBandScanInnerCommand& cmd) = 0;
+  virtual void AddGPSData(const TGPSDataCollector& gps) = 0;
+  virtual void AddRDSData(const rds::TRDSDataCollector& rds) = 0;
+  virtual void Do_RSQ(const TZK2_RSQ& rsq, double timeStamp) = 0;
 };
 
 }  // namespace zk::campaigns

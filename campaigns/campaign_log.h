@@ -149,6 +149,8 @@ class TCampaignLogger {
   bool LogCampaignEvent(int32_t code, const TCampaignLogContext& ctx);
 
   const db::TCampaignLogRecord& Record() const { return *record_; }
+  // The database comes and goes with the program's (null: nothing stored).
+  void SetDM(db::ICustomDataBaseModule* dm) { dm_ = dm; }
   std::function<void(const std::string& message)> OnError;
 
  private:

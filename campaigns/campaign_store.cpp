@@ -1,5 +1,6 @@
 #include "campaigns/campaign_store.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -22,13 +23,75 @@ void TCampaignStore::report(const std::string& what, const std::exception& e) {
   if (OnError) OnError(what + ": " + e.what());
 }
 
+namespace {
+
+template <class T>
+void noteOnce(std::vector<T*>& v, T* p) {
+  if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
+}
+
+std::shared_ptr<db::TCampaignRecord> campaignRecord(const TCampaign& c) {
+  auto rec = std::make_shared<db::TCampaignRecord>();
+  rec->ID = c.ID;
+  rec->SUBPOS = c.SubPos;
+  rec->CMPNAME = c.Name;
+  rec->CMPTYPE = c.CType;
+  return rec;
+}
+
+std::shared_ptr<db::TCampaignTaskRecord> taskRecord(const TCampaignTask& t) {
+  auto rec = std::make_shared<db::TCampaignTaskRecord>();
+  rec->ID = t.ID;
+  rec->CMPID = t.Owner() ? t.Owner()->ID : -1;
+  rec->FREQ = t.Freq;
+  rec->TSUBPOS = t.SubPos;
+  rec->TASKNAME = t.Name;
+  rec->OBSERVE = t.Observe;
+  rec->SWITCHMODE = t.SwitchMode;
+  return rec;
+}
+
+}  // namespace
+
+void TCampaignStore::BeginBatch() { batching_ = true; }
+
+void TCampaignStore::EndBatch() {
+  if (!batching_) return;
+  batching_ = false;
+  std::vector<TCampaign*> campaigns;
+  std::vector<TCampaignTask*> tasks;
+  campaigns.swap(batchCampaigns_);
+  tasks.swap(batchTasks_);
+  if (dm_ && !campaigns.empty()) {
+    db::TDBList rows;
+    for (const TCampaign* c : campaigns) rows.push_back(campaignRecord(*c));
+    try {
+      dm_->WriteList(db::LIST_CAMPAIGNS, rows);
+    } catch (const std::exception& e) {
+      report("Storing the order of the campaigns", e);
+    }
+  }
+  if (dm_ && !tasks.empty()) {
+    db::TDBList rows;
+    for (const TCampaignTask* t : tasks) rows.push_back(taskRecord(*t));
+    try {
+      dm_->WriteList(db::LIST_TASKS, rows);
+    } catch (const std::exception& e) {
+      report("Storing the order of the tasks", e);
+    }
+  }
+  if (batchChanged_ && OnCampaignsChanged) OnCampaignsChanged();
+  batchChanged_ = false;
+}
+
 void TCampaignStore::storeCampaign(TCampaign& c) {
+  if (batching_ && c.ID >= 1) {
+    noteOnce(batchCampaigns_, &c);
+    batchChanged_ = true;
+    return;
+  }
   if (dm_) {
-    auto rec = std::make_shared<db::TCampaignRecord>();
-    rec->ID = c.ID;
-    rec->SUBPOS = c.SubPos;
-    rec->CMPNAME = c.Name;
-    rec->CMPTYPE = c.CType;
+    auto rec = campaignRecord(c);
     list_.assign(1, rec);
     try {
       dm_->WriteList(db::LIST_CAMPAIGNS, list_);
@@ -44,6 +107,7 @@ void TCampaignStore::storeCampaign(TCampaign& c) {
 
 void TCampaignStore::removeCampaign(TCampaign& c) {
   if (scheduler_) scheduler_->Unbind(&c);
+  std::erase(batchCampaigns_, &c);
   if (dm_ && c.ID >= 1) {
     auto rec = std::make_shared<db::TCampaignRecord>();
     rec->ID = c.ID;
@@ -60,14 +124,11 @@ void TCampaignStore::removeCampaign(TCampaign& c) {
 
 void TCampaignStore::storeTask(TCampaignTask& t) {
   if (!dm_) return;
-  auto rec = std::make_shared<db::TCampaignTaskRecord>();
-  rec->ID = t.ID;
-  rec->CMPID = t.Owner() ? t.Owner()->ID : -1;
-  rec->FREQ = t.Freq;
-  rec->TSUBPOS = t.SubPos;
-  rec->TASKNAME = t.Name;
-  rec->OBSERVE = t.Observe;
-  rec->SWITCHMODE = t.SwitchMode;
+  if (batching_ && t.ID >= 1) {
+    noteOnce(batchTasks_, &t);
+    return;
+  }
+  auto rec = taskRecord(t);
   list_.assign(1, rec);
   try {
     dm_->WriteList(db::LIST_TASKS, list_);
@@ -81,6 +142,7 @@ void TCampaignStore::storeTask(TCampaignTask& t) {
 
 void TCampaignStore::removeTask(TCampaignTask& t) {
   if (scheduler_) scheduler_->Unbind(&t);
+  std::erase(batchTasks_, &t);
   if (!dm_ || t.ID < 1) return;
   auto rec = std::make_shared<db::TCampaignTaskRecord>();
   rec->ID = t.ID;

@@ -8,6 +8,7 @@
 // nothing typed is lost silently.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "campaigns/campaign_model.h"
 #include "storage/db/custom_db_module.h"
@@ -31,6 +32,13 @@ class TCampaignStore {
   // of a campaign that is not there are skipped.
   void Load();
 
+  // Until EndBatch, rows that are stored already (ID 1 or more) are only
+  // noted; EndBatch writes the noted rows of each list in one go, as they
+  // are then (reordering writes every row again). New rows are written at
+  // once: their tasks need the ID. Each list that fails is reported.
+  void BeginBatch();
+  void EndBatch();
+
   // After a campaign was stored or deleted: the tab refills its selector.
   std::function<void()> OnCampaignsChanged;
   // A database failure, with what was being done.
@@ -47,6 +55,10 @@ class TCampaignStore {
   db::ICustomDataBaseModule* dm_;
   TScheduler* scheduler_;
   db::TDBList list_;  // reused for every write
+  bool batching_ = false;
+  bool batchChanged_ = false;
+  std::vector<TCampaign*> batchCampaigns_;
+  std::vector<TCampaignTask*> batchTasks_;
 };
 
 }  // namespace zk::campaigns

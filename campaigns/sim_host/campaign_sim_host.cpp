@@ -55,6 +55,10 @@ TCampaignSimHost::TCampaignSimHost(TCampaignSimHostOptions options)
   settings_.SCH_BS_END = 108000;
   settings_.SCH_BS_STEP = 100;
   settings_.SCH_BS_FAST = 1;
+  // Both keep the whole sweep, as the program's band-scan model does: a
+  // history trimmed to its default span loses the start of the band.
+  scan_.SetMaxDuration(0);
+  smooth_.SetMaxDuration(0);
   THostShell& s = chain_.Shell();
   s.OnRsq = [this](const TZK2_RSQ& r) { onRsq(r); };
   s.OnRdsGroup = [this](const TRDSGroup& g, bool) { onRds(g); };
@@ -65,6 +69,8 @@ TCampaignSimHost::TCampaignSimHost(TCampaignSimHostOptions options)
 }
 
 TCampaignSimHost::~TCampaignSimHost() { Stop(); }
+
+void TCampaignSimHost::SetController(TCampaignController* c) { feeds_ = c; }
 
 bool TCampaignSimHost::Start(int64_t timeoutMs) {
   chain_.Start();
@@ -84,16 +90,20 @@ bool TCampaignSimHost::settled() { return ready_ && chain_.clock().nowMs() - set
 
 void TCampaignSimHost::broadcast(TAlertFlagSet flags) {
   if (flags.contains(afgConfChange)) ++confChanges_;
-  if (controller_ && !flags.empty()) controller_->AlertForm(flags);
+  if (feeds_ && !flags.empty()) feeds_->AlertForm(flags);
 }
 
 void TCampaignSimHost::broadcastScan(const TBandScanInnerCommand& cmd) {
-  if (controller_) controller_->CheckBSCommand(cmd);
+  if (feeds_) feeds_->CheckBSCommand(cmd);
 }
 
 void TCampaignSimHost::AlertForm(TAlertFlagSet raiseHeld, TAlertFlagSet clearHeld, TAlertFlagSet oneShot) {
   held_ = (held_ | raiseHeld) - clearHeld;
-  broadcast(raiseHeld | oneShot);
+  // As the main window does: every call broadcasts the held flags with the
+  // one-shot ones, also when it only cleared one.
+  const TAlertFlagSet flags = held_ | oneShot;
+  if (flags.contains(afgConfChange)) ++confChanges_;
+  if (feeds_) feeds_->AlertForm(flags);
 }
 
 // --- device control ---
@@ -174,14 +184,14 @@ void TCampaignSimHost::onRsq(const TZK2_RSQ& r) {
   if (settings_.TUNER_Source == TTunerSource::tsrcMPX || !settled()) return;
   aps_[kMeterRF]->PutValue(double(r.RSQ.RSSI) + AGCIndexToDB(r.AGC.FMAGC1));
   aps_[kMeterMultipath]->PutValue(double(r.RSQ.MULT));
-  if (controller_) controller_->Do_RSQ(r, Now());
+  if (feeds_) feeds_->Do_RSQ(r, Now());
 }
 
 void TCampaignSimHost::onRds(const TRDSGroup& g) {
   const rds::RDSGroupInput in = rds::RDSGroupFromSoftware(g);
   const auto bytes = in.Bytes();
   rds_.AddData(bytes.data(), int(bytes.size()), Now(), rds::kRDSInputGroup);
-  if (controller_) controller_->AddRDSData(rds_);
+  if (feeds_) feeds_->AddRDSData(rds_);
 }
 
 void TCampaignSimHost::onPacket(const TConnAMessage& m) {
@@ -197,7 +207,7 @@ void TCampaignSimHost::onPacket(const TConnAMessage& m) {
     }
     case zk2pt::GPS:
       gps_.AddData(payload.data(), int(payload.size()), Now(), 0);
-      if (controller_) controller_->AddGPSData(gps_);
+      if (feeds_) feeds_->AddGPSData(gps_);
       break;
     case zk2pt::BandScan: onScanBlock(DecodeBandScan(payload)); break;
     case zk2pt::BandScanLegacy: onScanBlock(DecodeBandScanLegacy(payload)); break;

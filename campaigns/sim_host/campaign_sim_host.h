@@ -52,7 +52,10 @@ class TCampaignSimHost final : public ICampaignHost {
   TCampaignSimHost& operator=(const TCampaignSimHost&) = delete;
 
   // The controller that gets the feeds and broadcasts.
-  void SetController(TCampaignController* c) { controller_ = c; }
+  void SetController(TCampaignController* c);
+  // Who gets them instead of the controller: the campaign tab, which shows
+  // them and passes them on to its own controller.
+  void SetFeeds(ICampaignFeeds* feeds) { feeds_ = feeds; }
   // Starts the chain and runs until the device is ready (false on time-out).
   bool Start(int64_t timeoutMs = 20000);
   void RunFor(int64_t ms);
@@ -113,7 +116,7 @@ class TCampaignSimHost final : public ICampaignHost {
   TCampaignSimHostOptions opt_;
   THostChain chain_;
   std::unique_ptr<db::TDBMFB> dbm_;
-  TCampaignController* controller_ = nullptr;
+  ICampaignFeeds* feeds_ = nullptr;
   TConfigData settings_ = kDefaultConfigData;
   rds::TRDSDataCollector rds_;
   TGPSDataCollector gps_;

@@ -10,6 +10,7 @@
 
 #include "app/core/layout_manager.h"
 #include "app/edit_layout_form.h"
+#include "support/edit_form_image.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/controls/balloon.h"
@@ -168,19 +169,6 @@ TEST_F(EditLayoutFixture, SaveAndRemoveChecksAndCancelChecksNothing) {
   EXPECT_EQ(f->height(), 65);
 }
 
-// The dialog and its balloon, drawn where the screen shows them.
-QImage EditLayoutScreenImage(TEditLayoutForm& f) {
-  QRect area = f.frameGeometry();
-  ui::TBalloon* b = f.Balloon();
-  if (b->isVisible()) area = area.united(b->geometry());
-  QImage img(area.size(), QImage::Format_ARGB32);
-  img.fill(QColor(58, 110, 165));
-  QPainter p(&img);
-  p.drawImage(f.geometry().topLeft() - area.topLeft(), f.grab().toImage());
-  if (b->isVisible()) p.drawImage(b->geometry().topLeft() - area.topLeft(), b->grab().toImage());
-  return img;
-}
-
 TEST_F(EditLayoutFixture, Snapshots) {
   const struct {
     TFormEditMode mode;
@@ -197,7 +185,7 @@ TEST_F(EditLayoutFixture, Snapshots) {
     }
     pressOK(*f);
     ASSERT_TRUE(f->Balloon()->isVisible());
-    EXPECT_FALSE(test::saveSnapshot(EditLayoutScreenImage(*f), "layout", c.file).empty());
+    EXPECT_FALSE(test::saveSnapshot(test::EditFormScreenImage(*f), "layout", c.file).empty());
   }
 }
 

@@ -133,6 +133,8 @@ constexpr NamedCell kNamedCells[] = {
     {ListId::Glyphs, 52, Icon::About, true, "about"},
     {ListId::Glyphs, 56, Icon::Help, true, "help"},
     {ListId::Glyphs, 60, Icon::OpenFile, true, "open file"},
+    {ListId::Glyphs, 64, Icon::ArrowUp, true, "move up"},
+    {ListId::Glyphs, 68, Icon::ArrowDown, true, "move down"},
     {ListId::Glyphs, 76, Icon::EditLayout, true, "edit layout"},
     {ListId::Glyphs, 80, Icon::First, true, "first"},
     {ListId::Glyphs, 84, Icon::Prev, true, "previous"},

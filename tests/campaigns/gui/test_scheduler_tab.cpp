@@ -1,0 +1,593 @@
+// The campaign tab over a real embedded database in a temporary folder:
+// defining, editing, moving and removing campaigns and tasks through the
+// task editor (rows read back from the database), the editor's checks and
+// keys, the selector, the enabling during a campaign and a replay, and a
+// PI campaign of the simulated receiver run by the scheduler's own thread.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <chrono>
+#include <map>
+
+#include "../campaign_test_util.h"
+#include "../sim_rig.h"
+#include "campaigns/campaign_log.h"
+#include "campaigns/gui/tab_scheduler.h"
+#include "campaigns/sim_host/campaign_sim_host.h"
+#include "core/gui_invoker.h"
+#include "data/rds/rds_names.h"
+#include "storage/db/db_records.h"
+#include "support/edit_form_image.h"
+#include "support/fake_main_form.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "support/synthetic_scan.h"
+#include "ui/chart/band_chart.h"
+#include "ui/control_walk.h"
+#include "ui/controls/balloon.h"
+#include "ui/frames/form_life.h"
+
+namespace zk::campaigns {
+namespace {
+
+using ui::OwnEnabled;
+
+// Presses OK; true when the dialog closed with OK.
+bool PressOK(TEditTaskForm& f) {
+  int result = -1;
+  const QMetaObject::Connection c = QObject::connect(&f, &QDialog::finished, [&](int r) { result = r; });
+  f.OkButton()->click();
+  QObject::disconnect(c);
+  return result == QDialog::Accepted;
+}
+
+struct DbTask {
+  int32_t pos, campaign, freq;
+};
+
+struct TabFixture : ::testing::Test, test::QtAppFirst {
+  TabFixture() {
+    cfg = kDefaultConfigData;
+    mf.appConfig = &cfg;
+    tab = ui::makeFormPtr<TtbScheduler>(&mf, &mf);
+    tab->resize(1280, 720);
+    tab->SetDM(db.module.get());
+    tab->ShowEditor = [this](TEditTaskForm& e) {
+      ++editorShown;
+      shownType = TCampaignType(reinterpret_cast<intptr_t>(e.GetEditContext(TEditTaskForm::kContextType)));
+      e.show();
+      if (fill) fill(e);
+      // A refused OK leaves the editor open with its balloon.
+      lastOk = fill ? PressOK(e) : false;
+      return lastOk;
+    };
+    tab->Confirm = [this](const QString& text) {
+      confirmText = text;
+      return confirmAnswer;
+    };
+    tab->AskText = [this](const QString&, const QString&, const QString& value) -> std::optional<QString> {
+      askedValue = value;
+      return typedName;
+    };
+    tab->Warn = [this](const QString& text) { warnings << text; };
+  }
+
+  // A task through the New button of a page: the campaign typed (or picked
+  // by its item), the task's name and its frequency (MHz) or PI.
+  bool newTask(QPushButton* button, const QString& campaign, const QString& name, const QString& value,
+               bool pick = false) {
+    fill = [=](TEditTaskForm& e) {
+      if (pick)
+        e.cbCampaigns->setCurrentIndex(e.cbCampaigns->findText(campaign));
+      else
+        e.cbCampaigns->setEditText(campaign);
+      e.edName->setText(name);
+      if (e.edFreq->isVisibleTo(&e))
+        e.edFreq->setValue(value.toDouble());
+      else
+        e.edPI->setText(value);
+    };
+    const int before = editorShown;
+    lastOk = false;
+    button->click();
+    fill = nullptr;
+    return editorShown == before + 1 && lastOk;
+  }
+
+  TCampaign* campaign(const char* name, TCampaignType type = TCampaignType::cmptFreq) {
+    return tab->Manager().FindCampaignByName(name, type);
+  }
+  void select(QTreeWidget* tree, TCampaign* c, int task = -1) {
+    QTreeWidgetItem* n =
+        task < 0 ? tab->FindCampaignNode(tree, c) : tab->FindTaskNode(tree, c->GetTask(task));
+    ASSERT_NE(n, nullptr);
+    tree->setCurrentItem(n);
+  }
+
+  std::map<std::string, DbTask> tasksInDb() {
+    std::map<std::string, DbTask> out;
+    for (const auto& r : db.module->ReadList(db::LIST_TASKS, nullptr))
+      if (auto* t = dynamic_cast<const db::TCampaignTaskRecord*>(r.get()))
+        out[t->TASKNAME] = {t->TSUBPOS, t->CMPID, t->FREQ};
+    return out;
+  }
+  std::map<std::string, int32_t> campaignsInDb() {
+    std::map<std::string, int32_t> out;
+    for (const auto& r : db.module->ReadList(db::LIST_CAMPAIGNS, nullptr))
+      if (auto* c = dynamic_cast<const db::TCampaignRecord*>(r.get())) out[c->CMPNAME] = c->ID;
+    return out;
+  }
+
+  // Two frequency campaigns of two tasks each and a PI campaign of two.
+  void defineThree() {
+    ASSERT_TRUE(newTask(tab->btnNewFR, "Alpha", "a1", "98.5"));
+    ASSERT_TRUE(newTask(tab->btnNewFR, "Alpha", "a2", "99.0"));
+    ASSERT_TRUE(newTask(tab->btnNewFR, "Beta", "b1", "100.0"));
+    ASSERT_TRUE(newTask(tab->btnNewFR, "Beta", "b2", "101.0"));
+    ASSERT_TRUE(newTask(tab->btnNewPI, "Pi", "p1", "1000"));
+    ASSERT_TRUE(newTask(tab->btnNewPI, "Pi", "p2", "54A8"));
+  }
+
+  test::FakeMainForm mf;
+  TConfigData cfg;
+  testing::TempDb db;
+  ui::FormPtr<TtbScheduler> tab;
+  std::function<void(TEditTaskForm&)> fill;
+  int editorShown = 0;
+  bool lastOk = false;
+  TCampaignType shownType = TCampaignType::cmptNone;
+  QString confirmText, askedValue;
+  bool confirmAnswer = false;
+  std::optional<QString> typedName;
+  QStringList warnings;
+};
+
+TEST_F(TabFixture, MovingTheSecondTaskUpRenumbersFrequencyCampaignsTogetherAndPISeparately) {
+  defineThree();
+  select(tab->vtrCmp, campaign("Alpha"), 1);
+  tab->btnUpFR->click();
+  EXPECT_EQ(tab->vtrCmp->topLevelItem(0)->child(0)->text(1), "a2");
+  EXPECT_EQ(tab->vtrCmp->topLevelItem(0)->child(1)->text(2), "98.50 MHz");
+  const auto rows = tasksInDb();
+  const std::map<std::string, int32_t> want = {{"a2", 0}, {"a1", 1}, {"b1", 2},
+                                               {"b2", 3}, {"p1", 0}, {"p2", 1}};
+  for (const auto& [name, pos] : want) EXPECT_EQ(rows.at(name).pos, pos) << name;
+  EXPECT_EQ(rows.at("p2").freq, 0x54A8);
+  EXPECT_EQ(tab->vtrPI->topLevelItem(0)->child(1)->text(2), "54A8/WAAA");
+
+  // The first task cannot move up, the last campaign not down.
+  select(tab->vtrCmp, campaign("Alpha"), 0);
+  tab->btnUpFR->click();
+  select(tab->vtrCmp, campaign("Beta"));
+  tab->btnDownFR->click();
+  EXPECT_EQ(tab->vtrCmp->topLevelItem(1)->text(0), "Beta");
+  // A campaign moves with its tasks.
+  tab->btnUpFR->click();
+  EXPECT_EQ(tab->vtrCmp->topLevelItem(0)->text(0), "Beta");
+  EXPECT_EQ(tab->vtrCmp->topLevelItem(0)->childCount(), 2);
+  EXPECT_EQ(tasksInDb().at("b1").pos, 0);
+  EXPECT_EQ(tasksInDb().at("a2").pos, 2);
+}
+
+TEST_F(TabFixture, EditingATaskIntoAnotherCampaignMovesItLastThereAndStoresTheOwner) {
+  defineThree();
+  select(tab->vtrCmp, campaign("Alpha"), 0);
+  fill = [](TEditTaskForm& e) {
+    e.cbCampaigns->setCurrentIndex(e.cbCampaigns->findText("Beta"));
+    e.edName->setText("a1 moved");
+  };
+  tab->btnEditFR->click();
+  TCampaign* beta = campaign("Beta");
+  QTreeWidgetItem* betaNode = tab->FindCampaignNode(tab->vtrCmp, beta);
+  ASSERT_EQ(betaNode->childCount(), 3);
+  EXPECT_EQ(betaNode->child(2)->text(1), "a1 moved");
+  EXPECT_EQ(campaign("Alpha")->TaskCount(), 1);
+  const auto rows = tasksInDb();
+  EXPECT_EQ(rows.at("a1 moved").campaign, beta->ID);
+  EXPECT_EQ(rows.at("a1 moved").freq, 98500);
+  EXPECT_EQ(rows.at("a1 moved").pos, 3);
+  EXPECT_EQ(rows.count("a1"), 0u);
+}
+
+TEST_F(TabFixture, TypedCampaignNamesCreateOnlyWhatIsNew) {
+  ASSERT_TRUE(newTask(tab->btnNewFR, "Night", "n1", "95.7"));
+  EXPECT_EQ(tab->vtrCmp->topLevelItemCount(), 1);
+  EXPECT_EQ(tab->vtrCmp->topLevelItem(0)->child(0)->text(1), "n1");
+  EXPECT_EQ(campaignsInDb().count("Night"), 1u);
+  EXPECT_EQ(tasksInDb().at("n1").campaign, campaignsInDb().at("Night"));
+  // The same name typed in another case is that campaign, not "NIGHT[-1]".
+  ASSERT_TRUE(newTask(tab->btnNewFR, "NIGHT", "n2", "96.0"));
+  EXPECT_EQ(tab->vtrCmp->topLevelItemCount(), 1);
+  EXPECT_EQ(campaignsInDb().size(), 1u);
+  EXPECT_EQ(tasksInDb().at("n2").campaign, campaignsInDb().at("Night"));
+  // The same name on the PI page is a campaign of its own.
+  ASSERT_TRUE(newTask(tab->btnNewPI, "night", "p", "D3C2"));
+  EXPECT_EQ(tab->vtrPI->topLevelItemCount(), 1);
+  EXPECT_EQ(campaignsInDb().size(), 2u);
+}
+
+TEST_F(TabFixture, ACampaignWithTasksGoesOnlyOnYes) {
+  defineThree();
+  ASSERT_TRUE(newTask(tab->btnNewFR, "Empty", "e", "90.0"));
+  select(tab->vtrCmp, campaign("Empty"), 0);
+  tab->btnDelFR->click();  // a task goes without a question
+  EXPECT_TRUE(confirmText.isEmpty());
+  select(tab->vtrCmp, campaign("Empty"));
+  tab->btnDelFR->click();  // and so does an empty campaign
+  EXPECT_TRUE(confirmText.isEmpty());
+  EXPECT_EQ(campaignsInDb().count("Empty"), 0u);
+
+  select(tab->vtrCmp, campaign("Alpha"));
+  confirmAnswer = false;
+  tab->btnDelFR->click();
+  EXPECT_EQ(confirmText, "Are You Sure?\r\nTasks within Campaign will be deleted permanently!");
+  EXPECT_EQ(campaignsInDb().count("Alpha"), 1u);
+  EXPECT_EQ(tab->vtrCmp->topLevelItemCount(), 2);
+  confirmAnswer = true;
+  tab->btnDelFR->click();
+  EXPECT_EQ(campaignsInDb().count("Alpha"), 0u);
+  EXPECT_EQ(tasksInDb().count("a1") + tasksInDb().count("a2"), 0u);
+  EXPECT_EQ(tab->vtrCmp->topLevelItemCount(), 1);
+  EXPECT_EQ(tasksInDb().at("b1").pos, 0);
+  EXPECT_EQ(tab->cbCampaign->count(), 2);
+}
+
+TEST_F(TabFixture, DeleteAndEnterActOnTheirOwnTree) {
+  defineThree();
+  select(tab->vtrCmp, campaign("Beta"), 0);
+  select(tab->vtrPI, campaign("Pi", TCampaignType::cmptPI), 1);
+  QTest::keyClick(tab->vtrPI, Qt::Key_Delete);
+  EXPECT_EQ(campaign("Pi", TCampaignType::cmptPI)->TaskCount(), 1);
+  EXPECT_EQ(campaign("Beta")->TaskCount(), 2);
+  EXPECT_EQ(tasksInDb().count("p2"), 0u);
+
+  select(tab->vtrPI, campaign("Pi", TCampaignType::cmptPI), 0);
+  const int shown = editorShown;
+  QTest::keyClick(tab->vtrPI, Qt::Key_Return);
+  EXPECT_EQ(editorShown, shown + 1);
+  EXPECT_EQ(shownType, TCampaignType::cmptPI);
+  EXPECT_EQ(tab->Editor().edPI->text(), "1000");
+  EXPECT_EQ(tab->Editor().edName->text(), "p1");
+  QTest::keyClick(tab->vtrCmp, Qt::Key_Return);
+  EXPECT_EQ(shownType, TCampaignType::cmptFreq);
+  EXPECT_EQ(tab->Editor().edName->text(), "b1");
+  EXPECT_DOUBLE_EQ(tab->Editor().edFreq->value(), 100.0);
+}
+
+TEST_F(TabFixture, SelectorKeepsItsSelectionAndListsEveryCampaign) {
+  defineThree();
+  tab->cbCampaign->setCurrentIndex(tab->cbCampaign->findText("[FR] Beta"));
+  EXPECT_EQ(tab->lbCampaignType->text(), "Frequency");
+  ASSERT_TRUE(newTask(tab->btnNewPI, "Aardvark", "x", "D3C2"));
+  EXPECT_EQ(tab->cbCampaign->currentText(), "[FR] Beta");
+  select(tab->vtrCmp, campaign("Alpha"));
+  confirmAnswer = true;
+  tab->btnDelFR->click();
+  EXPECT_EQ(tab->cbCampaign->currentText(), "[FR] Beta");
+  QStringList items;
+  for (int i = 0; i < tab->cbCampaign->count(); ++i) items << tab->cbCampaign->itemText(i);
+  items.sort();
+  EXPECT_EQ(items, (QStringList{"[FR] Beta", "[PI] Aardvark", "[PI] Pi"}));
+  EXPECT_EQ(tab->Controller().SelectedCampaign(), campaign("Beta"));
+  tab->cbCampaign->setCurrentIndex(tab->cbCampaign->findText("[PI] Pi"));
+  EXPECT_EQ(tab->lbCampaignType->text(), "PI");
+}
+
+TEST_F(TabFixture, EditCampaignRenamesButNotToAnEmptyName) {
+  defineThree();
+  select(tab->vtrCmp, campaign("Alpha"));
+  typedName = QString();
+  tab->btnEditFR->click();
+  EXPECT_EQ(askedValue, "Alpha");
+  EXPECT_EQ(campaignsInDb().count("Alpha"), 1u);
+  EXPECT_EQ(tab->vtrCmp->topLevelItem(0)->text(0), "Alpha");
+  typedName = std::nullopt;  // Cancel
+  tab->btnEditFR->click();
+  EXPECT_EQ(campaignsInDb().count("Alpha"), 1u);
+  typedName = QStringLiteral("Gamma");
+  tab->btnEditFR->click();
+  EXPECT_EQ(campaignsInDb().count("Gamma"), 1u);
+  EXPECT_EQ(campaignsInDb().count("Alpha"), 0u);
+  EXPECT_EQ(tab->vtrCmp->topLevelItem(0)->text(0), "Gamma");
+  EXPECT_GE(tab->cbCampaign->findText("[FR] Gamma"), 0);
+}
+
+TEST_F(TabFixture, EditorRefusesWithItsBalloons) {
+  defineThree();
+  struct Case {
+    const char* what;
+    QPushButton* button;
+    QString campaign, name, value;
+    const char* control;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no campaign", tab->btnNewFR, "", "t", "95.0", "cbCampaigns", "Please Specify Campaign Name!"},
+      {"no name", tab->btnNewFR, "Alpha", "", "95.0", "edName", "Please Specify Task Name!"},
+      {"PI 0000", tab->btnNewPI, "Pi", "t", "0000", "edPI", "Please Specify Valid PI/CALL!"},
+      {"PI ----", tab->btnNewPI, "Pi", "t", "----", "edPI", "Please Specify Valid PI/CALL!"},
+      {"frequency twice", tab->btnNewFR, "alpha", "t", "99.0", "edFreq",
+       "Frequency 99.00 MHz Already Exists in this Campaign!"},
+      {"PI twice", tab->btnNewPI, "Pi", "t", "54a8", "edPI",
+       "PI/CALL 54A8/WAAA Already Exists in this Campaign!"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(newTask(c.button, c.campaign, c.name, c.value)) << c.what;
+    ui::TBalloon* b = tab->Editor().Balloon();
+    EXPECT_TRUE(b->isVisible()) << c.what;
+    EXPECT_EQ(b->Caption(), "Error") << c.what;
+    EXPECT_EQ(b->AlignControl()->objectName(), c.control) << c.what;
+    EXPECT_EQ(tab->Editor().InfoLabel()->text(), c.message) << c.what;
+    tab->Editor().hide();
+  }
+  EXPECT_EQ(tasksInDb().size(), 6u);
+  // Accepted: the frequency in the other campaign.
+  ASSERT_TRUE(newTask(tab->btnNewFR, "Beta", "t", "99.0"));
+  EXPECT_EQ(tasksInDb().size(), 7u);
+}
+
+TEST_F(TabFixture, EditorKeysAndCallLetters) {
+  TEditTaskForm& e = tab->Editor();
+  int beeps = 0;
+  e.Beep = [&] { ++beeps; };
+  e.SetEditMode(ui::TFormEditMode::demNew);
+  e.SetEditContext(TEditTaskForm::kContextType, TEditTaskForm::TypeContext(TCampaignType::cmptPI));
+  e.show();
+  e.edPI->clear();
+  QTest::keyClicks(e.edPI, "d3g");
+  EXPECT_EQ(e.edPI->text(), "D3");
+  EXPECT_EQ(beeps, 1);
+  QTest::keyClick(e.edPI, Qt::Key_Backspace);
+  EXPECT_EQ(e.edPI->text(), "D");
+  e.edCall->clear();
+  QTest::keyClicks(e.edCall, "wa-aa");
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(e.edCall->text(), "WAAA");
+  EXPECT_EQ(e.edPI->text(), "54A8");  // the North American call-letter rule
+  // A typed PI gives the call letters.
+  e.edPI->clear();
+  QTest::keyClicks(e.edPI, "1000");
+  EXPECT_EQ(e.edCall->text(), "KAAA");
+  // Letters that make no call sign: the PI field says so.
+  e.edCall->clear();
+  QTest::keyClicks(e.edCall, "QQQ");
+  EXPECT_EQ(e.edPI->text(), "----");
+  e.hide();
+}
+
+TEST_F(TabFixture, EnablingDuringACampaignAndAReplay) {
+  defineThree();
+  const QList<QPushButton*> edits = {tab->btnNewFR,  tab->btnEditFR, tab->btnDelFR,  tab->btnUpFR,
+                                     tab->btnDownFR, tab->btnNewPI,  tab->btnEditPI, tab->btnDelPI,
+                                     tab->btnUpPI,   tab->btnDownPI};
+  struct Case {
+    const char* what;
+    TAlertFlagSet flags;
+    bool start, status, edit, selector;
+  };
+  const Case cases[] = {
+      {"campaign", {afgModeA, afgScheduler}, true, true, false, false},
+      {"replay", {afgModeA, afgReplay}, false, false, true, false},
+      {"idle", {afgModeA}, true, true, true, true},
+  };
+  // Enabled for the user: its own flag and every panel it sits in.
+  auto usable = [&](const QWidget* w) { return OwnEnabled(w) && w->isEnabledTo(tab.get()); };
+  for (const Case& c : cases) {
+    mf.heldFlags = c.flags;
+    tab->AlertForm(c.flags);
+    EXPECT_EQ(usable(tab->btnStart), c.start) << c.what;
+    EXPECT_EQ(usable(tab->Label(TCampaignLabel::lbFreq)), c.status) << c.what;
+    EXPECT_EQ(usable(tab->lbActions), c.status) << c.what;
+    for (QPushButton* b : edits)
+      EXPECT_EQ(usable(b), c.edit) << c.what << " " << b->objectName().toStdString();
+    EXPECT_EQ(usable(tab->cbCampaign), c.selector) << c.what;
+    EXPECT_EQ(usable(tab->cbDurLimit), c.selector) << c.what;
+    EXPECT_TRUE(usable(tab->vtrCmp)) << c.what;
+    EXPECT_TRUE(usable(tab->vtrPI)) << c.what;
+    EXPECT_TRUE(usable(tab->chBand)) << c.what;
+  }
+  // While a campaign runs the keys are off with the buttons.
+  mf.heldFlags = {afgModeA, afgScheduler};
+  tab->AlertForm(mf.heldFlags);
+  select(tab->vtrCmp, campaign("Alpha"), 0);
+  QTest::keyClick(tab->vtrCmp, Qt::Key_Delete);
+  EXPECT_EQ(campaign("Alpha")->TaskCount(), 2);
+  const int shown = editorShown;
+  QTest::keyClick(tab->vtrCmp, Qt::Key_Return);
+  EXPECT_EQ(editorShown, shown);
+}
+
+TEST_F(TabFixture, StartRefusalsAndTheDoubleClickTunesOnlyWhileIdle) {
+  tab->btnStartClick();
+  EXPECT_EQ(warnings, QStringList{"Please Select Campaign"});
+  ASSERT_TRUE(newTask(tab->btnNewFR, "Alpha", "a1", "98.5"));
+  select(tab->vtrCmp, campaign("Alpha"), 0);
+  tab->btnDelFR->click();
+  tab->cbCampaign->setCurrentIndex(0);
+  tab->btnStartClick();
+  EXPECT_EQ(warnings.last(), "Campaign is Empty!\r\nPlease define Tasks.");
+  EXPECT_EQ(tab->btnStart->text(), "Start");
+
+  // Peaks of a scan outside a campaign: the finder of the tab finds them.
+  test::SyntheticSweep(
+      mf.models.SigBandScan(),
+      [&](int id) {
+        TBandScanInnerCommand cmd;
+        cmd.CmdID = id;
+        tab->CheckBSCommand(cmd);
+      },
+      87500, 108000, 20);
+  ASSERT_GE(tab->Controller().PeakFinder().PeakCount(), 5);
+  EXPECT_GT(tab->chBand->Smooth().count(), 100u);
+  mf.calls.clear();
+  tab->chBandDblClick(94.6);
+  EXPECT_EQ(mf.calls, (std::vector<std::string>{"SetFreq(9470)"}));
+  EXPECT_EQ(tab->Controller().PeakFinder().CurrXRef(), -1);
+  mf.heldFlags = {afgScheduler};
+  tab->chBandDblClick(101.0);
+  EXPECT_EQ(mf.calls.size(), 1u);
+}
+
+TEST_F(TabFixture, CampaignLogRowsGoToTheDatabaseTheTabWasHanded) {
+  defineThree();
+  tab->cbCampaign->setCurrentIndex(tab->cbCampaign->findText("[FR] Alpha"));
+  TCampaignLogContext ctx;
+  ctx.Ident = "151226_120000";
+  EXPECT_TRUE(tab->Controller().Logger().LogCampaignEvent(clManualStop, ctx));
+  const db::TDBList rows = db.module->ReadList(db::LIST_CAMPAIGNLOG, nullptr);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(dynamic_cast<const db::TCampaignLogRecord&>(*rows[0]).CLID, clManualStop);
+}
+
+TEST_F(TabFixture, Snapshots) {
+  defineThree();
+  tab->show();
+  tab->AlertForm(TAlertFlagSet{afgModeA, afgConfChange});
+  tab->pcCampaigns->setCurrentIndex(0);
+  EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "tab_frequency_page").empty());
+  tab->pcCampaigns->setCurrentIndex(1);
+  EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "tab_pi_page").empty());
+  tab->hide();
+
+  TEditTaskForm& e = tab->Editor();
+  select(tab->vtrCmp, campaign("Alpha"), 0);
+  fill = [&](TEditTaskForm& f) {
+    f.move(200, 200);
+    EXPECT_FALSE(
+        test::saveSnapshot(test::EditFormScreenImage(f), "campaigns_gui", "editor_frequency_task").empty());
+  };
+  tab->btnEditFR->click();
+  EXPECT_FALSE(newTask(tab->btnNewPI, "Pi", "t", "0000"));
+  ASSERT_TRUE(e.Balloon()->isVisible());
+  e.show();
+  e.move(200, 200);
+  EXPECT_FALSE(
+      test::saveSnapshot(test::EditFormScreenImage(e), "campaigns_gui", "editor_pi_task_error").empty());
+  e.hide();
+}
+
+// --- a PI campaign of the simulated receiver on the scheduler's thread ----
+
+struct ScenarioFixture : ::testing::Test, test::QtAppFirst {
+  ScenarioFixture() {
+    TCampaignSimHostOptions o;
+    o.DbFolder = dir.path();
+    host = std::make_unique<TCampaignSimHost>(o);
+    host->Settings().SCH_BufferingTime = 1;
+    host->Settings().SCH_LowLevelThreshold = 20.0;
+    cfg = host->Settings();
+    mf.appConfig = &host->Settings();
+    tab = ui::makeFormPtr<TtbScheduler>(&mf, &mf);
+    tab->resize(1280, 720);
+    tab->UseHost(*host, host->clock(), queued, true);
+    host->SetFeeds(&tab->Feeds());
+    tab->SetDM(&host->Database());
+    tab->ShowEditor = [](TEditTaskForm& e) {
+      e.show();
+      e.cbCampaigns->setEditText("PI run");
+      e.edName->setText("Task 1");
+      e.edPI->setText("D311");
+      e.edObserve->setValue(3);
+      return PressOK(e);
+    };
+    tab->Controller().OnLogged = [this](int32_t code, bool stored) {
+      codes.push_back(code);
+      EXPECT_TRUE(stored) << code;
+    };
+    started = host->Start();
+    // The settings as the program applies them at its start.
+    tab->AlertForm(TAlertFlagSet{afgConfChange});
+  }
+  ~ScenarioFixture() override {
+    tab->Scheduler().Terminate();
+    host->Stop();
+  }
+  // Runs the receiver and the scheduler's GUI half until done() or a
+  // wall-clock bound that only catches a hung thread.
+  bool pumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      host->RunFor(10);
+      queued.runPending();
+    }
+    return done();
+  }
+  bool logged(int32_t code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+
+  test::TempDir dir;
+  std::unique_ptr<TCampaignSimHost> host;
+  QueuedInvoker queued;
+  TConfigData cfg;
+  test::FakeMainForm mf;
+  ui::FormPtr<TtbScheduler> tab;
+  std::vector<int32_t> codes;
+  bool started = false;
+};
+
+TEST_F(ScenarioFixture, PICampaignShownWhileItRunsAndAfterTheStop) {
+  if (testing::SkipLongDriveUnderTSan()) GTEST_SKIP() << "long drive: run by the other builds";
+  ASSERT_TRUE(started);
+  tab->btnNewPI->click();
+  ASSERT_EQ(tab->vtrPI->topLevelItemCount(), 1);
+  tab->cbCampaign->setCurrentIndex(tab->cbCampaign->findText("[PI] PI run"));
+  tab->btnStartClick();
+  EXPECT_EQ(tab->btnStart->text(), "Stop");
+  EXPECT_EQ(tab->pcCampaigns->currentIndex(), 1);
+  EXPECT_EQ(tab->edIdentifier->text().size(), 13);
+  ASSERT_TRUE(pumpUntil([&] { return logged(clTask); }));
+  EXPECT_EQ(codes, (std::vector<int32_t>{clInfo, clBandScan, clAnalyzePeak, clSwitchFromBandScan, clTask}));
+
+  auto text = [&](TCampaignLabel l) { return tab->Label(l)->text().toStdString(); };
+  EXPECT_EQ(text(TCampaignLabel::lbSwType), "Band Scan");
+  EXPECT_EQ(text(TCampaignLabel::lbTFreq), "95.70 MHz");
+  EXPECT_EQ(text(TCampaignLabel::lbTPI), "D311");
+  EXPECT_EQ(text(TCampaignLabel::lbFreq), "95.70 MHz");
+  EXPECT_FALSE(text(TCampaignLabel::lbLat).empty());
+  EXPECT_FALSE(text(TCampaignLabel::lbElapsed).empty());
+  EXPECT_EQ(text(TCampaignLabel::lbRemaining), "\xE2\x88\x9E");
+  const rds::TRDSDataCollector* rds = host->RDSCollector();
+  EXPECT_FALSE(text(TCampaignLabel::lbPTY).empty());
+  EXPECT_EQ(text(TCampaignLabel::lbPTY), std::string(rds::PTYName(host->Settings().APP_RDSMode, rds->PTY())));
+  EXPECT_FALSE(tab->lbActions->item(0)->text().isEmpty());
+  EXPECT_GE(tab->Controller().PeakFinder().PeakCount(), 5);
+  EXPECT_GT(tab->chBand->Smooth().count(), 100u);
+  // Editing is off while it runs; Stop and the status are on.
+  EXPECT_FALSE(OwnEnabled(tab->btnNewPI));
+  EXPECT_TRUE(OwnEnabled(tab->btnStart) && tab->btnStart->isEnabledTo(tab.get()));
+  EXPECT_TRUE(tab->Label(TCampaignLabel::lbTFreq)->isEnabledTo(tab.get()));
+  EXPECT_TRUE(OwnEnabled(tab->vtrPI));
+  // The AF count and method ("4A"), not the format.
+  EXPECT_FALSE(text(TCampaignLabel::lbAF).empty());
+  EXPECT_EQ(text(TCampaignLabel::lbAF).find('%'), std::string::npos);
+  tab->show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "scenario_running").empty());
+  EXPECT_GE(tab->Controller().PeakFinder().BalloonBoxes().size(), 5u);
+  // The balloon of the tuned peak names the PI heard there.
+  EXPECT_EQ(tab->GetPeakBalloonText(*tab->Controller().PeakFinder().FindNearestX(95700, 0)), "95.70\r\nD311");
+
+  tab->btnStartClick();
+  ASSERT_TRUE(
+      pumpUntil([&] { return tab->Scheduler().State() == TSchedulerState::ssIdle && logged(clManualStop); }));
+  EXPECT_EQ(tab->btnStart->text(), "Start");
+  EXPECT_TRUE(OwnEnabled(tab->btnNewPI));
+  EXPECT_EQ(host->GetLastFreq(), 9850);  // the frequency of before the campaign
+  QCoreApplication::processEvents();     // the chart's queued redraw
+  EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "scenario_stopped").empty());
+  tab->hide();
+}
+
+}  // namespace
+}  // namespace zk::campaigns
