@@ -4,6 +4,8 @@
 // range selector over the drive, the list of marked points and the details
 // of one point. Settings changed here are written into the settings record.
 #include <QWidget>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "logview/drive/gps_point_layer.h"
 #include "logview/drive/gps_view_rules.h"
 #include "logview/drive/point_symbols.h"
+#include "logview/kmz_export.h"
 
 class QCheckBox;
 class QComboBox;
@@ -41,8 +44,18 @@ class TRangeSelector;
 
 namespace zk::logview {
 
+class IKmzOpener;
 class TGPSPointDetails;
 class TGPSViewPage;
+
+// The tab's progress display for the page's long commands: Start locks the
+// tab's pages and shows the bar at 0, Step moves it (percent), End gives
+// everything back; End follows Start whatever happens in between.
+struct TPageProgress {
+  std::function<void()> Start;
+  std::function<void(int percent)> Step;
+  std::function<void()> End;
+};
 
 // The map's paint box: paints the map and hands it every mouse and wheel event.
 class TGPSMapBox : public QWidget {
@@ -108,6 +121,22 @@ class TGPSViewPage : public QWidget {
   // The map settings dialog runs modally through this (tests replace it).
   std::function<int(QDialog& dialog)> RunDialog;
 
+  // What the view shows, as the KMZ export reads it: the layer's points,
+  // campaigns and paths with the range, signal, filters and check boxes.
+  kmz::TKmzInput KmzInput() const;
+  // "Save As" and "Google Earth": the view as a KMZ archive.
+  void btnGPSSaveAsClick();
+  void btnGPSGoogleClick();
+  // The program for ".kmz"; the desktop's association unless replaced.
+  void SetKmzOpener(IKmzOpener* opener) { opener_ = opener; }
+  // Where the exports leave their temporary files (the database's backup
+  // folder); the program's own folder serves when it cannot be created.
+  void SetBackupFolder(std::filesystem::path folder) { backupFolder_ = std::move(folder); }
+  // An error message box unless replaced.
+  std::function<void(const QString& text)> ShowError;
+  // The tab's progress display; none until the tab binds it.
+  TPageProgress Progress;
+
   // Map interaction from the paint box.
   void pbGPSMapMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
   void pbGPSMapMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, QPoint pos);
@@ -140,9 +169,13 @@ class TGPSViewPage : public QWidget {
   void clearSelection();
   void setAutoFit(bool on);
   void repaintMap();
+  // Runs a KMZ export command with the page's dialogs, messages and progress.
+  void runKmzExport(bool openInGlobe);
 
   ui::ICustomZK2MainForm* mainForm_;
   ui::IChooser* chooser_ = nullptr;
+  IKmzOpener* opener_ = nullptr;
+  std::filesystem::path backupFolder_;
   QueuedInvoker invoker_;
   std::unique_ptr<map::TMemoryTileCache> cache_;
   std::unique_ptr<map::TDummyTileProvider> provider_;
@@ -175,7 +208,7 @@ class TGPSViewPage : public QWidget {
   QDoubleSpinBox *edDistance = nullptr, *edTime = nullptr;
   QPushButton *btnGPSViewZoomIn = nullptr, *btnGPSViewCenter = nullptr, *btnGPSViewZoomOut = nullptr,
               *btnGradAdjust = nullptr, *btnGPSMax = nullptr, *btnPrevPoint = nullptr,
-              *btnNextPoint = nullptr;
+              *btnNextPoint = nullptr, *btnGPSSaveAs = nullptr, *btnGPSGoogle = nullptr;
   QWidget* Image1 = nullptr;
   QLabel *Label36 = nullptr, *Label25 = nullptr, *lbRangeStart = nullptr, *lbRangeEnd = nullptr;
   ui::TRangeSelector* rsGPS = nullptr;

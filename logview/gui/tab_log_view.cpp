@@ -155,6 +155,9 @@ TtbLogView::TtbLogView(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
       auto* gl = new QVBoxLayout(gps);
       gl->setContentsMargins(2, 2, 2, 2);
       gpsView_ = new TGPSViewPage(mainForm, gps);
+      gpsView_->ShowError = [this](const QString& text) {
+        if (ShowError) ShowError(text);
+      };
       gl->addWidget(gpsView_);
       buildPage(TPage(i), list);
     } else {
@@ -307,7 +310,10 @@ TtbLogView::TPageParts& TtbLogView::partsOf(const TDataSetFilter& filter) const 
 
 void TtbLogView::SetDM(db::ICustomDataBaseModule* dm) {
   dm_ = dm;
-  if (dm) tempFolder_ = dm->BackupFolder();
+  if (dm) {
+    tempFolder_ = dm->BackupFolder();
+    gpsView_->SetBackupFolder(tempFolder_);
+  }
   if (!dm) {
     // The module is about to close: let go of its datasets.
     for (auto& p : pages_) {
