@@ -36,7 +36,9 @@ struct TUnit {
   const char* text;
   double factor;
 };
-TUnit deviationUnit(TMPXUnit u) { return u == TMPXUnit::mpxuPERC ? TUnit{"%", 4.0 / 3.0} : TUnit{"kHz", 1.0}; }
+TUnit deviationUnit(TMPXUnit u) {
+  return u == TMPXUnit::mpxuPERC ? TUnit{"%", 4.0 / 3.0} : TUnit{"kHz", 1.0};
+}
 
 std::string fixed(double v, int decimals, const NumberLocale& loc) { return formatFixed(v, decimals, loc); }
 // Empty for a value that was never measured.
@@ -85,13 +87,14 @@ std::string setupText(const campaigns::TCampaignSetup& s) {
     serial += char(c);
   }
   return "V:" + std::to_string(campaigns::kSetupLayoutVersion) + "\\FW:" + hex(s.FirmwareVersion, 8) +
-         "\\SW:" + hex(s.ProgramVersion, 16) + "\\SN:" + Windows1252ToUtf8(serial) + "\\SSE:" +
-         std::to_string(s.SSE) + "\\Space:" + std::to_string(s.TunerSpace) +
+         "\\SW:" + hex(s.ProgramVersion, 16) + "\\SN:" + Windows1252ToUtf8(serial) +
+         "\\SSE:" + std::to_string(s.SSE) + "\\Space:" + std::to_string(s.TunerSpace) +
          "\\Deemphasis:" + std::to_string(s.Deemphasis) + "\\IFBW:" + std::to_string(s.IFBandwidth) +
          "\\FMono:" + std::to_string(s.ForcedMono) + "\\";
 }
 
-void rdsCells(std::vector<TCsvCell>& cells, const campaigns::TSchedulerDataPool& pool, const NumberLocale& loc) {
+void rdsCells(std::vector<TCsvCell>& cells, const campaigns::TSchedulerDataPool& pool,
+              const NumberLocale& loc) {
   const campaigns::FPart& f = pool.FP;
   cells.push_back({fixed(f.vBER, 5, loc)});
   cells.push_back({TRDSDataCollector::PI2Str(TRDSMode::modeRDS, f.PI) + "/" +
@@ -112,8 +115,9 @@ void rdsCells(std::vector<TCsvCell>& cells, const campaigns::TSchedulerDataPool&
   // joins them ("No AFs" for none).
   static const std::string kCount = "%s%s";
   cells.push_back({rds::AF2Str(pool.VP.AFS, loc, &kCount)});
-  cells.push_back({pool.VP.AFS.empty() ? std::string("No AFs") : DelimitedText(rds::AF2StrArray(pool.VP.AFS, loc)),
-                   true});
+  cells.push_back(
+      {pool.VP.AFS.empty() ? std::string("No AFs") : DelimitedText(rds::AF2StrArray(pool.VP.AFS, loc)),
+       true});
 }
 
 void snapshotCells(std::vector<TCsvCell>& cells, int32_t clid, const campaigns::TSchedulerDataPool& pool,
@@ -168,7 +172,9 @@ TCampaignCsvSettings CampaignCsvSettingsOf(const TConfigData& cfg, NumberLocale 
 }
 
 std::vector<std::string> CampaignCsvTitles(const TCampaignCsvSettings& s) {
-  auto dev = [&](const char* name, TMPXUnit u) { return std::string(name) + "[" + deviationUnit(u).text + "]"; };
+  auto dev = [&](const char* name, TMPXUnit u) {
+    return std::string(name) + "[" + deviationUnit(u).text + "]";
+  };
   return {"Observe Time[sec]",
           "Low Level Threshold[dBµV]",
           "Buffering Time[sec]",
@@ -202,8 +208,9 @@ std::vector<std::string> CampaignCsvTitles(const TCampaignCsvSettings& s) {
           "AF List"};
 }
 
-std::vector<TCsvCell> CampaignCsvCells(int32_t clid, std::span<const uint8_t> blob, const TCampaignCsvSettings& s,
-                                       TCampaignCsvForm form, TQMeasure& quality) {
+std::vector<TCsvCell> CampaignCsvCells(int32_t clid, std::span<const uint8_t> blob,
+                                       const TCampaignCsvSettings& s, TCampaignCsvForm form,
+                                       TQMeasure& quality) {
   std::vector<TCsvCell> cells;
   const TCampaignBlobKind kind = campaigns::CampaignBlobKind(clid);
   if (kind == TCampaignBlobKind::None) return cells;
@@ -250,8 +257,8 @@ void AppendCsvCell(std::string& line, const TCsvCell& cell, char delimiter) {
 }
 
 void AppendCampaignCsvTail(std::string& line, const files::TCDFCampaignRecordData& rec,
-                           std::span<const uint8_t> blob, const TCampaignCsvSettings& s, TCampaignCsvForm form,
-                           TQMeasure& quality) {
+                           std::span<const uint8_t> blob, const TCampaignCsvSettings& s,
+                           TCampaignCsvForm form, TQMeasure& quality) {
   const char d = s.Delimiter;
   AppendCsvCell(line, {std::to_string(rec.TOBSERVE)}, d);
   AppendCsvCell(line, {fixed(rec.CFG_LEVEL, 1, s.Locale)}, d);
@@ -310,8 +317,9 @@ files::TOnNewRecordEvent CampaignCsvRecordHandler(TCampaignCsvSettings settings)
   };
 }
 
-void WriteConvertedCampaignCSV(int State, const files::TCDFCampaignRecordData& rec, std::span<const uint8_t> blob,
-                               std::string& Stream, const TCampaignCsvSettings& s, TQMeasure& quality) {
+void WriteConvertedCampaignCSV(int State, const files::TCDFCampaignRecordData& rec,
+                               std::span<const uint8_t> blob, std::string& Stream,
+                               const TCampaignCsvSettings& s, TQMeasure& quality) {
   const char d = s.Delimiter;
   if (State == 1) {
     for (const char* t : {"Campaign Name", "Campaign ID", "Task Name", "Date/Time", "Campaign Type",

@@ -59,8 +59,9 @@ std::vector<std::string> CampaignCsvTitles(const TCampaignCsvSettings& s);
 // The cells after Lon of a row with event code clid and data block blob:
 // none or exactly 26. A blob the tolerant decode refuses gives what an empty
 // one gives. quality is the caller's scorer, reused row after row.
-std::vector<TCsvCell> CampaignCsvCells(int32_t clid, std::span<const uint8_t> blob, const TCampaignCsvSettings& s,
-                                       TCampaignCsvForm form, TQMeasure& quality);
+std::vector<TCsvCell> CampaignCsvCells(int32_t clid, std::span<const uint8_t> blob,
+                                       const TCampaignCsvSettings& s, TCampaignCsvForm form,
+                                       TQMeasure& quality);
 
 // Appends one cell and the delimiter.
 void AppendCsvCell(std::string& line, const TCsvCell& cell, char delimiter);
@@ -68,8 +69,8 @@ void AppendCsvCell(std::string& line, const TCsvCell& cell, char delimiter);
 // Appends TOBSERVE, CFG_LEVEL, CFG_BUFF, Lat, Lon and the cells after Lon of
 // a record, each followed by the delimiter (no line end).
 void AppendCampaignCsvTail(std::string& line, const files::TCDFCampaignRecordData& rec,
-                           std::span<const uint8_t> blob, const TCampaignCsvSettings& s, TCampaignCsvForm form,
-                           TQMeasure& quality);
+                           std::span<const uint8_t> blob, const TCampaignCsvSettings& s,
+                           TCampaignCsvForm form, TQMeasure& quality);
 
 // The campaign log export's record handler: the export columns' titles and
 // texts in double quotes, then the fixed block; the end call writes a lone
@@ -79,7 +80,8 @@ files::TOnNewRecordEvent CampaignCsvRecordHandler(TCampaignCsvSettings settings)
 // One line of a campaign data file converted to the campaign CSV: State 1
 // the header, State 2 the record rec with its data block blob. Every line
 // ends with CR LF; there is no closing empty line.
-void WriteConvertedCampaignCSV(int State, const files::TCDFCampaignRecordData& rec, std::span<const uint8_t> blob,
-                               std::string& Stream, const TCampaignCsvSettings& s, TQMeasure& quality);
+void WriteConvertedCampaignCSV(int State, const files::TCDFCampaignRecordData& rec,
+                               std::span<const uint8_t> blob, std::string& Stream,
+                               const TCampaignCsvSettings& s, TQMeasure& quality);
 
 }  // namespace zk::logview

@@ -40,10 +40,11 @@ void reportSkipped(const TCampaignFileHooks& h, const TCampaignRecordCounts& n) 
 
 // The opening steps of both commands; true when cdf holds the chosen file's
 // records and the GPS View was cleared.
-bool openCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks, ICampaignFileTarget& target,
-                      std::string& path) {
+bool openCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks,
+                      ICampaignFileTarget& target, std::string& path) {
   if (!hooks.ChooseOpenFile) return false;
-  const std::optional<std::string> chosen = hooks.ChooseOpenFile(kCampaignFileFilter, files::kCampaignExtension);
+  const std::optional<std::string> chosen =
+      hooks.ChooseOpenFile(kCampaignFileFilter, files::kCampaignExtension);
   if (!chosen) return false;
   cdf.Signature = files::kCampaignSignature;
   cdf.Extension = files::kCampaignExtension;
@@ -85,7 +86,8 @@ TCampaignRecordCounts ForEachCampaignRecord(
 }
 
 std::string ConvertedCampaignCSV(const files::TCustomDataFile& cdf, const TCampaignCsvSettings& s,
-                                 TCampaignRecordCounts* counts, const std::function<void(int percent)>& progress) {
+                                 TCampaignRecordCounts* counts,
+                                 const std::function<void(int percent)>& progress) {
   std::string out;
   TQMeasure quality;
   WriteConvertedCampaignCSV(1, {}, {}, out, s, quality);
@@ -103,7 +105,8 @@ std::string ConvertedFileName(const std::string& sourcePath) {
   return std::filesystem::path(sourcePath).filename().string() + ".csv";
 }
 
-void ImportCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks, ICampaignFileTarget& target) {
+void ImportCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks,
+                        ICampaignFileTarget& target) {
   try {
     std::string path;
     if (!openCampaignFile(cdf, hooks, target, path)) return;
@@ -124,8 +127,8 @@ void ImportCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& h
   }
 }
 
-void ConvertCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks, ICampaignFileTarget& target,
-                         const TCampaignCsvSettings& settings) {
+void ConvertCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks,
+                         ICampaignFileTarget& target, const TCampaignCsvSettings& settings) {
   try {
     std::string path;
     if (!openCampaignFile(cdf, hooks, target, path)) return;
@@ -134,8 +137,9 @@ void ConvertCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& 
       TProgressSpan progress(hooks);
       const std::string csv = ConvertedCampaignCSV(cdf, settings, &n, [&](int p) { progress.Step(p); });
       const std::optional<std::string> saveAs =
-          hooks.ChooseSaveFile ? hooks.ChooseSaveFile("CSV-Comma Delimited|*.csv", "csv", ConvertedFileName(path))
-                               : std::nullopt;
+          hooks.ChooseSaveFile
+              ? hooks.ChooseSaveFile("CSV-Comma Delimited|*.csv", "csv", ConvertedFileName(path))
+              : std::nullopt;
       if (saveAs)
         WriteFileDurably(*saveAs, std::span(reinterpret_cast<const uint8_t*>(csv.data()), csv.size()));
     }

@@ -32,7 +32,8 @@ enum class TCampaignFileProgress { Start, Step, End };
 struct TCampaignFileHooks {
   // The open dialog; nothing when the user cancelled. Filters read
   // "Description|pattern".
-  std::function<std::optional<std::string>(const std::string& filter, const std::string& defaultExt)> ChooseOpenFile;
+  std::function<std::optional<std::string>(const std::string& filter, const std::string& defaultExt)>
+      ChooseOpenFile;
   // The save dialog with a proposed file name; nothing when cancelled.
   std::function<std::optional<std::string>(const std::string& filter, const std::string& defaultExt,
                                            const std::string& proposedName)>
@@ -74,11 +75,12 @@ std::string ConvertedFileName(const std::string& sourcePath);
 // "Import File": asks for a file, loads it into cdf and, only when it loaded,
 // clears the GPS View and populates it. Every failure is shown through the
 // message hook; nothing escapes.
-void ImportCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks, ICampaignFileTarget& target);
+void ImportCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks,
+                        ICampaignFileTarget& target);
 
 // "Convert File": as the import up to the cleared GPS View, then builds the
 // CSV and saves it where the user chooses.
-void ConvertCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks, ICampaignFileTarget& target,
-                         const TCampaignCsvSettings& settings);
+void ConvertCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks,
+                         ICampaignFileTarget& target, const TCampaignCsvSettings& settings);
 
 }  // namespace zk::logview

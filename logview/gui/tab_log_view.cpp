@@ -1,10 +1,10 @@
 #include "logview/gui/tab_log_view.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPalette>
@@ -31,9 +31,9 @@
 #include "storage/files/log_export_handlers.h"
 #include "storage/files/log_file_formats.h"
 #include "ui/artwork/image_lists.h"
-#include "ui/dialogs/chooser.h"
 #include "ui/control_walk.h"
 #include "ui/controls/control_helpers.h"
+#include "ui/dialogs/chooser.h"
 
 namespace zk::logview {
 
@@ -530,9 +530,9 @@ void TtbLogView::btnExportRAWClick(QObject* Sender) {
       if (ShowError) ShowError("Nothing to Export!");
       return;
     }
-    const std::optional<ui::TSaveChoice> choice = chooser().ChooseSaveFileTyped(
-        this, "Export", QString::fromStdString(LogExportFilter(id)),
-        QString::fromStdString(LogExportFileName(id, NowLocal())));
+    const std::optional<ui::TSaveChoice> choice =
+        chooser().ChooseSaveFileTyped(this, "Export", QString::fromStdString(LogExportFilter(id)),
+                                      QString::fromStdString(LogExportFileName(id, NowLocal())));
     if (!choice) return;
 
     // The grid's visible columns in their displayed order.
@@ -550,14 +550,20 @@ void TtbLogView::btnExportRAWClick(QObject* Sender) {
     exporter.OnControls = [model = p->model](bool follow) { model->SetControlsEnabled(follow); };
     switch (LogExportKindOf(id, choice->filterIndex)) {
       case TLogExportKind::Csv:
-        exporter.OnNewRecord = files::CsvRecordHandler(MainForm() && MainForm()->GetAppConfig()
-                                                           ? CsvDelimiterOf(*MainForm()->GetAppConfig())
-                                                           : ',');
+        exporter.OnNewRecord = files::CsvRecordHandler(
+            MainForm() && MainForm()->GetAppConfig() ? CsvDelimiterOf(*MainForm()->GetAppConfig()) : ',');
         break;
-      case TLogExportKind::CampaignCsv: exporter.OnNewRecord = CampaignCsvRecordHandler(CampaignCsvSettings()); break;
-      case TLogExportKind::GroupFile: exporter.OnNewRecord = files::GroupFileRecordHandler(); break;
-      case TLogExportKind::CampaignFile: exporter.OnNewRecord = files::CampaignDataFileRecordHandler(); break;
-      case TLogExportKind::None: return;
+      case TLogExportKind::CampaignCsv:
+        exporter.OnNewRecord = CampaignCsvRecordHandler(CampaignCsvSettings());
+        break;
+      case TLogExportKind::GroupFile:
+        exporter.OnNewRecord = files::GroupFileRecordHandler();
+        break;
+      case TLogExportKind::CampaignFile:
+        exporter.OnNewRecord = files::CampaignDataFileRecordHandler();
+        break;
+      case TLogExportKind::None:
+        return;
     }
     try {
       exporter.ExportToFile(choice->fileName.toStdString());
@@ -574,12 +580,17 @@ void TtbLogView::btnExportRAWClick(QObject* Sender) {
 
 void TtbLogView::OnExportProgress(files::TDataSetExporter& Sender) {
   switch (Sender.State()) {
-    case files::TDataSetExporterState::dseStart: ShowProgress(TCampaignFileProgress::Start, 0); break;
+    case files::TDataSetExporterState::dseStart:
+      ShowProgress(TCampaignFileProgress::Start, 0);
+      break;
     case files::TDataSetExporterState::dseProgress:
       ShowProgress(TCampaignFileProgress::Step, int(Sender.Progress()));
       break;
-    case files::TDataSetExporterState::dseEnd: ShowProgress(TCampaignFileProgress::End, 100); break;
-    case files::TDataSetExporterState::dseIdle: break;
+    case files::TDataSetExporterState::dseEnd:
+      ShowProgress(TCampaignFileProgress::End, 100);
+      break;
+    case files::TDataSetExporterState::dseIdle:
+      break;
   }
 }
 

@@ -158,30 +158,31 @@ void TDataSetExporter::ExportToFile(const std::string& FileName) {
 }
 
 TOnNewRecordEvent CsvRecordHandler(char sep) {
-  return [sep](TDataSetExporterState st, const TSimpleColumns& cols, db::TLogDataSet& ds, TExportStream& out) {
-    std::vector<std::string> values;
-    if (st == TDataSetExporterState::dseStart || st == TDataSetExporterState::dseProgress) {
-      values.reserve(size_t(cols.Count()));
-      for (int i = 0; i < cols.Count(); ++i) {
-        const TSimpleColumn& c = *cols.Column(i);
-        if (st == TDataSetExporterState::dseStart) {
-          values.push_back(c.Title);
-        } else if (!c.useField) {
-          values.push_back(c.Text);
-        } else {
-          const int f = ds.FieldIndex(c.Field);
-          if (f < 0) throw db::DbError("export: the log of " + ds.Table() + " has no field " + c.Field);
-          values.push_back(ds.Text(size_t(f)));
+  return
+      [sep](TDataSetExporterState st, const TSimpleColumns& cols, db::TLogDataSet& ds, TExportStream& out) {
+        std::vector<std::string> values;
+        if (st == TDataSetExporterState::dseStart || st == TDataSetExporterState::dseProgress) {
+          values.reserve(size_t(cols.Count()));
+          for (int i = 0; i < cols.Count(); ++i) {
+            const TSimpleColumn& c = *cols.Column(i);
+            if (st == TDataSetExporterState::dseStart) {
+              values.push_back(c.Title);
+            } else if (!c.useField) {
+              values.push_back(c.Text);
+            } else {
+              const int f = ds.FieldIndex(c.Field);
+              if (f < 0) throw db::DbError("export: the log of " + ds.Table() + " has no field " + c.Field);
+              values.push_back(ds.Text(size_t(f)));
+            }
+          }
         }
-      }
-    }
-    std::string line;
-    if (st == TDataSetExporterState::dseEnd)
-      line = "\r\n";
-    else
-      AppendCsvLine(line, values, sep);
-    out.insert(out.end(), line.begin(), line.end());
-  };
+        std::string line;
+        if (st == TDataSetExporterState::dseEnd)
+          line = "\r\n";
+        else
+          AppendCsvLine(line, values, sep);
+        out.insert(out.end(), line.begin(), line.end());
+      };
 }
 
 }  // namespace zk::files

@@ -49,7 +49,7 @@ using TExporterNotifyEvent = std::function<void(TDataSetExporter& Sender)>;
 
 class TDataSetExporter {
  public:
-  db::TLogDataSet* DataSet = nullptr;  // not owned
+  db::TLogDataSet* DataSet = nullptr;       // not owned
   const TSimpleColumns* Columns = nullptr;  // not owned
   TOnNewRecordEvent OnNewRecord;
   // After the start call and after every row.
