@@ -268,50 +268,64 @@ void AppendCampaignCsvTail(std::string& line, const files::TCDFCampaignRecordDat
   for (const TCsvCell& c : CampaignCsvCells(rec.CLID, blob, s, form, quality)) AppendCsvCell(line, c, d);
 }
 
-files::TOnNewRecordEvent CampaignCsvRecordHandler(TCampaignCsvSettings settings) {
+files::TOnNewRecordEvent CampaignCsvRecordHandler(TCampaignCsvSettings settings,
+                                                  std::optional<std::vector<std::string>> fields) {
+  struct TColumn {
+    std::string title;
+    int field = -1;    // the dataset's field; -1: text stands
+    std::string text;  // the column's fixed text
+  };
   struct TState {
     TCampaignCsvSettings s;
+    std::optional<std::vector<std::string>> fields;
     TQMeasure quality;
     files::TCDFCampaignRecordData rec;
     std::vector<uint8_t> blob;
     std::string line;
-    std::vector<int> fields;  // the export columns' dataset fields (-1: their Text)
+    std::vector<TColumn> columns;
   };
   auto st = std::make_shared<TState>();
   st->s = std::move(settings);
+  st->fields = std::move(fields);
   return [st](files::TDataSetExporterState state, const files::TSimpleColumns& cols, db::TLogDataSet& ds,
               files::TExportStream& out) {
     const char d = st->s.Delimiter;
     std::string& line = st->line;
     line.clear();
+    auto fieldOf = [&](const std::string& name) {
+      const int f = ds.FieldIndex(name);
+      if (f < 0) throw db::DbError("export: the log of " + ds.Table() + " has no field " + name);
+      return f;
+    };
     switch (state) {
       case files::TDataSetExporterState::dseStart:
-        st->fields.clear();
-        for (int i = 0; i < cols.Count(); ++i) {
-          const files::TSimpleColumn& c = *cols.Column(i);
-          AppendCsvCell(line, {c.Title, true}, d);
-          int f = -1;
-          if (c.useField) {
-            f = ds.FieldIndex(c.Field);
-            if (f < 0) throw db::DbError("export: the log of " + ds.Table() + " has no field " + c.Field);
+        st->columns.clear();
+        if (st->fields) {
+          for (const std::string& name : *st->fields) {
+            const int f = fieldOf(name);
+            const std::string& label = ds.Fields()[size_t(f)].label;
+            st->columns.push_back({label.empty() ? name : label, f, {}});
           }
-          st->fields.push_back(f);
+        } else {
+          for (int i = 0; i < cols.Count(); ++i) {
+            const files::TSimpleColumn& c = *cols.Column(i);
+            st->columns.push_back({c.Title, c.useField ? fieldOf(c.Field) : -1, c.Text});
+          }
         }
+        for (const TColumn& c : st->columns) AppendCsvCell(line, {c.title, true}, d);
         for (const std::string& t : CampaignCsvTitles(st->s)) AppendCsvCell(line, {t}, d);
         break;
       case files::TDataSetExporterState::dseProgress:
-        for (int i = 0; i < cols.Count() && size_t(i) < st->fields.size(); ++i) {
-          const int f = st->fields[size_t(i)];
-          AppendCsvCell(line, {f < 0 ? cols.Column(i)->Text : ds.Text(size_t(f)), true}, d);
-        }
+        for (const TColumn& c : st->columns)
+          AppendCsvCell(line, {c.field < 0 ? c.text : ds.Text(size_t(c.field)), true}, d);
         files::CampaignRecordFromRow(ds, st->rec, st->blob);
         AppendCampaignCsvTail(line, st->rec, st->blob, st->s, TCampaignCsvForm::Export, st->quality);
         break;
       case files::TDataSetExporterState::dseEnd:
-      case files::TDataSetExporterState::dseIdle:
         break;
+      case files::TDataSetExporterState::dseIdle:
+        return;
     }
-    if (state == files::TDataSetExporterState::dseIdle) return;
     line += "\r\n";
     out.insert(out.end(), line.begin(), line.end());
   };

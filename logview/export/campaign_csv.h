@@ -8,6 +8,7 @@
 // Text is UTF-8 without a byte-order mark. Every cell, the last included, is
 // followed by the delimiter; lines end with CR LF.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,8 +75,11 @@ void AppendCampaignCsvTail(std::string& line, const files::TCDFCampaignRecordDat
 
 // The campaign log export's record handler: the export columns' titles and
 // texts in double quotes, then the fixed block; the end call writes a lone
-// CR LF.
-files::TOnNewRecordEvent CampaignCsvRecordHandler(TCampaignCsvSettings settings);
+// CR LF. With fields, those dataset fields (titled with their labels) stand
+// in for the exporter's columns: the log archive writes the campaign page's
+// default grid columns so that its file equals the page's export.
+files::TOnNewRecordEvent CampaignCsvRecordHandler(
+    TCampaignCsvSettings settings, std::optional<std::vector<std::string>> fields = std::nullopt);
 
 // One line of a campaign data file converted to the campaign CSV: State 1
 // the header, State 2 the record rec with its data block blob. Every line
