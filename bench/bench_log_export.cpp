@@ -50,10 +50,11 @@ struct Logs : bench::TempDbModule {
       }
     }
     {
-      fb::Statement s(tr,
-                      "INSERT INTO CAMPAIGNLOG (DTC, DTM, G_LAT, G_LON, CNAME, CIDENT, CTYPE, TNAME, TFREQ, TOBSERVE, "
-                      "TSWTYPE, TSWFROM, CFG_LEVEL, CFG_BUFF, CLID, CLDATA) VALUES (0, ?, ?, ?, 'Tour', "
-                      "'141226_120000', 1, 'T1', 98500, 30, 0, 0, 25.5, 2, 1, ?)");
+      fb::Statement s(
+          tr,
+          "INSERT INTO CAMPAIGNLOG (DTC, DTM, G_LAT, G_LON, CNAME, CIDENT, CTYPE, TNAME, TFREQ, TOBSERVE, "
+          "TSWTYPE, TSWFROM, CFG_LEVEL, CFG_BUFF, CLID, CLDATA) VALUES (0, ?, ?, ?, 'Tour', "
+          "'141226_120000', 1, 'T1', 98500, 30, 0, 0, 25.5, 2, 1, ?)");
       campaigns::TCampaignBlobWriter w;
       campaigns::TSchedulerDataPool pool;
       pool.VP.PS = "STATION";
@@ -76,7 +77,8 @@ struct Logs : bench::TempDbModule {
   }
 
   // Runs the export of the dataset's first rows (all when rows is 0) into a file.
-  void exportTo(int dataSetId, const files::TOnNewRecordEvent& handler, int64_t rows, benchmark::State& state) {
+  void exportTo(int dataSetId, const files::TOnNewRecordEvent& handler, int64_t rows,
+                benchmark::State& state) {
     TLogDataSet& ds = *module->GetDataSet(dataSetId);
     ds.Close();
     if (rows > 0) {
