@@ -53,6 +53,7 @@ void TDataSetExporter::walk(TExportStream& AStream, const std::function<void()>&
   const db::TLogDataSet::TBookmark mark = ds.Eof() ? -1 : ds.GetBookmark();
   if (OnControls) OnControls(false);
   auto restore = [&] {
+    ds.EndSequential();
     // Back to the row that was current; a dataset that was past its end
     // stays there.
     if (mark >= 0 && mark < ds.RecordCount()) ds.GotoBookmark(mark);
@@ -65,6 +66,7 @@ void TDataSetExporter::walk(TExportStream& AStream, const std::function<void()>&
   try {
     progress_ = 0.0;
     if (n > 0) {
+      ds.BeginSequential();
       ds.First();
       state_ = TDataSetExporterState::dseStart;
       if (OnProgress) OnProgress(*this);
@@ -158,31 +160,42 @@ void TDataSetExporter::ExportToFile(const std::string& FileName) {
 }
 
 TOnNewRecordEvent CsvRecordHandler(char sep) {
-  return
-      [sep](TDataSetExporterState st, const TSimpleColumns& cols, db::TLogDataSet& ds, TExportStream& out) {
-        std::vector<std::string> values;
-        if (st == TDataSetExporterState::dseStart || st == TDataSetExporterState::dseProgress) {
-          values.reserve(size_t(cols.Count()));
-          for (int i = 0; i < cols.Count(); ++i) {
-            const TSimpleColumn& c = *cols.Column(i);
-            if (st == TDataSetExporterState::dseStart) {
-              values.push_back(c.Title);
-            } else if (!c.useField) {
-              values.push_back(c.Text);
-            } else {
-              const int f = ds.FieldIndex(c.Field);
-              if (f < 0) throw db::DbError("export: the log of " + ds.Table() + " has no field " + c.Field);
-              values.push_back(ds.Text(size_t(f)));
-            }
-          }
+  // The columns' fields, found once at the start of each export.
+  auto fields = std::make_shared<std::vector<int>>();
+  return [sep, fields](TDataSetExporterState st, const TSimpleColumns& cols, db::TLogDataSet& ds,
+                       TExportStream& out) {
+    std::vector<std::string> values;
+    if (st == TDataSetExporterState::dseStart) {
+      fields->clear();
+      for (int i = 0; i < cols.Count(); ++i) {
+        const TSimpleColumn& c = *cols.Column(i);
+        int f = -1;
+        if (c.useField) {
+          f = ds.FieldIndex(c.Field);
+          if (f < 0) throw db::DbError("export: the log of " + ds.Table() + " has no field " + c.Field);
         }
-        std::string line;
-        if (st == TDataSetExporterState::dseEnd)
-          line = "\r\n";
+        fields->push_back(f);
+      }
+    }
+    if (st == TDataSetExporterState::dseStart || st == TDataSetExporterState::dseProgress) {
+      values.reserve(size_t(cols.Count()));
+      for (int i = 0; i < cols.Count(); ++i) {
+        const TSimpleColumn& c = *cols.Column(i);
+        if (st == TDataSetExporterState::dseStart)
+          values.push_back(c.Title);
+        else if (size_t(i) >= fields->size() || (*fields)[size_t(i)] < 0)
+          values.push_back(c.Text);
         else
-          AppendCsvLine(line, values, sep);
-        out.insert(out.end(), line.begin(), line.end());
-      };
+          values.push_back(ds.Text(size_t((*fields)[size_t(i)])));
+      }
+    }
+    std::string line;
+    if (st == TDataSetExporterState::dseEnd)
+      line = "\r\n";
+    else
+      AppendCsvLine(line, values, sep);
+    out.insert(out.end(), line.begin(), line.end());
+  };
 }
 
 }  // namespace zk::files
