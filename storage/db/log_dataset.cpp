@@ -23,60 +23,41 @@ struct DataSetSpec {
   std::vector<FieldSpec> fields;
 };
 
-const std::vector<FieldSpec> kChangeFields = {{"DTC", K::Int64, nullptr},
-                                              {"DTM", K::Int64, nullptr},
-                                              {"DCID", K::Int32, nullptr},
-                                              {"DCDATA", K::Blob, nullptr}};
+const std::vector<FieldSpec> kChangeFields = {
+    {"DTC", K::Int64, nullptr}, {"DTM", K::Int64, nullptr}, {"DCID", K::Int32, nullptr}, {"DCDATA", K::Blob, nullptr}};
 
 // The six logs: their data fields and fixed order. Rows of equal order keys
 // keep the order they were written in (ID last), so positions are stable.
 const DataSetSpec& specOf(int id) {
   static const DataSetSpec specs[] = {
-      {"RDSRAWLOG",
-       "DTM, FREQ, ID",
-       {{"DTM", K::Int64, nullptr}, {"FREQ", K::Int32, nullptr}, {"DATAB", K::Blob, nullptr}}},
+      {"RDSRAWLOG", "DTM, FREQ, ID", {{"DTM", K::Int64, nullptr}, {"FREQ", K::Int32, nullptr}, {"DATAB", K::Blob, nullptr}}},
       {"CHANGES", "DTM, ID", kChangeFields},
       {"RDSSUMMARYLOG",
        "DTM, ID",
-       {{"DTC", K::Int64, nullptr},    {"DTM", K::Int64, nullptr},  {"VERSIONID", K::Int32, nullptr},
-        {"FLAGS", K::Int32, nullptr},  {"FREQ", K::Int32, nullptr}, {"PI", K::Int32, nullptr},
-        {"TP", K::Int32, nullptr},     {"TA", K::Int32, nullptr},   {"MS", K::Int32, nullptr},
-        {"PTY", K::Int32, nullptr},    {"DI0", K::Int32, nullptr},  {"DI1", K::Int32, nullptr},
-        {"DI2", K::Int32, nullptr},    {"DI3", K::Int32, nullptr},  {"CTDATE", K::Int32, nullptr},
-        {"CTTIME", K::Int32, nullptr}, {"AF", K::Blob, nullptr},    {"PS", K::Text, "PS"},
+       {{"DTC", K::Int64, nullptr},    {"DTM", K::Int64, nullptr},    {"VERSIONID", K::Int32, nullptr},
+        {"FLAGS", K::Int32, nullptr},  {"FREQ", K::Int32, nullptr},   {"PI", K::Int32, nullptr},
+        {"TP", K::Int32, nullptr},     {"TA", K::Int32, nullptr},     {"MS", K::Int32, nullptr},
+        {"PTY", K::Int32, nullptr},    {"DI0", K::Int32, nullptr},    {"DI1", K::Int32, nullptr},
+        {"DI2", K::Int32, nullptr},    {"DI3", K::Int32, nullptr},    {"CTDATE", K::Int32, nullptr},
+        {"CTTIME", K::Int32, nullptr}, {"AF", K::Blob, nullptr},      {"PS", K::Text, "PS"},
         {"RTA", K::Text, "RTA"},       {"RTB", K::Text, "RTB"}}},
       {"CHANGES", "DTM, ID", kChangeFields},
       {"CAMPAIGNLOG",
        "DTM, ID",
-       {{"DTC", K::Int64, nullptr},
-        {"DTM", K::Int64, nullptr},
-        {"G_LAT", K::Int64, nullptr},
-        {"G_LON", K::Int64, nullptr},
-        {"CTYPE", K::Int32, nullptr},
-        {"TFREQ", K::Int32, nullptr},
-        {"TOBSERVE", K::Int32, nullptr},
-        {"TSWTYPE", K::Int32, nullptr},
-        {"TSWFROM", K::Int32, nullptr},
-        {"CFG_BUFF", K::Int32, nullptr},
-        {"CLID", K::Int32, nullptr},
-        {"CFG_LEVEL", K::Float, nullptr},
-        {"CLDATA", K::Blob, nullptr},
-        {"CNAME", K::Text, "Campaign Name"},
-        {"CIDENT", K::Text, "Campaign ID"},
-        {"TNAME", K::Text, "Task Name"}}},
+       {{"DTC", K::Int64, nullptr},      {"DTM", K::Int64, nullptr},
+        {"G_LAT", K::Int64, nullptr},    {"G_LON", K::Int64, nullptr},
+        {"CTYPE", K::Int32, nullptr},    {"TFREQ", K::Int32, nullptr},
+        {"TOBSERVE", K::Int32, nullptr}, {"TSWTYPE", K::Int32, nullptr},
+        {"TSWFROM", K::Int32, nullptr},  {"CFG_BUFF", K::Int32, nullptr},
+        {"CLID", K::Int32, nullptr},     {"CFG_LEVEL", K::Float, nullptr},
+        {"CLDATA", K::Blob, nullptr},    {"CNAME", K::Text, "Campaign Name"},
+        {"CIDENT", K::Text, "Campaign ID"}, {"TNAME", K::Text, "Task Name"}}},
       {"ACRDLOG",
        "DTM, FREQ, ID",
-       {{"DTC", K::Int64, nullptr},
-        {"DTM", K::Int64, nullptr},
-        {"VERSIONID", K::Int32, nullptr},
-        {"FREQ", K::Int32, nullptr},
-        {"MESSAGEID", K::Int32, nullptr},
-        {"TS", K::Double, nullptr},
-        {"REFTIME", K::Int64, nullptr},
-        {"TMOFFSET", K::Int32, nullptr},
-        {"STATUS", K::Text, "Status"},
-        {"CID", K::Text, "Content ID"},
-        {"TECH", K::Text, "Technology"}}},
+       {{"DTC", K::Int64, nullptr},       {"DTM", K::Int64, nullptr},      {"VERSIONID", K::Int32, nullptr},
+        {"FREQ", K::Int32, nullptr},      {"MESSAGEID", K::Int32, nullptr}, {"TS", K::Double, nullptr},
+        {"REFTIME", K::Int64, nullptr},   {"TMOFFSET", K::Int32, nullptr}, {"STATUS", K::Text, "Status"},
+        {"CID", K::Text, "Content ID"},   {"TECH", K::Text, "Technology"}}},
   };
   if (id < DATASET_RDSRAWLOG || id > DATASET_ACRDLOG) throw DbError("no log dataset " + std::to_string(id));
   return specs[id - 1];
@@ -130,8 +111,7 @@ int TLogDataSet::FieldIndex(std::string_view name) const {
 }
 
 void TLogDataSet::AddCalculatedField(TLogField field, CalcFn compute) {
-  if (FieldIndex(field.name) >= 0)
-    throw DbError("the log of " + table_ + " has a field " + field.name + " already");
+  if (FieldIndex(field.name) >= 0) throw DbError("the log of " + table_ + " has a field " + field.name + " already");
   if (!compute) throw DbError("calculated field " + field.name + " has no function");
   field.calculated = true;
   if (field.visible && !visibleOrder_.empty()) visibleOrder_.push_back(fields_.size());
@@ -140,8 +120,7 @@ void TLogDataSet::AddCalculatedField(TLogField field, CalcFn compute) {
 }
 
 void TLogDataSet::SetFieldLabel(size_t field, std::string label) {
-  if (field >= fields_.size())
-    throw DbError("no field " + std::to_string(field) + " in the log of " + table_);
+  if (field >= fields_.size()) throw DbError("no field " + std::to_string(field) + " in the log of " + table_);
   fields_[field].label = std::move(label);
 }
 
@@ -344,8 +323,7 @@ const TLogRow& TLogDataSet::rowAt(int64_t index) const {
                   std::to_string(count_) + " rows)");
   if (index < windowStart_ || index >= windowStart_ + int64_t(window_.size())) loadWindow(index);
   if (index - windowStart_ >= int64_t(window_.size()))
-    throw DbError("row " + std::to_string(index) + " of the log of " + table_ +
-                  " is gone since it was opened");
+    throw DbError("row " + std::to_string(index) + " of the log of " + table_ + " is gone since it was opened");
   return window_[size_t(index - windowStart_)];
 }
 
@@ -383,19 +361,16 @@ const TLogRow& TLogDataSet::Row() const {
 }
 
 const fb::Value& TLogDataSet::Value(size_t field) const {
-  if (field >= dataFields_)
-    throw DbError("field " + std::to_string(field) + " of " + table_ + " holds no stored value");
+  if (field >= dataFields_) throw DbError("field " + std::to_string(field) + " of " + table_ + " holds no stored value");
   return Row()[field];
 }
 
 std::string TLogDataSet::Text(size_t field) const { return Text(Row(), field); }
 
 std::string TLogDataSet::Text(const TLogRow& row, size_t field) const {
-  if (field >= fields_.size())
-    throw DbError("no field " + std::to_string(field) + " in the log of " + table_);
+  if (field >= fields_.size()) throw DbError("no field " + std::to_string(field) + " in the log of " + table_);
   if (fields_[field].calculated) return calc_[field](*this, row);
-  if (field >= row.size())
-    throw DbError("field " + std::to_string(field) + " of " + table_ + " holds no stored value");
+  if (field >= row.size()) throw DbError("field " + std::to_string(field) + " of " + table_ + " holds no stored value");
   return fb::ValueText(row[field], 6);
 }
 
