@@ -523,9 +523,8 @@ void TtbLogView::btnExportRAWClick(QObject* Sender) {
   if (!p || !p->ds) return;
   const int id = p->spec->dataSet;
   try {
-    p->model->SetControlsEnabled(false);
+    // The count is fixed when the page's rows are read.
     const int64_t count = p->ds->Active() ? p->ds->RecordCount() : 0;
-    p->model->SetControlsEnabled(true);
     if (count == 0) {
       if (ShowError) ShowError("Nothing to Export!");
       return;

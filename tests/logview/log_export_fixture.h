@@ -12,6 +12,7 @@
 #include "campaigns/campaign_log.h"
 #include "core/datetime.h"
 #include "core/endian.h"
+#include "drive_fixture.h"
 #include "storage/db/dbm_fb.h"
 #include "storage/test_db_util.h"
 
@@ -19,17 +20,8 @@ namespace zk::test {
 
 // The stored 64-bit column of a coordinate of signed decimal degrees.
 inline int64_t CoordColumn(double deg, bool latitude) {
-  TGPSCoord c;
-  c.dir = latitude ? (deg < 0 ? 'S' : 'N') : (deg < 0 ? 'W' : 'E');
-  int64_t t = std::llround(std::fabs(deg) * 36000000.0);
-  c.dd = uint8_t(t / 36000000);
-  t %= 36000000;
-  c.mm = uint8_t(t / 600000);
-  t %= 600000;
-  c.ss = uint8_t(t / 10000);
-  c.ms = uint16_t(t % 10000);
   uint8_t b[TGPSCoord::kSize];
-  c.store(b);
+  CoordOf(deg, latitude).store(b);
   return readLE<int64_t>(b + 1);
 }
 

@@ -12,6 +12,7 @@
 #include "campaigns/campaign_log.h"
 #include "data/settings/antenna.h"
 #include "data/settings/config_data.h"
+#include "logview/drive/populate_campaign.h"
 #include "logview/export/campaign_csv.h"
 
 namespace zk::logview {
@@ -93,13 +94,7 @@ std::vector<std::string> specific(const std::string& text) {
 
 int qualityOf(const campaigns::FPart& f) {
   TQMeasure q;
-  q.SetValue(100, f.vRF);
-  q.SetValue(108, f.vBER);
-  q.SetValue(114, f.vSNR);
-  q.SetValue(115, f.vUSN);
-  q.SetValue(113, f.vMultipath);
-  q.SetValue(117, f.vIFBW);
-  return q.Quality();
+  return drive::SnapshotQuality(f, q);
 }
 
 TEST(CampaignCsvCells, SnapshotCodes) {
