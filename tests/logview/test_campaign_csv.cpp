@@ -103,9 +103,9 @@ TEST(CampaignCsvCells, SnapshotCodes) {
   // RF 40 plus attenuator 2 and cable loss 1.5; MPX 75 kHz in percent; 10 kn in km/h.
   auto withRDS = [&](std::vector<std::string> head, std::vector<std::string> rds,
                      const campaigns::FPart& f = pool().FP) {
-    const std::vector<std::string> signals = {
+    const std::vector<std::string> readings = {
         "40.0", "43.5", "12.0", "100.0", "6.5", "3.2", "-1.0", "-2.0", std::to_string(qualityOf(f))};
-    head.insert(head.end(), signals.begin(), signals.end());
+    head.insert(head.end(), readings.begin(), readings.end());
     head.insert(head.end(), rds.begin(), rds.end());
     return head;
   };
