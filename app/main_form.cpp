@@ -28,6 +28,7 @@
 #include "app/splash.h"
 #include "app/status_panels.h"
 #include "app/timered_form.h"
+#include "core/datetime.h"
 #include "core/version_config.h"
 #include "data/fft/fft_processor.h"
 #include "data/fft/windows.h"
@@ -38,6 +39,8 @@
 #include "dsp/audio_player.h"
 #include "link/receiver_audio_output.h"
 #include "link/receiver_connection.h"
+#include "logview/export/campaign_csv.h"
+#include "logview/filter/log_filter_rules.h"
 #include "platform/audio/audio_output.h"
 #include "sim/receiver_backend.h"
 #include "storage/db/dbm.h"
@@ -295,6 +298,11 @@ void TMainForm::Init() {
         db::TArchiveSettings s;
         s.csvDelimiter = c.CSV_Delimiter ? static_cast<char>(c.CSV_Delimiter) : ',';
         s.rdsMode = c.APP_RDSMode == TRDSMode::modeRBDS ? 2 : 1;
+        // The same campaign CSV as the log viewer's export of its default
+        // columns, with the record's units and antenna correction.
+        s.campaignCsv = logview::CampaignCsvRecordHandler(
+            logview::CampaignCsvSettingsOf(c, NumberLocale::from(UserFormatSettings())),
+            logview::GridColumns(db::DATASET_CAMPAIGNLOG));
         return s;
       };
       module = std::make_shared<db::TDBMFB>(opt_.dataFolder, o);

@@ -71,6 +71,26 @@ bool CampaignPointKind(const files::TCDFCampaignRecordData& rec, int32_t& kind, 
   }
 }
 
+float RFStrengthCorrection(const TDriveContext& ctx, int32_t freqKHz) {
+  // The correction is kept in single precision, as the stored settings are.
+  float c = float(ctx.ExternalAttenuator + ctx.CableLoss);
+  if (ctx.AntennaManager)
+    if (const TAntenna* a = ctx.AntennaManager->GetAntennaByID(ctx.CurrentAntennaProfileID))
+      c = float(double(c) + a->CalcRFStrength(freqKHz));
+  return c;
+}
+
+int SnapshotQuality(const campaigns::FPart& f, TQMeasure& quality) {
+  quality.Clear();
+  quality.SetValue(100, f.vRF);
+  quality.SetValue(108, f.vBER);
+  quality.SetValue(114, f.vSNR);
+  quality.SetValue(115, f.vUSN);
+  quality.SetValue(113, f.vMultipath);
+  quality.SetValue(117, f.vIFBW);
+  return quality.Quality();
+}
+
 namespace {
 
 // The first 32 characters (not bytes) of a UTF-8 text.
@@ -109,20 +129,8 @@ void FillSnapshot(const campaigns::TSchedulerDataPool& pool, const files::TCDFCa
   d.SetSignal(S::gstLeft, f.vLEFT);
   d.SetSignal(S::gstRight, f.vRIGHT);
   d.SetSignal(S::gstBER, f.vBER);
-  // The correction is kept in single precision, as the stored settings are.
-  float c = float(ctx.ExternalAttenuator + ctx.CableLoss);
-  if (ctx.AntennaManager)
-    if (const TAntenna* a = ctx.AntennaManager->GetAntennaByID(ctx.CurrentAntennaProfileID))
-      c = float(double(c) + a->CalcRFStrength(f.Freq));
-  d.SetSignal(S::gstRFStr, f.vRF + double(c));
-  quality.Clear();
-  quality.SetValue(100, f.vRF);
-  quality.SetValue(108, f.vBER);
-  quality.SetValue(114, f.vSNR);
-  quality.SetValue(115, f.vUSN);
-  quality.SetValue(113, f.vMultipath);
-  quality.SetValue(117, f.vIFBW);
-  d.SetSignal(S::gstSQ, double(quality.Quality()));
+  d.SetSignal(S::gstRFStr, f.vRF + double(RFStrengthCorrection(ctx, f.Freq)));
+  d.SetSignal(S::gstSQ, double(SnapshotQuality(f, quality)));
   d.RDSPI = f.PI;
   d.PTY = f.PTY;
   d.TA = f.TA;

@@ -27,6 +27,13 @@ enum class TPopulateResult {
 // The kind, PI and frequency of a record; false when it makes no point.
 bool CampaignPointKind(const files::TCDFCampaignRecordData& rec, int32_t& kind, int32_t& PI, int32_t& Freq);
 
+// The dB added to a level for its RF strength at freqKHz: the external
+// attenuator, the cable loss and the current antenna profile's factor (when
+// the profile exists), summed in single precision.
+float RFStrengthCorrection(const TDriveContext& ctx, int32_t freqKHz);
+// The quality score of a snapshot's readings; quality is the caller's scorer.
+int SnapshotQuality(const campaigns::FPart& f, TQMeasure& quality);
+
 // Converts one record; neither validates nor redraws. blob is the record's
 // CLDATA. The quality scorer is the caller's, reused for every record.
 TPopulateResult PopulateCampaign(const files::TCDFCampaignRecordData& rec, std::span<const uint8_t> blob,

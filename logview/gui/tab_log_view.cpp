@@ -1,5 +1,7 @@
 #include "logview/gui/tab_log_view.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,14 +10,17 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/datetime.h"
 #include "data/settings/config_data.h"
 #include "logview/drive/populate_campaign.h"
+#include "logview/export/log_export_rules.h"
 #include "logview/filter/log_filter_rules.h"
 #include "logview/gui/gps_view_page.h"
 #include "logview/gui/list_controls.h"
@@ -24,9 +29,14 @@
 #include "storage/db/custom_db_module.h"
 #include "storage/db/db_error.h"
 #include "storage/db/log_dataset.h"
+#include "storage/files/custom_data_file.h"
+#include "storage/files/data_set_exporter.h"
+#include "storage/files/log_export_handlers.h"
+#include "storage/files/log_file_formats.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/control_walk.h"
 #include "ui/controls/control_helpers.h"
+#include "ui/dialogs/chooser.h"
 
 namespace zk::logview {
 
@@ -119,17 +129,21 @@ TtbLogView::TtbLogView(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   ShowError = [this](const QString& text) {
     QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
   };
+  ShowNotice = [this](const QString& text) {
+    QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+  };
+  progressClock_ = std::make_unique<QElapsedTimer>();
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(2, 2, 2, 2);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
   root->addWidget(PageControl1);
-  pbProgress = new QProgressBar(this);
-  pbProgress->setObjectName("pbProgress");
-  pbProgress->setRange(0, 100);
-  pbProgress->hide();
-  root->addWidget(pbProgress);
+  pb1 = new QProgressBar(this);
+  pb1->setObjectName("pb1");
+  pb1->setRange(0, 100);
+  pb1->hide();
+  root->addWidget(pb1);
 
   for (int i = 0; i < kPageCount; ++i) {
     pages_[size_t(i)] = std::make_unique<TPageParts>();
@@ -194,6 +208,7 @@ void TtbLogView::buildPage(TPage page, QWidget* host) {
   p.exportButton = new QPushButton("Export", p.panel);
   p.exportButton->setObjectName(p.spec->exportButton);
   p.exportButton->setProperty(ui::kImageIndexProperty, kExportGlyph);
+  connect(p.exportButton, &QPushButton::clicked, this, [this, b = p.exportButton] { btnExportRAWClick(b); });
   buttons->addWidget(p.exportButton);
   if (page == pgCampaign) {
     auto* preview = new QPushButton("Preview", p.panel);
@@ -497,15 +512,15 @@ void TtbLogView::btnPreviewClick() {
   gps.ClearGPS();
   if (!p.ds) return;
   PageControl1->setEnabled(false);
-  pbProgress->setValue(0);
-  pbProgress->show();
+  pb1->setValue(0);
+  pb1->show();
   drive::TPreviewCounts counts;
   std::string failure;
   try {
     // The points' values read their units through the page's context, which
     // lives as long as they do (ClearGPS has just refreshed it).
     counts = drive::PreviewCampaignLog(*p.ds, gps.Context(), gps.Layer(),
-                                       [this](int percent) { pbProgress->setValue(percent); });
+                                       [this](int percent) { pb1->setValue(percent); });
   } catch (const db::DbError& e) {
     failure = e.what();
   }
@@ -518,7 +533,7 @@ void TtbLogView::btnPreviewClick() {
   PageControl2->setCurrentIndex(gps.Layer().PointCount() > 0 ? 1 : 0);
   gps.FillCampaignSelector(this);
   PageControl1->setEnabled(true);
-  pbProgress->hide();
+  pb1->hide();
   if (!failure.empty())
     fail(failure);
   else if (counts.Unreadable > 0)
@@ -540,6 +555,161 @@ void TtbLogView::flushError() {
   const QString text = QString::fromStdString(pendingError_);
   pendingError_.clear();
   if (ShowError) ShowError(text);
+}
+
+// --- exports and the progress of long commands ---
+
+ui::IChooser& TtbLogView::chooser() const { return chooser_ ? *chooser_ : ui::DefaultChooser(); }
+
+files::TCustomDataFile& TtbLogView::CDF() {
+  if (!cdf_) cdf_ = std::make_unique<files::TCustomDataFile>();
+  return *cdf_;
+}
+
+TCampaignCsvSettings TtbLogView::CampaignCsvSettings() const {
+  const NumberLocale locale = NumberLocale::from(UserFormatSettings());
+  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+  if (!cfg) return TCampaignCsvSettings{',', locale, {}, {}};
+  db::TOnDateTimeFormat dtf;
+  if (dm_) dtf = dm_->GetOnDateTimeFormat();
+  return CampaignCsvSettingsOf(*cfg, locale, std::move(dtf));
+}
+
+void TtbLogView::btnExportRAWClick(QObject* Sender) {
+  TPageParts* p = nullptr;
+  for (auto& page : pages_)
+    if (page->exportButton == Sender) p = page.get();
+  if (!p || !p->ds) return;
+  const int id = p->spec->dataSet;
+  try {
+    // The count is fixed when the page's rows are read.
+    const int64_t count = p->ds->Active() ? p->ds->RecordCount() : 0;
+    if (count == 0) {
+      if (ShowError) ShowError("Nothing to Export!");
+      return;
+    }
+    const std::optional<ui::TSaveChoice> choice =
+        chooser().ChooseSaveFileTyped(this, "Export", QString::fromStdString(LogExportFilter(id)),
+                                      QString::fromStdString(LogExportFileName(id, NowLocal())));
+    if (!choice) return;
+
+    // The grid's visible columns in their displayed order.
+    files::TSimpleColumns columns;
+    const QHeaderView* header = p->grid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+      const int c = header->logicalIndex(v);
+      if (c < 0 || header->isSectionHidden(c)) continue;
+      columns.AddColumn(p->model->ColumnTitle(c).toStdString(), p->model->ColumnName(c), true, "");
+    }
+    files::TDataSetExporter exporter;
+    exporter.DataSet = p->ds;
+    exporter.Columns = &columns;
+    exporter.OnProgress = [this](files::TDataSetExporter& e) { OnExportProgress(e); };
+    exporter.OnControls = [model = p->model](bool follow) { model->SetControlsEnabled(follow); };
+    switch (LogExportKindOf(id, choice->filterIndex)) {
+      case TLogExportKind::Csv:
+        exporter.OnNewRecord = files::CsvRecordHandler(
+            MainForm() && MainForm()->GetAppConfig() ? CsvDelimiterOf(*MainForm()->GetAppConfig()) : ',');
+        break;
+      case TLogExportKind::CampaignCsv:
+        exporter.OnNewRecord = CampaignCsvRecordHandler(CampaignCsvSettings());
+        break;
+      case TLogExportKind::GroupFile:
+        exporter.OnNewRecord = files::GroupFileRecordHandler();
+        break;
+      case TLogExportKind::CampaignFile:
+        exporter.OnNewRecord = files::CampaignDataFileRecordHandler();
+        break;
+      case TLogExportKind::None:
+        return;
+    }
+    try {
+      exporter.ExportToFile(choice->fileName.toStdString());
+    } catch (...) {
+      // The progress ends with the walk; an error before its end must not
+      // leave the page locked.
+      ShowProgress(TCampaignFileProgress::End, 100);
+      throw;
+    }
+  } catch (const std::exception& e) {
+    if (ShowError) ShowError(QString::fromStdString(e.what()));
+  }
+}
+
+void TtbLogView::OnExportProgress(files::TDataSetExporter& Sender) {
+  switch (Sender.State()) {
+    case files::TDataSetExporterState::dseStart:
+      ShowProgress(TCampaignFileProgress::Start, 0);
+      break;
+    case files::TDataSetExporterState::dseProgress:
+      ShowProgress(TCampaignFileProgress::Step, int(Sender.Progress()));
+      break;
+    case files::TDataSetExporterState::dseEnd:
+      ShowProgress(TCampaignFileProgress::End, 100);
+      break;
+    case files::TDataSetExporterState::dseIdle:
+      break;
+  }
+}
+
+void TtbLogView::ShowProgress(TCampaignFileProgress step, int percent) {
+  switch (step) {
+    case TCampaignFileProgress::Start: {
+      if (pb1->isVisible()) return;  // already running
+      locked_.clear();
+      auto lock = [this](QWidget* w) {
+        if (!ui::OwnEnabled(w)) return;
+        locked_.push_back(w);
+        w->setEnabled(false);
+      };
+      ui::ForEachChildControl(PageControl1, lock);
+      // The tab row too: another page's refresh would move the rows under the walk.
+      lock(PageControl1->tabBar());
+      lock(PageControl2->tabBar());
+      pb1->setValue(0);
+      pb1->show();
+      progressClock_->start();
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      break;
+    }
+    case TCampaignFileProgress::Step:
+      // The window repaints at most ten times a second.
+      if (progressClock_->isValid() && progressClock_->elapsed() < 100) return;
+      pb1->setValue(std::clamp(percent, 0, 100));
+      progressClock_->start();
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      break;
+    case TCampaignFileProgress::End:
+      if (!pb1->isVisible() && locked_.empty()) return;
+      for (const QPointer<QWidget>& w : locked_)
+        if (w) w->setEnabled(true);
+      locked_.clear();
+      pb1->hide();
+      progressClock_->invalidate();
+      break;
+  }
+}
+
+TCampaignFileHooks TtbLogView::CampaignFileHooks() {
+  TCampaignFileHooks h;
+  h.ChooseOpenFile = [this](const std::string& filter, const std::string&) -> std::optional<std::string> {
+    const auto f = chooser().ChooseOpenFile(this, "Open", QString::fromStdString(filter));
+    if (!f) return std::nullopt;
+    return f->toStdString();
+  };
+  h.ChooseSaveFile = [this](const std::string& filter, const std::string&,
+                            const std::string& proposed) -> std::optional<std::string> {
+    const auto f = chooser().ChooseSaveFile(this, "Save", QString::fromStdString(filter),
+                                            QString::fromStdString(proposed));
+    if (!f) return std::nullopt;
+    return f->toStdString();
+  };
+  h.Message = [this](const std::string& text, bool error) {
+    const auto& show = error ? ShowError : ShowNotice;
+    if (show) show(QString::fromStdString(text));
+  };
+  h.Progress = [this](TCampaignFileProgress step, int percent) { ShowProgress(step, percent); };
+  return h;
 }
 
 }  // namespace zk::logview

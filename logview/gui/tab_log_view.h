@@ -4,6 +4,7 @@
 // record count and export button; the data-change page can hide kinds of
 // change, and the summary and watermark pages choose their columns. The
 // campaign page holds the list view and the GPS view.
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <filesystem>
@@ -12,12 +13,14 @@
 #include <optional>
 #include <vector>
 
+#include "logview/export/campaign_file.h"
 #include "logview/filter/dataset_filter.h"
 #include "storage/db/db_filter.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
 
 class QLabel;
+class QElapsedTimer;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -29,9 +32,15 @@ class ICustomDataBaseModule;
 class TLogDataSet;
 }  // namespace zk::db
 
+namespace zk::files {
+class TCustomDataFile;
+class TDataSetExporter;
+}  // namespace zk::files
+
 namespace zk::ui {
+class IChooser;
 class ImageList;
-}
+}  // namespace zk::ui
 
 namespace zk::logview {
 
@@ -77,6 +86,26 @@ class TtbLogView : public ui::TZK2SubForm,
 
   // Shows a database error; QMessageBox::critical unless replaced.
   std::function<void(const QString& text)> ShowError;
+  // Shows a notice; QMessageBox::information unless replaced.
+  std::function<void(const QString& text)> ShowNotice;
+
+  // The file dialogs; the program's chooser unless set.
+  void SetChooser(ui::IChooser* chooser) { chooser_ = chooser; }
+
+  // The Export buttons' command: the page is the sender's; any other sender
+  // does nothing. Asks for a file and a format and writes the page's rows.
+  void btnExportRAWClick(QObject* Sender);
+  // The campaign CSV's settings from the main window's record.
+  TCampaignCsvSettings CampaignCsvSettings() const;
+  // The dialogs, messages and progress of the campaign file commands, bound
+  // to this tab; and the record container they load into.
+  TCampaignFileHooks CampaignFileHooks();
+  files::TCustomDataFile& CDF();
+
+  // The progress of a long command: Start locks the controls inside
+  // PageControl1 and shows pb1 at 0, Step moves it (the window repaints at
+  // most every 100 ms), End gives every control back its state.
+  void ShowProgress(TCampaignFileProgress step, int percent);
 
  private:
   struct TPageParts;
@@ -96,9 +125,18 @@ class TtbLogView : public ui::TZK2SubForm,
   void fail(const std::string& what);
   void flushError();
 
+  void OnExportProgress(files::TDataSetExporter& Sender);
+  ui::IChooser& chooser() const;
+
   db::ICustomDataBaseModule* dm_ = nullptr;
   // Where the KMZ export leaves its temporary files, cleared at the end.
   std::filesystem::path tempFolder_;
+  ui::IChooser* chooser_ = nullptr;
+  QProgressBar* pb1 = nullptr;
+  std::unique_ptr<QElapsedTimer> progressClock_;
+  // The controls the progress locked, to be enabled again at its end.
+  std::vector<QPointer<QWidget>> locked_;
+  std::unique_ptr<files::TCustomDataFile> cdf_;
   ui::ImageList* buttonImages_ = nullptr;
   std::array<std::unique_ptr<TPageParts>, kPageCount> pages_;
   QTabWidget* PageControl1 = nullptr;
@@ -107,7 +145,6 @@ class TtbLogView : public ui::TZK2SubForm,
   QListWidget* clbACRD = nullptr;
   QListWidget* clbChange = nullptr;
   TGPSViewPage* gpsView_ = nullptr;
-  QProgressBar* pbProgress = nullptr;
   std::string pendingError_;
   bool reading_ = false;  // pre-reading lists for a new condition
 };

@@ -199,6 +199,7 @@ void TLogDataSet::Reopen() {
 }
 
 void TLogDataSet::Close() {
+  seq_.reset();
   active_ = false;
   window_.clear();
   count_ = 0;
@@ -215,10 +216,57 @@ int64_t TLogDataSet::RecordCount() const {
   return count_;
 }
 
+struct TLogDataSet::TSequential {
+  TSequential(fb::Attachment& att, const std::string& sql) : tr(att), st(tr, sql) {}
+  fb::Transaction tr;
+  fb::Statement st;
+  int64_t next = 0;  // the position of the row the cursor gives next
+};
+
+void TLogDataSet::BeginSequential() {
+  requireActive("BeginSequential");
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < dataFields_; ++i) sql += (i ? ", " : "") + fields_[i].name;
+  sql += " FROM " + table_ + whereClause() + " ORDER BY " + order_;
+  auto seq = std::make_shared<TSequential>(connection_(), sql);
+  if (openFilter_) openFilter_->Bind(seq->st, 0);
+  seq->st.execute();
+  seq_ = std::move(seq);
+}
+
+void TLogDataSet::EndSequential() { seq_.reset(); }
+
 void TLogDataSet::loadWindow(int64_t index) const {
   const int64_t start = index - index % windowRows_;
   const int64_t end = std::min(start + windowRows_, count_);
   std::vector<TLogRow> rows;
+  if (seq_ && start >= seq_->next) {
+    // Forward from the cursor: rows before the window are passed over.
+    TSequential& q = *seq_;
+    bool ok = true;
+    while (ok && q.next < start) {
+      ok = q.st.next();
+      ++q.next;
+    }
+    rows.reserve(size_t(end - start));
+    while (ok && q.next < end && (ok = q.st.next())) {
+      TLogRow row;
+      row.reserve(dataFields_);
+      for (unsigned c = 0; c < dataFields_; ++c) row.push_back(q.st.get(c));
+      rows.push_back(std::move(row));
+      ++q.next;
+    }
+    if (ok && int64_t(rows.size()) == end - start) {
+      window_ = std::move(rows);
+      windowStart_ = start;
+      return;
+    }
+    // Rows went since Open: the windowed read decides.
+    rows.clear();
+    seq_.reset();
+  } else if (seq_) {
+    seq_.reset();  // a read behind the cursor
+  }
   // ROWS m TO n makes the engine step over m - 1 rows first; near the end of
   // a long log it is far cheaper to walk the reversed order (a descending
   // index) the short way and turn the rows round. Bounded by the IDs counted

@@ -7,6 +7,7 @@
 // Open; Close and Open again to see rows written since.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,13 @@ class TLogDataSet {
   // Random access by position; loads the window that holds it.
   const TLogRow& RowAt(int64_t index);
 
+  // A walk from the first row to the last (an export) reads its windows
+  // through one open cursor instead of one query each, which would step over
+  // every row before its window. A read behind the cursor, Close or
+  // EndSequential ends it; reading then goes on by windows as before.
+  void BeginSequential();
+  void EndSequential();
+
   // The current row's value of a data field, or its calculated text.
   const fb::Value& Value(size_t field) const;
   std::string Text(size_t field) const;
@@ -122,6 +130,8 @@ class TLogDataSet {
   // The fetched window: a cache, refilled by const readers too.
   mutable int64_t windowStart_ = 0;
   mutable std::vector<TLogRow> window_;
+  struct TSequential;
+  mutable std::shared_ptr<TSequential> seq_;
 };
 
 }  // namespace zk::db

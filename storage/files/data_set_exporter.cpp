@@ -1,5 +1,12 @@
 #include "storage/files/data_set_exporter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "core/files.h"
 #include "storage/db/db_error.h"
 #include "storage/files/custom_data_file.h"
@@ -34,7 +41,9 @@ TSimpleColumns TSimpleColumns::VisibleFieldsOf(const db::TLogDataSet& ds) {
   return cols;
 }
 
-void TDataSetExporter::ExportToStream(TExportStream& AStream) {
+void TDataSetExporter::ExportToStream(TExportStream& AStream) { walk(AStream, nullptr); }
+
+void TDataSetExporter::walk(TExportStream& AStream, const std::function<void()>& written) {
   if (!DataSet) throw db::DbError("export: no dataset");
   db::TLogDataSet& ds = *DataSet;
   static const TSimpleColumns kNoColumns;
@@ -44,29 +53,35 @@ void TDataSetExporter::ExportToStream(TExportStream& AStream) {
   const db::TLogDataSet::TBookmark mark = ds.Eof() ? -1 : ds.GetBookmark();
   if (OnControls) OnControls(false);
   auto restore = [&] {
+    ds.EndSequential();
     // Back to the row that was current; a dataset that was past its end
     // stays there.
     if (mark >= 0 && mark < ds.RecordCount()) ds.GotoBookmark(mark);
     if (OnControls) OnControls(true);
   };
+  auto handle = [&] {
+    if (OnNewRecord) OnNewRecord(state_, cols, ds, AStream);
+    if (written) written();
+  };
   try {
     progress_ = 0.0;
     if (n > 0) {
+      ds.BeginSequential();
       ds.First();
       state_ = TDataSetExporterState::dseStart;
       if (OnProgress) OnProgress(*this);
-      if (OnNewRecord) OnNewRecord(state_, cols, ds, AStream);
+      handle();
       int64_t k = 0;
       while (!ds.Eof()) {
         ++k;
         progress_ = double(k) / double(n) * 100.0;
         state_ = TDataSetExporterState::dseProgress;
-        if (OnNewRecord) OnNewRecord(state_, cols, ds, AStream);
+        handle();
         ds.Next();
         if (OnProgress) OnProgress(*this);
       }
       state_ = TDataSetExporterState::dseEnd;
-      if (OnNewRecord) OnNewRecord(state_, cols, ds, AStream);
+      handle();
       if (OnProgress) OnProgress(*this);
     }
   } catch (...) {
@@ -76,28 +91,102 @@ void TDataSetExporter::ExportToStream(TExportStream& AStream) {
   restore();
 }
 
+namespace {
+
+[[noreturn]] void throwOs(const char* what, const std::string& path, int err) {
+  throw FileError(std::string(what) + " '" + path + "': " + std::strerror(err));
+}
+
+// A file written under a temporary name beside its final one; it is removed
+// again unless Commit moved it into place.
+class TTempFile {
+ public:
+  explicit TTempFile(const std::string& path) : path_(path), tmp_(path + ".tmpXXXXXX") {
+    fd_ = ::mkstemp(tmp_.data());
+    if (fd_ < 0) throwOs("Cannot create a temporary file for", path_, errno);
+    ::fchmod(fd_, 0644);
+  }
+  ~TTempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(tmp_.c_str());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  void Write(std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throwOs("Cannot write", path_, errno);
+      }
+      done += size_t(n);
+    }
+  }
+  void Commit() {
+    if (::fsync(fd_) != 0) throwOs("Cannot flush", path_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throwOs("Cannot close", path_, errno);
+    committed_ = true;  // MoveIntoPlace removes the temporary file itself
+    MoveIntoPlace(tmp_, path_, false);
+  }
+
+ private:
+  std::string path_;
+  std::string tmp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Rows are handed to the file in batches of about this size, so the memory
+// an export needs does not grow with its rows.
+constexpr size_t kFlushBytes = size_t(64) << 10;
+
+}  // namespace
+
 void TDataSetExporter::ExportToFile(const std::string& FileName) {
-  TExportStream bytes;
-  ExportToStream(bytes);
-  WriteFileDurably(FileName, bytes);
+  TTempFile file(FileName);
+  TExportStream pending;
+  pending.reserve(kFlushBytes * 2);
+  walk(pending, [&] {
+    if (pending.size() < kFlushBytes) return;
+    file.Write(pending);
+    pending.clear();
+  });
+  file.Write(pending);
+  file.Commit();
 }
 
 TOnNewRecordEvent CsvRecordHandler(char sep) {
-  return [sep](TDataSetExporterState st, const TSimpleColumns& cols, db::TLogDataSet& ds, TExportStream& out) {
+  // The columns' fields, found once at the start of each export.
+  auto fields = std::make_shared<std::vector<int>>();
+  return [sep, fields](TDataSetExporterState st, const TSimpleColumns& cols, db::TLogDataSet& ds,
+                       TExportStream& out) {
     std::vector<std::string> values;
+    if (st == TDataSetExporterState::dseStart) {
+      fields->clear();
+      for (int i = 0; i < cols.Count(); ++i) {
+        const TSimpleColumn& c = *cols.Column(i);
+        int f = -1;
+        if (c.useField) {
+          f = ds.FieldIndex(c.Field);
+          if (f < 0) throw db::DbError("export: the log of " + ds.Table() + " has no field " + c.Field);
+        }
+        fields->push_back(f);
+      }
+    }
     if (st == TDataSetExporterState::dseStart || st == TDataSetExporterState::dseProgress) {
       values.reserve(size_t(cols.Count()));
       for (int i = 0; i < cols.Count(); ++i) {
         const TSimpleColumn& c = *cols.Column(i);
-        if (st == TDataSetExporterState::dseStart) {
+        if (st == TDataSetExporterState::dseStart)
           values.push_back(c.Title);
-        } else if (!c.useField) {
+        else if (size_t(i) >= fields->size() || (*fields)[size_t(i)] < 0)
           values.push_back(c.Text);
-        } else {
-          const int f = ds.FieldIndex(c.Field);
-          if (f < 0) throw db::DbError("export: the log of " + ds.Table() + " has no field " + c.Field);
-          values.push_back(ds.Text(size_t(f)));
-        }
+        else
+          values.push_back(ds.Text(size_t((*fields)[size_t(i)])));
       }
     }
     std::string line;

@@ -49,7 +49,7 @@ using TExporterNotifyEvent = std::function<void(TDataSetExporter& Sender)>;
 
 class TDataSetExporter {
  public:
-  db::TLogDataSet* DataSet = nullptr;  // not owned
+  db::TLogDataSet* DataSet = nullptr;       // not owned
   const TSimpleColumns* Columns = nullptr;  // not owned
   TOnNewRecordEvent OnNewRecord;
   // After the start call and after every row.
@@ -66,12 +66,17 @@ class TDataSetExporter {
   // Walks the open dataset. Errors of the dataset or a handler reach the
   // caller after the cursor and the controls have been restored.
   void ExportToStream(TExportStream& AStream);
-  // Exports into memory, then writes the file durably (temporary name,
-  // flush, rename). A failure throws zk::FileError with the operating
-  // system's text; nothing is half-written under FileName.
+  // Streams the rows into a temporary file beside FileName, then flushes
+  // it and renames it into place; memory does not grow with the rows (a
+  // container handler still holds its records until the end). A failure
+  // throws (zk::FileError with the operating system's text, or the
+  // dataset's or handler's error); nothing is left under FileName.
   void ExportToFile(const std::string& FileName);
 
  private:
+  // Walks the rows; written (when set) runs after every handler call.
+  void walk(TExportStream& AStream, const std::function<void()>& written);
+
   TDataSetExporterState state_ = TDataSetExporterState::dseIdle;
   double progress_ = 0.0;
 };

@@ -9,10 +9,12 @@
 
 #include "core/datetime.h"
 #include "core/endian.h"
+#include "support/scoped_tz.h"
 
 namespace {
 
 using zk::EncodeDateTime;
+using zk::test::ScopedTz;
 
 TEST(DateTime, EncodeDecodeAroundTheEpoch) {
   struct Case {
@@ -63,26 +65,6 @@ TEST(DateTime, DatabaseMillisecondsAndFileStamp) {
   EXPECT_EQ(zk::FileNameStamp(EncodeDateTime(2026, 12, 13, 3, 47, 0, 123)), "13122026_034700_123");
   EXPECT_EQ(zk::FileNameStamp(EncodeDateTime(2001, 2, 3, 14, 5, 6, 7)), "03022001_140506_007");
 }
-
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
 
 TEST(DateTime, LocalTimeFromUnixAndNow) {
   {

@@ -9,6 +9,7 @@
 #include "data/meters/gradient.h"
 #include "kmz_fixture.h"
 #include "logview/kmz_temp_files.h"
+#include "support/scoped_tz.h"
 #include "support/temp_dir.h"
 
 using zk::clWhite;
@@ -32,26 +33,6 @@ namespace kmz = zk::kmz;
 using zk::test::KmzFixture;
 
 namespace {
-
-class KmzTzGuard {
- public:
-  explicit KmzTzGuard(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~KmzTzGuard() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
 
 TKMLFolder* kmzSub(const TKMLContainer* c, int i) { return dynamic_cast<TKMLFolder*>(c->GetFeature(i)); }
 
@@ -86,7 +67,7 @@ TColor kmzIconColor(TKMLPlaceMark* pm) { return static_cast<TKMLStyle*>(pm->Styl
 
 class KmzExport : public ::testing::Test, public KmzFixture {
  protected:
-  KmzTzGuard tz{"UTC0"};
+  zk::test::ScopedTz tz{"UTC0"};
 };
 
 TEST_F(KmzExport, BuildsTheDocumentTree) {
@@ -279,7 +260,7 @@ TEST_F(KmzExport, TheRangeSelectorLimitsThePoints) {
 }
 
 TEST_F(KmzExport, TimeStampsAreTheTrueInstants) {
-  KmzTzGuard cet("CET-1CEST,M3.5.0,M10.5.0/3");
+  zk::test::ScopedTz cet("CET-1CEST,M3.5.0,M10.5.0/3");
   Drive();
   const KmzTree t(in);
   // 12:00 local in December is 11:00 UTC.

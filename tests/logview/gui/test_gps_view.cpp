@@ -232,8 +232,8 @@ TEST_F(GPSView, PreviewFillsTheSelectorsAndShowsEveryPoint) {
   EXPECT_FALSE(find<QLabel>("lbGPSRangeStart")->text().isEmpty());
   // The walk is over: the pages take input again and the progress is gone.
   EXPECT_TRUE(find<QTabWidget>("PageControl1")->isEnabled());
-  EXPECT_TRUE(find<QProgressBar>("pbProgress")->isHidden());
-  EXPECT_EQ(find<QProgressBar>("pbProgress")->value(), 100);
+  EXPECT_TRUE(find<QProgressBar>("pb1")->isHidden());
+  EXPECT_EQ(find<QProgressBar>("pb1")->value(), 100);
 }
 
 TEST_F(GPSView, APreviewWithoutPositionedRowsStaysOnTheList) {

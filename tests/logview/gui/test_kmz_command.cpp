@@ -19,6 +19,7 @@
 #include "support/fake_main_form.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
+#include "support/scoped_tz.h"
 #include "support/shell_run.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
@@ -78,27 +79,6 @@ class BackupOnlyDb final : public db::TDBM {
 
 constexpr DateTime kNow = 46370.75;  // 2026-12-14 18:00
 
-// Local time is UTC while a test runs, so instants read as the clock shows.
-class UtcZone {
- public:
-  UtcZone() {
-    if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-    setenv("TZ", "UTC0", 1);
-    tzset();
-  }
-  ~UtcZone() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
-
 class KmzCommand : public ::testing::Test, public test::QtAppFirst, public test::KmzFixture {
  protected:
   KmzCommand() : cmd(chooser, opener, pictures, dir.path() / "backup", dir.path() / "own") {
@@ -114,7 +94,7 @@ class KmzCommand : public ::testing::Test, public test::QtAppFirst, public test:
     return names;
   }
 
-  UtcZone utc;
+  zk::test::ScopedTz utc{"UTC0"};
   test::TempDir dir;
   ScriptedSaveChooser chooser;
   FakeOpener opener;

@@ -1,0 +1,117 @@
+// The campaign page's CSV export in the running program: a campaign run by
+// the campaign tool against the simulated receiver fills the program's
+// database; "Log View" -> "Campaigns" -> "Export", confirmed in the save
+// dialog, writes a CSV that Python's csv module reads with one field per
+// column on every line, and Qt prints no warning. Skipped where Xvfb,
+// openbox, xdotool or ImageMagick is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_under_x.h"
+#include "support/python_runner.h"
+#include "support/x_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace zk::test::program;
+
+using zk::test::ActivateWindow;
+using zk::test::ByName;
+using zk::test::WaitForNoWindow;
+using zk::test::WaitForWindow;
+using zk::test::WaitUntil;
+
+// Places on the screen while the main window has its minimum size: the
+// "Log View" tab, its "Campaigns" page, the page's Export button and the
+// first rows of its grid.
+constexpr int kLogViewTabX = 1024, kTabY = 232;
+constexpr int kCampaignsPageX = 353, kPageY = 260;
+constexpr int kExportX = 65, kExportY = 754;
+const std::string kRowsCrop = "500x110+220+320";
+
+// Prints the field count of every line, then the lines' first fields.
+constexpr const char* kReader = R"(
+import csv, sys
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = list(csv.reader(f, delimiter=',', strict=True))
+print(' '.join(str(len(r)) for r in rows))
+print('|'.join(r[8] for r in rows if r))
+)";
+
+TEST(ProgramUnderXLogExport, TheCampaignPagesCsvReadsBackInPython) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "python3"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  const fs::path simLog = x.dir.path() / "campaign_sim.log";
+  const pid_t sim = Spawn({(fs::path(ZK_BINARY_DIR) / "tools" / "campaign_sim").string(), "--scenario",
+                           "pi_basic", "--db", home.string()},
+                          {}, simLog);
+  ASSERT_EQ(WaitExit(sim, 300s), 0) << CommandOutput("tail -20 '" + simLog.string() + "'");
+
+  std::vector<std::string> env = ProgramEnv(x);
+  env.push_back(kQtMessagePattern);
+  const fs::path log = x.dir.path() / "run.log";
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "logview";
+  fs::create_directories(snaps);
+  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+
+  // The campaign page with the run's rows.
+  const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kLogViewTabX) + " " + std::to_string(kTabY) + " click 1"));
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kRowsCrop, before));
+  ASSERT_TRUE(
+      x.xdo("mousemove " + std::to_string(kCampaignsPageX) + " " + std::to_string(kPageY) + " click 1"));
+  ASSERT_GT(zk::test::WaitForPictureChange(x.display, "root", kRowsCrop, before, rows, 0, 30s), 0);
+
+  // Export: the save dialog proposes campaign_log_<time>.csv (selected, so
+  // typing replaces it) with the CSV type first; a name in the program's
+  // folder, then Return.
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kExportX) + " " + std::to_string(kExportY) + " click 1"));
+  const zk::test::XSearch dialog = ByName("^Export");
+  const std::string dlg = WaitForWindow(x.display, dialog, 30s);
+  ASSERT_FALSE(dlg.empty());
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
+  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  x.shot(snaps / "xvfb_log_export_dialog.png");
+  const fs::path target = home / "campaign_log_export.csv";
+  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted(target.string())));
+  ASSERT_TRUE(x.xdo("key Return"));
+  ASSERT_TRUE(WaitForNoWindow(x.display, dialog));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(target); }, 30s, 200ms));
+  const fs::path csv = target;
+  x.shot(snaps / "xvfb_log_export.png");
+
+  ::kill(zk, SIGTERM);
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(QtWarnings(log), "");
+
+  // The program has ended: the file is complete. Nine grid columns, 31
+  // titles and the empty field after the last delimiter; a data line ends
+  // at Lon (15 fields) or has all of them; the closing empty line has none.
+  int rc = 0;
+  const std::string out = zk::test::RunPython(x.dir.path(), kReader, {csv.string()}, rc);
+  ASSERT_EQ(rc, 0) << out;
+  const std::string counts = out.substr(0, out.find('\n'));
+  const std::string kinds = out.substr(out.find('\n') + 1);
+  EXPECT_EQ(counts.substr(0, 3), "41 ");
+  EXPECT_EQ(counts.substr(counts.size() - 2), " 0");
+  for (size_t at = 0; at + 2 < counts.size(); at = counts.find(' ', at) + 1)
+    EXPECT_TRUE(counts.compare(at, 3, "41 ") == 0 || counts.compare(at, 3, "15 ") == 0) << counts;
+  EXPECT_NE(kinds.find("Data Type|Info|Band Scan|Analyze Peak|"), std::string::npos) << kinds;
+  EXPECT_NE(kinds.find("|Task|"), std::string::npos) << kinds;
+}
+
+}  // namespace
