@@ -35,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScriptedSaveChooser : public ui::IChooser {
+class ExportSaveChooser : public ui::IChooser {
  public:
   std::optional<ui::TSaveChoice> answer;
   QStringList asked;  // "filter | proposed name" per dialog
@@ -78,7 +78,7 @@ class LogExportGui : public test::LogExportDb, public test::QtAppFirst {
   TConfigData config;
   test::FakeMainForm main;
   TtbLogView* view = nullptr;
-  ScriptedSaveChooser chooser;
+  ExportSaveChooser chooser;
   QStringList errors;
 };
 
