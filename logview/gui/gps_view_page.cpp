@@ -22,6 +22,7 @@
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
 #include "logview/drive/point_texts.h"
+#include "logview/drive/populate_campaign.h"
 #include "logview/gui/gps_point_details.h"
 #include "logview/gui/gps_settings_form.h"
 #include "logview/gui/kmz_export_command.h"
@@ -42,6 +43,21 @@ namespace zk::logview {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The page as the campaign file commands see it: records become points
+// through the same routine as the database preview.
+class TPageFileTarget final : public ICampaignFileTarget {
+ public:
+  explicit TPageFileTarget(TGPSViewPage& page) : page_(page) {}
+  void ClearGPS() override { page_.ClearGPS(); }
+  void PopulateCampaign(const files::TCDFCampaignRecordData& rec, std::span<const uint8_t> blob) override {
+    drive::PopulateCampaign(rec, blob, page_.Context(), page_.Layer(), page_.Quality());
+  }
+  void FillCampaignSelector() override { page_.FillCampaignSelector(); }
+
+ private:
+  TGPSViewPage& page_;
+};
 
 // Event definitions: colour button, check box and definition id.
 constexpr int32_t kDefBandScan = 1000, kDefPeak = 1001, kDefAF = 1002, kDefPath = 1003, kDefGeneral = 1004;
@@ -166,6 +182,7 @@ TGPSViewPage::TGPSViewPage(ui::ICustomZK2MainForm* mainForm, QWidget* parent)
   ShowError = [this](const QString& text) {
     QMessageBox::critical(this, window()->windowTitle(), text, QMessageBox::Ok);
   };
+  fileTarget_ = std::make_unique<TPageFileTarget>(*this);
   buildControls();
   GMap->SetOnTileReady([this] { OnMapTileReady(); });
   GMap->OnCursor = [this](map::TMapCursor c) {
@@ -229,6 +246,8 @@ void TGPSViewPage::buildControls() {
   };
   btnGPSSaveAs = fileButton("btnGPSSaveAs", "Save As", 0, 0);
   btnGPSGoogle = fileButton("btnGPSGoogle", "Google Earth", 0, 1);
+  btnLoadFile = fileButton("btnLoadFile", "Import File", 1, 0);
+  btnConvFile = fileButton("btnConvFile", "Convert File", 1, 1);
 
   auto check = [](QWidget* host, const char* name, const char* caption, bool on = false) {
     auto* c = new QCheckBox(caption, host);
@@ -462,6 +481,12 @@ void TGPSViewPage::buildControls() {
   rsGPS->OnChange = [this](ui::TRangeSelector*) { rangeChanged(); };
   connect(btnGPSSaveAs, &QPushButton::clicked, this, [this] { btnGPSSaveAsClick(); });
   connect(btnGPSGoogle, &QPushButton::clicked, this, [this] { btnGPSGoogleClick(); });
+  connect(btnLoadFile, &QPushButton::clicked, this, [this] {
+    if (ImportFile) ImportFile();
+  });
+  connect(btnConvFile, &QPushButton::clicked, this, [this] {
+    if (ConvertFile) ConvertFile();
+  });
   connect(btnPrevPoint, &QPushButton::clicked, this, [this] { btnPrevNextClick(false); });
   connect(btnNextPoint, &QPushButton::clicked, this, [this] { btnPrevNextClick(true); });
   connect(lbGPSPoints, &QListWidget::itemClicked, this,
@@ -651,20 +676,22 @@ void TGPSViewPage::runKmzExport(bool openInGlobe) {
   cmd.ShowError = [this](const QString& text) {
     if (ShowError) ShowError(text);
   };
-  cmd.Busy = [this](bool busy) {
-    const auto& hook = busy ? Progress.Start : Progress.End;
-    if (hook) hook();
+  auto progress = [this](TCampaignFileProgress step, int percent) {
+    if (Progress) Progress(step, percent);
+  };
+  cmd.Busy = [progress](bool busy) {
+    progress(busy ? TCampaignFileProgress::Start : TCampaignFileProgress::End, busy ? 0 : 100);
   };
   // Each stage counts its objects from 0; the bar shows the share done.
   int total = 0, done = 0;
   cmd.Progress.Begin = [&](int n) {
     total = n;
     done = 0;
-    if (Progress.Step) Progress.Step(0);
+    progress(TCampaignFileProgress::Step, 0);
   };
   cmd.Progress.Step = [&] {
     ++done;
-    if (Progress.Step && total > 0) Progress.Step(int(int64_t(done) * 100 / total));
+    if (total > 0) progress(TCampaignFileProgress::Step, int(int64_t(done) * 100 / total));
   };
   const kmz::TKmzInput in = KmzInput();
   if (openInGlobe)

@@ -18,6 +18,7 @@
 #include "logview/drive/gps_point_layer.h"
 #include "logview/drive/gps_view_rules.h"
 #include "logview/drive/point_symbols.h"
+#include "logview/export/campaign_file.h"
 #include "logview/kmz_export.h"
 
 class QCheckBox;
@@ -47,15 +48,6 @@ namespace zk::logview {
 class IKmzOpener;
 class TGPSPointDetails;
 class TGPSViewPage;
-
-// The tab's progress display for the page's long commands: Start locks the
-// tab's pages and shows the bar at 0, Step moves it (percent), End gives
-// everything back; End follows Start whatever happens in between.
-struct TPageProgress {
-  std::function<void()> Start;
-  std::function<void(int percent)> Step;
-  std::function<void()> End;
-};
 
 // The map's paint box: paints the map and hands it every mouse and wheel event.
 class TGPSMapBox : public QWidget {
@@ -134,8 +126,14 @@ class TGPSViewPage : public QWidget {
   void SetBackupFolder(std::filesystem::path folder) { backupFolder_ = std::move(folder); }
   // An error message box unless replaced.
   std::function<void(const QString& text)> ShowError;
-  // The tab's progress display; none until the tab binds it.
-  TPageProgress Progress;
+  // The tab's progress display (its pages locked, its bar); none until the
+  // tab binds it.
+  std::function<void(TCampaignFileProgress step, int percent)> Progress;
+
+  // "Import File" and "Convert File" run in the tab, which holds the record
+  // container; the page is their target.
+  std::function<void()> ImportFile, ConvertFile;
+  ICampaignFileTarget& CampaignFileTarget() { return *fileTarget_; }
 
   // Map interaction from the paint box.
   void pbGPSMapMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
@@ -175,6 +173,7 @@ class TGPSViewPage : public QWidget {
   ui::ICustomZK2MainForm* mainForm_;
   ui::IChooser* chooser_ = nullptr;
   IKmzOpener* opener_ = nullptr;
+  std::unique_ptr<ICampaignFileTarget> fileTarget_;
   std::filesystem::path backupFolder_;
   QueuedInvoker invoker_;
   std::unique_ptr<map::TMemoryTileCache> cache_;
@@ -208,7 +207,8 @@ class TGPSViewPage : public QWidget {
   QDoubleSpinBox *edDistance = nullptr, *edTime = nullptr;
   QPushButton *btnGPSViewZoomIn = nullptr, *btnGPSViewCenter = nullptr, *btnGPSViewZoomOut = nullptr,
               *btnGradAdjust = nullptr, *btnGPSMax = nullptr, *btnPrevPoint = nullptr,
-              *btnNextPoint = nullptr, *btnGPSSaveAs = nullptr, *btnGPSGoogle = nullptr;
+              *btnNextPoint = nullptr, *btnGPSSaveAs = nullptr, *btnGPSGoogle = nullptr,
+              *btnLoadFile = nullptr, *btnConvFile = nullptr;
   QWidget* Image1 = nullptr;
   QLabel *Label36 = nullptr, *Label25 = nullptr, *lbRangeStart = nullptr, *lbRangeEnd = nullptr;
   ui::TRangeSelector* rsGPS = nullptr;

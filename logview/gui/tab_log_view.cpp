@@ -172,6 +172,9 @@ TtbLogView::TtbLogView(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
       gpsView_->ShowError = [this](const QString& text) {
         if (ShowError) ShowError(text);
       };
+      gpsView_->Progress = [this](TCampaignFileProgress step, int percent) { ShowProgress(step, percent); };
+      gpsView_->ImportFile = [this] { btnLoadFileClick(); };
+      gpsView_->ConvertFile = [this] { btnConvFileClick(); };
       gl->addWidget(gpsView_);
       buildPage(TPage(i), list);
     } else {
@@ -688,6 +691,14 @@ void TtbLogView::ShowProgress(TCampaignFileProgress step, int percent) {
       progressClock_->invalidate();
       break;
   }
+}
+
+void TtbLogView::btnLoadFileClick() {
+  ImportCampaignFile(CDF(), CampaignFileHooks(), gpsView_->CampaignFileTarget());
+}
+
+void TtbLogView::btnConvFileClick() {
+  ConvertCampaignFile(CDF(), CampaignFileHooks(), gpsView_->CampaignFileTarget(), CampaignCsvSettings());
 }
 
 TCampaignFileHooks TtbLogView::CampaignFileHooks() {

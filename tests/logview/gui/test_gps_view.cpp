@@ -16,7 +16,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "campaigns/campaign_log.h"
 #include "data/meters/thresholds.h"
@@ -31,11 +33,13 @@
 #include "logview/map/tile_map.h"
 #include "storage/db/db_records.h"
 #include "storage/db/dbm_fb.h"
+#include "storage/files/custom_data_file.h"
 #include "storage/test_db_util.h"
 #include "support/fake_main_form.h"
 #include "support/gps_coord.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
+#include "support/shell_run.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/balloon.h"
@@ -56,13 +60,17 @@ class ScriptedChooser : public ui::IChooser {
   std::optional<TColor> answer;
   std::vector<TColor> asked;
   std::optional<ui::TSaveChoice> save;
-  QString saveFilter, saveProposed;
+  std::optional<QString> open;
+  QString saveFilter, saveProposed, openFilter;
   int saveAsked = 0;
   std::optional<TColor> ChooseColor(QWidget*, TColor initial) override {
     asked.push_back(initial);
     return answer;
   }
-  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return {}; }
+  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString& filter) override {
+    openFilter = filter;
+    return open;
+  }
   QStringList ChooseOpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
   std::optional<ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString& filter,
                                                      const QString& proposed) override {
@@ -74,7 +82,7 @@ class ScriptedChooser : public ui::IChooser {
 };
 
 // The globe viewer's association and start, as told.
-class FakeOpener final : public IKmzOpener {
+class GlobeOpener final : public IKmzOpener {
  public:
   std::string executable = "/usr/bin/globe";
   int error = 0;  // 0: the start succeeds
@@ -159,6 +167,7 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
     view->resize(1280, 800);
     view->SetDM(dbm.get());
     page = &view->GPSView();
+    view->SetChooser(&chooser);
     page->SetChooser(&chooser);
     page->SetKmzOpener(&opener);
   }
@@ -214,7 +223,7 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
   TtbLogView* view = nullptr;
   TGPSViewPage* page = nullptr;
   ScriptedChooser chooser;
-  FakeOpener opener;
+  GlobeOpener opener;
   QStringList errors;
 };
 
@@ -544,13 +553,15 @@ TEST_F(GPSViewKmz, TheArchiveHoldsWhatTheViewShows) {
   // first one opened; the information row, the lost fix and the unexpected
   // stop under "General"; two paths (ten minutes apart), one gap between.
   const QString rf = chooseSignal(0, 100);
+  click("cbEnableRefine");  // paths split at gaps of five minutes
+  find<QDoubleSpinBox>("edTime")->setValue(5.0);
   const QStringList all = saveAndOutline();
   EXPECT_TRUE(all.contains("*/Freq Campaigns 1 0")) << all.join("\n").toStdString();
   EXPECT_TRUE(all.contains("*/Freq Campaigns/98.50 MHz 1 0"));
   EXPECT_TRUE(all.contains("*/Freq Campaigns/98.50 MHz/" + rf + " 1 5"));
   EXPECT_TRUE(all.contains("*/Freq Campaigns/101.10 MHz/" + rf + " 0 2"));
   EXPECT_TRUE(all.contains("*/Events/General 1 3")) << all.join("\n").toStdString();
-  EXPECT_TRUE(all.contains("*/Path/Normal lines 2"));
+  EXPECT_TRUE(all.contains("*/Path/Normal lines 2")) << all.join("\n").toStdString();
   EXPECT_TRUE(all.contains("*/Path/Gaps lines 1"));
   EXPECT_TRUE(all.filter("PI Campaigns/").isEmpty());  // no PI campaign
 
@@ -577,6 +588,8 @@ TEST_F(GPSViewKmz, TheArchiveHoldsWhatTheViewShows) {
 // and gives every control back its own state afterwards, also after a
 // failure, whose reason reaches the tab's message.
 TEST_F(GPSViewKmz, WritingLocksThePagesAndRestoresThem) {
+  main.show();  // the bar shows only in a shown window
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   preview();
   auto* bar = find<QProgressBar>("pb1");
   auto* preview = find<QPushButton>("btnPreview");
@@ -629,9 +642,11 @@ TEST_F(GPSViewKmz, WritingLocksThePagesAndRestoresThem) {
 TEST_F(GPSViewKmz, ProgressRunsEachStageToItsEnd) {
   preview();
   std::vector<std::string> calls;
-  page->Progress.Start = [&] { calls.push_back("start"); };
-  page->Progress.Step = [&](int percent) { calls.push_back(std::to_string(percent)); };
-  page->Progress.End = [&] { calls.push_back("end"); };
+  page->Progress = [&](TCampaignFileProgress step, int percent) {
+    calls.push_back(step == TCampaignFileProgress::Start ? "start"
+                    : step == TCampaignFileProgress::End ? "end"
+                                                         : std::to_string(percent));
+  };
   chooser.save = ui::TSaveChoice{QString::fromStdString((folder / "p.kmz").string()), 0};
   click("btnGPSSaveAs");
   ASSERT_GE(calls.size(), 6u);
@@ -680,7 +695,7 @@ TEST_F(GPSViewKmz, ButtonsRefuseWithTheirMessagesAndTheOpenedArchiveGoesWithTheT
     EXPECT_EQ(chooser.saveAsked, 0);
   }
   errors.clear();
-  opener = FakeOpener{};
+  opener = GlobeOpener{};
   click("btnGPSGoogle");
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   ASSERT_EQ(opener.opened.size(), 1u);
@@ -697,6 +712,7 @@ TEST_F(GPSViewKmz, ButtonsRefuseWithTheirMessagesAndTheOpenedArchiveGoesWithTheT
 
 TEST_F(GPSViewKmz, SaveAsProposesAStampedNameAndACancelWritesNothing) {
   preview();
+  errors.clear();
   chooser.save.reset();
   click("btnGPSSaveAs");
   EXPECT_EQ(chooser.saveAsked, 1);
@@ -708,6 +724,118 @@ TEST_F(GPSViewKmz, SaveAsProposesAStampedNameAndACancelWritesNothing) {
   EXPECT_FALSE(fs::exists(dbm->BackupFolder(), ec) &&
                std::any_of(fs::directory_iterator(dbm->BackupFolder()), fs::directory_iterator(),
                            [](const fs::directory_entry& e) { return e.path().extension() == ".kmz"; }));
+}
+
+// ---- campaign data files ----------------------------------------------------
+
+class GPSViewFiles : public GPSView {
+ protected:
+  // The previewed campaign log written by the list's Export as a campaign
+  // data file.
+  fs::path exportCampaignFile() {
+    const fs::path cgn = folder / "tour.cgn";
+    chooser.save = ui::TSaveChoice{QString::fromStdString(cgn.string()), 1};
+    click("btnExportCamp");
+    EXPECT_TRUE(fs::exists(cgn)) << errors.join("\n").toStdString();
+    return cgn;
+  }
+  // A record container of another kind.
+  fs::path foreignFile() {
+    const fs::path p = folder / "foreign.cgn";
+    files::TCustomDataFile f("GROUPDATA0010.0", "grp");
+    f.AddRecord(2, std::vector<uint8_t>(1600, 0));
+    f.SaveToFile(p.string());
+    return p;
+  }
+  // What the view shows: the points' kinds and the campaign selectors.
+  QStringList shown() {
+    QStringList r;
+    for (int32_t k : visibleKinds()) r << QString::number(k);
+    return QStringList{r.join(' '), items("cbGPSIDs").join('|'), items("cbGPSFRs").join('|'),
+                       items("cbGPSPIs").join('|')};
+  }
+  void expectUnlocked() {
+    EXPECT_TRUE(find<QProgressBar>("pb1")->isHidden());
+    EXPECT_TRUE(find<QPushButton>("btnLoadFile")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("btnPreview")->isEnabled());
+  }
+};
+
+// An imported export shows the same drive test as the preview of its rows.
+TEST_F(GPSViewFiles, ImportFileShowsTheFilesPoints) {
+  preview();
+  const QStringList previewed = shown();
+  ASSERT_FALSE(previewed[0].isEmpty());
+  chooser.open = QString::fromStdString(exportCampaignFile().string());
+  // Another view in between: the import replaces it.
+  choose("cbGPSIDs", "ID2");
+  ASSERT_NE(shown(), previewed);
+  errors.clear();
+  click("btnLoadFile");
+  EXPECT_EQ(chooser.openFilter, "Campaign Data (*.cgn)|*.cgn");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  EXPECT_EQ(shown(), previewed);
+  EXPECT_EQ(page->Layer().VPointCount(), 10);
+  EXPECT_EQ(find<QTabWidget>("PageControl2")->currentIndex(), 1);  // no switch of pages
+  expectUnlocked();
+}
+
+// A foreign file is refused by both buttons and the view stays as it was; a
+// cancelled dialog changes nothing either.
+TEST_F(GPSViewFiles, AForeignFileOrACancelLeavesTheView) {
+  preview();
+  const QStringList before = shown();
+  const struct {
+    const char* name;
+    std::optional<QString> file;
+    const char* button;
+    QStringList messages;
+  } cases[] = {
+      {"import foreign",
+       QString::fromStdString(foreignFile().string()),
+       "btnLoadFile",
+       {"Incompatible File!"}},
+      {"convert foreign",
+       QString::fromStdString(foreignFile().string()),
+       "btnConvFile",
+       {"Incompatible File!"}},
+      {"import cancelled", std::nullopt, "btnLoadFile", {}},
+      {"convert cancelled", std::nullopt, "btnConvFile", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    chooser.open = c.file;
+    chooser.saveAsked = 0;
+    click(c.button);
+    EXPECT_EQ(errors, c.messages);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(chooser.saveAsked, 0);
+    expectUnlocked();
+  }
+}
+
+// "Convert File" writes the file's records as a campaign CSV under the name
+// it proposes, and clears the view without putting anything on it.
+TEST_F(GPSViewFiles, ConvertFileWritesTheCsvAndClearsTheView) {
+  preview();
+  const fs::path cgn = exportCampaignFile();
+  chooser.open = QString::fromStdString(cgn.string());
+  const fs::path csv = folder / "out.csv";
+  chooser.save = ui::TSaveChoice{QString::fromStdString(csv.string()), 0};
+  errors.clear();
+  click("btnConvFile");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  EXPECT_EQ(chooser.saveFilter, "CSV-Comma Delimited|*.csv");
+  EXPECT_EQ(chooser.saveProposed, "tour.cgn.csv");
+  ASSERT_TRUE(fs::exists(csv));
+  std::ifstream in(csv);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 11u);  // the header and the ten rows
+  EXPECT_TRUE(lines[0].starts_with("\"Campaign Name\",")) << lines[0];
+  EXPECT_EQ(page->Layer().PointCount(), 0);
+  expectUnlocked();
 }
 
 // ---- details ---------------------------------------------------------------
