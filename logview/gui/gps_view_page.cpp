@@ -234,7 +234,8 @@ void TGPSViewPage::buildControls() {
   side->setSpacing(2);
   top->addLayout(side);
   side->addWidget(scroll, 1);
-  // The view's files: the drive test out as a KMZ archive.
+  // The view's files: the drive test out as a KMZ archive, campaign data
+  // files in (or converted).
   auto* files = new QGridLayout;
   files->setSpacing(2);
   side->addLayout(files);

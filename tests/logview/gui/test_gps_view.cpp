@@ -23,12 +23,12 @@
 #include "campaigns/campaign_log.h"
 #include "data/meters/thresholds.h"
 #include "data/settings/config_data.h"
+#include "fake_kmz_opener.h"
 #include "logview/drive/gps_view_rules.h"
 #include "logview/drive/point_texts.h"
 #include "logview/gui/gps_point_details.h"
 #include "logview/gui/gps_settings_form.h"
 #include "logview/gui/gps_view_page.h"
-#include "logview/gui/kmz_export_command.h"
 #include "logview/gui/tab_log_view.h"
 #include "logview/map/tile_map.h"
 #include "storage/db/db_records.h"
@@ -78,20 +78,6 @@ class ScriptedChooser : public ui::IChooser {
     saveFilter = filter;
     saveProposed = proposed;
     return save;
-  }
-};
-
-// The globe viewer's association and start, as told.
-class GlobeOpener final : public IKmzOpener {
- public:
-  std::string executable = "/usr/bin/globe";
-  int error = 0;  // 0: the start succeeds
-  std::vector<std::string> opened;
-  std::string Executable() override { return executable; }
-  bool Open(const std::string& path, int& errorNumber) override {
-    opened.push_back(path);
-    errorNumber = error;
-    return error == 0;
   }
 };
 
@@ -223,7 +209,7 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
   TtbLogView* view = nullptr;
   TGPSViewPage* page = nullptr;
   ScriptedChooser chooser;
-  GlobeOpener opener;
+  test::FakeKmzOpener opener;
   QStringList errors;
 };
 
@@ -695,7 +681,7 @@ TEST_F(GPSViewKmz, ButtonsRefuseWithTheirMessagesAndTheOpenedArchiveGoesWithTheT
     EXPECT_EQ(chooser.saveAsked, 0);
   }
   errors.clear();
-  opener = GlobeOpener{};
+  opener = test::FakeKmzOpener{};
   click("btnGPSGoogle");
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   ASSERT_EQ(opener.opened.size(), 1u);
