@@ -1,0 +1,43 @@
+#include "app/settings/page_band_scan.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+namespace zk::app {
+
+TPageBandScan::TPageBandScan(QTabWidget* pc, TSettingsPages& pages, TSettingsServices& services)
+    : TSettingsPage(pc, "tabBandScan", "BandScan", pages, services) {
+  QWidget* page = this;
+  auto* outer = new QVBoxLayout(page);
+  QGroupBox* general = Group(page, "General");
+  auto* gl = new QGridLayout(general);
+  gl->addWidget(cbInfoAutoOpen = Check(general, "cbInfoAutoOpen", "Open Band Info on Start Analyze"), 0, 0);
+  gl->addWidget(cbBSStartup = Check(general, "cbBSStartup", "Perform BandScan on Startup at step"), 1, 0);
+  gl->addWidget(cbBSStartStep = Combo(general, "cbBSStartStep", StepChoices()), 1, 1);
+  gl->setColumnStretch(2, 1);
+  outer->addWidget(general);
+  outer->addStretch(1);
+
+  connect(cbInfoAutoOpen, &QCheckBox::toggled, this, [this](bool on) {
+    if (!populating_) pages_.bandScan.autoOpenInfo = on;
+  });
+  connect(cbBSStartup, &QCheckBox::toggled, this, [this](bool on) {
+    if (!populating_) pages_.bandScan.onStartup = on;
+  });
+  connect(cbBSStartStep, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!populating_ && i >= 0) pages_.bandScan.startupStep = i;
+  });
+}
+
+void TPageBandScan::Show() {
+  populating_ = true;
+  cbInfoAutoOpen->setChecked(pages_.bandScan.autoOpenInfo);
+  cbBSStartup->setChecked(pages_.bandScan.onStartup);
+  SelectIndex(cbBSStartStep, pages_.bandScan.startupStep);
+  populating_ = false;
+}
+
+}  // namespace zk::app
