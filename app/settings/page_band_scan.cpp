@@ -21,15 +21,9 @@ TPageBandScan::TPageBandScan(QTabWidget* pc, TSettingsPages& pages, TSettingsSer
   outer->addWidget(general);
   outer->addStretch(1);
 
-  connect(cbInfoAutoOpen, &QCheckBox::toggled, this, [this](bool on) {
-    if (!populating_) pages_.bandScan.autoOpenInfo = on;
-  });
-  connect(cbBSStartup, &QCheckBox::toggled, this, [this](bool on) {
-    if (!populating_) pages_.bandScan.onStartup = on;
-  });
-  connect(cbBSStartStep, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (!populating_ && i >= 0) pages_.bandScan.startupStep = i;
-  });
+  Bind(cbInfoAutoOpen, pages_.bandScan.autoOpenInfo);
+  Bind(cbBSStartup, pages_.bandScan.onStartup);
+  Bind(cbBSStartStep, pages_.bandScan.startupStep);
 }
 
 void TPageBandScan::Show() {

@@ -62,27 +62,17 @@ TPageGeneral::TPageGeneral(QTabWidget* pc, TSettingsPages& pages, TSettingsServi
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(1, 1);
 
-  auto bindCheck = [this](QCheckBox* b, bool TGeneralPage::*field) {
-    connect(b, &QCheckBox::toggled, this, [this, field](bool on) {
-      if (!populating_) pages_.general.*field = on;
-    });
-  };
-  bindCheck(cbSoftAutoStart, &TGeneralPage::softAutoStart);
-  bindCheck(cbStartMinimized, &TGeneralPage::startMinimized);
-  bindCheck(cbMinimizeToTray, &TGeneralPage::minimizeToTray);
-  bindCheck(cbBackup, &TGeneralPage::backup);
-  bindCheck(cbClean, &TGeneralPage::clean);
-  bindCheck(cbArchLogs, &TGeneralPage::archLogs);
-  bindCheck(cbPower, &TGeneralPage::power);
-  connect(edCleanDays, &QSpinBox::valueChanged, this, [this](int v) {
-    if (!populating_) pages_.general.cleanDays = v;
-  });
-  connect(edArchDays, &QSpinBox::valueChanged, this, [this](int v) {
-    if (!populating_) pages_.general.archDays = v;
-  });
-  connect(csvGroup, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-    if (on && !populating_) pages_.general.csvDelimiter = id;
-  });
+  TGeneralPage& g = pages_.general;
+  Bind(cbSoftAutoStart, g.softAutoStart);
+  Bind(cbStartMinimized, g.startMinimized);
+  Bind(cbMinimizeToTray, g.minimizeToTray);
+  Bind(cbBackup, g.backup);
+  Bind(cbClean, g.clean);
+  Bind(cbArchLogs, g.archLogs);
+  Bind(cbPower, g.power);
+  Bind(edCleanDays, g.cleanDays);
+  Bind(edArchDays, g.archDays);
+  Bind(csvGroup, g.csvDelimiter);
 }
 
 void TPageGeneral::Show() {

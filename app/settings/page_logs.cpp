@@ -53,18 +53,11 @@ TPageLogs::TPageLogs(QTabWidget* pc, TSettingsPages& pages, TSettingsServices& s
   grid->setColumnStretch(3, 1);
   grid->setRowStretch(5, 1);
 
-  auto bindCheck = [this](QCheckBox* b, bool TLogsPage::*field) {
-    connect(b, &QCheckBox::toggled, this, [this, field](bool on) {
-      if (!populating_) pages_.logs.*field = on;
-    });
-  };
-  bindCheck(cbSaveRAWLog, &TLogsPage::rawLog);
-  bindCheck(cbSaveACRDLog, &TLogsPage::watermarkLog);
-  bindCheck(cbSaveEXTLog, &TLogsPage::summaryLog);
-  bindCheck(cbDataChange, &TLogsPage::dataChange);
-  connect(edLogTime, &QSpinBox::valueChanged, this, [this](int v) {
-    if (!populating_) pages_.logs.logTime = v;
-  });
+  Bind(cbSaveRAWLog, pages_.logs.rawLog);
+  Bind(cbSaveACRDLog, pages_.logs.watermarkLog);
+  Bind(cbSaveEXTLog, pages_.logs.summaryLog);
+  Bind(cbDataChange, pages_.logs.dataChange);
+  Bind(edLogTime, pages_.logs.logTime);
 }
 
 void TPageLogs::Show() {

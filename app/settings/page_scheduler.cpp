@@ -41,23 +41,13 @@ TPageScheduler::TPageScheduler(QTabWidget* pc, TSettingsPages& pages, TSettingsS
   grid->setRowStretch(2, 1);
   grid->setColumnStretch(1, 1);
 
-  connect(edSchBuffering, &QSpinBox::valueChanged, this, [this](int v) {
-    if (!populating_) pages_.scheduler.buffering = v;
-  });
-  auto bindD = [this](QDoubleSpinBox* e, double TSchedulerPage::*field) {
-    connect(e, &QDoubleSpinBox::valueChanged, this, [this, field](double v) {
-      if (!populating_) pages_.scheduler.*field = v;
-    });
-  };
-  bindD(edSchLowLevel, &TSchedulerPage::lowLevel);
-  bindD(edSchFrom, &TSchedulerPage::fromMHz);
-  bindD(edSchTo, &TSchedulerPage::toMHz);
-  connect(cbSchScanStep, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (!populating_ && i >= 0) pages_.scheduler.step = i;
-  });
-  connect(cbFastBS, &QCheckBox::toggled, this, [this](bool on) {
-    if (!populating_) pages_.scheduler.fast = on;
-  });
+  TSchedulerPage& sch = pages_.scheduler;
+  Bind(edSchBuffering, sch.buffering);
+  Bind(edSchLowLevel, sch.lowLevel);
+  Bind(edSchFrom, sch.fromMHz);
+  Bind(edSchTo, sch.toMHz);
+  Bind(cbSchScanStep, sch.step);
+  Bind(cbFastBS, sch.fast);
   connect(btnSchFullRange, &QToolButton::clicked, this, [this] {
     SchedulerFullRange(pages_.tuner, pages_.scheduler);
     populating_ = true;

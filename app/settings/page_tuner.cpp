@@ -79,36 +79,18 @@ TPageTuner::TPageTuner(QTabWidget* pc, TSettingsPages& pages, TSettingsServices&
   grid->setRowStretch(3, 1);
   for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
 
-  auto bindD = [this](QDoubleSpinBox* e, double TTunerPage::*field) {
-    connect(e, &QDoubleSpinBox::valueChanged, this, [this, field](double v) {
-      if (!populating_) pages_.tuner.*field = v;
-    });
-  };
-  bindD(edTunerMin, &TTunerPage::minMHz);
-  bindD(edTunerMax, &TTunerPage::maxMHz);
-  bindD(edMPXInRef, &TTunerPage::mpxRef);
-  auto bindI = [this](QSpinBox* e, int TTunerPage::*field) {
-    connect(e, &QSpinBox::valueChanged, this, [this, field](int v) {
-      if (!populating_) pages_.tuner.*field = v;
-    });
-  };
-  bindI(edSeekRSSI, &TTunerPage::seekRSSI);
-  bindI(edSeekSNR, &TTunerPage::seekSNR);
-  bindI(edLoudnessPeriod, &TTunerPage::loudnessPeriod);
-  auto bindGroup = [this](QButtonGroup* g, int TTunerPage::*field) {
-    connect(g, &QButtonGroup::idToggled, this, [this, field](int id, bool on) {
-      if (on && !populating_) pages_.tuner.*field = id;
-    });
-  };
-  bindGroup(deemphasisGroup, &TTunerPage::deemphasis);
-  bindGroup(ifbwGroup, &TTunerPage::ifBandwidth);
-  bindGroup(stepGroup, &TTunerPage::space);
-  connect(cbTunerForcedMono, &QCheckBox::toggled, this, [this](bool on) {
-    if (!populating_) pages_.tuner.forcedMono = on;
-  });
-  connect(cbSeekWrap, &QCheckBox::toggled, this, [this](bool on) {
-    if (!populating_) pages_.tuner.seekWrap = on;
-  });
+  TTunerPage& t = pages_.tuner;
+  Bind(edTunerMin, t.minMHz);
+  Bind(edTunerMax, t.maxMHz);
+  Bind(edMPXInRef, t.mpxRef);
+  Bind(edSeekRSSI, t.seekRSSI);
+  Bind(edSeekSNR, t.seekSNR);
+  Bind(edLoudnessPeriod, t.loudnessPeriod);
+  Bind(deemphasisGroup, t.deemphasis);
+  Bind(ifbwGroup, t.ifBandwidth);
+  Bind(stepGroup, t.space);
+  Bind(cbTunerForcedMono, t.forcedMono);
+  Bind(cbSeekWrap, t.seekWrap);
   // The label follows every value the edit holds, also while filling.
   connect(edMPXInRef, &QDoubleSpinBox::valueChanged, this, [this] { UpdateVppLabel(); });
 }

@@ -26,9 +26,7 @@ TPageUnitsModes::TPageUnitsModes(QTabWidget* pc, TSettingsPages& pages, TSetting
     for (const auto& b : buttons) l->addWidget(Radio(box, g, b.name, b.text, b.value));
     grid->addWidget(box, slot / 3, slot % 3);
     ++slot;
-    connect(g, &QButtonGroup::idToggled, this, [this, field](int id, bool on) {
-      if (on && !populating_) pages_.units.*field = id;
-    });
+    Bind(g, pages_.units.*field);
   };
   group("RDS Mode", {{"rbRDS", "RDS", 1}, {"rbRBDS", "RBDS", 2}}, rdsModeGroup, &TUnitsPage::rdsMode);
   group("MPX Units", {{"rbMPXuKhz", "kHz", 1}, {"rbMPXuPer", "%", 2}}, mpxUnitsGroup, &TUnitsPage::mpxUnits);

@@ -21,6 +21,36 @@ TSettingsPage::TSettingsPage(QTabWidget* pc, const char* name, const QString& ca
   pc->addTab(this, caption);
 }
 
+void TSettingsPage::Bind(QCheckBox* box, bool& field) {
+  connect(box, &QCheckBox::toggled, this, [this, &field](bool on) {
+    if (!populating_) field = on;
+  });
+}
+
+void TSettingsPage::Bind(QSpinBox* edit, int& field) {
+  connect(edit, &QSpinBox::valueChanged, this, [this, &field](int v) {
+    if (!populating_) field = v;
+  });
+}
+
+void TSettingsPage::Bind(QDoubleSpinBox* edit, double& field) {
+  connect(edit, &QDoubleSpinBox::valueChanged, this, [this, &field](double v) {
+    if (!populating_) field = v;
+  });
+}
+
+void TSettingsPage::Bind(QButtonGroup* group, int& field) {
+  connect(group, &QButtonGroup::idToggled, this, [this, &field](int id, bool on) {
+    if (on && !populating_) field = id;
+  });
+}
+
+void TSettingsPage::Bind(QComboBox* list, int& field) {
+  connect(list, &QComboBox::currentIndexChanged, this, [this, &field](int i) {
+    if (!populating_ && i >= 0) field = i;
+  });
+}
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QCheckBox* Check(QWidget* parent, const char* name, const QString& text) {

@@ -53,6 +53,16 @@ class TSettingsPage : public QWidget {
   virtual void Show() = 0;
 
  protected:
+  // The control writes the field on every change the user makes (not while
+  // the page fills it). The fields live as long as the dialog.
+  void Bind(QCheckBox* box, bool& field);
+  void Bind(QSpinBox* edit, int& field);
+  void Bind(QDoubleSpinBox* edit, double& field);
+  // The id of the checked button.
+  void Bind(QButtonGroup* group, int& field);
+  // The chosen entry; none chosen leaves the field.
+  void Bind(QComboBox* list, int& field);
+
   TSettingsPages& pages_;
   TSettingsServices& services_;
   // Set while the page itself fills its widgets.
