@@ -25,11 +25,11 @@ bool TMainActionsHost::RunSettingsDialog(int page) {
   dlg->CurrentPresetManager = cfg->PresetManager;
   dlg->CurrentAntennaManager = cfg->AntennaManager;
   if (p_.buttonImages) dlg->SetupPageButtonImages(*p_.buttonImages);
-  dlg->PopulateSettings(cfg);
+  dlg->PopulateSettings(*cfg);
   dlg->SetPage(page);
   const int r = execSettings ? execSettings(*dlg) : dlg->exec();
   if (r != QDialog::Accepted) return false;
-  dlg->CollectSettings(cfg);
+  dlg->CollectSettings(*cfg);
   return true;
 }
 

@@ -95,6 +95,7 @@ TBlockStreamD::TBlockStreamD() {
   }
   for (int i = 0; i < kTableSize; ++i) lookup_table_a[i] = rdsblock::syndrome(lookup_table_err[i]);
   Group = emptyGroup(kMissingAtStart);
+  reliability_.fill(-1.0f);
   FGroups.reserve(64);
 }
 
@@ -107,6 +108,7 @@ void TBlockStreamD::Reset() {
   received_offset_ = expected_offset_ = prevsync_ = ofsOFFSET_A;
   block_error_sum_.fill(0);
   block_error_sum_idx = 0;
+  reliability_.fill(-1.0f);
   Group = emptyGroup(kMissing);
 }
 
@@ -121,11 +123,14 @@ uint32_t TBlockStreamD::correct(uint32_t w, EOffset expected) const {
   return w;
 }
 
-void TBlockStreamD::ProcessNewRdsBit(int bit) {
+void TBlockStreamD::ProcessNewRdsBit(int bit) { ProcessNewRdsBit(bit, -1.0f); }
+
+void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
   // Counters wrap (after weeks of bits) instead of overflowing; only their
   // differences matter.
   input_register_ = input_register_ * 2u + (bit ? 1u : 0u);
   bitcount_ = static_cast<int32_t>(static_cast<uint32_t>(bitcount_) + 1u);
+  reliability_[static_cast<uint32_t>(bitcount_) % reliability_.size()] = reliability;
   left_to_read_ -= 1;
   if (left_to_read_ > 0) return;
 
@@ -163,7 +168,9 @@ void TBlockStreamD::ProcessNewRdsBit(int bit) {
   uint8_t error = ok ? 0 : 1;
   if (!ok) {
     const uint32_t corrected = correct(w, expected_offset_);
-    const bool refused = corrected != w && !plausibleCorrection(w ^ corrected);
+    const uint32_t pattern = w ^ corrected;
+    const bool refused =
+        pattern != 0 && !(plausibleCorrection(pattern) && trustedSymbol(blamedSymbol(pattern)));
     if (corrected != w && !refused) {
       received_offset_ = expected_offset_;
       data = static_cast<uint16_t>(corrected >> 10);
@@ -206,6 +213,32 @@ bool TBlockStreamD::plausibleCorrection(uint32_t pattern) {
   // that the syndrome happens to match.
   if ((pattern & (pattern - 1)) != 0) return true;  // a burst
   return pattern == 1u || pattern == (1u << 25);
+}
+
+int TBlockStreamD::blamedSymbol(uint32_t pattern) {
+  // A wrong symbol flips the bit it arrived with and the one after it; the
+  // word's first bit alone blames the symbol before the word.
+  if (pattern == (1u << 25)) return 27;
+  int top = 25;
+  while (top > 0 && !(pattern & (1u << top))) --top;
+  return top + 1;
+}
+
+bool TBlockStreamD::trustedSymbol(int back) const {
+  // A true single error is nearly always the weakest decision of its word,
+  // or close to it. A symbol far weaker than the blamed one is likely wrong
+  // as well: the word then holds more errors than the correction explains,
+  // and the syndrome fit the pattern by chance.
+  const auto at = [&](int r) {
+    return reliability_[(static_cast<uint32_t>(bitcount_) - static_cast<uint32_t>(r)) % reliability_.size()];
+  };
+  const float limit = kDoubtShare * at(back);
+  for (int r = 1; r <= kWordSymbols; ++r) {
+    const float v = at(r);
+    if (v < 0.0f) return true;  // bits without reliabilities: nothing to go by
+    if (r != back && v < limit) return false;
+  }
+  return true;
 }
 
 bool TBlockStreamD::refuseDoubtfulCorrections(TRDSGroup& g) {

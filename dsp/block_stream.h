@@ -49,6 +49,11 @@ class TBlockStreamD {
 
   // Clocks one bit (0 or 1) in.
   void ProcessNewRdsBit(int bit);
+  // The same with the reliability of the channel symbol the bit was decoded
+  // from (the magnitude of its decision sample): a correction is then refused
+  // where another symbol of the word was decided far less surely than the
+  // one it blames.
+  void ProcessNewRdsBit(int bit, float reliability);
 
   // Finished groups, oldest first.
   const std::vector<TRDSGroup>& Groups() const { return FGroups; }
@@ -76,6 +81,17 @@ class TBlockStreamD {
   // Whether a correction pattern (the bits a correction flips) can come
   // from a single wrong channel bit.
   static bool plausibleCorrection(uint32_t pattern);
+  // The channel symbol a plausible correction pattern blames, counted back
+  // from the newest bit (the one after the word): 1 for the word's last bit
+  // alone, 27 for its first bit alone, 2..26 for a burst.
+  static int blamedSymbol(uint32_t pattern);
+  // Whether the word just checked can blame symbol `back` (1..27 back):
+  // false when another of its symbols was decided far less surely (below
+  // kDoubtShare of the blamed one's reliability). True when the bits came
+  // without reliabilities.
+  bool trustedSymbol(int back) const;
+  static constexpr int kWordSymbols = 27;
+  static constexpr float kDoubtShare = 0.4f;
   // Turns the corrections of a finished group into lost blocks where they
   // cannot be trusted; false when no block of the group is left to send.
   static bool refuseDoubtfulCorrections(TRDSGroup& g);
@@ -89,6 +105,9 @@ class TBlockStreamD {
   EOffset received_offset_ = ofsOFFSET_A;
   EOffset expected_offset_ = ofsOFFSET_A;
   EOffset prevsync_ = ofsOFFSET_A;
+  // Reliability of the latest channel symbols, indexed by the bit count;
+  // negative where none was given.
+  std::array<float, 32> reliability_{};
   std::array<int32_t, kWindow> block_error_sum_{};
   int32_t block_error_sum_idx = 0;
   std::array<uint32_t, kTableSize> lookup_table_a{};    // syndromes

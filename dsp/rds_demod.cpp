@@ -142,7 +142,7 @@ void TRdsDemod::decodeBits(TAudioDecoder& engine) {
     if (slope < 0 && d.rds_last_slope >= 0) {
       // The clock peaked at the previous sample: take that sample's data.
       const int32_t bit = d.rds_last_data >= 0 ? 1 : 0;
-      decoder_.ProcessNewRdsBit(bit ^ d.rds_prev_bit);
+      decoder_.ProcessNewRdsBit(bit ^ d.rds_prev_bit, std::fabs(d.rds_last_data));
       d.rds_prev_bit = bit;
       ++bits_;
     }

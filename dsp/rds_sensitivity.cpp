@@ -35,6 +35,12 @@ sim::SignalParams stationFor(const TRdsSensitivityParams& p) {
   s.programme.kind = p.silentProgramme ? sim::ProgrammeParams::Kind::Silence : sim::ProgrammeParams::Kind::Noise;
   s.mpx.rdsLevel = p.injection;
   s.seed = p.seed;
+  // The transmitter's limiter keeps the loud programme within full
+  // deviation. Without it the pre-emphasised noise peaks near four times
+  // that, beyond the input's range of twice full deviation: the clipped
+  // samples spread the programme over the RDS band and set a bit error floor
+  // that belonged to the measurement, not to the receiver.
+  s.mpx.limiter = true;
   return s;
 }
 

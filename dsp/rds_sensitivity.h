@@ -1,8 +1,9 @@
 #pragma once
 // Sensitivity of the software RDS receiver against theory. A synthesised
-// stereo station (programme, pilot, RDS at a chosen injection) plus white
-// Gaussian noise of a chosen density goes through the engine's MPX input;
-// what the demodulator decides is compared with what the encoder sent:
+// stereo station (a loud programme at full deviation, pilot, RDS at a chosen
+// injection) plus white Gaussian noise of a chosen density goes through the
+// engine's MPX input; what the demodulator decides is compared with what the
+// encoder sent:
 //   - bit errors before block decoding: the differentially decoded bits
 //     against the sent ones, aligned by the bit offset that matches best
 //     (followed through bit slips);

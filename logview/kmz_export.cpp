@@ -364,7 +364,7 @@ std::string EventDescription(const TKmzInput& in, const TGPSPoint& P) {
   for (const auto& k : kKinds)
     if (k.kind == P.PointType) sl.push_back(std::string(k.text) + "<br><br>");
   sl.push_back("PI/CALL: " + piPair(P.PI, " / ") + "<br>");
-  sl.push_back(P.Freq < 1 ? std::string("Freq: ??<br>") : mhz("Freq: %.2f MHz<br>", P.Freq));
+  sl.push_back(P.Freq < 1 ? std::string("Freq: ??" "<br>") : mhz("Freq: %.2f MHz<br>", P.Freq));
   sl.push_back("Channel: " + P.Chan + "<br>");
   const drive::TCustomGPSDataObject* data = P.Data.get();
   if (!data) return join(sl);

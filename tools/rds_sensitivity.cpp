@@ -53,15 +53,15 @@ int main(int argc, char** argv) {
   }
   if (header)
     std::printf("| inj %% | Eb/N0 dB | BER meas | BER theory | clean/1000 | corr/1000 | wrong/1000 | missing/1000 |"
-                " groups sent | exact | miscorr | losses | slips |\n");
+                " groups sent | delivered | exact | miscorr | losses | slips |\n");
   for (double db = from; db <= to + 1e-9; db += step) {
     p.ebN0Db = db;
     const zk::TRdsSensitivityResult r = zk::measureRdsSensitivity(p);
     auto per1000 = [&](int64_t n) { return r.blocksSent ? 1000.0 * static_cast<double>(n) / r.blocksSent : 0.0; };
-    std::printf("| %.0f | %.0f | %.4f | %.4f | %.0f | %.0f | %.0f | %.0f | %lld | %lld | %lld | %lld | %lld |\n",
+    std::printf("| %.0f | %.0f | %.4f | %.4f | %.0f | %.0f | %.0f | %.0f | %lld | %lld | %lld | %lld | %lld | %lld |\n",
                 p.injection * 100, db, r.ber(), zk::rdsTheoryBer(db), per1000(r.blocksClean),
                 per1000(r.blocksCorrected), per1000(r.blocksWrong), per1000(r.blocksMissing()),
-                static_cast<long long>(r.groupsSent), static_cast<long long>(r.groupsExact),
+                static_cast<long long>(r.groupsSent), static_cast<long long>(r.groupsEmitted), static_cast<long long>(r.groupsExact),
                 static_cast<long long>(r.groupsMiscorrected), static_cast<long long>(r.syncLosses),
                 static_cast<long long>(r.bitSlips));
     std::fflush(stdout);

@@ -80,8 +80,6 @@ std::string OutputRateLabel(const std::vector<TOutputDevice>& devices, int devic
   return buf;
 }
 
-std::string VolumeLabel(int volume) { return std::to_string(volume) + " %"; }
-
 void PopulateOutput(const TConfigData& c, const std::vector<TOutputDevice>& devices, TOutputPage& p) {
   if (devices.empty()) {
     // The rate edit keeps its designed range and shows the stored rate

@@ -14,6 +14,7 @@
 #include "core/colors.h"
 #include "core/datetime.h"
 #include "data/settings/config_data.h"
+#include "data/settings/output_volume.h"
 #include "data/settings/scan_steps.h"
 
 namespace zk::audio {
@@ -94,8 +95,6 @@ std::vector<TOutputDevice> OutputDevicesOf(const audio::AudioDeviceList& list);
 TEditRange OutputRateRange(const std::vector<TOutputDevice>& devices, int device);
 // "%d - %d Hz" of the device's rates; empty without a device.
 std::string OutputRateLabel(const std::vector<TOutputDevice>& devices, int device);
-// "%d %%" of the volume.
-std::string VolumeLabel(int volume);
 void PopulateOutput(const TConfigData& c, const std::vector<TOutputDevice>& devices, TOutputPage& p);
 // Another device chosen: the rate is kept inside that device's range.
 void OutputDeviceChanged(const std::vector<TOutputDevice>& devices, int device, TOutputPage& p);

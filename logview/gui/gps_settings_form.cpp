@@ -142,9 +142,9 @@ std::string TGPSSettingsForm::units() {
   return units;
 }
 
-void TGPSSettingsForm::PopulateSettings(void* config) {
-  auto* c = static_cast<TConfigData*>(config);
-  if (c && c != FInnerCFG) {
+void TGPSSettingsForm::PopulateSettings(TConfigData& config) {
+  TConfigData* c = &config;
+  if (c != FInnerCFG) {
     FInnerCFG = c;
     if (const auto* list = static_cast<const TVisualValueList*>(c->MiscVisualValues)) copy_ = *list;
     lbSigThr->clear();
@@ -153,11 +153,10 @@ void TGPSSettingsForm::PopulateSettings(void* config) {
   populate();
 }
 
-void TGPSSettingsForm::CollectSettings(void* config) {
+void TGPSSettingsForm::CollectSettings(TConfigData& config) {
   TCustomSettingsForm::CollectSettings(config);
-  auto* c = static_cast<TConfigData*>(config);
-  if (!c || !c->MiscVisualValues) return;
-  auto& record = *static_cast<TVisualValueList*>(c->MiscVisualValues);
+  if (!config.MiscVisualValues) return;
+  auto& record = *static_cast<TVisualValueList*>(config.MiscVisualValues);
   // Definitions keep their places, so whoever holds one still finds it.
   for (const TVisualValueB& edited : copy_) {
     if (TVisualValueB* target = FindVisualValue(&record, edited.ID))

@@ -28,7 +28,7 @@ class IChooser;
 
 namespace zk::logview {
 
-class TGPSSettingsForm : public ui::TCustomSettingsForm {
+class TGPSSettingsForm : public ui::TCustomSettingsForm<TConfigData> {
  public:
   explicit TGPSSettingsForm(QWidget* parent = nullptr);
 
@@ -38,8 +38,8 @@ class TGPSSettingsForm : public ui::TCustomSettingsForm {
   void AddSignal(const QString& text, int32_t definitionID);
   void SelectSignal(int index);
 
-  void PopulateSettings(void* config) override;
-  void CollectSettings(void* config) override;
+  void PopulateSettings(TConfigData& config) override;
+  void CollectSettings(TConfigData& config) override;
   void DefaultSettings(int pageIndex) override;
 
   // The edited copy of the misc definitions.

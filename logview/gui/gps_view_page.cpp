@@ -975,11 +975,11 @@ void TGPSViewPage::btnGradAdjustClick(QObject* sender) {
   for (int s = 0; s < drive::kGPSSignalCount; ++s)
     dlg.AddSignal(cbGPSSignal->itemText(s), drive::MapSignalID(drive::TGPSSignalType(s)));
   dlg.SelectSignal(sender == btnGradAdjust ? int(SelectedSignal()) : 0);
-  dlg.PopulateSettings(c);
+  dlg.PopulateSettings(*c);
   dlg.SetPage(0);
   const int result = RunDialog ? RunDialog(dlg) : dlg.exec();
   if (result == QDialog::Accepted) {
-    dlg.CollectSettings(c);
+    dlg.CollectSettings(*c);
     ApplyGPSViewSettings(sender);
   }
 }

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   cfg.PresetManager = &presets;
 
   auto form = zk::ui::makeFormPtr<zk::app::TSettingsForm>();
-  form->PopulateSettings(&cfg);
+  form->PopulateSettings(cfg);
   form->SetPage(zk::app::spPresets);
   form->move(20, 20);
   form->show();
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     if (pending.find("ok") == std::string::npos) return;
     input.setEnabled(false);
     form->OkButton()->click();
-    form->CollectSettings(&cfg);
+    form->CollectSettings(cfg);
     for (int i = 0; i < home->PresetCount(); ++i) {
       const zk::TPreset* p = home->GetPreset(i);
       printLine("preset " + std::to_string(p->ID) + " " + std::to_string(p->SubPos) + " " +

@@ -62,7 +62,7 @@ bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_Disabled); }
 
 // ---- The base --------------------------------------------------------------
 
-class ProbeForm : public ui::TCustomSettingsForm {
+class ProbeForm : public ui::TCustomSettingsForm<int> {
  public:
   explicit ProbeForm(std::vector<QString> captions, int hiddenBefore = -1) {
     if (!captions.empty()) {
@@ -122,10 +122,10 @@ TEST(CustomSettingsForm, PageListButtonsAndDefault) {
   EXPECT_EQ(list->count(), 1);
 
   int v = 0;
-  f->PopulateSettings(&v);
+  f->PopulateSettings(v);
   EXPECT_EQ(f->LastPopulated(), &v);
   EXPECT_EQ(f->LastCollected(), nullptr);
-  f->CollectSettings(&v);
+  f->CollectSettings(v);
   EXPECT_EQ(f->LastCollected(), &v);
   f->hide();
 }
@@ -230,7 +230,7 @@ class SettingsForm : public ::testing::Test {
     return found;
   }
   TConfigData Collected(TConfigData base) {
-    form->CollectSettings(&base);
+    form->CollectSettings(base);
     return base;
   }
   ScriptedChooser chooser;
@@ -269,7 +269,7 @@ TEST_F(SettingsForm, PagesAndControlNames) {
 
 TEST_F(SettingsForm, PopulatedThenCollectedKeepsTheRecord) {
   for (const TConfigData& c : {kDefaultConfigData, VariedRecord()}) {
-    form->PopulateSettings(const_cast<TConfigData*>(&c));
+    form->PopulateSettings(const_cast<TConfigData&>(c));
     EXPECT_EQ(EncodeConfigData(Collected(c)), EncodeConfigData(c));
   }
   // What the widgets show for the varied record.
@@ -285,18 +285,18 @@ TEST_F(SettingsForm, PopulatedThenCollectedKeepsTheRecord) {
   // Without devices the rate shows clamped and goes back unchanged.
   auto bare = makeFormPtr<TSettingsForm>(nullptr, &chooser);
   TConfigData c = VariedRecord();
-  bare->PopulateSettings(&c);
+  bare->PopulateSettings(c);
   EXPECT_EQ(bare->findChild<QSpinBox*>("edOutSR")->value(), 48);
   EXPECT_EQ(bare->findChild<QLabel*>("lbOutSR")->text(), "");
   TConfigData out = c;
-  bare->CollectSettings(&out);
+  bare->CollectSettings(out);
   EXPECT_EQ(EncodeConfigData(out), EncodeConfigData(c));
 }
 
 TEST_F(SettingsForm, EditsThroughTheControls) {
   TConfigData c = kDefaultConfigData;
   c.AU_DEV_IDX = -1;
-  form->PopulateSettings(&c);
+  form->PopulateSettings(c);
   EXPECT_EQ(w<QComboBox>("cbSoundDev")->currentIndex(), 0);
   EXPECT_EQ(w<QLabel>("lbOutSR")->text(), "8000 - 192000 Hz");
 
@@ -360,7 +360,7 @@ TEST_F(SettingsForm, EditsThroughTheControls) {
 
 TEST_F(SettingsForm, DateTimePage) {
   TConfigData c = kDefaultConfigData;
-  form->PopulateSettings(&c);
+  form->PopulateSettings(c);
   auto* ex = w<QLineEdit>("edExDateTime");
   EXPECT_EQ(ex->text(), "09:05:03, 07-03-2026");  // the default format at the fixed moment
   EXPECT_EQ(w<QLineEdit>("edExTime")->text(), "09:05:03");
@@ -385,14 +385,14 @@ TEST_F(SettingsForm, DateTimePage) {
 
   // Populating a record with the system choice disables them too.
   c.DT_USEDEF = 1;
-  form->PopulateSettings(&c);
+  form->PopulateSettings(c);
   EXPECT_FALSE(OwnEnabled(w<QWidget>("cbMonth")));
 }
 
 TEST_F(SettingsForm, DefaultRestoresOnePageAndCancelKeepsTheRecord) {
   const TConfigData stored = VariedRecord();
   TConfigData record = stored;
-  form->PopulateSettings(&record);
+  form->PopulateSettings(record);
   // The user edits two pages, then asks for the General defaults.
   w<QSpinBox>("edCleanDays")->setValue(20);
   w<QComboBox>("cbHours")->setCurrentIndex(1);
@@ -424,7 +424,7 @@ TEST_F(SettingsForm, DefaultRestoresOnePageAndCancelKeepsTheRecord) {
 
 TEST_F(SettingsForm, CommonVisualsColoursAndDefault) {
   TConfigData c = VariedRecord();
-  form->PopulateSettings(&c);
+  form->PopulateSettings(c);
   auto* bg = w<QToolButton>("sbDisplBG");
 
   // Cancelled: nothing changes, the samples are drawn again from the page.
@@ -477,7 +477,7 @@ TEST_F(SettingsForm, CommonVisualsColoursAndDefault) {
 // of the pixels in a box's fill colour against the cursor's column.
 TEST_F(SettingsForm, CursorLabelsSideOfTheCursor) {
   TConfigData c = kDefaultConfigData;
-  form->PopulateSettings(&c);
+  form->PopulateSettings(c);
   form->SetPage(spCommonVisuals);
   ui::ChartWidget& chart = form->SampleChart();
   EXPECT_EQ(chart.bottomAxis().minimum(), 0);
@@ -525,7 +525,7 @@ TEST_F(SettingsForm, WorkingCopiesAndDefaultOfTheManagers) {
   c.VisualValues = &meters;
   form->CurrentPresetManager = &live;
   form->CurrentAntennaManager = &liveAnt;
-  form->PopulateSettings(&c);
+  form->PopulateSettings(c);
   EXPECT_EQ(form->PMGR().RegionCount(), 1);
   EXPECT_NE(form->PMGR().FindPresetByID(5), nullptr);
   EXPECT_EQ(form->AntMgr().Count(), 1);
@@ -561,7 +561,7 @@ TEST_F(SettingsForm, Snapshots) {
   TConfigData def = kDefaultConfigData;
   TConfigData varied = VariedRecord();
   for (auto [record, suffix] : {std::pair{&def, "default"}, std::pair{&varied, "varied"}}) {
-    form->PopulateSettings(record);
+    form->PopulateSettings(*record);
     for (auto [page, name] : pages) {
       form->SetPage(page);
       const auto file = zk::test::saveSnapshot(*form, "settings", std::string(name) + "_" + suffix);

@@ -127,7 +127,7 @@ class ListPagesForm : public ::testing::Test {
     cfg.CableLoss = 1.5;
     form->CurrentPresetManager = &presets;
     form->CurrentAntennaManager = &antennas;
-    form->PopulateSettings(&cfg);
+    form->PopulateSettings(cfg);
   }
   template <typename T>
   T* w(const char* name) {
@@ -219,7 +219,7 @@ TEST_F(ListPagesForm, EnabledUpDownAndTypedValues) {
   // had no copy of stays.
   TVisualValueB extra = ListPagesMeter(200, 77, 5, u"Extra");
   meters.push_back(extra);
-  form->CollectSettings(&cfg);
+  form->CollectSettings(cfg);
   ASSERT_EQ(meters.size(), 4u);
   EXPECT_EQ(meters[0].ID, 102);
   EXPECT_EQ(meters[0].DBID, 9);
@@ -235,11 +235,11 @@ TEST_F(ListPagesForm, DefaultMetersTakeTheRecordsDBIDsOnOk) {
   TVisualValueList record = CopyDefaultVisualValues();
   for (size_t i = 0; i < record.size(); ++i) record[i].DBID = int32_t(500 + i);
   cfg.VisualValues = &record;
-  form->PopulateSettings(&cfg);
+  form->PopulateSettings(cfg);
   form->SetPage(spSigApp);
   form->DefaultButton()->click();
   EXPECT_EQ(form->VisualValues().front().DBID, CopyDefaultVisualValues().front().DBID);
-  form->CollectSettings(&cfg);
+  form->CollectSettings(cfg);
   for (size_t i = 0; i < record.size(); ++i) EXPECT_GE(record[i].DBID, 500) << i;
 }
 
@@ -318,7 +318,7 @@ TEST_F(ListPagesForm, SwappedFrequenciesKeepTheirIDsAfterOk) {
   grid->item(0, 1)->setData(Qt::EditRole, 88.5);
   QCoreApplication::processEvents();
   EXPECT_TRUE(messages.empty());
-  form->CollectSettings(&cfg);
+  form->CollectSettings(cfg);
   EXPECT_EQ(presets.FindPresetByID(10)->Freq, 88500);
   EXPECT_EQ(presets.FindPresetByID(10)->Name, "P0");
   EXPECT_EQ(presets.FindPresetByID(11)->Freq, 87500);
@@ -337,7 +337,7 @@ TEST_F(ListPagesForm, ClearRegionsThenOk) {
   click("btnAddRegion");
   EXPECT_EQ(w<QTableWidget>("ngRegions")->item(1, 1)->text(), "Region 2");
   w<QTableWidget>("ngRegions")->item(1, 1)->setText("Road");
-  form->CollectSettings(&cfg);
+  form->CollectSettings(cfg);
   EXPECT_EQ(deleted.size(), 9u);  // 8 presets and a region
   ASSERT_EQ(presets.RegionCount(), 2);
   EXPECT_EQ(presets.GetRegion(0)->Name, "Home");
@@ -487,7 +487,7 @@ TEST_F(ListPagesForm, ProfileImportAndCalibration) {
   EXPECT_EQ(form->AntMgr().Count(), 2);
   EXPECT_EQ(cal->currentIndex(), 0);
   w<QDoubleSpinBox>("edCableLoss")->setValue(2.25);
-  form->CollectSettings(&cfg);
+  form->CollectSettings(cfg);
   EXPECT_EQ(cfg.CurrentAntennaProfileID, 0);
   EXPECT_EQ(cfg.CableLoss, 2.25);
   EXPECT_EQ(antennas.Count(), 2);
@@ -497,13 +497,13 @@ TEST_F(ListPagesForm, ProfileImportAndCalibration) {
 TEST_F(ListPagesForm, NoProfiles) {
   TAntennaManager none;
   cfg.AntennaManager = &none;
-  form->PopulateSettings(&cfg);
+  form->PopulateSettings(cfg);
   EXPECT_FALSE(w<QLineEdit>("edProfileName")->isEnabled());
   EXPECT_FALSE(w<QWidget>("btnExportFactor")->isEnabled());
   EXPECT_TRUE(w<QWidget>("btnImportFactor")->isEnabled());
   EXPECT_EQ(w<QComboBox>("cbProfile")->count(), 1);
   EXPECT_EQ(w<QComboBox>("cbProfile")->itemText(0), "None");
-  form->CollectSettings(&cfg);
+  form->CollectSettings(cfg);
   EXPECT_EQ(cfg.CurrentAntennaProfileID, 0);
 }
 

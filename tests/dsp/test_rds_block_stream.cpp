@@ -151,6 +151,54 @@ TEST(RdsBlockStream, CorrectsTwoBitBurstsAndSingleBitsAtTheEdges) {
     }
 }
 
+TEST(RdsBlockStream, CorrectionIsRefusedWhereAnotherSymbolWasFarWeaker) {
+  // The decoded bits with the reliability of each channel symbol: one wrong
+  // symbol flips its own bit and the next one. Block B of the second group
+  // spans bits [b0, b0 + 26); the wrong symbol, at b0 + at, was decided with
+  // reliability 0.5, all others with 1 except one at b0 + other. A symbol far
+  // weaker than the blamed one within the word's reach (b0 - 1 to b0 + 25)
+  // means more errors than the correction explains.
+  const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
+  const float doubt = TBlockStreamD::kDoubtShare * 0.5f;
+  constexpr int kNone = 1000;
+  struct Case {
+    int at;  // -1: the symbol before B (B's first bit alone and A's last)
+    int other;
+    float otherRel;
+    std::array<uint8_t, 4> want;
+  };
+  const Case cases[] = {
+      {12, kNone, 1.0f, {0, 1, 0, 0}},        {12, 3, 1.01f * doubt, {0, 1, 0, 0}},
+      {12, 3, 0.99f * doubt, {0, 255, 0, 0}}, {12, 25, 0.0f, {0, 255, 0, 0}},
+      {12, -1, 0.0f, {0, 255, 0, 0}},         {12, -2, 0.0f, {0, 1, 0, 0}},
+      {0, kNone, 1.0f, {0, 1, 0, 0}},         {-1, kNone, 1.0f, {1, 1, 0, 0}},
+      {25, kNone, 1.0f, {0, 1, 1, 0}},        {-1, 20, 0.0f, {1, 255, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "symbol " << c.at << ", other " << c.other << " at " << c.otherRel);
+    const auto sent = kSyncGroup + group(words[0], words[1], words[2], words[3]) + kSyncGroup;
+    std::vector<int> bits;
+    for (uint32_t w : sent)
+      for (int i = 25; i >= 0; --i) bits.push_back(static_cast<int>((w >> i) & 1u));
+    bits.push_back(0);
+    std::vector<float> rel(bits.size(), 1.0f);
+    const int b0 = 5 * 26;
+    bits[static_cast<size_t>(b0 + c.at)] ^= 1;
+    bits[static_cast<size_t>(b0 + c.at + 1)] ^= 1;
+    rel[static_cast<size_t>(b0 + c.at)] = 0.5f;
+    if (c.other != kNone) rel[static_cast<size_t>(b0 + c.other)] = c.otherRel;
+    TBlockStreamD s;
+    for (size_t i = 0; i < bits.size(); ++i) s.ProcessNewRdsBit(bits[i], rel[i]);
+    ASSERT_EQ(s.Groups().size(), 3u);
+    const TRDSGroup g = s.Groups()[1];
+    for (int b = 0; b < 4; ++b) {
+      EXPECT_EQ(g.BlocksE[b], c.want[static_cast<size_t>(b)]) << "block " << b;
+      EXPECT_EQ(g.Blocks[b], c.want[static_cast<size_t>(b)] == 255 ? 0 : words[b]) << "block " << b;
+    }
+    EXPECT_TRUE(s.inSync());
+  }
+}
+
 TEST(RdsBlockStream, CorrectionsOutnumberingCleanBlocksOfAnIncompleteGroupGoOutAsLost) {
   const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
   const uint32_t garbage = 0x2AAAAAA;  // not correctable in any place

@@ -108,8 +108,7 @@ TEST(RdsSensitivity, BitEnergyAndTheoryFollowTheirDefinitions) {
 TEST(RdsSensitivity, DataSignDoesNotSteerTheCarrierLoop) {
   // A loud stereo programme and white noise at 6 dB Eb/N0 with 4 % injection:
   // a phase detector that sees the data's sign loses about 4 % of the bits
-  // here and a group in three; this one stays near theory (0.5 %, plus the
-  // programme's crosstalk).
+  // here and a group in three; this one stays near theory (0.5 %).
   TRdsSensitivityParams p;
   p.injection = 0.04;
   p.ebN0Db = 6.0;
@@ -124,20 +123,47 @@ TEST(RdsSensitivity, DataSignDoesNotSteerTheCarrierLoop) {
 }
 
 TEST(RdsSensitivity, FewMiscorrectedGroupsInHeavyNoise) {
-  // 3 dB Eb/N0 with a loud stereo programme: about half of the blocks arrive
-  // with errors, and a correction taken on every syndrome that fits put a
-  // wrong block into 14 of the 149 groups here. Corrections that one wrong
-  // channel bit cannot explain, and those of incomplete groups where they
-  // outnumber the clean blocks, go out as lost instead; the exact groups
-  // stay as many.
+  // A loud stereo programme in heavy noise: at 3 dB Eb/N0 about half of the
+  // blocks arrive with errors, at 4 dB 40 %. Corrections judged on the bits
+  // alone put a wrong block into 5 of the 149 groups at 3 dB and 4 at 4 dB,
+  // with 33 and 67 exact groups. A correction that blames a
+  // symbol while another of the word was decided far less surely goes out
+  // as lost instead: at most one group in 100 delivered at 3 dB and one in
+  // 1000 from 4 dB up may hold a wrong block, and from 4 dB up no fewer
+  // groups come out exact.
+  const struct {
+    double ebN0Db;
+    int64_t perDelivered;  // at most one miscorrected group in this many delivered
+    int64_t exactAtLeast;
+  } cases[] = {{3.0, 100, 30}, {4.0, 1000, 67}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ebN0Db << " dB");
+    TRdsSensitivityParams p;
+    p.injection = 0.04;
+    p.ebN0Db = c.ebN0Db;
+    p.seconds = 15.0;
+    const TRdsSensitivityResult r = measureRdsSensitivity(p);
+    ASSERT_GT(r.groupsSent, 140);
+    ASSERT_GT(r.groupsEmitted, 100);
+    EXPECT_LE(r.groupsMiscorrected * c.perDelivered, r.groupsEmitted);
+    EXPECT_GE(r.groupsExact, c.exactAtLeast);
+  }
+}
+
+TEST(RdsSensitivity, LoudProgrammeLeavesNoBitErrorFloor) {
+  // 10 dB Eb/N0, where coherent detection loses about one bit in 100,000:
+  // the loud programme, held within full deviation as a transmitter holds
+  // it, must not leak into the RDS band. A programme clipped at the input
+  // put about 30 errors into these 10 seconds; the receiver alone makes one
+  // or two.
   TRdsSensitivityParams p;
   p.injection = 0.04;
-  p.ebN0Db = 3.0;
-  p.seconds = 15.0;
+  p.ebN0Db = 10.0;
+  p.seconds = 10.0;
   const TRdsSensitivityResult r = measureRdsSensitivity(p);
-  ASSERT_GT(r.groupsSent, 140);
-  EXPECT_LE(r.groupsMiscorrected, 7);
-  EXPECT_GE(r.groupsExact, 30);
+  ASSERT_GT(r.bitsCompared, 9000);
+  EXPECT_LE(r.bitErrors, 4);
+  EXPECT_EQ(r.groupsExact, r.groupsSent);
 }
 
 sim::SignalParams station(double snrDb = 30.0, double offsetHz = 0.0) {

@@ -132,8 +132,8 @@ TEST_F(KmzExport, SignalPlacemarks) {
       pm->Description,
       "RF: 40.0 dB\xC2\xB5V<br><img src=\"RF_l.png\"><br><br>Time:12:00:00<br>\r\nChannel: ch0<br>\r\n"
       "Freq: 101.30 MHz<br>\r\nPI/CALL: D3C2 / ----<br>\r\nPTY: Pop Music / Country<br>\r\nTA: OFF<br>\r\n"
-      "TP: ON<br>\r\nM/S: MUSIC<br>\r\nPS:RADIO 1<br>\r\nRT:[A] Now playing<br>\r\nDI:(??) ??, ??, ??, "
-      "??<br>\r\n"
+      "TP: ON<br>\r\nM/S: MUSIC<br>\r\nPS:RADIO 1<br>\r\nRT:[A] Now playing<br>\r\nDI:(?" "?) ?" "?, ?" "?, ?" "?, "
+      "?" "?<br>\r\n"
       "<br>\r\nAF Count:<br>\r\n");
   // The icon takes the RF scale's colour of the value.
   TGradient g;
@@ -176,7 +176,7 @@ TEST_F(KmzExport, EventPlacemarks) {
   EXPECT_EQ(kmzMark(scans, 0)->Description,
             "Time:12:03:00<br>\r\nBand Scan<br><br>\r\nPI/CALL: D3C2 / ----<br>\r\nFreq: 101.30 MHz<br>\r\n"
             "Channel: ch3<br>\r\nFrom: 87.50 MHz<br>\r\nTo: 108.00 MHz<br>\r\n");
-  EXPECT_NE(kmzMark(scans, 1)->Description.find("Freq: ??<br>\r\n"), std::string::npos);
+  EXPECT_NE(kmzMark(scans, 1)->Description.find("Freq: ??" "<br>\r\n"), std::string::npos);
   EXPECT_NE(kmzMark(scans, 1)->Description.find("Failed!<br>\r\n"), std::string::npos);
 
   const std::string peaks = kmzMark(t.event("PI Analyze"), 0)->Description;

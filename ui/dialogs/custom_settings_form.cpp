@@ -20,9 +20,9 @@ QWidget* PageOf(const QListWidgetItem* item) {
 }
 }  // namespace
 
-TCustomSettingsForm::TCustomSettingsForm(QWidget* parent) : TBaseForm<QDialog>(parent) {}
+TSettingsDialogFrame::TSettingsDialogFrame(QWidget* parent) : TBaseForm<QDialog>(parent) {}
 
-void TCustomSettingsForm::Init() {
+void TSettingsDialogFrame::Init() {
   // System menu only: no minimise, maximise or help buttons.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
@@ -107,7 +107,7 @@ void TCustomSettingsForm::Init() {
   FormCreate();
 }
 
-QPushButton* TCustomSettingsForm::AddButton(const QString& cap, int w) {
+QPushButton* TSettingsDialogFrame::AddButton(const QString& cap, int w) {
   auto* b = new QPushButton(cap, panelBtn);
   b->setFixedSize(w, kButtonRow);
   FButtons.push_back(b);
@@ -115,7 +115,7 @@ QPushButton* TCustomSettingsForm::AddButton(const QString& cap, int w) {
   return b;
 }
 
-void TCustomSettingsForm::ArrangeButtons() {
+void TSettingsDialogFrame::ArrangeButtons() {
   auto* row = static_cast<QHBoxLayout*>(panelBtn->layout());
   while (row->count() > 0) delete row->takeAt(0);
   row->addStretch(1);
@@ -123,7 +123,7 @@ void TCustomSettingsForm::ArrangeButtons() {
   for (auto it = FButtons.rbegin(); it != FButtons.rend(); ++it) row->addWidget(*it);
 }
 
-void TCustomSettingsForm::FillPageList() {
+void TSettingsDialogFrame::FillPageList() {
   if (!Fpc) return;
   for (int i = 0; i < Fpc->count(); ++i) {
     if (!Fpc->isTabVisible(i)) continue;
@@ -132,31 +132,31 @@ void TCustomSettingsForm::FillPageList() {
   }
 }
 
-int TCustomSettingsForm::EntryOf(const QWidget* page) const {
+int TSettingsDialogFrame::EntryOf(const QWidget* page) const {
   for (int i = 0; i < Flb->count(); ++i)
     if (PageOf(Flb->item(i)) == page) return i;
   return -1;
 }
 
-void TCustomSettingsForm::PageListClick() {
+void TSettingsDialogFrame::PageListClick() {
   if (!Fpc) return;
   if (QWidget* page = PageOf(Flb->currentItem())) Fpc->setCurrentWidget(page);
 }
 
-void TCustomSettingsForm::PageControlChange() {
+void TSettingsDialogFrame::PageControlChange() {
   const int entry = EntryOf(Fpc->currentWidget());
   if (entry >= 0 && entry != Flb->currentRow()) Flb->setCurrentRow(entry);
 }
 
-void TCustomSettingsForm::DefaultButtonClick() { DefaultSettings(Fpc ? Fpc->currentIndex() : -1); }
+void TSettingsDialogFrame::DefaultButtonClick() { DefaultSettings(Fpc ? Fpc->currentIndex() : -1); }
 
-void TCustomSettingsForm::SetPage(int pageIndex) {
+void TSettingsDialogFrame::SetPage(int pageIndex) {
   if (!Fpc) return;
   Fpc->setCurrentIndex(pageIndex);
   PageControlChange();
 }
 
-void TCustomSettingsForm::HidePage(int pageIndex) {
+void TSettingsDialogFrame::HidePage(int pageIndex) {
   if (!Fpc || pageIndex < 0 || pageIndex >= Fpc->count()) return;
   QWidget* page = Fpc->widget(pageIndex);
   Fpc->setTabVisible(pageIndex, false);

@@ -8,9 +8,9 @@
 //
 // The protocol: PopulateSettings copies a settings record into the controls,
 // CollectSettings copies the controls back, DefaultSettings puts the built-in
-// defaults of one page into the controls. The record is the heir's; the base
-// only remembers the pointers. The dialog applies nothing: after OK the caller
-// collects.
+// defaults of one page into the controls. The record's type is the heir's
+// (the template argument); the base only remembers which record it was
+// handed. The dialog applies nothing: after OK the caller collects.
 #include <QDialog>
 #include <QString>
 #include <vector>
@@ -23,15 +23,14 @@ class QTabWidget;
 
 namespace zk::ui {
 
-class TCustomSettingsForm : public TBaseForm<QDialog> {
+// The frame of every settings dialog, whatever its record.
+class TSettingsDialogFrame : public TBaseForm<QDialog> {
  public:
-  explicit TCustomSettingsForm(QWidget* parent = nullptr);
+  explicit TSettingsDialogFrame(QWidget* parent = nullptr);
 
   // Builds the frame around the heir's page control, then runs FormCreate.
   void Init() override;
 
-  virtual void PopulateSettings(void* config) { FLastPopulated = config; }
-  virtual void CollectSettings(void* config) { FLastCollected = config; }
   // The built-in defaults of the page with that index (-1: no page control).
   virtual void DefaultSettings(int pageIndex) = 0;
   // Makes the page active and selects its list entry.
@@ -43,8 +42,6 @@ class TCustomSettingsForm : public TBaseForm<QDialog> {
   // rightmost.
   QPushButton* AddButton(const QString& cap, int w);
 
-  void* LastPopulated() const { return FLastPopulated; }
-  void* LastCollected() const { return FLastCollected; }
   QTabWidget* PageControl() const { return Fpc; }
   QListWidget* PageList() const { return Flb; }
   QPushButton* OkButton() const { return btnO; }
@@ -68,12 +65,29 @@ class TCustomSettingsForm : public TBaseForm<QDialog> {
 
   QTabWidget* Fpc = nullptr;
   QListWidget* Flb = nullptr;
-  void* FLastPopulated = nullptr;
-  void* FLastCollected = nullptr;
   QWidget* panel = nullptr;
   QWidget* panelBtn = nullptr;
   QPushButton *btnO = nullptr, *btnC = nullptr, *btnD = nullptr;
   std::vector<QPushButton*> FButtons;
+};
+
+// A settings dialog over one record type.
+template <class TRecord>
+class TCustomSettingsForm : public TSettingsDialogFrame {
+ public:
+  using TSettingsDialogFrame::TSettingsDialogFrame;
+
+  // Heirs fill their controls from the record (and write them back) after
+  // calling these.
+  virtual void PopulateSettings(TRecord& config) { FLastPopulated = &config; }
+  virtual void CollectSettings(TRecord& config) { FLastCollected = &config; }
+
+  TRecord* LastPopulated() const { return FLastPopulated; }
+  TRecord* LastCollected() const { return FLastCollected; }
+
+ private:
+  TRecord* FLastPopulated = nullptr;
+  TRecord* FLastCollected = nullptr;
 };
 
 }  // namespace zk::ui

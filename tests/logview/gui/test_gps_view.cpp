@@ -1007,7 +1007,7 @@ class GPSSettings : public ::testing::Test, public test::QtAppFirst {
     def()->MarkCount = 0;
     def()->MinValue = -5;
     dlg->SelectSignal(0);
-    dlg->PopulateSettings(&s.cfg);
+    dlg->PopulateSettings(s.cfg);
     before = s.misc;
   }
   TVisualValueB* def() { return FindVisualValue(&s.misc, 1100); }
@@ -1067,7 +1067,7 @@ TEST_F(GPSSettings, ColourButtonStartsAtTheThresholdColourAndCancelKeepsIt) {
 
 TEST_F(GPSSettings, WithoutASignalAddAndDelAreDisabled) {
   dlg->SelectSignal(-1);
-  dlg->PopulateSettings(&s.cfg);
+  dlg->PopulateSettings(s.cfg);
   EXPECT_FALSE(find<QPushButton>("btnSigAddThr")->isEnabled());
   EXPECT_FALSE(find<QPushButton>("btnSigDelThr")->isEnabled());
   dlg->btnSigAddThrClick(find<QPushButton>("btnSigAddThr"));
@@ -1093,7 +1093,7 @@ TEST_F(GPSSettings, TheThirtyThirdIsRefusedWithTheMessage) {
 
 TEST_F(GPSSettings, StripedSetsBitOneAndDrawsBands) {
   dlg->SelectSignal(1);
-  dlg->PopulateSettings(&s.cfg);
+  dlg->PopulateSettings(s.cfg);
   ASSERT_GE(FindVisualValue(&dlg->Definitions(), 1101)->Marks(), 2u);
   auto* striped = find<QCheckBox>("cbGradStriped");
   striped->setChecked(false);
@@ -1120,7 +1120,7 @@ TEST_F(GPSSettings, DefaultRestoresAndCancelLeavesTheRecord) {
   EXPECT_EQ(s.misc, before);
   // OK writes the edits.
   add();
-  dlg->CollectSettings(&s.cfg);
+  dlg->CollectSettings(s.cfg);
   EXPECT_EQ(*def(), edited());
 }
 

@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScriptedSaveChooser final : public ui::IChooser {
+class KmzSaveChooser final : public ui::IChooser {
  public:
   std::deque<std::optional<ui::TSaveChoice>> answers;
   QString filter, proposed;
@@ -83,7 +83,7 @@ class KmzCommand : public ::testing::Test, public test::QtAppFirst, public test:
 
   zk::test::ScopedTz utc{"UTC0"};
   test::TempDir dir;
-  ScriptedSaveChooser chooser;
+  KmzSaveChooser chooser;
   test::FakeKmzOpener opener;
   TKmzPictures pictures;
   KmzExportCommand cmd;

@@ -35,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExportSaveChooser : public ui::IChooser {
+class ScriptedSaveChooser : public ui::IChooser {
  public:
   std::optional<ui::TSaveChoice> answer;
   QStringList asked;  // "filter | proposed name" per dialog
@@ -78,7 +78,7 @@ class LogExportGui : public test::LogExportDb, public test::QtAppFirst {
   TConfigData config;
   test::FakeMainForm main;
   TtbLogView* view = nullptr;
-  ExportSaveChooser chooser;
+  ScriptedSaveChooser chooser;
   QStringList errors;
 };
 

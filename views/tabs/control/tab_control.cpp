@@ -27,6 +27,7 @@
 #include "data/rds/rds_change_ids.h"
 #include "data/settings/config_data.h"
 #include "data/settings/inner_commands.h"
+#include "data/settings/output_volume.h"
 #include "data/settings/presets.h"
 #include "dsp/audio_player.h"
 #include "link/zk2_records.h"
@@ -37,8 +38,10 @@
 #include "ui/control_walk.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/display/multi_display.h"
+#include "ui/frames/main_form_settings.h"
 #include "ui/image_list.h"
 #include "ui/maker_texts.h"
+#include "ui/widget_builder.h"
 #include "views/tabs/control/control_rules.h"
 
 namespace zk::views {
@@ -48,8 +51,7 @@ namespace {
 constexpr int kLogoWideMin = 210;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect r, int glyph = -1) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
+  auto* b = ui::MakeNamed<QPushButton>(parent, name, caption);
   b->setGeometry(r);
   if (glyph >= 0) b->setProperty(ui::kImageIndexProperty, glyph);
   b->setFocusPolicy(Qt::NoFocus);
@@ -295,11 +297,8 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   tbVolume->setRange(0, 100);
   tbVolume->setPageStep(10);
   connect(tbVolume, &QSlider::valueChanged, this, [this](int v) {
-    TConfigData* c = cfg();
-    if (populating_ || !c || v == c->AU_VOLUME) return;
-    c->AU_VOLUME = v;
-    if (MainForm()) MainForm()->PopulateDSRASettings();
-    lbVolume->setText(QString::asprintf("%d %%", c->AU_VOLUME));
+    if (populating_ || !MainForm()) return;
+    if (ui::ChangeOutputVolume(*MainForm(), v)) lbVolume->setText(QString::fromStdString(VolumeLabel(v)));
   });
   lbVolume = new QLabel(p);
   lbVolume->setObjectName("lbVolume");
@@ -719,7 +718,7 @@ void TtbControl::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   if (plan.confChange && c) {
     populating_ = true;
     tbVolume->setValue(c->AU_VOLUME);
-    lbVolume->setText(QString::asprintf("%d %%", c->AU_VOLUME));
+    lbVolume->setText(QString::fromStdString(VolumeLabel(c->AU_VOLUME)));
     cbSoundDev->setCurrentIndex(c->AU_DEV_IDX);
     edFreq->setRange(c->TUNER_FREQ_MIN / 1000.0, c->TUNER_FREQ_MAX / 1000.0);
     edFreq->setSingleStep(std::abs(c->TUNER_Space) / 1000.0);

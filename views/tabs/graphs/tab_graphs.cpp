@@ -26,6 +26,7 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
+#include "ui/widget_builder.h"
 #include "views/tabs/common/side_panel.h"
 
 namespace zk::views {
@@ -71,8 +72,7 @@ class SignalItemDelegate final : public QStyledItemDelegate {
 };
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int tag = 0) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
+  auto* b = ui::MakeNamed<QPushButton>(parent, name, text);
   if (tag) ui::SetTag(b, tag);
   return b;
 }

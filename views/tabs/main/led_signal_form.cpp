@@ -6,6 +6,7 @@
 
 #include "core/delphi_format.h"
 #include "ui/controls/meter_setup.h"
+#include "ui/widget_builder.h"
 
 namespace zk::views {
 
@@ -13,8 +14,7 @@ namespace {
 QString fmt1(const char* fmt, double v) { return QString::fromStdString(DelphiFormat(fmt, {v})); }
 
 QLabel* makeLabel(QWidget* parent, const char* name, Qt::Alignment align) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
+  auto* l = ui::MakeNamed<QLabel>(parent, name);
   l->setAlignment(align | Qt::AlignVCenter);
   return l;
 }

@@ -1,21 +1,16 @@
 #include "views/tabs/main/tab_main.h"
 
 #include <QHBoxLayout>
-#include <array>
-#include <cmath>
-#include <string>
+#include <optional>
 
 #include "data/changes/data_collector.h"
 #include "data/settings/config_data.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/control_walk.h"
 #include "ui/controls/control_helpers.h"
+#include "views/tabs/main/main_rules.h"
 
 namespace zk::views {
-
-namespace {
-constexpr int kSpeedMeter = 116;  // frequency offset: only the cell at the value is lit
-}  // namespace
 
 TtbMain::TtbMain(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
     : TZK2SubForm(parent, mainForm), clock_(clock) {
@@ -48,10 +43,7 @@ TVisualValueList* TtbMain::defs() const {
   return MainForm() ? TSignalStore::Definitions(MainForm()->GetAppConfig()) : nullptr;
 }
 
-bool TtbMain::mpxInput() const {
-  const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  return cfg && cfg->TUNER_Source == TTunerSource::tsrcMPX;
-}
+bool TtbMain::mpxInput() const { return MpxInput(MainForm() ? MainForm()->GetAppConfig() : nullptr); }
 
 bool TtbMain::GetMayUpdateVisuals() {
   return TZK2SubForm::GetMayUpdateVisuals() &&
@@ -74,7 +66,7 @@ TLedSignalForm* TtbMain::GetLedForm(TVisualValueB* vvb, bool autoCreate) {
   f->OnShiftLeft = [this](TVisualValueB* v) { LedShiftLeft(v); };
   f->OnShiftRight = [this](TVisualValueB* v) { LedShiftRight(v); };
   f->OnLedClick = [this](TVisualValueB* v) { LedClicked(v); };
-  if (vvb->ID == kSpeedMeter) f->Bar()->SetLightOnlyValue(true);
+  if (MeterBinding(vvb->ID, nullptr).lightOnlyValue) f->Bar()->SetLightOnlyValue(true);
   if (states_)
     for (auto* b : f->findChildren<ui::TColorButton*>()) b->SetStates(states_);
   forms_.push_back(f);
@@ -106,10 +98,10 @@ void TtbMain::rebuild() {
     } else {
       f = GetLedForm(&d, true);
     }
-    f->Bar()->SetLightOnlyValue(d.ID == kSpeedMeter);
-    const TSignalStore::UnitView u = TSignalStore::UnitsFor(d.ID, cfg);
-    f->Units(u.units);
-    f->ValueModifier(u.factor);
+    const TMeterBinding b = MeterBinding(d.ID, cfg);
+    f->Bar()->SetLightOnlyValue(b.lightOnlyValue);
+    f->Units(b.units);
+    f->ValueModifier(b.factor);
     rowLayout_->insertWidget(at++, f);
   }
 }
@@ -135,68 +127,25 @@ void TtbMain::UpdateSignals(bool instant) {
   everUpdated_ = true;
   ui::ICustomZK2MainForm* mf = MainForm();
   if (!mf) return;
-  const TConfigData* cfg = mf->GetAppConfig();
-  const bool mpx = mpxInput();
-  auto ema = [](const TAvgPeak* ap) { return ap->GetAverage(TAverageType::avgEMA); };
-
-  for (int id : {113, 100, 101, 108, 114, 115, 116, 121}) {
-    TLedSignalForm* f = FindLedForm(id);
-    if (!f || !mf->FindAP(id)) continue;
-    if (mpx) f->Values(0, 0, 0, 0, 0, "%.1f");
-    f->EnableIndicators(!mpx);
-  }
-  for (int id : {102, 103, 104, 105, 107, 106, 109, 110, 111, 112, 121}) {
-    if (id == 121 && mpx) continue;
-    TLedSignalForm* f = FindLedForm(id);
+  auto sample = [this, mf](int id) -> std::optional<TMeterSample> {
     TAvgPeak* ap = mf->FindAP(id);
-    if (!f || !ap) continue;
-    const double a = ema(ap);
-    if (std::isnan(a)) {
-      f->EnableIndicators(false);
-      continue;
+    if (!FindLedForm(id) || !ap) return std::nullopt;
+    if (const auto shown = MeterShowAverage(id)) ap->SetShowAverage(*shown);
+    return TMeterSample{ap->GetAverage(TAverageType::avgEMA), ap->PeakMin(), ap->PeakMax(), ap->Value()};
+  };
+  for (const TMeterStep& s : PlanMeterRefresh(mf->GetAppConfig(), sample)) {
+    TLedSignalForm* f = FindLedForm(s.id);
+    switch (s.kind) {
+      case TMeterStep::kEnable:
+        f->EnableIndicators(s.enabled);
+        break;
+      case TMeterStep::kValues:
+        f->Values(s.values[0], s.values[1], s.values[2], s.values[3], s.values[4], s.format);
+        break;
+      case TMeterStep::kLabels:
+        f->ValuesLabels(s.led, s.labels, s.labelNames, s.format);
+        break;
     }
-    f->EnableIndicators(true);
-    const double k = TSignalStore::UnitsFor(id, cfg).factor;
-    f->Values(ap->PeakMin() * k, ap->PeakMax() * k, a * k, ap->PeakMin() * k, ap->PeakMax() * k, "%.1f");
-  }
-  static const std::array<std::string, 3> kLoudNames = {"Moment", "Short", "Long"};
-  for (int id : {122, 123, 124}) {
-    TLedSignalForm* f = FindLedForm(id);
-    TAvgPeak* ap = mf->FindAP(id);
-    if (!f || !ap) continue;
-    ap->SetShowAverage(TAverageType::avgNone);
-    if (std::isnan(ap->Value())) {
-      f->EnableIndicators(false);
-      continue;
-    }
-    f->EnableIndicators(true);
-    const double moment = ap->PeakMax(), shortTerm = ap->PeakMin(), integrated = ap->Value();
-    std::array<double, 3> led{};
-    if (id == 122)
-      led = {moment, moment, integrated};
-    else if (id == 123)
-      led = {shortTerm, shortTerm, shortTerm};
-    else
-      led = {moment, moment, moment};
-    const std::array<double, 3> labels = {moment, shortTerm, integrated};
-    f->ValuesLabels(led, labels, kLoudNames, "%.1f");
-  }
-  for (int id : {108, 100, 101, 116, 114, 115, 113, 117}) {
-    // On the MPX input these show the zeros above, whatever their averagers
-    // still hold from before the switch.
-    if (mpx && id != 117) continue;
-    TLedSignalForm* f = FindLedForm(id);
-    TAvgPeak* ap = mf->FindAP(id);
-    if (!f || !ap) continue;
-    const double a = ema(ap);
-    if (std::isnan(a)) {
-      f->EnableIndicators(false);
-      continue;
-    }
-    // 117 has no part in the input rule above: without this it would stay
-    // grey for good after its first missing value.
-    f->EnableIndicators(!mpx);
-    f->Values(ap->PeakMin(), ap->PeakMax(), a, ap->PeakMin(), ap->PeakMax(), id == 108 ? "%.5f" : "%.1f");
   }
 }
 

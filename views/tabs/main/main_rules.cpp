@@ -1,0 +1,121 @@
+#include "views/tabs/main/main_rules.h"
+
+#include <cmath>
+
+#include "data/settings/config_data.h"
+#include "data/signal/signal_store.h"
+
+namespace zk::views {
+
+namespace {
+
+constexpr int kOffsetMeter = 116;  // frequency offset
+constexpr int kBerMeter = 108;
+constexpr int kLoudnessIntegrated = 122, kLoudnessShort = 123;
+
+// The bars fed from the receiver's RSQ readings; meaningless on the MPX input.
+constexpr std::array<int, 8> kRsqMeters{113, 100, 101, 108, 114, 115, 116, 121};
+// The bars fed from the demodulator, scaled by their unit setting.
+constexpr std::array<int, 11> kDemodMeters{102, 103, 104, 105, 107, 106, 109, 110, 111, 112, 121};
+constexpr std::array<int, 3> kLoudnessMeters{122, 123, 124};
+// The level bars, written last with their own format.
+constexpr std::array<int, 8> kLevelMeters{108, 100, 101, 116, 114, 115, 113, 117};
+constexpr int kUnaffectedByInput = 117;
+
+TMeterStep Enable(int id, bool on) {
+  TMeterStep s;
+  s.id = id;
+  s.kind = TMeterStep::kEnable;
+  s.enabled = on;
+  return s;
+}
+
+TMeterStep Values(int id, double vmin, double vmax, double now, const char* format) {
+  TMeterStep s;
+  s.id = id;
+  s.kind = TMeterStep::kValues;
+  s.values = {vmin, vmax, now, vmin, vmax};
+  s.format = format;
+  return s;
+}
+
+}  // namespace
+
+TMeterBinding MeterBinding(int id, const TConfigData* cfg) {
+  const TSignalStore::UnitView u = TSignalStore::UnitsFor(id, cfg);
+  return {u.units, u.factor, id == kOffsetMeter};
+}
+
+bool MpxInput(const TConfigData* cfg) { return cfg && cfg->TUNER_Source == TTunerSource::tsrcMPX; }
+
+std::optional<TAverageType> MeterShowAverage(int id) {
+  for (int l : kLoudnessMeters)
+    if (l == id) return TAverageType::avgNone;
+  return std::nullopt;
+}
+
+std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
+                                         const std::function<std::optional<TMeterSample>(int id)>& sample) {
+  std::vector<TMeterStep> plan;
+  const bool mpx = MpxInput(cfg);
+
+  for (int id : kRsqMeters) {
+    if (!sample(id)) continue;
+    if (mpx) plan.push_back(Values(id, 0, 0, 0, "%.1f"));
+    plan.push_back(Enable(id, !mpx));
+  }
+  for (int id : kDemodMeters) {
+    if (id == 121 && mpx) continue;
+    const auto s = sample(id);
+    if (!s) continue;
+    if (std::isnan(s->average)) {
+      plan.push_back(Enable(id, false));
+      continue;
+    }
+    plan.push_back(Enable(id, true));
+    const double k = TSignalStore::UnitsFor(id, cfg).factor;
+    plan.push_back(Values(id, s->peakMin * k, s->peakMax * k, s->average * k, "%.1f"));
+  }
+  for (int id : kLoudnessMeters) {
+    const auto s = sample(id);
+    if (!s) continue;
+    if (std::isnan(s->value)) {
+      plan.push_back(Enable(id, false));
+      continue;
+    }
+    plan.push_back(Enable(id, true));
+    // The store keeps momentary loudness as the peak max, short-term as the
+    // peak min and integrated as the value.
+    const double moment = s->peakMax, shortTerm = s->peakMin, integrated = s->value;
+    TMeterStep l;
+    l.id = id;
+    l.kind = TMeterStep::kLabels;
+    if (id == kLoudnessIntegrated)
+      l.led = {moment, moment, integrated};
+    else if (id == kLoudnessShort)
+      l.led = {shortTerm, shortTerm, shortTerm};
+    else
+      l.led = {moment, moment, moment};
+    l.labels = {moment, shortTerm, integrated};
+    l.labelNames = {"Moment", "Short", "Long"};
+    plan.push_back(l);
+  }
+  for (int id : kLevelMeters) {
+    // On the MPX input these show the zeros above, whatever their averagers
+    // still hold from before the switch.
+    if (mpx && id != kUnaffectedByInput) continue;
+    const auto s = sample(id);
+    if (!s) continue;
+    if (std::isnan(s->average)) {
+      plan.push_back(Enable(id, false));
+      continue;
+    }
+    // 117 has no part in the input rule above: without this it would stay
+    // grey for good after its first missing value.
+    plan.push_back(Enable(id, !mpx));
+    plan.push_back(Values(id, s->peakMin, s->peakMax, s->average, id == kBerMeter ? "%.5f" : "%.1f"));
+  }
+  return plan;
+}
+
+}  // namespace zk::views

@@ -1,0 +1,62 @@
+#pragma once
+// The main tab's meter binding as plain functions: what each bar shows of
+// its definition and averager, under the unit settings and the tuner input.
+// The tab applies the plan these work out.
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/signal/avg_peak.h"
+
+namespace zk {
+struct TConfigData;
+}
+
+namespace zk::views {
+
+// How a definition's bar is set up when the row is (re)built.
+struct TMeterBinding {
+  std::string units;            // empty: the definition's own
+  double factor = 1.0;          // scales the bar's range and thresholds
+  bool lightOnlyValue = false;  // only the cell at the value is lit
+};
+TMeterBinding MeterBinding(int id, const TConfigData* cfg);
+
+// True while the tuner takes the MPX input instead of the antenna: the
+// receiver's RSQ readings mean nothing then.
+bool MpxInput(const TConfigData* cfg);
+
+// The averaging an averager must show before its bar reads it, if the bar
+// needs one: the loudness bars read the raw values the store fills.
+std::optional<TAverageType> MeterShowAverage(int id);
+
+// The readings of one bar's averager.
+struct TMeterSample {
+  double average = 0;  // exponential average
+  double peakMin = 0;
+  double peakMax = 0;
+  double value = 0;  // the last value
+};
+
+// One write to a bar, in the order the refresh makes them.
+struct TMeterStep {
+  enum Kind { kEnable, kValues, kLabels };
+  int id = 0;
+  Kind kind = kEnable;
+  bool enabled = false;  // kEnable
+  // kValues: min, max, now, peak min, peak max.
+  std::array<double, 5> values{};
+  // kLabels: the bar's peak min, peak max and value; the three labels.
+  std::array<double, 3> led{}, labels{};
+  std::array<std::string, 3> labelNames{};
+  const char* format = "%.1f";
+};
+
+// The refresh of every bar. sample(id) gives the bar's averager readings,
+// or nothing when the bar or its averager is missing (the bar is skipped).
+std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
+                                         const std::function<std::optional<TMeterSample>(int id)>& sample);
+
+}  // namespace zk::views
