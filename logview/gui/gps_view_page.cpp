@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -21,8 +22,11 @@
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
 #include "logview/drive/point_texts.h"
+#include "logview/drive/populate_campaign.h"
 #include "logview/gui/gps_point_details.h"
 #include "logview/gui/gps_settings_form.h"
+#include "logview/gui/kmz_export_command.h"
+#include "logview/gui/kmz_pictures.h"
 #include "logview/map/tile_cache.h"
 #include "logview/map/tile_map.h"
 #include "logview/map/tile_provider.h"
@@ -39,6 +43,21 @@ namespace zk::logview {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The page as the campaign file commands see it: records become points
+// through the same routine as the database preview.
+class TPageFileTarget final : public ICampaignFileTarget {
+ public:
+  explicit TPageFileTarget(TGPSViewPage& page) : page_(page) {}
+  void ClearGPS() override { page_.ClearGPS(); }
+  void PopulateCampaign(const files::TCDFCampaignRecordData& rec, std::span<const uint8_t> blob) override {
+    drive::PopulateCampaign(rec, blob, page_.Context(), page_.Layer(), page_.Quality());
+  }
+  void FillCampaignSelector() override { page_.FillCampaignSelector(); }
+
+ private:
+  TGPSViewPage& page_;
+};
 
 // Event definitions: colour button, check box and definition id.
 constexpr int32_t kDefBandScan = 1000, kDefPeak = 1001, kDefAF = 1002, kDefPath = 1003, kDefGeneral = 1004;
@@ -160,6 +179,10 @@ TGPSViewPage::TGPSViewPage(ui::ICustomZK2MainForm* mainForm, QWidget* parent)
   GPSGrad.AddPoint(50, 0x00FFFF);
   GPSGrad.AddPoint(100, 0x00FF00);
 
+  ShowError = [this](const QString& text) {
+    QMessageBox::critical(this, window()->windowTitle(), text, QMessageBox::Ok);
+  };
+  fileTarget_ = std::make_unique<TPageFileTarget>(*this);
   buildControls();
   GMap->SetOnTileReady([this] { OnMapTileReady(); });
   GMap->OnCursor = [this](map::TMapCursor c) {
@@ -207,7 +230,25 @@ void TGPSViewPage::buildControls() {
   cpgGPS = new ui::TCategoryPanelGroup;
   cpgGPS->setObjectName("cpgGPS");
   scroll->setWidget(cpgGPS);
-  top->addWidget(scroll);
+  auto* side = new QVBoxLayout;
+  side->setSpacing(2);
+  top->addLayout(side);
+  side->addWidget(scroll, 1);
+  // The view's files: the drive test out as a KMZ archive, campaign data
+  // files in (or converted).
+  auto* files = new QGridLayout;
+  files->setSpacing(2);
+  side->addLayout(files);
+  auto fileButton = [this, files](const char* name, const char* caption, int row, int col) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    files->addWidget(b, row, col);
+    return b;
+  };
+  btnGPSSaveAs = fileButton("btnGPSSaveAs", "Save As", 0, 0);
+  btnGPSGoogle = fileButton("btnGPSGoogle", "Google Earth", 0, 1);
+  btnLoadFile = fileButton("btnLoadFile", "Import File", 1, 0);
+  btnConvFile = fileButton("btnConvFile", "Convert File", 1, 1);
 
   auto check = [](QWidget* host, const char* name, const char* caption, bool on = false) {
     auto* c = new QCheckBox(caption, host);
@@ -439,6 +480,14 @@ void TGPSViewPage::buildControls() {
     rsGPS->SetSelEnd(rsGPS->Max());
   });
   rsGPS->OnChange = [this](ui::TRangeSelector*) { rangeChanged(); };
+  connect(btnGPSSaveAs, &QPushButton::clicked, this, [this] { btnGPSSaveAsClick(); });
+  connect(btnGPSGoogle, &QPushButton::clicked, this, [this] { btnGPSGoogleClick(); });
+  connect(btnLoadFile, &QPushButton::clicked, this, [this] {
+    if (ImportFile) ImportFile();
+  });
+  connect(btnConvFile, &QPushButton::clicked, this, [this] {
+    if (ConvertFile) ConvertFile();
+  });
   connect(btnPrevPoint, &QPushButton::clicked, this, [this] { btnPrevNextClick(false); });
   connect(btnNextPoint, &QPushButton::clicked, this, [this] { btnPrevNextClick(true); });
   connect(lbGPSPoints, &QListWidget::itemClicked, this,
@@ -596,6 +645,60 @@ drive::TGPSViewFilter TGPSViewPage::CurrentFilter() const {
   f.SelEnd = int(std::llround(rsGPS->SelEnd()));
   f.FitVisibleOnly = cbGPSViewZoomMode->currentIndex() == 1;
   return f;
+}
+
+kmz::TKmzInput TGPSViewPage::KmzInput() const {
+  kmz::TKmzInput in = kmz::KmzInputOf(*GMPL_PIFR);
+  in.StartOn = rsGPS->StartOn();
+  in.EndOn = rsGPS->EndOn();
+  in.SelStart = rsGPS->SelStart();
+  in.SelEnd = rsGPS->SelEnd();
+  in.Signal = SelectedSignal();
+  in.PIFilter = SelectedValue(cbGPSPIs);
+  in.FreqFilter = SelectedValue(cbGPSFRs);
+  in.EvGeneral = cbGPSEvGeneral->isChecked();
+  in.EvBandScan = cbGPSEvBS->isChecked();
+  in.EvPI = cbGPSEvPI->isChecked();
+  in.EvAF = cbGPSEvAF->isChecked();
+  in.PathLayer = cbPathLayer->isChecked();
+  in.Context = &ctx_;
+  return in;
+}
+
+void TGPSViewPage::btnGPSSaveAsClick() { runKmzExport(false); }
+
+void TGPSViewPage::btnGPSGoogleClick() { runKmzExport(true); }
+
+void TGPSViewPage::runKmzExport(bool openInGlobe) {
+  TDesktopKmzOpener desktop;
+  TKmzPictures pictures;
+  KmzExportCommand cmd(chooser(), opener_ ? *opener_ : desktop, pictures, backupFolder_,
+                       QCoreApplication::applicationDirPath().toStdString());
+  cmd.ShowError = [this](const QString& text) {
+    if (ShowError) ShowError(text);
+  };
+  auto progress = [this](TCampaignFileProgress step, int percent) {
+    if (Progress) Progress(step, percent);
+  };
+  cmd.Busy = [progress](bool busy) {
+    progress(busy ? TCampaignFileProgress::Start : TCampaignFileProgress::End, busy ? 0 : 100);
+  };
+  // Each stage counts its objects from 0; the bar shows the share done.
+  int total = 0, done = 0;
+  cmd.Progress.Begin = [&](int n) {
+    total = n;
+    done = 0;
+    progress(TCampaignFileProgress::Step, 0);
+  };
+  cmd.Progress.Step = [&] {
+    ++done;
+    if (total > 0) progress(TCampaignFileProgress::Step, int(int64_t(done) * 100 / total));
+  };
+  const kmz::TKmzInput in = KmzInput();
+  if (openInGlobe)
+    cmd.OpenInGlobe(in);
+  else
+    cmd.SaveAs(in);
 }
 
 void TGPSViewPage::ApplyVisibility(QObject*) {

@@ -4,6 +4,8 @@
 // range selector over the drive, the list of marked points and the details
 // of one point. Settings changed here are written into the settings record.
 #include <QWidget>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "logview/drive/gps_point_layer.h"
 #include "logview/drive/gps_view_rules.h"
 #include "logview/drive/point_symbols.h"
+#include "logview/export/campaign_file.h"
+#include "logview/kmz_export.h"
 
 class QCheckBox;
 class QComboBox;
@@ -41,6 +45,7 @@ class TRangeSelector;
 
 namespace zk::logview {
 
+class IKmzOpener;
 class TGPSPointDetails;
 class TGPSViewPage;
 
@@ -108,6 +113,28 @@ class TGPSViewPage : public QWidget {
   // The map settings dialog runs modally through this (tests replace it).
   std::function<int(QDialog& dialog)> RunDialog;
 
+  // What the view shows, as the KMZ export reads it: the layer's points,
+  // campaigns and paths with the range, signal, filters and check boxes.
+  kmz::TKmzInput KmzInput() const;
+  // "Save As" and "Google Earth": the view as a KMZ archive.
+  void btnGPSSaveAsClick();
+  void btnGPSGoogleClick();
+  // The program for ".kmz"; the desktop's association unless replaced.
+  void SetKmzOpener(IKmzOpener* opener) { opener_ = opener; }
+  // Where the exports leave their temporary files (the database's backup
+  // folder); the program's own folder serves when it cannot be created.
+  void SetBackupFolder(std::filesystem::path folder) { backupFolder_ = std::move(folder); }
+  // An error message box unless replaced.
+  std::function<void(const QString& text)> ShowError;
+  // The tab's progress display (its pages locked, its bar); none until the
+  // tab binds it.
+  std::function<void(TCampaignFileProgress step, int percent)> Progress;
+
+  // "Import File" and "Convert File" run in the tab, which holds the record
+  // container; the page is their target.
+  std::function<void()> ImportFile, ConvertFile;
+  ICampaignFileTarget& CampaignFileTarget() { return *fileTarget_; }
+
   // Map interaction from the paint box.
   void pbGPSMapMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
   void pbGPSMapMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, QPoint pos);
@@ -140,9 +167,14 @@ class TGPSViewPage : public QWidget {
   void clearSelection();
   void setAutoFit(bool on);
   void repaintMap();
+  // Runs a KMZ export command with the page's dialogs, messages and progress.
+  void runKmzExport(bool openInGlobe);
 
   ui::ICustomZK2MainForm* mainForm_;
   ui::IChooser* chooser_ = nullptr;
+  IKmzOpener* opener_ = nullptr;
+  std::unique_ptr<ICampaignFileTarget> fileTarget_;
+  std::filesystem::path backupFolder_;
   QueuedInvoker invoker_;
   std::unique_ptr<map::TMemoryTileCache> cache_;
   std::unique_ptr<map::TDummyTileProvider> provider_;
@@ -175,7 +207,8 @@ class TGPSViewPage : public QWidget {
   QDoubleSpinBox *edDistance = nullptr, *edTime = nullptr;
   QPushButton *btnGPSViewZoomIn = nullptr, *btnGPSViewCenter = nullptr, *btnGPSViewZoomOut = nullptr,
               *btnGradAdjust = nullptr, *btnGPSMax = nullptr, *btnPrevPoint = nullptr,
-              *btnNextPoint = nullptr;
+              *btnNextPoint = nullptr, *btnGPSSaveAs = nullptr, *btnGPSGoogle = nullptr,
+              *btnLoadFile = nullptr, *btnConvFile = nullptr;
   QWidget* Image1 = nullptr;
   QLabel *Label36 = nullptr, *Label25 = nullptr, *lbRangeStart = nullptr, *lbRangeEnd = nullptr;
   ui::TRangeSelector* rsGPS = nullptr;

@@ -169,6 +169,12 @@ TtbLogView::TtbLogView(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
       auto* gl = new QVBoxLayout(gps);
       gl->setContentsMargins(2, 2, 2, 2);
       gpsView_ = new TGPSViewPage(mainForm, gps);
+      gpsView_->ShowError = [this](const QString& text) {
+        if (ShowError) ShowError(text);
+      };
+      gpsView_->Progress = [this](TCampaignFileProgress step, int percent) { ShowProgress(step, percent); };
+      gpsView_->ImportFile = [this] { btnLoadFileClick(); };
+      gpsView_->ConvertFile = [this] { btnConvFileClick(); };
       gl->addWidget(gpsView_);
       buildPage(TPage(i), list);
     } else {
@@ -322,7 +328,10 @@ TtbLogView::TPageParts& TtbLogView::partsOf(const TDataSetFilter& filter) const 
 
 void TtbLogView::SetDM(db::ICustomDataBaseModule* dm) {
   dm_ = dm;
-  if (dm) tempFolder_ = dm->BackupFolder();
+  if (dm) {
+    tempFolder_ = dm->BackupFolder();
+    gpsView_->SetBackupFolder(tempFolder_);
+  }
   if (!dm) {
     // The module is about to close: let go of its datasets.
     for (auto& p : pages_) {
@@ -682,6 +691,14 @@ void TtbLogView::ShowProgress(TCampaignFileProgress step, int percent) {
       progressClock_->invalidate();
       break;
   }
+}
+
+void TtbLogView::btnLoadFileClick() {
+  ImportCampaignFile(CDF(), CampaignFileHooks(), gpsView_->CampaignFileTarget());
+}
+
+void TtbLogView::btnConvFileClick() {
+  ConvertCampaignFile(CDF(), CampaignFileHooks(), gpsView_->CampaignFileTarget(), CampaignCsvSettings());
 }
 
 TCampaignFileHooks TtbLogView::CampaignFileHooks() {

@@ -100,6 +100,10 @@ class TtbLogView : public ui::TZK2SubForm,
   // The dialogs, messages and progress of the campaign file commands, bound
   // to this tab; and the record container they load into.
   TCampaignFileHooks CampaignFileHooks();
+  // The GPS View's "Import File" and "Convert File": a campaign data file
+  // onto the map, or into a campaign CSV.
+  void btnLoadFileClick();
+  void btnConvFileClick();
   files::TCustomDataFile& CDF();
 
   // The progress of a long command: Start locks the controls inside

@@ -164,6 +164,20 @@ inline fs::path FreshProgramFolder(const XServer& x) {
   return home;
 }
 
+// Fills the database in the program's folder with a campaign that the
+// campaign tool runs against the simulated receiver. Empty when it ran,
+// else the end of the tool's output.
+inline std::string RunCampaignSim(const XServer& x, const fs::path& home, const std::string& scenario) {
+  const fs::path log = x.dir.path() / "campaign_sim.log";
+  const pid_t sim = Spawn({(fs::path(ZK_BINARY_DIR) / "tools" / "campaign_sim").string(), "--scenario",
+                           scenario, "--db", home.string()},
+                          {}, log);
+  const int rc = WaitExit(sim, 300s);
+  if (rc == 0) return {};
+  return "campaign_sim ended with " + std::to_string(rc) + ":\n" +
+         CommandOutput("tail -20 '" + log.string() + "'");
+}
+
 // The program's environment on the X server, with a private runtime folder
 // (its single-instance socket lives there).
 inline std::vector<std::string> ProgramEnv(const XServer& x) {

@@ -51,11 +51,7 @@ TEST(ProgramUnderXLogExport, TheCampaignPagesCsvReadsBackInPython) {
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
-  const fs::path simLog = x.dir.path() / "campaign_sim.log";
-  const pid_t sim = Spawn({(fs::path(ZK_BINARY_DIR) / "tools" / "campaign_sim").string(), "--scenario",
-                           "pi_basic", "--db", home.string()},
-                          {}, simLog);
-  ASSERT_EQ(WaitExit(sim, 300s), 0) << CommandOutput("tail -20 '" + simLog.string() + "'");
+  ASSERT_EQ(RunCampaignSim(x, home, "pi_basic"), "");
 
   std::vector<std::string> env = ProgramEnv(x);
   env.push_back(kQtMessagePattern);

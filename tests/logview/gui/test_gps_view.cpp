@@ -16,11 +16,14 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "campaigns/campaign_log.h"
 #include "data/meters/thresholds.h"
 #include "data/settings/config_data.h"
+#include "fake_kmz_opener.h"
 #include "logview/drive/gps_view_rules.h"
 #include "logview/drive/point_texts.h"
 #include "logview/gui/gps_point_details.h"
@@ -30,10 +33,13 @@
 #include "logview/map/tile_map.h"
 #include "storage/db/db_records.h"
 #include "storage/db/dbm_fb.h"
+#include "storage/files/custom_data_file.h"
 #include "storage/test_db_util.h"
 #include "support/fake_main_form.h"
 #include "support/gps_coord.h"
+#include "support/python_runner.h"
 #include "support/qt_app.h"
+#include "support/shell_run.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/balloon.h"
@@ -48,20 +54,30 @@ namespace fs = std::filesystem;
 using namespace zk::drive;
 using test::CoordOf;
 
-// A colour dialog that remembers where it started and answers as told.
+// Colour and file dialogs that remember what they were asked and answer as told.
 class ScriptedChooser : public ui::IChooser {
  public:
   std::optional<TColor> answer;
   std::vector<TColor> asked;
+  std::optional<ui::TSaveChoice> save;
+  std::optional<QString> open;
+  QString saveFilter, saveProposed, openFilter;
+  int saveAsked = 0;
   std::optional<TColor> ChooseColor(QWidget*, TColor initial) override {
     asked.push_back(initial);
     return answer;
   }
-  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return {}; }
+  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString& filter) override {
+    openFilter = filter;
+    return open;
+  }
   QStringList ChooseOpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
-  std::optional<ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString&,
-                                                     const QString&) override {
-    return {};
+  std::optional<ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString& filter,
+                                                     const QString& proposed) override {
+    ++saveAsked;
+    saveFilter = filter;
+    saveProposed = proposed;
+    return save;
   }
 };
 
@@ -137,7 +153,9 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
     view->resize(1280, 800);
     view->SetDM(dbm.get());
     page = &view->GPSView();
+    view->SetChooser(&chooser);
     page->SetChooser(&chooser);
+    page->SetKmzOpener(&opener);
   }
   void TearDown() override {
     if (view) {
@@ -191,6 +209,7 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
   TtbLogView* view = nullptr;
   TGPSViewPage* page = nullptr;
   ScriptedChooser chooser;
+  test::FakeKmzOpener opener;
   QStringList errors;
 };
 
@@ -464,6 +483,345 @@ TEST_F(GPSView, Snapshots) {
   click("btnNextPoint");
   QCoreApplication::processEvents();
   EXPECT_FALSE(test::saveSnapshot(*view, "logview", "gps_view_fixture").empty());
+}
+
+// ---- the view as a KMZ archive ---------------------------------------------
+
+// Reads an archive's document from outside: every folder as "path
+// visibility placemarks" (the dated folder as "*"), and the line strings of
+// the path placemarks as "path/name lines".
+constexpr const char* kKmzOutline = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+k = '{http://www.opengis.net/kml/2.2}'
+z = zipfile.ZipFile(sys.argv[1])
+if z.testzip() is not None: sys.exit(3)
+def walk(node, path):
+  for f in node.findall(k + 'Folder'):
+    p = path + '/' + f.findtext(k + 'name') if path else '*'
+    print(p, f.findtext(k + 'visibility'), len(f.findall(k + 'Placemark')))
+    walk(f, p)
+  for m in node.findall(k + 'Placemark'):
+    if m.findtext(k + 'name') in ('Normal', 'Gaps'):
+      print(path + '/' + m.findtext(k + 'name'), 'lines', len(m.findall('.//' + k + 'LineString')))
+walk(ET.fromstring(z.read('doc.kml')).find(k + 'Document'), '')
+)";
+
+class GPSViewKmz : public GPSView {
+ protected:
+  // Saves the view through "Save As" and returns the archive's outline.
+  QStringList saveAndOutline() {
+    const fs::path kmz = folder / "drive.kmz";
+    fs::remove(kmz);
+    chooser.save = ui::TSaveChoice{QString::fromStdString(kmz.string()), 0};
+    click("btnGPSSaveAs");
+    EXPECT_TRUE(fs::exists(kmz)) << errors.join("\n").toStdString();
+    int rc = 0;
+    const std::string out = test::RunPython(folder, kKmzOutline, {kmz.string()}, rc);
+    EXPECT_EQ(rc, 0) << out;
+    return QString::fromStdString(out).split('\n', Qt::SkipEmptyParts);
+  }
+  // Chooses a signal; its folders are named after its meter definition.
+  QString chooseSignal(int index, int32_t meter) {
+    auto* box = find<QComboBox>("cbGPSSignal");
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    return QString::fromStdString(FindVisualValue(&s.visuals, meter)->NameText());
+  }
+};
+
+// Each control of the view reaches the archive: the signal names the
+// campaign's sub-folder, the frequency filter keeps one campaign, the event
+// and path boxes and the range thin what is written.
+TEST_F(GPSViewKmz, TheArchiveHoldsWhatTheViewShows) {
+  preview();
+  ASSERT_TRUE(test::haveTool("python3"));
+  // Everything: both frequency campaigns (five and two measurements), the
+  // first one opened; the information row, the lost fix and the unexpected
+  // stop under "General"; two paths (ten minutes apart), one gap between.
+  const QString rf = chooseSignal(0, 100);
+  click("cbEnableRefine");  // paths split at gaps of five minutes
+  find<QDoubleSpinBox>("edTime")->setValue(5.0);
+  const QStringList all = saveAndOutline();
+  EXPECT_TRUE(all.contains("*/Freq Campaigns 1 0")) << all.join("\n").toStdString();
+  EXPECT_TRUE(all.contains("*/Freq Campaigns/98.50 MHz 1 0"));
+  EXPECT_TRUE(all.contains("*/Freq Campaigns/98.50 MHz/" + rf + " 1 5"));
+  EXPECT_TRUE(all.contains("*/Freq Campaigns/101.10 MHz/" + rf + " 0 2"));
+  EXPECT_TRUE(all.contains("*/Events/General 1 3")) << all.join("\n").toStdString();
+  EXPECT_TRUE(all.contains("*/Path/Normal lines 2")) << all.join("\n").toStdString();
+  EXPECT_TRUE(all.contains("*/Path/Gaps lines 1"));
+  EXPECT_TRUE(all.filter("PI Campaigns/").isEmpty());  // no PI campaign
+
+  // Another signal, one frequency, general events off, no path, and the
+  // range ending before the last measurement.
+  const QString mpx = chooseSignal(3, 104);
+  ASSERT_NE(mpx, rf);
+  choose("cbGPSFRs", "101.10");
+  find<QCheckBox>("cbGPSEvGeneral")->setChecked(false);
+  find<QCheckBox>("cbPathLayer")->setChecked(false);
+  auto* range = find<ui::TRangeSelector>("rsGPS");
+  range->SetEndOn(true);
+  range->SetSelEnd(7);
+  const QStringList some = saveAndOutline();
+  EXPECT_EQ(some.filter("*/Freq Campaigns/").size(), 2) << some.join("\n").toStdString();
+  EXPECT_TRUE(some.contains("*/Freq Campaigns/101.10 MHz/" + mpx + " 1 1"));
+  // The information row (kind 12) goes to "General" whatever its box says;
+  // the unexpected stop, which would too, lies past the range.
+  EXPECT_TRUE(some.contains("*/Events/General 1 1"));
+  EXPECT_TRUE(some.contains("*/Path/Normal lines 0"));
+}
+
+// The tab locks its pages and shows the bar while the archive is written,
+// and gives every control back its own state afterwards, also after a
+// failure, whose reason reaches the tab's message.
+TEST_F(GPSViewKmz, WritingLocksThePagesAndRestoresThem) {
+  main.show();  // the bar shows only in a shown window
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  preview();
+  auto* bar = find<QProgressBar>("pb1");
+  auto* preview = find<QPushButton>("btnPreview");
+  auto* max = find<QPushButton>("btnGPSMax");
+  max->setEnabled(false);  // disabled before: stays so
+  struct Seen {
+    bool shown = false, lockedWhenShown = false;
+  } seen;
+  struct Watch : QObject {
+    Seen& seen;
+    QWidget* control;
+    Watch(Seen& s, QWidget* c) : seen(s), control(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) {
+        seen.shown = true;
+        seen.lockedWhenShown = !control->isEnabled();
+      }
+      return false;
+    }
+  } watch(seen, find<QPushButton>("btnGPSSaveAs"));
+  bar->installEventFilter(&watch);
+
+  const struct {
+    const char* name;
+    fs::path target;
+    bool written;
+  } cases[] = {
+      {"written", folder / "ok.kmz", true},
+      {"folder missing", folder / "missing" / "no.kmz", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen = {};
+    errors.clear();
+    chooser.save = ui::TSaveChoice{QString::fromStdString(c.target.string()), 0};
+    click("btnGPSSaveAs");
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.lockedWhenShown);
+    EXPECT_EQ(fs::exists(c.target), c.written);
+    EXPECT_EQ(errors.isEmpty(), c.written) << errors.join("\n").toStdString();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(preview->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("btnGPSSaveAs")->isEnabled());
+    EXPECT_FALSE(max->isEnabled());
+  }
+  bar->removeEventFilter(&watch);
+}
+
+// Each stage of the writing counts from 0 to the whole of it.
+TEST_F(GPSViewKmz, ProgressRunsEachStageToItsEnd) {
+  preview();
+  std::vector<std::string> calls;
+  page->Progress = [&](TCampaignFileProgress step, int percent) {
+    calls.push_back(step == TCampaignFileProgress::Start ? "start"
+                    : step == TCampaignFileProgress::End ? "end"
+                                                         : std::to_string(percent));
+  };
+  chooser.save = ui::TSaveChoice{QString::fromStdString((folder / "p.kmz").string()), 0};
+  click("btnGPSSaveAs");
+  ASSERT_GE(calls.size(), 6u);
+  EXPECT_EQ(calls.front(), "start");
+  EXPECT_EQ(calls.back(), "end");
+  // Two stages: the document, then the archive; each from 0 up to 100.
+  std::vector<std::vector<int>> stages;
+  for (size_t i = 1; i + 1 < calls.size(); ++i) {
+    const int v = std::stoi(calls[i]);
+    if (v == 0 && (stages.empty() || stages.back().back() != 0)) stages.emplace_back();
+    stages.back().push_back(v);
+  }
+  ASSERT_EQ(stages.size(), 2u);
+  for (const auto& st : stages) {
+    EXPECT_TRUE(std::is_sorted(st.begin(), st.end()));
+    EXPECT_EQ(st.back(), 100);
+  }
+}
+
+// "Save As" and "Google Earth" refuse with their messages; a good start hands
+// the globe viewer a hidden archive in the database's backup folder, which
+// goes with the log viewer.
+TEST_F(GPSViewKmz, ButtonsRefuseWithTheirMessagesAndTheOpenedArchiveGoesWithTheTab) {
+  const struct {
+    const char* name;
+    bool loaded;
+    const char* button;
+    std::string executable;
+    int error;
+    QString message;
+  } cases[] = {
+      {"no data, save", false, "btnGPSSaveAs", "/usr/bin/globe", 0, "There is no valid data to export!"},
+      {"no data, globe", false, "btnGPSGoogle", "/usr/bin/globe", 0, "There is no valid data to export!"},
+      {"no association", true, "btnGPSGoogle", "", 0, "Please install Google Earth!"},
+      {"start fails", true, "btnGPSGoogle", "/usr/bin/globe", 2, "ASSOC ERROR = 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.loaded && page->Layer().VPointCount() == 0) preview();
+    errors.clear();
+    chooser.saveAsked = 0;
+    opener.executable = c.executable;
+    opener.error = c.error;
+    click(c.button);
+    EXPECT_EQ(errors, QStringList{c.message});
+    EXPECT_EQ(chooser.saveAsked, 0);
+  }
+  errors.clear();
+  opener = test::FakeKmzOpener{};
+  click("btnGPSGoogle");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  ASSERT_EQ(opener.opened.size(), 1u);
+  const fs::path opened = opener.opened[0];
+  EXPECT_EQ(opened.parent_path(), dbm->BackupFolder());
+  EXPECT_TRUE(opened.filename().string().starts_with(".~ZK2GPSTMP_")) << opened;
+  EXPECT_EQ(opened.extension(), ".kmz");
+  EXPECT_TRUE(fs::exists(opened));
+  view->SetDM(nullptr);
+  ui::shutdown(view);
+  view = nullptr;
+  EXPECT_FALSE(fs::exists(opened));
+}
+
+TEST_F(GPSViewKmz, SaveAsProposesAStampedNameAndACancelWritesNothing) {
+  preview();
+  errors.clear();
+  chooser.save.reset();
+  click("btnGPSSaveAs");
+  EXPECT_EQ(chooser.saveAsked, 1);
+  EXPECT_EQ(chooser.saveFilter, "Google Earth (*.kmz)|*.kmz");
+  EXPECT_TRUE(chooser.saveProposed.startsWith("ZK2GPS_")) << chooser.saveProposed.toStdString();
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_TRUE(find<QProgressBar>("pb1")->isHidden());
+  std::error_code ec;
+  EXPECT_FALSE(fs::exists(dbm->BackupFolder(), ec) &&
+               std::any_of(fs::directory_iterator(dbm->BackupFolder()), fs::directory_iterator(),
+                           [](const fs::directory_entry& e) { return e.path().extension() == ".kmz"; }));
+}
+
+// ---- campaign data files ----------------------------------------------------
+
+class GPSViewFiles : public GPSView {
+ protected:
+  // The previewed campaign log written by the list's Export as a campaign
+  // data file.
+  fs::path exportCampaignFile() {
+    const fs::path cgn = folder / "tour.cgn";
+    chooser.save = ui::TSaveChoice{QString::fromStdString(cgn.string()), 1};
+    click("btnExportCamp");
+    EXPECT_TRUE(fs::exists(cgn)) << errors.join("\n").toStdString();
+    return cgn;
+  }
+  // A record container of another kind.
+  fs::path foreignFile() {
+    const fs::path p = folder / "foreign.cgn";
+    files::TCustomDataFile f("GROUPDATA0010.0", "grp");
+    f.AddRecord(2, std::vector<uint8_t>(1600, 0));
+    f.SaveToFile(p.string());
+    return p;
+  }
+  // What the view shows: the points' kinds and the campaign selectors.
+  QStringList shown() {
+    QStringList r;
+    for (int32_t k : visibleKinds()) r << QString::number(k);
+    return QStringList{r.join(' '), items("cbGPSIDs").join('|'), items("cbGPSFRs").join('|'),
+                       items("cbGPSPIs").join('|')};
+  }
+  void expectUnlocked() {
+    EXPECT_TRUE(find<QProgressBar>("pb1")->isHidden());
+    EXPECT_TRUE(find<QPushButton>("btnLoadFile")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("btnPreview")->isEnabled());
+  }
+};
+
+// An imported export shows the same drive test as the preview of its rows.
+TEST_F(GPSViewFiles, ImportFileShowsTheFilesPoints) {
+  preview();
+  const QStringList previewed = shown();
+  ASSERT_FALSE(previewed[0].isEmpty());
+  chooser.open = QString::fromStdString(exportCampaignFile().string());
+  // Another view in between: the import replaces it.
+  choose("cbGPSIDs", "ID2");
+  ASSERT_NE(shown(), previewed);
+  errors.clear();
+  click("btnLoadFile");
+  EXPECT_EQ(chooser.openFilter, "Campaign Data (*.cgn)|*.cgn");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  EXPECT_EQ(shown(), previewed);
+  EXPECT_EQ(page->Layer().VPointCount(), 10);
+  EXPECT_EQ(find<QTabWidget>("PageControl2")->currentIndex(), 1);  // no switch of pages
+  expectUnlocked();
+}
+
+// A foreign file is refused by both buttons and the view stays as it was; a
+// cancelled dialog changes nothing either.
+TEST_F(GPSViewFiles, AForeignFileOrACancelLeavesTheView) {
+  preview();
+  const QStringList before = shown();
+  const struct {
+    const char* name;
+    std::optional<QString> file;
+    const char* button;
+    QStringList messages;
+  } cases[] = {
+      {"import foreign",
+       QString::fromStdString(foreignFile().string()),
+       "btnLoadFile",
+       {"Incompatible File!"}},
+      {"convert foreign",
+       QString::fromStdString(foreignFile().string()),
+       "btnConvFile",
+       {"Incompatible File!"}},
+      {"import cancelled", std::nullopt, "btnLoadFile", {}},
+      {"convert cancelled", std::nullopt, "btnConvFile", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    chooser.open = c.file;
+    chooser.saveAsked = 0;
+    click(c.button);
+    EXPECT_EQ(errors, c.messages);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(chooser.saveAsked, 0);
+    expectUnlocked();
+  }
+}
+
+// "Convert File" writes the file's records as a campaign CSV under the name
+// it proposes, and clears the view without putting anything on it.
+TEST_F(GPSViewFiles, ConvertFileWritesTheCsvAndClearsTheView) {
+  preview();
+  const fs::path cgn = exportCampaignFile();
+  chooser.open = QString::fromStdString(cgn.string());
+  const fs::path csv = folder / "out.csv";
+  chooser.save = ui::TSaveChoice{QString::fromStdString(csv.string()), 0};
+  errors.clear();
+  click("btnConvFile");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  EXPECT_EQ(chooser.saveFilter, "CSV-Comma Delimited|*.csv");
+  EXPECT_EQ(chooser.saveProposed, "tour.cgn.csv");
+  ASSERT_TRUE(fs::exists(csv));
+  std::ifstream in(csv);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 11u);  // the header and the ten rows
+  EXPECT_TRUE(lines[0].starts_with("\"Campaign Name\",")) << lines[0];
+  EXPECT_EQ(page->Layer().PointCount(), 0);
+  expectUnlocked();
 }
 
 // ---- details ---------------------------------------------------------------

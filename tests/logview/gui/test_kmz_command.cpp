@@ -11,7 +11,7 @@
 
 #include "../kmz_fixture.h"
 #include "core/files.h"
-#include "logview/gui/kmz_export_command.h"
+#include "fake_kmz_opener.h"
 #include "logview/gui/kmz_pictures.h"
 #include "logview/gui/tab_log_view.h"
 #include "logview/kmz_temp_files.h"
@@ -53,19 +53,6 @@ class KmzSaveChooser final : public ui::IChooser {
   }
 };
 
-class FakeOpener final : public IKmzOpener {
- public:
-  std::string executable = "/usr/bin/globe";
-  int error = 0;  // 0: the start succeeds
-  std::vector<std::string> opened;
-  std::string Executable() override { return executable; }
-  bool Open(const std::string& path, int& errorNumber) override {
-    opened.push_back(path);
-    errorNumber = error;
-    return error == 0;
-  }
-};
-
 // A database facade whose only answer that matters is its backup folder.
 class BackupOnlyDb final : public db::TDBM {
  public:
@@ -97,7 +84,7 @@ class KmzCommand : public ::testing::Test, public test::QtAppFirst, public test:
   zk::test::ScopedTz utc{"UTC0"};
   test::TempDir dir;
   KmzSaveChooser chooser;
-  FakeOpener opener;
+  test::FakeKmzOpener opener;
   TKmzPictures pictures;
   KmzExportCommand cmd;
   std::vector<std::string> messages;

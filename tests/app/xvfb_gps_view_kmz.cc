@@ -1,0 +1,107 @@
+// The GPS View's "Save As" in the running program: a campaign run by the
+// campaign tool against the simulated receiver fills the program's database;
+// "Log View" -> "Campaigns" -> "Preview" puts the drive on the GPS View, and
+// "Save As", confirmed in the save dialog, writes a KMZ archive that unzip
+// accepts, while Qt prints no warning. Skipped where Xvfb, openbox, xdotool,
+// ImageMagick or unzip is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_under_x.h"
+#include "support/x_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace zk::test::program;
+
+using zk::test::ActivateWindow;
+using zk::test::ByName;
+using zk::test::WaitForNoWindow;
+using zk::test::WaitForWindow;
+using zk::test::WaitUntil;
+
+// Places on the screen while the main window has its minimum size: the
+// "Log View" tab, its "Campaigns" page, the page's Preview button, the GPS
+// View's "Save As", and crops of the campaign grid's first rows and of the
+// GPS View's map.
+constexpr int kLogViewTabX = 1024, kTabY = 232;
+constexpr int kCampaignsPageX = 353, kPageY = 260;
+constexpr int kPreviewX = 162, kPreviewY = 754;
+constexpr int kSaveAsX = 1091, kSaveAsY = 497;
+const std::string kRowsCrop = "500x110+220+320";
+const std::string kMapCrop = "400x200+100+310";
+
+void Click(const XServer& x, int px, int py) {
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1"));
+}
+
+TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "unzip"})
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  ASSERT_EQ(RunCampaignSim(x, home, "pi_basic"), "");
+
+  std::vector<std::string> env = ProgramEnv(x);
+  env.push_back(kQtMessagePattern);
+  const fs::path log = x.dir.path() / "run.log";
+  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
+  fs::create_directories(snaps);
+  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
+  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  ASSERT_FALSE(wid.empty());
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+
+  // The campaign page with the run's rows.
+  const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
+  Click(x, kLogViewTabX, kTabY);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kRowsCrop, before));
+  Click(x, kCampaignsPageX, kPageY);
+  ASSERT_GT(zk::test::WaitForPictureChange(x.display, "root", kRowsCrop, before, rows, 0, 30s), 0);
+
+  // Preview: the drive replaces the grid with the GPS View's map.
+  const fs::path list = x.dir.path() / "list.png", map = x.dir.path() / "map.png";
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kMapCrop, list));
+  Click(x, kPreviewX, kPreviewY);
+  ASSERT_GT(zk::test::WaitForPictureChange(x.display, "root", kMapCrop, list, map, 0, 60s), 0);
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kMapCrop, map));
+
+  // "Save As": the dialog proposes ZK2GPS_<time> (selected, so typing
+  // replaces it); a name in the program's folder, then Return.
+  Click(x, kSaveAsX, kSaveAsY);
+  const zk::test::XSearch dialog = ByName("^Save As");
+  const std::string dlg = WaitForWindow(x.display, dialog, 30s);
+  ASSERT_FALSE(dlg.empty());
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
+  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  const fs::path target = home / "drive.kmz";
+  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted(target.string())));
+  ASSERT_TRUE(x.xdo("key Return"));
+  ASSERT_TRUE(WaitForNoWindow(x.display, dialog));
+  // The archive is moved into place whole, so it is complete once it is there.
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(target); }, 60s, 200ms));
+  const fs::path shot = x.dir.path() / "saved.png";
+  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kMapCrop, shot));
+  x.shot(snaps / "program_gps_view_kmz.png");
+
+  ::kill(zk, SIGTERM);
+  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(QtWarnings(log), "");
+
+  const std::string test = CommandOutput("unzip -t '" + target.string() + "' 2>&1; echo rc=$?");
+  EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
+  EXPECT_NE(test.find("rc=0"), std::string::npos) << test;
+  const std::string names = CommandOutput("unzip -Z1 '" + target.string() + "'");
+  EXPECT_EQ(names.substr(0, names.find("flag.png") + 8), "doc.kml\ndb.png\ndot.png\nflag.png") << names;
+}
+
+}  // namespace
