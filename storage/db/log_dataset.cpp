@@ -222,12 +222,19 @@ namespace {
 constexpr int kInlineBlobBytes = 255;
 }  // namespace
 
+// Only the raw RDS groups (a few dozen bytes each, in the largest logs) are
+// read inline: for longer blobs such as campaign records the length tests
+// cost more than they save.
+bool TLogDataSet::inlineBlob(size_t field) const {
+  return fields_[field].kind == TLogFieldKind::Blob && id_ == DATASET_RDSRAWLOG;
+}
+
 std::string TLogDataSet::selectList() const {
   std::string sql;
   for (size_t i = 0; i < dataFields_; ++i) {
     const std::string& f = fields_[i].name;
     if (i) sql += ", ";
-    if (fields_[i].kind != TLogFieldKind::Blob) {
+    if (!inlineBlob(i)) {
       sql += f;
       continue;
     }
@@ -245,7 +252,7 @@ TLogRow TLogDataSet::readRow(const fb::Statement& st) const {
   row.reserve(dataFields_);
   unsigned c = 0;
   for (size_t i = 0; i < dataFields_; ++i) {
-    if (fields_[i].kind != TLogFieldKind::Blob) {
+    if (!inlineBlob(i)) {
       row.push_back(st.get(c++));
       continue;
     }

@@ -123,6 +123,7 @@ class TLogDataSet {
   // The data fields as selected, and one row of them read back.
   std::string selectList() const;
   TLogRow readRow(const fb::Statement& st) const;
+  bool inlineBlob(size_t field) const;
 
   int id_;
   std::string table_;

@@ -60,16 +60,14 @@ TEST_F(DbLogDataSetSequential, GivesTheWindowedRowsInOrder) {
   }
 }
 
-// Short blobs come inside the row and long ones as blobs: every length
+// Short raw groups come inside the row and long ones as blobs: every length
 // around the border, an empty blob and a null one read back exactly, through
 // the cursor and through windows alike.
 TEST_F(DbLogDataSetSequential, BlobsOfEveryLengthReadBackWhole) {
   const std::vector<std::optional<size_t>> sizes = {std::nullopt, 0, 1, 254, 255, 256, 257, 70000};
   {
     fb::Transaction tr(m->Connection());
-    fb::Statement del(tr, "DELETE FROM CHANGES");
-    del.execute();
-    fb::Statement ins(tr, "INSERT INTO CHANGES (DTC, DTM, DCID, DCDATA) VALUES (0, ?, 1, ?)");
+    fb::Statement ins(tr, "INSERT INTO RDSRAWLOG (DTC, DTM, VERSIONID, FREQ, DATAB) VALUES (0, ?, 1, 98000, ?)");
     for (size_t i = 0; i < sizes.size(); ++i) {
       ins.set(0, int64_t(i));
       if (sizes[i]) {
@@ -83,9 +81,9 @@ TEST_F(DbLogDataSetSequential, BlobsOfEveryLengthReadBackWhole) {
     }
     tr.commit();
   }
-  TLogDataSet ds(DATASET_CHANGES, conn, 3);
+  TLogDataSet ds(DATASET_RDSRAWLOG, conn, 3);
   ds.Open();
-  const int blob = ds.FieldIndex("DCDATA");
+  const int blob = ds.FieldIndex("DATAB");
   ASSERT_GE(blob, 0);
   for (const bool sequential : {false, true}) {
     const auto rows = walk(ds, sequential);
