@@ -211,6 +211,10 @@ Statement::Statement(Transaction& tr, std::string_view sql) : tr_(&tr), sql_(sql
     hasCursor_ = (stmt_->getFlags(s) & IStatement::FLAG_HAS_CURSOR) != 0;
     params_.resize(inMeta_->getCount(s));
     outBuf_.assign(outMeta_->getMessageLength(s), 0);
+    cols_.resize(outMeta_->getCount(s));
+    for (unsigned i = 0; i < cols_.size(); ++i)
+      cols_[i] = {outMeta_->getType(s, i) & ~1u, outMeta_->getScale(s, i), outMeta_->getLength(s, i),
+                  outMeta_->getOffset(s, i), outMeta_->getNullOffset(s, i)};
   });
 }
 
@@ -354,9 +358,7 @@ int64_t Statement::affectedRows() const {
   return int64_t(call(sql_, [&](ThrowStatusWrapper* s) { return stmt_->getAffectedRecords(s); }));
 }
 
-unsigned Statement::columnCount() const {
-  return call(sql_, [&](ThrowStatusWrapper* s) { return outMeta_->getCount(s); });
-}
+unsigned Statement::columnCount() const { return unsigned(cols_.size()); }
 
 unsigned Statement::column(std::string_view name) const {
   const std::string want = upper(name);
@@ -370,15 +372,14 @@ unsigned Statement::column(std::string_view name) const {
 
 const unsigned char* Statement::colData(unsigned col) const {
   if (!rowValid_) throw DbError("no current row in: " + sql_);
-  if (col >= columnCount()) throw DbError("column " + std::to_string(col) + " out of range in: " + sql_);
-  return outBuf_.data() + call(sql_, [&](ThrowStatusWrapper* s) { return outMeta_->getOffset(s, col); });
+  if (col >= cols_.size()) throw DbError("column " + std::to_string(col) + " out of range in: " + sql_);
+  return outBuf_.data() + cols_[col].offset;
 }
 
 bool Statement::isNull(unsigned col) const {
   colData(col);
-  const unsigned off = call(sql_, [&](ThrowStatusWrapper* s) { return outMeta_->getNullOffset(s, col); });
   short n;
-  std::memcpy(&n, outBuf_.data() + off, sizeof n);
+  std::memcpy(&n, outBuf_.data() + cols_[col].nullOffset, sizeof n);
   return n != 0;
 }
 
@@ -393,14 +394,9 @@ int64_t pow10(int n) {
 Value Statement::get(unsigned col) const {
   const unsigned char* p = colData(col);
   if (isNull(col)) return Null{};
-  unsigned type = 0;
-  int scale = 0;
-  unsigned length = 0;
-  call(sql_, [&](ThrowStatusWrapper* s) {
-    type = outMeta_->getType(s, col) & ~1u;
-    scale = outMeta_->getScale(s, col);
-    length = outMeta_->getLength(s, col);
-  });
+  const unsigned type = cols_[col].type;
+  const int scale = cols_[col].scale;
+  const unsigned length = cols_[col].length;
   auto scaled = [&](int64_t raw) -> Value {
     if (scale == 0) return raw;
     return double(raw) / double(pow10(-scale));
@@ -479,8 +475,7 @@ std::string Statement::getString(unsigned col) const {
 Blob Statement::getBlob(unsigned col, size_t maxBytes) const {
   const unsigned char* p = colData(col);
   if (isNull(col)) return {};
-  const unsigned type = call(sql_, [&](ThrowStatusWrapper* s) { return outMeta_->getType(s, col) & ~1u; });
-  if (type != SQL_BLOB) throw DbError("column " + std::to_string(col) + " is not a blob in: " + sql_);
+  if (cols_[col].type != SQL_BLOB) throw DbError("column " + std::to_string(col) + " is not a blob in: " + sql_);
   ISC_QUAD id;
   std::memcpy(&id, p, sizeof id);
   Blob out;

@@ -209,6 +209,16 @@ class Statement {
   void closeCursor();
   const unsigned char* colData(unsigned col) const;
 
+  // An output column as the engine lays it out in outBuf_, read once at
+  // prepare so that reading a row asks the engine nothing.
+  struct Column {
+    unsigned type = 0;  // without the nullable bit
+    int scale = 0;
+    unsigned length = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+  };
+
   Transaction* tr_;
   std::string sql_;
   Ref<Firebird::IStatement> stmt_;
@@ -217,6 +227,7 @@ class Statement {
   Ref<Firebird::IResultSet> cursor_;
   std::vector<Value> params_;
   std::vector<unsigned char> outBuf_;
+  std::vector<Column> cols_;
   bool hasCursor_ = false;
   bool pendingRow_ = false;  // a RETURNING row waiting for next()
   bool rowValid_ = false;

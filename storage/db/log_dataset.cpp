@@ -63,12 +63,6 @@ const DataSetSpec& specOf(int id) {
   return specs[id - 1];
 }
 
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
-
 }  // namespace
 
 TLogDataSet::TLogDataSet(int dataSetId, ConnectionFn connection, int64_t windowRows)
@@ -104,9 +98,8 @@ void TLogDataSet::SetFilter(std::optional<TDBFilter> filter) {
 }
 
 int TLogDataSet::FieldIndex(std::string_view name) const {
-  const std::string want = upper(name);
   for (size_t i = 0; i < fields_.size(); ++i)
-    if (upper(fields_[i].name) == want) return int(i);
+    if (SameFieldName(fields_[i].name, name)) return int(i);
   return -1;
 }
 
@@ -223,11 +216,63 @@ struct TLogDataSet::TSequential {
   int64_t next = 0;  // the position of the row the cursor gives next
 };
 
+namespace {
+// A blob up to this size comes inside the row's message; reading it as a
+// blob would cost the engine an open, reads and a close for every row.
+constexpr int kInlineBlobBytes = 255;
+}  // namespace
+
+// Only the raw RDS groups (a few dozen bytes each, in the largest logs) are
+// read inline: for longer blobs such as campaign records the length tests
+// cost more than they save.
+bool TLogDataSet::inlineBlob(size_t field) const {
+  return fields_[field].kind == TLogFieldKind::Blob && id_ == DATASET_RDSRAWLOG;
+}
+
+std::string TLogDataSet::selectList() const {
+  std::string sql;
+  for (size_t i = 0; i < dataFields_; ++i) {
+    const std::string& f = fields_[i].name;
+    if (i) sql += ", ";
+    if (!inlineBlob(i)) {
+      sql += f;
+      continue;
+    }
+    // Two columns: the bytes of a short blob as a binary string, and the
+    // blob itself only when it is longer.
+    const std::string n = std::to_string(kInlineBlobBytes);
+    sql += "CASE WHEN OCTET_LENGTH(" + f + ") <= " + n + " THEN CAST(" + f + " AS VARCHAR(" + n +
+           ") CHARACTER SET OCTETS) END, CASE WHEN OCTET_LENGTH(" + f + ") > " + n + " THEN " + f + " END";
+  }
+  return sql;
+}
+
+TLogRow TLogDataSet::readRow(const fb::Statement& st) const {
+  TLogRow row;
+  row.reserve(dataFields_);
+  unsigned c = 0;
+  for (size_t i = 0; i < dataFields_; ++i) {
+    if (!inlineBlob(i)) {
+      row.push_back(st.get(c++));
+      continue;
+    }
+    const unsigned inl = c, whole = c + 1;
+    c += 2;
+    if (!st.isNull(whole)) {
+      row.push_back(st.getBlob(whole));
+    } else if (st.isNull(inl)) {
+      row.push_back(fb::Null{});
+    } else {
+      const std::string bytes = st.getString(inl);
+      row.emplace_back(std::in_place_type<fb::Blob>, bytes.begin(), bytes.end());
+    }
+  }
+  return row;
+}
+
 void TLogDataSet::BeginSequential() {
   requireActive("BeginSequential");
-  std::string sql = "SELECT ";
-  for (size_t i = 0; i < dataFields_; ++i) sql += (i ? ", " : "") + fields_[i].name;
-  sql += " FROM " + table_ + whereClause() + " ORDER BY " + order_;
+  std::string sql = "SELECT " + selectList() + " FROM " + table_ + whereClause() + " ORDER BY " + order_;
   auto seq = std::make_shared<TSequential>(connection_(), sql);
   if (openFilter_) openFilter_->Bind(seq->st, 0);
   seq->st.execute();
@@ -250,10 +295,7 @@ void TLogDataSet::loadWindow(int64_t index) const {
     }
     rows.reserve(size_t(end - start));
     while (ok && q.next < end && (ok = q.st.next())) {
-      TLogRow row;
-      row.reserve(dataFields_);
-      for (unsigned c = 0; c < dataFields_; ++c) row.push_back(q.st.get(c));
-      rows.push_back(std::move(row));
+      rows.push_back(readRow(q.st));
       ++q.next;
     }
     if (ok && int64_t(rows.size()) == end - start) {
@@ -286,9 +328,7 @@ void TLogDataSet::loadWindow(int64_t index) const {
 
 std::vector<TLogRow> TLogDataSet::fetch(const std::string& order, bool bounded, int64_t first,
                                         int64_t last) const {
-  std::string sql = "SELECT ";
-  for (size_t i = 0; i < dataFields_; ++i) sql += (i ? ", " : "") + fields_[i].name;
-  sql += " FROM " + table_ + whereClause();
+  std::string sql = "SELECT " + selectList() + " FROM " + table_ + whereClause();
   // "ID + 0" keeps the engine from scanning the primary key for the bound
   // while it walks the order index.
   if (bounded) sql += std::string(whereClause().empty() ? " WHERE" : " AND") + " ID + 0 <= ?";
@@ -304,10 +344,7 @@ std::vector<TLogRow> TLogDataSet::fetch(const std::string& order, bool bounded, 
     s.set(p + 1, last);
     s.execute();
     while (s.next()) {
-      TLogRow row;
-      row.reserve(dataFields_);
-      for (unsigned c = 0; c < dataFields_; ++c) row.push_back(s.get(c));
-      rows.push_back(std::move(row));
+      rows.push_back(readRow(s));
     }
   }
   tr.commit();

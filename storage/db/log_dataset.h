@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/db/db_filter.h"
@@ -27,6 +28,19 @@ struct TLogField {
   bool calculated = false;
   int width = 0;  // display width in characters, 0 when not set
 };
+
+// Field names match without regard to case. Names are ASCII; this folds in
+// place, as it runs for every field of every exported row.
+inline bool SameFieldName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 // The values of one row's data fields, in field order (calculated fields
 // are computed on request and not stored).
@@ -106,6 +120,10 @@ class TLogDataSet {
   std::vector<TLogRow> fetch(const std::string& order, bool bounded, int64_t first, int64_t last) const;
   const TLogRow& rowAt(int64_t index) const;
   std::string whereClause() const;
+  // The data fields as selected, and one row of them read back.
+  std::string selectList() const;
+  TLogRow readRow(const fb::Statement& st) const;
+  bool inlineBlob(size_t field) const;
 
   int id_;
   std::string table_;

@@ -26,7 +26,7 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-bool same(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+bool same(std::string_view a, std::string_view b) { return SameFieldName(a, b); }
 
 std::string idx(const std::vector<std::string>& table, int64_t i) {
   if (i < INT32_MIN || i > INT32_MAX) return {};
