@@ -23,7 +23,9 @@ struct RecordingTarget : ICampaignFileTarget {
   std::vector<std::string> calls;
   void ClearGPS() override { calls.push_back("clear"); }
   void PopulateCampaign(const files::TCDFCampaignRecordData& rec, std::span<const uint8_t> blob) override {
-    EXPECT_EQ(rec.CLDATA, blob.empty() ? nullptr : blob.data());
+    // The record is packed: copy its pointer out before a reference binds to it.
+    const uint8_t* const data = rec.CLDATA;
+    EXPECT_EQ(data, blob.empty() ? nullptr : blob.data());
     EXPECT_EQ(size_t(rec._clDataSize), blob.size());
     calls.push_back("point " + rec.TNAME.Get());
   }
