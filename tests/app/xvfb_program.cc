@@ -739,8 +739,16 @@ TEST(ProgramUnderX, KeepsTheWindowsPlaceAcrossRestarts) {
     if (std::string(how) == "SIGTERM") {
       ::kill(zk, SIGTERM);
     } else {
-      ASSERT_TRUE(ActivateWindow(x.display, wid));
-      ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+      // On a loaded machine the key can reach the window manager before the
+      // window has the focus, and then closes nothing: it is sent again while
+      // the window still shows.
+      bool gone = false;
+      for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+        ASSERT_TRUE(ActivateWindow(x.display, wid));
+        ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
+        gone = WaitForNoWindow(x.display, kMainWindow, 20s);
+      }
+      ASSERT_TRUE(gone);
     }
     ASSERT_EQ(WaitExit(zk, kProgramEnd), 0);
     ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
