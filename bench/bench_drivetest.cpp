@@ -15,6 +15,7 @@
 #include "logview/drive/point_symbols.h"
 #include "logview/map/tile_map.h"
 #include "tests/support/fake_tile_provider.h"
+#include "tests/support/gps_coord.h"
 
 namespace {
 
@@ -22,17 +23,6 @@ using namespace zk::drive;
 
 constexpr int kPoints = 100000;
 constexpr double kLat = 48.2, kLon = 16.4;
-
-zk::TGPSCoord Coord(double deg, bool lat) {
-  zk::TGPSCoord c;
-  c.dir = lat ? 'N' : 'E';
-  int64_t t = std::llround(deg * 36000000.0);
-  c.dd = uint8_t(t / 36000000), t %= 36000000;
-  c.mm = uint8_t(t / 600000), t %= 600000;
-  c.ss = uint8_t(t / 10000);
-  c.ms = uint16_t(t % 10000);
-  return c;
-}
 
 QGuiApplication& App() {
   static int argc = 1;
@@ -73,8 +63,8 @@ struct Drive {
       TGPSPoint p;
       const double t = i / double(kPoints);
       p.DT = 46370.5 + (i + (i / 10000) * 600) / 86400.0;
-      p.Lat = Coord(kLat + 0.04 * std::sin(t * 20), true);
-      p.Lon = Coord(kLon + 0.08 * std::cos(t * 17), false);
+      p.Lat = zk::test::CoordOf(kLat + 0.04 * std::sin(t * 20), true);
+      p.Lon = zk::test::CoordOf(kLon + 0.08 * std::cos(t * 17), false);
       p.GPSFix = 3;
       p.PointType = 1;
       PGPSPoint s = layer->AddPoint(p, TPointUniqueKind::pukNone);

@@ -44,8 +44,8 @@ struct Drive {
     for (int i = 0; i < kPlacemarks; ++i) {
       auto p = std::make_unique<TGPSPoint>();
       p->DT = 46370.5 + i / 86400.0;
-      p->Lat = zk::test::KmzCoord(48.0 + i * 1e-5, true);
-      p->Lon = zk::test::KmzCoord(16.0 + i * 1e-5, false);
+      p->Lat = zk::test::CoordOf(48.0 + i * 1e-5, true);
+      p->Lon = zk::test::CoordOf(16.0 + i * 1e-5, false);
       p->PointType = gpkPI;
       p->PI = 0xD300 + i % 10;
       p->Freq = 87500 + 100 * (i % 10);

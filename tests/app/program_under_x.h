@@ -252,4 +252,43 @@ inline std::string QtWarnings(const fs::path& log) {
   return found;
 }
 
+// The program started from a folder whose database holds a simulated
+// campaign run (`RunCampaignSim`), showing the "Log View" tab's "Campaigns"
+// page with the run's rows; its standard error goes to log. failure names
+// the step that did not happen (empty when all did).
+struct TCampaignPageRun {
+  pid_t pid = -1;
+  std::string wid;
+  std::string failure;
+};
+
+inline TCampaignPageRun OpenCampaignPage(const XServer& x, const fs::path& home, const fs::path& log) {
+  // Places on the screen while the main window has its minimum size: the
+  // "Log View" tab, its "Campaigns" page and the first rows of the grid.
+  constexpr int kLogViewTabX = 1024, kTabY = 232;
+  constexpr int kCampaignsPageX = 353, kPageY = 260;
+  const std::string rowsCrop = "500x110+220+320";
+  TCampaignPageRun run;
+  std::vector<std::string> env = ProgramEnv(x);
+  env.push_back(kQtMessagePattern);
+  run.pid = Spawn({(home / "zk2").string()}, env, log);
+  run.wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
+  auto click = [&](int px, int py) {
+    return x.xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+  };
+  const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
+  if (run.wid.empty())
+    run.failure = "no main window";
+  else if (!WaitForLiveReceiver(x, run.wid))
+    run.failure = "no live receiver";
+  else if (!ActivateWindow(x.display, run.wid))
+    run.failure = "the main window was not activated";
+  else if (!click(kLogViewTabX, kTabY) || !WaitForSettledPicture(x.display, "root", rowsCrop, before))
+    run.failure = "the Log View tab did not settle";
+  else if (!click(kCampaignsPageX, kPageY) ||
+           WaitForPictureChange(x.display, "root", rowsCrop, before, rows, 0, 30s) <= 0)
+    run.failure = "the Campaigns page showed no rows";
+  return run;
+}
+
 }  // namespace zk::test::program

@@ -28,14 +28,10 @@ using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
 // Places on the screen while the main window has its minimum size: the
-// "Log View" tab, its "Campaigns" page, the page's Preview button, the GPS
-// View's "Save As", and crops of the campaign grid's first rows and of the
-// GPS View's map.
-constexpr int kLogViewTabX = 1024, kTabY = 232;
-constexpr int kCampaignsPageX = 353, kPageY = 260;
+// campaign page's Preview button, the GPS View's "Save As" and a crop of
+// its map.
 constexpr int kPreviewX = 162, kPreviewY = 754;
 constexpr int kSaveAsX = 1091, kSaveAsY = 497;
-const std::string kRowsCrop = "500x110+220+320";
 const std::string kMapCrop = "400x200+100+310";
 
 void Click(const XServer& x, int px, int py) {
@@ -50,23 +46,13 @@ TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
   const fs::path home = FreshProgramFolder(x);
   ASSERT_EQ(RunCampaignSim(x, home, "pi_basic"), "");
 
-  std::vector<std::string> env = ProgramEnv(x);
-  env.push_back(kQtMessagePattern);
   const fs::path log = x.dir.path() / "run.log";
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
   fs::create_directories(snaps);
-  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-
   // The campaign page with the run's rows.
-  const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
-  Click(x, kLogViewTabX, kTabY);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kRowsCrop, before));
-  Click(x, kCampaignsPageX, kPageY);
-  ASSERT_GT(zk::test::WaitForPictureChange(x.display, "root", kRowsCrop, before, rows, 0, 30s), 0);
+  const TCampaignPageRun run = OpenCampaignPage(x, home, log);
+  ASSERT_EQ(run.failure, "");
+  const pid_t zk = run.pid;
 
   // Preview: the drive replaces the grid with the GPS View's map.
   const fs::path list = x.dir.path() / "list.png", map = x.dir.path() / "map.png";

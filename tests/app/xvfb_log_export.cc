@@ -28,13 +28,9 @@ using zk::test::WaitForNoWindow;
 using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
-// Places on the screen while the main window has its minimum size: the
-// "Log View" tab, its "Campaigns" page, the page's Export button and the
-// first rows of its grid.
-constexpr int kLogViewTabX = 1024, kTabY = 232;
-constexpr int kCampaignsPageX = 353, kPageY = 260;
+// The campaign page's Export button on the screen while the main window has
+// its minimum size.
 constexpr int kExportX = 65, kExportY = 754;
-const std::string kRowsCrop = "500x110+220+320";
 
 // Prints the field count of every line, then the lines' first fields.
 constexpr const char* kReader = R"(
@@ -53,24 +49,13 @@ TEST(ProgramUnderXLogExport, TheCampaignPagesCsvReadsBackInPython) {
   const fs::path home = FreshProgramFolder(x);
   ASSERT_EQ(RunCampaignSim(x, home, "pi_basic"), "");
 
-  std::vector<std::string> env = ProgramEnv(x);
-  env.push_back(kQtMessagePattern);
   const fs::path log = x.dir.path() / "run.log";
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "logview";
   fs::create_directories(snaps);
-  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-
   // The campaign page with the run's rows.
-  const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
-  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kLogViewTabX) + " " + std::to_string(kTabY) + " click 1"));
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kRowsCrop, before));
-  ASSERT_TRUE(
-      x.xdo("mousemove " + std::to_string(kCampaignsPageX) + " " + std::to_string(kPageY) + " click 1"));
-  ASSERT_GT(zk::test::WaitForPictureChange(x.display, "root", kRowsCrop, before, rows, 0, 30s), 0);
+  const TCampaignPageRun run = OpenCampaignPage(x, home, log);
+  ASSERT_EQ(run.failure, "");
+  const pid_t zk = run.pid;
 
   // Export: the save dialog proposes campaign_log_<time>.csv (selected, so
   // typing replaces it) with the CSV type first; a name in the program's

@@ -13,21 +13,9 @@
 #include "logview/drive/gps_data.h"
 #include "logview/drive/gps_point_layer.h"
 #include "logview/kmz_export.h"
+#include "tests/support/gps_coord.h"
 
 namespace zk::test {
-
-inline TGPSCoord KmzCoord(double deg, bool latitude) {
-  TGPSCoord c;
-  c.dir = latitude ? (deg < 0 ? 'S' : 'N') : (deg < 0 ? 'W' : 'E');
-  int64_t t = std::llround(std::fabs(deg) * 36000000.0);  // 1/10000 s
-  c.dd = uint8_t(t / 36000000);
-  t %= 36000000;
-  c.mm = uint8_t(t / 600000);
-  t %= 600000;
-  c.ss = uint8_t(t / 10000);
-  c.ms = uint16_t(t % 10000);
-  return c;
-}
 
 class KmzFixture {
  public:
@@ -50,8 +38,8 @@ class KmzFixture {
   drive::TGPSPoint& Add(double minutes, int32_t kind, int32_t pi = -1, int32_t freq = -1) {
     auto p = std::make_unique<drive::TGPSPoint>();
     p->DT = kStart + minutes / 1440.0;
-    p->Lat = KmzCoord(48.2 + minutes / 1000.0, true);
-    p->Lon = KmzCoord(16.4 + minutes / 2000.0, false);
+    p->Lat = CoordOf(48.2 + minutes / 1000.0, true);
+    p->Lon = CoordOf(16.4 + minutes / 2000.0, false);
     p->GPSFix = 3;
     p->PointType = kind;
     p->PI = pi;
