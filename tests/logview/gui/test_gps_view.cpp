@@ -1002,7 +1002,13 @@ class GPSSettings : public ::testing::Test, public test::QtAppFirst {
     dlg->SetGetModifiersEvent(SignalModifiers(ctx));
     dlg->ShowMessage = [this](const std::string& m) { messages.push_back(m); };
     dlg->Init();
-    for (int i = 0; i < kGPSSignalCount; ++i) dlg->AddSignal(QString::number(i), kGPSMapSignalIDs[size_t(i)]);
+    // The signals as the page lists them.
+    for (int i = 0; i < kGPSSignalCount; ++i) {
+      double value = 0, modifier = 1;
+      std::string name, units, fmt;
+      GetSignalModifiers(ctx, i, value, modifier, name, units, fmt);
+      dlg->AddSignal(QString::fromStdString(SignalItemText(name, units)), kGPSMapSignalIDs[size_t(i)]);
+    }
     // The RF definition without thresholds.
     def()->MarkCount = 0;
     def()->MinValue = -5;
