@@ -34,6 +34,12 @@ std::string DelimitedText(const std::vector<std::string>& items, char delimiter 
 // The value in double quotes with its inner double quotes doubled.
 std::string CsvQuote(std::string_view value);
 
+// The text with its ASCII letters in upper case; other bytes unchanged.
+std::string AsciiUpper(std::string_view text);
+
+// printf into a std::string, of any length.
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Drops every byte below 32.
 std::string StripControlChars(std::string_view text);
 

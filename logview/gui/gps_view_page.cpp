@@ -37,12 +37,13 @@
 #include "ui/dialogs/chooser.h"
 #include "ui/frames/main_form_intf.h"
 #include "ui/qcolor.h"
+#include "ui/qstring.h"
 
 namespace zk::logview {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 // The page as the campaign file commands see it: records become points
 // through the same routine as the database preview.

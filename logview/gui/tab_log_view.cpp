@@ -40,8 +40,8 @@
 
 namespace zk::logview {
 
-namespace {
-
+// A page's controls by name (outside the unnamed namespace: the page parts
+// of the class hold one).
 struct TPageSpec {
   const char* tab;
   const char* caption;
@@ -50,6 +50,9 @@ struct TPageSpec {
   const char* count;
   const char* exportButton;
 };
+
+namespace {
+
 // In PageControl1's order (the campaign grid sits on its own sub-page).
 constexpr TPageSpec kPageSpecs[TtbLogView::kPageCount] = {
     {"tabRDSRaw", "RDS Raw", db::DATASET_RDSRAWLOG, "dbgehRawRDS", "lbRawRDSRecords", "btnExportRAW"},

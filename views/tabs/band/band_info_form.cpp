@@ -22,11 +22,12 @@
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_rules.h"
+#include "views/tabs/band/band_widgets.h"
+#include "ui/widget_builder.h"
 
 namespace zk::views {
 
 namespace {
-constexpr TColor kEvenRowColor = 0xDDFFFF;
 constexpr TColor kSortColumnColor = 0xF7F7F7;
 constexpr int kColumnWidths[kBandInfoColumns] = {89, 80, 80, 80, 100, 80, 200, 337};
 }  // namespace
@@ -146,15 +147,6 @@ class TBandInfoModel : public QAbstractTableModel {
   Qt::SortOrder order_ = Qt::AscendingOrder;
 };
 
-namespace {
-
-QPushButton* makeButton(QWidget* parent, const char* name, const char* text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  return b;
-}
-
-}  // namespace
 
 TBandInfoForm::TBandInfoForm(QWidget* parent) : QWidget(parent) {
   setObjectName("BandInfoForm");
@@ -184,14 +176,14 @@ TBandInfoForm::TBandInfoForm(QWidget* parent) : QWidget(parent) {
           [this] { emit selectionChanged(SelectedRow()); });
   vtrPeaks_->installEventFilter(this);
 
-  auto* btnAdd = makeButton(this, "btnAdd", "Add Tuned Freq");
-  auto* btnAddPF = makeButton(this, "btnAddPF", "Add All from Peak Finder");
-  auto* btnAddPresets = makeButton(this, "btnAddPresets", "Add All from Current Preset Region");
-  auto* btnSavePreset = makeButton(this, "btnSavePreset", "Save Selected as Preset");
-  auto* btnRemove = makeButton(this, "btnRemove", "Remove Selected");
-  auto* btnClear = makeButton(this, "btnClear", "Clear All");
-  auto* btnExport = makeButton(this, "btnExport", "Export");
-  auto* btnPrint = makeButton(this, "btnPrint", "Print");
+  auto* btnAdd = ui::MakeTaggedButton(this, "btnAdd", "Add Tuned Freq");
+  auto* btnAddPF = ui::MakeTaggedButton(this, "btnAddPF", "Add All from Peak Finder");
+  auto* btnAddPresets = ui::MakeTaggedButton(this, "btnAddPresets", "Add All from Current Preset Region");
+  auto* btnSavePreset = ui::MakeTaggedButton(this, "btnSavePreset", "Save Selected as Preset");
+  auto* btnRemove = ui::MakeTaggedButton(this, "btnRemove", "Remove Selected");
+  auto* btnClear = ui::MakeTaggedButton(this, "btnClear", "Clear All");
+  auto* btnExport = ui::MakeTaggedButton(this, "btnExport", "Export");
+  auto* btnPrint = ui::MakeTaggedButton(this, "btnPrint", "Print");
   connect(btnAdd, &QPushButton::clicked, this, [this] { AddTunedFreq(); });
   connect(btnAddPF, &QPushButton::clicked, this, [this] { AddAllFromPeakFinder(); });
   connect(btnAddPresets, &QPushButton::clicked, this, [this] { AddAllFromPresetRegion(); });
