@@ -639,6 +639,8 @@ void TCampaignController::guiRule(S state, S& next) {
   }
 }
 
+bool TCampaignController::StartsDeviceWork(S state) { return state == S::ssTune || state == S::ssBandScan; }
+
 void TCampaignController::OnEvent(TScheduler& sender, S& next) {
   if (&sender != &sch_) return;
   // A tick that raced with the scheduler being switched off does nothing.
@@ -647,9 +649,10 @@ void TCampaignController::OnEvent(TScheduler& sender, S& next) {
   if (state != S::ssIdle && state != S::ssStop) timeAndCounters();
   actionRows(state);
   taskStatus();
-  // A pending stop (Stop button, time limit) skips the state's own rule, so
-  // nothing is started that the stop would leave running.
-  if (!wantStop_) guiRule(state, next);
+  // A pending stop (Stop button, time limit) skips only the rules that start
+  // device work: a band scan would run on after the stop. The others run,
+  // so the records of what was measured up to the stop are written.
+  if (!wantStop_ || !StartsDeviceWork(state)) guiRule(state, next);
   if (wantStart_) {
     next = S::ssPrepare;
     wantStart_ = false;

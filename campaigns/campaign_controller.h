@@ -74,6 +74,9 @@ class TCampaignController final : public ICampaignFeeds {
 
   // --- the scheduler event ---
   void OnEvent(TScheduler& sender, TSchedulerState& nextState);
+  // The states whose GUI rule starts device work (a tune, a band scan),
+  // which a pending stop skips.
+  static bool StartsDeviceWork(TSchedulerState state);
 
   bool Running() const { return running_; }  // btnStart's Tag
   const std::string& Identifier() const { return ident_; }

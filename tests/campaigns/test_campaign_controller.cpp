@@ -287,9 +287,10 @@ TEST(CampaignControllerTest, RequestPrecedenceStopWins) {
   }
 }
 
-// A stop pending when a state's rule would run skips that rule: no band
-// scan is started after the stop, and no record follows the stop record.
-TEST(CampaignControllerTest, PendingStopSkipsTheStatesRule) {
+// A stop pending when a state's rule runs: no band scan is started after
+// the stop, but the record of the observation just made is written, after
+// the stop's own record, and nothing follows it.
+TEST(CampaignControllerTest, PendingStopStartsNoScanButKeepsTheTaskRecord) {
   for (S at : {S::ssBandScan, S::ssSave}) {
     SCOPED_TRACE(int(at));
     ControllerRig r;
@@ -300,10 +301,17 @@ TEST(CampaignControllerTest, PendingStopSkipsTheStatesRule) {
     for (int i = 0; i < 400 && r.sch.State() != at; ++i) r.tick();
     ASSERT_EQ(r.sch.State(), at);
     const auto scansBefore = r.host.scanCommands;
+    const size_t mark = r.codes.size();
     r.ctl->StartClick();  // the Stop button
     EXPECT_EQ(r.codes.back(), clManualStop);
     r.runTicks(20);
-    EXPECT_EQ(r.codes.back(), clManualStop);
+    std::vector<int32_t> after(r.codes.begin() + ptrdiff_t(mark), r.codes.end());
+    if (pi) {
+      EXPECT_EQ(after, std::vector<int32_t>{clManualStop});
+    } else {
+      EXPECT_EQ(after, (std::vector<int32_t>{clManualStop, clTask}));
+      EXPECT_EQ(r.snapshots.back().FP.Freq, 98500);
+    }
     auto scans = scansBefore;
     scans.push_back(3);
     EXPECT_EQ(r.host.scanCommands, scans);
