@@ -256,10 +256,10 @@ void TCampaignController::Do_RSQ(const TZK2_RSQ& rsq, double) {
     TPeakInfo& info = pf_.EnsureInfo(*peak);
     if (const rds::TRDSDataCollector* rds = host_.RDSCollector()) {
       info.PI = rds->PI();
-      info.PS = rds->PS().substr(0, TPeakInfo::kPSMax);
+      info.PS = rds->PSCodes().substr(0, TPeakInfo::kPSMax);
       info.PTY = uint16_t(rds->PTY());
-      info.RTA = rds->RTA().substr(0, TPeakInfo::kRTMax);
-      info.RTB = rds->RTB().substr(0, TPeakInfo::kRTMax);
+      info.RTA = rds->RTACodes().substr(0, TPeakInfo::kRTMax);
+      info.RTB = rds->RTBCodes().substr(0, TPeakInfo::kRTMax);
       info.AF = rds->AF();
     }
     info.Stereo = host_.Stereo() ? 1 : 0;

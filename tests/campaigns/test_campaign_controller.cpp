@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "controller_rig.h"
+#include "data/rds/rds_group_input.h"
 
 namespace zk::campaigns {
 namespace {
@@ -600,6 +601,17 @@ TEST(CampaignFeedsTest, PeaksOfAScanWhileInactiveAndTheIdentityOfATunedPeak) {
   TCustomPeakFinder& pf = r.ctl->PeakFinder();
   ASSERT_EQ(pf.PeakCount(), 2);
   r.host.rdsc.SetPI(0xD311);
+  // A PS with characters above 0x7F ("KÖLN ÜBER" cut to 8): four 0A groups.
+  const std::string ps = "K\xD7LN \xD9" "BE";
+  for (int seg = 0; seg < 4; ++seg) {
+    rds::RDSGroupInput g;
+    g.Blocks[0] = 0xD311;
+    g.Blocks[1] = uint16_t(0x0400 | 10 << 5 | 1 << 3 | seg);
+    g.Blocks[2] = 0xCDCD;
+    g.Blocks[3] = uint16_t(uint8_t(ps[size_t(seg) * 2]) << 8 | uint8_t(ps[size_t(seg) * 2 + 1]));
+    const auto bytes = g.Bytes();
+    r.host.rdsc.AddData(bytes.data(), int(bytes.size()), 0, rds::kRDSInputGroup);
+  }
   TZK2_RSQ rsq{};
   rsq.RSQ.FREQ = 9571;  // 10 kHz off: no peak is identified
   r.ctl->Do_RSQ(rsq, 0.0);
@@ -611,6 +623,8 @@ TEST(CampaignFeedsTest, PeaksOfAScanWhileInactiveAndTheIdentityOfATunedPeak) {
   ASSERT_NE(p->Info, nullptr);
   EXPECT_EQ(p->Info->PI, 0xD311);
   EXPECT_EQ(p->Info->Stereo, 1);
+  // The station's own characters, as a band file stores them.
+  EXPECT_EQ(p->Info->PS, ps);
   EXPECT_EQ(pf.CurrXRef(), 95700);
 }
 

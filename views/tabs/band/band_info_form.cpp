@@ -329,10 +329,10 @@ bool TBandInfoForm::eventFilter(QObject* watched, QEvent* event) {
 
 void FillPeakIdentity(const TRDSDataCollector& rdsc, TPeakInfo& info) {
   info.PI = rdsc.PI();
-  info.PS = rdsc.PS().substr(0, TPeakInfo::kPSMax);
+  info.PS = rdsc.PSCodes().substr(0, TPeakInfo::kPSMax);
   info.PTY = static_cast<uint16_t>(rdsc.PTY());
-  info.RTA = rdsc.RTA().substr(0, TPeakInfo::kRTMax);
-  info.RTB = rdsc.RTB().substr(0, TPeakInfo::kRTMax);
+  info.RTA = rdsc.RTACodes().substr(0, TPeakInfo::kRTMax);
+  info.RTB = rdsc.RTBCodes().substr(0, TPeakInfo::kRTMax);
   info.AF = rdsc.AF();
 }
 
@@ -394,7 +394,7 @@ void TBandInfoForm::SaveSelectedAsPreset() {
   TConfigData* cfg = mainForm_ ? mainForm_->GetAppConfig() : nullptr;
   if (row < 0 || !cfg || !cfg->PresetManager) return;
   TPresetManager& pm = *cfg->PresetManager;
-  pm.SavePreset(static_cast<int32_t>(std::trunc(model_->at(row).value.X)), 0, model_->at(row).info->PS,
+  pm.SavePreset(static_cast<int32_t>(std::trunc(model_->at(row).value.X)), 0, model_->at(row).info->PSText(),
                 pm.SelectedRegion());
 }
 
