@@ -572,7 +572,7 @@ files::TCustomDataFile& TtbLogView::CDF() {
 TCampaignCsvSettings TtbLogView::CampaignCsvSettings() const {
   const NumberLocale locale = NumberLocale::from(UserFormatSettings());
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  if (!cfg) return TCampaignCsvSettings{',', locale, {}, {}};
+  if (!cfg) return TCampaignCsvSettings{",", locale, {}, {}};
   db::TOnDateTimeFormat dtf;
   if (dm_) dtf = dm_->GetOnDateTimeFormat();
   return CampaignCsvSettingsOf(*cfg, locale, std::move(dtf));
@@ -612,7 +612,7 @@ void TtbLogView::btnExportRAWClick(QObject* Sender) {
     switch (LogExportKindOf(id, choice->filterIndex)) {
       case TLogExportKind::Csv:
         exporter.OnNewRecord = files::CsvRecordHandler(
-            MainForm() && MainForm()->GetAppConfig() ? CsvDelimiterOf(*MainForm()->GetAppConfig()) : ',');
+            MainForm() && MainForm()->GetAppConfig() ? CsvDelimiterOf(*MainForm()->GetAppConfig()) : ",");
         break;
       case TLogExportKind::CampaignCsv:
         exporter.OnNewRecord = CampaignCsvRecordHandler(CampaignCsvSettings());

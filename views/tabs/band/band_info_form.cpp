@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/datetime.h"
+#include "core/text_format.h"
 #include "data/rds/rds_collector.h"
 #include "data/settings/config_data.h"
 #include "data/settings/presets.h"
@@ -409,7 +410,7 @@ void TBandInfoForm::ClearAll() {
 
 bool TBandInfoForm::ExportTo(const QString& fileName, QString* error) const {
   const TConfigData* cfg = mainForm_ ? mainForm_->GetAppConfig() : nullptr;
-  const char delimiter = static_cast<char>(cfg ? cfg->CSV_Delimiter : ',');
+  const std::string delimiter = CsvDelimiterText(cfg ? cfg->CSV_Delimiter : ',');
   std::vector<std::vector<std::string>> lines{BandInfoCaptions(model_->captionMode())};
   for (int i = 0; i < RowCount(); ++i)
     lines.push_back(BandInfoRowTexts(model_->at(i).value, model_->at(i).info.get(), rdsMode_));
