@@ -312,7 +312,7 @@ void TtbLogView::CleanUp() {
     p->ds = nullptr;
   }
   dm_ = nullptr;
-  kmz::RemoveTempFiles(tempFolder_);
+  kmz::RemoveTempFiles(tempFolder_, gpsView_->FallbackFolder());
   TZK2SubForm::CleanUp();
 }
 
