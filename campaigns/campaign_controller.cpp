@@ -639,7 +639,18 @@ void TCampaignController::guiRule(S state, S& next) {
   }
 }
 
-bool TCampaignController::StartsDeviceWork(S state) { return state == S::ssTune || state == S::ssBandScan; }
+bool TCampaignController::RecordsMeasurement(S state) {
+  switch (state) {
+    case S::ssSave:
+    case S::ssMatchPI:
+    case S::ssNoMatchPI:
+    case S::ssCheckBetterAF:
+    case S::ssPIChange:
+    case S::ssRFLow:
+    case S::ssBandScanFinish: return true;
+    default: return false;
+  }
+}
 
 void TCampaignController::OnEvent(TScheduler& sender, S& next) {
   if (&sender != &sch_) return;
@@ -649,10 +660,12 @@ void TCampaignController::OnEvent(TScheduler& sender, S& next) {
   if (state != S::ssIdle && state != S::ssStop) timeAndCounters();
   actionRows(state);
   taskStatus();
-  // A pending stop (Stop button, time limit) skips only the rules that start
-  // device work: a band scan would run on after the stop. The others run,
-  // so the records of what was measured up to the stop are written.
-  if (!wantStop_ || !StartsDeviceWork(state)) guiRule(state, next);
+  // A pending stop (Stop button, time limit) skips the state's own rule, so
+  // nothing is started that the stop would leave running (a band scan) and
+  // nothing is set up that it would only undo. The rules that record what
+  // the run has just measured still run: those records come after the
+  // stop's own.
+  if (!wantStop_ || RecordsMeasurement(state)) guiRule(state, next);
   if (wantStart_) {
     next = S::ssPrepare;
     wantStart_ = false;
