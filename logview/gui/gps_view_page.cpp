@@ -149,7 +149,9 @@ void TGPSMapBox::wheelEvent(QWheelEvent* e) {
 // ---- page ------------------------------------------------------------------
 
 TGPSViewPage::TGPSViewPage(ui::ICustomZK2MainForm* mainForm, QWidget* parent)
-    : QWidget(parent), mainForm_(mainForm) {
+    : QWidget(parent),
+      mainForm_(mainForm),
+      fallbackFolder_(QCoreApplication::applicationDirPath().toStdString()) {
   setObjectName("GPSViewPage");
   invoker_.onPending = [this] {
     QMetaObject::invokeMethod(
@@ -673,8 +675,7 @@ void TGPSViewPage::btnGPSGoogleClick() { runKmzExport(true); }
 void TGPSViewPage::runKmzExport(bool openInGlobe) {
   TDesktopKmzOpener desktop;
   TKmzPictures pictures;
-  KmzExportCommand cmd(chooser(), opener_ ? *opener_ : desktop, pictures, backupFolder_,
-                       QCoreApplication::applicationDirPath().toStdString());
+  KmzExportCommand cmd(chooser(), opener_ ? *opener_ : desktop, pictures, backupFolder_, FallbackFolder());
   cmd.ShowError = [this](const QString& text) {
     if (ShowError) ShowError(text);
   };

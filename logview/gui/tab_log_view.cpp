@@ -315,7 +315,7 @@ void TtbLogView::CleanUp() {
     p->ds = nullptr;
   }
   dm_ = nullptr;
-  kmz::RemoveTempFiles(tempFolder_);
+  kmz::RemoveTempFiles(tempFolder_, gpsView_->FallbackFolder());
   TZK2SubForm::CleanUp();
 }
 
@@ -575,7 +575,7 @@ files::TCustomDataFile& TtbLogView::CDF() {
 TCampaignCsvSettings TtbLogView::CampaignCsvSettings() const {
   const NumberLocale locale = NumberLocale::from(UserFormatSettings());
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  if (!cfg) return TCampaignCsvSettings{',', locale, {}, {}};
+  if (!cfg) return TCampaignCsvSettings{",", locale, {}, {}};
   db::TOnDateTimeFormat dtf;
   if (dm_) dtf = dm_->GetOnDateTimeFormat();
   return CampaignCsvSettingsOf(*cfg, locale, std::move(dtf));
@@ -615,7 +615,7 @@ void TtbLogView::btnExportRAWClick(QObject* Sender) {
     switch (LogExportKindOf(id, choice->filterIndex)) {
       case TLogExportKind::Csv:
         exporter.OnNewRecord = files::CsvRecordHandler(
-            MainForm() && MainForm()->GetAppConfig() ? CsvDelimiterOf(*MainForm()->GetAppConfig()) : ',');
+            MainForm() && MainForm()->GetAppConfig() ? CsvDelimiterOf(*MainForm()->GetAppConfig()) : ",");
         break;
       case TLogExportKind::CampaignCsv:
         exporter.OnNewRecord = CampaignCsvRecordHandler(CampaignCsvSettings());

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/datetime.h"
+#include "core/text_format.h"
 #include "data/rds/rds_collector.h"
 #include "data/settings/config_data.h"
 #include "data/settings/presets.h"
@@ -321,10 +322,10 @@ bool TBandInfoForm::eventFilter(QObject* watched, QEvent* event) {
 
 void FillPeakIdentity(const TRDSDataCollector& rdsc, TPeakInfo& info) {
   info.PI = rdsc.PI();
-  info.PS = rdsc.PS().substr(0, TPeakInfo::kPSMax);
+  info.PS = rdsc.PSCodes().substr(0, TPeakInfo::kPSMax);
   info.PTY = static_cast<uint16_t>(rdsc.PTY());
-  info.RTA = rdsc.RTA().substr(0, TPeakInfo::kRTMax);
-  info.RTB = rdsc.RTB().substr(0, TPeakInfo::kRTMax);
+  info.RTA = rdsc.RTACodes().substr(0, TPeakInfo::kRTMax);
+  info.RTB = rdsc.RTBCodes().substr(0, TPeakInfo::kRTMax);
   info.AF = rdsc.AF();
 }
 
@@ -386,7 +387,7 @@ void TBandInfoForm::SaveSelectedAsPreset() {
   TConfigData* cfg = mainForm_ ? mainForm_->GetAppConfig() : nullptr;
   if (row < 0 || !cfg || !cfg->PresetManager) return;
   TPresetManager& pm = *cfg->PresetManager;
-  pm.SavePreset(static_cast<int32_t>(std::trunc(model_->at(row).value.X)), 0, model_->at(row).info->PS,
+  pm.SavePreset(static_cast<int32_t>(std::trunc(model_->at(row).value.X)), 0, model_->at(row).info->PSText(),
                 pm.SelectedRegion());
 }
 
@@ -401,7 +402,7 @@ void TBandInfoForm::ClearAll() {
 
 bool TBandInfoForm::ExportTo(const QString& fileName, QString* error) const {
   const TConfigData* cfg = mainForm_ ? mainForm_->GetAppConfig() : nullptr;
-  const char delimiter = static_cast<char>(cfg ? cfg->CSV_Delimiter : ',');
+  const std::string delimiter = CsvDelimiterText(cfg ? cfg->CSV_Delimiter : ',');
   std::vector<std::vector<std::string>> lines{BandInfoCaptions(model_->captionMode())};
   for (int i = 0; i < RowCount(); ++i)
     lines.push_back(BandInfoRowTexts(model_->at(i).value, model_->at(i).info.get(), rdsMode_));

@@ -105,7 +105,7 @@ void fillIdentity(ui::ICustomZK2MainForm& mf, TPeakInfo& info, bool full) {
     info.Stereo = static_cast<uint8_t>(mf.GetStereo());
   } else if (rdsc) {
     info.PI = rdsc->PI();
-    info.PS = rdsc->PS().substr(0, TPeakInfo::kPSMax);
+    info.PS = rdsc->PSCodes().substr(0, TPeakInfo::kPSMax);
   }
 }
 
