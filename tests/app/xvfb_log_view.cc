@@ -49,7 +49,7 @@ constexpr int kSettingsMenuX = 88, kMenuY = 177;
 constexpr int kRecordX = 1192, kReplayX = 1244, kStripButtonsY = 818;  // "REC", "Replay"/"Live"
 constexpr int kLogViewTabX = 1024, kTabY = 232;
 constexpr int kPageY = 260;
-constexpr int kSummaryPageX = 147, kChangePageX = 249, kCampaignPageX = 352,
+constexpr int kRawPageX = 53, kSummaryPageX = 147, kChangePageX = 249, kCampaignPageX = 352,
               kSystemPageX = 433, kWatermarkPageX = 513;
 constexpr int kGroupCellX = 451, kBlock0CellX = 505, kFirstRowY = 301;
 constexpr int kCountX = 150, kCountY = 736;  // right of the number after "Records Found:"
@@ -217,13 +217,27 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(ActivateWindow(x.display, wid));
 
-  // "Log View" opens on "RDS Raw", read as the database holds it now.
+  // "Log View" opens on "RDS Raw", counted as the database holds it now;
+  // so is every other page when it is shown.
   ASSERT_TRUE(s.click(kLogViewTabX, kTabY));
   std::map<std::string, std::string> shown;  // page -> its count
-  shown["raw"] = s.count();
+  const std::string firstLook = s.count();
+  for (auto [name, px] : std::vector<std::pair<std::string, int>>{{"summary", kSummaryPageX},
+                                                                  {"changes", kChangePageX},
+                                                                  {"campaigns", kCampaignPageX},
+                                                                  {"system", kSystemPageX},
+                                                                  {"watermark", kWatermarkPageX},
+                                                                  {"raw", kRawPageX}}) {
+    ASSERT_TRUE(s.page(px)) << name;
+    shown[name] = s.count();
+    if (name == "changes") x.shot(snaps / "xvfb_log_view_changes.png");
+  }
+  EXPECT_EQ(firstLook, shown["raw"]);
+
+  // The first row: the station's PI, and one of the group types the RDS tab
+  // lists for it.
   const std::string group = s.cell(kGroupCellX, kFirstRowY), pi = s.cell(kBlock0CellX, kFirstRowY);
   x.shot(snaps / "xvfb_log_view_raw.png");
-  // The station's PI, and one of the group types the RDS tab lists for it.
   EXPECT_EQ(pi, "D3C2");
   EXPECT_TRUE(group == " 0A" || group == " 2A") << "'" << group << "'";
 
@@ -241,17 +255,6 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
     if (entry == "Any Freq" || entry.empty()) break;
     perFreq[entry] = s.count();
     if (k == 1) x.shot(snaps / "xvfb_log_view_freq.png");
-  }
-  ASSERT_TRUE(s.click(kFreqListX, kFreqListY));
-
-  for (auto [name, px] : std::vector<std::pair<std::string, int>>{{"summary", kSummaryPageX},
-                                                                  {"changes", kChangePageX},
-                                                                  {"campaigns", kCampaignPageX},
-                                                                  {"system", kSystemPageX},
-                                                                  {"watermark", kWatermarkPageX}}) {
-    ASSERT_TRUE(s.page(px)) << name;
-    shown[name] = s.count();
-    if (name == "changes") x.shot(snaps / "xvfb_log_view_changes.png");
   }
 
   ASSERT_TRUE(ActivateWindow(x.display, wid));
