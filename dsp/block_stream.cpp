@@ -193,6 +193,9 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
   // differences matter.
   input_register_ = input_register_ * 2u + (bit ? 1u : 0u);
   bitcount_ = static_cast<int32_t>(static_cast<uint32_t>(bitcount_) + 1u);
+  // A reliability that is not a finite size counts as none: it would
+  // spoil the signal's moments for good.
+  if (!(reliability >= 0.0f && std::isfinite(reliability))) reliability = -1.0f;
   reliability_[static_cast<uint32_t>(bitcount_) % reliability_.size()] = reliability;
   if (reliability >= 0.0f) {
     const double y2 = static_cast<double>(reliability) * reliability;

@@ -1,6 +1,8 @@
 #pragma once
 // RDS block synchroniser: finds the 26-bit block boundaries in the bit stream
-// by the offset words, corrects bursts of up to two bits, assembles groups of
+// by the offset words, corrects errored blocks (bits alone: bursts of up to
+// two bits; bits with the reliability of their decisions: the likeliest set
+// of wrong channel symbols, when it is likely enough), assembles groups of
 // four blocks and queues each finished group. Runs on the thread that feeds
 // the engine; the owner empties the queue after every block of samples.
 #include <array>

@@ -372,9 +372,12 @@ TRdsEarlierTable TRdsEarlierTable::parse(std::istream& in) {
       return static_cast<int64_t>(d);
     };
     Row r;
+    // Before the table named its programme, it was the loud one.
+    r.programme = TRdsProgramme::Loud;
     if (colProgramme >= 0) {
-      r.programme = rdsProgrammeFromName(cell(colProgramme));
-      if (!r.programme) fail("unknown programme \"" + cell(colProgramme) + "\"");
+      const auto named = rdsProgrammeFromName(cell(colProgramme));
+      if (!named) fail("unknown programme \"" + cell(colProgramme) + "\"");
+      r.programme = *named;
     }
     r.injectionPercent = num(colInjection);
     r.ebN0Db = num(colEbN0);
@@ -393,7 +396,7 @@ const TRdsEarlierFigures* TRdsEarlierTable::find(TRdsProgramme programme, double
                                                  double ebN0Db, const std::string& seed,
                                                  double seconds) const {
   for (const Row& r : rows_) {
-    if (r.programme && *r.programme != programme) continue;
+    if (r.programme != programme) continue;
     if (!sameNumber(r.injectionPercent, injectionPercent) || !sameNumber(r.ebN0Db, ebN0Db)) continue;
     if (r.seed && *r.seed != seed) continue;
     if (r.seconds && !sameNumber(*r.seconds, seconds)) continue;

@@ -83,8 +83,9 @@ struct TRdsEarlierFigures {
 
 // The figures of a table printed by this or an earlier build of the tool.
 // Lines that do not start with '|' are skipped; the first table line must be
-// the header, which names the columns (an older table without programme,
-// seed or seconds matches any of those).
+// the header, which names the columns. An older table without a programme
+// column measured the loud programme; one without seed or seconds matches
+// any.
 class TRdsEarlierTable {
  public:
   // Throws std::runtime_error naming the line on a table it cannot read.
@@ -97,7 +98,7 @@ class TRdsEarlierTable {
 
  private:
   struct Row {
-    std::optional<TRdsProgramme> programme;
+    TRdsProgramme programme = TRdsProgramme::Loud;
     double injectionPercent = 0, ebN0Db = 0;
     std::optional<std::string> seed;
     std::optional<double> seconds;

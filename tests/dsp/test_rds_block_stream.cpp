@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "dsp/block_stream.h"
@@ -228,20 +230,29 @@ TEST(RdsBlockStream, SoftDecisionsCorrectTheLikeliestWrongSymbols) {
 TEST(RdsBlockStream, SoftDecisionsWaitForTheSignalToBeKnown) {
   // Within the first 256 decisions the amplitude and noise of the signal
   // are not known yet: a wrong symbol leaves its block lost, however weak.
+  // A decision without a finite size does not count and spoils nothing.
   const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
-  for (const bool known : {false, true}) {
-    std::vector<uint32_t> sent = kSyncGroup;
-    if (known) sent = sent + kSyncGroup + kSyncGroup;
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    int syncGroups;
+    float odd;  // the reliability of one symbol of the first group
+    bool corrected;
+  } cases[] = {{1, 1.0f, false}, {3, 1.0f, true}, {3, inf, true}, {3, std::nanf(""), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.syncGroups << " groups before, " << c.odd);
+    std::vector<uint32_t> sent;
+    for (int k = 0; k < c.syncGroups; ++k) sent = sent + kSyncGroup;
     const size_t at = sent.size() * 26 + 26 + 12;  // inside B
     sent = sent + group(words[0], words[1], words[2], words[3]);
     SoftStream st(sent);
+    st.rel[5] = c.odd;
     st.wrongSymbol(at, 0.3f);
     TBlockStreamD s;
     st.feed(s);
     ASSERT_FALSE(s.Groups().empty());
     const TRDSGroup g = s.Groups().back();
-    EXPECT_EQ(g.BlocksE[1], known ? 1 : 255) << known;
-    EXPECT_EQ(g.Blocks[1], known ? words[1] : 0) << known;
+    EXPECT_EQ(g.BlocksE[1], c.corrected ? 1 : 255);
+    EXPECT_EQ(g.Blocks[1], c.corrected ? words[1] : 0);
   }
 }
 
