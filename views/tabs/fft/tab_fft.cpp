@@ -102,6 +102,9 @@ TtbFFT::~TtbFFT() = default;
 
 void TtbFFT::Init() {
   InitChartTab();
+  // The zoom controls fit and centre through the spectrum's model: "Auto Fit",
+  // a zoom-mode change and "Center" act at once, not at the next spectrum.
+  commInt_->SetSignal(sig());
   if (ui::ICustomZK2MainForm* mf = MainForm()) {
     for (const auto& w : mf->GetFFTWindows()) cbFFTWindow_->addItem(QString::fromStdString(w->Name()));
   }
@@ -128,6 +131,7 @@ TsigFFT* TtbFFT::sig() const { return MainForm() ? MainForm()->GetSigFFT() : nul
 void TtbFFT::OnDSPMessage(const TConnAMessage* msg) {
   ui::ICustomZK2MainForm* mf = MainForm();
   TFTDIConnA* conn = mf->GetFTDI();
+  if (TsigFFT* s = sig()) commInt_->SetSignal(s);
   if (!mf->GetAppReady()) return;
   TDestBufferSet wanted;
   wanted.set(static_cast<size_t>(fftSource_));

@@ -809,7 +809,9 @@ QStringList TtbMPX::BuildPowerInfoLines() {
       if (std::isfinite(y))
         sl << q(Fmt("Marker: X=%s, Y=%.2f %s", timeOfDay(x).toUtf8().constData(), y, u.c_str())) << "#";
     }
-    sl << q(PowerValuesLine(u, ap->Average(), ap->PeakMin(), ap->PeakMax(), ap->AverageA())) << "#";
+    // The lowest and highest values, not the peaks of the smoothed one: the
+    // average of the whole measurement always lies between them.
+    sl << q(PowerValuesLine(u, ap->Average(), ap->Min(), ap->Max(), ap->AverageA())) << "#";
   }
   return sl;
 }
