@@ -1,15 +1,17 @@
 // An empty channel over the receiver chain, as a user tunes to one: the
 // antenna input carries the receiver's noise, and every reading of it is a
-// finite figure that reads as one. The MPX power's average lies between its
-// lowest and highest value, the loudness shows values (or the form of none)
-// on a scale that stays within the meters' range, the small FFT window draws
-// the noise's MPX spectrum and the stereo quality tab the hull of its cloud.
+// finite figure that reads as one. The MPX power's average lies between the
+// minimum and maximum the power page states, the loudness shows values (or
+// the form of none) on a scale that stays within the meters' range, the small
+// FFT window draws the noise's MPX spectrum and the stereo quality tab the
+// hull of its cloud.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "data/signal/avg_peak.h"
@@ -24,6 +26,7 @@
 #include "views/mini/mini_loudness.h"
 #include "views/tabs/fft/tab_fft.h"
 #include "views/tabs/main/main_rules.h"
+#include "views/tabs/mpx/tab_mpx.h"
 #include "views/tabs/stereo/tab_stereo_quality.h"
 
 namespace zk::test {
@@ -50,8 +53,10 @@ TEST(EmptyChannelLive, NoiseReadsAsFiniteReadableFigures) {
   auto miniFFT = ui::makeFormPtr<views::TsmdimFFT>(&host, &host, host.clock());
   auto loud = ui::makeFormPtr<views::TsmdimLoudness>(&host, &host, host.clock());
   auto power = ui::makeFormPtr<views::TsmdimMPXPower>(&host, &host, host.clock());
+  auto mpx = ui::makeFormPtr<views::TtbMPX>(&host, &host, host.clock());
   sq->setGeometry(0, 0, 800, 600);
   fft->setGeometry(0, 0, 800, 600);
+  mpx->setGeometry(0, 0, 800, 600);
   miniFFT->setGeometry(805, 0, 500, 200);
   loud->setGeometry(805, 205, 260, 210);
   power->setGeometry(805, 420, 300, 170);
@@ -60,8 +65,10 @@ TEST(EmptyChannelLive, NoiseReadsAsFiniteReadableFigures) {
   host.Host(app::smFFT, miniFFT.get());
   host.Host(app::smLoudness, loud.get());
   host.Host(app::smMPXPower, power.get());
+  host.Host(app::tbMPX, mpx.get());
   host.show();
   fft->hide();  // it computes the spectra hidden, as in the program
+  mpx->hide();
   host.Start();
   for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
   ASSERT_TRUE(host.GetAppReady());
@@ -76,14 +83,22 @@ TEST(EmptyChannelLive, NoiseReadsAsFiniteReadableFigures) {
     host.RunFor(1000);
   ASSERT_TRUE(host.GetDataSettled());
 
-  // MPX power: the average of the whole measurement between the lowest and
-  // highest value, every figure finite.
+  // MPX power, as the power page states it: the average of the whole
+  // measurement between the minimum and maximum, every figure a number
+  // no lower than the floor of silence.
   ASSERT_NE(ap->FirstValidEntry, 0.0);
   ASSERT_GE(ap->AvgCount(), 2);
-  const double avg = ap->GetAverage(TAverageType::avgCMA);
-  for (double v : {ap->Min(), ap->Max(), avg, ap->Average()}) EXPECT_TRUE(std::isfinite(v)) << v;
-  EXPECT_LE(ap->Min(), avg);
-  EXPECT_GE(ap->Max(), avg);
+  mpx->UpdateMPXPowerSignal(true);
+  const QString powerLines = mpx->BuildPowerInfoLines().join("|");
+  static const QRegularExpression valuesRe(
+      R"(Instantaneous:(-?[\d.]+), Minimum:(-?[\d.]+), Maximum:(-?[\d.]+), Average:(-?[\d.]+)dBr)");
+  const auto m = valuesRe.match(powerLines);
+  ASSERT_TRUE(m.hasMatch()) << powerLines.toStdString();
+  const double minimum = m.captured(2).toDouble(), maximum = m.captured(3).toDouble();
+  const double average = m.captured(4).toDouble();
+  EXPECT_LE(minimum, average) << powerLines.toStdString();
+  EXPECT_GE(maximum, average) << powerLines.toStdString();
+  EXPECT_GE(minimum, -100.0) << powerLines.toStdString();
   power->UpdateSignal(true);
   power->Chart()->replotNow();
   // The trace lies within the plot, however far the noise's power is above +12 dBr.
@@ -137,7 +152,8 @@ TEST(EmptyChannelLive, NoiseReadsAsFiniteReadableFigures) {
   const QRect plot = ch.plotQRect();
   int differing = 0;
   for (int y = plot.top(); y <= plot.bottom(); ++y)
-    for (int x = plot.left(); x <= plot.right(); ++x) differing += withHull.pixel(x, y) != without.pixel(x, y);
+    for (int x = plot.left(); x <= plot.right(); ++x)
+      differing += withHull.pixel(x, y) != without.pixel(x, y);
   EXPECT_GT(differing, 100);
   saveSnapshot(*sq, "views", "empty_channel_stereo_hull");
   host.Stop();

@@ -156,7 +156,9 @@ void TsmdimLoudness::UpdateSignal(bool instant) {
       // The long-term bar shows the momentary loudness as its peaks; the
       // short-term loudness is every averager's PeakMin, the momentary its PeakMax.
       const double v = i == 0 ? ap->Value() : i == 1 ? ap->PeakMin() : ap->PeakMax();
-      const double peak = i == 0 ? ap->PeakMax() : v;
+      // A quiet moment leaves the long-term bar its value but no peak: the
+      // peak then sits at the bar's bottom rather than at NaN.
+      const double peak = i == 0 ? (std::isnan(ap->PeakMax()) ? bars_[i]->Min() : ap->PeakMax()) : v;
       if (std::isnan(v)) {
         showNoValue(i);  // below the gate: nothing measured
       } else {
