@@ -19,6 +19,7 @@
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "tab_host.h"
+#include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/led_matrix.h"
 #include "views/mini/mini_fft.h"
@@ -26,6 +27,7 @@
 #include "views/mini/mini_loudness.h"
 #include "views/tabs/fft/tab_fft.h"
 #include "views/tabs/main/main_rules.h"
+#include "views/tabs/mpx/mpx_rules.h"
 #include "views/tabs/mpx/tab_mpx.h"
 #include "views/tabs/stereo/tab_stereo_quality.h"
 
@@ -99,6 +101,18 @@ TEST(EmptyChannelLive, NoiseReadsAsFiniteReadableFigures) {
   EXPECT_LE(minimum, average) << powerLines.toStdString();
   EXPECT_GE(maximum, average) << powerLines.toStdString();
   EXPECT_GE(minimum, -100.0) << powerLines.toStdString();
+  // Its trace lies within the page's plot: "Auto Fit" follows a history that
+  // left the axis, as the noise's power does the station range.
+  {
+    const ui::ChartSeries* trace = ui::GetSeriesByTag(*mpx->PowerChart(), views::kPowerTag, false);
+    ASSERT_NE(trace, nullptr);
+    ASSERT_GE(trace->count(), 2u);
+    const auto& axis = mpx->PowerChart()->leftAxis();
+    for (size_t i = 0; i < trace->count(); ++i) {
+      EXPECT_GE(trace->yValue(i), axis.minimum()) << i;
+      EXPECT_LE(trace->yValue(i), axis.maximum()) << i;
+    }
+  }
   power->UpdateSignal(true);
   power->Chart()->replotNow();
   // The trace lies within the plot, however far the noise's power is above +12 dBr.
@@ -156,6 +170,15 @@ TEST(EmptyChannelLive, NoiseReadsAsFiniteReadableFigures) {
       differing += withHull.pixel(x, y) != without.pixel(x, y);
   EXPECT_GT(differing, 100);
   saveSnapshot(*sq, "views", "empty_channel_stereo_hull");
+  // The MPX tab's power page, shown in place of the stereo quality tab.
+  sq->hide();
+  mpx->show();
+  mpx->ShowSubPage("tabPower");
+  mpx->UpdateMPXPowerSignal(true);
+  mpx->PowerChart()->replotNow();
+  QCoreApplication::processEvents();  // the chart takes the room its info lines asked for
+  mpx->PowerChart()->replotNow();
+  saveSnapshot(*mpx, "views", "empty_channel_mpx_power_page");
   host.Stop();
 }
 

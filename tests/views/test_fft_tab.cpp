@@ -235,6 +235,10 @@ TEST_F(FFTFixture, TunedFrequencyLabelMarkersAndMargin) {
     tab->AddDSPData(m.b);
     clock.advanceMs(150);
   }
+  // The new source's first spectrum comes before the hidden tab may draw
+  // again: the markers wait for a drawn one, rather than jumping into the
+  // old source's axes.
+  tab->CheckFFTCommand({3, 0, 0, 0});
   clock.advanceMs(6000);  // a hidden tab redraws every 5 s
   tab->CheckFFTCommand({3, 0, 0, 0});
   EXPECT_EQ(ch.leftAxis().title(), "dB");

@@ -755,6 +755,11 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
     const double x = std::clamp(toolPwr_->xValue(), mm_.MinX, mm_.MaxX);
     toolPwr_->setPosition(x, toolPwr_->yValue());
   }
+  // The Y axis otherwise stays where the last fit put it; with "Auto Fit" a
+  // history that has left it is fitted again, so the trace is never drawn
+  // off the plot (an empty channel's noise lies far above a station's power).
+  const ui::ChartAxis& left = chMPXPower_->leftAxis();
+  if (cbPwrAutoFit_->isChecked() && (lo < left.minimum() || hi > left.maximum())) ApplyPowerAutoFit();
 }
 
 void TtbMPX::ApplyPowerAutoFit() {
