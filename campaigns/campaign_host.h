@@ -5,7 +5,7 @@
 // collectors, device identity, system log, clocks, database) and
 // ICampaignStatusView for the campaign tab's widgets (texts, colours, action
 // rows, the start button, chart repaints). The tab implements the view; the
-// headless host (campaigns/sim_host) implements the host over the simulated
+// headless host (app/core/sim_host) implements the host over the simulated
 // receiver; tests record both.
 #include <cstdint>
 #include <string>

@@ -398,13 +398,20 @@ void DeviceModel::RestartSignalLocked() {
   rdsGroupsSent_ = 0;
   signalStartUs_ = deviceUs_;
   const uint32_t kHz = uint32_t{freq10k_} * 10;
-  const std::optional<SignalParams> st = stations_->At(kHz);
+  const DrivePlace place = PlaceLocked();
+  std::optional<SignalParams> st = stations_->At(kHz, &place);
   if (!st) {
     // No carrier: a real front end hands on its own noise, not zeros.
     if (cfg_.synthesize) noise_ = std::make_unique<SimRandom>(kHz);
     return;
   }
-  const Reception r = stations_->ReceptionAt(kHz);
+  // The station's clock time is the device's own UTC from now on.
+  if (st->station.clock.enabled) {
+    const int64_t utcMs = UtcMsLocked(signalStartUs_);
+    st->station.clock.startUtcSeconds = utcMs / 1000;
+    st->station.clock.startMs = static_cast<int>(utcMs % 1000);
+  }
+  const Reception r = stations_->ReceptionAt(kHz, &place);
   if (cfg_.synthesize) generator_ = std::make_unique<SignalGenerator>(StationTable::ForSynthesis(*st, r));
   if (r.rds) rds_ = std::make_unique<RdsGroupEncoder>(st->station);
 }
@@ -439,10 +446,28 @@ void DeviceModel::SendRdsLocked(int64_t tickEndUs) {
   }
 }
 
+DrivePlace DeviceModel::PlaceLocked() const {
+  const GpsDrive& drive = gps_.drive();
+  const GpsFix fix = drive.FixAt(deviceUs_ / 1000);
+  DrivePlace p;
+  p.here = {fix.latDeg, fix.lonDeg};
+  p.start = drive.params().path.front();
+  p.travelledM = fix.speedMps * static_cast<double>(deviceUs_) / 1e6;
+  return p;
+}
+
+DrivePlace DeviceModel::Place() const {
+  std::lock_guard lk(m_);
+  return PlaceLocked();
+}
+
+int64_t DeviceModel::UtcMsLocked(int64_t deviceUs) const { return gps_.drive().FixAt(deviceUs / 1000).utcMs; }
+
 std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
   const uint32_t kHz = uint32_t{freq10k} * 10;
-  const Reception r = stations_->ReceptionAt(kHz);
-  const std::optional<SignalParams> st = r.hasStation ? stations_->At(kHz) : std::nullopt;
+  const DrivePlace place = PlaceLocked();
+  const Reception r = stations_->ReceptionAt(kHz, &place);
+  const std::optional<SignalParams> st = r.hasStation ? stations_->At(kHz, &place) : std::nullopt;
   std::vector<uint8_t> b(40, 0);
   b[0] = 0x80;                                  // Status
   b[2] = 0x10;                                  // RESP2: valid
@@ -453,11 +478,12 @@ std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
   const uint8_t agcIndex = AgcIndexFor(r.levelDbuV);
   b[6] = static_cast<uint8_t>(ClampS8(r.levelDbuV - AGCIndexToDB(agcIndex)));
   b[7] = static_cast<uint8_t>(ClampS8(r.snrDb));
-  b[9] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz - 100) - r.levelDbuV));   // LASSI
-  b[10] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz + 100) - r.levelDbuV));  // HASSI
+  b[9] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz - 100, &place) - r.levelDbuV));   // LASSI
+  b[10] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz + 100, &place) - r.levelDbuV));  // HASSI
   b[11] = static_cast<uint8_t>(r.multipath);                                          // MULT
   b[12] = st ? 75 : 0;                                                                // DEV
-  b[15] = static_cast<uint8_t>(ClampS8(std::max(stations_->LevelAt(kHz - 200), stations_->LevelAt(kHz + 200))));
+  b[15] = static_cast<uint8_t>(
+      ClampS8(std::max(stations_->LevelAt(kHz - 200, &place), stations_->LevelAt(kHz + 200, &place))));
   b[16] = ClampU8(std::max(0.0, 40.0 - r.snrDb));                                      // USN
   if (st) {
     b[17] = st->station.stereo ? ClampU8(st->mpx.pilotLevel * 75.0) : 0;  // PILOTDEV, kHz

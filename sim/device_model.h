@@ -139,6 +139,9 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   std::vector<uint8_t> UploadedImage() const;
   bool UploadActive() const;
   std::shared_ptr<StationTable> Stations() const { return stations_; }
+  // Where the simulated drive has the receiver now: the place the levels of
+  // sited stations are taken at.
+  DrivePlace Place() const;
 
   // The records the device answers with (wire form).
   std::vector<uint8_t> InfoRecord() const;
@@ -184,6 +187,10 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   void SendRdsLocked(int64_t tickEndUs);
   void SendSeekReportLocked(uint32_t flags);
   std::vector<uint8_t> RsqRecordLocked(uint16_t freq10k) const;
+  // Where the simulated drive has the receiver now.
+  DrivePlace PlaceLocked() const;
+  // UTC in ms at a device time, on the clock the GPS receiver tells.
+  int64_t UtcMsLocked(int64_t deviceUs) const;
   uint8_t NextRandomLocked();
   std::string AppVersionLocked() const;
   bool StalledLocked() const { return deviceUs_ < stallUntilUs_; }

@@ -19,6 +19,7 @@ void DeviceModel::ScanTickLocked() {
     scan_.active = false;
     return;
   }
+  const DrivePlace place = PlaceLocked();
   std::vector<uint8_t> p;
   if (scan_.legacy) {
     p.resize(8 + n);
@@ -27,7 +28,7 @@ void DeviceModel::ScanTickLocked() {
     p[3] = static_cast<uint8_t>(n);
     writeLE<uint32_t>(p.data() + 4, last ? 1u : 0u);
     for (uint32_t i = 0; i < n; ++i) {
-      const double l = stations_->LevelAt((uint32_t{scan_.next} + i * scan_.step) * 10);
+      const double l = stations_->LevelAt((uint32_t{scan_.next} + i * scan_.step) * 10, &place);
       p[8 + i] = static_cast<uint8_t>(ClampS8(l + (NextRandomLocked() % 11 - 5) / 10.0));
     }
     SendFrameLocked(kTypeScanLegacy, p);
@@ -40,7 +41,7 @@ void DeviceModel::ScanTickLocked() {
     p[4] = static_cast<uint8_t>(m);
     p[5] = last ? 1 : 0;
     for (uint32_t i = 0; i < n; ++i) {
-      const double l = stations_->LevelAt((uint32_t{scan_.next} + i * scan_.step) * 10);
+      const double l = stations_->LevelAt((uint32_t{scan_.next} + i * scan_.step) * 10, &place);
       for (uint32_t j = 0; j < m; ++j) {
         const double measured = l + (NextRandomLocked() % 11 - 5) / 10.0;
         const uint8_t agc = AgcIndexFor(measured);
@@ -85,7 +86,8 @@ void DeviceModel::SeekTickLocked() {
     SendSeekReportLocked(kSeekFullCircle);
     return;
   }
-  const Reception r = stations_->ReceptionAt(uint32_t{freq10k_} * 10);
+  const DrivePlace place = PlaceLocked();
+  const Reception r = stations_->ReceptionAt(uint32_t{freq10k_} * 10, &place);
   if (r.hasStation && std::lround(r.levelDbuV) >= seek_.rssiMin && std::lround(r.snrDb) >= seek_.snrMin) {
     seek_.active = false;
     TuneLocked(freq10k_);

@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace zk::sim {
+#include "sim/geo.h"
 
-struct GeoPoint {
-  double latDeg = 0.0;
-  double lonDeg = 0.0;
-};
+namespace zk::sim {
 
 struct GpsFix {
   int64_t utcMs = 0;  // ms since 1970-01-01 UTC
@@ -53,9 +50,6 @@ class GpsDrive {
   std::vector<double> cumulative_;  // distance at the start of each leg
   double total_ = 0.0;
 };
-
-// Great-circle distance in metres.
-double GeoDistanceM(const GeoPoint& a, const GeoPoint& b);
 
 // "$...*hh\r\n" with the checksum over the text between $ and *.
 std::string NmeaSentence(const std::string& body);

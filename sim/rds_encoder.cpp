@@ -57,7 +57,18 @@ RdsGroupEncoder::RdsGroupEncoder(StationParams station) : station_(std::move(sta
   for (uint32_t f : station_.afKHz)
     if (f < 87600 || f > 107900 || f % 100 != 0)
       throw std::invalid_argument("alternative frequency outside 87.6-107.9 MHz or off the 100 kHz raster");
+  if (station_.clock.startMs < 0 || station_.clock.startMs > 999)
+    throw std::invalid_argument("clock start milliseconds outside 0-999");
+  if (station_.rtPlus.itemSeconds < 1) throw std::invalid_argument("RadioText Plus item shorter than a second");
   station_.ps.resize(8, ' ');
+  if (!station_.rtPlus.items.empty()) {
+    // The first item is on air from the start: its text is the radiotext.
+    const RtPlusProgrammeItem& first = station_.rtPlus.items.front();
+    station_.rt = first.rt;
+    station_.rtPlus.tag1 = first.tag1;
+    station_.rtPlus.tag2 = first.tag2;
+    itemNumber_ = 0;
+  }
   loadRadioText(station_.rt);
   if (station_.clock.enabled)
     lastClockMinute_ = floorDiv(station_.clock.startUtcSeconds, 60);
@@ -199,11 +210,28 @@ RdsGroup RdsGroupEncoder::group8A() const {
   return g;
 }
 
+void RdsGroupEncoder::followItems(int64_t startBit) {
+  RtPlusItem& it = station_.rtPlus;
+  if (!it.enabled || it.items.empty()) return;
+  // startBit / 1187.5 s = startBit * 2 / 2375 s, kept exact.
+  const int64_t n = floorDiv(startBit * 2, int64_t{2375} * it.itemSeconds);
+  if (n == itemNumber_) return;
+  itemNumber_ = n;
+  const int64_t count = static_cast<int64_t>(it.items.size());
+  const RtPlusProgrammeItem& item = it.items[static_cast<size_t>(((n % count) + count) % count)];
+  it.itemToggle = !it.itemToggle;
+  it.tag1 = item.tag1;
+  it.tag2 = item.tag2;
+  setRadioText(item.rt);
+}
+
 RdsGroup RdsGroupEncoder::next(int64_t startBit) {
+  followItems(startBit);
   if (station_.clock.enabled) {
-    // startBit / 1187.5 seconds, kept exact: startBit * 2 / 2375.
-    const int64_t sec2375 = startBit * 2;  // in 1/2375 s
-    const int64_t nowSec = station_.clock.startUtcSeconds + floorDiv(sec2375, 2375);
+    // startBit / 1187.5 seconds, kept exact: startBit * 2 / 2375, here in
+    // units of 1 / 2375000 s to add the start's milliseconds.
+    const int64_t units = startBit * 2000 + int64_t{station_.clock.startMs} * 2375;
+    const int64_t nowSec = station_.clock.startUtcSeconds + floorDiv(units, 2375000);
     const int64_t minute = floorDiv(nowSec, 60);
     if (minute > lastClockMinute_) {
       lastClockMinute_ = minute;

@@ -80,6 +80,8 @@ class RdsGroupEncoder {
 
  private:
   void loadRadioText(const std::string& rt);
+  // Moves to the programme item on air at startBit.
+  void followItems(int64_t startBit);
   uint16_t blockB(uint8_t groupCode, uint8_t low5) const;
   uint8_t afListCode(size_t index) const;
   int afPairs() const;
@@ -94,6 +96,7 @@ class RdsGroupEncoder {
   int variant3A_ = 0;
   int tmcVariant_ = 0;
   int64_t lastClockMinute_ = INT64_MIN;
+  int64_t itemNumber_ = 0;  // items started since signal time 0
 };
 
 }  // namespace zk::sim

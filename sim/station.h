@@ -20,20 +20,29 @@
 //   pinDay/Hour/Minute  programme item number (group 1A), day 0 = not used
 //   clock          clock-time groups (4A) at every minute edge, with the UTC
 //                  start of the broadcast and the local offset in half hours
-//   rtPlus         RadioText Plus item (groups 3A + 11A) tagging parts of rt
+//   rtPlus         RadioText Plus item (groups 3A + 11A) tagging parts of rt;
+//                  with a list of items the radiotext and its tags change
+//                  to the next item every itemSeconds of signal time
+//   site           transmitter site; with one the level at the receiver
+//                  follows the simulated drive (levelDbuV holds where the
+//                  drive starts)
 //   tmc            traffic message channel (groups 3A + 8A) with one message
 //
 // Texts are given in the RDS character set; its printable ASCII range is the
 // same as ASCII.
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <vector>
+
+#include "sim/geo.h"
 
 namespace zk::sim {
 
 struct RdsClock {
   bool enabled = false;
   int64_t startUtcSeconds = 0;  // seconds since 1970-01-01 00:00 UTC at signal time 0
+  int startMs = 0;              // and milliseconds past it (0..999)
   int localOffsetHalfHours = 0; // -24..24
 };
 
@@ -43,12 +52,23 @@ struct RtPlusTag {
   uint8_t lengthMarker = 0; // tag has lengthMarker + 1 characters
 };
 
+// One programme item: the radiotext sent while it runs and its two tags.
+struct RtPlusProgrammeItem {
+  std::string rt;
+  RtPlusTag tag1;
+  RtPlusTag tag2;
+};
+
 struct RtPlusItem {
   bool enabled = false;
   bool itemToggle = false;
   bool itemRunning = true;
   RtPlusTag tag1;
   RtPlusTag tag2;          // tag 2 length marker has 5 bits (0..31)
+  // Items sent in turn, each for itemSeconds; empty: rt and the tags above
+  // stay. A new item flips the item toggle and the radiotext A/B flag.
+  std::vector<RtPlusProgrammeItem> items;
+  int itemSeconds = 20;
 };
 
 struct TmcService {
@@ -89,6 +109,7 @@ struct StationParams {
   RdsClock clock;
   RtPlusItem rtPlus;
   TmcService tmc;
+  std::optional<GeoPoint> site;
 };
 
 }  // namespace zk::sim

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "sim/gps_drive.h"
+#include "sim/sim_random.h"
 
 namespace zk::sim {
 
@@ -57,7 +62,40 @@ StationTable StationTable::Default() {
   s.back().programme.watermark.code.type = wm::FrameType::TimeStamp;
   s.back().programme.watermark.code.startSeconds = 662688000;  // 2027-01-01 00:00
   s.back().programme.watermark.code.offsetSeconds = 3600;
-  for (SignalParams& p : s) p.mpx.limiter = true;
+  // Every station tells the time (local time one hour ahead of UTC); the
+  // device sets the start from its own clock when it tunes.
+  const int64_t clockStart = GpsDriveParams{}.startUtcMs / 1000;
+  // The music stations tag artist and title of the item playing, and a new
+  // item starts every 20 s.
+  auto song = [](const std::string& artist, const std::string& title) {
+    RtPlusProgrammeItem it;
+    it.rt = artist + " - " + title;
+    it.tag1 = {4, 0, static_cast<uint8_t>(artist.size() - 1)};                         // item.artist
+    it.tag2 = {1, static_cast<uint8_t>(artist.size() + 3), static_cast<uint8_t>(title.size() - 1)};  // item.title
+    return it;
+  };
+  const std::vector<RtPlusProgrammeItem> playlist = {
+      song("The Test Tones", "Sine of the Times"), song("Carrier Wave", "Pilot at 19 kHz"),
+      song("Stereo Decoder", "Left and Right"), song("Ada and the Bits", "Checkword")};
+  // Transmitter sites around the drive, a few kilometres away, so that the
+  // levels change along the road.
+  const std::pair<uint32_t, GeoPoint> sites[] = {
+      {88800, {48.2766, 16.3317}}, {91400, {48.3000, 16.4500}}, {95700, {48.2766, 16.3317}},
+      {98500, {48.2480, 16.3200}}, {101300, {48.1200, 16.2500}}, {103200, {48.1000, 16.5000}},
+      {106900, {48.1850, 16.4200}}, {100600, {48.1600, 16.3800}}, {104600, {48.2400, 16.4500}}};
+  for (SignalParams& p : s) {
+    p.mpx.limiter = true;
+    p.station.clock.enabled = true;
+    p.station.clock.startUtcSeconds = clockStart;
+    p.station.clock.localOffsetHalfHours = 2;
+    for (const auto& [kHz, site] : sites)
+      if (kHz == p.station.frequencyKHz) p.station.site = site;
+    if (p.station.ps == "ZK TEST " || p.station.ps == "ZK ONE  ") {
+      p.station.rtPlus.enabled = true;
+      p.station.rtPlus.items = playlist;
+      p.station.rt = playlist.front().rt;
+    }
+  }
   return StationTable(std::move(s));
 }
 
@@ -77,42 +115,72 @@ std::vector<SignalParams> StationTable::All() const { return *Snapshot(); }
 
 size_t StationTable::Size() const { return Snapshot()->size(); }
 
-const SignalParams* StationTable::StationIn(const List& l, uint32_t freqKHz) {
+namespace {
+
+double LevelOf(const SignalParams& s, const DrivePlace* place) {
+  return place ? s.station.levelDbuV + DriveLevelShiftDb(s, *place) : s.station.levelDbuV;
+}
+
+}  // namespace
+
+double DriveLevelShiftDb(const SignalParams& s, const DrivePlace& place) {
+  if (!s.station.site) return 0.0;
+  // Closer than this the simple path-loss law no longer holds.
+  constexpr double kNearM = 100.0;
+  const double dStart = std::max(kNearM, GeoDistanceM(place.start, *s.station.site));
+  const double dHere = std::max(kNearM, GeoDistanceM(place.here, *s.station.site));
+  const double pathLoss = kPathLossDbPerDecade * std::log10(dStart / dHere);
+  // Three waves along the road (tens to hundreds of metres), about +-4 dB
+  // together; the phases come from the seed so each station fades its own way.
+  constexpr double kTwoPi = 6.283185307179586;
+  constexpr struct { double wavelengthM, amplitudeDb; } kWaves[] = {{47.0, 1.0}, {173.0, 1.2}, {611.0, 1.8}};
+  SimRandom r(s.seed ^ 0x5A17E5u);
+  double fading = 0.0;
+  for (const auto& w : kWaves) {
+    const double phase = kTwoPi * r.uniform();
+    fading += w.amplitudeDb * (std::sin(kTwoPi * place.travelledM / w.wavelengthM + phase) - std::sin(phase));
+  }
+  return pathLoss + fading;
+}
+
+const SignalParams* StationTable::StationIn(const List& l, uint32_t freqKHz, const DrivePlace* place) {
   const SignalParams* best = nullptr;
   for (const SignalParams& s : l) {
     const uint32_t d = s.station.frequencyKHz > freqKHz ? s.station.frequencyKHz - freqKHz
                                                         : freqKHz - s.station.frequencyKHz;
     if (d > kChannelHalfWidthKHz) continue;
-    if (!best || s.station.levelDbuV > best->station.levelDbuV) best = &s;
+    if (!best || LevelOf(s, place) > LevelOf(*best, place)) best = &s;
   }
   return best;
 }
 
-std::optional<SignalParams> StationTable::At(uint32_t freqKHz) const {
+std::optional<SignalParams> StationTable::At(uint32_t freqKHz, const DrivePlace* place) const {
   const auto l = Snapshot();
-  const SignalParams* s = StationIn(*l, freqKHz);
+  const SignalParams* s = StationIn(*l, freqKHz, place);
   if (!s) return std::nullopt;
   return *s;
 }
 
-double StationTable::LevelIn(const List& l, uint32_t freqKHz) {
+double StationTable::LevelIn(const List& l, uint32_t freqKHz, const DrivePlace* place) {
   double power = std::pow(10.0, kNoiseFloorDbuV / 10.0);
   for (const SignalParams& s : l) {
     const double d = std::abs(static_cast<double>(s.station.frequencyKHz) - static_cast<double>(freqKHz));
-    const double level = s.station.levelDbuV - kSlopeDbPerKHz * d;
+    const double level = LevelOf(s, place) - kSlopeDbPerKHz * d;
     if (level > -40.0) power += std::pow(10.0, level / 10.0);
   }
   return 10.0 * std::log10(power);
 }
 
-double StationTable::LevelAt(uint32_t freqKHz) const { return LevelIn(*Snapshot(), freqKHz); }
+double StationTable::LevelAt(uint32_t freqKHz, const DrivePlace* place) const {
+  return LevelIn(*Snapshot(), freqKHz, place);
+}
 
-Reception StationTable::ReceptionAt(uint32_t freqKHz) const {
+Reception StationTable::ReceptionAt(uint32_t freqKHz, const DrivePlace* place) const {
   const auto l = Snapshot();
   Reception r;
-  r.levelDbuV = LevelIn(*l, freqKHz);
+  r.levelDbuV = LevelIn(*l, freqKHz, place);
   r.snrDb = std::max(0.0, r.levelDbuV - kNoiseFloorDbuV);
-  if (const SignalParams* s = StationIn(*l, freqKHz)) {
+  if (const SignalParams* s = StationIn(*l, freqKHz, place)) {
     r.hasStation = true;
     r.offsetKHz = (static_cast<double>(s->station.frequencyKHz) - static_cast<double>(freqKHz)) +
                   s->rf.carrierOffsetHz / 1000.0;

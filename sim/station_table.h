@@ -10,7 +10,10 @@
 //     carrier and is summed in power with the other stations and the
 //     receiver's noise floor, so a scan in 100 kHz steps peaks at carriers;
 //   - the in-channel SNR is the level above the noise floor;
-//   - multipath and carrier offset follow the entry's reception parameters.
+//   - multipath and carrier offset follow the entry's reception parameters;
+//   - a station with a site changes its level along the simulated drive
+//     (see DriveLevelShiftDb); asked without a place, every station has
+//     its own antenna level.
 // Thread-safe without a lock: readers work on a snapshot of the entries, and
 // a change replaces the whole snapshot, so entries may change while the
 // receiver runs.
@@ -33,6 +36,22 @@ struct Reception {
   bool rds = false;           // the receiver decodes the station's RDS
 };
 
+// Where the receiver is on the simulated drive.
+struct DrivePlace {
+  GeoPoint here;            // the receiver now
+  GeoPoint start;           // where the drive began
+  double travelledM = 0.0;  // distance driven since the start
+};
+
+// How much a sited station's level at `place` differs from its level at
+// the drive's start: the path loss over the change of distance to the site
+// (kPathLossDbPerDecade) plus a fading along the road, a sum of a few
+// waves over the distance travelled whose phases come from the station's
+// seed. 0 at the start and for a station without a site; the same for the
+// same place and seed.
+double DriveLevelShiftDb(const SignalParams& s, const DrivePlace& place);
+inline constexpr double kPathLossDbPerDecade = 35.0;
+
 class StationTable {
  public:
   static constexpr double kNoiseFloorDbuV = 8.0;
@@ -51,7 +70,9 @@ class StationTable {
   explicit StationTable(std::vector<SignalParams> stations);
   // A small band of test stations with distinct levels, stereo and mono,
   // RDS texts and AF lists; 100.6 MHz carries a static-ID watermark and
-  // 104.6 MHz a time-stamp watermark.
+  // 104.6 MHz a time-stamp watermark. All send clock time, the "ZK TEST"
+  // and "ZK ONE" stations RadioText Plus items that change every 20 s, and
+  // each has a site a few kilometres from the simulated drive.
   static StationTable Default();
 
   void Set(std::vector<SignalParams> stations);
@@ -61,10 +82,11 @@ class StationTable {
 
   // The station received when tuned to freqKHz (the strongest carrier within
   // the channel), if any.
-  std::optional<SignalParams> At(uint32_t freqKHz) const;
+  // With a place, sited stations have their level there.
+  std::optional<SignalParams> At(uint32_t freqKHz, const DrivePlace* place = nullptr) const;
   // The level at freqKHz from all carriers and the noise floor.
-  double LevelAt(uint32_t freqKHz) const;
-  Reception ReceptionAt(uint32_t freqKHz) const;
+  double LevelAt(uint32_t freqKHz, const DrivePlace* place = nullptr) const;
+  Reception ReceptionAt(uint32_t freqKHz, const DrivePlace* place = nullptr) const;
 
   // The signal recipe for a tuned station: its own parameters with the
   // noise of the reception filled in where the entry leaves it open, and
@@ -74,8 +96,8 @@ class StationTable {
  private:
   using List = std::vector<SignalParams>;
   std::shared_ptr<const List> Snapshot() const { return stations_.load(); }
-  static double LevelIn(const List& l, uint32_t freqKHz);
-  static const SignalParams* StationIn(const List& l, uint32_t freqKHz);
+  static double LevelIn(const List& l, uint32_t freqKHz, const DrivePlace* place);
+  static const SignalParams* StationIn(const List& l, uint32_t freqKHz, const DrivePlace* place);
 
   std::atomic<std::shared_ptr<const List>> stations_{std::make_shared<const List>()};
 };

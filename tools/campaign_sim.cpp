@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "campaigns/campaign_controller.h"
-#include "campaigns/sim_host/campaign_sim_host.h"
+#include "app/core/sim_host/campaign_sim_host.h"
 #include "core/gui_invoker.h"
 #include "tool_args.h"
 

@@ -11,7 +11,7 @@
 
 #include "campaigns/campaign_controller.h"
 #include "campaigns/campaign_log.h"
-#include "campaigns/sim_host/campaign_sim_host.h"
+#include "app/core/sim_host/campaign_sim_host.h"
 #include "controller_rig.h"
 #include "data/gps/gps_message.h"
 #include "sim/gps_drive.h"

@@ -38,6 +38,7 @@ SIDEWAYS = {
     ("link", "dsp"),           # the link feeds sample packets to the software receiver
     ("storage", "data"),       # storage keeps the collectors' records
     ("logview", "logview/map"),  # the log viewer draws its maps
+    ("app/core", "campaigns"),  # the application's core hosts the campaigns
 }
 
 OUTSIDE = ("tests", "bench", "tools", "scripts", "cmake")

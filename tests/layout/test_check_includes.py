@@ -17,6 +17,8 @@ CASES = [
     ("wmbridge/wmbridge.cpp", "platform/wmkit/acr_detection.h", True),
     ("campaigns/gui/campaign_tab.cpp", "ui/base_form.h", True),
     ("campaigns/campaign.cpp", "ui/base_form.h", False),
+    ("app/core/sim_host/campaign_sim_host.h", "campaigns/campaign_host.h", True),
+    ("campaigns/sim_host/campaign_sim_host.h", "app/core/host_chain.h", False),
 ]
 
 

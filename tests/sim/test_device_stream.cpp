@@ -167,11 +167,13 @@ TEST(DeviceStream, SignalQualityMatchesTheStationTable) {
     ASSERT_GE(rsq.size(), 2u) << c.freq10k;
     const auto r = DecodeRsqPacket(rsq.back().payload);
     ASSERT_TRUE(r.has_value());
-    const double level = host.device().Stations()->LevelAt(c.freq10k * 10u);
+    // Sited stations have their level where the drive has got to.
+    const sim::DrivePlace place = host.device().Place();
+    const double level = host.device().Stations()->LevelAt(c.freq10k * 10u, &place);
     EXPECT_EQ(+r->RSQ.FREQ, c.freq10k);
     EXPECT_NEAR(r->RSQ.RSSI + AGCIndexToDB(r->AGC.FMAGC1), level, 0.5);
     EXPECT_EQ(+r->RSQ.SNR, std::lround(level - sim::StationTable::kNoiseFloorDbuV));
-    const auto st = host.device().Stations()->At(c.freq10k * 10u);
+    const auto st = host.device().Stations()->At(c.freq10k * 10u, &place);
     EXPECT_EQ(st.has_value(), c.station);
     EXPECT_EQ(+r->RSQ.RDSPI, st ? st->station.pi : 0);
     EXPECT_EQ(r->RSQ.PILOTDEV > 0, st && st->station.stereo);

@@ -25,7 +25,7 @@
 #include "../sim_rig.h"
 #include "campaigns/campaign_log.h"
 #include "campaigns/gui/tab_scheduler.h"
-#include "campaigns/sim_host/campaign_sim_host.h"
+#include "app/core/sim_host/campaign_sim_host.h"
 #include "core/gui_invoker.h"
 #include "data/rds/rds_names.h"
 #include "storage/db/db_records.h"

@@ -1,4 +1,4 @@
-#include "campaigns/sim_host/campaign_sim_host.h"
+#include "app/core/sim_host/campaign_sim_host.h"
 
 #include <algorithm>
 #include <cmath>
