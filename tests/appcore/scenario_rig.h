@@ -24,8 +24,10 @@ struct ReleaseTally {
   static inline int releasedOnce = 0;
 };
 
-// The error window, scripted: ShowModal runs the script while the window is
-// shown (it may deliver further messages), then closes with its answer.
+// The error window, scripted: the shell's own messages show in it as a
+// notice nobody waits for (as in the program); ShowModal runs the script
+// while the window is shown (it may deliver further messages), then closes
+// with its answer.
 class ScriptedPresenter : public FakeMessages {
  public:
   TTimeredFormModel form;
@@ -34,12 +36,17 @@ class ScriptedPresenter : public FakeMessages {
   int modalLoops = 0;
   std::vector<int32_t> results;
 
+  void ShowMessage(const std::string& id, const std::string& text) override {
+    FakeMessages::ShowMessage(id, text);
+    form.DoShow("Error", 20, 100000 + static_cast<int32_t>(std::hash<std::string>{}(id) % 1000), text);
+    form.BeginShow();
+  }
   void DoShow(const std::string& cap, int32_t seconds, int32_t id, const std::string& text) override {
     form.DoShow(cap, seconds, id, text);
   }
   bool Visible() override { return form.Visible(); }
   int32_t ShowModal() override {
-    if (!form.BeginShow()) return kModalNone;
+    if (!form.BeginModal()) return kModalNone;
     ++modalLoops;
     labels.push_back(form.Label());
     if (whileShown) {
