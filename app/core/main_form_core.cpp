@@ -403,7 +403,13 @@ void TMainFormCore::PopulateSettings() {
   }
   _agcAtt = _PGA = _FMLNA = 0;
   AlertForm({}, {}, {afgConfChange});
-  if (tuneNeeded) AlertForm({}, {}, {afgFreqChange});
+  if (tuneNeeded) {
+    // Every RDS view forgets the station on afgFreqChange. The collector
+    // publishes a field only when it changes, so it starts afresh as after a
+    // confirmed retune: the next groups bring the identity back.
+    if (_RDSC) _RDSC->Clear();
+    AlertForm({}, {}, {afgFreqChange});
+  }
   RegisterChange(kChangeText, "Settings Populated");
 }
 
