@@ -70,7 +70,11 @@ class ScenarioViews : public FakeViews {
     rsq.push_back({s, r.RSQ.FREQ, ts});
   }
   void AddRDSData(TViewSlot s, rds::TRDSDataCollector&) override { rds.push_back(s); }
-  void AddGPSData(TViewSlot s, TGPSDataCollector&) override { gps.push_back(s); }
+  void AddGPSData(TViewSlot s, TGPSDataCollector& c) override {
+    gps.push_back(s);
+    if (onGps) onGps(s, c);
+  }
+  std::function<void(TViewSlot, TGPSDataCollector&)> onGps;
   void AddReplayGPS(TViewSlot s, const replay::TRSGPS&) override { replayGps.push_back(s); }
   void ClearRDSMini() override { ++rdsMiniClears; }
   void BlinkRecordButton() override { ++blinks; }
@@ -275,6 +279,10 @@ struct ScenarioRig {
   // From connect to ready on the application firmware.
   void startUp() {
     status(TConnAStatus::stConnected);
+    applicationStart();
+  }
+  // The device identifies itself as running its application, and starts up.
+  void applicationStart() {
     answer(zk2op::DeviceInfo, 0, deviceInfo('A'));
     system(8);
     for (uint8_t op : {0x15, 0x17, 0x19, 0x1D, 0x1B}) answer(op, 0);
