@@ -54,6 +54,11 @@ TEST(ChainNotices, ACommandTimeoutWhileANoticeShowsResetsTheDevice) {
   ASSERT_EQ(chain.Shell().CommandTimeouts(), 1);
   EXPECT_TRUE(ShellLogged(chain.Shell(), "Device Reset"));
   EXPECT_GT(chain.Shell().Reconnects(), reconnects);
+  // The reset device comes back running its application.
+  for (int64_t t = 0; t < 10000 && !chain.Shell().Ready(); t += 50) chain.RunFor(50);
+  EXPECT_TRUE(chain.Shell().Ready());
+  EXPECT_EQ(chain.Shell().Mode(), 'A');
+  EXPECT_EQ(chain.Shell().Core().FStayInMode, 0);
   chain.Stop();
 }
 
