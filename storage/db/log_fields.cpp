@@ -7,9 +7,11 @@
 #include "core/endian.h"
 #include "core/utf16.h"
 #include "data/rds/rds_af.h"
+#include "data/rds/rds_group_input.h"
 #include "data/rds/rds_names.h"
 #include "data/rds/rds_text.h"
 #include "storage/db/db_blob.h"
+#include "core/text_format.h"
 
 namespace zk::db {
 
@@ -19,12 +21,6 @@ using rds::TRDSMode;
 namespace {
 
 const fb::Blob kNoBytes;
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 bool same(std::string_view a, std::string_view b) { return SameFieldName(a, b); }
 
@@ -143,10 +139,9 @@ bool payloadInt(const fb::Blob& b, int32_t& v, size_t at = 0) {
 std::string rawText(std::string_view col, const TLogFieldRow& row, const TLogFieldContext& ctx) {
   const fb::Blob& d = row.Bytes("DATAB");
   // A record too short to hold the blocks shows nothing rather than guesses.
-  if (d.size() < 16) return {};
-  // The blocks are stored as the receiver sends them: most significant byte first.
-  const uint16_t blocks[4] = {readBE<uint16_t>(d.data() + 8), readBE<uint16_t>(d.data() + 10),
-                              readBE<uint16_t>(d.data() + 12), readBE<uint16_t>(d.data() + 14)};
+  const auto stored = rds::RawGroupBlocks(d);
+  if (!stored) return {};
+  const auto& blocks = *stored;
   const bool noRDS = (blocks[0] | blocks[1] | blocks[2] | blocks[3]) == 0;
   if (same(col, "cGROUP")) {
     if (noRDS) return "No RDS";
@@ -335,10 +330,10 @@ const fb::Blob& TLogFieldRow::Bytes(std::string_view column) const {
   return kNoBytes;
 }
 
-void TLogFieldMapRow::Set(const std::string& column, fb::Value v) { values_[upper(column)] = std::move(v); }
+void TLogFieldMapRow::Set(const std::string& column, fb::Value v) { values_[AsciiUpper(column)] = std::move(v); }
 
 const fb::Value* TLogFieldMapRow::Get(std::string_view column) const {
-  auto it = values_.find(upper(column));
+  auto it = values_.find(AsciiUpper(column));
   return it == values_.end() ? nullptr : &it->second;
 }
 
