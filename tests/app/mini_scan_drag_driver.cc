@@ -65,10 +65,9 @@ int main(int argc, char** argv) {
   zk::test::driver::SayPlacesOnceShown(&host, [&] {
     zk::ui::TBandChart& ch = *bs->Chart();
     zk::ui::ChartWidget& fc = *fft->Chart();
-    return std::vector<std::string>{
-        onScreen("bsmarker", ch, bs->Marker()->xValue(), mid(ch.leftAxis())),
-        onScreen("fftmarker", fc, fft->Marker1()->xValue(), mid(fc.leftAxis())),
-        onScreen("peak", ch, 101.8, zk::test::SyntheticLevel(101800) - 3)};
+    return std::vector<std::string>{onScreen("bsmarker", ch, bs->Marker()->xValue(), mid(ch.leftAxis())),
+                                    onScreen("fftmarker", fc, fft->Marker1()->xValue(), mid(fc.leftAxis())),
+                                    onScreen("peak", ch, 101.8, zk::test::SyntheticLevel(101800) - 3)};
   });
 
   zk::test::driver::TCommands commands([&](const std::string& cmd) {

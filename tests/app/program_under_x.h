@@ -237,7 +237,9 @@ struct XServer {
   }
   bool ready() const { return !display.name.empty() && managed; }
   // What the window manager said, for a check that found none.
-  std::string wmLog() const { return "display " + display.name + ", openbox said: " + FileText(dir.path() / "openbox.log"); }
+  std::string wmLog() const {
+    return "display " + display.name + ", openbox said: " + FileText(dir.path() / "openbox.log");
+  }
   // An xdotool command that names no window (keys go to the active one,
   // the pointer moves on the screen).
   bool xdo(const std::string& args) const { return zk::test::XRun(display, "xdotool " + args).ok(); }
@@ -256,9 +258,12 @@ struct XServer {
     fs::create_directories(config);
     fs::create_directories(data);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    return {"DISPLAY=" + display.name,         "XDG_RUNTIME_DIR=" + runtime.string(),
-            "XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + data.string(),
-            "FIREBIRD_LOCK=" + lock.string(),     "QT_QPA_PLATFORM=xcb"};
+    return {"DISPLAY=" + display.name,
+            "XDG_RUNTIME_DIR=" + runtime.string(),
+            "XDG_CONFIG_HOME=" + config.string(),
+            "XDG_DATA_HOME=" + data.string(),
+            "FIREBIRD_LOCK=" + lock.string(),
+            "QT_QPA_PLATFORM=xcb"};
   }
 
   // A picture of a window ("root" for the screen), optionally cropped
@@ -296,11 +301,11 @@ struct XServer {
     w = std::min(w, rootW_ - sx);
     h = std::min(h, rootH_ - sy);
     if (w <= 0 || h <= 0) return pic;
-    xcb_get_image_reply_t* img = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(sx), int16_t(sy), uint16_t(w), uint16_t(h),
-                      ~0u),
-        nullptr);
+    xcb_get_image_reply_t* img =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(sx), int16_t(sy),
+                                          uint16_t(w), uint16_t(h), ~0u),
+                            nullptr);
     if (!img) return pic;
     // Depth 24 in 32 bits a pixel, rows without padding.
     const int len = xcb_get_image_data_length(img);
@@ -583,7 +588,9 @@ inline bool ClickIn(const XServer& x, const std::string& wid, int wx, int wy) {
 }
 
 // The viewable windows of the program (its main window, a drop-down menu, a dialog).
-inline size_t ProgramWindows(const XServer& x, pid_t pid) { return ViewableWindows(x.display, ByPid(pid)).size(); }
+inline size_t ProgramWindows(const XServer& x, pid_t pid) {
+  return ViewableWindows(x.display, ByPid(pid)).size();
+}
 
 // Makes the main window 1270 x 1000, where the default layout shows the
 // compact view's windows whole, and waits until it has settled there.
@@ -599,8 +606,9 @@ inline bool MakeTall(const XServer& x, const std::string& wid) {
 inline bool ShowPage(const XServer& x, ScreenPoint tab, const std::string& crop = kPageCrop) {
   const fs::path before = x.dir.path() / "show_before.png", after = x.dir.path() / "show_after.png";
   return Screenshot(x, "root", before, crop) &&
-         WaitUntil([&] { return x.click(tab) && WaitForPictureChange(x, "root", crop, before, after, 0, 10s) > 0; },
-                   kXDeadline, 100ms);
+         WaitUntil(
+             [&] { return x.click(tab) && WaitForPictureChange(x, "root", crop, before, after, 0, 10s) > 0; },
+             kXDeadline, 100ms);
 }
 
 // Clicks (click() says whether the click went out) until a window that
@@ -660,7 +668,8 @@ inline long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
   const fs::path entryBefore = x.dir.path() / "entry_before.png",
                  entryAfter = x.dir.path() / "entry_after.png";
-  if (!Screenshot(x, "root", lcdBefore, kLcdCrop) || !Screenshot(x, "root", entryBefore, kEntryCrop)) return -1;
+  if (!Screenshot(x, "root", lcdBefore, kLcdCrop) || !Screenshot(x, "root", entryBefore, kEntryCrop))
+    return -1;
   bool took = false;
   long changed = -1;
   WaitUntil(

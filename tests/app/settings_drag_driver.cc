@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     form->CollectSettings(cfg);
     for (int i = 0; i < home->PresetCount(); ++i) {
       const zk::TPreset* p = home->GetPreset(i);
-      Say("preset " + std::to_string(p->ID) + " " + std::to_string(p->SubPos) + " " + std::to_string(p->Freq));
+      Say("preset " + std::to_string(p->ID) + " " + std::to_string(p->SubPos) + " " +
+          std::to_string(p->Freq));
     }
     Say("done");
     app.quit();

@@ -15,7 +15,8 @@ namespace {
 using namespace zk::test::program;
 
 TEST(BandCompareTabXvfb, DraggedBandMovesAndDrawingOrderFollows) {
-  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   TDriverUnderX driver("band_compare_drag_driver", "Band Comparison");
   ASSERT_EQ(driver.failure, "");
   ASSERT_EQ(driver.places.size(), 3u);

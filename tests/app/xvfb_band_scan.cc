@@ -61,7 +61,8 @@ int RefLineRow(const fs::path& png) {
 }
 
 TEST(ProgramUnderXBandScan, ScanThenDragTheRefLine) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);

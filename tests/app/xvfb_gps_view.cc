@@ -30,7 +30,8 @@ TMapState MapState(TDriverUnderX& driver) {
 }
 
 TEST(GPSViewXvfb, DragMovesTheMapAndOneWheelNotchZoomsOneLevel) {
-  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   TDriverUnderX driver("gps_view_drag_driver", "GPS View Driver");
   ASSERT_EQ(driver.failure, "");
   const auto& map = driver.places["map"];

@@ -32,9 +32,9 @@ using zk::test::WaitUntil;
 constexpr ScreenPoint kPreview{162, 754}, kSaveAs{1091, 497};
 const std::string kMapCrop = "400x200+100+310";
 
-
 TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "unzip"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "unzip"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -56,7 +56,8 @@ TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
   // "Save As": the dialog proposes ZK2GPS_<time> (selected, so typing
   // replaces it); a name in the program's folder, then Return.
   const zk::test::XSearch dialog = ByName("^Save As");
-  const std::string dlg = ClickForWindow(x, [&] { return x.click(kSaveAs); }, dialog);
+  const std::string dlg = ClickForWindow(
+      x, [&] { return x.click(kSaveAs); }, dialog);
   ASSERT_FALSE(dlg.empty());
   const fs::path target = home / "drive.kmz";
   ASSERT_TRUE(TypeIntoFileDialog(x, dlg, dialog, target.string()));

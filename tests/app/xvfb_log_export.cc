@@ -41,7 +41,8 @@ print('|'.join(r[8] for r in rows if r))
 )";
 
 TEST(ProgramUnderXLogExport, TheCampaignPagesCsvReadsBackInPython) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -57,7 +58,8 @@ TEST(ProgramUnderXLogExport, TheCampaignPagesCsvReadsBackInPython) {
   // typing replaces it) with the CSV type first; a name in the program's
   // folder, then Return.
   const zk::test::XSearch dialog = ByName("^Export");
-  const std::string dlg = ClickForWindow(x, [&] { return x.click(kExport); }, dialog);
+  const std::string dlg = ClickForWindow(
+      x, [&] { return x.click(kExport); }, dialog);
   ASSERT_FALSE(dlg.empty());
   ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
   x.shot(snaps / "xvfb_log_export_dialog.png");

@@ -35,7 +35,8 @@ constexpr int kSummaryPageX = 147, kRawPageX = 53, kPageY = 260;
 const std::string kRawRowsCrop = "460x150+216+298";
 
 TEST(ProgramUnderXLogView, RawGroupsShowOnTheRawPageAfterAPageChange) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);

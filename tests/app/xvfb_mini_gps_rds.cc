@@ -45,7 +45,8 @@ const TCrop kLiveCrops[] = {
 
 // The compact view's RDS and GPS windows, fed live for half a minute.
 TEST(ProgramUnderXMiniGpsRds, CompactViewShowsTheStationAndTheDrive) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);

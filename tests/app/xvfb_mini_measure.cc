@@ -34,7 +34,8 @@ constexpr int kMarkerX = 417, kMarkerY = 540, kDraggedX = 340;
 const std::string kReadoutCrop = "200x12+262+476";
 
 TEST(ProgramUnderXMeasureWindows, DeviationMarkerDragAndTheFiveWindowsLive) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -51,7 +52,8 @@ TEST(ProgramUnderXMeasureWindows, DeviationMarkerDragAndTheFiveWindowsLive) {
   // its time, so the press, the moves and the release all arrive.
   const fs::path before = x.dir.path() / "readout_before.png", after = x.dir.path() / "readout_after.png";
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kReadoutCrop, before));
-  ASSERT_TRUE(x.xdo(zk::test::DragCommand(kMarkerX, kMarkerY, kDraggedX, kMarkerY, (kMarkerX - kDraggedX) / 10)));
+  ASSERT_TRUE(
+      x.xdo(zk::test::DragCommand(kMarkerX, kMarkerY, kDraggedX, kMarkerY, (kMarkerX - kDraggedX) / 10)));
   EXPECT_GT(WaitForPictureChange(x, "root", kReadoutCrop, before, after, 0), 0) << "read-out";
   x.shot(snaps / "xvfb_deviation_marker_dragged.png");
 

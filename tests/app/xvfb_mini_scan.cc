@@ -33,7 +33,8 @@ std::string SidewaysDrag(ScreenPoint from, int dx) {
 }
 
 TEST(MiniScanXvfb, MarkersDragWithTheirReadoutsAndADoubleClickTunes) {
-  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   TDriverUnderX driver("mini_scan_drag_driver", "Mini Scan Driver");
   ASSERT_EQ(driver.failure, "");
   ASSERT_EQ(driver.places.size(), 3u);

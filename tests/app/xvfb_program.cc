@@ -36,7 +36,8 @@ const std::string kMiniCrops[] = {"230x120+505+428", "230x110+760+445", "230x110
 const std::string kStripCrop = "230x100+20+625";
 
 TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
 
@@ -82,7 +83,8 @@ TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
 constexpr ScreenPoint kMPXTab{473, 65}, kStereoTab{697, 65}, kMPXPowerPage{160, 92};
 
 TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -108,7 +110,8 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
 // first marker dragged along the spectrum (it snaps to the trace, and the
 // info line's "Marker1: X=" follows), then the oscilloscope tab.
 TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -152,7 +155,8 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
 // The compact view at start shows the main readings, MPX power, MPX history
 // and multipath windows of the default layout, fed live by the receiver.
 TEST(ProgramUnderX, CompactViewShowsTheReadingsAndHistoryWindowsLive) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -211,7 +215,8 @@ void WriteBandFile(const fs::path& folder, const fs::path& file, int top, const 
 // "Band Comparison" opens, "Add" takes two band files typed into the open
 // dialog, and both bands are drawn.
 TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path a = x.dir.path() / "morning.bnd", b = x.dir.path() / "evening.bnd";
@@ -230,7 +235,12 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
   ASSERT_TRUE(WaitForSettledPicture(x, "root", page, before));
   // "Add" of the band list opens the open dialog; both names go into its
   // file name box at once.
-  const std::string dlg = ClickForWindow(x, [&] { return x.click({1155, 574}); }, ByName("^Add$"));
+  const std::string dlg = ClickForWindow(
+      x,
+      [&] {
+        return x.click({1155, 574});
+      },
+      ByName("^Add$"));
   ASSERT_FALSE(dlg.empty());
   ASSERT_TRUE(TypeIntoFileDialog(x, dlg, ByName("^Add$"), "\"" + a.string() + "\" \"" + b.string() + "\""));
   ASSERT_GT(WaitForPictureChange(x, "root", page, before, after, 0), 0);
@@ -246,7 +256,8 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
 // The MPX and stereo quality tabs live against the simulated receiver: each
 // page is pictured once it has replaced the one before.
 TEST(ProgramUnderX, ShowsTheMPXAndStereoQualityTabs) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -276,7 +287,8 @@ TEST(ProgramUnderX, ShowsTheMPXAndStereoQualityTabs) {
 // The RDS tab in the running program: the station's RDS reaches it, and
 // the divider strip slides both panels with the mouse but not past the edge.
 TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -304,8 +316,7 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   const fs::path alertShot = x.dir.path() / "alert.png";
   EXPECT_TRUE(WaitUntil(
       [&] {
-        if (ColourPixels(x, "root", alertArea, "rgb(255,255,0)", alertShot) > 200)
-          return false;
+        if (ColourPixels(x, "root", alertArea, "rgb(255,255,0)", alertShot) > 200) return false;
         std::this_thread::sleep_for(700ms);
         const long later = ColourPixels(x, "root", alertArea, "rgb(255,255,0)", alertShot);
         return later >= 0 && later <= 200;
@@ -343,7 +354,8 @@ std::string ProgramIsql(const fs::path& db, const std::string& sql) {
 // are switched on and kept, and a second start tunes to the kept frequency;
 // the database shows both sessions afterwards.
 TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb", "python3"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb", "python3"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -455,7 +467,8 @@ constexpr int kButtonX = 1136, kFWUpdateY = 208;
 constexpr int kChooseX = 1068, kChooseY = 237, kUploadY = 266;
 
 TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   ASSERT_TRUE(zk::test::WriteFirmwareImage(x.dir.path(), "update.bin", "2.1.0 x", 100000));
@@ -481,8 +494,8 @@ TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
   ASSERT_TRUE(WaitForSettledPicture(x, wid, side, before));
   x.shot(snaps / "xvfb_info_bootloader.png");
   // "Choose File": Qt's own dialog takes the path typed into its name field.
-  const std::string dlg =
-      ClickForWindow(x, [&] { return ClickIn(x, wid, kChooseX, kChooseY); }, ByName("^Open$"));
+  const std::string dlg = ClickForWindow(
+      x, [&] { return ClickIn(x, wid, kChooseX, kChooseY); }, ByName("^Open$"));
   ASSERT_FALSE(dlg.empty());
   ASSERT_TRUE(TypeIntoFileDialog(x, dlg, ByName("^Open$"), (x.dir.path() / "update.bin").string()));
   ASSERT_TRUE(ActivateWindow(x.display, wid));
@@ -498,11 +511,9 @@ TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
   // Back in its application the receiver reports the new version: the side
   // column looks as it did before the update.
   ASSERT_TRUE(ActivateWindow(x.display, wid));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return Screenshot(x, wid, after, side, 5s) && PixelsDiffering(after, appSide) == 0;
-      },
-      kProgramStart, 200ms));
+  EXPECT_TRUE(
+      WaitUntil([&] { return Screenshot(x, wid, after, side, 5s) && PixelsDiffering(after, appSide) == 0; },
+                kProgramStart, 200ms));
   x.shot(snaps / "xvfb_info_updated.png");
 
   EXPECT_EQ(CloseWithAltF4(x, run), 0);
@@ -522,7 +533,8 @@ TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
 // second from the first one on: a quarter of a minute of live readings
 // shows it as surely as the minute the check once ran.
 TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -542,7 +554,8 @@ TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
 // logout). Each restart is compared with the place before it, so a window
 // creeping by its frame at every start fails.
 TEST(ProgramUnderX, KeepsTheWindowsPlaceAcrossRestarts) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);

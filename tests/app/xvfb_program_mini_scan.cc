@@ -38,7 +38,8 @@ const std::string kFFTPlotCrop = "400x80+560+328";
 const std::string kScanRowCrop = "470x22+8+276";
 
 TEST(ProgramUnderX, CompactBandScanAndFFTWindowsRun) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -67,10 +68,7 @@ TEST(ProgramUnderX, CompactBandScanAndFFTWindowsRun) {
   ASSERT_TRUE(x.xdo("mousemove 640 200"));
   WaitForPictureChange(x, wid, kScanRowCrop, rowBefore, rowNow, 0, 10s);
   EXPECT_TRUE(WaitUntil(
-      [&] {
-        return Screenshot(x, wid, rowNow, kScanRowCrop, 5s) &&
-               PixelsDiffering(rowBefore, rowNow) == 0;
-      },
+      [&] { return Screenshot(x, wid, rowNow, kScanRowCrop, 5s) && PixelsDiffering(rowBefore, rowNow) == 0; },
       kProgramEnd, 200ms))
       << "the scan ends";
   const fs::path snaps = SnapshotFolder("mini");

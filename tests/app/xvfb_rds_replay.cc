@@ -34,7 +34,8 @@ using zk::test::WaitUntil;
 constexpr int kRdsTabX = 12, kRdsTabY = 245;
 
 TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -59,7 +60,8 @@ TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   const std::string page = kPageCrop;
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
   EXPECT_TRUE(ShowPage(x, {786, 232}));
-  const std::string counts = "200x280+" + std::to_string(kRdsTabX + 840) + "+" + std::to_string(kRdsTabY + 60);
+  const std::string counts =
+      "200x280+" + std::to_string(kRdsTabX + 840) + "+" + std::to_string(kRdsTabY + 60);
   ASSERT_TRUE(Screenshot(x, "root", before, counts));
   // The simulator's station, typed into the strip's frequency entry.
   ASSERT_GE(TuneFromTheStrip(x, "98.5"), 0);
@@ -71,16 +73,16 @@ TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   // "DB": the stored groups, the first one shown.
   const std::string replay = "370x230+" + std::to_string(kRdsTabX + 380) + "+" + std::to_string(kRdsTabY + 5);
   ASSERT_TRUE(Screenshot(x, "root", before, replay));
-  ASSERT_TRUE(
-      x.xdo("mousemove " + std::to_string(kRdsTabX + 111) + " " + std::to_string(kRdsTabY + 69) + " click 1"));
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kRdsTabX + 111) + " " + std::to_string(kRdsTabY + 69) +
+                    " click 1"));
   EXPECT_GT(WaitForPictureChange(x, "root", replay, before, after, 50), 50);
   ASSERT_TRUE(WaitForSettledPicture(x, "root", replay, before));
   x.shot(snaps / "xvfb_rds_replay_db.png");
 
   // "Analyze": the panels slide to the analysis, whose tree fills.
   ASSERT_TRUE(Screenshot(x, "root", before, page));
-  ASSERT_TRUE(
-      x.xdo("mousemove " + std::to_string(kRdsTabX + 705) + " " + std::to_string(kRdsTabY + 226) + " click 1"));
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kRdsTabX + 705) + " " + std::to_string(kRdsTabY + 226) +
+                    " click 1"));
   EXPECT_GT(WaitForPictureChange(x, "root", page, before, after, 1000), 1000);
   ASSERT_TRUE(WaitForSettledPicture(x, "root", page, before));
   x.shot(snaps / "xvfb_rds_continuity.png");

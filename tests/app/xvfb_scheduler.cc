@@ -61,7 +61,8 @@ std::vector<long> CampaignLogCodes(const fs::path& db, std::string& out) {
 }
 
 TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -87,7 +88,8 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   x.shot(snaps / "xvfb_scheduler_tuned.png");
 
   // A frequency campaign of one task at 98.5 MHz, typed into the editor.
-  const std::string editor = ClickForWindow(x, [&] { return x.click(kNewFR); }, ByName("^New Task"));
+  const std::string editor = ClickForWindow(
+      x, [&] { return x.click(kNewFR); }, ByName("^New Task"));
   ASSERT_FALSE(editor.empty());
   ASSERT_TRUE(ActivateWindow(x.display, editor));
   ASSERT_TRUE(x.xdo("type --delay 40 Drive"));

@@ -13,7 +13,8 @@ namespace {
 using namespace zk::test::program;
 
 TEST(SettingsXvfb, DraggedPresetRowLandsAndIsMergedOnOk) {
-  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   TDriverUnderX driver("settings_drag_driver", "Settings");
   ASSERT_EQ(driver.failure, "");
   ASSERT_EQ(driver.places.size(), 6u);

@@ -40,7 +40,8 @@ const std::string kMenuArea = "300x200+15+185";
 const std::string kMiniArea = "240x150+16+270";
 
 TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
 
@@ -69,8 +70,7 @@ TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
       },
       60s, 100ms));
   ASSERT_TRUE(Screenshot(x, "root", before, kGridRows));
-  EXPECT_GT(WaitForPictureChange(x, "root", kGridRows, before, after, 200), 200)
-      << "no detection listed";
+  EXPECT_GT(WaitForPictureChange(x, "root", kGridRows, before, after, 200), 200) << "no detection listed";
   EXPECT_TRUE(x.shot(shots / "xvfb_watermark_tab.png"));
 
   // The mini window, shown from View > Panels, on the compact view.
@@ -81,8 +81,7 @@ TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
   ASSERT_TRUE(x.xdo("mousemove 195 356 click 1"));
   ASSERT_TRUE(clickAndWait(std::to_string(kCompactTabX) + " 237", kMiniArea));
   ASSERT_TRUE(Screenshot(x, "root", before, kMiniArea));
-  EXPECT_GT(WaitForPictureChange(x, "root", kMiniArea, before, after, 100), 100)
-      << "no detection listed";
+  EXPECT_GT(WaitForPictureChange(x, "root", kMiniArea, before, after, 100), 100) << "no detection listed";
   EXPECT_TRUE(x.shot(shots / "xvfb_watermark_mini.png"));
 
   EXPECT_EQ(CloseWithAltF4(x, run), 0);

@@ -236,7 +236,8 @@ inline std::string DragCommand(int x, int y, int tx, int ty, int steps = 4, doub
   const std::string sleep = std::string(" sleep ") + p;
   const auto at = [](int px, int py) { return "mousemove " + std::to_string(px) + " " + std::to_string(py); };
   std::string cmd = at(x, y) + sleep + " mousedown 1" + sleep;
-  for (int i = 1; i <= steps; ++i) cmd += " " + at(x + (tx - x) * i / steps, y + (ty - y) * i / steps) + sleep;
+  for (int i = 1; i <= steps; ++i)
+    cmd += " " + at(x + (tx - x) * i / steps, y + (ty - y) * i / steps) + sleep;
   return cmd + " mouseup 1" + sleep;
 }
 
