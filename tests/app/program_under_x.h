@@ -556,8 +556,13 @@ inline TProgramRun StartProgram(const XServer& x, const fs::path& home, const fs
     run.failure = "no main window";
   else if (!WaitForLiveReceiver(x, run.wid))
     run.failure = "no live receiver";
-  else if (!ActivateWindow(x.display, run.wid))
-    run.failure = "the main window was not activated";
+  else if (!ActivateWindow(x.display, run.wid)) {
+    // A window of the program in front of the main window (a message box)
+    // keeps it from being activated: its title says what happened.
+    run.failure = "the main window was not activated; the program shows:";
+    for (const std::string& w : ViewableWindows(x.display, ByPid(run.pid)))
+      run.failure += " \"" + zk::test::XRun(x.display, "xdotool getwindowname " + w).out + "\"";
+  }
   return run;
 }
 
@@ -657,23 +662,43 @@ inline bool ScanTheBand(const XServer& x, const fs::path& png) {
          WaitForSettledPicture(x, "root", kScanChartCrop, png, kProgramStart);
 }
 
+// Whether the tuner strip's display is lit: its digits show in yellow. It
+// is dark while the program has no receiver and may go dark for a moment
+// while the receiver retunes.
+inline bool LcdLit(const XServer& x, const fs::path& png) {
+  return ColourPixels(x, "root", kLcdCrop, "rgb(255,255,0)", png) > 500;
+}
+
+// The display once it is lit and has stayed the same for kSettled (into
+// png); false when that did not happen within the deadline.
+inline bool WaitForLitLcd(const XServer& x, const fs::path& png, std::chrono::milliseconds deadline) {
+  return WaitUntil(
+      [&] {
+        return LcdLit(x, png) && WaitForSettledPicture(x, "root", kLcdCrop, png, 10s) && LcdLit(x, png);
+      },
+      deadline, 100ms);
+}
+
 // Types a frequency (MHz) into the tuner strip at its place in the window
 // at minimum size. The strip's display shows the frequency the receiver
 // reports in its signal-quality records: it changes only once the receiver
-// has tuned. The pixels of the display that changed; -1 when the entry never
-// took the text. Keys that reach the program while it takes no input (busy,
-// or reconnecting to the receiver on a loaded machine) are lost: the entry
-// is taken and typed into again while the display stays as it was.
+// has tuned. The pixels of the lit, settled display that differ from the
+// lit display before; -1 when the entry never took the text. A display
+// that only lights up or goes dark (the receiver connecting, or reconnecting
+// on a loaded machine) is no tune. Keys that reach the program while it
+// takes no input are lost, and a receiver that reconnects comes back on
+// its start frequency: the entry is taken and typed into again until the
+// display shows another frequency.
 inline long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
   const fs::path entryBefore = x.dir.path() / "entry_before.png",
                  entryAfter = x.dir.path() / "entry_after.png";
-  if (!Screenshot(x, "root", lcdBefore, kLcdCrop) || !Screenshot(x, "root", entryBefore, kEntryCrop))
-    return -1;
   bool took = false;
   long changed = -1;
   WaitUntil(
       [&] {
+        if (!WaitForLitLcd(x, lcdBefore, kProgramStart) || !Screenshot(x, "root", entryBefore, kEntryCrop))
+          return false;
         // Three clicks select the entry's text; typing starts once the
         // selection shows, so no key reaches the entry before it has the focus.
         if (!x.xdo("mousemove " + std::to_string(kEntry.x) + " " + std::to_string(kEntry.y) +
@@ -682,10 +707,15 @@ inline long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
           return false;
         took = true;
         if (!x.xdo("key ctrl+a") || !x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return")) return false;
-        changed = WaitForPictureChange(x, "root", kLcdCrop, lcdBefore, lcdAfter, 500, 20s);
+        WaitUntil(
+            [&] {
+              changed = WaitForLitLcd(x, lcdAfter, 5s) ? PixelsDiffering(lcdBefore, lcdAfter) : -1;
+              return changed > 500;
+            },
+            20s, 100ms);
         return changed > 500;
       },
-      kXDeadline, 100ms);
+      kXDeadline * 2, 100ms);
   return took ? changed : -1;
 }
 
