@@ -755,10 +755,17 @@ inline bool SwitchOnLogs(const XServer& x, const std::string& dlg, std::initiali
   if (!ClickIn(x, dlg, 20, 138) || WaitForPictureChange(x, dlg, "", before, after, 0) <= 0 ||
       !WaitForSettledPicture(x, dlg, "", before))
     return false;
+  // Each box is clicked once the dialog has drawn the one before, and again
+  // when the dialog stays as it was (a click that came while the dialog
+  // took no input is lost).
   for (int y : boxesY)
-    if (!ClickIn(x, dlg, 170, y)) return false;
-  if (WaitForPictureChange(x, dlg, "", before, after, 0) <= 0 || !WaitForSettledPicture(x, dlg, "", after))
-    return false;
+    if (!WaitUntil(
+            [&] {
+              return ClickIn(x, dlg, 170, y) && WaitForPictureChange(x, dlg, "", before, after, 0, 10s) > 0 &&
+                     WaitForSettledPicture(x, dlg, "", before);
+            },
+            kXDeadline, 100ms))
+      return false;
   if (!snapshot.empty()) x.shot(snapshot);
   return ClickIn(x, dlg, 795, 596) && WaitForNoWindow(x.display, kSettingsDialog);
 }
