@@ -29,6 +29,7 @@
 #include "app/status_panels.h"
 #include "app/timered_form.h"
 #include "core/datetime.h"
+#include "core/text_format.h"
 #include "core/version_config.h"
 #include "data/fft/fft_processor.h"
 #include "data/fft/windows.h"
@@ -299,7 +300,7 @@ void TMainForm::Init() {
       db::TDBMFB::Options o;
       o.archiveSettings = [](const TConfigData& c) {
         db::TArchiveSettings s;
-        s.csvDelimiter = c.CSV_Delimiter ? static_cast<char>(c.CSV_Delimiter) : ',';
+        s.csvDelimiter = CsvDelimiterText(c.CSV_Delimiter);
         s.rdsMode = c.APP_RDSMode == TRDSMode::modeRBDS ? 2 : 1;
         // The same campaign CSV as the log viewer's export of its default
         // columns, with the record's units and antenna correction.

@@ -104,7 +104,7 @@ struct Logs : bench::TempDbModule {
 };
 
 void BM_RawRdsToCsv(benchmark::State& state) {
-  Logs::get().exportTo(DATASET_RDSRAWLOG, files::CsvRecordHandler(','), state.range(0), state);
+  Logs::get().exportTo(DATASET_RDSRAWLOG, files::CsvRecordHandler(","), state.range(0), state);
 }
 BENCHMARK(BM_RawRdsToCsv)->Arg(100000)->Arg(kRawRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -256,10 +256,10 @@ void TCampaignController::Do_RSQ(const TZK2_RSQ& rsq, double) {
     TPeakInfo& info = pf_.EnsureInfo(*peak);
     if (const rds::TRDSDataCollector* rds = host_.RDSCollector()) {
       info.PI = rds->PI();
-      info.PS = rds->PS().substr(0, TPeakInfo::kPSMax);
+      info.PS = rds->PSCodes().substr(0, TPeakInfo::kPSMax);
       info.PTY = uint16_t(rds->PTY());
-      info.RTA = rds->RTA().substr(0, TPeakInfo::kRTMax);
-      info.RTB = rds->RTB().substr(0, TPeakInfo::kRTMax);
+      info.RTA = rds->RTACodes().substr(0, TPeakInfo::kRTMax);
+      info.RTB = rds->RTBCodes().substr(0, TPeakInfo::kRTMax);
       info.AF = rds->AF();
     }
     info.Stereo = host_.Stereo() ? 1 : 0;
@@ -639,6 +639,19 @@ void TCampaignController::guiRule(S state, S& next) {
   }
 }
 
+bool TCampaignController::RecordsMeasurement(S state) {
+  switch (state) {
+    case S::ssSave:
+    case S::ssMatchPI:
+    case S::ssNoMatchPI:
+    case S::ssCheckBetterAF:
+    case S::ssPIChange:
+    case S::ssRFLow:
+    case S::ssBandScanFinish: return true;
+    default: return false;
+  }
+}
+
 void TCampaignController::OnEvent(TScheduler& sender, S& next) {
   if (&sender != &sch_) return;
   // A tick that raced with the scheduler being switched off does nothing.
@@ -648,8 +661,11 @@ void TCampaignController::OnEvent(TScheduler& sender, S& next) {
   actionRows(state);
   taskStatus();
   // A pending stop (Stop button, time limit) skips the state's own rule, so
-  // nothing is started that the stop would leave running.
-  if (!wantStop_) guiRule(state, next);
+  // nothing is started that the stop would leave running (a band scan) and
+  // nothing is set up that it would only undo. The rules that record what
+  // the run has just measured still run: those records come after the
+  // stop's own.
+  if (!wantStop_ || RecordsMeasurement(state)) guiRule(state, next);
   if (wantStart_) {
     next = S::ssPrepare;
     wantStart_ = false;

@@ -74,6 +74,10 @@ class TCampaignController final : public ICampaignFeeds {
 
   // --- the scheduler event ---
   void OnEvent(TScheduler& sender, TSchedulerState& nextState);
+  // The states whose GUI rule logs what the run has just measured (a task,
+  // a band scan, an analysis, a switch or a loss): the only rules that run
+  // while a stop is pending.
+  static bool RecordsMeasurement(TSchedulerState state);
 
   bool Running() const { return running_; }  // btnStart's Tag
   const std::string& Identifier() const { return ident_; }

@@ -31,8 +31,22 @@ function(zk_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  zk_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# zk_unity(<target>)
+# Compiles the target's sources in batches of eight files: the standard,
+# Qt, GoogleTest and our own headers are parsed once per batch instead of
+# once per file, which more than halves a cold build. Names at file scope
+# (also in unnamed namespaces) must therefore be unique within a target, and
+# a file-scope using-directive reaches the files after it in its batch.
+# ZK_UNITY_BATCH=0 puts each target in one batch, which shows every clash
+# of names at once.
+set(ZK_UNITY_BATCH 8 CACHE STRING "Source files per unity batch (0: one batch per target)")
+function(zk_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${ZK_UNITY} UNITY_BUILD_BATCH_SIZE ${ZK_UNITY_BATCH})
 endfunction()
 
 # zk_gui_sources(<out> <folder>): the widget half's files below <folder>/gui/.
@@ -52,6 +66,7 @@ function(zk_gui_halves)
     get_target_property(dir ${name} SOURCE_DIR)
     zk_gui_sources(srcs ${dir})
     add_library(${name}_gui STATIC ${srcs})
+    zk_unity(${name}_gui)
     target_link_libraries(${name}_gui PUBLIC ${name} zk_ui Qt6::Widgets)
     set_property(GLOBAL APPEND PROPERTY ZK_GUI_HALVES ${name}_gui)
   endforeach()
@@ -75,11 +90,9 @@ function(zk_tests label)
   endif()
   set(exe tests_${label})
   add_executable(${exe} ${srcs})
-  # The suites compile in batches of a few files: GoogleTest and our headers
-  # are parsed once per batch instead of once per file, which roughly halves
-  # the suites' share of a cold build. Names at file scope (also in unnamed
-  # namespaces) must therefore be unique within a folder's tests.
-  set_target_properties(${exe} PROPERTIES UNITY_BUILD ${ZK_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+  # In batches like the libraries: names at file scope must be unique within
+  # a folder's tests.
+  zk_unity(${exe})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} zk_testsupport zk_testmain GTest::gmock)
   target_compile_definitions(${exe} PRIVATE
     ZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZK_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -11,6 +11,9 @@ namespace zk {
 using TColor = uint32_t;
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
 
 // The ordinal is stored by the display skin.
 enum class TBlendMode : uint8_t {

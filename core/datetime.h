@@ -19,6 +19,10 @@ namespace zk {
 using DateTime = double;
 
 constexpr int64_t kMsPerDay = 86400000;
+// A day in the units that scale a DateTime difference (floating point, so
+// that no quotient is cut to a whole number).
+constexpr double kDayMs = 86400000.0;
+constexpr double kDaySeconds = 86400.0;
 
 struct DateTimeParts {
   int year = 1899, month = 12, day = 30;

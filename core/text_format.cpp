@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 
 #include "core/datetime.h"
 #include "core/locale_format.h"
+#include "core/utf16.h"
 #include "core/version_config.h"
 
 namespace zk {
@@ -85,17 +88,28 @@ std::string BytesToHex(const uint8_t* bytes, size_t count, std::string_view sepa
 }
 
 std::string DelimitedText(const std::vector<std::string>& items, char delimiter) {
+  return DelimitedText(items, std::string_view(&delimiter, 1));
+}
+
+std::string DelimitedText(const std::vector<std::string>& items, std::string_view delimiter) {
   std::string out;
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) out += delimiter;
     const std::string& s = items[i];
-    const bool quote = std::any_of(s.begin(), s.end(), [delimiter](char ch) {
-      const auto c = static_cast<unsigned char>(ch);
-      return c <= 0x20 || c == 0x7F || ch == delimiter || ch == '"';
-    });
+    const bool quote = (!delimiter.empty() && s.find(delimiter) != std::string::npos) ||
+                       std::any_of(s.begin(), s.end(), [](char ch) {
+                         const auto c = static_cast<unsigned char>(ch);
+                         return c <= 0x20 || c == 0x7F || ch == '"';
+                       });
     out += quote ? CsvQuote(s) : s;
   }
   return out;
+}
+
+std::string CsvDelimiterText(int32_t setting) {
+  const auto code = static_cast<char16_t>(static_cast<uint32_t>(setting) & 0xFFFF);
+  if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return ",";
+  return Utf16ToUtf8(std::u16string_view(&code, 1));
 }
 
 std::string CsvQuote(std::string_view value) {
@@ -108,6 +122,28 @@ std::string CsvQuote(std::string_view value) {
   }
   out += '"';
   return out;
+}
+
+std::string Fmt(const char* format, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+  std::string out(static_cast<size_t>(n), '\0');
+  va_start(ap, format);
+  std::vsnprintf(out.data(), out.size() + 1, format, ap);
+  va_end(ap);
+  return out;
+}
+
+std::string AsciiUpper(std::string_view text) {
+  std::string r(text);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return r;
 }
 
 std::string StripControlChars(std::string_view text) {

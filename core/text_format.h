@@ -31,8 +31,20 @@ std::string BytesToHex(const uint8_t* bytes, size_t count, std::string_view sepa
 // in double quotes with its inner quotes doubled; any other item (also an
 // empty one) stands as it is.
 std::string DelimitedText(const std::vector<std::string>& items, char delimiter = ',');
+// The same with a delimiter of more than one byte (a character as UTF-8).
+std::string DelimitedText(const std::vector<std::string>& items, std::string_view delimiter);
+// The delimiter a CSV delimiter setting names: the character whose code is
+// the setting's low 16 bits, as UTF-8. A comma when those bits are 0 or a
+// lone surrogate, which name no character.
+std::string CsvDelimiterText(int32_t setting);
 // The value in double quotes with its inner double quotes doubled.
 std::string CsvQuote(std::string_view value);
+
+// The text with its ASCII letters in upper case; other bytes unchanged.
+std::string AsciiUpper(std::string_view text);
+
+// printf into a std::string, of any length.
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Drops every byte below 32.
 std::string StripControlChars(std::string_view text);

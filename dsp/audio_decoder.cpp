@@ -9,14 +9,13 @@
 #include "core/endian.h"
 #include "dsp/filter_tables.h"
 #include "dsp/rds_demod.h"
+#include "core/nan.h"
 
 namespace zk {
 
 namespace {
 constexpr float kPassThrough[3] = {1.0f, 0.0f, 0.0f};
 constexpr float kInfF = std::numeric_limits<float>::infinity();
-constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <size_t N>
 std::pair<const float*, int32_t> table(const float (&t)[N]) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dsp/audio_decoder.h"
+#include "core/nan.h"
 
 namespace zk {
 
@@ -45,8 +46,6 @@ void loadBiquad(TIIRContext& c, const TBiquadCoeffs& k) {
   c.m_A2 = static_cast<float>(k.a2);
 }
 
-constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The stage runs on the stereo decoder's output.
 constexpr int32_t kRate = 162500;

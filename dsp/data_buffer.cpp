@@ -12,12 +12,11 @@
 #include <utility>
 
 #include "core/byte_reader.h"
+#include "core/nan.h"
 
 namespace zk {
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr size_t kAlign = 32;
 std::atomic<uint64_t> gSampleAllocations{0};
 }  // namespace

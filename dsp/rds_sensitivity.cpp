@@ -19,7 +19,7 @@ namespace zk {
 
 namespace {
 
-constexpr double kBitRate = sim::kRdsBitRate;
+constexpr double kBitsPerSecond = sim::kRdsBitRate;
 constexpr double kMpxRate = sim::kMpxSampleRate;
 constexpr int kMpxBlock = static_cast<int>(sim::kMpxSamplesPerPacket);
 // MPX 1.0 on the input, as the simulated receiver delivers it (half scale).
@@ -82,7 +82,7 @@ double rdsBitEnergy() {
     e += v * v;
   }
   e /= kSteps;
-  return 0.5 * e / (s.peak() * s.peak()) / kBitRate;
+  return 0.5 * e / (s.peak() * s.peak()) / kBitsPerSecond;
 }
 
 TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params) {
@@ -141,7 +141,7 @@ TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params)
   // Bit alignment: the offset that matches best over the first groups after
   // the settling time, then followed window by window (a bit slip moves it).
   const auto total = static_cast<int64_t>(rx.size());
-  const auto start = static_cast<int64_t>(params.settleSeconds * kBitRate);
+  const auto start = static_cast<int64_t>(params.settleSeconds * kBitsPerSecond);
   if (start >= total) return r;
   int64_t d = 0;
   {
@@ -185,7 +185,7 @@ TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params)
   const int64_t lastRx = total - 2 + offsetAt(total);
   for (const auto& [lastBit, g] : sentByLastBit) {
     (void)g;
-    if (static_cast<double>(lastBit + 1) / kBitRate >= params.settleSeconds && lastBit <= lastRx) {
+    if (static_cast<double>(lastBit + 1) / kBitsPerSecond >= params.settleSeconds && lastBit <= lastRx) {
       ++r.groupsSent;
       r.blocksSent += 4;
     }
@@ -217,7 +217,7 @@ TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params)
         anyWrong = true;
         exact = false;
       }
-      if (!matched || static_cast<double>(it->first + 1) / kBitRate < params.settleSeconds) continue;
+      if (!matched || static_cast<double>(it->first + 1) / kBitsPerSecond < params.settleSeconds) continue;
       if (!right)
         ++r.blocksWrong;
       else if (g.BlocksE[b] == 0)

@@ -21,10 +21,11 @@ fs::path TempFolder(const fs::path& backupFolder, const fs::path& fallback) {
   return fs::is_directory(backupFolder, ec) ? backupFolder : fallback;
 }
 
-int RemoveTempFiles(const fs::path& folder) {
+namespace {
+int removeIn(const fs::path& folder, bool recurse) {
   if (folder.empty()) return 0;
   std::vector<std::string> files;
-  ListFiles(files, folder.string(), true);
+  ListFiles(files, folder.string(), recurse);
   int removed = 0;
   for (const auto& f : files) {
     const std::string name = fs::path(f).filename().string();
@@ -34,6 +35,13 @@ int RemoveTempFiles(const fs::path& folder) {
     if (fs::remove(f, ec)) ++removed;
   }
   return removed;
+}
+}  // namespace
+
+int RemoveTempFiles(const fs::path& folder) { return removeIn(folder, true); }
+
+int RemoveTempFiles(const fs::path& backupFolder, const fs::path& fallback) {
+  return removeIn(backupFolder, true) + removeIn(fallback, false);
 }
 
 std::string GeneratedText(DateTime now, const FormatSettings& fs) {

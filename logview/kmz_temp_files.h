@@ -1,7 +1,8 @@
 #pragma once
 // The hidden temporary files of the KMZ export: the document of every
 // export and the archive handed to the globe viewer. They live in the
-// database's backup folder and go when the log viewer closes.
+// database's backup folder, or in the fallback folder when there is none,
+// and go from both when the log viewer closes.
 #include <filesystem>
 #include <string>
 
@@ -23,6 +24,10 @@ std::filesystem::path TempFolder(const std::filesystem::path& backupFolder,
 // markers; a folder whose name holds one is searched, not deleted. Returns
 // how many went. Files that cannot be deleted are left.
 int RemoveTempFiles(const std::filesystem::path& folder);
+// The clean-up of both folders TempFolder chooses from. The exports write
+// straight into the fallback folder (the program's own), so only its own
+// files are looked at there, not the folders below it.
+int RemoveTempFiles(const std::filesystem::path& backupFolder, const std::filesystem::path& fallback);
 
 // "Generated:" text of the document: the locale's short date and short time.
 std::string GeneratedText(DateTime now, const FormatSettings& fs = UserFormatSettings());

@@ -46,8 +46,8 @@ class TRDSDataCollector;
 namespace zk::app {
 
 // Change codes of the change log (list 6).
-inline constexpr int32_t kChangeText = 256;       // a system-log text, UTF-16LE
-inline constexpr int32_t kChangeFrequency = 257;  // Integer: kHz, or 1 for the MPX input
+using db::kChangeFrequency;
+using db::kChangeText;
 
 // The name of the program's session autostart entry.
 inline constexpr std::string_view kAutoStartName = "Zentrik 2";

@@ -13,12 +13,13 @@
 
 #include "campaigns/campaign_tab_rules.h"
 #include "ui/controls/balloon.h"
+#include "ui/qstring.h"
 
 namespace zk::campaigns {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 QLabel* label(QWidget* parent, const char* name, const char* text, QRect geometry) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);

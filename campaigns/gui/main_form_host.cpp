@@ -12,12 +12,12 @@
 #include "data/signal/signal_store.h"
 #include "link/receiver_connection.h"
 #include "link/zk2_records.h"
+#include "storage/db/db_records.h"
 
 namespace zk::campaigns {
 
 namespace {
 // The change code of a system-log text.
-constexpr int32_t kChangeText = 256;
 }  // namespace
 
 TConfigData& TMainFormCampaignHost::Settings() {
@@ -111,7 +111,7 @@ void TMainFormCampaignHost::SystemLog(const std::string& text) {
   if (OnSystemLog)
     OnSystemLog(text);
   else if (mf_)
-    mf_->RegisterChange(kChangeText, QString::fromStdString(text));
+    mf_->RegisterChange(db::kChangeText, QString::fromStdString(text));
 }
 
 double TMainFormCampaignHost::Now() { return NowLocal(); }

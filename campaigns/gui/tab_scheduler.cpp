@@ -34,6 +34,7 @@
 #include "ui/controls/control_helpers.h"
 #include "ui/gui_thread_invoker.h"
 #include "ui/qcolor.h"
+#include "ui/qstring.h"
 
 Q_DECLARE_METATYPE(zk::campaigns::TTreeRow)
 
@@ -41,7 +42,7 @@ namespace zk::campaigns {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 // Control names of the value labels, in TCampaignLabel order.
 constexpr std::array<const char*, kCampaignLabelCount> kLabelNames = {

@@ -11,6 +11,8 @@
 
 #include "core/clock.h"
 #include "core/datetime.h"
+#include "core/endian.h"
+#include "core/nan.h"
 
 namespace zk {
 
@@ -33,6 +35,9 @@ class IDataChange {
   // The first four payload bytes as a little-endian signed integer; -1 when the
   // payload is shorter (which is also what fields not yet received carry).
   virtual int32_t AsInteger() const = 0;
+  // The first eight payload bytes as a little-endian double; NaN when the
+  // payload is shorter.
+  double AsDouble() const { return GetDataSize() >= 8 ? readLE<double>(GetData()) : kNaN; }
 
   std::span<const uint8_t> Bytes() const {
     return {GetData(), static_cast<size_t>(GetDataSize())};

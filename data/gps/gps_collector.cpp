@@ -1,4 +1,5 @@
 #include "data/gps/gps_collector.h"
+#include "core/nan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +7,6 @@
 
 namespace zk {
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }
 
 TGPSDataCollector::TGPSDataCollector(Clock& clock, DateTimeSource now) : TCustomDataCollector(clock, std::move(now)) {

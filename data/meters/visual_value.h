@@ -27,6 +27,9 @@ constexpr size_t kVisualValueTextUnits = 32;
 // The layout version the program writes and the built-in loader keeps.
 constexpr int32_t kVisualValueVersion = 2;
 
+// The MPX deviation signal, which several views show by its number.
+constexpr int kMPXMeter = 104;
+
 // Flags bits.
 constexpr uint32_t vvfStriped = 0x1;          // value-colour scale drawn in bands, one per mark
 constexpr uint32_t vvfPeakHold = 0x2;         // the signal's averager holds peaks for PeakHoldTime

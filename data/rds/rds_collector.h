@@ -89,6 +89,10 @@ class TRDSDataCollector : public TCustomDataCollector {
   int RTAB() const { return FRTAB; }
   std::string RTA() const { return Text2Str(FRTA); }
   std::string RTB() const { return Text2Str(FRTB); }
+  // PS and RadioTexts as the station's own characters (RDSCodes).
+  std::string PSCodes() const { return RDSCodes(FPS); }
+  std::string RTACodes() const { return RDSCodes(FRTA); }
+  std::string RTBCodes() const { return RDSCodes(FRTB); }
   uint32_t MJD() const { return FMJD; }
   uint32_t HMS() const { return FHMS; }
   std::string PTYN() const { return Text2Str(FPTYN); }

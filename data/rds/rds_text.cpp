@@ -154,16 +154,15 @@ char16_t RDSCharToUnicode(uint8_t code, int table) {
   return t[code - 0x80u];
 }
 
-std::string Text2Str(const TRDSString& r) {
-  std::string out;
-  const size_t n = r.Size < sizeof r.Str ? r.Size : sizeof r.Str;
-  out.reserve(n);
+namespace {
+void appendText(std::string& out, const uint8_t* codes, size_t n, int table) {
+  out.reserve(out.size() + n);
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t c = r.Str[i];
+    const uint8_t c = codes[i];
     if (c == kNotReceived || c == 0x0B)
       out += ' ';
     else if (c >= 0x80)
-      AppendUtf8(out, RDSCharToUnicode(c, r.CCT));
+      AppendUtf8(out, RDSCharToUnicode(c, table));
     else if (c == kEndOfText)
       break;
     else if (c == 0x1F)
@@ -171,6 +170,26 @@ std::string Text2Str(const TRDSString& r) {
     else
       out += static_cast<char>(c);
   }
+}
+}  // namespace
+
+std::string Text2Str(const TRDSString& r) {
+  std::string out;
+  appendText(out, r.Str, r.Size < sizeof r.Str ? r.Size : sizeof r.Str, r.CCT);
+  return out;
+}
+
+std::string RDSCodes(const TRDSString& r) {
+  std::string out;
+  const size_t n = r.Size < sizeof r.Str ? r.Size : sizeof r.Str;
+  for (size_t i = 0; i < n && r.Str[i] != kEndOfText; ++i)
+    out += static_cast<char>(r.Str[i] == kNotReceived ? uint8_t{0x20} : r.Str[i]);
+  return out;
+}
+
+std::string RDSCodesToStr(std::string_view codes, int table) {
+  std::string out;
+  appendText(out, reinterpret_cast<const uint8_t*>(codes.data()), codes.size(), table);
   return out;
 }
 

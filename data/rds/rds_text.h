@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/utf16.h"
 
@@ -53,6 +54,14 @@ std::string Text2Str(const TRDSString& r);
 std::string Text2Str(const TRDSString* r);
 // The same from a change payload; empty unless it holds a whole record.
 std::string Text2Str(std::span<const uint8_t> payload);
+
+// The record's characters as the station sent them, one byte each, up to
+// the end-of-text mark; a position not yet received stands as a blank. The
+// single-byte texts of band files hold these.
+std::string RDSCodes(const TRDSString& r);
+// Such characters as UTF-8 text under code table `table`, by the rules of
+// Text2Str.
+std::string RDSCodesToStr(std::string_view codes, int table);
 
 // The UTF-16 character of an RDS code: table 2 and 3 select the second and
 // third table, any other number the first; codes below 0x20 and 0xFF give a blank.

@@ -1,4 +1,5 @@
 #include "data/signal/avg_peak.h"
+#include "core/nan.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +7,6 @@
 namespace zk {
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }
 
 TAvgPeak::TAvgPeak(int ID, Clock& clock) : clock_(clock), id_(ID), avgValue_(kNaN), avgValueCMA_(kNaN), value_(kNaN) {

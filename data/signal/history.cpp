@@ -1,4 +1,5 @@
 #include "data/signal/history.h"
+#include "core/nan.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +14,6 @@
 namespace zk {
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool lessX(const TSignalSample& a, const TSignalSample& b) { return a.X < b.X; }
 constexpr size_t kMinGrowth = 1024;

@@ -4,6 +4,7 @@
 
 #include "core/byte_reader.h"
 #include "core/endian.h"
+#include "data/rds/rds_text.h"
 
 namespace zk {
 
@@ -80,6 +81,10 @@ bool TPeakInfo::Load(const uint8_t* data, size_t size) {
   *this = std::move(t);
   return true;
 }
+
+std::string TPeakInfo::PSText() const { return rds::RDSCodesToStr(PS, 0); }
+std::string TPeakInfo::RTAText() const { return rds::RDSCodesToStr(RTA, 0); }
+std::string TPeakInfo::RTBText() const { return rds::RDSCodesToStr(RTB, 0); }
 
 void WritePeakRecord(const TPeak& peak, uint8_t* out) {
   const TPointF pts[] = {peak.Value, peak.ValueUnAligned, peak.MinStart, peak.MinEnd, peak.Size};

@@ -28,9 +28,17 @@ class TPeakInfo {
   // object is left as it was. Bytes after the blob are not read.
   bool Load(const uint8_t* data, size_t size);
 
+  // The texts as shown (UTF-8): the characters through the default code
+  // table, since an identity keeps no code table of its own.
+  std::string PSText() const;
+  std::string RTAText() const;
+  std::string RTBText() const;
+
   int32_t PI = -1;
   uint16_t PTY = 65535;
   uint8_t Stereo = 0;
+  // The station's own RDS characters, one byte each (rds::RDSCodes), as the
+  // single-byte texts of band files hold them; never UTF-8.
   std::string PS;
   std::string RTA;
   std::string RTB;

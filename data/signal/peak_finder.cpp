@@ -1,4 +1,5 @@
 #include "data/signal/peak_finder.h"
+#include "core/nan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 namespace zk {
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kValley = 0;
 constexpr int kHump = 1;
 // Beyond this the sweep's first step is far below any tuner's resolution.

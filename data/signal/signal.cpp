@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "data/chart/chart_ops.h"
+#include "core/nan.h"
 
 namespace zk {
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 float asBound(double v) {
   const float f = static_cast<float>(v);

@@ -21,10 +21,6 @@ std::string MHz(int32_t freqKHz) { return DelphiFormat("%.2f MHz", {double(freqK
 // other value do not.
 bool Holds(int32_t selected, int32_t value) { return selected == kSelAll || selected == value; }
 
-std::string Coord(const TDriveContext& ctx, const TGPSCoord& c) {
-  return FormatGPSCoord(c, GPSCoordFormat(ctx.Coordinates));
-}
-
 }  // namespace
 
 std::string SelectorPIText(TRDSMode mode, int32_t pi) {
@@ -150,8 +146,8 @@ const std::array<TGPSSignalType, 9> kDetailSignals = {
 TPointDetailTexts PointDetails(const TDriveContext& ctx, const TGPSPoint& P) {
   TPointDetailTexts t;
   t.DT = PointDateTimeText(ctx, P, true);
-  t.Lat = Coord(ctx, P.Lat);
-  t.Lon = Coord(ctx, P.Lon);
+  t.Lat = CoordText(ctx, P.Lat);
+  t.Lon = CoordText(ctx, P.Lon);
   if (!std::isnan(P.Speed)) {
     const TSpeedUnit u = SpeedUnit(ctx.SpeedUnits);
     t.Speed = DelphiFormat("%.2f %s", {P.Speed * u.Factor, std::string(u.Text)});

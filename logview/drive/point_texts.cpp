@@ -52,11 +52,11 @@ const TKindText* KindText(int32_t kind) {
   return nullptr;
 }
 
-std::string Coord(const TDriveContext& ctx, const TGPSCoord& c) {
+}  // namespace
+
+std::string CoordText(const TDriveContext& ctx, const TGPSCoord& c) {
   return FormatGPSCoord(c, GPSCoordFormat(ctx.Coordinates));
 }
-
-}  // namespace
 
 std::string PointKindTag(int32_t kind) {
   const TKindText* k = KindText(kind);
@@ -110,8 +110,8 @@ std::string SwitchTypeName(TTaskSwitchType t) {
 std::vector<std::string> BalloonLines(const TDriveContext& ctx, const TGPSPoint& P) {
   std::vector<std::string> sl;
   sl.push_back(PointDateTimeText(ctx, P, true));
-  sl.push_back("Lat: " + Coord(ctx, P.Lat));
-  sl.push_back("Lon: " + Coord(ctx, P.Lon));
+  sl.push_back("Lat: " + CoordText(ctx, P.Lat));
+  sl.push_back("Lon: " + CoordText(ctx, P.Lon));
   if (!std::isnan(P.Speed)) {
     const TSpeedUnit u = SpeedUnit(ctx.SpeedUnits);
     sl.push_back(DelphiFormat("Speed: %.2f %s", {P.Speed * u.Factor, std::string(u.Text)}));

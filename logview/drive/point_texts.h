@@ -27,6 +27,8 @@ std::string PointKindTitle(int32_t kind);
 std::string PointDateTimeText(const TDriveContext& ctx, const TGPSPoint& P, bool withDate);
 // The time followed by the kind's tag.
 std::string PointListEntry(const TDriveContext& ctx, const TGPSPoint& P);
+// A latitude or longitude in the coordinate format the settings choose.
+std::string CoordText(const TDriveContext& ctx, const TGPSCoord& c);
 
 // "----" outside 0..0xFFFF, four hex digits (RDS) or call letters (RBDS).
 std::string PIText(const TDriveContext& ctx, int64_t pi);

@@ -149,17 +149,16 @@ void snapshotCells(std::vector<TCsvCell>& cells, int32_t clid, const campaigns::
   }
 }
 
-bool needsQuotes(const std::string& text, char delimiter) {
+bool needsQuotes(const std::string& text, std::string_view delimiter) {
+  if (!delimiter.empty() && text.find(delimiter) != std::string::npos) return true;
   for (char c : text)
-    if (c == delimiter || c == '"' || c == '\r' || c == '\n') return true;
+    if (c == '"' || c == '\r' || c == '\n') return true;
   return false;
 }
 
 }  // namespace
 
-char CsvDelimiterOf(const TConfigData& cfg) {
-  return cfg.CSV_Delimiter ? static_cast<char>(cfg.CSV_Delimiter & 0xFF) : ',';
-}
+std::string CsvDelimiterOf(const TConfigData& cfg) { return CsvDelimiterText(cfg.CSV_Delimiter); }
 
 TCampaignCsvSettings CampaignCsvSettingsOf(const TConfigData& cfg, NumberLocale locale,
                                            db::TOnDateTimeFormat dateTimeFormat) {
@@ -248,7 +247,7 @@ std::vector<TCsvCell> CampaignCsvCells(int32_t clid, std::span<const uint8_t> bl
   return cells;
 }
 
-void AppendCsvCell(std::string& line, const TCsvCell& cell, char delimiter) {
+void AppendCsvCell(std::string& line, const TCsvCell& cell, std::string_view delimiter) {
   if (cell.Quoted || needsQuotes(cell.Text, delimiter))
     line += CsvQuote(cell.Text);
   else
@@ -259,7 +258,7 @@ void AppendCsvCell(std::string& line, const TCsvCell& cell, char delimiter) {
 void AppendCampaignCsvTail(std::string& line, const files::TCDFCampaignRecordData& rec,
                            std::span<const uint8_t> blob, const TCampaignCsvSettings& s,
                            TCampaignCsvForm form, TQMeasure& quality) {
-  const char d = s.Delimiter;
+  const std::string& d = s.Delimiter;
   AppendCsvCell(line, {std::to_string(rec.TOBSERVE)}, d);
   AppendCsvCell(line, {fixed(rec.CFG_LEVEL, 1, s.Locale)}, d);
   AppendCsvCell(line, {std::to_string(rec.CFG_BUFF)}, d);
@@ -289,7 +288,7 @@ files::TOnNewRecordEvent CampaignCsvRecordHandler(TCampaignCsvSettings settings,
   st->fields = std::move(fields);
   return [st](files::TDataSetExporterState state, const files::TSimpleColumns& cols, db::TLogDataSet& ds,
               files::TExportStream& out) {
-    const char d = st->s.Delimiter;
+    const std::string& d = st->s.Delimiter;
     std::string& line = st->line;
     line.clear();
     auto fieldOf = [&](const std::string& name) {
@@ -334,7 +333,7 @@ files::TOnNewRecordEvent CampaignCsvRecordHandler(TCampaignCsvSettings settings,
 void WriteConvertedCampaignCSV(int State, const files::TCDFCampaignRecordData& rec,
                                std::span<const uint8_t> blob, std::string& Stream,
                                const TCampaignCsvSettings& s, TQMeasure& quality) {
-  const char d = s.Delimiter;
+  const std::string& d = s.Delimiter;
   if (State == 1) {
     for (const char* t : {"Campaign Name", "Campaign ID", "Task Name", "Date/Time", "Campaign Type",
                           "Freq[MHz]/PI/CALL", "Switch Type", "Switch From", "Data Type"})

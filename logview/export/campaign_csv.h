@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/locale_format.h"
@@ -27,7 +28,8 @@ struct TConfigData;
 namespace zk::logview {
 
 struct TCampaignCsvSettings {
-  char Delimiter = ',';
+  // One character as UTF-8.
+  std::string Delimiter = ",";
   NumberLocale Locale;
   // Deviation units, speed unit, RF correction and RDS mode (the converted
   // file's PI texts); its lists are borrowed for as long as a writer runs.
@@ -36,8 +38,9 @@ struct TCampaignCsvSettings {
   db::TOnDateTimeFormat DateTimeFormat;
 };
 
-// The settings record's CSV delimiter (its low byte; a comma when unset).
-char CsvDelimiterOf(const TConfigData& cfg);
+// The settings record's CSV delimiter: the character it names, as UTF-8
+// (CsvDelimiterText).
+std::string CsvDelimiterOf(const TConfigData& cfg);
 // Everything above from the settings record; locale is the user's notation.
 TCampaignCsvSettings CampaignCsvSettingsOf(const TConfigData& cfg, NumberLocale locale,
                                            db::TOnDateTimeFormat dateTimeFormat = {});
@@ -65,7 +68,7 @@ std::vector<TCsvCell> CampaignCsvCells(int32_t clid, std::span<const uint8_t> bl
                                        TQMeasure& quality);
 
 // Appends one cell and the delimiter.
-void AppendCsvCell(std::string& line, const TCsvCell& cell, char delimiter);
+void AppendCsvCell(std::string& line, const TCsvCell& cell, std::string_view delimiter);
 
 // Appends TOBSERVE, CFG_LEVEL, CFG_BUFF, Lat, Lon and the cells after Lon of
 // a record, each followed by the delimiter (no line end).

@@ -15,12 +15,13 @@
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/balloon.h"
 #include "ui/qcolor.h"
+#include "ui/qstring.h"
 
 namespace zk::logview {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 constexpr const char* kSignalLabels[9][2] = {
     {"RF:", "lbGPSRF"},     {"RF Str:", "lbGPSRFStr"}, {"Multipath:", "lbGPSMultipath"},

@@ -20,12 +20,13 @@
 #include "ui/controls/gradient_paint.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/qcolor.h"
+#include "ui/qstring.h"
 
 namespace zk::logview {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 constexpr int kItemHeight = 13;
 

@@ -37,12 +37,13 @@
 #include "ui/dialogs/chooser.h"
 #include "ui/frames/main_form_intf.h"
 #include "ui/qcolor.h"
+#include "ui/qstring.h"
 
 namespace zk::logview {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 // The page as the campaign file commands see it: records become points
 // through the same routine as the database preview.
@@ -148,7 +149,9 @@ void TGPSMapBox::wheelEvent(QWheelEvent* e) {
 // ---- page ------------------------------------------------------------------
 
 TGPSViewPage::TGPSViewPage(ui::ICustomZK2MainForm* mainForm, QWidget* parent)
-    : QWidget(parent), mainForm_(mainForm) {
+    : QWidget(parent),
+      mainForm_(mainForm),
+      fallbackFolder_(QCoreApplication::applicationDirPath().toStdString()) {
   setObjectName("GPSViewPage");
   invoker_.onPending = [this] {
     QMetaObject::invokeMethod(
@@ -672,8 +675,7 @@ void TGPSViewPage::btnGPSGoogleClick() { runKmzExport(true); }
 void TGPSViewPage::runKmzExport(bool openInGlobe) {
   TDesktopKmzOpener desktop;
   TKmzPictures pictures;
-  KmzExportCommand cmd(chooser(), opener_ ? *opener_ : desktop, pictures, backupFolder_,
-                       QCoreApplication::applicationDirPath().toStdString());
+  KmzExportCommand cmd(chooser(), opener_ ? *opener_ : desktop, pictures, backupFolder_, FallbackFolder());
   cmd.ShowError = [this](const QString& text) {
     if (ShowError) ShowError(text);
   };

@@ -124,6 +124,10 @@ class TGPSViewPage : public QWidget {
   // Where the exports leave their temporary files (the database's backup
   // folder); the program's own folder serves when it cannot be created.
   void SetBackupFolder(std::filesystem::path folder) { backupFolder_ = std::move(folder); }
+  // The folder that serves when there is no backup folder: the program's own
+  // unless replaced.
+  void SetFallbackFolder(std::filesystem::path folder) { fallbackFolder_ = std::move(folder); }
+  const std::filesystem::path& FallbackFolder() const { return fallbackFolder_; }
   // An error message box unless replaced.
   std::function<void(const QString& text)> ShowError;
   // The tab's progress display (its pages locked, its bar); none until the
@@ -175,6 +179,7 @@ class TGPSViewPage : public QWidget {
   IKmzOpener* opener_ = nullptr;
   std::unique_ptr<ICampaignFileTarget> fileTarget_;
   std::filesystem::path backupFolder_;
+  std::filesystem::path fallbackFolder_;
   QueuedInvoker invoker_;
   std::unique_ptr<map::TMemoryTileCache> cache_;
   std::unique_ptr<map::TDummyTileProvider> provider_;

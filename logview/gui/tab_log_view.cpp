@@ -40,8 +40,8 @@
 
 namespace zk::logview {
 
-namespace {
-
+// A page's controls by name (outside the unnamed namespace: the page parts
+// of the class hold one).
 struct TPageSpec {
   const char* tab;
   const char* caption;
@@ -50,6 +50,9 @@ struct TPageSpec {
   const char* count;
   const char* exportButton;
 };
+
+namespace {
+
 // In PageControl1's order (the campaign grid sits on its own sub-page).
 constexpr TPageSpec kPageSpecs[TtbLogView::kPageCount] = {
     {"tabRDSRaw", "RDS Raw", db::DATASET_RDSRAWLOG, "dbgehRawRDS", "lbRawRDSRecords", "btnExportRAW"},
@@ -312,7 +315,7 @@ void TtbLogView::CleanUp() {
     p->ds = nullptr;
   }
   dm_ = nullptr;
-  kmz::RemoveTempFiles(tempFolder_);
+  kmz::RemoveTempFiles(tempFolder_, gpsView_->FallbackFolder());
   TZK2SubForm::CleanUp();
 }
 
@@ -572,7 +575,7 @@ files::TCustomDataFile& TtbLogView::CDF() {
 TCampaignCsvSettings TtbLogView::CampaignCsvSettings() const {
   const NumberLocale locale = NumberLocale::from(UserFormatSettings());
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  if (!cfg) return TCampaignCsvSettings{',', locale, {}, {}};
+  if (!cfg) return TCampaignCsvSettings{",", locale, {}, {}};
   db::TOnDateTimeFormat dtf;
   if (dm_) dtf = dm_->GetOnDateTimeFormat();
   return CampaignCsvSettingsOf(*cfg, locale, std::move(dtf));
@@ -612,7 +615,7 @@ void TtbLogView::btnExportRAWClick(QObject* Sender) {
     switch (LogExportKindOf(id, choice->filterIndex)) {
       case TLogExportKind::Csv:
         exporter.OnNewRecord = files::CsvRecordHandler(
-            MainForm() && MainForm()->GetAppConfig() ? CsvDelimiterOf(*MainForm()->GetAppConfig()) : ',');
+            MainForm() && MainForm()->GetAppConfig() ? CsvDelimiterOf(*MainForm()->GetAppConfig()) : ",");
         break;
       case TLogExportKind::CampaignCsv:
         exporter.OnNewRecord = CampaignCsvRecordHandler(CampaignCsvSettings());

@@ -36,7 +36,6 @@ void addAll(QDomElement& e, const List& list, const TKMLProgress& progress) {
   for (const auto& o : list) o->SaveToXML(e, progress);
 }
 
-bool set(double v) { return !std::isnan(v); }
 
 }  // namespace
 
@@ -178,10 +177,10 @@ QDomElement TKMLMultiGeometry::SaveToXML(QDomElement& parent, const TKMLProgress
 QDomElement TKMLPoint::SaveToXML(QDomElement& parent, const TKMLProgress& progress) const {
   QDomElement e = concrete(parent, fTagName);
   TKMLObject::SaveToXML(e, progress);
-  if (set(LON) && set(LAT) && set(altitude)) {
+  if (KMLHasValue(LON) && KMLHasValue(LAT) && KMLHasValue(altitude)) {
     textElement(e, "altitudeMode", QStringLiteral("relativeToGround"));
     textElement(e, "coordinates", q(KMLCoord(LON) + "," + KMLCoord(LAT) + "," + KMLCoord(altitude)));
-  } else if (set(LON) && set(LAT)) {
+  } else if (KMLHasValue(LON) && KMLHasValue(LAT)) {
     textElement(e, "coordinates", q(KMLCoord(LON) + "," + KMLCoord(LAT)));
   }
   textElement(e, "extrude", QString::number(extrude));
@@ -194,7 +193,7 @@ QDomElement TKMLLineString::SaveToXML(QDomElement& parent, const TKMLProgress& p
   textElement(e, "tessellate", QString::number(Tessellate));
   std::string coords;
   for (const auto& c : FCoords)
-    if (set(c.LON) && set(c.LAT)) coords += KMLCoord(c.LON) + "," + KMLCoord(c.LAT) + " ";
+    if (KMLHasValue(c.LON) && KMLHasValue(c.LAT)) coords += KMLCoord(c.LON) + "," + KMLCoord(c.LAT) + " ";
   child(e, QStringLiteral("coordinates")).appendChild(e.ownerDocument().createTextNode(q(coords)));
   return e;
 }

@@ -383,6 +383,8 @@ std::string TrimZeros(std::string text);
 // with "." as the separator.
 std::string KMLReal2(double v);
 std::string KMLCoord(double v);
+// Whether a coordinate or altitude has a value (a missing one is NaN).
+inline bool KMLHasValue(double v) { return !std::isnan(v); }
 // yyyy-mm-ddThh:nn:ssZ of the value as it is, milliseconds dropped.
 std::string KMLTime(DateTime value);
 

@@ -41,7 +41,6 @@ void writeAll(IKMLSink& s, const List& list, const TKMLProgress& progress) {
 
 const char* colorModeText(TColorMode m) { return m == TColorMode::cmRandom ? "random" : "normal"; }
 
-bool set(double v) { return !std::isnan(v); }
 
 }  // namespace
 
@@ -172,10 +171,10 @@ void TKMLMultiGeometry::SaveToXMLDW(IKMLSink& sink, const std::string&, const TK
 
 void TKMLPoint::SaveToXMLDW(IKMLSink& sink, const std::string&, const TKMLProgress& progress) const {
   TKMLObject::SaveToXMLDW(sink, "<" + fTagName, progress);
-  if (set(LON) && set(LAT) && set(altitude)) {
+  if (KMLHasValue(LON) && KMLHasValue(LAT) && KMLHasValue(altitude)) {
     element(sink, "altitudeMode", "relativeToGround");
     element(sink, "coordinates", KMLCoord(LON) + "," + KMLCoord(LAT) + "," + KMLCoord(altitude));
-  } else if (set(LON) && set(LAT)) {
+  } else if (KMLHasValue(LON) && KMLHasValue(LAT)) {
     element(sink, "coordinates", KMLCoord(LON) + "," + KMLCoord(LAT));
   }
   intElement(sink, "extrude", extrude);
@@ -187,7 +186,7 @@ void TKMLLineString::SaveToXMLDW(IKMLSink& sink, const std::string&, const TKMLP
   intElement(sink, "tessellate", Tessellate);
   std::string coords;
   for (const auto& c : FCoords)
-    if (set(c.LON) && set(c.LAT)) coords += KMLCoord(c.LON) + "," + KMLCoord(c.LAT) + " ";
+    if (KMLHasValue(c.LON) && KMLHasValue(c.LAT)) coords += KMLCoord(c.LON) + "," + KMLCoord(c.LAT) + " ";
   element(sink, "coordinates", coords);
   endTag(sink, fTagName);
 }

@@ -5,16 +5,11 @@
 #include <cstdio>
 
 #include "storage/db/db_types.h"
+#include "core/text_format.h"
 
 namespace zk::db {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -29,7 +24,7 @@ const TableDef& tableOf(std::string_view table) {
 }
 
 const ColumnDef& columnOf(const std::vector<ColumnDef>& cols, std::string_view table, std::string_view column) {
-  const std::string want = upper(trim(column));
+  const std::string want = AsciiUpper(trim(column));
   for (const auto& c : cols)
     if (c.name == want) return c;
   throw DbError("table " + std::string(table) + " has no column \"" + std::string(column) + "\"");
@@ -69,7 +64,7 @@ bool fits(ColumnKind k, const fb::Value& v) {
   return false;
 }
 
-std::string valueText(const fb::Value& v) {
+std::string literalText(const fb::Value& v) {
   if (const auto* n = std::get_if<int64_t>(&v)) return std::to_string(*n);
   if (const auto* d = std::get_if<double>(&v)) {
     char buf[40];
@@ -133,7 +128,7 @@ std::string CheckedOrderBy(std::string_view table, std::string_view order) {
     std::string_view item = trim(rest.substr(0, comma));
     std::string dir;
     if (const size_t sp = item.find_first_of(" \t"); sp != std::string_view::npos) {
-      dir = upper(trim(item.substr(sp + 1)));
+      dir = AsciiUpper(trim(item.substr(sp + 1)));
       item = item.substr(0, sp);
       if (dir != "ASC" && dir != "DESC")
         throw DbError("order \"" + std::string(order) + "\": expected ASC or DESC after " + std::string(item));
@@ -162,7 +157,7 @@ TDBFilter& TDBFilter::Add(std::string_view column, TFilterOp op, std::vector<fb:
     if (op == TFilterOp::In ? values.empty() : values.size() != 1)
       throw DbError(what + ": wrong number of values (" + std::to_string(values.size()) + ")");
     for (const auto& v : values)
-      if (!fits(c.kind, v)) throw DbError(what + ": value " + valueText(v) + " does not fit the column");
+      if (!fits(c.kind, v)) throw DbError(what + ": value " + literalText(v) + " does not fit the column");
   }
   terms_.push_back({c.name, c.kind, op, std::move(values)});
   return *this;
@@ -204,10 +199,10 @@ std::string TDBFilter::Text() const {
     out += t.column + " " + opText(t.op);
     if (t.op == TFilterOp::In) {
       out += " (";
-      for (size_t i = 0; i < t.values.size(); ++i) out += (i ? ", " : "") + valueText(t.values[i]);
+      for (size_t i = 0; i < t.values.size(); ++i) out += (i ? ", " : "") + literalText(t.values[i]);
       out += ")";
     } else if (!t.values.empty()) {
-      out += " " + valueText(t.values[0]);
+      out += " " + literalText(t.values[0]);
     }
   }
   return out;

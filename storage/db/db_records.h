@@ -75,6 +75,10 @@ struct TLayoutRecord : TDBRecord {
   std::string LAYOUTNAME;
 };
 
+// Change codes of the change log (list 6).
+inline constexpr int32_t kChangeText = 256;       // a system-log text, UTF-16LE
+inline constexpr int32_t kChangeFrequency = 257;  // Integer: kHz, or 1 for the MPX input
+
 // List 6, CHANGES: one data change or system event.
 struct TChangeRecord : TDBRecord {
   int32_t ID = 0;

@@ -22,7 +22,7 @@ namespace zk::db {
 
 // The settings an archive run takes from the application settings record.
 struct TArchiveSettings {
-  char csvDelimiter = ',';
+  std::string csvDelimiter = ",";  // one character as UTF-8
   int rdsMode = 1;  // 1 RDS, 2 RBDS: the texts of the calculated fields
   // The campaign CSV's record handler, with the units of the record; it
   // comes from the layer that decodes campaign log data. Without it the

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "storage/db/fb_internal.h"
+#include "core/text_format.h"
 
 namespace zk::db::fb {
 
@@ -77,12 +78,6 @@ void commonDpb(Xpb& dpb) {
   dpb.str(isc_dpb_user_name, "SYSDBA");
   dpb.str(isc_dpb_lc_ctype, "UTF8");
   dpb.str(isc_dpb_config, "Providers=Engine12");
-}
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return r;
 }
 
 }  // namespace
@@ -361,11 +356,11 @@ int64_t Statement::affectedRows() const {
 unsigned Statement::columnCount() const { return unsigned(cols_.size()); }
 
 unsigned Statement::column(std::string_view name) const {
-  const std::string want = upper(name);
+  const std::string want = AsciiUpper(name);
   const unsigned n = columnCount();
   for (unsigned i = 0; i < n; ++i) {
     const std::string alias = call(sql_, [&](ThrowStatusWrapper* s) { return std::string(outMeta_->getAlias(s, i)); });
-    if (upper(alias) == want) return i;
+    if (AsciiUpper(alias) == want) return i;
   }
   throw DbError("no column " + std::string(name) + " in: " + sql_);
 }

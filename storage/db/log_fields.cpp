@@ -10,6 +10,7 @@
 #include "data/rds/rds_names.h"
 #include "data/rds/rds_text.h"
 #include "storage/db/db_blob.h"
+#include "core/text_format.h"
 
 namespace zk::db {
 
@@ -19,12 +20,6 @@ using rds::TRDSMode;
 namespace {
 
 const fb::Blob kNoBytes;
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 bool same(std::string_view a, std::string_view b) { return SameFieldName(a, b); }
 
@@ -335,10 +330,10 @@ const fb::Blob& TLogFieldRow::Bytes(std::string_view column) const {
   return kNoBytes;
 }
 
-void TLogFieldMapRow::Set(const std::string& column, fb::Value v) { values_[upper(column)] = std::move(v); }
+void TLogFieldMapRow::Set(const std::string& column, fb::Value v) { values_[AsciiUpper(column)] = std::move(v); }
 
 const fb::Value* TLogFieldMapRow::Get(std::string_view column) const {
-  auto it = values_.find(upper(column));
+  auto it = values_.find(AsciiUpper(column));
   return it == values_.end() ? nullptr : &it->second;
 }
 

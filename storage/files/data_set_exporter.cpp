@@ -159,7 +159,7 @@ void TDataSetExporter::ExportToFile(const std::string& FileName) {
   file.Commit();
 }
 
-TOnNewRecordEvent CsvRecordHandler(char sep) {
+TOnNewRecordEvent CsvRecordHandler(std::string sep) {
   // The columns' fields, found once at the start of each export.
   auto fields = std::make_shared<std::vector<int>>();
   return [sep, fields](TDataSetExporterState st, const TSimpleColumns& cols, db::TLogDataSet& ds,

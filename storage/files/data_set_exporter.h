@@ -84,6 +84,6 @@ class TDataSetExporter {
 // The log CSV handler: a title line at start, one line per row, a last
 // empty line at end. Values are the fields' texts (calculated texts
 // included), quoted; sep separates them. Output is UTF-8 without a BOM.
-TOnNewRecordEvent CsvRecordHandler(char sep);
+TOnNewRecordEvent CsvRecordHandler(std::string sep);
 
 }  // namespace zk::files

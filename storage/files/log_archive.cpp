@@ -92,7 +92,7 @@ TLogArchiver::TLogArchiver(db::TDBMFB& module, Options options) : db_(module), o
 
 TArchiveResult TLogArchiver::ArchieveRecords(std::span<const int> AListIDs, int OlderThan, DateTime FromDate,
                                              bool DoZip, bool DoDelete, const TExporterNotifyEvent& Progress,
-                                             char separator, int rdsMode) {
+                                             const std::string& separator, int rdsMode) {
   auto failed = [&](const std::string& why) -> ArchiveError {
     const std::string msg = "Archiving the logs failed, no rows were deleted: " + why;
     opt_.log(msg);

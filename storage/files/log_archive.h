@@ -61,7 +61,8 @@ class TLogArchiver {
   // Progress. separator is the settings' CSV delimiter; rdsMode goes into
   // each dataset's Tag for the calculated texts.
   TArchiveResult ArchieveRecords(std::span<const int> AListIDs, int OlderThan, DateTime FromDate, bool DoZip,
-                                 bool DoDelete, const TExporterNotifyEvent& Progress, char separator, int rdsMode);
+                                 bool DoDelete, const TExporterNotifyEvent& Progress, const std::string& separator,
+                                 int rdsMode);
 
   // Zip entries are checked by reading them back; an archive larger than
   // this is refused when verified.

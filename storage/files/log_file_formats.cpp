@@ -74,7 +74,7 @@ TGPSCoord CoordFromColumn(int64_t v) {
   return TGPSCoord::load(b);
 }
 
-void AppendCsvLine(std::string& out, const std::vector<std::string>& values, char sep) {
+void AppendCsvLine(std::string& out, const std::vector<std::string>& values, std::string_view sep) {
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) out += sep;
     out += CsvQuote(values[i]);

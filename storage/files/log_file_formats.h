@@ -68,6 +68,6 @@ TGPSCoord CoordFromColumn(int64_t v);
 
 // Appends one CSV line of the log exports: every value quoted by CsvQuote,
 // values separated by sep (none after the last), the line ended by CR LF.
-void AppendCsvLine(std::string& out, const std::vector<std::string>& values, char sep);
+void AppendCsvLine(std::string& out, const std::vector<std::string>& values, std::string_view sep);
 
 }  // namespace zk::files

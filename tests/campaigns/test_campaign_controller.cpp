@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "controller_rig.h"
+#include "data/rds/rds_group_input.h"
 
 namespace zk::campaigns {
 namespace {
@@ -287,9 +288,10 @@ TEST(CampaignControllerTest, RequestPrecedenceStopWins) {
   }
 }
 
-// A stop pending when a state's rule would run skips that rule: no band
-// scan is started after the stop, and no record follows the stop record.
-TEST(CampaignControllerTest, PendingStopSkipsTheStatesRule) {
+// A stop pending when a state's rule runs: no band scan is started after
+// the stop, but the record of the observation just made is written, after
+// the stop's own record, and nothing follows it.
+TEST(CampaignControllerTest, PendingStopStartsNoScanButKeepsTheTaskRecord) {
   for (S at : {S::ssBandScan, S::ssSave}) {
     SCOPED_TRACE(int(at));
     ControllerRig r;
@@ -300,10 +302,17 @@ TEST(CampaignControllerTest, PendingStopSkipsTheStatesRule) {
     for (int i = 0; i < 400 && r.sch.State() != at; ++i) r.tick();
     ASSERT_EQ(r.sch.State(), at);
     const auto scansBefore = r.host.scanCommands;
+    const size_t mark = r.codes.size();
     r.ctl->StartClick();  // the Stop button
     EXPECT_EQ(r.codes.back(), clManualStop);
     r.runTicks(20);
-    EXPECT_EQ(r.codes.back(), clManualStop);
+    std::vector<int32_t> after(r.codes.begin() + ptrdiff_t(mark), r.codes.end());
+    if (pi) {
+      EXPECT_EQ(after, std::vector<int32_t>{clManualStop});
+    } else {
+      EXPECT_EQ(after, (std::vector<int32_t>{clManualStop, clTask}));
+      EXPECT_EQ(r.snapshots.back().FP.Freq, 98500);
+    }
     auto scans = scansBefore;
     scans.push_back(3);
     EXPECT_EQ(r.host.scanCommands, scans);
@@ -592,6 +601,17 @@ TEST(CampaignFeedsTest, PeaksOfAScanWhileInactiveAndTheIdentityOfATunedPeak) {
   TCustomPeakFinder& pf = r.ctl->PeakFinder();
   ASSERT_EQ(pf.PeakCount(), 2);
   r.host.rdsc.SetPI(0xD311);
+  // A PS with characters above 0x7F ("KÖLN ÜBER" cut to 8): four 0A groups.
+  const std::string ps = "K\xD7LN \xD9" "BE";
+  for (int seg = 0; seg < 4; ++seg) {
+    rds::RDSGroupInput g;
+    g.Blocks[0] = 0xD311;
+    g.Blocks[1] = uint16_t(0x0400 | 10 << 5 | 1 << 3 | seg);
+    g.Blocks[2] = 0xCDCD;
+    g.Blocks[3] = uint16_t(uint8_t(ps[size_t(seg) * 2]) << 8 | uint8_t(ps[size_t(seg) * 2 + 1]));
+    const auto bytes = g.Bytes();
+    r.host.rdsc.AddData(bytes.data(), int(bytes.size()), 0, rds::kRDSInputGroup);
+  }
   TZK2_RSQ rsq{};
   rsq.RSQ.FREQ = 9571;  // 10 kHz off: no peak is identified
   r.ctl->Do_RSQ(rsq, 0.0);
@@ -603,6 +623,8 @@ TEST(CampaignFeedsTest, PeaksOfAScanWhileInactiveAndTheIdentityOfATunedPeak) {
   ASSERT_NE(p->Info, nullptr);
   EXPECT_EQ(p->Info->PI, 0xD311);
   EXPECT_EQ(p->Info->Stereo, 1);
+  // The station's own characters, as a band file stores them.
+  EXPECT_EQ(p->Info->PS, ps);
   EXPECT_EQ(pf.CurrXRef(), 95700);
 }
 

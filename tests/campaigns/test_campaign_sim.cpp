@@ -256,6 +256,49 @@ TEST(CampaignSimTest, StopRestoresTheReceiverAndUnplugPlugResumes) {
   EXPECT_EQ(r.rows().back().rec->CLID, clManualStop);
 }
 
+// A stop that comes while the observation is being saved, by the Stop
+// button and by the time limit: the task row of that observation is stored
+// all the same, after the stop's own row.
+TEST(CampaignSimTest, AStopWhileSavingStillStoresTheTaskRow) {
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}, {103200, 1}});
+  auto untilSave = [&] {
+    for (int i = 0; i < 600 && r.sch->State() != S::ssSave; ++i) r.tick();
+    return r.sch->State() == S::ssSave;
+  };
+  auto untilIdle = [&] {
+    for (int i = 0; i < 50 && r.sch->State() != S::ssIdle; ++i) r.tick();
+  };
+  const struct {
+    const char* how;
+    int32_t stopCode;
+  } stops[] = {{"Stop button", clManualStop}, {"time limit", clAutoStop}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.how);
+    r.ctl->SetDurationLimit(false, 0, 0);
+    ASSERT_EQ(r.ctl->StartCampaign(), "");
+    ASSERT_TRUE(untilSave());
+    if (stop.stopCode == clManualStop)
+      r.ctl->StartClick();
+    else
+      r.ctl->SetDurationLimit(true, 0, 0);  // the box ticked: the end has passed
+    untilIdle();
+    ASSERT_EQ(r.sch->State(), S::ssIdle);
+    const auto rows = r.rows();
+    ASSERT_EQ(rows.size(), r.codes.size());
+    ASSERT_GE(rows.size(), 2u);
+    const auto& stopRow = rows[rows.size() - 2];
+    const auto& taskRow = rows.back();
+    EXPECT_EQ(stopRow.rec->CLID, stop.stopCode);
+    EXPECT_EQ(taskRow.rec->CLID, clTask);
+    EXPECT_EQ(taskRow.rec->TFREQ, 98500);
+    EXPECT_EQ(taskRow.blob.Snapshot.FP.Freq, 98500);
+    EXPECT_EQ(taskRow.blob.Snapshot.FP.PI, 0xD3C2);
+    EXPECT_EQ(taskRow.rec->CIDENT, r.ctl->Identifier());
+  }
+}
+
 TEST(CampaignSimTest, StartAfterAnUnexpectedStopRestoresFirst) {
   SimRig r;
   ASSERT_TRUE(r.started);

@@ -100,4 +100,19 @@ TEST(ExeVersion, NumberAndTextAgree) {
   EXPECT_NE(v, 0u);
 }
 
+// The character a CSV delimiter setting names: its low 16 bits, as UTF-8;
+// a comma where they name no character.
+TEST(CsvDelimiterText, LowSixteenBitsAsUtf8) {
+  const struct {
+    int32_t setting;
+    const char* want;
+  } cases[] = {{',', ","},    {';', ";"},      {9, "\t"},          {0xA7, "\xC2\xA7"},
+               {0x2016, "\xE2\x80\x96"}, {0x100A7, "\xC2\xA7"}, {0, ","},  {0x10000, ","},
+               {0xD800, ","}};
+  for (const auto& c : cases) EXPECT_EQ(zk::CsvDelimiterText(c.setting), c.want) << c.setting;
+  // A delimiter of several bytes quotes the items that hold it.
+  EXPECT_EQ(zk::DelimitedText({"a\xC2\xA7" "b", "c"}, std::string_view("\xC2\xA7")),
+            "\"a\xC2\xA7" "b\"\xC2\xA7" "c");
+}
+
 }  // namespace

@@ -234,13 +234,14 @@ TEST(CampaignCsvTitles, FollowTheUnitSettings) {
 TEST(CampaignCsvCell, QuotesTextsAndCellsHoldingTheDelimiter) {
   struct Case {
     TCsvCell cell;
-    char delimiter;
+    const char* delimiter;
     std::string written;
   };
   const Case cases[] = {
-      {{"12,5"}, ',', "\"12,5\","},         {{"12,5"}, ';', "12,5;"},
-      {{"a\"b"}, ';', "\"a\"\"b\";"},       {{"x\r\ny"}, ';', "\"x\r\ny\";"},
-      {{"plain", true}, ';', "\"plain\";"}, {{""}, ';', ";"},
+      {{"12,5"}, ",", "\"12,5\","},         {{"12,5"}, ";", "12,5;"},
+      {{"a\"b"}, ";", "\"a\"\"b\";"},       {{"x\r\ny"}, ";", "\"x\r\ny\";"},
+      {{"plain", true}, ";", "\"plain\";"}, {{""}, ";", ";"},
+      {{"1§2"}, "§", "\"1§2\"§"},         {{"12,5"}, "§", "12,5§"},
   };
   for (const Case& c : cases) {
     std::string line;

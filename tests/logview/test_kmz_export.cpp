@@ -322,4 +322,14 @@ TEST(KmzTempFiles, NamesAndCleanUp) {
   for (const auto& p : kept) EXPECT_TRUE(std::filesystem::exists(p)) << p;
   for (const auto& p : gone) EXPECT_FALSE(std::filesystem::exists(p)) << p;
   EXPECT_EQ(kmz::RemoveTempFiles({}), 0);
+
+  // Both folders: the fallback folder's own temporary files go, the folders
+  // below it are not searched.
+  const auto own = dir.path() / "own";
+  make(backup / ".~ZK2KMLTMP_4.kml");
+  make(own / ".~ZK2GPSTMP_5.kmz");
+  make(own / "lib" / ".~ZK2GPSTMP_6.kmz");
+  EXPECT_EQ(kmz::RemoveTempFiles(backup, own), 2);
+  EXPECT_TRUE(std::filesystem::exists(own / "lib" / ".~ZK2GPSTMP_6.kmz"));
+  EXPECT_EQ(kmz::RemoveTempFiles({}, own), 0);
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/files.h"
+#include "data/settings/config_data.h"
 #include "log_export_fixture.h"
 #include "logview/export/campaign_csv.h"
 #include "logview/export/campaign_file.h"
@@ -29,7 +30,7 @@ using files::TSimpleColumns;
 // Prints, per row, the field count, then the named columns' values as repr.
 constexpr const char* kReader = R"(
 import csv, sys
-path, delim = sys.argv[1], sys.argv[2]
+path, delim = sys.argv[1], chr(int(sys.argv[2]))
 names = sys.argv[3:]
 with open(path, newline='', encoding='utf-8') as f:
     rows = list(csv.reader(f, delimiter=delim, strict=True))
@@ -46,8 +47,9 @@ for r in rows:
 
 class LogExport : public test::LogExportDb {
  protected:
-  std::vector<std::string> readRows(const fs::path& file, char delim, const std::vector<std::string>& names) {
-    std::vector<std::string> args = {file.string(), std::string(1, delim)};
+  // delim: the delimiter's code point.
+  std::vector<std::string> readRows(const fs::path& file, int delim, const std::vector<std::string>& names) {
+    std::vector<std::string> args = {file.string(), std::to_string(delim)};
     args.insert(args.end(), names.begin(), names.end());
     int rc = 0;
     const std::string out = test::RunPython(folder, kReader, args, rc);
@@ -122,10 +124,38 @@ TEST_F(LogExport, PythonReadsThePlainCsv) {
   const std::string fields = std::to_string(TSimpleColumns::VisibleFieldsOf(ds).Count());
   for (char delim : {',', ';'}) {
     const fs::path file = folder / "sum.csv";
-    exportTo(ds, files::CsvRecordHandler(delim), file);
+    exportTo(ds, files::CsvRecordHandler(std::string(1, delim)), file);
     const auto rows = readRows(file, delim, {"PS", "RTA"});
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[2], fields + "|'Q\"uo;te,'|'Radio, \"text\"; here'");
+  }
+}
+
+// The delimiter the settings name: the character of its low 16 bits, also
+// outside ASCII. The files stay UTF-8 (Python reads them strictly) and split
+// at that character.
+TEST_F(LogExport, PythonReadsTheDelimiterTheSettingsName) {
+  db::TLogDataSet& camp = open(db::DATASET_CAMPAIGNLOG);
+  const std::string full = std::to_string(TSimpleColumns::VisibleFieldsOf(camp).Count() + 5 + 26 + 1);
+  const std::string rt = pyRepr(test::ExportPool(0).VP.RTA);
+  TConfigData cfg = kDefaultConfigData;
+  for (int32_t setting : {int32_t{';'}, 0xA7, 0x2016, 0x100A7}) {
+    SCOPED_TRACE(setting);
+    cfg.CSV_Delimiter = setting;
+    const fs::path campaignCsv = folder / "campaign.csv";
+    exportTo(camp, CampaignCsvRecordHandler(CampaignCsvSettingsOf(cfg, NumberLocale::c())), campaignCsv);
+    const auto rows = readRows(campaignCsv, setting & 0xFFFF, {"PS", "RTA", "Lat"});
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[0], full);
+    EXPECT_EQ(rows[3], full + "|'PS 1'|" + rt + "|'48.2020000000'");
+
+    db::TLogDataSet& sum = open(db::DATASET_RDSSUMMARYLOG);
+    const fs::path plainCsv = folder / "sum.csv";
+    exportTo(sum, files::CsvRecordHandler(CsvDelimiterOf(cfg)), plainCsv);
+    const auto plain = readRows(plainCsv, setting & 0xFFFF, {"PS", "RTA"});
+    ASSERT_EQ(plain.size(), 5u);
+    EXPECT_EQ(plain[2], std::to_string(TSimpleColumns::VisibleFieldsOf(sum).Count()) +
+                            "|'Q\"uo;te,'|'Radio, \"text\"; here'");
   }
 }
 
@@ -229,7 +259,7 @@ TEST_F(LogExport, AFailingExportLeavesNothingUnderTheName) {
   const fs::path file = folder / "out" / "c.csv";
   fs::create_directories(file.parent_path());
   int rows = 0;
-  const auto csv = files::CsvRecordHandler(';');
+  const auto csv = files::CsvRecordHandler(";");
   TDataSetExporter e;
   const TSimpleColumns cols = TSimpleColumns::VisibleFieldsOf(ds);
   e.DataSet = &ds;

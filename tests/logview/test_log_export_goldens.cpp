@@ -91,12 +91,12 @@ TEST_F(LogExportGoldens, EveryLogInEveryFormat) {
   s.Drive.SpeedUnits = 1;
   s.Drive.MPXUnits = TMPXUnit::mpxuPERC;
   s.Drive.ExternalAttenuator = 1.5;
-  check(db::DATASET_RDSRAWLOG, files::CsvRecordHandler(';'), "raw_log.csv");
+  check(db::DATASET_RDSRAWLOG, files::CsvRecordHandler(";"), "raw_log.csv");
   check(db::DATASET_RDSRAWLOG, files::GroupFileRecordHandler(), "raw_log.grp");
-  check(db::DATASET_RDSSUMMARYLOG, files::CsvRecordHandler(','), "sum_log.csv");
-  check(db::DATASET_SYSTEMEVENTS, files::CsvRecordHandler(';'), "sys_log.csv");
-  check(db::DATASET_CHANGES, files::CsvRecordHandler(';'), "change_log.csv");
-  check(db::DATASET_ACRDLOG, files::CsvRecordHandler(';'), "watermark_log.csv");
+  check(db::DATASET_RDSSUMMARYLOG, files::CsvRecordHandler(","), "sum_log.csv");
+  check(db::DATASET_SYSTEMEVENTS, files::CsvRecordHandler(";"), "sys_log.csv");
+  check(db::DATASET_CHANGES, files::CsvRecordHandler(";"), "change_log.csv");
+  check(db::DATASET_ACRDLOG, files::CsvRecordHandler(";"), "watermark_log.csv");
   check(db::DATASET_CAMPAIGNLOG, CampaignCsvRecordHandler(s, GridColumns(db::DATASET_CAMPAIGNLOG)),
         "campaign_log.csv");
   check(db::DATASET_CAMPAIGNLOG, files::CampaignDataFileRecordHandler(), "campaign_log.cgn");

@@ -115,8 +115,8 @@ class ArchiveLogs : public DbFolderTest {
     o.log = [this](const std::string& s) { logLines.push_back(s); };
     o.campaignCsv = [](TDataSetExporterState st, const TSimpleColumns&, TLogDataSet& ds, TExportStream& out) {
       std::string line;
-      if (st == TDataSetExporterState::dseStart) AppendCsvLine(line, {"Campaign"}, ',');
-      if (st == TDataSetExporterState::dseProgress) AppendCsvLine(line, {ds.Text(size_t(ds.FieldIndex("CNAME")))}, ',');
+      if (st == TDataSetExporterState::dseStart) AppendCsvLine(line, {"Campaign"}, ",");
+      if (st == TDataSetExporterState::dseProgress) AppendCsvLine(line, {ds.Text(size_t(ds.FieldIndex("CNAME")))}, ",");
       if (st == TDataSetExporterState::dseEnd) line = "\r\n";
       out.insert(out.end(), line.begin(), line.end());
     };
@@ -143,7 +143,7 @@ TEST(ArchiveCutOff, EndOfTheDayOlderThanGiven) {
 }
 
 TEST_F(ArchiveLogs, LooseFilesAreReadableAndOnlyOldRowsGo) {
-  const TArchiveResult r = archiver().ArchieveRecords(kMainWindowOrder, 30, fromDate, false, true, nullptr, ';', 1);
+  const TArchiveResult r = archiver().ArchieveRecords(kMainWindowOrder, 30, fromDate, false, true, nullptr, ";", 1);
   const fs::path b = folder / "backup";
   const std::vector<std::string> names = {
       "raw_log_" + stamp(1) + ".csv",      "raw_log_" + stamp(2) + ".grp",     "sum_log_" + stamp(3) + ".csv",
@@ -217,7 +217,7 @@ TEST_F(ArchiveLogs, ZipArchivePassesUnzipAndNothingOldMeansNoFile) {
   const std::vector<int64_t> before = allCounts();
   // Nothing older than ten thousand days: no file, no archive, no deletes.
   for (const bool zip : {true, false}) {
-    const TArchiveResult r = archiver().ArchieveRecords(kMainWindowOrder, 10000, fromDate, zip, true, nullptr, ',', 1);
+    const TArchiveResult r = archiver().ArchieveRecords(kMainWindowOrder, 10000, fromDate, zip, true, nullptr, ",", 1);
     EXPECT_TRUE(r.archive.empty());
     EXPECT_TRUE(r.files.empty());
     EXPECT_EQ(r.deletedRows, 0);
@@ -226,7 +226,7 @@ TEST_F(ArchiveLogs, ZipArchivePassesUnzipAndNothingOldMeansNoFile) {
   EXPECT_EQ(allCounts(), before);
 
   stamps = 0;
-  const TArchiveResult r = archiver().ArchieveRecords(kMainWindowOrder, 30, fromDate, true, true, nullptr, ',', 1);
+  const TArchiveResult r = archiver().ArchieveRecords(kMainWindowOrder, 30, fromDate, true, true, nullptr, ",", 1);
   const fs::path zip = folder / "backup" / ("LogsArchive." + stamp(0) + ".zip");
   EXPECT_EQ(r.archive, zip.string());
   EXPECT_EQ(filesIn(folder / "backup"), std::vector<fs::path>{zip.filename()});
@@ -269,7 +269,7 @@ TEST_F(ArchiveLogs, FailedSaveDeletesNothing) {
     c.spoil();
     stamps = 0;
     logLines.clear();
-    EXPECT_THROW(archiver().ArchieveRecords(kMainWindowOrder, 30, fromDate, c.zip, true, nullptr, ',', 1),
+    EXPECT_THROW(archiver().ArchieveRecords(kMainWindowOrder, 30, fromDate, c.zip, true, nullptr, ",", 1),
                  ArchiveError);
     EXPECT_EQ(allCounts(), before);
     ASSERT_EQ(logLines.size(), 1u);
@@ -292,7 +292,7 @@ TEST_F(ArchiveLogs, RowsAddedAfterTheExportStopTheDelete) {
     s.execute();
     tr.commit();
   };
-  EXPECT_THROW(archiver().ArchieveRecords(kMainWindowOrder, 30, fromDate, true, true, nullptr, ',', 1), ArchiveError);
+  EXPECT_THROW(archiver().ArchieveRecords(kMainWindowOrder, 30, fromDate, true, true, nullptr, ",", 1), ArchiveError);
   std::vector<int64_t> want = before;
   ++want[0];
   EXPECT_EQ(allCounts(), want);  // nothing deleted in any log
@@ -307,7 +307,7 @@ TEST_F(ArchiveLogs, ProgressAtMostOnceASecondAndNoDeleteWhenNotAsked) {
   std::vector<std::pair<std::string, double>> seen;
   const TArchiveResult r = archiver().ArchieveRecords(
       std::vector<int>{1, 99}, 30, fromDate, false, false,
-      [&](TDataSetExporter& e) { seen.emplace_back(e.ProgressMessage, e.Progress()); }, ',', 1);
+      [&](TDataSetExporter& e) { seen.emplace_back(e.ProgressMessage, e.Progress()); }, ",", 1);
   // Three rows, a second each: one report after each row, none at start or end.
   ASSERT_EQ(seen.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
@@ -332,7 +332,7 @@ TEST_F(ArchiveLogs, ModuleEntryPointTakesDelimiterAndModeFromTheSettings) {
   o.log = [this](const std::string& line) { logLines.push_back(line); };
   o.archiveSettings = [&](const TConfigData& c) {
     seen = &c;
-    return db::TArchiveSettings{';', int(TRDSMode::modeRBDS), [](TDataSetExporterState st, const TSimpleColumns&,
+    return db::TArchiveSettings{";", int(TRDSMode::modeRBDS), [](TDataSetExporterState st, const TSimpleColumns&,
                                                                   TLogDataSet&, TExportStream& out) {
                                   if (st == TDataSetExporterState::dseProgress) out.push_back('c');
                                 }};

@@ -155,7 +155,7 @@ TEST_F(FilesExporter, CsvHandlerBytesAndExportToFile) {
   TDataSetExporter e;
   e.DataSet = ds.get();
   e.Columns = &cols;
-  e.OnNewRecord = CsvRecordHandler(';');
+  e.OnNewRecord = CsvRecordHandler(";");
   e.ExportToFile((folder / "x.csv").string());
   const auto bytes = readFile(folder / "x.csv");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),

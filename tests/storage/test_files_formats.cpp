@@ -40,7 +40,7 @@ TEST(FilesFormats, CsvQuotingAndPythonReadsItBack) {
   std::string want;
   for (const char sep : {',', ';', '\t'}) {
     std::string text;
-    for (const auto& r : rows) AppendCsvLine(text, r, sep);
+    for (const auto& r : rows) AppendCsvLine(text, r, std::string_view(&sep, 1));
     text += "\r\n";
     const auto path = dir.path() / ("t" + std::to_string(int(sep)) + ".csv");
     writeText(path, text);
@@ -56,7 +56,7 @@ TEST(FilesFormats, CsvQuotingAndPythonReadsItBack) {
   EXPECT_EQ(got, want);
   EXPECT_EQ(CsvQuote("a\"b"), "\"a\"\"b\"");
   std::string line;
-  AppendCsvLine(line, {"x", "y"}, ';');
+  AppendCsvLine(line, {"x", "y"}, ";");
   EXPECT_EQ(line, "\"x\";\"y\"\r\n");
 }
 

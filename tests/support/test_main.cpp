@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 // Firebird's client and the ICU library under it, and fontconfig under Qt's
 // text drawing, keep allocations for the life of the process; the leak
 // checker is told so instead of failing on them.
@@ -13,7 +15,26 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libfontconfig.so\n";
 }
 
+// Starts the process again with the ICU look-up shortcut preloaded (see
+// tests/support/preload/icu_lookup.c), so the test and every tool or program
+// it starts open their databases without the engine's slow library search.
+// ZK_TEST_NO_PRELOAD=1 turns it off.
+static void PreloadIcuLookup(char** argv) {
+  const char* off = std::getenv("ZK_TEST_NO_PRELOAD");
+  if (off && *off && std::string(off) != "0") return;
+  const std::string lib = ZK_TEST_PRELOAD;
+  std::error_code ec;
+  if (!std::filesystem::exists(lib, ec)) return;
+  const char* current = std::getenv("LD_PRELOAD");
+  const std::string preload = current ? current : "";
+  if (preload.find(lib) != std::string::npos) return;
+  setenv("LD_PRELOAD", (preload.empty() ? lib : lib + ":" + preload).c_str(), 1);
+  ::execv("/proc/self/exe", argv);
+  // Without the shortcut the tests still run, only slower.
+}
+
 int main(int argc, char** argv) {
+  PreloadIcuLookup(argv);
   // Stable, display-free defaults; a developer may still override them.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("LC_ALL", "C", 1);

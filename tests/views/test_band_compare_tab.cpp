@@ -286,6 +286,24 @@ TEST_F(BandCompareTabTest, OnlyTheSelectedBandHasBalloonsAndFillsTheList) {
   EXPECT_EQ(tab->LegendTexts()[0], QString::asprintf("MKR: %.2f MHz", tab->Mkr().xValue()));
 }
 
+// A band file whose PS holds station characters above 0x7F, as the format
+// stores them (one byte each): read back byte for byte, and shown through
+// the code table in the list and the balloon.
+TEST_F(BandCompareTabTest, StationCharactersAboveAsciiReadBackAndShowRight) {
+  const std::string ps = "M\xD9NSTER ";  // "MÜNSTER " in the default code table
+  add({QString::fromStdString(writeBand(dir, "ms.bnd", 87500, 108000, 98100, 60, ps))});
+  ASSERT_EQ(tab->BIF()->RowCount(), 2);
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(tab->BIF()->RowInfo(r)->PS, ps);
+    EXPECT_EQ(tab->BIF()->Tree()->model()->index(r, 5).data().toString(), QString::fromUtf8("MÜNSTER "));
+  }
+  ASSERT_GE(tab->PeakFinder().PeakCount(), 1);
+  EXPECT_NE(tab->GetPeakBalloonText(*tab->PeakFinder().GetPeak(0)).find("\r\nMÜNSTER "), std::string::npos);
+  host.show();
+  tab->Chart()->replotNow();
+  EXPECT_FALSE(saveSnapshot(*tab, "views", "bandcompare_station_characters").empty());
+}
+
 TEST_F(BandCompareTabTest, ColoursSettingsAndNeverDisabled) {
   add({QString::fromStdString(writeBand(dir, "a.bnd", 87500, 90000, 88000, 60, "A"))});
   chooser.color = 0x00FFFF;

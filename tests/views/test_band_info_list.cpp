@@ -318,17 +318,24 @@ raw = open(sys.argv[1], 'rb').read()
 assert raw.startswith(b'\xef\xbb\xbf')
 text = raw[3:].decode('utf-8')
 assert text.count('\r\n') == 3 and text.count('\n') == 3
-for row in csv.reader(text.splitlines(), delimiter=';'):
+for row in csv.reader(text.splitlines(), delimiter=chr(int(sys.argv[2]))):
     print('|'.join(row))
 )PY";
-  int rc = 0;
-  const std::string out = RunPython(dir.path(), script, {dir.str("out.csv")}, rc);
-  ASSERT_EQ(rc, 0) << out;
   const std::string want =
       "Freq|RF Level|Mode|PI|PTY|PS|RT|AF\n"
       "88.00 MHz|40.00 dBµV|Stereo|1000|Pop Music|PLAIN||No AFs\n"
       "98.10 MHz|55.50 dBµV|Stereo|D3C2|Pop Music|SAY \"HI\"|[A] Text |No AFs\n";
-  EXPECT_EQ(out, want);
+  // The character the setting names, also outside ASCII (its low 16 bits).
+  for (int32_t setting : {int32_t{';'}, 0xA7, 0x2016, 0x100A7}) {
+    SCOPED_TRACE(setting);
+    host.cfg.CSV_Delimiter = setting;
+    form.Export();
+    int rc = 0;
+    const std::string out =
+        RunPython(dir.path(), script, {dir.str("out.csv"), std::to_string(setting & 0xFFFF)}, rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, want);
+  }
 }
 
 // Prints through the host's print command, from the band scan tab's slot.

@@ -27,6 +27,7 @@
 #include "sim/station_table.h"
 #include "storage/files/band_data_file.h"
 #include "support/fake_main_form.h"
+#include "support/mini_feeds.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -737,6 +738,80 @@ print(ids[10], ids[15])
   chooser.save.reset();
   EXPECT_FALSE(tab->SaveClick());  // cancelled
   EXPECT_EQ(errors.size(), 2);
+}
+
+// A station whose PS and RadioText hold characters above 0x7F: the peak
+// and its band info row keep the characters as the station sent them, the
+// band file holds exactly those bytes, and the list and the balloon show
+// them through the code table.
+TEST_F(BandScanTabTest, StationTextsAreKeptAsSentAndShownConverted) {
+  TempDir dir;
+  scanWithStations();
+  TRdsFeed feed(clock);
+  const std::string ps = "Z\xD9RICH 1";                    // "ZÜRICH 1"
+  const std::string rt = "Gr\x99\x8D" "e aus Z\x99rich";  // "Grüße aus Zürich"
+  for (int i = 0; i < 2; ++i) feed.PS(0xD3C2, 10, ps);
+  feed.RadioText(0xD3C2, 10, rt);
+  host.rdsc = &feed.rdsc;
+  const float x = 95700.f;
+  ASSERT_NE(host.GetSigBandScan()->PeakFinder().FindNearestX(x, 0), nullptr);
+  host.lastFreq = static_cast<int>(x / 10);
+  TZK2_RSQ rsq{};
+  rsq.RSQ.FREQ = static_cast<uint16_t>(x / 10);
+  tab->Do_RSQ(rsq, 0);
+  find<QPushButton>("btnAdd")->click();  // "Add Tuned Freq"
+  const int row = tab->BIF()->FindRow(x);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(tab->BIF()->RowInfo(row)->PS, ps);
+  EXPECT_EQ(tab->BIF()->RowInfo(row)->RTA, rt);
+  const QAbstractItemModel* m = tab->BIF()->Tree()->model();
+  EXPECT_EQ(m->index(row, 5).data().toString(), QString::fromUtf8("ZÜRICH 1"));
+  EXPECT_EQ(m->index(row, 6).data().toString(), QString::fromUtf8("[A] Grüße aus Zürich "));
+  find<QCheckBox>("cbBSPS")->setChecked(true);
+  EXPECT_NE(tab->GetPeakBalloonText(*host.GetSigBandScan()->PeakFinder().FindNearestX(x, 0))
+                .find("\r\nZÜRICH 1"),
+            std::string::npos);
+
+  chooser.save = ui::TSaveChoice{QString::fromStdString(dir.str("station.bnd")), 5};
+  ASSERT_TRUE(tab->SaveClick());
+  // An outside reader: the PS and RadioText A of every identity, as bytes.
+  const char* script = R"PY(
+import struct, sys, zlib
+raw = open(sys.argv[1], 'rb').read()
+body = zlib.decompress(raw[12:])
+count, = struct.unpack_from('<I', body, 12)
+pos = 16
+for _ in range(count):
+    rid, size = struct.unpack_from('<ii', body, pos)
+    rec = body[pos + 8:pos + 8 + size]
+    pos += 8 + size
+    if rid != 14:
+        continue
+    texts, at = [], 7
+    for _ in range(3):
+        n, = struct.unpack_from('<i', rec, at)
+        texts.append(rec[at + 4:at + 4 + n].hex())
+        at += 4 + n
+    print(texts[0], texts[1])
+)PY";
+  int rc = 0;
+  const std::string out = RunPython(dir.path(), script, {dir.str("station.bnd")}, rc);
+  EXPECT_EQ(rc, 0) << out;
+  auto hex = [](const std::string& s) {
+    std::string h;
+    for (unsigned char c : s) h += QString::asprintf("%02x", c).toStdString();
+    return h;
+  };
+  const std::string line = hex(ps) + " " + hex(rt) + "\n";
+  EXPECT_EQ(out, line + line);  // the scan peak's and the band info row's
+  files::TBandDataFile back;
+  ASSERT_TRUE(back.LoadFromFile(dir.str("station.bnd")));
+  const auto merged = back.Peaks();
+  ASSERT_FALSE(merged.infos.empty());
+  for (const auto& info : merged.infos) {
+    EXPECT_EQ(info->PS, ps);
+    EXPECT_EQ(info->RTA, rt);
+  }
 }
 
 TEST_F(BandScanTabTest, Snapshots) {

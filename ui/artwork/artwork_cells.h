@@ -9,6 +9,9 @@ namespace zk::artwork {
 constexpr int kSheetWidth = 640;
 constexpr int kSheetHeight = 416;
 
+// The glyphs of the freeze button: frozen, and back to live.
+constexpr int kGlyphFreeze = 8, kGlyphLiquify = 12;
+
 enum class ListId { RadioButtons, TrayIcon, Glyphs, Statuses, PanelButtons, EditButtons, Dialog64, HexDec, Img8x8 };
 
 struct ListInfo {

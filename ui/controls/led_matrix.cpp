@@ -23,7 +23,6 @@ TColor LowerLuminance(TColor c, int by) {
   return ColorHLSToRGB(h.hue, std::max(0, h.lum - by), h.sat);
 }
 
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 int Ceil(double v) { return static_cast<int>(std::ceil(v)); }
 
 }  // namespace
@@ -119,7 +118,7 @@ int TLedMatrix32::CellOf(double v) const {
   double x = (v - min_) * VPP();
   // Far-off peak values must not overflow the cell index.
   x = std::clamp(std::isnan(x) ? 0.0 : x, -1e9, 1e9);
-  return Trunc(x);
+  return TruncToInt(x);
 }
 
 void TLedMatrix32::SetNumCells(int n) {
@@ -340,18 +339,18 @@ void TLedMatrix32::PaintBuffer() {
     const int t = gutter_;
     QRect frame;
     if (vertical_)
-      frame = QRect(QPoint(0, h - Trunc(n * fch) - t), QPoint(cellWidth_ - 1, h - 1));
+      frame = QRect(QPoint(0, h - TruncToInt(n * fch) - t), QPoint(cellWidth_ - 1, h - 1));
     else
-      frame = QRect(0, 0, Trunc(n * fcw) + t, cellHeight_);
+      frame = QRect(0, 0, TruncToInt(n * fcw) + t, cellHeight_);
     p.fillRect(frame.left(), frame.top(), frame.width(), t, g);
     p.fillRect(frame.left(), frame.bottom() - t + 1, frame.width(), t, g);
     p.fillRect(frame.left(), frame.top(), t, frame.height(), g);
     p.fillRect(frame.right() - t + 1, frame.top(), t, frame.height(), g);
     for (int b = 1; b < n; ++b) {
       if (vertical_)
-        p.fillRect(0, h - Trunc(b * fch) - t, cellWidth_, t, g);
+        p.fillRect(0, h - TruncToInt(b * fch) - t, cellWidth_, t, g);
       else
-        p.fillRect(Trunc(b * fcw), 0, t, cellHeight_, g);
+        p.fillRect(TruncToInt(b * fcw), 0, t, cellHeight_, g);
     }
   }
   bufferDirty_ = false;

@@ -6,7 +6,6 @@ namespace zk::ui {
 
 namespace {
 
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 
 }  // namespace
 
@@ -25,7 +24,7 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
   }
   const bool ticks = g.ScaleLineSize > 0;
   const double len = g.Vertical ? g.CellH : g.CellW;
-  auto off = [&](int i) { return Trunc(i * len) + g.Gutter; };
+  auto off = [&](int i) { return TruncToInt(i * len) + g.Gutter; };
   auto middleText = [&](double v) {
     const TLedScaleText t = in.Label(v);
     return g.ShowMiddleUnits ? t.Unit : t.Plain;
@@ -33,9 +32,9 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
   const std::string maxUnit = in.Label(in.Max).Unit;
 
   if (g.Vertical) {
-    const int tickX1 = Trunc(g.CellW) + 3, tickX2 = tickX1 + g.ScaleLineSize;
-    const int textX = Trunc(g.CellW) + g.ScaleLineSize + 5;
-    auto centre = [&](int i) { return g.Height - off(i) - Trunc(g.CellH / 2); };
+    const int tickX1 = TruncToInt(g.CellW) + 3, tickX2 = tickX1 + g.ScaleLineSize;
+    const int textX = TruncToInt(g.CellW) + g.ScaleLineSize + 5;
+    auto centre = [&](int i) { return g.Height - off(i) - TruncToInt(g.CellH / 2); };
     auto tickAt = [&](TLedScaleItem& it, int y) {
       it.HasTick = ticks;
       it.X1 = tickX1, it.X2 = tickX2, it.Y1 = it.Y2 = y;
@@ -52,7 +51,7 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
         tickAt(it, c);
         it.TextX = textX;
         if (c - h / 2 < 0)
-          it.TextY = Trunc(g.Height - off(i) - g.CellH);
+          it.TextY = TruncToInt(g.Height - off(i) - g.CellH);
         else if (c + h / 2 >= g.Height)
           it.TextY = g.Height - h;
         else
@@ -75,15 +74,15 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     return out;
   }
 
-  const int tickY1 = Trunc(g.CellH + 3), tickY2 = Trunc(g.CellH + g.ScaleLineSize + 3);
-  const int textY = Trunc(g.CellH) + g.ScaleLineSize + 5;
+  const int tickY1 = TruncToInt(g.CellH + 3), tickY2 = TruncToInt(g.CellH + g.ScaleLineSize + 3);
+  const int textY = TruncToInt(g.CellH) + g.ScaleLineSize + 5;
   auto tickAt = [&](TLedScaleItem& it, int i) {
     it.HasTick = ticks;
-    it.X1 = it.X2 = off(i) + Trunc(g.CellW / 2);
+    it.X1 = it.X2 = off(i) + TruncToInt(g.CellW / 2);
     it.Y1 = tickY1, it.Y2 = tickY2;
   };
   const int wMax = in.Extent(maxUnit).first;
-  const int right = Trunc(off(n - 1) + g.CellW - g.Gutter) - wMax;
+  const int right = TruncToInt(off(n - 1) + g.CellW - g.Gutter) - wMax;
   int left = 0;
   for (int i = 0; i < n; ++i) {
     if (i == 0 && n > 1) {
@@ -99,7 +98,7 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
       TLedScaleItem it;
       it.Text = maxUnit;
       tickAt(it, i);
-      it.TextX = Trunc(off(n - 1) + g.CellW - in.Extent(it.Text).first);
+      it.TextX = TruncToInt(off(n - 1) + g.CellW - in.Extent(it.Text).first);
       it.TextY = textY;
       out.push_back(std::move(it));
     }
@@ -108,7 +107,7 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     TLedScaleItem it;
     it.Text = middleText(in.Marks[static_cast<size_t>(k)]);
     const int w = in.Extent(it.Text).first;
-    const int l = off(i) + Trunc(g.CellW / 2) - w / 2;
+    const int l = off(i) + TruncToInt(g.CellW / 2) - w / 2;
     if (l < left || l + w + g.Gutter > right) continue;
     tickAt(it, i);
     it.TextX = l;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/controls/pixel_round.h"
+
 namespace zk::ui {
 
 struct TLedScaleGeometry {

@@ -8,11 +8,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "ui/controls/pixel_round.h"
+
 namespace zk::ui {
 
 namespace {
 
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 
 QFont LabelFont(int size) {
   QFont f;
@@ -129,7 +130,7 @@ QPoint TSkyViewA::GetCenter(const QImage& b) const {
 
 QPoint TSkyViewA::PolarPoint(QPoint c, double t, double d) {
   const double rad = t * std::numbers::pi / 180.0;
-  return {Trunc(c.x() + d * std::cos(rad)), Trunc(c.y() + d * std::sin(rad))};
+  return {TruncToInt(c.x() + d * std::cos(rad)), TruncToInt(c.y() + d * std::sin(rad))};
 }
 
 uint32_t TSkyViewA::MarkColor(int used, int sn) {
@@ -150,7 +151,7 @@ void TSkyViewA::Draw(QImage& b) const {
   if (d <= 0) return;
   QPainter p(&b);
   p.setRenderHint(QPainter::Antialiasing);
-  auto ring = [&](int k) { return Trunc(static_cast<double>(d) / 9 * k) / 2; };
+  auto ring = [&](int k) { return TruncToInt(static_cast<double>(d) / 9 * k) / 2; };
   const QColor grid = QColor::fromRgba((gridColor_ & 0x00FFFFFFu) | 0x20000000u);
   const QColor solid = QColor::fromRgb(gridColor_ & 0x00FFFFFFu);
 
@@ -193,7 +194,7 @@ void TSkyViewA::Draw(QImage& b) const {
   // Last to first, so that used satellites with low numbers end on top.
   for (auto it = sats_.rbegin(); it != sats_.rend(); ++it) {
     const TSkySatA& sat = **it;
-    const QPoint at = PolarPoint(c, sat.Azimuth() - 90, r - Trunc(static_cast<double>(r) / 90 * sat.Elevation()));
+    const QPoint at = PolarPoint(c, sat.Azimuth() - 90, r - TruncToInt(static_cast<double>(r) / 90 * sat.Elevation()));
     const uint32_t fill = MarkColor(sat.Used(), sat.SN());
     p.setPen(QPen(solid, 1));
     p.setBrush(QColor::fromRgba(fill));

@@ -6,11 +6,11 @@
 #include "core/delphi_format.h"
 #include "core/text_format.h"
 #include "data/signal/deviation.h"
+#include "core/datetime.h"
 
 namespace zk::views {
 
 namespace {
-constexpr double kMsPerDay = 86400000.0;
 
 // Round (halves to even), then integer division by ten toward zero.
 double tensTowardZero(double v) {
@@ -82,7 +82,7 @@ std::optional<TMPXCumulAxes> MPXCumulAxes(const TDeviation& dev, int type, doubl
 std::string MPXCumulLabel(const TDeviation& dev) {
   const TDevPart* lo = dev.MinDev();
   if (dev.DevCount() < 1 || !lo || !dev.MaxDev()) return {};
-  const double ms = std::max(0.0, (dev.MaxTime() - dev.MinTime()) * kMsPerDay);
+  const double ms = std::max(0.0, (dev.MaxTime() - dev.MinTime()) * kDayMs);
   const auto msText = static_cast<uint32_t>(std::min(ms, 4294967295.0));
   return FormatDuration(msText, 0) + " (" + FormatSize(lo->tIncrement) + ")";
 }

@@ -19,6 +19,7 @@
 #include "ui/qcolor.h"
 #include "views/mini/mini_scan_rules.h"
 #include "views/tabs/common/chart_markers.h"
+#include "ui/widget_builder.h"
 
 namespace zk::views {
 
@@ -33,12 +34,6 @@ QPushButton* stateButton(QWidget* parent, const char* name, const QString& text,
   b->setChecked(down);
   b->setFocusPolicy(Qt::NoFocus);
   return b;
-}
-
-QLabel* caption(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
 }
 
 QDoubleSpinBox* freqEdit(QWidget* parent, const char* name, double value) {
@@ -77,11 +72,11 @@ TsmdimBandScan::TsmdimBandScan(QWidget* surface, ui::ICustomZK2MainForm* mainFor
   btnBSBalloons_->setToolTip("Peak balloons");
   btnBSBottom_ = stateButton(this, "btnBSBottom", "Bottom", true);
   btnBSBottom_->setToolTip("Trace on the bottom of the chart");
-  row->addWidget(caption(this, "lbStart", "Start"));
+  row->addWidget(ui::MakeNamed<QLabel>(this, "lbStart", "Start"));
   row->addWidget(edStartFreq_);
-  row->addWidget(caption(this, "lbEnd", "End"));
+  row->addWidget(ui::MakeNamed<QLabel>(this, "lbEnd", "End"));
   row->addWidget(edEndFreq_);
-  row->addWidget(caption(this, "lbStep", "Step"));
+  row->addWidget(ui::MakeNamed<QLabel>(this, "lbStep", "Step"));
   row->addWidget(cbScanStep_);
   row->addWidget(btnScanStart_);
   row->addStretch(1);

@@ -19,26 +19,15 @@
 #include "views/mini/mini_scan_rules.h"
 #include "views/tabs/common/chart_markers.h"
 #include "views/tabs/fft/fft_source_list.h"
+#include "ui/widget_builder.h"
 
 namespace zk::views {
 
 namespace {
 
-constexpr int kTopMargin = 10;
+constexpr int kFftTopMargin = 10;
 constexpr int kTopMarginWithValue = 20;
 constexpr TPointF kUnscaled{1.0f, 1.0f};
-
-QComboBox* combo(QWidget* parent, const char* name) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
-  return c;
-}
-
-QLabel* caption(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
 
 QPushButton* stateButton(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);
@@ -57,9 +46,9 @@ TsmdimFFT::TsmdimFFT(QWidget* surface, ui::ICustomZK2MainForm* mainForm, Clock& 
                   clock) {
   setObjectName("smdimFFT");
   setWindowTitle("FFT");
-  cbFFTSource_ = combo(this, "cbFFTSource");
-  cbFFTWindow_ = combo(this, "cbFFTWindow");
-  cbFFTAverage_ = combo(this, "cbFFTAverage");
+  cbFFTSource_ = ui::MakeNamed<QComboBox>(this, "cbFFTSource");
+  cbFFTWindow_ = ui::MakeNamed<QComboBox>(this, "cbFFTWindow");
+  cbFFTAverage_ = ui::MakeNamed<QComboBox>(this, "cbFFTAverage");
   cbFFTAverage_->addItems({"Off", "5", "10", "20", "50", "Infinity"});
   cbFFTAverage_->setCurrentIndex(5);
   btnMKR1_ = stateButton(this, "btnMKR1", "MKR1");
@@ -67,11 +56,11 @@ TsmdimFFT::TsmdimFFT(QWidget* surface, ui::ICustomZK2MainForm* mainForm, Clock& 
   auto* row = new QHBoxLayout;
   row->setContentsMargins(2, 2, 2, 0);
   row->setSpacing(3);
-  row->addWidget(caption(this, "lbFFTSource", "Source"));
+  row->addWidget(ui::MakeNamed<QLabel>(this, "lbFFTSource", "Source"));
   row->addWidget(cbFFTSource_);
-  row->addWidget(caption(this, "lbFFTWindow", "Window"));
+  row->addWidget(ui::MakeNamed<QLabel>(this, "lbFFTWindow", "Window"));
   row->addWidget(cbFFTWindow_, 1);
-  row->addWidget(caption(this, "lbFFTAverage", "Average"));
+  row->addWidget(ui::MakeNamed<QLabel>(this, "lbFFTAverage", "Average"));
   row->addWidget(cbFFTAverage_);
   row->addStretch(0);
   row->addWidget(btnMKR1_);
@@ -96,7 +85,7 @@ void TsmdimFFT::Init() {
   cbFFTWindow_->setCurrentIndex(0);
   rebuildSources();
 
-  ui::SetCompactLook(*chFFT_, kTopMargin);
+  ui::SetCompactLook(*chFFT_, kFftTopMargin);
   chFFT_->bottomAxis().setTitle("kHz");
   chFFT_->bottomAxis().setTitleVisible(false);  // each label carries it
   // A compact plot has room for a few labels only: the axis picks their step.
@@ -232,7 +221,7 @@ void TsmdimFFT::afterDraw(QPainter& p) {
   tlFFT2_->setActive(m2);
   const std::string unitsX = chFFT_->bottomAxis().title().toStdString();
   const std::string unitsY = chFFT_->leftAxis().title().toStdString();
-  int top = kTopMargin;
+  int top = kFftTopMargin;
   readouts_.clear();
   std::optional<double> y[2];
   const struct {

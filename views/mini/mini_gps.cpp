@@ -12,17 +12,15 @@ namespace zk::views {
 
 namespace {
 
-constexpr TColor kRed = 0x0000FF, kGreen = 0x00FF00;
-
 // The design places of the default client area (495 x 156).
 constexpr int kBarLeft = 2, kBarStep = 13, kBarWidth = 10, kScaleBarWidth = 46;
 constexpr int kBarTop = 4, kBarHeight = 132;
 // The bars' scale, and the satellite numbers: two bold digits in a bar step.
 constexpr int kScaleFontPixels = 9, kSlotFontPixels = 8;
 constexpr int kSkyLeft = 166, kSkyWidth = 169, kSkyHeight = 156;
-constexpr int kCaptionLeft = 336, kCaptionWidth = 56, kValueLeft = 394, kRowTop = 2, kRowStep = 15;
+constexpr int kCaptionLeft = 336, kCaptionWidth = 56, kValueLeft = 394, kRowTop = 2, kGpsRowStep = 15;
 // The text height of the window's design (Tahoma, 11 pixels).
-constexpr int kFontPixels = 11;
+constexpr int kGpsFontPixels = 11;
 // The second row of bars below the default area, seen in a taller window.
 constexpr int kLowerTop = 160, kLowerHeight = 186;
 
@@ -48,7 +46,7 @@ TsmdimGPS::TsmdimGPS(QWidget* surface, ui::ICustomZK2MainForm* mainForm)
   client_ = new QWidget(this);
   client_->setObjectName("pnClient");
   QFont font = client_->font();
-  font.setPixelSize(kFontPixels);
+  font.setPixelSize(kGpsFontPixels);
   client_->setFont(font);
 
   for (int i = 1; i <= kGPSSlotCount; ++i) {
@@ -66,7 +64,7 @@ TsmdimGPS::TsmdimGPS(QWidget* surface, ui::ICustomZK2MainForm* mainForm)
     m->SetScaleStep(1);
     m->SetValueFormat("%.0f");
     m->SetCellWidth(kBarWidth);
-    m->SetColorsAt({0, 25}, {kRed, kGreen});
+    m->SetColorsAt({0, 25}, {clRed, clLime});
     m->SetValue(0);
     QFont mf = font;
     mf.setPixelSize(kScaleFontPixels);
@@ -131,9 +129,9 @@ void TsmdimGPS::place() {
   pb32Sats_->setGeometry(kSkyLeft, 0, kSkyWidth, kSkyHeight);
   int y = kRowTop;
   for (auto [caption, value] : values_) {
-    caption->setGeometry(kCaptionLeft, y, kCaptionWidth, kRowStep);
-    value->setGeometry(kValueLeft, y, std::max(0, client_->width() - kValueLeft - 2), kRowStep);
-    y += kRowStep;
+    caption->setGeometry(kCaptionLeft, y, kCaptionWidth, kGpsRowStep);
+    value->setGeometry(kValueLeft, y, std::max(0, client_->width() - kValueLeft - 2), kGpsRowStep);
+    y += kGpsRowStep;
   }
 }
 

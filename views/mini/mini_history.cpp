@@ -11,18 +11,11 @@
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_style.h"
 #include "ui/qcolor.h"
+#include "core/datetime.h"
+#include "views/mini/mini_overlay_font.h"
 
 namespace zk::views {
 
-namespace {
-constexpr double kMsPerDay = 86400000.0;
-
-QFont overlayFont() {
-  QFont f("Tahoma");
-  f.setPixelSize(9);
-  return f;
-}
-}  // namespace
 
 TMiniHistoryWindow::TMiniHistoryWindow(QWidget* surface, ui::ICustomZK2MainForm* mainForm,
                                        const TMiniHistoryDesc& desc, Clock& clock)
@@ -37,7 +30,7 @@ TMiniHistoryWindow::TMiniHistoryWindow(QWidget* surface, ui::ICustomZK2MainForm*
 
 void TMiniHistoryWindow::Init() {
   TMiniWindow::Init();
-  chart_->setChartFont(overlayFont());
+  chart_->setChartFont(MiniOverlayFont());
   chart_->setZoomEnabled(false);
   chart_->setPanMode(ui::ChartWidget::PanNone);
   chart_->setAutoRepaint(false);
@@ -45,8 +38,8 @@ void TMiniHistoryWindow::Init() {
   chart_->bottomAxis().setTitleVisible(false);
   // Four labels fit below a compact plot; until the first fetch the axis
   // spans one window, not the default day that would take thousands of them.
-  chart_->bottomAxis().setIncrement(desc_.windowMs / 4 / kMsPerDay);
-  chart_->bottomAxis().setMinMax(0, desc_.windowMs / kMsPerDay);
+  chart_->bottomAxis().setIncrement(desc_.windowMs / 4 / kDayMs);
+  chart_->bottomAxis().setMinMax(0, desc_.windowMs / kDayMs);
   if (desc_.fixedAxis) chart_->leftAxis().setMinMax(desc_.fixedAxis->first, desc_.fixedAxis->second);
   // The window draws its axis title as a box in the plot instead.
   if (desc_.title != TMiniAxisTitle::None) chart_->leftAxis().setTitleVisible(false);
@@ -76,7 +69,7 @@ void TMiniHistoryWindow::UpdateSignal(bool instant) {
     if (TCustomSignal* sig = MainForm() ? MainForm()->FindSig(desc_.meterId) : nullptr) {
       ++fetches_;
       sig->History().ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chart_, false,
-                                  desc_.seriesTag, desc_.windowMs / kMsPerDay,
+                                  desc_.seriesTag, desc_.windowMs / kDayMs,
                                   TPointF{1.0f, static_cast<float>(valModY_)}, 0.0);
       invalidateChart();
     }
@@ -121,7 +114,7 @@ void TMiniHistoryWindow::ConfigChanged() {
 }
 
 void TMiniHistoryWindow::afterDraw(QPainter& p) {
-  p.setFont(overlayFont());
+  p.setFont(MiniOverlayFont());
   if (desc_.powerOverlay) {
     drawPowerOverlay(p);
     return;

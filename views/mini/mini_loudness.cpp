@@ -22,12 +22,12 @@
 #include "ui/controls/meter_setup.h"
 #include "ui/qcolor.h"
 #include "views/mini/measure_rules.h"
+#include "core/datetime.h"
 
 namespace zk::views {
 
 namespace {
-constexpr double kMsPerDay = 86400000.0;
-constexpr double kWindowDays = kLoudnessWindowMs / kMsPerDay;
+constexpr double kWindowDays = kLoudnessWindowMs / kDayMs;
 constexpr std::array<const char*, 3> kLetters = {"L", "S", "M"};
 constexpr std::array<const char*, 3> kLetterNames = {"lbL", "lbS", "lbM"};
 constexpr std::array<const char*, 3> kBarNames = {"lmLoudL", "lmLoudS", "lmLoudM"};
@@ -144,7 +144,7 @@ void TsmdimLoudness::UpdateSignal(bool instant) {
       const int n = h.GetSamplesCount(TSignalType::stRAW);
       if (i == 0 && n > 0) {
         const double ms =
-            (h.GetSample(n - 1, TSignalType::stRAW)->X - h.GetSample(0, TSignalType::stRAW)->X) * kMsPerDay;
+            (h.GetSample(n - 1, TSignalType::stRAW)->X - h.GetSample(0, TSignalType::stRAW)->X) * kDayMs;
         lbLoudDur_->setText(QString::fromStdString(
             FormatDuration(static_cast<uint32_t>(std::clamp(ms, 0.0, 4294967295.0)), 1)));
       }

@@ -24,13 +24,12 @@
 #include "ui/controls/meter_setup.h"
 #include "ui/qcolor.h"
 #include "views/mini/measure_rules.h"
+#include "core/nan.h"
 
 namespace zk::views {
 
 namespace {
 
-constexpr int kMPXMeter = 104;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 QFont titleFont() {
   QFont f("Tahoma");

@@ -16,18 +16,13 @@
 #include "ui/chart/chart_widget.h"
 #include "ui/qcolor.h"
 #include "views/mini/measure_rules.h"
+#include "views/mini/mini_overlay_font.h"
 
 namespace zk::views {
 
 namespace {
-constexpr int kMPXMeter = 104;
 constexpr double kMarkerKHz = 75.0;
 
-QFont overlayFont() {
-  QFont f("Tahoma");
-  f.setPixelSize(9);
-  return f;
-}
 }  // namespace
 
 TsmdimMPXCumul::TsmdimMPXCumul(QWidget* surface, ui::ICustomZK2MainForm* mainForm, Clock& clock)
@@ -54,7 +49,7 @@ TsmdimMPXCumul::TsmdimMPXCumul(QWidget* surface, ui::ICustomZK2MainForm* mainFor
 
 void TsmdimMPXCumul::Init() {
   TMiniWindow::Init();
-  chMPX_->setChartFont(overlayFont());
+  chMPX_->setChartFont(MiniOverlayFont());
   chMPX_->setZoomEnabled(false);
   chMPX_->setPanMode(ui::ChartWidget::PanNone);
   chMPX_->setChartMargins(QMargins(2, 2, 2, 2));
@@ -131,7 +126,7 @@ void TsmdimMPXCumul::PopulateVisuals(const TVisualConfigData& vis) {
 }
 
 void TsmdimMPXCumul::afterDraw(QPainter& p) {
-  p.setFont(overlayFont());
+  p.setFont(MiniOverlayFont());
   ui::DrawAxisTitleBox(*chMPX_, true);
   ui::DrawAxisTitleBox(*chMPX_, false);
   int top = 10;

@@ -5,15 +5,15 @@
 #include <cstdio>
 
 #include "core/delphi_format.h"
+#include "core/datetime.h"
 
 namespace zk::views {
 
 namespace {
-constexpr double kMsPerDay = 86400000.0;
 
 // Whole milliseconds between two date-times, rounded so that a span stored
 // as a day fraction does not lose its last second.
-int64_t msBetween(double from, double to) { return std::llround(std::fabs(to - from) * kMsPerDay); }
+int64_t msBetween(double from, double to) { return std::llround(std::fabs(to - from) * kDayMs); }
 }  // namespace
 
 bool IsMainStripId(int id) {

@@ -6,17 +6,10 @@
 
 #include "data/chart/chart_ops.h"
 #include "data/settings/scan_steps.h"
+#include "core/text_format.h"
 
 namespace zk::views {
 
-namespace {
-template <typename... A>
-std::string fmt(const char* f, A... a) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, f, a...);
-  return buf;
-}
-}  // namespace
 
 std::optional<TBandScanInnerCommand> BandScanStartCommand(std::optional<double> startMHz,
                                                           std::optional<double> endMHz, int stepIndex) {
@@ -51,17 +44,17 @@ std::optional<int> ScanStateAfter(int32_t cmdId) {
 const char* ScanButtonCaption(int state) { return state == 0 ? "Start Scan" : "Stop Scan"; }
 
 std::string BandMarkerReadout(double xMHz, double y) {
-  return fmt("%s: X=%.2f MHz, Y=%.2f dB\xC2\xB5V", "MKR", xMHz, y);
+  return Fmt("%s: X=%.2f MHz, Y=%.2f dB\xC2\xB5V", "MKR", xMHz, y);
 }
 
 std::string FFTMarkerReadout(int marker, double x, const std::string& unitsX, double y,
                              const std::string& unitsY) {
-  return fmt("M%d:%.3f %s, %.3f %s", marker, x, unitsX.c_str(), y, unitsY.c_str());
+  return Fmt("M%d:%.3f %s, %.3f %s", marker, x, unitsX.c_str(), y, unitsY.c_str());
 }
 
 std::string FFTDeltaReadout(double x1, double y1, double x2, double y2, const std::string& unitsX,
                             const std::string& unitsY) {
-  return fmt("dX:%.3f %s, dY:%.3f %s", std::abs(x1 - x2), unitsX.c_str(), std::abs(y1 - y2), unitsY.c_str());
+  return Fmt("dX:%.3f %s, dY:%.3f %s", std::abs(x1 - x2), unitsX.c_str(), std::abs(y1 - y2), unitsY.c_str());
 }
 
 std::optional<double> ValueInside(const chart::ISeries& s, double x) {

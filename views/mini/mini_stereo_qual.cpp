@@ -16,18 +16,10 @@
 #include "ui/chart/chart_widget.h"
 #include "ui/qcolor.h"
 #include "views/tabs/stereo/tab_stereo_quality.h"
+#include "views/mini/mini_overlay_font.h"
 
 namespace zk::views {
 
-namespace {
-constexpr int kMPXMeter = 104;
-
-QFont overlayFont() {
-  QFont f("Tahoma");
-  f.setPixelSize(9);
-  return f;
-}
-}  // namespace
 
 TsmdimStereoQual::TsmdimStereoQual(QWidget* surface, ui::ICustomZK2MainForm* mainForm, Clock& clock)
     : TMiniWindow(surface, mainForm, {.settingsGroup = afgPopulateVisualsSQ}, clock) {
@@ -63,7 +55,7 @@ TsmdimStereoQual::TsmdimStereoQual(QWidget* surface, ui::ICustomZK2MainForm* mai
 
 void TsmdimStereoQual::Init() {
   TMiniWindow::Init();
-  chStereo_->setChartFont(overlayFont());
+  chStereo_->setChartFont(MiniOverlayFont());
   chStereo_->setZoomEnabled(false);
   chStereo_->setPanMode(ui::ChartWidget::PanNone);
   for (ui::ChartAxis* a : {&chStereo_->bottomAxis(), &chStereo_->leftAxis()}) {
@@ -160,7 +152,7 @@ void TsmdimStereoQual::PopulateVisuals(const TVisualConfigData& vis) {
 }
 
 void TsmdimStereoQual::afterDraw(QPainter& p) {
-  p.setFont(overlayFont());
+  p.setFont(MiniOverlayFont());
   DrawStereoAxisCross(p, *chStereo_);
   ui::DrawAxisTitleBox(*chStereo_, true);
   ui::DrawAxisTitleBox(*chStereo_, false);

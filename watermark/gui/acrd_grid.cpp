@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QScreen>
 #include <algorithm>
 #include <array>
 
@@ -49,6 +50,26 @@ int TACRDGrid::PageRows() const {
   return rowHeight > 0 ? std::max(1, viewport()->height() / rowHeight) : 1;
 }
 
+int TACRDGrid::mostPageRows() const {
+  const int rowHeight = verticalHeader()->defaultSectionSize();
+  int height = window()->height();
+  if (const QScreen* s = screen()) height = std::max(height, s->geometry().height());
+  return rowHeight > 0 ? std::max(1, height / rowHeight) : 1;
+}
+
+void TACRDGrid::trimTo(int rows) {
+  while (rowCount() > rows) removeRow(0);
+}
+
+void TACRDGrid::trimHeldRows() {
+  if (!holding_ || !isVisible()) return;
+  holding_ = false;
+  // The columns first: whether a sideways scroll bar takes room from the
+  // page depends on them.
+  fitColumns();
+  trimTo(PageRows());
+}
+
 void TACRDGrid::AddRow(const TACRDRowTexts& texts) {
   const int row = rowCount();
   insertRow(row);
@@ -57,13 +78,27 @@ void TACRDGrid::AddRow(const TACRDRowTexts& texts) {
     item->setToolTip(item->text());
     setItem(row, c, item);
   }
-  const int page = PageRows();
-  while (rowCount() > page) removeRow(0);
+  // A hidden grid's size is not the size of its page (a tab that was never
+  // opened has not been laid out at all): trimming by it would drop rows
+  // the page shows once it is opened.
+  if (!isVisible()) {
+    holding_ = true;
+    trimTo(mostPageRows());
+    return;
+  }
+  trimTo(PageRows());
   fitColumns();
 }
 
 void TACRDGrid::resizeEvent(QResizeEvent* e) {
   QTableWidget::resizeEvent(e);
+  trimHeldRows();
+  fitColumns();
+}
+
+void TACRDGrid::showEvent(QShowEvent* e) {
+  QTableWidget::showEvent(e);
+  trimHeldRows();
   fitColumns();
 }
 

@@ -696,6 +696,37 @@ TEST_F(GPSViewKmz, ButtonsRefuseWithTheirMessagesAndTheOpenedArchiveGoesWithTheT
   EXPECT_FALSE(fs::exists(opened));
 }
 
+// When the backup folder cannot be made, the globe viewer's archive and the
+// document go to the fallback folder; they go with the log viewer too, and
+// nothing else there is touched.
+TEST_F(GPSViewKmz, TemporaryFilesInTheFallbackFolderGoWithTheTab) {
+  preview();
+  const fs::path fallback = folder / "program";
+  fs::create_directories(fallback);
+  std::ofstream(fallback / "keep.kmz") << "the user's";
+  page->SetFallbackFolder(fallback);
+  std::error_code ec;
+  fs::remove_all(dbm->BackupFolder(), ec);
+  std::ofstream(dbm->BackupFolder()) << "a file where the folder should be";
+  errors.clear();
+  opener = test::FakeKmzOpener{};
+  click("btnGPSGoogle");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  ASSERT_EQ(opener.opened.size(), 1u);
+  EXPECT_EQ(fs::path(opener.opened[0]).parent_path(), fallback);
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(fallback)) n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  ASSERT_EQ(names().size(), 3u);  // the archive, the document and the user's file
+  view->SetDM(nullptr);
+  ui::shutdown(view);
+  view = nullptr;
+  EXPECT_EQ(names(), std::vector<std::string>{"keep.kmz"});
+}
+
 TEST_F(GPSViewKmz, SaveAsProposesAStampedNameAndACancelWritesNothing) {
   preview();
   errors.clear();

@@ -2,7 +2,10 @@
 // page kept, the "more" button; snapshots of both with one row of each kind.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,41 @@ TEST_F(WatermarkViews, OnePageOfRowsIsKept) {
   EXPECT_EQ(g->rowCount(), g->PageRows());
   tab->resize(900, 600);
   EXPECT_EQ(g->rowCount(), 4);
+}
+
+// The tab on a page of a tab widget that the user has not opened yet, as
+// in the main window: what arrives meanwhile is there, one page of the
+// newest, when the page is first shown.
+TEST_F(WatermarkViews, AHiddenTabKeepsItsPageOfRows) {
+  QTabWidget pages(&host);
+  pages.setGeometry(0, 0, 1100, 700);
+  pages.addTab(new QWidget, "Compact View");
+  auto* sheet = new QWidget;
+  auto* l = new QVBoxLayout(sheet);
+  l->setContentsMargins(0, 0, 0, 0);
+  pages.addTab(sheet, "Watermark");
+  pages.show();
+  auto tab = ui::makeFormPtr<TtbWatermark>(sheet, &host);
+  l->addWidget(tab.get());
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(tab->isVisible());
+  constexpr int kRecords = 40;
+  for (int i = 0; i < kRecords; ++i) tab->OnACRD(Row(1, 87000 + 100 * i));
+  pages.setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  TACRDGrid* g = tab->Grid();
+  ASSERT_TRUE(g->isVisible());
+  ASSERT_GT(g->PageRows(), 10);
+  ASSERT_LT(g->PageRows(), kRecords);
+  EXPECT_EQ(g->rowCount(), g->PageRows());
+  const int first = kRecords - g->rowCount();
+  EXPECT_EQ(g->item(0, 1)->text(), QString::asprintf("%.2f MHz", (87000 + 100 * first) / 1000.0));
+  EXPECT_EQ(g->item(g->rowCount() - 1, 1)->text(), "90.90 MHz");
+  // Shown again, the page keeps trimming as records come.
+  tab->OnACRD(Row(1, 104600));
+  EXPECT_EQ(g->rowCount(), g->PageRows());
+  EXPECT_EQ(g->item(g->rowCount() - 1, 1)->text(), "104.60 MHz");
+  EXPECT_FALSE(test::saveSnapshot(pages, "watermark", "tab_opened_after_hidden_records").empty());
 }
 
 TEST_F(WatermarkViews, MoreShowsTheWatermarkTab) {

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/datetime.h"
+#include "core/text_format.h"
 #include "data/rds/rds_collector.h"
 #include "data/settings/config_data.h"
 #include "data/settings/presets.h"
@@ -22,11 +23,12 @@
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_rules.h"
+#include "views/tabs/band/band_widgets.h"
+#include "ui/widget_builder.h"
 
 namespace zk::views {
 
 namespace {
-constexpr TColor kEvenRowColor = 0xDDFFFF;
 constexpr TColor kSortColumnColor = 0xF7F7F7;
 constexpr int kColumnWidths[kBandInfoColumns] = {89, 80, 80, 80, 100, 80, 200, 337};
 }  // namespace
@@ -146,15 +148,6 @@ class TBandInfoModel : public QAbstractTableModel {
   Qt::SortOrder order_ = Qt::AscendingOrder;
 };
 
-namespace {
-
-QPushButton* makeButton(QWidget* parent, const char* name, const char* text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  return b;
-}
-
-}  // namespace
 
 TBandInfoForm::TBandInfoForm(QWidget* parent) : QWidget(parent) {
   setObjectName("BandInfoForm");
@@ -184,14 +177,14 @@ TBandInfoForm::TBandInfoForm(QWidget* parent) : QWidget(parent) {
           [this] { emit selectionChanged(SelectedRow()); });
   vtrPeaks_->installEventFilter(this);
 
-  auto* btnAdd = makeButton(this, "btnAdd", "Add Tuned Freq");
-  auto* btnAddPF = makeButton(this, "btnAddPF", "Add All from Peak Finder");
-  auto* btnAddPresets = makeButton(this, "btnAddPresets", "Add All from Current Preset Region");
-  auto* btnSavePreset = makeButton(this, "btnSavePreset", "Save Selected as Preset");
-  auto* btnRemove = makeButton(this, "btnRemove", "Remove Selected");
-  auto* btnClear = makeButton(this, "btnClear", "Clear All");
-  auto* btnExport = makeButton(this, "btnExport", "Export");
-  auto* btnPrint = makeButton(this, "btnPrint", "Print");
+  auto* btnAdd = ui::MakeTaggedButton(this, "btnAdd", "Add Tuned Freq");
+  auto* btnAddPF = ui::MakeTaggedButton(this, "btnAddPF", "Add All from Peak Finder");
+  auto* btnAddPresets = ui::MakeTaggedButton(this, "btnAddPresets", "Add All from Current Preset Region");
+  auto* btnSavePreset = ui::MakeTaggedButton(this, "btnSavePreset", "Save Selected as Preset");
+  auto* btnRemove = ui::MakeTaggedButton(this, "btnRemove", "Remove Selected");
+  auto* btnClear = ui::MakeTaggedButton(this, "btnClear", "Clear All");
+  auto* btnExport = ui::MakeTaggedButton(this, "btnExport", "Export");
+  auto* btnPrint = ui::MakeTaggedButton(this, "btnPrint", "Print");
   connect(btnAdd, &QPushButton::clicked, this, [this] { AddTunedFreq(); });
   connect(btnAddPF, &QPushButton::clicked, this, [this] { AddAllFromPeakFinder(); });
   connect(btnAddPresets, &QPushButton::clicked, this, [this] { AddAllFromPresetRegion(); });
@@ -329,10 +322,10 @@ bool TBandInfoForm::eventFilter(QObject* watched, QEvent* event) {
 
 void FillPeakIdentity(const TRDSDataCollector& rdsc, TPeakInfo& info) {
   info.PI = rdsc.PI();
-  info.PS = rdsc.PS().substr(0, TPeakInfo::kPSMax);
+  info.PS = rdsc.PSCodes().substr(0, TPeakInfo::kPSMax);
   info.PTY = static_cast<uint16_t>(rdsc.PTY());
-  info.RTA = rdsc.RTA().substr(0, TPeakInfo::kRTMax);
-  info.RTB = rdsc.RTB().substr(0, TPeakInfo::kRTMax);
+  info.RTA = rdsc.RTACodes().substr(0, TPeakInfo::kRTMax);
+  info.RTB = rdsc.RTBCodes().substr(0, TPeakInfo::kRTMax);
   info.AF = rdsc.AF();
 }
 
@@ -394,7 +387,7 @@ void TBandInfoForm::SaveSelectedAsPreset() {
   TConfigData* cfg = mainForm_ ? mainForm_->GetAppConfig() : nullptr;
   if (row < 0 || !cfg || !cfg->PresetManager) return;
   TPresetManager& pm = *cfg->PresetManager;
-  pm.SavePreset(static_cast<int32_t>(std::trunc(model_->at(row).value.X)), 0, model_->at(row).info->PS,
+  pm.SavePreset(static_cast<int32_t>(std::trunc(model_->at(row).value.X)), 0, model_->at(row).info->PSText(),
                 pm.SelectedRegion());
 }
 
@@ -409,7 +402,7 @@ void TBandInfoForm::ClearAll() {
 
 bool TBandInfoForm::ExportTo(const QString& fileName, QString* error) const {
   const TConfigData* cfg = mainForm_ ? mainForm_->GetAppConfig() : nullptr;
-  const char delimiter = static_cast<char>(cfg ? cfg->CSV_Delimiter : ',');
+  const std::string delimiter = CsvDelimiterText(cfg ? cfg->CSV_Delimiter : ',');
   std::vector<std::vector<std::string>> lines{BandInfoCaptions(model_->captionMode())};
   for (int i = 0; i < RowCount(); ++i)
     lines.push_back(BandInfoRowTexts(model_->at(i).value, model_->at(i).info.get(), rdsMode_));

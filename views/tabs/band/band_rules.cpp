@@ -78,10 +78,10 @@ std::string BandInfoCellText(TPointF value, const TPeakInfo* info, int column, T
     case 4:
       return std::string(rds::PTYName(mode, info->PTY));
     case 5:
-      return info->PS;
+      return info->PSText();
     case 6: {
       std::string s;
-      const std::string a = trimRight(info->RTA), b = trimRight(info->RTB);
+      const std::string a = trimRight(info->RTAText()), b = trimRight(info->RTBText());
       if (!a.empty()) s += "[A] " + a + " ";
       if (!b.empty()) s += "[B] " + b;
       return s;
@@ -119,16 +119,16 @@ int CompareBandInfoRows(TPointF a, const TPeakInfo* ia, TPointF b, const TPeakIn
         case 4:
           return cmp(ia->PTY, ib->PTY);
         case 5:
-          return cmpText(ia->PS, ib->PS);
+          return cmpText(ia->PSText(), ib->PSText());
         default:
-          return cmpText(ia->RTA, ib->RTA);
+          return cmpText(ia->RTAText(), ib->RTAText());
       }
     default:
       return 0;
   }
 }
 
-std::string BandInfoCsv(const std::vector<std::vector<std::string>>& lines, char delimiter) {
+std::string BandInfoCsv(const std::vector<std::vector<std::string>>& lines, std::string_view delimiter) {
   std::string out = "\xEF\xBB\xBF";
   for (const auto& fields : lines) out += DelimitedText(fields, delimiter) + "\r\n";
   return out;
@@ -146,7 +146,9 @@ std::string BandInfoPageTitle(int pageIndex) { return "Band Info - page " + std:
 std::string PeakBalloonText(const TPeak& peak, TBalloonLines lines, TRDSMode mode) {
   std::string s = format("%.2f MHz", peak.Value.X / 1000.0);
   if (peak.Info && lines.pi) s += "\r\n" + rds::TRDSDataCollector::PI2Str(mode, peak.Info->PI);
-  if (peak.Info && lines.ps && !trim(peak.Info->PS).empty()) s += "\r\n" + peak.Info->PS;
+  if (peak.Info && lines.ps) {
+    if (const std::string ps = peak.Info->PSText(); !trim(ps).empty()) s += "\r\n" + ps;
+  }
   if (lines.level) s += "\r\n" + format("%.1f dBµV", peak.Value.Y);
   return s;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/enums.h"
@@ -31,7 +32,7 @@ int CompareBandInfoRows(TPointF a, const TPeakInfo* ia, TPointF b, const TPeakIn
 
 // The export file's bytes: a UTF-8 byte-order mark, then each line's fields
 // joined by delimiter (quoted where needed), every line ended by CR LF.
-std::string BandInfoCsv(const std::vector<std::vector<std::string>>& lines, char delimiter);
+std::string BandInfoCsv(const std::vector<std::vector<std::string>>& lines, std::string_view delimiter);
 
 // The stations of each printed page: first row index and count.
 struct TBandInfoPage {

@@ -46,19 +46,19 @@ TColor SwatchColor(const QAbstractButton* button) {
   return static_cast<TColor>(button->property("zkColor").toUInt());
 }
 
-TZoomPanel BuildZoomPanel(QWidget* z) {
+TZoomPanel BuildBandZoomPanel(QWidget* z) {
   using ui::TCommInter;
   TZoomPanel panel;
   auto* g = new QGridLayout(z);
   g->setContentsMargins(2, 0, 2, 2);
   panel.autoFit = MakeBandCheck(z, "cbBSAutoFit", "Auto Fit", false);
   ui::SetTag(panel.autoFit, TCommInter::kAutoFit);
-  panel.zoomMode = new QComboBox(z);
-  panel.zoomMode->setObjectName("cbBSZoomMode");
-  panel.zoomMode->addItems({"Predefined", "Extremes"});
-  ui::SetTag(panel.zoomMode, TCommInter::kZoomMode);
+  panel.mode = new QComboBox(z);
+  panel.mode->setObjectName("cbBSZoomMode");
+  panel.mode->addItems({"Predefined", "Extremes"});
+  ui::SetTag(panel.mode, TCommInter::kZoomMode);
   g->addWidget(panel.autoFit, 0, 0, 1, 2);
-  g->addWidget(panel.zoomMode, 1, 0, 1, 2);
+  g->addWidget(panel.mode, 1, 0, 1, 2);
   g->addWidget(MakeBandButton(z, "btnZoomIn", "Zoom In", TCommInter::kZoomIn), 2, 0, 1, 2);
   g->addWidget(MakeBandButton(z, "btnCenter", "Center", TCommInter::kCentre), 3, 0, 1, 2);
   g->addWidget(MakeBandButton(z, "btnZoomOut", "Zoom Out", TCommInter::kZoomOut), 4, 0, 1, 2);

@@ -52,13 +52,12 @@ namespace zk::views {
 
 namespace {
 
-constexpr TColor kEvenRowColor = 0xDDFFFF;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TMinMaxRect resetExtremes() { return {kInf, -kInf, kInf, -kInf}; }
 
 // The level of a curve at x, on the line between its neighbours.
-std::optional<double> levelAt(const ui::ChartSeries& s, double x) {
+std::optional<double> curveLevelAt(const ui::ChartSeries& s, double x) {
   const auto& xs = s.xs();
   const auto& ys = s.ys();
   for (size_t i = 1; i < xs.size(); ++i) {
@@ -169,9 +168,9 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom");
 
   {
-    const TZoomPanel zoom = BuildZoomPanel(cpZoom_->Content());
+    const TZoomPanel zoom = BuildBandZoomPanel(cpZoom_->Content());
     cbBSAutoFit_ = zoom.autoFit;
-    cbBSZoomMode_ = zoom.zoomMode;
+    cbBSZoomMode_ = zoom.mode;
   }
   {
     QWidget* b = cpBalloons_->Content();
@@ -547,7 +546,7 @@ void TtbBandCompare::afterDraw(QPainter& p) {
       const double x = tlBSMkr_->xValue();
       std::optional<double> y;
       if (Band* b = SelectedBand()) {
-        y = levelAt(rbRaw_->isChecked() ? *b->raw : *b->smooth, x);
+        y = curveLevelAt(rbRaw_->isChecked() ? *b->raw : *b->smooth, x);
         if (y) {
           const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
           const QColor border = cfg ? ui::ToQColor(cfg->BLN_InactiveBorderColor) : QColor(Qt::black);

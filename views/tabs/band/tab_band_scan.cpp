@@ -49,16 +49,15 @@
 #include "views/tabs/band/band_widgets.h"
 #include "views/tabs/common/dotted_splitter.h"
 #include "views/tabs/common/legend_rows.h"
+#include "views/tabs/common/print_cells.h"
 #include "views/tabs/common/side_panel.h"
+#include "storage/db/db_records.h"
 
 namespace zk::views {
 
 namespace {
 
 constexpr TPointF kMHz{0.001f, 1.0f};
-constexpr TColor kCaptionCell = 0xDDDDDD;
-constexpr int kPrintFontSize = 10;
-constexpr int32_t kChangeText = 256;  // a line of the system log
 // The scroll bars' travel and page: the thumb rests in the middle.
 constexpr int kBarMax = 80, kBarPage = 20;
 
@@ -106,7 +105,7 @@ void fillIdentity(ui::ICustomZK2MainForm& mf, TPeakInfo& info, bool full) {
     info.Stereo = static_cast<uint8_t>(mf.GetStereo());
   } else if (rdsc) {
     info.PI = rdsc->PI();
-    info.PS = rdsc->PS().substr(0, TPeakInfo::kPSMax);
+    info.PS = rdsc->PSCodes().substr(0, TPeakInfo::kPSMax);
   }
 }
 
@@ -269,9 +268,9 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
     l->addWidget(cbBSLevel_);
   }
   {
-    const TZoomPanel zoom = BuildZoomPanel(cpZoom_->Content());
+    const TZoomPanel zoom = BuildBandZoomPanel(cpZoom_->Content());
     cbBSAutoFit_ = zoom.autoFit;
-    cbBSZoomMode_ = zoom.zoomMode;
+    cbBSZoomMode_ = zoom.mode;
   }
   auto* chartGrid = new QGridLayout;
   chartGrid->setContentsMargins(0, 0, 0, 0);
@@ -1119,7 +1118,7 @@ bool TtbBandScan::SaveClick() {
   QString error;
   if (SaveAs(choice->fileName, choice->filterIndex < 0 ? 0 : choice->filterIndex, &error)) return true;
   const QString text = QString("Cannot write %1: %2").arg(choice->fileName, error);
-  if (MainForm()) MainForm()->RegisterChange(kChangeText, text);
+  if (MainForm()) MainForm()->RegisterChange(db::kChangeText, text);
   if (OnSaveError)
     OnSaveError(text);
   else
@@ -1224,10 +1223,7 @@ void TtbBandScan::DoPrint(const QString& dt, TPPCTable* infoLine) {
           {"Lat:", QString::fromStdString(FormatGPSCoord(scanInfo_.Lat, format))},
           {"Lon:", QString::fromStdString(FormatGPSCoord(scanInfo_.Lon, format))},
       };
-      for (const auto& [name, value] : cells) {
-        if (TppcTableColumn* c = table->AddColumn(row, name, kPrintFontSize, 0)) c->Background = kCaptionCell;
-        table->AddColumn(row, value, kPrintFontSize, 0);
-      }
+      AddPrintCells(*table, row, cells);
       auto* chart = page->AddComp(std::make_unique<TPPCChart>(chBand_, mf->GetVectoredLogoIdx()));
       chart->Fit = true;
       chart->HCenter = ppchCenter;

@@ -9,6 +9,7 @@
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
 #include "views/tabs/common/legend_rows.h"
+#include "core/text_format.h"
 
 namespace zk::views {
 
@@ -17,13 +18,6 @@ namespace {
 constexpr int kMarginWithBalloon = 25;
 constexpr int kMarginPlain = 10;
 constexpr int kBalloonOffset = 30;  // the callout's line, sideways
-
-template <typename... A>
-std::string fmt(const char* f, A... a) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, f, a...);
-  return buf;
-}
 
 // " kHz", or nothing without units.
 std::string unit(const std::string& u) { return u.empty() ? std::string() : " " + u; }
@@ -49,17 +43,17 @@ std::string FormatAxisNumber(double value, int decimals) {
 }
 
 std::string MarkerBalloonText(double x, const std::string& unitsX, double y, const std::string& unitsY) {
-  return fmt("X:%.3f%s, Y:%.3f%s", x, unit(unitsX).c_str(), y, unit(unitsY).c_str());
+  return Fmt("X:%.3f%s, Y:%.3f%s", x, unit(unitsX).c_str(), y, unit(unitsY).c_str());
 }
 
 std::string MarkerInfoText(int marker, double x, const std::string& unitsX, double y,
                            const std::string& unitsY) {
-  return fmt("Marker%d: X=%.3f%s, Y=%.3f%s", marker, x, unit(unitsX).c_str(), y, unit(unitsY).c_str());
+  return Fmt("Marker%d: X=%.3f%s, Y=%.3f%s", marker, x, unit(unitsX).c_str(), y, unit(unitsY).c_str());
 }
 
 std::string MarkerDeltaText(double x1, double y1, double x2, double y2, const std::string& unitsX,
                             const std::string& unitsY) {
-  return fmt("Delta X:%.3f%s, Delta Y:%.3f%s", std::abs(x1 - x2), unit(unitsX).c_str(), std::abs(y1 - y2),
+  return Fmt("Delta X:%.3f%s, Delta Y:%.3f%s", std::abs(x1 - x2), unit(unitsX).c_str(), std::abs(y1 - y2),
              unit(unitsY).c_str());
 }
 

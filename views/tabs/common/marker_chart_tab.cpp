@@ -21,14 +21,10 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
+#include "views/tabs/common/print_cells.h"
 #include "views/tabs/common/side_panel.h"
 
 namespace zk::views {
-
-namespace {
-constexpr TColor kCaptionCell = 0xDDDDDD;
-constexpr int kPrintFontSize = 10;
-}  // namespace
 
 TMarkerChartTab::TMarkerChartTab(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock,
                                  const Layout& layout)
@@ -193,10 +189,7 @@ void TMarkerChartTab::AddPrintPage(const QString& title, TPPCTable* infoLine,
   auto* table = page->AddComp(std::make_unique<TPPCTable>());
   if (infoLine) table->Assign(*infoLine);
   TppcTableRow* row = table->RowCount() ? table->GetRow(table->RowCount() - 1) : table->AddRow();
-  for (const auto& [name, value] : cells) {
-    if (TppcTableColumn* c = table->AddColumn(row, name, kPrintFontSize, 0)) c->Background = kCaptionCell;
-    table->AddColumn(row, value, kPrintFontSize, 0);
-  }
+  AddPrintCells(*table, row, cells);
   auto* chart = page->AddComp(std::make_unique<TPPCChart>(chart_, mf->GetVectoredLogoIdx()));
   chart->Fit = true;
   chart->HCenter = ppchCenter;

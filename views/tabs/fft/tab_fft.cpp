@@ -30,24 +30,10 @@
 #include "views/tabs/common/chart_markers.h"
 #include "views/tabs/common/side_panel.h"
 #include "views/tabs/fft/fft_source_list.h"
+#include "ui/widget_builder.h"
 
 namespace zk::views {
 
-namespace {
-
-QComboBox* combo(QWidget* parent, const char* name) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
-  return c;
-}
-
-QLabel* caption(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
-
-}  // namespace
 
 namespace {
 
@@ -85,15 +71,15 @@ TtbFFT::TtbFFT(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
   QWidget* s = Panel("cpSignal")->Content();
   auto* sl = new QGridLayout(s);
   sl->setContentsMargins(2, 0, 2, 2);
-  cbFFTSource_ = combo(s, "cbFFTSource");
-  cbFFTWindow_ = combo(s, "cbFFTWindow");
-  cbFFTAverage_ = combo(s, "cbFFTAverage");
+  cbFFTSource_ = ui::MakeNamed<QComboBox>(s, "cbFFTSource");
+  cbFFTWindow_ = ui::MakeNamed<QComboBox>(s, "cbFFTWindow");
+  cbFFTAverage_ = ui::MakeNamed<QComboBox>(s, "cbFFTAverage");
   cbFFTAverage_->addItems({"Off", "5", "10", "20", "50", "Infinity"});
-  sl->addWidget(caption(s, "lbFFTSource", "Source"), 0, 0);
+  sl->addWidget(ui::MakeNamed<QLabel>(s, "lbFFTSource", "Source"), 0, 0);
   sl->addWidget(cbFFTSource_, 0, 1);
-  sl->addWidget(caption(s, "lbFFTWindow", "Window"), 1, 0);
+  sl->addWidget(ui::MakeNamed<QLabel>(s, "lbFFTWindow", "Window"), 1, 0);
   sl->addWidget(cbFFTWindow_, 1, 1);
-  sl->addWidget(caption(s, "lbFFTAverage", "Average"), 2, 0);
+  sl->addWidget(ui::MakeNamed<QLabel>(s, "lbFFTAverage", "Average"), 2, 0);
   sl->addWidget(cbFFTAverage_, 2, 1);
   sl->setColumnStretch(1, 1);
 }

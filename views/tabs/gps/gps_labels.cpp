@@ -14,16 +14,15 @@
 #include "ui/controls/led_matrix.h"
 #include "ui/controls/sky_view.h"
 #include "ui/frames/sub_form.h"
+#include "core/nan.h"
+#include "ui/qstring.h"
 
 namespace zk::views {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double readDouble(const IDataChange& c) { return c.GetDataSize() >= 8 ? readLE<double>(c.GetData()) : kNaN; }
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 }  // namespace
 
@@ -64,7 +63,7 @@ int TGPSLabels::speedUnits() const {
 void TGPSLabels::setCoord(const char* name, const TGPSCoord& c, double& deg) {
   const TConfigData* cfg = view_.MainForm() ? view_.MainForm()->GetAppConfig() : nullptr;
   const TGeoCoordNotation n = cfg ? cfg->GPS_Coordinates : TGeoCoordNotation{};
-  SetText(name, q(FormatGPSCoord(c, GPSCoordFormat(n))));
+  SetText(name, Q(FormatGPSCoord(c, GPSCoordFormat(n))));
   deg = GPSCoordToDeg(c);
 }
 
@@ -90,17 +89,17 @@ TGPSLabels::TShown TGPSLabels::ShowChange(const IDataChange& c) {
   TShown shown{true, std::nullopt};
   switch (c.GetID()) {
     case gpsAltitudeGeoid:
-      SetText("lbGPSAlt", q(AltitudeText(readDouble(c))));
+      SetText("lbGPSAlt", Q(AltitudeText(c.AsDouble())));
       break;
     case gpsCourse:
-      SetText("lbGPSCourse", q(CourseText(readDouble(c))));
+      SetText("lbGPSCourse", Q(CourseText(c.AsDouble())));
       break;
     case gpsFix:
       // A value outside the table keeps the last fix shown.
-      if (const std::string t = FixText(c.AsInteger()); !t.empty()) SetText("lbGPSFix", q(t));
+      if (const std::string t = FixText(c.AsInteger()); !t.empty()) SetText("lbGPSFix", Q(t));
       break;
     case gpsHAccuracy:
-      SetText("lbGPSAccuracy", q(AccuracyText(readDouble(c))));
+      SetText("lbGPSAccuracy", Q(AccuracyText(c.AsDouble())));
       break;
     case gpsLat:
     case gpsLon:
@@ -115,10 +114,10 @@ TGPSLabels::TShown TGPSLabels::ShowChange(const IDataChange& c) {
     case gpsMode:
       if (!bytes.empty())
         if (const std::string t = ModeText(static_cast<char>(bytes[0])); !t.empty())
-          SetText("lbGPSMode", q(t));
+          SetText("lbGPSMode", Q(t));
       break;
     case gpsSpeed:
-      SetText("lbGPSSpeed", q(SpeedText(readDouble(c), speedUnits())));
+      SetText("lbGPSSpeed", Q(SpeedText(c.AsDouble(), speedUnits())));
       break;
     case gpsUTCDate:
     case gpsUTCTime:
@@ -169,11 +168,11 @@ std::optional<DateTime> TGPSLabels::ShowReplayFix(const replay::TRSGPS& g) {
   } else if ((utc = Moment(g.UTCDateTime))) {
     ShowDateTime(*utc, "lbGPSUTCDate", "lbGPSUTCTime");
   }
-  SetText("lbGPSAlt", q(AltitudeText(g.Altitude)));
+  SetText("lbGPSAlt", Q(AltitudeText(g.Altitude)));
   const std::string fix = FixText(g.Fix);
-  SetText("lbGPSFix", fix.empty() ? QStringLiteral("??") : q(fix));
-  SetText("lbGPSSpeed", q(SpeedText(g.Speed, speedUnits())));
-  SetText("lbGPSAccuracy", q(AccuracyText(g.HAccuracy)));
+  SetText("lbGPSFix", fix.empty() ? QStringLiteral("??") : Q(fix));
+  SetText("lbGPSSpeed", Q(SpeedText(g.Speed, speedUnits())));
+  SetText("lbGPSAccuracy", Q(AccuracyText(g.HAccuracy)));
   return utc;
 }
 
@@ -184,7 +183,7 @@ void TGPSLabels::SetSatView(const std::vector<TGPSSatellite>& sats) {
     bars_[i]->SetValue(s.value);
     bars_[i]->setEnabled(s.enabled);
     QLabel* l = barLabels_[i];
-    l->setText(q(s.label));
+    l->setText(Q(s.label));
     QFont f = l->font();
     f.setBold(s.bold);
     l->setFont(f);

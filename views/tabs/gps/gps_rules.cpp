@@ -1,4 +1,5 @@
 #include "views/tabs/gps/gps_rules.h"
+#include "core/text_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,12 +9,6 @@
 namespace zk::views {
 
 namespace {
-std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
-
 // Locale-free fixed notation with six decimals.
 std::string fixed6(double v) {
   char b[64];
@@ -68,10 +63,10 @@ std::string UsedSatsText(const uint8_t* data, int size) {
   return std::to_string(n) + " (" + list + ")";
 }
 
-std::string AltitudeText(double m) { return fmt("%.1f m", m); }
-std::string AccuracyText(double m) { return fmt("%.2f m", m); }
-std::string CourseText(double deg) { return fmt("%.2f\u00B0", deg); }
-std::string DOPText(double v) { return fmt("%.2f", v); }
+std::string AltitudeText(double m) { return Fmt("%.1f m", m); }
+std::string AccuracyText(double m) { return Fmt("%.2f m", m); }
+std::string CourseText(double deg) { return Fmt("%.2f\u00B0", deg); }
+std::string DOPText(double v) { return Fmt("%.2f", v); }
 std::string JoinTexts(const std::string& a, const std::string& b) { return a + ", " + b; }
 
 std::vector<TSatSlot> SatSlots(std::vector<TGPSSatellite> sats) {

@@ -27,15 +27,13 @@
 #include "ui/controls/led_matrix.h"
 #include "views/tabs/gps/gps_labels.h"
 #include "views/tabs/gps/gps_rules.h"
+#include "core/nan.h"
 
 namespace zk::views {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr TColor kRed = 0x0000FF, kGreen = 0x00FF00, kYellow = 0x00FFFF, kOrange = 0x0080FF;
-
-double readDouble(const IDataChange& c) { return c.GetDataSize() >= 8 ? readLE<double>(c.GetData()) : kNaN; }
+constexpr TColor kOrange = 0x0080FF;
 
 }  // namespace
 
@@ -102,7 +100,7 @@ TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
     m->SetShowScale(false);
     m->SetCellWidth(3);
     m->SetCellHeight(10);
-    m->SetColorsAt({0, 1, 2, 5}, {kGreen, kYellow, kOrange, kRed});
+    m->SetColorsAt({0, 1, 2, 5}, {clLime, clYellow, kOrange, clRed});
     m->setFixedHeight(14);
     m->setMinimumWidth(66 * 4);
     *bar = m;
@@ -149,7 +147,7 @@ TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
     m->SetShowScale(i == 1);
     m->SetValueFormat("%.0f");
     m->SetCellHeight(3);
-    m->SetColorsAt({0, 25}, {kRed, kGreen});
+    m->SetColorsAt({0, 25}, {clRed, clLime});
     m->setMinimumSize(i == 1 ? 40 : 16, 61 * 4);
     bars->addWidget(m, 0, i - 1);
     // The number sits centred under the bar's cells, which are at the bar's
@@ -228,7 +226,7 @@ void TtbGPS::ShowGPSChange(const IDataChange& c) {
     case gpsHDOP:
     case gpsPDOP:
     case gpsVDOP: {
-      const double v = readDouble(c);
+      const double v = c.AsDouble();
       ui::TLedMatrix32* bar = c.GetID() == gpsHDOP ? lmHDOP_ : c.GetID() == gpsPDOP ? lmPDOP_ : lmVDOP_;
       bar->SetValue(v);
       setText(c.GetID() == gpsHDOP ? "lbHDOP" : c.GetID() == gpsPDOP ? "lbPDOP" : "lbVDOP", DOPText(v));

@@ -28,6 +28,8 @@
 #include "ui/qcolor.h"
 #include "ui/widget_builder.h"
 #include "views/tabs/common/side_panel.h"
+#include "core/datetime.h"
+#include "ui/artwork/artwork_cells.h"
 
 namespace zk::views {
 
@@ -36,9 +38,7 @@ namespace {
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kColorRole = Qt::UserRole + 1;
 constexpr int64_t kFreezeBlinkMs = 500;
-constexpr double kSecondsPerDay = 86400.0;
 // Picture of the freeze button while live (8) and frozen (12).
-constexpr int kFreezeImage = 8, kLiquifyImage = 12;
 
 // Each item: its check box, then a square of the meter's colour as high as
 // the row (inset by 1 px), then 2 px further the text, vertically centred.
@@ -70,12 +70,6 @@ class SignalItemDelegate final : public QStyledItemDelegate {
     p->restore();
   }
 };
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int tag = 0) {
-  auto* b = ui::MakeNamed<QPushButton>(parent, name, text);
-  if (tag) ui::SetTag(b, tag);
-  return b;
-}
 
 }  // namespace
 
@@ -131,10 +125,10 @@ TtbGraphs::TtbGraphs(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& c
   lbXSpan_->setObjectName("lbXSpan");
   auto* ly = new QLabel("Y Span", z);
   ly->setObjectName("lbYSpanCaption");
-  btnSpanYM_ = makeButton(z, "btnSpanYM", "-", ui::TCommInter::kSpanYMinus);
-  btnSpanYP_ = makeButton(z, "btnSpanYP", "+", ui::TCommInter::kSpanYPlus);
-  btnFreeze_ = makeButton(z, "btnFreeze", "Freeze");
-  btnFreeze_->setProperty(ui::kImageIndexProperty, kFreezeImage);
+  btnSpanYM_ = ui::MakeTaggedButton(z, "btnSpanYM", "-", ui::TCommInter::kSpanYMinus);
+  btnSpanYP_ = ui::MakeTaggedButton(z, "btnSpanYP", "+", ui::TCommInter::kSpanYPlus);
+  btnFreeze_ = ui::MakeTaggedButton(z, "btnFreeze", "Freeze");
+  btnFreeze_->setProperty(ui::kImageIndexProperty, artwork::kGlyphFreeze);
   zl->addWidget(cbAutoFit_, 0, 0, 1, 2);
   zl->addWidget(cbZoomMode_, 1, 0, 1, 2);
   zl->addWidget(lx, 2, 0);
@@ -145,7 +139,7 @@ TtbGraphs::TtbGraphs(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& c
   zl->addWidget(btnSpanYP_, 5, 1);
   zl->addWidget(btnFreeze_, 6, 0, 1, 2);
 
-  btnPrint_ = makeButton(cpPrint_->Content(), "btnPrint", "Print");
+  btnPrint_ = ui::MakeTaggedButton(cpPrint_->Content(), "btnPrint", "Print");
   auto* pl = new QVBoxLayout(cpPrint_->Content());
   pl->setContentsMargins(2, 0, 2, 2);
   pl->addWidget(btnPrint_);
@@ -224,7 +218,7 @@ void TtbGraphs::redraw(bool byColumn) {
   double minY = std::numeric_limits<double>::infinity(), maxY = -minY;
   const bool frozen = Frozen();
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  const double span = tbXSpan_->value() * kXSpanStepSeconds / kSecondsPerDay;
+  const double span = tbXSpan_->value() * kXSpanStepSeconds / kDaySeconds;
 
   // The ranges first, then the samples: the series are filled for the
   // picture they are drawn in.
@@ -302,12 +296,12 @@ void TtbGraphs::btnFreezeClick() {
     // into it shows them.
     redraw(false);
     btnFreeze_->setText("Liquify");
-    btnFreeze_->setProperty(ui::kImageIndexProperty, kLiquifyImage);
+    btnFreeze_->setProperty(ui::kImageIndexProperty, artwork::kGlyphLiquify);
     ui::SetTag(btnFreeze_, 1);
     btnFreezeBlink_ = 0;
   } else {
     btnFreeze_->setText("Freeze");
-    btnFreeze_->setProperty(ui::kImageIndexProperty, kFreezeImage);
+    btnFreeze_->setProperty(ui::kImageIndexProperty, artwork::kGlyphFreeze);
     ui::SetTag(btnFreeze_, 0);
   }
   lastFreezeBlink_ = now;
@@ -334,8 +328,8 @@ void TtbGraphs::afterDraw(QPainter& p) {
   if (!Frozen() || btnFreezeBlink_ == 0) return;
   const QPoint at(plot.left() + 10, plot.top());
   ui::ImageList* states = btnHideOpts_->States();
-  if (states && states->count() > kFreezeImage) {
-    p.drawImage(at, states->image(kFreezeImage));
+  if (states && states->count() > artwork::kGlyphFreeze) {
+    p.drawImage(at, states->image(artwork::kGlyphFreeze));
   } else {
     // The pause mark without the picture list.
     p.fillRect(QRect(at + QPoint(2, 2), QSize(4, 12)), QColor(0, 0, 160));

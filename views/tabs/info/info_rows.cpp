@@ -9,7 +9,6 @@ namespace zk::views {
 
 namespace {
 
-constexpr TColor kRed = 0x0000FF;  // TColor: red in the low byte
 constexpr uint32_t kAnswerDeviceInfo = 0, kAnswerCalibration = 1, kAnswerUserData = 2, kAnswerUserStored = 3;
 
 std::string hex4(uint16_t v) {
@@ -83,12 +82,12 @@ std::vector<TInfoSection> DeviceInfoSections(const TZK2_ANS_INFO& info) {
 TInfoSection CalibrationSection(int32_t calValid, const TDeviceCalibration& cal) {
   TInfoSection s{"Calibration", {}};
   if (calValid == 1) {
-    s.Rows.push_back(row("Version", "Wrong Version", kRed));
+    s.Rows.push_back(row("Version", "Wrong Version", clRed));
   } else if (calValid == 2) {
-    s.Rows.push_back(row("CRC", "Wrong CRC - " + hex4(cal.CRC), kRed));
+    s.Rows.push_back(row("CRC", "Wrong CRC - " + hex4(cal.CRC), clRed));
   } else if (calValid == 0) {
     if (cal.Version == -1) {
-      s.Rows.push_back(row("Fallback to", "DEFAULT", kRed));
+      s.Rows.push_back(row("Fallback to", "DEFAULT", clRed));
     } else {
       s.Rows.push_back(row("Version", std::to_string(cal.Version)));
       s.Rows.push_back(row("Last Modified", InfoDateText(cal.Cal.LastChange)));

@@ -19,12 +19,12 @@
 #include "ui/conn_event_poster.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/qcolor.h"
+#include "storage/db/db_records.h"
 
 namespace zk::views {
 
 namespace {
 
-constexpr int32_t kChangeText = 256;  // a line of the system log
 constexpr int kTextMax = static_cast<int>(kInfoTextMax);
 const QColor kMenuColor(0xF0, 0xF0, 0xF0);
 
@@ -333,7 +333,7 @@ void TtbDeviceInfo::QueueCommand(const std::vector<uint8_t>& command) {
 }
 
 void TtbDeviceInfo::Log(const std::string& text) {
-  if (MainForm()) MainForm()->RegisterChange(kChangeText, QString::fromStdString(text));
+  if (MainForm()) MainForm()->RegisterChange(db::kChangeText, QString::fromStdString(text));
 }
 
 void TtbDeviceInfo::Debug(const std::string& text) { qDebug().noquote() << QString::fromStdString(text); }

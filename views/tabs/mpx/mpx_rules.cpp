@@ -8,12 +8,12 @@
 #include "core/text_format.h"
 #include "data/meters/visual_value.h"
 #include "data/signal/deviation.h"
+#include "core/datetime.h"
 
 namespace zk::views {
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
 constexpr double kDefaultMaxKHz = 130.0;
 constexpr double kOvershootTop = 110.0;
 constexpr double kHistogramTop = 100.0;
@@ -31,15 +31,6 @@ std::pair<double, double> predefinedX(const TDevInputs& in) {
 }
 
 }  // namespace
-
-std::string Fmt(const char* format, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  return n < 0 ? std::string() : std::string(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
-}
 
 TMPXUnits MPXUnits(TMPXUnit unit, const TVisualValueB* mpxMeter, const TMPXUnits& current) {
   if (unit == TMPXUnit::mpxuPERC) return {4.0 / 3.0, "%"};
@@ -107,7 +98,7 @@ std::optional<TZoomRect> DeviationCenterRange(int represent, const TDevInputs& i
 
 const char* DeviationAxisFormat(int represent) { return represent == mrHistAbs ? "#0.#" : "#,##0.###%"; }
 
-int64_t SpanMs(double from, double to) { return std::llround((to - from) * kMsPerDay); }
+int64_t SpanMs(double from, double to) { return std::llround((to - from) * kDayMs); }
 
 std::string FormatHMS(int64_t ms) {
   if (ms < 0) ms = 0;

@@ -13,6 +13,7 @@
 #include "core/enums.h"
 #include "data/signal/history.h"
 #include "views/tabs/graphs/graphs_rules.h"
+#include "core/text_format.h"
 
 namespace zk {
 class TDeviation;
@@ -102,8 +103,5 @@ std::string PowerValuesLine(const std::string& units, double instantaneous, doub
 // "Predefined" (0): the drawn window with Y -12..12; "Extremes" (1): window
 // and extremes widened by 5 %; none while what it needs is unknown.
 std::optional<TZoomRect> PowerAutoFit(int zoomMode, const TMinMaxRect& mm);
-
-// printf into a std::string.
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace zk::views

@@ -45,23 +45,17 @@
 #include "ui/qcolor.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
+#include "ui/qstring.h"
+#include "core/datetime.h"
+#include "ui/widget_builder.h"
 
 namespace zk::views {
 
 namespace {
 
 constexpr int kStatMessages = 2;
-constexpr int kMPXMeter = 104, kPosMeter = 102, kNegMeter = 103, kPowerMeter = 105;
-constexpr double kSecondsPerDay = 86400.0;
+constexpr int kPosMeter = 102, kNegMeter = 103, kPowerMeter = 105;
 constexpr double kEulerBase = 2.71828182845905;
-constexpr int kBalloonOffset = 30;
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int tag = 0) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  if (tag) ui::SetTag(b, tag);
-  return b;
-}
 
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, bool checked) {
   auto* c = new QCheckBox(text, parent);
@@ -76,22 +70,13 @@ TDestBufferSet statBuffers() {
   return s;
 }
 
-QString trimmedNumber(double v, int decimals) {
-  QString s = QString::number(v, 'f', decimals);
-  if (s.contains('.')) {
-    while (s.endsWith('0')) s.chop(1);
-    if (s.endsWith('.')) s.chop(1);
-  }
-  return s == "-0" ? "0" : s;
-}
-
 // A time of day ("hh:nn:ss") of a date-time.
 QString timeOfDay(double dt) {
   const double frac = dt - std::floor(dt);
-  return QString::fromStdString(FormatHMS(std::llround(frac * kSecondsPerDay * 1000.0)));
+  return QString::fromStdString(FormatHMS(std::llround(frac * kDaySeconds * 1000.0)));
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 void dashed(ui::CursorTool& t) {
   QPen pen = t.pen();
@@ -156,9 +141,9 @@ void TtbMPX::buildDevPage(QWidget* page) {
   chMPXDev_->bottomAxis().setMinMax(0, 130);
   chMPXDev_->leftAxis().setMinMax(0, 110);
   chMPXDev_->bottomAxis().setLabelCallback(
-      [this](double v) { return trimmedNumber(v, 1) + q(units_.units); });
+      [this](double v) { return ui::TrimmedNumber(v, 1) + Q(units_.units); });
   chMPXDev_->leftAxis().setLabelCallback([this](double v) {
-    return Represent() == mrHistAbs ? trimmedNumber(v, 1) : trimmedNumber(v, 3) + "%";
+    return Represent() == mrHistAbs ? ui::TrimmedNumber(v, 1) : ui::TrimmedNumber(v, 3) + "%";
   });
   toolV_ = &chMPXDev_->addCursor();
   toolVP_ = &chMPXDev_->addCursor();
@@ -234,21 +219,21 @@ void TtbMPX::buildDevPage(QWidget* page) {
   zl->setContentsMargins(2, 0, 2, 2);
   zl->addWidget(cbAutoFit_, 0, 0, 1, 2);
   zl->addWidget(cbZoomMode_, 1, 0, 1, 2);
-  zl->addWidget(makeButton(z, "btnMPXDevZoomIn", "Zoom In", ui::TCommInter::kZoomIn), 2, 0);
-  zl->addWidget(makeButton(z, "btnMPXDevZoomOut", "Zoom Out", ui::TCommInter::kZoomOut), 2, 1);
-  zl->addWidget(makeButton(z, "btnMPXDevCenter", "Center", ui::TCommInter::kCentre), 3, 0, 1, 2);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnMPXDevZoomIn", "Zoom In", ui::TCommInter::kZoomIn), 2, 0);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnMPXDevZoomOut", "Zoom Out", ui::TCommInter::kZoomOut), 2, 1);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnMPXDevCenter", "Center", ui::TCommInter::kCentre), 3, 0, 1, 2);
   auto* lx = new QLabel("X Span", z);
   lx->setObjectName("lbMPXDevXSpan");
   zl->addWidget(lx, 4, 0, 1, 2);
-  zl->addWidget(makeButton(z, "btnMPXDevSpanXM", "-", ui::TCommInter::kSpanXMinus), 5, 0);
-  zl->addWidget(makeButton(z, "btnMPXDevSpanXP", "+", ui::TCommInter::kSpanXPlus), 5, 1);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnMPXDevSpanXM", "-", ui::TCommInter::kSpanXMinus), 5, 0);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnMPXDevSpanXP", "+", ui::TCommInter::kSpanXPlus), 5, 1);
   auto* ly = new QLabel("Y Span", z);
   ly->setObjectName("lbMPXDevYSpan");
   zl->addWidget(ly, 6, 0, 1, 2);
-  zl->addWidget(makeButton(z, "btnMPXDevSpanYM", "-", ui::TCommInter::kSpanYMinus), 7, 0);
-  zl->addWidget(makeButton(z, "btnMPXDevSpanYP", "+", ui::TCommInter::kSpanYPlus), 7, 1);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnMPXDevSpanYM", "-", ui::TCommInter::kSpanYMinus), 7, 0);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnMPXDevSpanYP", "+", ui::TCommInter::kSpanYPlus), 7, 1);
 
-  btnPrint_ = makeButton(cpPrint->Content(), "btnPrintMPX", "Print");
+  btnPrint_ = ui::MakeTaggedButton(cpPrint->Content(), "btnPrintMPX", "Print");
   auto* pl = new QVBoxLayout(cpPrint->Content());
   pl->setContentsMargins(2, 0, 2, 2);
   pl->addWidget(btnPrint_);
@@ -319,10 +304,10 @@ void TtbMPX::buildPowerPage(QWidget* page) {
   auto* ly = new QLabel("Y Span", z);
   ly->setObjectName("lbMPXPowerYSpan");
   zl->addWidget(ly, 4, 0, 1, 2);
-  zl->addWidget(makeButton(z, "btnMPXPwrSpanYM", "-", ui::TCommInter::kSpanYMinus), 5, 0);
-  zl->addWidget(makeButton(z, "btnMPXPwrSpanYP", "+", ui::TCommInter::kSpanYPlus), 5, 1);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnMPXPwrSpanYM", "-", ui::TCommInter::kSpanYMinus), 5, 0);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnMPXPwrSpanYP", "+", ui::TCommInter::kSpanYPlus), 5, 1);
 
-  btnPrintPwr_ = makeButton(cpPrint->Content(), "btnPrintMPXPower", "Print");
+  btnPrintPwr_ = ui::MakeTaggedButton(cpPrint->Content(), "btnPrintMPXPower", "Print");
   auto* pl = new QVBoxLayout(cpPrint->Content());
   pl->setContentsMargins(2, 0, 2, 2);
   pl->addWidget(btnPrintPwr_);
@@ -620,14 +605,14 @@ QStringList TtbMPX::BuildDevInfoLines() {
   const double first = d.DevCount() > 0 ? d.MinTime() : 0.0;
   const double last = d.DevCount() > 0 ? d.MaxTime() : 0.0;
   const QString duration =
-      q(DeviationDurationLine(first, last, d.DevCount() > 0, static_cast<uint32_t>(d.TotalCount())));
+      Q(DeviationDurationLine(first, last, d.DevCount() > 0, static_cast<uint32_t>(d.TotalCount())));
   const bool markers = cbMarkers_->isChecked();
   switch (Represent()) {
     case mrTotal:
       if (srMPXDev_->count() > 0) {
         if (markers) {
           const double x = toolV_->xValue(), y = seriesY(kSigId, x);
-          sl << q(Fmt("Marker: X=\xC2\xB1%.2f%s, Y=%.4f%%", x, u.c_str(), y));
+          sl << Q(Fmt("Marker: X=\xC2\xB1%.2f%s, Y=%.4f%%", x, u.c_str(), y));
         }
         sl << duration << "#";
       }
@@ -635,7 +620,7 @@ QStringList TtbMPX::BuildDevInfoLines() {
         QString line = "Total: ";
         for (const TThreshold& t : Thresholds(d, "\xC2\xB1", units_.valMod, u, 1.0,
                                               [this](double x) { return seriesY(kSigId, x); }))
-          line += q(t.text) + ", ";
+          line += Q(t.text) + ", ";
         sl << line << "#";
       }
       break;
@@ -643,11 +628,11 @@ QStringList TtbMPX::BuildDevInfoLines() {
       if (markers) {
         if (srMPXDevPos_->count() > 0) {
           const double x = toolVP_->xValue(), y = seriesY(kSigPId, x);
-          sl << q(Fmt("Marker Pos: X=%.2f%s, Y=%.4f%%", x, u.c_str(), y));
+          sl << Q(Fmt("Marker Pos: X=%.2f%s, Y=%.4f%%", x, u.c_str(), y));
         }
         if (srMPXDevNeg_->count() > 0) {
           const double x = toolVN_->xValue(), y = seriesY(kSigNId, x);
-          sl << q(Fmt("Marker Neg: X=%.2f%s, Y=%.4f%%", x, u.c_str(), y));
+          sl << Q(Fmt("Marker Neg: X=%.2f%s, Y=%.4f%%", x, u.c_str(), y));
         }
         sl << duration << "#";
       }
@@ -655,11 +640,11 @@ QStringList TtbMPX::BuildDevInfoLines() {
         QString line = "Neg: ";
         for (const TThreshold& t : Thresholds(Dist(*sigN_), "-", units_.valMod, u, -1.0,
                                               [this](double x) { return seriesY(kSigNId, x); }))
-          line += q(t.text) + ", ";
+          line += Q(t.text) + ", ";
         line += "Pos: ";
         for (const TThreshold& t : Thresholds(Dist(*sigP_), "+", units_.valMod, u, 1.0,
                                               [this](double x) { return seriesY(kSigPId, x); }))
-          line += q(t.text) + ", ";
+          line += Q(t.text) + ", ";
         sl << line << "#";
       }
       break;
@@ -667,7 +652,7 @@ QStringList TtbMPX::BuildDevInfoLines() {
       const char* hu = Represent() == mrHistPct ? "%" : "";
       if (srMPXHGram_->count() > 0 && markers) {
         const double x = toolHist_->xValue(), y = seriesY(kHistTag, x);
-        sl << q(Fmt("Marker: X=%.2f%s, Y=%.4f %s", x, u.c_str(), y, hu));
+        sl << Q(Fmt("Marker: X=%.2f%s, Y=%.4f %s", x, u.c_str(), y, hu));
       }
       sl << duration << "#";
       break;
@@ -698,22 +683,22 @@ void TtbMPX::devAfterDraw(QPainter& p) {
   const double v = toolV_->xValue();
   switch (Represent()) {
     case mrTotal:
-      marker(*toolV_, *srMPXDev_, kSigId, q(Fmt("\xC2\xB1%.2f %s", v, u.c_str())),
-             q(Fmt("%.4f%%", seriesY(kSigId, v))), {});
+      marker(*toolV_, *srMPXDev_, kSigId, Q(Fmt("\xC2\xB1%.2f %s", v, u.c_str())),
+             Q(Fmt("%.4f%%", seriesY(kSigId, v))), {});
       break;
     case mrPosNeg: {
       const double xp = toolVP_->xValue(), xn = toolVN_->xValue();
-      marker(*toolVP_, *srMPXDevPos_, kSigPId, q(Fmt("%.2f %s", xp, u.c_str())),
-             q(Fmt("Pos: %.4f%%", seriesY(kSigPId, xp))), "Pos");
-      marker(*toolVN_, *srMPXDevNeg_, kSigNId, q(Fmt("%.2f %s", xn, u.c_str())),
-             q(Fmt("Neg: %.4f%%", seriesY(kSigNId, xn))), "Neg");
+      marker(*toolVP_, *srMPXDevPos_, kSigPId, Q(Fmt("%.2f %s", xp, u.c_str())),
+             Q(Fmt("Pos: %.4f%%", seriesY(kSigPId, xp))), "Pos");
+      marker(*toolVN_, *srMPXDevNeg_, kSigNId, Q(Fmt("%.2f %s", xn, u.c_str())),
+             Q(Fmt("Neg: %.4f%%", seriesY(kSigNId, xn))), "Neg");
       break;
     }
     default: {
       const double xh = toolHist_->xValue();
       const char* hu = Represent() == mrHistPct ? "%" : "";
-      marker(*toolHist_, *srMPXHGram_, kHistTag, q(Fmt("%.2f %s", xh, u.c_str())),
-             q(Fmt("%.4f %s", seriesY(kHistTag, xh), hu)), {});
+      marker(*toolHist_, *srMPXHGram_, kHistTag, Q(Fmt("%.2f %s", xh, u.c_str())),
+             Q(Fmt("%.4f %s", seriesY(kHistTag, xh), hu)), {});
       break;
     }
   }
@@ -751,7 +736,7 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
   TCustomSignal* s = MainForm() ? MainForm()->FindSig(kPowerMeter) : nullptr;
   if (s) {
     ui::ChartSeries* series = powerSeries();
-    const double span = tbPowerSpan_->value() * kPowerSpanStepSeconds / kSecondsPerDay;
+    const double span = tbPowerSpan_->value() * kPowerSpanStepSeconds / kDaySeconds;
     s->History().ApplyHistoryFast(TSignalType::stRAW, 0, *chMPXPower_, *series, span, win);
     const TMinMaxRect& h = s->History().MinMax();
     if (std::isfinite(h.MinY)) lo = h.MinY;
@@ -784,7 +769,7 @@ void TtbMPX::ApplyPowerAutoFit() {
 }
 
 void TtbMPX::powerSpanChange() {
-  lbPowerSpan_->setText(q(PowerSpanLabel(tbPowerSpan_->value())));
+  lbPowerSpan_->setText(Q(PowerSpanLabel(tbPowerSpan_->value())));
   if (populating_) return;
   UpdateMPXPowerSignal(true);
   ApplyPowerAutoFit();
@@ -794,8 +779,8 @@ QStringList TtbMPX::BuildPowerInfoLines() {
   QStringList sl;
   TAvgPeak* ap = MainForm() ? MainForm()->FindAP(kPowerMeter) : nullptr;
   if (ap && ap->FirstEntry != 0) {
-    sl << (ap->FirstValidEntry != 0 ? q(PowerDurationLine(ap->FirstValidEntry, ap->LastEntry))
-                                    : q(PowerCountdownLine(ap->FirstEntry, ap->LastEntry)))
+    sl << (ap->FirstValidEntry != 0 ? Q(PowerDurationLine(ap->FirstValidEntry, ap->LastEntry))
+                                    : Q(PowerCountdownLine(ap->FirstEntry, ap->LastEntry)))
        << "#";
   }
   if (ap && ap->FirstValidEntry != 0) {
@@ -807,9 +792,9 @@ QStringList TtbMPX::BuildPowerInfoLines() {
       const double x = toolPwr_->xValue();
       const double y = chart::InterpolateSeries(*s, 0, static_cast<int>(s->count()) - 1, x, false);
       if (std::isfinite(y))
-        sl << q(Fmt("Marker: X=%s, Y=%.2f %s", timeOfDay(x).toUtf8().constData(), y, u.c_str())) << "#";
+        sl << Q(Fmt("Marker: X=%s, Y=%.2f %s", timeOfDay(x).toUtf8().constData(), y, u.c_str())) << "#";
     }
-    sl << q(PowerValuesLine(u, ap->Average(), ap->PeakMin(), ap->PeakMax(), ap->AverageA())) << "#";
+    sl << Q(PowerValuesLine(u, ap->Average(), ap->PeakMin(), ap->PeakMax(), ap->AverageA())) << "#";
   }
   return sl;
 }
@@ -826,7 +811,7 @@ void TtbMPX::powerAfterDraw(QPainter& p) {
     const double y = chart::InterpolateSeries(*s, 0, static_cast<int>(s->count()) - 1, x, false);
     if (std::isfinite(y))
       drawToolMarker(*toolPwr_, *chMPXPower_, x, y,
-                     q(Fmt("%.2f %s @ %s", y, u.c_str(), timeOfDay(x).toUtf8().constData())));
+                     Q(Fmt("%.2f %s @ %s", y, u.c_str(), timeOfDay(x).toUtf8().constData())));
   }
   powerLines_ = BuildPowerInfoLines();
   paintLines(*chMPXPower_, p, powerLines_);
@@ -941,7 +926,7 @@ void TtbMPX::DoPrint(const QString& dt, TPPCTable* infoLine) {
     for (const TThreshold& t :
          PrintThresholdRow(Represent(), Dist(*sig_), Dist(*sigP_), Dist(*sigN_), units_.valMod, units_.units,
                            [this](int tag, double x) { return seriesY(tag, x); }))
-      cells.push_back({t.color, q(t.text)});
+      cells.push_back({t.color, Q(t.text)});
     AddPrintLegend(*row, cells);
     auto* chart = page->AddComp(std::make_unique<TPPCChart>(chMPXDev_, mf->GetVectoredLogoIdx()));
     chart->Fit = true;

@@ -50,7 +50,7 @@ namespace {
 
 constexpr int kLeftWidth = 760, kDivideLeft = 766, kDivideWidth = 22, kAnalysisLeft = 794,
               kAnalysisWidth = 780;
-constexpr int kRowHeight = 18;
+constexpr int kGridRowHeight = 18;
 constexpr int kDecoderLightOff = 36;  // in the status list
 constexpr int kReplayLightOff = 28;   // the replay stop lights: grey, (green,) red
 constexpr int kLightRed = 2;
@@ -106,7 +106,7 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setSelectionMode(QAbstractItemView::SingleSelection);
   t->verticalHeader()->hide();
-  t->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  t->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
   t->horizontalHeader()->setStretchLastSection(true);
   t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   return t;
@@ -892,7 +892,7 @@ void TtbRDS::buildReplay(QGroupBox* box) {
   ngReplayHistory_->setSelectionMode(QAbstractItemView::NoSelection);
   ngReplayHistory_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ngReplayHistory_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ngReplayHistory_->setFixedHeight(3 * kRowHeight + 4);
+  ngReplayHistory_->setFixedHeight(3 * kGridRowHeight + 4);
   rp->addWidget(ngReplayHistory_, 7, 0, 1, 4);
   btnAnalyze_ = new QPushButton("Analyze", box);
   btnAnalyze_->setObjectName("btnAnalyze");
@@ -916,7 +916,7 @@ void TtbRDS::buildAnalysis() {
   ngGroupAnalysis_->setColumnWidth(0, 30);
   ngGroupAnalysis_->setColumnWidth(1, 100);
   ngGroupAnalysis_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ngGroupAnalysis_->setFixedHeight(16 * kRowHeight +
+  ngGroupAnalysis_->setFixedHeight(16 * kGridRowHeight +
                                    ngGroupAnalysis_->horizontalHeader()->sizeHint().height() + 4);
   connect(ngGroupAnalysis_, &QTableWidget::currentCellChanged, this,
           [this](int row, int col, int, int) { showCellHistory(col, row); });

@@ -31,13 +31,14 @@
 #include "ui/qcolor.h"
 #include "views/tabs/common/chart_markers.h"
 #include "views/tabs/common/side_panel.h"
+#include "ui/artwork/artwork_cells.h"
 
 namespace zk::views {
 
 namespace {
 
 // Pictures of the freeze button while live (8) and frozen (12), and of swap.
-constexpr int kFreezeImage = 8, kLiquifyImage = 12, kSwapImage = 276;
+constexpr int kSwapImage = 276;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int image = -1) {
   auto* b = new QPushButton(text, parent);
@@ -141,7 +142,7 @@ TtbScope::TtbScope(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clo
   cbScopeCh2_ = new QCheckBox("2", c);
   cbScopeCh2_->setObjectName("cbScopeCh2");
   cbScopeCh2_->setChecked(true);
-  btnFreeze_ = button(c, "btnFreeze", "Freeze", kFreezeImage);
+  btnFreeze_ = button(c, "btnFreeze", "Freeze", artwork::kGlyphFreeze);
   btnSwap_ = button(c, "btnSwap", "Swap", kSwapImage);
   cl->addWidget(cbScopeCh1_, 0, 0);
   cl->addWidget(cbScopeCh2_, 0, 1);
@@ -280,13 +281,13 @@ void TtbScope::cbMarkerClick() {
 void TtbScope::btnFreezeClick() {
   if (!Frozen()) {
     btnFreeze_->setText("Liquify");
-    btnFreeze_->setProperty(ui::kImageIndexProperty, kLiquifyImage);
+    btnFreeze_->setProperty(ui::kImageIndexProperty, artwork::kGlyphLiquify);
     ui::SetTag(btnFreeze_, 1);
     lastFreezeBlink_ = clock_.nowMs();
     btnFreezeBlink_ = 0;
   } else {
     btnFreeze_->setText("Freeze");
-    btnFreeze_->setProperty(ui::kImageIndexProperty, kFreezeImage);
+    btnFreeze_->setProperty(ui::kImageIndexProperty, artwork::kGlyphFreeze);
     ui::SetTag(btnFreeze_, 0);
   }
   if (ui::ImageList* states = ButtonPictures()) ui::SetupButtonImages(btnFreeze_, *states);
@@ -320,8 +321,8 @@ void TtbScope::afterDraw(QPainter& p) {
   if (!FreezeMarkShown()) return;
   const QPoint at(plot.left() + 10, plot.top());
   ui::ImageList* states = ButtonPictures();
-  if (states && states->count() > kFreezeImage) {
-    p.drawImage(at, states->image(kFreezeImage));
+  if (states && states->count() > artwork::kGlyphFreeze) {
+    p.drawImage(at, states->image(artwork::kGlyphFreeze));
   } else {
     p.fillRect(QRect(at + QPoint(2, 2), QSize(4, 12)), QColor(0, 0, 160));
     p.fillRect(QRect(at + QPoint(9, 2), QSize(4, 12)), QColor(0, 0, 160));

@@ -34,34 +34,19 @@
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
 #include "views/tabs/common/side_panel.h"
+#include "ui/widget_builder.h"
+#include "ui/qstring.h"
 
 namespace zk::views {
 
 namespace {
 
-constexpr int kMPXMeter = 104;
 constexpr int kSampleMessages = 1;
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int tag = 0) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  if (tag) ui::SetTag(b, tag);
-  return b;
-}
 
 TDestBufferSet sampleBuffers() {
   TDestBufferSet s;
   s.set(dbLRdi);
   return s;
-}
-
-QString trimmedNumber(double v, int decimals) {
-  QString s = QString::number(v, 'f', decimals);
-  if (s.contains('.')) {
-    while (s.endsWith('0')) s.chop(1);
-    if (s.endsWith('.')) s.chop(1);
-  }
-  return s == "-0" ? "0" : s;
 }
 
 }  // namespace
@@ -85,8 +70,8 @@ TtbStereoQuality::TtbStereoQuality(QWidget* parent, ui::ICustomZK2MainForm* main
     a->setMinMax(-120, 120);
   }
   chStereo_->bottomAxis().setLabelCallback(
-      [this](double v) { return trimmedNumber(v, 3) + " " + chStereo_->bottomAxis().title(); });
-  chStereo_->leftAxis().setLabelCallback([](double v) { return trimmedNumber(v, 1); });
+      [this](double v) { return ui::TrimmedNumber(v, 3) + " " + chStereo_->bottomAxis().title(); });
+  chStereo_->leftAxis().setLabelCallback([](double v) { return ui::TrimmedNumber(v, 1); });
 
   btnHideOpts_ = new ui::TColorButton(this);
   btnHideOpts_->setObjectName("btnHideOpts");
@@ -108,7 +93,7 @@ TtbStereoQuality::TtbStereoQuality(QWidget* parent, ui::ICustomZK2MainForm* main
   cbHull_ = new QCheckBox("Hull", s);
   cbHull_->setObjectName("cbHull");
   cbHull_->setChecked(true);
-  btnReset_ = makeButton(s, "btnReset", "Reset Hull");
+  btnReset_ = ui::MakeTaggedButton(s, "btnReset", "Reset Hull");
   sl->addWidget(cbShowMode_);
   sl->addWidget(cbHull_);
   sl->addWidget(btnReset_);
@@ -125,21 +110,21 @@ TtbStereoQuality::TtbStereoQuality(QWidget* parent, ui::ICustomZK2MainForm* main
   ui::SetTag(cbSQZoomMode_, ui::TCommInter::kZoomMode);
   zl->addWidget(cbSQAutoFit_, 0, 0, 1, 2);
   zl->addWidget(cbSQZoomMode_, 1, 0, 1, 2);
-  zl->addWidget(makeButton(z, "btnSQZoomIn", "Zoom In", ui::TCommInter::kZoomIn), 2, 0);
-  zl->addWidget(makeButton(z, "btnSQZoomOut", "Zoom Out", ui::TCommInter::kZoomOut), 2, 1);
-  zl->addWidget(makeButton(z, "btnSQCenter", "Center", ui::TCommInter::kCentre), 3, 0, 1, 2);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnSQZoomIn", "Zoom In", ui::TCommInter::kZoomIn), 2, 0);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnSQZoomOut", "Zoom Out", ui::TCommInter::kZoomOut), 2, 1);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnSQCenter", "Center", ui::TCommInter::kCentre), 3, 0, 1, 2);
   auto* lx = new QLabel("X Span", z);
   lx->setObjectName("lbSQXSpan");
   auto* ly = new QLabel("Y Span", z);
   ly->setObjectName("lbSQYSpan");
   zl->addWidget(lx, 4, 0, 1, 2);
-  zl->addWidget(makeButton(z, "btnSQSpanXM", "-", ui::TCommInter::kSpanXMinus), 5, 0);
-  zl->addWidget(makeButton(z, "btnSQSpanXP", "+", ui::TCommInter::kSpanXPlus), 5, 1);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnSQSpanXM", "-", ui::TCommInter::kSpanXMinus), 5, 0);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnSQSpanXP", "+", ui::TCommInter::kSpanXPlus), 5, 1);
   zl->addWidget(ly, 6, 0, 1, 2);
-  zl->addWidget(makeButton(z, "btnSQSpanYM", "-", ui::TCommInter::kSpanYMinus), 7, 0);
-  zl->addWidget(makeButton(z, "btnSQSpanYP", "+", ui::TCommInter::kSpanYPlus), 7, 1);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnSQSpanYM", "-", ui::TCommInter::kSpanYMinus), 7, 0);
+  zl->addWidget(ui::MakeTaggedButton(z, "btnSQSpanYP", "+", ui::TCommInter::kSpanYPlus), 7, 1);
 
-  btnPrint_ = makeButton(cpPrint_->Content(), "btnPrint", "Print");
+  btnPrint_ = ui::MakeTaggedButton(cpPrint_->Content(), "btnPrint", "Print");
   auto* pl = new QVBoxLayout(cpPrint_->Content());
   pl->setContentsMargins(2, 0, 2, 2);
   pl->addWidget(btnPrint_);
