@@ -9,7 +9,7 @@ namespace zk::sim {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kTurn = 2.0 * std::numbers::pi;
 
 // sin and cos of a phase from a table of 4096 points per turn and a short
 // Taylor step from the nearest point (at most pi / 4096 away, where the
@@ -29,9 +29,9 @@ class SinCosTable {
       return;
     }
     // The nearest table point, rounded by truncating a positive number.
-    const double x = phase * (kSize / kTwoPi);
+    const double x = phase * (kSize / kTurn);
     const int64_t r = static_cast<int64_t>(x + (kSize / 2 + 0.5)) - kSize / 2;
-    const double d = (x - double(r)) * (kTwoPi / kSize);
+    const double d = (x - double(r)) * (kTurn / kSize);
     const auto i = static_cast<size_t>(r & (kSize - 1));
     const double d2 = d * d;
     const double sd = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0)));
@@ -44,8 +44,8 @@ class SinCosTable {
   static constexpr int64_t kSize = 4096;
   SinCosTable() {
     for (int64_t i = 0; i < kSize; ++i) {
-      sin_[i] = std::sin(kTwoPi * double(i) / kSize);
-      cos_[i] = std::cos(kTwoPi * double(i) / kSize);
+      sin_[i] = std::sin(kTurn * double(i) / kSize);
+      cos_[i] = std::cos(kTurn * double(i) / kSize);
     }
   }
   double sin_[kSize];
@@ -76,8 +76,8 @@ FmModulator::FmModulator(const RfParams& rf, uint32_t sampleRate, uint64_t seed)
 }
 
 void FmModulator::modulate(const double* mpx, size_t n, std::complex<double>* out) {
-  const double k = kTwoPi * rf_.deviationHz / rate_;
-  const double off = kTwoPi * rf_.carrierOffsetHz / rate_;
+  const double k = kTurn * rf_.deviationHz / rate_;
+  const double off = kTurn * rf_.carrierOffsetHz / rate_;
   const double a = rf_.carrierAmplitude;
   const SinCosTable& trig = SinCosTable::instance();
   for (size_t j = 0; j < n; ++j) {
@@ -92,11 +92,11 @@ void FmModulator::modulate(const double* mpx, size_t n, std::complex<double>* ou
     // of two of 2 pi), as std::remainder would be. A step that is not a
     // number, or a huge one, goes the long way.
     if (phase_ >= std::numbers::pi || phase_ < -std::numbers::pi) {
-      if (std::fabs(phase_) < 4.0 * kTwoPi) {
-        while (phase_ >= std::numbers::pi) phase_ -= kTwoPi;
-        while (phase_ < -std::numbers::pi) phase_ += kTwoPi;
+      if (std::fabs(phase_) < 4.0 * kTurn) {
+        while (phase_ >= std::numbers::pi) phase_ -= kTurn;
+        while (phase_ < -std::numbers::pi) phase_ += kTurn;
       } else {
-        phase_ = std::remainder(phase_, kTwoPi);
+        phase_ = std::remainder(phase_, kTurn);
       }
     }
     if (rf_.echo) {
