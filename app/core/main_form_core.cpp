@@ -214,7 +214,12 @@ bool TMainFormCore::GetDataSettled() const {
 }
 
 int32_t TMainFormCore::GetCalibrationValid() const {
-  if (_DevCalibration.ComputeCRC() != _DevCalibration.CRC) return 2;
+  if (!calCheckedOnce_ || std::memcmp(&calChecked_, &_DevCalibration, sizeof _DevCalibration) != 0) {
+    calChecked_ = _DevCalibration;
+    calCheckedCrcOk_ = _DevCalibration.ComputeCRC() == _DevCalibration.CRC;
+    calCheckedOnce_ = true;
+  }
+  if (!calCheckedCrcOk_) return 2;
   return (_DevCalibration.Version == 2 || _DevCalibration.Version == -1) ? 0 : 1;
 }
 

@@ -187,10 +187,15 @@ void TGPSLabels::SetSatView(const std::vector<TGPSSatellite>& sats) {
     bars_[i]->setEnabled(s.enabled);
     QLabel* l = barLabels_[i];
     l->setText(Q(s.label));
-    QFont f = l->font();
-    f.setBold(s.bold);
-    l->setFont(f);
-    l->setStyleSheet(s.red ? "color: red;" : "color: black;");
+    // Set only what changed: a style sheet set again restyles the label even
+    // when it is the same, and the satellites come several times a second.
+    if (l->font().bold() != s.bold) {
+      QFont f = l->font();
+      f.setBold(s.bold);
+      l->setFont(f);
+    }
+    const QString style = s.red ? QStringLiteral("color: red;") : QStringLiteral("color: black;");
+    if (l->styleSheet() != style) l->setStyleSheet(style);
   }
 }
 
