@@ -264,10 +264,13 @@ void TMainForm::buildWidgets() {
 
   alertTimer_.setInterval(500);
   connect(&alertTimer_, &QTimer::timeout, this, [this] { AlertTick(QCursor::pos()); });
-  // The core's timed continuations (the GPS set-up's second half).
+  // The core's timed continuations (the GPS set-up's second half). They
+  // start from connection messages, and the timer runs only while one
+  // waits: an idle window is not woken 20 times a second for nothing.
   coreTimer_.setInterval(50);
   connect(&coreTimer_, &QTimer::timeout, this, [this] {
     if (core_ && !cleaningUp_) core_->ProcessTimers();
+    if (!core_ || cleaningUp_ || !core_->TimerPending()) coreTimer_.stop();
   });
   sessionTimer_.setInterval(1000);
   connect(&sessionTimer_, &QTimer::timeout, this, [this] { SessionTick(); });
@@ -770,6 +773,8 @@ bool TMainForm::event(QEvent* e) {
   if (e->type() >= TConnEvent::TypeFor(TMessageType::mtDebugMessage) &&
       e->type() <= TConnEvent::TypeFor(TMessageType::mtCustom)) {
     onConnEvent(e);
+    if (core_ && !cleaningUp_ && core_->TimerPending() && !coreTimer_.isActive())
+      coreTimer_.start();
     return true;
   }
   if (e->type() == TConnEvent::TypeFor(watermark::kACRDMessage)) {

@@ -118,6 +118,7 @@ int RunProgram(QApplication& app, const TProgramOptions& options) {
   TMainFormOptions mo;
   mo.dataFolder = options.dataFolder.empty() ? db::DefaultDataFolder() : options.dataFolder;
   mo.splash = splash.get();
+  mo.trace = options.trace;
   AddTabViews(mo.views);
   AddMiniViews(mo.views);
   ui::FormPtr<TMainForm> form;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace zk::app {
 
@@ -16,6 +17,8 @@ struct TProgramOptions {
   std::filesystem::path instanceFolder;
   // Called once the main window is post-initialised (tests drive it from here).
   std::function<void(TMainForm&)> started;
+  // Each creation and shutdown step of the main window by name, as it runs.
+  std::function<void(const std::string&)> trace;
 };
 
 // Blocks SIGTERM and SIGINT in the calling thread and the threads it starts

@@ -304,7 +304,8 @@ void DeviceModel::TickLocked() {
   } else if (seek_.active) {
     SeekTickLocked();
   } else {
-    if (input_ == DeviceInput::Antenna) {
+    const DeviceInput streamed = cfg_.sampleStreams ? input_ : DeviceInput::None;
+    if (streamed == DeviceInput::Antenna) {
       int16_t* i = iq_.data();
       int16_t* q = iq_.data() + kIqSamplesPerPacket;
       if (generator_)
@@ -317,7 +318,7 @@ void DeviceModel::TickLocked() {
       for (size_t n = 0; n < 2 * kIqSamplesPerPacket; ++n) writeLE<int16_t>(payload_.data() + 2 * n, iq_[n]);
       SendFrameLocked(kTypeIQ, payload_);
       if (generator_) generator_->takeSentGroupsIQ();
-    } else if (input_ == DeviceInput::Mpx) {
+    } else if (streamed == DeviceInput::Mpx) {
       if (generator_)
         generator_->nextMPX(mpx_.data());
       else

@@ -77,6 +77,9 @@ struct DeviceModelConfig {
   size_t fifoCapacity = 1u << 20;
   uint16_t voltage = 5020;      // the frames' Voltage field
   bool synthesize = true;       // false: silent sample payloads
+  // false: no sample packets at all, only signal quality, RDS, GPS and
+  // answers (long runs in virtual time that need no samples).
+  bool sampleStreams = true;
   std::shared_ptr<StationTable> stations;  // nullptr: StationTable::Default()
   // On the system clock the drive starts at the current UTC instead.
   GpsDriveParams gps;

@@ -1,10 +1,58 @@
 #include "sim/fm_modulator.h"
 
 #include <algorithm>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
 namespace zk::sim {
+
+namespace {
+
+constexpr double kTurn = 2.0 * std::numbers::pi;
+
+// sin and cos of a phase from a table of 4096 points per turn and a short
+// Taylor step from the nearest point (at most pi / 4096 away, where the
+// series' next term is below 1e-25): as exact as std::sincos to a few units
+// in the last place, at a fraction of its cost. The modulator needs one pair
+// per sample, 650000 a second.
+class SinCosTable {
+ public:
+  static const SinCosTable& instance() {
+    static const SinCosTable t;
+    return t;
+  }
+  // phase in [-pi, pi]; anything else (a NaN) gives NaN.
+  void at(double phase, double& sn, double& cs) const {
+    if (!(std::fabs(phase) <= std::numbers::pi)) {
+      sn = cs = std::numeric_limits<double>::quiet_NaN();
+      return;
+    }
+    // The nearest table point, rounded by truncating a positive number.
+    const double x = phase * (kSize / kTurn);
+    const int64_t r = static_cast<int64_t>(x + (kSize / 2 + 0.5)) - kSize / 2;
+    const double d = (x - double(r)) * (kTurn / kSize);
+    const auto i = static_cast<size_t>(r & (kSize - 1));
+    const double d2 = d * d;
+    const double sd = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0)));
+    const double cd = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0));
+    sn = sin_[i] * cd + cos_[i] * sd;
+    cs = cos_[i] * cd - sin_[i] * sd;
+  }
+
+ private:
+  static constexpr int64_t kSize = 4096;
+  SinCosTable() {
+    for (int64_t i = 0; i < kSize; ++i) {
+      sin_[i] = std::sin(kTurn * double(i) / kSize);
+      cos_[i] = std::cos(kTurn * double(i) / kSize);
+    }
+  }
+  double sin_[kSize];
+  double cos_[kSize];
+};
+
+}  // namespace
 
 FmModulator::FmModulator(const RfParams& rf, uint32_t sampleRate, uint64_t seed)
     : rf_(rf), rate_(sampleRate), rnd_(seed ^ 0x415747'4E00ull) {
@@ -28,15 +76,29 @@ FmModulator::FmModulator(const RfParams& rf, uint32_t sampleRate, uint64_t seed)
 }
 
 void FmModulator::modulate(const double* mpx, size_t n, std::complex<double>* out) {
-  const double k = 2.0 * std::numbers::pi * rf_.deviationHz / rate_;
-  const double off = 2.0 * std::numbers::pi * rf_.carrierOffsetHz / rate_;
+  const double k = kTurn * rf_.deviationHz / rate_;
+  const double off = kTurn * rf_.carrierOffsetHz / rate_;
   const double a = rf_.carrierAmplitude;
+  const SinCosTable& trig = SinCosTable::instance();
   for (size_t j = 0; j < n; ++j) {
     // The phase advances after each sample, so the frequency of sample j
     // shows in the step from j to j + 1.
-    std::complex<double> x = std::polar(a, phase_);
+    double sn, cs;
+    trig.at(phase_, sn, cs);
+    std::complex<double> x(a * cs, a * sn);
     phase_ += k * mpx[j] + off;
-    phase_ = std::remainder(phase_, 2.0 * std::numbers::pi);
+    // Back into [-pi, pi): a step is far below a turn, so one or two turns
+    // off at most; each subtraction is exact (the phase is within a factor
+    // of two of 2 pi), as std::remainder would be. A step that is not a
+    // number, or a huge one, goes the long way.
+    if (phase_ >= std::numbers::pi || phase_ < -std::numbers::pi) {
+      if (std::fabs(phase_) < 4.0 * kTurn) {
+        while (phase_ >= std::numbers::pi) phase_ -= kTurn;
+        while (phase_ < -std::numbers::pi) phase_ += kTurn;
+      } else {
+        phase_ = std::remainder(phase_, kTurn);
+      }
+    }
     if (rf_.echo) {
       history_[historyPos_] = x;
       const size_t back = (historyPos_ + history_.size() - echoDelay_) % history_.size();

@@ -16,6 +16,24 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // phase at every multiple of this many samples. Tying the resync to the
 // absolute sample index keeps the output independent of the block size.
 constexpr int64_t kResyncEvery = 4096;
+
+// Adds Im(gain x phasor) of M oscillators to out[k .. end) and turns each
+// phasor on by its rotation per sample; returns end.
+template <size_t M>
+size_t RunOscillators(double* zr, double* zi, const double* cr, const double* ci, const double* gr,
+                      const double* gi, double* out, size_t k, size_t end) {
+  for (; k < end; ++k) {
+    double acc = 0.0;
+    for (size_t j = 0; j < M; ++j) {
+      acc += gr[j] * zi[j] + gi[j] * zr[j];
+      const double nr = zr[j] * cr[j] - zi[j] * ci[j];
+      zi[j] = zr[j] * ci[j] + zi[j] * cr[j];
+      zr[j] = nr;
+    }
+    out[k] += acc;
+  }
+  return end;
+}
 }  // namespace
 
 std::complex<double> ProgrammeSource::preemphasisGain(Preemphasis p, double hz) {
@@ -158,15 +176,13 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
       // Run to the next resync point (or the end of the block).
       const int64_t toResync = kResyncEvery - n % kResyncEvery;
       const size_t end = std::min(count, k + static_cast<size_t>(toResync));
-      for (; k < end; ++k) {
-        double acc = 0.0;
-        for (size_t j = 0; j < 4; ++j) {
-          acc += gr[j] * zi[j] + gi[j] * zr[j];  // Im(gain x phasor)
-          const double nr = zr[j] * cr[j] - zi[j] * ci[j];
-          zi[j] = zr[j] * ci[j] + zi[j] * cr[j];
-          zr[j] = nr;
-        }
-        out[k] += acc;
+      // As many recurrences as there are oscillators in the group: a lone
+      // tone does not pay for four.
+      switch (m) {
+        case 1: k = RunOscillators<1>(zr, zi, cr, ci, gr, gi, out, k, end); break;
+        case 2: k = RunOscillators<2>(zr, zi, cr, ci, gr, gi, out, k, end); break;
+        case 3: k = RunOscillators<3>(zr, zi, cr, ci, gr, gi, out, k, end); break;
+        default: k = RunOscillators<4>(zr, zi, cr, ci, gr, gi, out, k, end); break;
       }
     }
     for (size_t j = 0; j < m; ++j) {
@@ -263,13 +279,19 @@ void MpxGenerator::generate(double* out, size_t count) {
     right_.resize(count);
   }
   programme_.generate(left_.data(), right_.data(), count);
+  const bool rds = mpx_.rdsLevel != 0.0;
+  if (rds) {
+    if (rds_buf_.size() < count) rds_buf_.resize(count);
+    rds_.fill(n_, count, rds_buf_.data());
+  }
   const auto period = static_cast<int64_t>(pilotSin_.size());
   const double s = mpx_.programmeShare;
   if (mpx_.limiter) limit(count);
+  auto p = static_cast<size_t>(n_ % period);
   for (size_t k = 0; k < count; ++k) {
     const int64_t n = n_ + static_cast<int64_t>(k);
-    const auto p = static_cast<size_t>(n % period);
     const double s1 = pilotSin_[p], c1 = pilotCos_[p];
+    if (++p == pilotSin_.size()) p = 0;
     const double s2 = 2.0 * s1 * c1;         // sin 2wt
     double s3 = s1 * (3.0 - 4.0 * s1 * s1);  // sin 3wt
     if (mpx_.rdsOffsetHz != 0.0) {
@@ -285,7 +307,7 @@ void MpxGenerator::generate(double* out, size_t count) {
       v = s * (0.5 * (l + r) + 0.5 * (l - r) * s2) + mpx_.pilotLevel * s1;
     else
       v = s * 0.5 * (l + r);
-    if (mpx_.rdsLevel != 0.0) v += mpx_.rdsLevel * rds_.at(n) * s3;
+    if (rds) v += mpx_.rdsLevel * rds_buf_[k] * s3;
     out[k] = v;
   }
   n_ += static_cast<int64_t>(count);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <numeric>
 
 namespace zk::sim {
 
@@ -133,24 +137,79 @@ std::vector<SentRdsGroup> RdsSymbolStream::takeGroupsCompleteBy(int64_t k) {
   return out;
 }
 
+RdsPhaseTable::RdsPhaseTable(uint32_t sampleRate, int64_t cycle) : cycle_(cycle) {
+  const RdsSymbolShape& shape = RdsSymbolShape::instance();
+  const int64_t den = 2 * static_cast<int64_t>(sampleRate);
+  weights_.resize(static_cast<size_t>(cycle) * RdsSymbolShape::kTerms);
+  for (int64_t c = 0; c < cycle; ++c) {
+    const int64_t num = c * 2375;
+    const double frac = double(num % den) / double(den);
+    double* w = weights_.data() + static_cast<size_t>(c) * RdsSymbolShape::kTerms;
+    for (int m = 0; m < RdsSymbolShape::kTerms; ++m) w[m] = shape(frac + RdsSymbolShape::kSpan - m) / shape.peak();
+  }
+}
+
+const RdsPhaseTable* RdsPhaseTable::forRate(uint32_t sampleRate) {
+  if (sampleRate == 0) return nullptr;
+  // Bit position n x 2375 / (2 rate): the fraction repeats after
+  // 2 rate / gcd(2375, 2 rate) samples.
+  const int64_t den = 2 * static_cast<int64_t>(sampleRate);
+  const int64_t cycle = den / std::gcd(int64_t{2375}, den);
+  if (cycle > kMaxCycle) return nullptr;
+  static std::mutex m;
+  static std::map<uint32_t, std::unique_ptr<RdsPhaseTable>> tables;
+  std::lock_guard lk(m);
+  std::unique_ptr<RdsPhaseTable>& t = tables[sampleRate];
+  if (!t) t.reset(new RdsPhaseTable(sampleRate, cycle));
+  return t.get();
+}
+
 RdsBaseband::RdsBaseband(RdsGroupEncoder encoder, uint32_t sampleRate)
-    : stream_(std::move(encoder)), shape_(RdsSymbolShape::instance()), rate_(sampleRate) {}
+    : stream_(std::move(encoder)),
+      shape_(RdsSymbolShape::instance()),
+      table_(RdsPhaseTable::forRate(sampleRate)),
+      rate_(sampleRate) {}
+
+void RdsBaseband::moveWindow(int64_t k) {
+  windowBit_ = k;
+  for (int m = 0; m < RdsSymbolShape::kTerms; ++m) {
+    const int64_t j = k - RdsSymbolShape::kSpan + m;
+    window_[m] = j < 0 ? 0.0 : double(stream_.symbol(j));
+  }
+  stream_.discardBefore(k - RdsSymbolShape::kSpan - 1);
+}
 
 double RdsBaseband::at(int64_t n) {
-  // Bit position n * 1187.5 / rate, kept as an exact fraction.
-  const int64_t num = n * 2375;
+  double v = 0.0;
+  fill(n, 1, &v);
+  return v;
+}
+
+void RdsBaseband::fill(int64_t n0, size_t count, double* out) {
+  // Bit position n * 1187.5 / rate = k + rem / den, kept as an exact
+  // fraction and stepped on by whole numbers from sample to sample.
   const int64_t den = 2 * static_cast<int64_t>(rate_);
-  const int64_t k = num / den;
-  const double frac = double(num % den) / double(den);
-  if (k != windowBit_) {
-    windowBit_ = k;
-    for (int m = 0; m < RdsSymbolShape::kTerms; ++m) {
-      const int64_t j = k - RdsSymbolShape::kSpan + m;
-      window_[m] = j < 0 ? 0.0 : double(stream_.symbol(j));
+  if (count == 0 || den == 0) return;
+  int64_t num = n0 * 2375;
+  int64_t k = num / den, rem = num % den;
+  if (rem < 0) rem += den, --k;
+  const bool tabulated = table_ && n0 >= 0;
+  const int64_t cycle = tabulated ? table_->cycleSamples() : 1;
+  int64_t c = tabulated ? n0 % cycle : 0;
+  for (size_t j = 0; j < count; ++j) {
+    if (k != windowBit_) moveWindow(k);
+    if (tabulated) {
+      const double* w = table_->weights(c);
+      double v = 0.0;
+      for (int m = 0; m < RdsSymbolShape::kTerms; ++m) v += window_[m] * w[m];
+      out[j] = v;
+      if (++c == cycle) c = 0;
+    } else {
+      out[j] = shape_.sum(window_, double(rem) / double(den)) / shape_.peak();
     }
-    stream_.discardBefore(k - RdsSymbolShape::kSpan - 1);
+    rem += 2375;
+    while (rem >= den) rem -= den, ++k;
   }
-  return shape_.sum(window_, frac) / shape_.peak();
 }
 
 std::vector<SentRdsGroup> RdsBaseband::takeSentGroups(int64_t uptoSample) {

@@ -76,6 +76,28 @@ class RdsSymbolStream {
   std::deque<SentRdsGroup> pending_;
 };
 
+// The symbol shape's weights at every sample of one cycle of a sample rate:
+// at n x 1187.5 / rate bits the sample positions within the bits repeat
+// every few bits (19 at 650 and at 192 kHz), so the weights of the kTerms
+// neighbouring symbols are worked out once per position, exactly from the
+// shape, and the baseband of a sample is a plain weighted sum. Shared by all
+// basebands of one rate.
+class RdsPhaseTable {
+ public:
+  // The table of a rate; nullptr when its cycle is too long to tabulate.
+  static const RdsPhaseTable* forRate(uint32_t sampleRate);
+  int64_t cycleSamples() const { return cycle_; }
+  // kTerms weights for the sample at position c of the cycle, already
+  // divided by the shape's peak.
+  const double* weights(int64_t c) const { return weights_.data() + static_cast<size_t>(c) * RdsSymbolShape::kTerms; }
+  static constexpr int64_t kMaxCycle = 1 << 14;
+
+ private:
+  RdsPhaseTable(uint32_t sampleRate, int64_t cycle);
+  int64_t cycle_;
+  std::vector<double> weights_;
+};
+
 // RDS baseband value sampler at a fixed sample rate. Bit k starts at
 // k / 1187.5 s: the bit clock is 57 kHz / 48 and so locked to the pilot.
 class RdsBaseband {
@@ -83,12 +105,17 @@ class RdsBaseband {
   RdsBaseband(RdsGroupEncoder encoder, uint32_t sampleRate);
   // Baseband value (peak of any pattern = 1) at sample index n.
   double at(int64_t n);
+  // The values of samples n0 .. n0 + count - 1, the same as at() gives.
+  void fill(int64_t n0, size_t count, double* out);
   std::vector<SentRdsGroup> takeSentGroups(int64_t uptoSample);
   RdsSymbolStream& stream() { return stream_; }
 
  private:
+  void moveWindow(int64_t k);
+
   RdsSymbolStream stream_;
   const RdsSymbolShape& shape_;
+  const RdsPhaseTable* table_;
   uint32_t rate_;
   int64_t windowBit_ = -1;  // bit k whose neighbourhood window_ holds
   double window_[RdsSymbolShape::kTerms] = {};

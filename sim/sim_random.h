@@ -4,7 +4,6 @@
 // standard library (std::normal_distribution is implementation-defined).
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 
 namespace zk::sim {
 
@@ -27,20 +26,11 @@ class SimRandom {
   }
   // Uniform in [0, 1).
   double uniform() { return double(nextU64() >> 11) * 0x1.0p-53; }
-  // Standard normal deviate (Box-Muller, both values of each pair used).
-  double gaussian() {
-    if (haveSpare_) {
-      haveSpare_ = false;
-      return spare_;
-    }
-    double u1 = uniform();
-    while (u1 <= 0.0) u1 = uniform();
-    const double u2 = uniform();
-    const double r = std::sqrt(-2.0 * std::log(u1));
-    spare_ = r * std::sin(2.0 * std::numbers::pi * u2);
-    haveSpare_ = true;
-    return r * std::cos(2.0 * std::numbers::pi * u2);
-  }
+  // Standard normal deviate by the ziggurat method (256 layers): one random
+  // word and a comparison for all but about 1 % of the values, so white
+  // noise at the antenna input's 650 kHz costs next to nothing. The
+  // distribution is exact, tail included.
+  double gaussian();
 
  private:
   static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
@@ -51,8 +41,58 @@ class SimRandom {
     return z ^ (z >> 31);
   }
   uint64_t s_[4]{};
-  double spare_ = 0.0;
-  bool haveSpare_ = false;
 };
+
+namespace detail {
+// The layers of the normal ziggurat: x[0] the base strip's equivalent
+// width, x[1] = R where the tail starts, falling to x[256] = 0, and
+// f[i] = exp(-x[i]^2 / 2).
+struct NormalZiggurat {
+  static constexpr int kLayers = 256;
+  static constexpr double kR = 3.6541528853610088;
+  static constexpr double kArea = 4.928673233974655e-3;  // of each layer
+  double x[kLayers + 1];
+  double f[kLayers + 1];
+  NormalZiggurat() {
+    auto pdf = [](double v) { return std::exp(-0.5 * v * v); };
+    x[0] = kArea / pdf(kR);
+    x[1] = kR;
+    for (int i = 2; i < kLayers; ++i) x[i] = std::sqrt(-2.0 * std::log(kArea / x[i - 1] + pdf(x[i - 1])));
+    x[kLayers] = 0.0;
+    for (int i = 0; i <= kLayers; ++i) f[i] = pdf(x[i]);
+  }
+  static const NormalZiggurat& instance() {
+    static const NormalZiggurat z;
+    return z;
+  }
+};
+}  // namespace detail
+
+inline double SimRandom::gaussian() {
+  const detail::NormalZiggurat& z = detail::NormalZiggurat::instance();
+  for (;;) {
+    const uint64_t u = nextU64();
+    const int i = static_cast<int>(u & 0xFF);
+    // Bits 11..63 give a uniform value in [-1, 1); the low byte picks the layer.
+    const double v = double(u >> 11) * 0x1.0p-52 - 1.0;
+    const double x = v * z.x[i];
+    if (std::fabs(x) < z.x[i + 1]) return x;  // inside the layer's rectangle
+    if (i == 0) {
+      // The tail beyond R (Marsaglia's method).
+      double a, b;
+      do {
+        double u1 = uniform();
+        while (u1 <= 0.0) u1 = uniform();
+        double u2 = uniform();
+        while (u2 <= 0.0) u2 = uniform();
+        a = std::log(u1) / detail::NormalZiggurat::kR;
+        b = std::log(u2);
+      } while (-2.0 * b < a * a);
+      return v < 0.0 ? a - detail::NormalZiggurat::kR : detail::NormalZiggurat::kR - a;
+    }
+    // The wedge between the rectangle and the curve.
+    if (z.f[i + 1] + (z.f[i] - z.f[i + 1]) * uniform() < std::exp(-0.5 * x * x)) return x;
+  }
+}
 
 }  // namespace zk::sim

@@ -312,6 +312,13 @@ class TMainFormCore {
   DateTime now() const { return now_(); }
   void reinjectReplayAnswers();
 
+  // The calibration record as it was when its CRC was last worked out, and
+  // whether the CRC matched: the check runs for every statistics header,
+  // while the record changes only when the receiver answers.
+  mutable TDeviceCalibration calChecked_{};
+  mutable bool calCheckedCrcOk_ = false;
+  mutable bool calCheckedOnce_ = false;
+
   IShellLink* link_;
   IShellAudio* audio_;
   db::ICustomDataBaseModule* db_;

@@ -22,6 +22,21 @@ TFFTProcessor::TFFTProcessor() : dataComplex_(4096), dataComplexRes_(4096), plan
 void TFFTProcessor::Clear() {
   bufferPos_ = 0;
   lastFrame_.clear();
+  pending_ = false;
+}
+
+void TFFTProcessor::transformPending() const {
+  if (!pending_) return;
+  pending_ = false;
+  plan_.execute(dataComplex_.data(), dataComplexRes_.data());
+  lastFrame_.resize(static_cast<size_t>(pendingBins_));
+  for (int j = 0; j < pendingBins_; ++j)
+    lastFrame_[static_cast<size_t>(j)] = level(dataComplexRes_[static_cast<size_t>(j)], pendingGain_);
+}
+
+const std::vector<double>& TFFTProcessor::LastFrame() const {
+  transformPending();
+  return lastFrame_;
 }
 
 void TFFTProcessor::reserveFor(size_t extra) {
@@ -53,6 +68,7 @@ void TFFTProcessor::AddData(const float* Data, int DataSize) {
 void TFFTProcessor::SetFrameSize(int n) {
   if (n <= 0 || n == frameSize_) return;
   FFTPlan plan(n);  // throws before anything changes
+  transformPending();  // the waiting frame has the old length
   plan_ = std::move(plan);
   frameSize_ = n;
   dataComplex_.assign(static_cast<size_t>(n), {});
@@ -78,16 +94,16 @@ void TFFTProcessor::consume(size_t values) {
 std::vector<double> TFFTProcessor::GetData(bool UpdateResult, float K) {
   const int fs = frameSize_;
   const int frames = bufferPos_ / fs;
-  const float gain = win_ ? win_->Gain() : 1.0f;
-  for (int f = 0; f < frames; ++f) {
-    const float* src = buffer_.data() + static_cast<size_t>(f) * static_cast<size_t>(fs);
+  if (frames > 0) {
+    // Frames before the last would only be overwritten by it.
+    const float* src = buffer_.data() + static_cast<size_t>(frames - 1) * static_cast<size_t>(fs);
     for (int i = 0; i < fs; ++i) dataComplex_[static_cast<size_t>(i)] = {orZero(src[i] * winAt(i) * K), 0.0f};
-    plan_.execute(dataComplex_.data(), dataComplexRes_.data());
-    lastFrame_.resize(static_cast<size_t>(fs / 2));
-    for (int j = 0; j < fs / 2; ++j) lastFrame_[static_cast<size_t>(j)] = level(dataComplexRes_[static_cast<size_t>(j)], gain);
+    pending_ = true;
+    pendingBins_ = fs / 2;
+    pendingGain_ = win_ ? win_->Gain() : 1.0f;
   }
   std::vector<double> result;
-  if (UpdateResult && frames > 0) result = lastFrame_;
+  if (UpdateResult && frames > 0) result = LastFrame();
   consume(static_cast<size_t>(frames) * static_cast<size_t>(fs));
   return result;
 }
@@ -95,18 +111,19 @@ std::vector<double> TFFTProcessor::GetData(bool UpdateResult, float K) {
 std::vector<double> TFFTProcessor::GetDataComplex(bool UpdateResult, float K) {
   const int fs = frameSize_;
   const int frames = bufferPos_ / (2 * fs);
-  for (int f = 0; f < frames; ++f) {
-    const float* src = buffer_.data() + static_cast<size_t>(f) * static_cast<size_t>(fs);
+  if (frames > 0) {
+    // Frame f starts at value f * fs; only the last one makes the spectrum.
+    const float* src = buffer_.data() + static_cast<size_t>(frames - 1) * static_cast<size_t>(fs);
     for (int i = 0; i < fs; ++i) {
       const float w = winAt(i) * K;
       dataComplex_[static_cast<size_t>(i)] = {orZero(src[2 * i] * w), orZero(src[2 * i + 1] * w)};
     }
-    plan_.execute(dataComplex_.data(), dataComplexRes_.data());
-    lastFrame_.resize(static_cast<size_t>(fs));
-    for (int j = 0; j < fs; ++j) lastFrame_[static_cast<size_t>(j)] = level(dataComplexRes_[static_cast<size_t>(j)], 1.0f);
+    pending_ = true;
+    pendingBins_ = fs;
+    pendingGain_ = 1.0f;
   }
   std::vector<double> result;
-  if (UpdateResult && frames > 0) result = lastFrame_;
+  if (UpdateResult && frames > 0) result = LastFrame();
   consume(static_cast<size_t>(frames) * static_cast<size_t>(fs));
   return result;
 }

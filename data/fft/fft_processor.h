@@ -35,20 +35,31 @@ class TFFTProcessor {
   std::vector<double> GetDataComplex(bool UpdateResult, float K);
 
   int BufferPos() const { return bufferPos_; }
-  const std::vector<double>& LastFrame() const { return lastFrame_; }
+  // The spectrum of the last frame transformed.
+  const std::vector<double>& LastFrame() const;
 
  private:
   void reserveFor(size_t extra);
   void consume(size_t values);
   float winAt(int i) const { return win_ ? win_->GetWin(i) : 1.0f; }
+  // Only the last of several pending frames makes the spectrum, and a view
+  // asks for it ten times a second while blocks come a hundred times: the
+  // last frame's weighted input is kept, and transformed when the spectrum
+  // is asked for.
+  void transformPending() const;
 
   TFloatArray buffer_;
   int bufferPos_ = 0;
   int frameSize_ = 4096;
   TCustomWindowing* win_ = nullptr;
-  std::vector<double> lastFrame_;
-  TComplexArray dataComplex_, dataComplexRes_;
-  FFTPlan plan_;
+  mutable std::vector<double> lastFrame_;
+  mutable TComplexArray dataComplex_, dataComplexRes_;
+  mutable FFTPlan plan_;
+  // A frame waits in dataComplex_: its bins (FrameSize / 2 for real input,
+  // FrameSize for complex) and the gain that corrects its window.
+  mutable bool pending_ = false;
+  int pendingBins_ = 0;
+  float pendingGain_ = 1.0f;
 };
 
 }  // namespace zk

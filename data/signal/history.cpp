@@ -157,9 +157,21 @@ void TCustomSignalHistory::AddValue(double X, double Y) {
 
 int TCustomSignalHistory::find(const List& l, double X, bool sorted) const {
   if (sorted) {
+    // Spectra and sweeps write their points in ascending X, pass after pass,
+    // into all four series alike: the place is nearly always the one last
+    // found or the one after it. Either is taken only when it is the first
+    // sample of that X, as the bisection would find it.
+    for (const size_t h : {findHint_, findHint_ + 1})
+      if (h < l.size() && l[h].X == X && (h == 0 || l[h - 1].X < X)) {
+        findHint_ = h;
+        return static_cast<int>(h);
+      }
     auto it =
         std::lower_bound(l.begin(), l.end(), X, [](const TSignalSample& s, double x) { return s.X < x; });
-    if (it != l.end() && it->X == X) return static_cast<int>(it - l.begin());
+    if (it != l.end() && it->X == X) {
+      findHint_ = static_cast<size_t>(it - l.begin());
+      return static_cast<int>(findHint_);
+    }
     return -1;
   }
   for (size_t i = 0; i < l.size(); ++i)

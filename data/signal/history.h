@@ -181,6 +181,7 @@ class TCustomSignalHistory {
   // order), so that the drawing window is found by bisection.
   bool rawAscending_ = true;
   int lastPosFirstLeast_ = 0;
+  mutable size_t findHint_ = 0;  // where the last sorted search found its X
 };
 
 // Reduces points that fall on the same pixel column of the axis (column of X).

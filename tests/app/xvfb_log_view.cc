@@ -162,7 +162,7 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const Session s(x);
   const fs::path home = FreshProgramFolder(x);
-  std::vector<std::string> env = ProgramEnv(x);
+  std::vector<std::string> env = x.env();
   env.push_back(kQtMessagePattern);
   const fs::path log = x.dir.path() / "run.log";
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "logview";

@@ -60,6 +60,17 @@ TEST(Accessors, CalibrationValidityAgainstAnOutsideCrc) {
   auto badCrc = vDefault;
   badCrc[5] ^= 0x80;
   EXPECT_EQ(validity(badCrc), 2);  // the CRC is checked before the version
+
+  // One shell whose record changes between the questions: every answer is
+  // that of the record as it is now.
+  ShellRig rig;
+  const std::pair<std::vector<uint8_t>, int> sequence[] = {{rec, 0}, {flipped, 2}, {rec, 0},
+                                                           {v3, 1},  {badCrc, 2},  {rec, 0}};
+  for (const auto& [bytes, expect] : sequence) {
+    rig.core->_DevCalibration = *TDeviceCalibration::FromBytes(bytes);
+    EXPECT_EQ(rig.core->GetCalibrationValid(), expect);
+    EXPECT_EQ(rig.core->GetCalibrationValid(), expect);
+  }
 }
 
 TEST(Accessors, DataSettleThreeSecondsAfterReadyOnTheMonotonicClock) {

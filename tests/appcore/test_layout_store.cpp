@@ -19,11 +19,24 @@ namespace {
 using db::testing::DbFolderTest;
 namespace fs = std::filesystem;
 
+// Counts the layout rows that reach the database.
+class LayoutCountingModule : public db::TDBMFB {
+ public:
+  using TDBMFB::TDBMFB;
+  int layoutRows = 0;
+  void WriteList(int listId, db::TDBList& list) override {
+    if (listId == db::LIST_LAYOUTS) layoutRows += static_cast<int>(list.size());
+    TDBMFB::WriteList(listId, list);
+  }
+};
+
 class LayoutStoreDb : public DbFolderTest {
  protected:
   // One start: load, then (as at shutdown) write every layout again.
   void start(const std::function<void(TLayoutManager&, TCustomLayout*)>& session = {}) {
-    auto m = module();
+    db::TDBMFB::Options o;
+    o.now = [this] { return clock(); };
+    auto m = std::make_unique<LayoutCountingModule>(folder, o);
     m->OpenDB();
     TLayoutStore store(*m, [this](const std::string& s) { storeLog.push_back(s); });
     TLayoutManager mgr;
@@ -32,6 +45,7 @@ class LayoutStoreDb : public DbFolderTest {
     if (session) session(mgr, current);
     mgr.WriteLayouts();
     dbFile = m->DatabasePath();
+    rowsWritten = m->layoutRows;
   }
   db::TDBList rows() {
     auto m = module();
@@ -43,6 +57,7 @@ class LayoutStoreDb : public DbFolderTest {
   }
   fs::path dbFile;
   std::vector<std::string> storeLog;
+  int rowsWritten = 0;
 };
 
 TEST_F(LayoutStoreDb, FirstStartWritesEveryLayoutAndASecondStartKeepsTheCurrentOne) {
@@ -79,6 +94,26 @@ TEST_F(LayoutStoreDb, FirstStartWritesEveryLayoutAndASecondStartKeepsTheCurrentO
   ASSERT_EQ(second.size(), first.size());  // found again, nothing added
   // Top-level layouts first (ordered by parent and place), every child after its parent's row.
   for (size_t i = 0; i < second.size(); ++i) EXPECT_EQ(row(second, i).PID == 0, i < 10) << i;
+}
+
+TEST_F(LayoutStoreDb, OnlyNewAndChangedRowsAreWritten) {
+  start();
+  EXPECT_EQ(rowsWritten, 141);  // a first start stores every layout once
+  // The second start numbers the top-level layouts' places as it read them
+  // (the first numbered them in the order they were made).
+  start();
+  EXPECT_LE(rowsWritten, 10);
+  // From then on a session that changes nothing writes nothing, at its
+  // start or its end.
+  start();
+  EXPECT_EQ(rowsWritten, 0);
+  // One window moved: that row and no other.
+  int moved = 0;
+  start([&](TLayoutManager&, TCustomLayout* current) { moved = current->FindLayoutByLTYPE(13)->X += 5; });
+  EXPECT_EQ(rowsWritten, 1);
+  start([&](TLayoutManager&, TCustomLayout* current) { EXPECT_EQ(current->FindLayoutByLTYPE(13)->X, moved); });
+  EXPECT_EQ(rowsWritten, 0);
+  EXPECT_EQ(rows().size(), 141u);
 }
 
 TEST_F(LayoutStoreDb, IsqlCountsTheRowsOfAFirstStart) {

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "data/rds/rds_replay_slot.h"
 #include "scenario_rig.h"
+#include "sim/gps_drive.h"
 #include "storage/db/dbm_fb.h"
 #include "storage/db/log_dataset.h"
 #include "storage/files/data_set_exporter.h"
@@ -466,6 +468,65 @@ TEST(PacketScenario, GpsBytesFeedTheCollectorAndItsViews) {
   for (size_t i = 0; i < kGpsFanOut.size(); ++i) EXPECT_EQ(rig.views.gps[i], kGpsFanOut[i]);
   EXPECT_DOUBLE_EQ(rig.gpsc.Altitude(), 545.4);
   EXPECT_EQ(rig.gpsc.GetChangeCount(), 0);
+}
+
+// Thirty minutes of the simulated receiver's GPS, set up by the shell's own
+// start-up frames. At 17 minutes the receiver goes through its boot loader
+// and back to its application without a disconnect: the GPS views empty
+// themselves, and the steady fix, mode, altitude and DOPs must come back with
+// the next sentences, as the changing position does.
+TEST(PacketScenario, AThirtyMinuteDriveKeepsTheSteadyFixThroughABootLoaderVisit) {
+  ScenarioRig rig;
+  sim::GpsReceiverModel gps;
+  std::vector<uint8_t> answers;
+  auto setUpGps = [&] {
+    for (const auto& c : rig.link.commands)
+      if (c.size() > 1 && c[0] == zk2op::GpsPassThrough) gps.HostMessage({c.data() + 1, c.size() - 1}, answers);
+    rig.link.commands.clear();
+  };
+  rig.startUp();
+  setUpGps();
+  std::map<int, double> shown;  // what a GPS view shows, by change id
+  rig.views.onAlert = [&](TViewSlot s, TAlertFlagSet f) {
+    if (s == tbGPS && f.contains(afgGlobalDisable)) shown.clear();
+  };
+  rig.views.onGps = [&](TViewSlot s, TGPSDataCollector& c) {
+    if (s != tbGPS) return;
+    for (int i = 0; i < c.GetChangeCount(); ++i) {
+      const DataChangePtr ch = c.GetChange(i);
+      const auto b = ch->Bytes();
+      shown[ch->GetID()] = b.size() == 8 ? readLE<double>(b.data()) : b.size() == 1 ? b[0] : ch->AsInteger();
+    }
+  };
+  // What the receiver reports every second: its drive's altitude, speed (in
+  // knots) and accuracy, a 3D fix in automatic mode and its fixed DOPs.
+  const sim::GpsDriveParams& drive = gps.drive().params();
+  const std::pair<int, double> steady[] = {{gpsFix, 3},
+                                           {gpsMode, 'A'},
+                                           {gpsAltitude, drive.altitudeM},
+                                           {gpsPDOP, 1.65},
+                                           {gpsHDOP, 0.92},
+                                           {gpsVDOP, 1.37},
+                                           {gpsHAccuracy, sim::kHAccuracyM},
+                                           {gpsSpeed, drive.speedMps / 0.514444}};
+  int64_t lostAt = -1;
+  for (int64_t second = 0; second < 30 * 60 && lostAt < 0; ++second) {
+    if (second == 17 * 60) {
+      rig.takeQueue();
+      rig.answer(zk2op::DeviceInfo, 0, ScenarioRig::deviceInfo('B'));
+      ASSERT_EQ(rig.takeQueue(), std::vector<std::string>{"op 0x80"});  // the shell starts the application
+      rig.packet(zk2pt::InfoRequest, {});            // which comes up and asks to be identified
+      rig.applicationStart();
+      setUpGps();
+    }
+    rig.packet(zk2pt::GPS, gps.SecondOutput(second * 1000));
+    rig.advance(1000);
+    if (second < 5) continue;  // the first position message comes after five seconds
+    for (auto [id, v] : steady)
+      if (!shown.count(id) || std::abs(shown[id] - v) > 0.01) lostAt = second;
+  }
+  EXPECT_EQ(lostAt, -1) << "the steady fix was lost at " << lostAt << " s";
+  EXPECT_EQ(rig.gpsc.Fix(), 3);
 }
 
 // Chunks of a finished recording: type and stored flags.

@@ -88,6 +88,28 @@ TEST(FFTProcessorTest, RealFramesAccounting) {
   EXPECT_TRUE(p.LastFrame().empty());
 }
 
+TEST(FFTProcessorTest, AnUnaskedSpectrumKeepsItsFrameThroughLaterSettings) {
+  // Three pending frames at bins 10, 20 and 30, not asked for: the last one
+  // is the spectrum, under the window and length it was taken with, even
+  // after both change.
+  TRectangularWin rect;
+  THanningWin hann;
+  TFFTProcessor p;
+  p.SetWin(&rect);
+  p.SetFrameSize(1024);
+  for (int bin : {10, 20, 30}) p.AddData(sine(1024, bin, 1024, 1.0));
+  EXPECT_TRUE(p.GetData(false, 2.0f).empty());
+  EXPECT_EQ(p.BufferPos(), 0);
+  p.SetWin(&hann);
+  p.SetFrameSize(2048);
+  const std::vector<double>& last = p.LastFrame();
+  ASSERT_EQ(last.size(), 512u);
+  EXPECT_NEAR(last[30], 20 * std::log10(2.0), 0.01);  // the rectangle's gain, K = 2
+  // Nothing of the earlier frames (a bin that is exactly zero reads NaN).
+  EXPECT_FALSE(last[10] > -60.0);
+  EXPECT_FALSE(last[20] > -60.0);
+}
+
 TEST(FFTProcessorTest, SilenceAndMissingSamplesReadNaN) {
   TFFTProcessor p;
   std::vector<double> zeros(4096, 0.0);

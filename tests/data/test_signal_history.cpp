@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <cmath>
 #include <vector>
 
@@ -143,6 +146,37 @@ TEST(SignalHistoryTest, PassWeightedAverage) {
   EXPECT_EQ(h.PassCount(), 0);
   h.UpdateValue(100, 0, true, true);
   EXPECT_DOUBLE_EQ(h.GetSample(0, ST::stAverage)->Y, 0.0);
+}
+
+TEST(SignalHistoryTest, PassesInAnyOrderMeetTheirPoints) {
+  // Passes over the same 50 positions written ascending, descending and
+  // shuffled: each value reaches its own X, whatever the last one found.
+  TCustomSignalHistory h;
+  std::vector<int> order(50);
+  for (int i = 0; i < 50; ++i) order[static_cast<size_t>(i)] = i;
+  auto pass = [&](int p) {
+    for (size_t k = 0; k < order.size(); ++k)
+      h.UpdateValue(1000 + 2 * order[k], order[k] * 10 + p, true, k + 1 == order.size());
+  };
+  pass(0);
+  std::reverse(order.begin(), order.end());
+  pass(1);
+  std::mt19937 rng(5);
+  std::shuffle(order.begin(), order.end(), rng);
+  pass(2);
+  ASSERT_EQ(h.GetSamplesCount(ST::stRAW), 50);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(h.GetSample(i, ST::stRAW)->X, 1000 + 2 * i);
+    EXPECT_EQ(h.GetSample(i, ST::stRAW)->Y, i * 10 + 2);
+    EXPECT_EQ(h.GetSample(i, ST::stMinimum)->Y, i * 10);
+    EXPECT_EQ(h.GetSample(i, ST::stMaximum)->Y, i * 10 + 2);
+    EXPECT_NEAR(h.GetSample(i, ST::stAverage)->Y, i * 10 + 1.0, 1e-9);  // weights 1, 1/2, 1/3
+  }
+  // A position not written before lands in its place.
+  h.UpdateValue(1001, -1, true, false);
+  EXPECT_EQ(h.GetSample(1, ST::stRAW)->X, 1001);
+  h.UpdateValue(1002, 7, true, false);
+  EXPECT_EQ(h.GetSample(2, ST::stRAW)->Y, 7);
 }
 
 TEST(SignalHistoryTest, MissingValuesDoNotPoisonDerivedSeries) {

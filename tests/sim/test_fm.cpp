@@ -52,6 +52,57 @@ TEST(FmModulator, InstantaneousFrequencyFollowsTheMultiplex) {
   EXPECT_NEAR(*std::min_element(f.begin(), f.end()), -75000.0, 375.0);
 }
 
+TEST(FmModulator, CarrierPhaseIsTheExactSumOfTheSteps) {
+  // The phase of sample j is the sum of the steps before it, wrapped into
+  // one turn: the modulator's output against std::polar of that sum.
+  RfParams rf;
+  rf.carrierOffsetHz = 12345.0;
+  FmModulator fm(rf, kFs, 1);
+  std::vector<double> mpx(65000);
+  for (size_t n = 0; n < mpx.size(); ++n)
+    mpx[n] = 1.8 * std::sin(2 * kPi * 3100.0 * double(n) / kFs) + 0.3 * std::sin(0.37 * double(n));
+  std::vector<std::complex<double>> out(mpx.size());
+  fm.modulate(mpx.data(), mpx.size(), out.data());
+  const double k = 2 * kPi * rf.deviationHz / kFs, off = 2 * kPi * rf.carrierOffsetHz / kFs;
+  double phase = 0.0, worst = 0.0;
+  for (size_t n = 0; n < mpx.size(); ++n) {
+    worst = std::max(worst, std::abs(out[n] - std::polar(rf.carrierAmplitude, phase)));
+    phase = std::remainder(phase + k * mpx[n] + off, 2 * kPi);
+  }
+  EXPECT_LT(worst, 1e-8 * rf.carrierAmplitude);
+}
+
+TEST(SimRandom, NormalDeviatesHaveTheNormalDistribution) {
+  SimRandom r(2024);
+  const int n = 2000000;
+  // Fractions beyond 0.5, 1, 2, 3 and 4 standard deviations (either side).
+  const double edges[] = {0.5, 1.0, 2.0, 3.0, 4.0};
+  double beyond[5] = {};
+  double sum = 0.0, sum2 = 0.0, sum4 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double x = r.gaussian();
+    sum += x, sum2 += x * x, sum4 += x * x * x * x;
+    for (int e = 0; e < 5; ++e) beyond[e] += std::fabs(x) > edges[e];
+  }
+  EXPECT_NEAR(sum / n, 0.0, 0.003);
+  EXPECT_NEAR(sum2 / n, 1.0, 0.005);
+  EXPECT_NEAR(sum4 / n, 3.0, 0.03);  // the fourth moment of a normal
+  for (int e = 0; e < 5; ++e) {
+    const double expect = std::erfc(edges[e] / std::sqrt(2.0));
+    // Five standard errors of a binomial count.
+    EXPECT_NEAR(beyond[e] / n, expect, 5.0 * std::sqrt(expect * (1 - expect) / n) + 1e-6) << edges[e];
+  }
+  // Each seed gives its own sequence, and the same seed the same one.
+  SimRandom a(7), b(7), c(8);
+  int same = 0;
+  for (int i = 0; i < 100; ++i) {
+    const double x = a.gaussian();
+    EXPECT_EQ(x, b.gaussian());
+    same += x == c.gaussian();
+  }
+  EXPECT_LT(same, 5);
+}
+
 TEST(FmModulator, NoiseGivesTheRequestedSnr) {
   for (double snr : {0.0, 10.0, 20.0, 30.0, 50.0}) {
     RfParams rf;

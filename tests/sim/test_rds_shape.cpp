@@ -3,6 +3,7 @@
 #include <complex>
 
 #include "sim/rds_modulator.h"
+#include "sim/station.h"
 #include "signal_checks.h"
 
 namespace zk::sim {
@@ -48,6 +49,40 @@ TEST(RdsSymbolShape, SymbolIsOddAboutTheMiddleOfTheBit) {
   EXPECT_GT(s(0.25), 0.0);
   EXPECT_EQ(s(RdsSymbolShape::kSpan + 1.5), 0.0);
   EXPECT_EQ(s(-RdsSymbolShape::kSpan - 0.5), 0.0);
+}
+
+// The baseband as the sum of shaped symbols, evaluated straight from the
+// definition: symbol j starts at j / 1187.5 s and is weighted by the shape at
+// the time since then, in bits.
+double directBaseband(RdsSymbolStream& symbols, int64_t n, uint32_t fs) {
+  const RdsSymbolShape& s = RdsSymbolShape::instance();
+  const double bits = double(n) * 1187.5 / fs;
+  double v = 0.0;
+  for (int64_t j = static_cast<int64_t>(bits) - RdsSymbolShape::kSpan - 1;
+       j <= static_cast<int64_t>(bits) + RdsSymbolShape::kSpan + 1; ++j)
+    if (j >= 0) v += symbols.symbol(j) * s(bits - double(j));
+  return v / s.peak();
+}
+
+TEST(RdsBaseband, EveryRateGivesTheShapedSymbolSumInAnyBlocks) {
+  StationParams st;
+  st.rt = "RADIOTEXT FOR THE BASEBAND TEST";
+  // 650 and 192 kHz repeat their sample positions every 19 bits and are
+  // tabulated; 48001 Hz repeats only after 96002 samples, beyond a table.
+  for (uint32_t fs : {650000u, 192000u, 48001u}) {
+    RdsBaseband bb(RdsGroupEncoder(st), fs);
+    RdsSymbolStream ref((RdsGroupEncoder(st)));
+    const size_t total = fs / 5;  // 0.2 s, well over one cycle of positions
+    std::vector<double> got(total);
+    // Uneven blocks: the bit position carries over from block to block.
+    for (size_t at = 0, step = 1; at < total; at += step, step = step * 3 % 997 + 1)
+      bb.fill(static_cast<int64_t>(at), std::min(step, total - at), got.data() + at);
+    double worst = 0.0;
+    for (size_t n = 0; n < total; n += 7)
+      worst = std::max(worst, std::fabs(got[n] - directBaseband(ref, static_cast<int64_t>(n), fs)));
+    EXPECT_LT(worst, 1e-4) << fs;
+    EXPECT_DOUBLE_EQ(bb.at(static_cast<int64_t>(total - 1)), got[total - 1]) << fs;
+  }
 }
 
 }  // namespace

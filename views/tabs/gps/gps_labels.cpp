@@ -88,7 +88,10 @@ TGPSLabels::TShown TGPSLabels::ShowChange(const IDataChange& c) {
   const auto bytes = c.Bytes();
   TShown shown{true, std::nullopt};
   switch (c.GetID()) {
-    case gpsAltitudeGeoid:
+    case gpsAltitude:
+      // Above mean sea level, as every replayed fix, campaign log and export
+      // stores it; the ellipsoid height (altitude plus geoid separation) would
+      // read 45 m higher live than in a replay of the same drive.
       SetText("lbGPSAlt", Q(AltitudeText(c.AsDouble())));
       break;
     case gpsCourse:
@@ -184,10 +187,15 @@ void TGPSLabels::SetSatView(const std::vector<TGPSSatellite>& sats) {
     bars_[i]->setEnabled(s.enabled);
     QLabel* l = barLabels_[i];
     l->setText(Q(s.label));
-    QFont f = l->font();
-    f.setBold(s.bold);
-    l->setFont(f);
-    l->setStyleSheet(s.red ? "color: red;" : "color: black;");
+    // Set only what changed: a style sheet set again restyles the label even
+    // when it is the same, and the satellites come several times a second.
+    if (l->font().bold() != s.bold) {
+      QFont f = l->font();
+      f.setBold(s.bold);
+      l->setFont(f);
+    }
+    const QString style = s.red ? QStringLiteral("color: red;") : QStringLiteral("color: black;");
+    if (l->styleSheet() != style) l->setStyleSheet(style);
   }
 }
 

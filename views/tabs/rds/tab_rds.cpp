@@ -246,6 +246,13 @@ QWidget* TtbRDS::field(const std::string& name) const {
   return it == fields_.end() ? nullptr : it->second;
 }
 
+QLabel* TtbRDS::label(const std::string& name) {
+  auto it = labels_.find(name);
+  if (it == labels_.end() || !it->second)
+    it = labels_.insert_or_assign(name, QPointer<QLabel>(findChild<QLabel*>(QString::fromStdString(name)))).first;
+  return it->second;
+}
+
 void TtbRDS::buildLeft() {
   pnLeft_ = new QWidget(this);
   pnLeft_->setObjectName("pnLeft");
@@ -1313,7 +1320,10 @@ void TtbRDS::MemoChanged(const std::string& name, const std::deque<std::string>&
   if (!m) return;
   QStringList l;
   for (const auto& s : lines) l << QString::fromStdString(s);
-  m->setPlainText(l.join('\n'));
+  // The model shows a memo again on many groups whose text is the same:
+  // laying the text out anew would be the most of the tab's work.
+  const QString text = l.join('\n');
+  if (m->toPlainText() != text) m->setPlainText(text);
 }
 
 void TtbRDS::AFSequencesChanged() {
@@ -1336,7 +1346,7 @@ void TtbRDS::RTPlusDrawChanged(const rds::TRTPDraw&) {
 }
 
 void TtbRDS::CaptionChanged(const std::string& name, const std::string& text) {
-  if (auto* l = findChild<QLabel*>(QString::fromStdString(name))) l->setText(QString::fromStdString(text));
+  if (QLabel* l = label(name)) l->setText(QString::fromStdString(text));
 }
 
 // ---- group statistics ----
@@ -1405,9 +1415,9 @@ void TtbRDS::showAnalysis(const IDataChange& change, const rds::TRDSDataCollecto
     rawFlow_.Add(text, colour);
     showFlow(ngRDSRAW_, rawFlow_);
   }
-  findChild<QLabel*>("lbTotGroups")->setText(QString::number(a.GroupCount));
-  findChild<QLabel*>("lbTotBlocks")->setText(QString::number(a.BlockCount));
-  findChild<QLabel*>("lbTotFault")->setText(QString::number(a.errorLevels[3]));
+  label("lbTotGroups")->setText(QString::number(a.GroupCount));
+  label("lbTotBlocks")->setText(QString::number(a.BlockCount));
+  label("lbTotFault")->setText(QString::number(a.errorLevels[3]));
   if (a.curUnCorErrors != 0) return;
   for (int i = 0; i < 16; ++i)
     for (int ver = 0; ver < 2; ++ver) {
@@ -1418,10 +1428,10 @@ void TtbRDS::showAnalysis(const IDataChange& change, const rds::TRDSDataCollecto
     }
   if (ngGroupAnalysis_->currentRow() == n && ngGroupAnalysis_->currentColumn() == v + 1) {
     const QString type = QString::fromStdString(rds::GroupTypeName(v, n));
-    findChild<QLabel*>("lbGrpTimingL")->setText(type + " Timing:");
-    findChild<QLabel*>("lbGrpFlowL")->setText(type + " Flow:");
+    label("lbGrpTimingL")->setText(type + " Timing:");
+    label("lbGrpFlowL")->setText(type + " Flow:");
     const size_t k = size_t(v * 16 + n);
-    findChild<QLabel*>("lbGrpTiming")
+    label("lbGrpTiming")
         ->setText(QString::fromStdString(rds::GroupTimingText(
             a.timesMin[k], static_cast<uint32_t>(a.timesAverage[k]), a.Groups[k], a.timesPeak[k])));
     if (ngAnRaw_->isVisible()) anFlow_.SetPageRows(pageRowsOf(ngAnRaw_));
@@ -1441,8 +1451,8 @@ void TtbRDS::showCellHistory(int col, int row) {
   if (col >= 1 && col <= 2) {
     const auto& copies = cellCopies_[size_t(row)][size_t(col - 1)];
     const QString type = QString::fromStdString(rds::GroupTypeName(col - 1, row));
-    findChild<QLabel*>("lbGrpTimingL")->setText(type + " Timing:");
-    findChild<QLabel*>("lbGrpFlowL")->setText(type + " Flow:");
+    label("lbGrpTimingL")->setText(type + " Timing:");
+    label("lbGrpFlowL")->setText(type + " Flow:");
     QString timing;
     if (!copies.empty()) {
       const rds::TRDSAnalyzeData& a = copies.back();
@@ -1450,7 +1460,7 @@ void TtbRDS::showCellHistory(int col, int row) {
       timing = QString::fromStdString(rds::GroupTimingText(
           a.timesMin[k], static_cast<uint32_t>(a.timesAverage[k]), a.Groups[k], a.timesPeak[k]));
     }
-    findChild<QLabel*>("lbGrpTiming")->setText(timing);
+    label("lbGrpTiming")->setText(timing);
     for (const auto& a : copies) anFlow_.Add(rds::GroupFlowText(a), rds::GroupFlowColour(a));
   }
   showFlow(ngAnRaw_, anFlow_);

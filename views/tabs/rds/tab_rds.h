@@ -6,6 +6,7 @@
 // left panel, the divider strip and the analysis panel are placed by hand so
 // that the divider slides them.
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <deque>
@@ -153,6 +154,10 @@ class TtbRDS : public ui::TZK2SubForm,
   void layoutPanels();
   void registerField(QWidget* w);
   QWidget* field(const std::string& name) const;
+  // A label of the tab by name, looked up once: the statistics labels change
+  // with every group, and a search through the whole tab each time cost more
+  // than the change.
+  QLabel* label(const std::string& name);
   void applyRuler(const std::string& edit);
   void freezeClick();
   void updatePageRows();
@@ -181,6 +186,7 @@ class TtbRDS : public ui::TZK2SubForm,
   db::ICustomDataBaseModule* dm_ = nullptr;
   ui::ImageList* buttonImages_ = nullptr;
   std::map<std::string, QWidget*, std::less<>> fields_;
+  std::map<std::string, QPointer<QLabel>, std::less<>> labels_;
   // The selection and ruler buttons of each layered text edit.
   struct TRulerButtons {
     QAbstractButton* sel = nullptr;
