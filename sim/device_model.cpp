@@ -407,7 +407,7 @@ void DeviceModel::RestartSignalLocked() {
     return;
   }
   // The station's clock time is the device's own UTC from now on.
-  if (st->station.clock.enabled) {
+  if (st->station.clock.enabled && st->station.clock.followsDevice) {
     const int64_t utcMs = UtcMsLocked(signalStartUs_);
     st->station.clock.startUtcSeconds = utcMs / 1000;
     st->station.clock.startMs = static_cast<int>(utcMs % 1000);

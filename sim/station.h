@@ -43,6 +43,9 @@ struct RdsClock {
   bool enabled = false;
   int64_t startUtcSeconds = 0;  // seconds since 1970-01-01 00:00 UTC at signal time 0
   int startMs = 0;              // and milliseconds past it (0..999)
+  // True: the receiving device replaces the start with its own UTC at every
+  // tune, so the station tells the device's time.
+  bool followsDevice = false;
   int localOffsetHalfHours = 0; // -24..24
 };
 

@@ -62,8 +62,8 @@ StationTable StationTable::Default() {
   s.back().programme.watermark.code.type = wm::FrameType::TimeStamp;
   s.back().programme.watermark.code.startSeconds = 662688000;  // 2027-01-01 00:00
   s.back().programme.watermark.code.offsetSeconds = 3600;
-  // Every station tells the time (local time one hour ahead of UTC); the
-  // device sets the start from its own clock when it tunes.
+  // Every station tells the time (local time one hour ahead of UTC): the
+  // device's own when received through it.
   const int64_t clockStart = GpsDriveParams{}.startUtcMs / 1000;
   // The music stations tag artist and title of the item playing, and a new
   // item starts every 20 s.
@@ -87,6 +87,7 @@ StationTable StationTable::Default() {
     p.mpx.limiter = true;
     p.station.clock.enabled = true;
     p.station.clock.startUtcSeconds = clockStart;
+    p.station.clock.followsDevice = true;
     p.station.clock.localOffsetHalfHours = 2;
     for (const auto& [kHz, site] : sites)
       if (kHz == p.station.frequencyKHz) p.station.site = site;

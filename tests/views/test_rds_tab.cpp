@@ -276,10 +276,12 @@ TEST(RdsTabLive, StationWithClockRTPlusAndTrafficChannel) {
   st.station.clock.enabled = true;
   // 2026-01-01 00:00:45 UTC: the clock group goes out at the next minute.
   st.station.clock.startUtcSeconds = 1767225645;
+  st.station.clock.followsDevice = false;
   st.station.clock.localOffsetHalfHours = 2;
   st.station.rtPlus.enabled = true;
   st.station.rtPlus.tag1 = {4, 5, 9};   // artist "THE ARTIST"
   st.station.rtPlus.tag2 = {1, 18, 8};  // title "THE TITLE"
+  st.station.rtPlus.items.clear();       // this one item stays on air
   st.station.tmc.enabled = true;
   THostChainOptions o;
   o.Device.stations = std::make_shared<sim::StationTable>(std::vector<sim::SignalParams>{st});
