@@ -344,10 +344,11 @@ TEST_F(KmzExport, GeneratedUsesTheProgramsDateFormat) {
   const DateTime now = EncodeDateTime(2026, 12, 15, 9, 7, 5, 0);
   in.MinTime = now;
   const std::string generated = kmz::KmzGeneratedText(in, now);
-  EXPECT_EQ(generated.rfind("15-12-2026 ", 0), 0u) << generated;
-  EXPECT_NE(generated.find("09"), std::string::npos) << generated;
+  EXPECT_EQ(generated.rfind("15-12-2026", 0), 0u) << generated;
+  EXPECT_NE(generated.find("09:07:05"), std::string::npos) << generated;
+  EXPECT_EQ(generated.find('/'), std::string::npos) << generated;
   const KmzTree t(in);
-  EXPECT_EQ(t.dated->Name, "Zentrik 2 - " + generated.substr(0, generated.find(' ')));
+  EXPECT_EQ(t.dated->Name, "Zentrik 2 - 15-12-2026");
 }
 
 TEST(KmzTempFiles, NamesAndCleanUp) {
