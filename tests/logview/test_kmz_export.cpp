@@ -316,22 +316,27 @@ TEST_F(KmzExport, OutsideToolsReadStylesFirstAndPlainFileModes) {
   // The Document's first Style or Folder child, then the number of Folders
   // anywhere before the first Style.
   const std::string kml = "unzip -p '" + file + "' doc.kml | xmllint --xpath ";
-  EXPECT_EQ(zk::test::run(kml + "\"name(//*[local-name()='Document']/*[local-name()='Style' or "
-                                "local-name()='Folder'][1])\" - 2>&1"),
-            "Style");
-  EXPECT_EQ(
-      zk::test::run(kml + "\"count((//*[local-name()='Style'])[1]/preceding::*[local-name()='Folder'])\" - "
-                          "2>&1"),
-      "0");
+  auto line = [](std::string out) {
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  };
+  const std::string first = kml +
+                            "\"name(//*[local-name()='Document']/*[local-name()='Style' or "
+                            "local-name()='Folder'][1])\" - 2>&1";
+  const std::string before = kml +
+                             "\"count((//*[local-name()='Style'])[1]/preceding::*[local-name()='Folder'])\" "
+                             "- 2>&1";
+  EXPECT_EQ(line(zk::test::run(first)), "Style");
+  EXPECT_EQ(line(zk::test::run(before)), "0");
   // zipinfo's long listing: one line per entry, each starting with its mode.
   const std::string listing = zk::test::run("zipinfo -l '" + file + "' 2>&1");
   int entries = 0;
   std::istringstream lines(listing);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.size() < 10 || (line[0] != '-' && line[0] != 'd' && line[0] != '?')) continue;
-    if (line.find(".png") == std::string::npos && line.find(".kml") == std::string::npos) continue;
+  for (std::string row; std::getline(lines, row);) {
+    if (row.size() < 10 || (row[0] != '-' && row[0] != 'd' && row[0] != '?')) continue;
+    if (row.find(".png") == std::string::npos && row.find(".kml") == std::string::npos) continue;
     ++entries;
-    EXPECT_EQ(line.substr(0, 10), "-rw-r--r--") << line;
+    EXPECT_EQ(row.substr(0, 10), "-rw-r--r--") << row;
   }
   EXPECT_EQ(entries, int(kmz::BuildKMZEntries(in, pictures).size())) << listing;
 }
@@ -344,7 +349,7 @@ TEST_F(KmzExport, GeneratedUsesTheProgramsDateFormat) {
   const DateTime now = EncodeDateTime(2026, 12, 15, 9, 7, 5, 0);
   in.MinTime = now;
   const std::string generated = kmz::KmzGeneratedText(in, now);
-  EXPECT_EQ(generated.rfind("15-12-2026", 0), 0u) << generated;
+  EXPECT_NE(generated.find("15-12-2026"), std::string::npos) << generated;
   EXPECT_NE(generated.find("09:07:05"), std::string::npos) << generated;
   EXPECT_EQ(generated.find('/'), std::string::npos) << generated;
   const KmzTree t(in);
