@@ -200,6 +200,9 @@ TEST_F(FilesExporter, CsvHandlerBytesAndExportToFile) {
          EXPECT_EQ(::pipe(quit), 0);
          const pid_t child = ::fork();
          if (child == 0) {
+           // Only the parent's copy of the quit end may keep the child waiting.
+           ::close(quit[1]);
+           ::close(ready[0]);
            const int fd = ::open(held.c_str(), O_RDWR);
            struct flock l {};
            l.l_type = F_WRLCK;
