@@ -108,6 +108,31 @@ TEST_F(Artwork, NamedCellsAreDrawnAndTheirStatesDiffer) {
   EXPECT_NE(lists.ilGlyphs.image(200), lists.ilGlyphs.image(201));
 }
 
+// The record button's lamp reads the right way round: unlit while idle,
+// lit red while recording, a dimmer red as the blink's other frame, grey
+// while disabled.
+TEST_F(Artwork, RecordLampIsUnlitWhenIdleAndRedWhileRecording) {
+  TImageLists lists;
+  ASSERT_TRUE(lists.Fill());
+  auto centre = [&](const std::string& name) {
+    for (const auto& n : kNamedCells)
+      if (n.list == ListId::Glyphs && name == n.name) return lists.ilGlyphs.image(n.index).pixelColor(8, 8);
+    ADD_FAILURE() << "no cell " << name;
+    return QColor();
+  };
+  const QColor idle = centre("record idle"), lit = centre("recording"),
+               dim = centre("recording, blink frame"), off = centre("record disabled");
+  auto redness = [](QColor c) { return c.red() - std::max(c.green(), c.blue()); };
+  EXPECT_GT(lit.red(), 200);
+  EXPECT_GT(redness(lit), 150);
+  EXPECT_GT(redness(dim), 80);
+  EXPECT_LT(dim.red(), lit.red() - 40);
+  EXPECT_LT(redness(idle), 40);
+  EXPECT_LT(idle.red(), dim.red());
+  EXPECT_EQ(redness(off), 0);
+  EXPECT_EQ(off.green(), off.blue());
+}
+
 TEST_F(Artwork, MissingSheetLeavesTheListsAsFilled) {
   TImageLists lists;
   EXPECT_FALSE(lists.Fill(QStringLiteral(":/zk/artwork/missing")));

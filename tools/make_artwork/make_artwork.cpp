@@ -308,11 +308,21 @@ void DrawIcon(QPainter& p, Icon icon, int size) {
       Clear(p, 6, 6, 4, 4);
       break;
     }
-    case Icon::Record:
-      p.setPen(QColor(0x80, 0x10, 0x10));
-      p.setBrush(red);
+    case Icon::RecordIdle:
+    case Icon::RecordLit:
+    case Icon::RecordDim:
+    case Icon::RecordDisabled: {
+      // A lamp: dark and unlit, bright red with a glint, or a dimmer red.
+      const QColor fill = icon == Icon::RecordLit        ? QColor(0xFF, 0x18, 0x18)
+                          : icon == Icon::RecordDim      ? QColor(0x98, 0x18, 0x18)
+                          : icon == Icon::RecordDisabled ? QColor(0xB8, 0xB8, 0xB8)
+                                                         : QColor(0x50, 0x40, 0x40);
+      p.setPen(icon == Icon::RecordDisabled ? QColor(0x90, 0x90, 0x90) : QColor(0x30, 0x20, 0x20));
+      p.setBrush(fill);
       p.drawEllipse(3, 3, 9, 9);
+      if (icon == Icon::RecordLit) p.fillRect(5, 5, 2, 2, QColor(0xFF, 0xC0, 0xC0));
       break;
+    }
     case Icon::About:
       p.setPen(blue);
       p.setBrush(blue);

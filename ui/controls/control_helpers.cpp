@@ -39,15 +39,23 @@ void SetupButtonImages(QWidget* control, const ImageList& list) {
   if (!button) return;
   bool ok = false;
   const int index = button->property(kImageIndexProperty).toInt(&ok);
-  if (!ok || index < 0 || index + 3 >= list.count()) return;
+  if (!ok || index < 0) return;
+  auto other = [&](const char* property, int step) {
+    bool set = false;
+    const int i = button->property(property).toInt(&set);
+    return set && i >= 0 ? i : index + step;
+  };
+  const int disabled = other(kDisabledImageIndexProperty, 1), hot = other(kHotImageIndexProperty, 2),
+            pressed = other(kPressedImageIndexProperty, 3);
+  if (std::max({index, disabled, hot, pressed}) >= list.count()) return;
   QIcon icon;
   icon.addPixmap(WithMargins(list.image(index)), QIcon::Normal, QIcon::Off);
-  icon.addPixmap(WithMargins(list.image(index + 1)), QIcon::Disabled, QIcon::Off);
-  icon.addPixmap(WithMargins(list.image(index + 1)), QIcon::Disabled, QIcon::On);
-  icon.addPixmap(WithMargins(list.image(index + 2)), QIcon::Active, QIcon::Off);
+  icon.addPixmap(WithMargins(list.image(disabled)), QIcon::Disabled, QIcon::Off);
+  icon.addPixmap(WithMargins(list.image(disabled)), QIcon::Disabled, QIcon::On);
+  icon.addPixmap(WithMargins(list.image(hot)), QIcon::Active, QIcon::Off);
   for (QIcon::Mode m : {QIcon::Normal, QIcon::Active, QIcon::Selected})
-    icon.addPixmap(WithMargins(list.image(index + 3)), m, QIcon::On);
-  icon.addPixmap(WithMargins(list.image(index + 3)), QIcon::Selected, QIcon::Off);
+    icon.addPixmap(WithMargins(list.image(pressed)), m, QIcon::On);
+  icon.addPixmap(WithMargins(list.image(pressed)), QIcon::Selected, QIcon::Off);
   button->setIcon(icon);
   button->setIconSize(QSize(list.width() + 7, list.height() + 1));
 }

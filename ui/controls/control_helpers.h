@@ -19,11 +19,19 @@ namespace zk::ui {
 // shared button list (-1 or unset: none).
 inline constexpr char kImageIndexProperty[] = "imageIndex";
 
+// A button's own pictures for the other looks, where they do not follow its
+// index at + 1, + 2 and + 3 (a lamp whose picture changes but keeps one
+// greyed look).
+inline constexpr char kDisabledImageIndexProperty[] = "disabledImageIndex";
+inline constexpr char kHotImageIndexProperty[] = "hotImageIndex";
+inline constexpr char kPressedImageIndexProperty[] = "pressedImageIndex";
+
 // For a button whose "imageIndex" property is 0 or more: an icon from list
 // with the picture at the index for the normal look, index + 1 disabled,
-// + 2 under the mouse and + 3 pressed or on, each with a margin of 2 pixels
-// at the left, 1 at the top and 5 at the right. Other controls and buttons
-// without an index are left alone. Meant for ForEachControl.
+// + 2 under the mouse and + 3 pressed or on (or the pictures the three
+// properties above name), each with a margin of 2 pixels at the left, 1 at
+// the top and 5 at the right. Other controls and buttons without an index
+// are left alone. Meant for ForEachControl.
 void SetupButtonImages(QWidget* control, const ImageList& list);
 
 // Fills the button's glyph with colour: sized to the button less 8 pixels

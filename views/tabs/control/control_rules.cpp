@@ -61,6 +61,8 @@ const std::vector<std::string>& AntennaOnlyControls() {
   return k;
 }
 
+int NextRecordGlyph(int shown) { return shown == kRecordLitGlyph ? kRecordBlinkGlyph : kRecordLitGlyph; }
+
 TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
   TStripAlertPlan p;
   const auto& f = in.flags;
@@ -95,7 +97,7 @@ TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
     p.audioRestoreAfterScan = true;
   }
   if (f.contains(afgScheduler)) p.ifbwRefresh = true;
-  if (f.contains(afgRecordStart)) p.recordGlyph = kRecordBlinkGlyph;
+  if (f.contains(afgRecordStart)) p.recordGlyph = kRecordLitGlyph;
   if (f.contains(afgRecordStop)) p.recordGlyph = kRecordGlyph;
   if (in.schedulerOrReplay && !f.contains(afgReplay)) {
     en("*", false);  // every control of the strip

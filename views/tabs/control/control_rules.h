@@ -28,12 +28,20 @@ int32_t StepFreqKHz(int32_t lastFreq, int32_t tunerSpace, bool up);
 bool SeekSupported(uint32_t fw);
 
 // Pictures of the strip in the shared glyph list that are chosen at run
-// time: the record button alternates its two while recording (the second is
-// the first one's greyed cell), the replay play button shows "playing" while
-// a replay runs, and the speaker beside the volume.
-inline constexpr int kRecordGlyph = 28, kRecordBlinkGlyph = 29;
+// time: the record button's lamp (unlit while idle; lit while recording,
+// alternating with a dimmer frame as chunks are written; one greyed look
+// while disabled), the replay play button shows "playing" while a replay
+// runs, and the speaker beside the volume.
+inline constexpr int kRecordGlyph = 28, kRecordLitGlyph = 29, kRecordBlinkGlyph = 30;
+inline constexpr int kRecordDisabledGlyph = 31;
 inline constexpr int kReplayPlayGlyph = 88, kReplayPlayingGlyph = 92;
 inline constexpr int kSpeakerGlyph = 256;
+// The information balloon over a preset hides itself after this long (ms).
+inline constexpr int kPresetBalloonMs = 5000;
+
+// The lamp's next blink frame while recording: the dimmer frame after the
+// lit one, the lit one after anything else.
+int NextRecordGlyph(int shown);
 
 // The glyph and caption of the play button.
 struct TPlayFace {
@@ -70,7 +78,7 @@ struct TStripAlertPlan {
   bool inputButtons = false;  // "ANT"/"MPX" and the display input from the source
   bool confChange = false;    // volume, device, entry range, display colours
   bool ifbwRefresh = false;
-  int recordGlyph = -1;      // kRecordGlyph idle, kRecordBlinkGlyph recording
+  int recordGlyph = -1;      // kRecordGlyph idle, kRecordLitGlyph recording
   bool replayStart = false;  // panels swapped, "Live", DoStopReplay, event list
   bool replayStop = false;
   bool freqEntryFromLast = false;

@@ -1252,6 +1252,11 @@ void TtbRDS::SetImageLists(ui::TImageLists* lists) {
     for (ui::TMultiStateImage* l : row) setLight(l);
   for (auto& [name, w] : fields_)
     if (auto* l = qobject_cast<ui::TMultiStateImage*>(w)) setLight(l);
+  // The replay's stop lights: grey, red when the replay stopped for them.
+  for (ui::TMultiStateImage* l : {msiOnFreq_, msiOnTime_}) {
+    l->SetStates(states);
+    l->SetStartIndex(kReplayLightOff);
+  }
 }
 
 void TtbRDS::applyRuler(const std::string& name) {
