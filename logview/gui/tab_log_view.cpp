@@ -12,16 +12,19 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "core/datetime.h"
 #include "data/settings/config_data.h"
 #include "logview/drive/populate_campaign.h"
 #include "logview/export/log_export_rules.h"
 #include "logview/filter/log_filter_rules.h"
+#include "logview/gui/column_widths.h"
 #include "logview/gui/gps_view_page.h"
 #include "logview/gui/list_controls.h"
 #include "logview/gui/log_table_model.h"
@@ -478,6 +481,21 @@ void TtbLogView::reloaded(TPageParts& p) {
   // are measured); later the user's widths stay.
   if (!p.sized && p.model->rowCount() > 0) {
     p.grid->resizeColumnsToContents();
+    QHeaderView* h = p.grid->horizontalHeader();
+    const int n = p.model->columnCount();
+    std::vector<int> wanted(size_t(n), 0), title(size_t(n), 0);
+    std::vector<int> order;  // logical columns in the order they are shown
+    for (int v = 0; v < n; ++v) order.push_back(h->logicalIndex(v));
+    const int margin = 2 * p.grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 8;
+    for (size_t v = 0; v < order.size(); ++v) {
+      const int c = order[v];
+      if (p.grid->isColumnHidden(c)) continue;
+      wanted[v] = p.grid->columnWidth(c);
+      title[v] = h->fontMetrics().horizontalAdvance(p.model->headerData(c, Qt::Horizontal).toString()) + margin;
+    }
+    const std::vector<int> widths = FitColumnWidths(wanted, title, p.grid->viewport()->width());
+    for (size_t v = 0; v < order.size(); ++v)
+      if (!p.grid->isColumnHidden(order[v])) p.grid->setColumnWidth(order[v], widths[v]);
     p.sized = true;
   }
 }

@@ -21,6 +21,9 @@ struct TLedScaleGeometry {
   bool ShowMiddleUnits = false;
 };
 
+// The room between the end of a vertical scale's tick and its label.
+inline constexpr int kTickTextGap = 5;
+
 struct TLedScaleText {
   std::string Plain;  // the value alone
   std::string Unit;   // the value with its units

@@ -7,6 +7,7 @@
 #include "core/delphi_format.h"
 #include "ui/controls/meter_setup.h"
 #include "ui/widget_builder.h"
+#include "views/tabs/main/main_rules.h"
 
 namespace zk::views {
 
@@ -81,8 +82,9 @@ void TLedSignalForm::resizeEvent(QResizeEvent* e) {
        {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}}) {
     // Both span the row (the captions of the loudness meter are long); the
     // labels are transparent, the caption at the left, the number at the right.
-    cap->setGeometry(2, y, w - 4, 14);
-    val->setGeometry(2, y, w - 4, 14);
+    const TStatRowPlace row = StatRowPlace(w);
+    cap->setGeometry(row.left, y, row.width, 14);
+    val->setGeometry(row.left, y, row.width, 14);
     y += 14;
   }
 }

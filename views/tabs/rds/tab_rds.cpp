@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -461,12 +462,19 @@ void TtbRDS::buildPages() {
       auto* h = new QHBoxLayout(w);
       h->setContentsMargins(0, 0, 0, 0);
       h->addWidget(light(w, qPrintable(QString("msiDIb%1").arg(i))));
-      h->addWidget(edit(w, qPrintable(QString("edDIb%1").arg(i))), 1);
+      QLineEdit* e = edit(w, qPrintable(QString("edDIb%1").arg(i)));
+      // Room for either state's text of this bit.
+      int textW = 0;
+      for (int v : {0, 1})
+        textW = std::max(textW, e->fontMetrics().horizontalAdvance(
+                                    QString::fromStdString(rds::TRDSDataCollector::DI2Str({v, v, v, v}, i, "??"))));
+      e->setMinimumWidth(ui::LineEditWidthFor(*e, textW));
+      h->addWidget(e, 1);
       b.add(QString("d%1").arg(i), w, i % 2 == 0 ? 1 : 2);
     }
     b.add("AF", label(p, "lbAFNMT1"), 3);
     auto* row = new QHBoxLayout;
-    row->addWidget(grid(p, "ngAFList1"), 2);
+    row->addWidget(grid(p, "ngAFList1"), 3);
     QGroupBox* an = box(p, "AF Analyzer");
     auto* ah = new QHBoxLayout;
     auto* sv = new QVBoxLayout;
@@ -485,7 +493,7 @@ void TtbRDS::buildPages() {
     ah->addLayout(sv);
     ah->addLayout(pv);
     static_cast<QVBoxLayout*>(an->layout())->addLayout(ah);
-    row->addWidget(an, 3);
+    row->addWidget(an, 2);
     b.layout()->addLayout(row, 1);
   }
   // "1 AB"
@@ -560,7 +568,8 @@ void TtbRDS::buildPages() {
   // "4 AB"
   {
     QWidget* p = page("4 AB", "ts4AB", pc1_);
-    PageBuilder b(p, 4);
+    // Three pairs a row: four do not fit the page's width.
+    PageBuilder b(p, 3);
     b.add("MJD", edit(p, "edCT1", 60));
     b.add("Day", edit(p, "ctDay1", 40));
     b.add("Month", edit(p, "ctMonth1", 40));
@@ -1291,6 +1300,11 @@ void TtbRDS::GridChanged(const rds::TRdsGrid& g) {
   t->setUpdatesEnabled(false);
   t->setRowCount(g.RowCount());
   for (int c = 0; c < g.ColumnCount(); ++c) t->setColumnHidden(c, !g.Visible[static_cast<size_t>(c)]);
+  // A column grows to the widest text it got (never shrinks while the grid
+  // fills, so it does not jump); what the last, stretched column cannot
+  // show whole is its cell's hint.
+  const QFontMetrics fm(t->font());
+  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 2;
   for (int r = 0; r < g.RowCount(); ++r)
     for (int c = 0; c < g.ColumnCount(); ++c) {
       const QString text = QString::fromStdString(g.Cell(c, r));
@@ -1299,6 +1313,8 @@ void TtbRDS::GridChanged(const rds::TRdsGrid& g) {
         t->setItem(r, c, it = new QTableWidgetItem(text));
       else if (it->text() != text)
         it->setText(text);
+      if (it->toolTip() != text) it->setToolTip(text);
+      if (const int need = fm.horizontalAdvance(text) + pad; need > t->columnWidth(c)) t->setColumnWidth(c, need);
       if (c == 0) {
         const TColor col = g.FirstColumnColour[static_cast<size_t>(r)];
         it->setBackground(col == rds::kColorDefault ? QBrush() : QBrush(ui::ToQColor(col)));
@@ -1362,7 +1378,11 @@ void TtbRDS::showFlow(QTableWidget* t, const rds::TGroupFlow& flow) {
     for (int c = 0; c < g.ColumnCount(); ++c) {
       QTableWidgetItem* it = t->item(r, c);
       if (!it) t->setItem(r, c, it = new QTableWidgetItem);
-      it->setText(QString::fromStdString(g.Cell(c, r)));
+      const QString text = QString::fromStdString(g.Cell(c, r));
+      it->setText(text);
+      // The columns share a fixed width: a cell too narrow for its group
+      // elides it and shows it whole as its hint.
+      it->setToolTip(text);
       it->setBackground(ui::ToQColor(flow.Colour(c, r)));
     }
   t->setUpdatesEnabled(true);
