@@ -24,12 +24,10 @@ inline std::string Describe(const QWidget* w, const QString& text, int need, int
          " \"" + text.toStdString() + "\" needs " + std::to_string(need) + " has " + std::to_string(room);
 }
 
-// Visible on its window, not merely not hidden.
+// Shown whenever the checked widget is: nothing between them is hidden.
 inline bool Shown(const QWidget* w, const QWidget* top) {
-  for (const QWidget* p = w; p; p = p->parentWidget()) {
+  for (const QWidget* p = w; p && p != top; p = p->parentWidget())
     if (p->isHidden()) return false;
-    if (p == top) return true;
-  }
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include "sim/station_table.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
+#include "support/clipped_texts.h"
 #include "support/snapshot.h"
 #include "tab_host.h"
 #include "ui/control_walk.h"
@@ -333,6 +334,21 @@ TEST(RdsTabLive, StationWithClockRTPlusAndTrafficChannel) {
     QApplication::processEvents();
     QString page = pc1->tabText(i).toLower().remove(' ').replace('+', "plus");
     saveSnapshot(*tab, "views", ("rds_" + page).toStdString());
+  }
+  // Every page shows its captions, fields and grid texts whole, at the
+  // tab's design size and as a 1024 x 768 screen leaves it.
+  for (QSize size : {QSize(1579, 526), QSize(1020, 560)}) {
+    host.resize(size);
+    tab->setGeometry(QRect(QPoint(0, 0), size));
+    for (int i = 0; i < pc1->count(); ++i) {
+      pc1->setCurrentIndex(i);
+      QApplication::processEvents();
+      const std::vector<std::string> cut = ClippedTexts(*pc1->currentWidget());
+      EXPECT_TRUE(cut.empty()) << pc1->tabText(i).toStdString() << " at " << size.width() << ": "
+                               << ::testing::PrintToString(cut);
+    }
+    const std::vector<std::string> flow = ClippedTexts(*tab->findChild<QWidget*>("GroupBox10"));
+    EXPECT_TRUE(flow.empty()) << ::testing::PrintToString(flow);
   }
   tab->hide();
   host.Stop();

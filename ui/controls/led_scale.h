@@ -48,6 +48,12 @@ struct TLedScaleInput {
   std::function<std::pair<int, int>(const std::string&)> Extent;
 };
 
+// The height a horizontal bar needs to show its scale's texts whole below
+// its cells: the cells, the tick, the gap and a line of text.
+constexpr int HorizontalScaleHeight(int cellHeight, int scaleLineSize, int textHeight) {
+  return cellHeight + (scaleLineSize > 0 ? scaleLineSize : 0) + 5 + textHeight;
+}
+
 // The ticks and labels in drawing order. Intermediate labels that would
 // overlap the end labels or an earlier label are left out with their ticks.
 std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in);

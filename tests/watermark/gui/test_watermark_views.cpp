@@ -11,6 +11,7 @@
 
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
+#include "support/clipped_texts.h"
 #include "support/snapshot.h"
 #include "ui/frames/form_life.h"
 #include "ui/qcolor.h"
@@ -228,10 +229,14 @@ TEST_F(WatermarkViews, Snapshots) {
   EXPECT_EQ(mini->Grid()->rowCount(), 6);
   EXPECT_FALSE(test::saveSnapshot(*tab, "watermark", "tab_one_row_of_each_kind").empty());
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_one_row_of_each_kind").empty());
+  // Titles and texts ("Content not Marked", "TimeStamp Detected") whole.
+  for (QWidget* w : {static_cast<QWidget*>(tab.get()), static_cast<QWidget*>(mini.get())})
+    EXPECT_TRUE(test::ClippedTexts(*w).empty()) << ::testing::PrintToString(test::ClippedTexts(*w));
   // The mini window at its smallest, with the newest rows.
   mini->resize(mini->minimumSize());
   mini->OnACRD(Row(1));
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_smallest").empty());
+  EXPECT_TRUE(test::ClippedTexts(*mini).empty()) << ::testing::PrintToString(test::ClippedTexts(*mini));
 }
 
 }  // namespace
