@@ -491,7 +491,7 @@ void TtbLogView::reloaded(TPageParts& p) {
       const int c = order[v];
       if (p.grid->isColumnHidden(c)) continue;
       wanted[v] = p.grid->columnWidth(c);
-      title[v] = h->fontMetrics().horizontalAdvance(p.model->headerData(c, Qt::Horizontal).toString()) + margin;
+      title[v] = h->fontMetrics().horizontalAdvance(p.model->ColumnTitle(c)) + margin;
     }
     const std::vector<int> widths = FitColumnWidths(wanted, title, p.grid->viewport()->width());
     for (size_t v = 0; v < order.size(); ++v)

@@ -12,6 +12,7 @@
 #include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,16 +73,20 @@ inline std::vector<std::string> ClippedTexts(QWidget& top) {
     for (int c = 0; c < t->columnCount(); ++c) {
       if (t->isColumnHidden(c)) continue;
       const int room = t->columnWidth(c);
+      // A column the grid's edge cuts (a sideways scroll) shows its texts cut
+      // without an ellipsis: no hint makes that whole.
+      const int inView = std::min(room, t->viewport()->width() - t->columnViewportPosition(c));
       if (!h->isHidden())
         if (const QTableWidgetItem* it = t->horizontalHeaderItem(c)) {
           const int need = h->fontMetrics().horizontalAdvance(it->text()) + pad;
-          if (need > room) out.push_back(Describe(t, it->text(), need, room));
+          if (need > inView) out.push_back(Describe(t, it->text(), need, inView));
         }
       for (int r = 0; r < t->rowCount(); ++r)
         if (const QTableWidgetItem* it = t->item(r, c); it && !it->text().isEmpty()) {
           const QFontMetrics fm(it->font());
           const int need = TextWidth(fm, it->text()) + pad;
-          if (need > room && it->toolTip() != it->text()) out.push_back(Describe(t, it->text(), need, room));
+          const bool elided = need > room && room <= inView && it->toolTip() == it->text();
+          if (need > inView && !elided) out.push_back(Describe(t, it->text(), need, inView));
         }
     }
   }

@@ -215,6 +215,25 @@ TEST_F(WatermarkViews, AlertsLeaveTheRows) {
   EXPECT_EQ(tab->Grid()->rowCount(), 1);
 }
 
+// When the texts do not fit, the mini window's columns shrink in
+// proportion and elide (never below their titles); the tab's keep their
+// needs and scroll; room to spare goes by the design widths.
+TEST(ACRDColumns, FitElideOrScroll) {
+  const struct {
+    std::vector<int> need, title, weight;
+    int avail;
+    bool elide;
+    std::vector<int> widths;
+  } cases[] = {
+      {{50, 100}, {40, 40}, {1, 3}, 250, true, {75, 175}},     // spare shared 1:3
+      {{100, 300}, {40, 40}, {1, 1}, 200, true, {50, 150}},    // shrunk in proportion
+      {{100, 300}, {60, 40}, {1, 1}, 100, true, {60, 75}},     // never below the title
+      {{100, 300}, {40, 40}, {1, 1}, 200, false, {100, 300}},  // the tab scrolls
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitACRDColumns(c.need, c.title, c.weight, c.avail, c.elide), c.widths) << c.avail << c.elide;
+}
+
 TEST_F(WatermarkViews, Snapshots) {
   auto tab = make<TtbWatermark>();
   auto mini = make<TsmdimWatermark>();

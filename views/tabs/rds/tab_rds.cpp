@@ -113,6 +113,19 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
   return t;
 }
 
+// A grid cell's text, also as its hint: where a column stays narrower than
+// the text (the last one, which takes what is left) the cell elides it and
+// the hint shows it whole. Other columns grow to the text (they never
+// shrink while the grid fills, so they do not jump).
+void setCellText(QTableWidget* t, QTableWidgetItem* it, int column, const QString& text) {
+  if (it->text() != text) it->setText(text);
+  if (it->toolTip() != text) it->setToolTip(text);
+  if (text.isEmpty() || column + 1 >= t->columnCount()) return;
+  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 2;
+  if (const int need = QFontMetrics(t->font()).horizontalAdvance(text) + pad; need > t->columnWidth(column))
+    t->setColumnWidth(column, need);
+}
+
 QStringList toQt(const std::vector<std::string>& v) {
   QStringList l;
   for (const auto& s : v) l << QString::fromStdString(s);
@@ -623,8 +636,11 @@ void TtbRDS::buildPages() {
       static_cast<QVBoxLayout*>(enh->layout())->addLayout(ef);
       modes->addWidget(enh);
       b.layout()->addLayout(modes);
-      b.layout()->addWidget(
-          new QLabel("I - International (Inter-Road),  N - National, R - Regional,  U - Urban", s));
+      // The legend wraps: one line is wider than the page.
+      auto* legend = new QLabel("I - International (Inter-Road),  N - National, R - Regional,  U - Urban", s);
+      legend->setObjectName("lbTMCLegend");
+      legend->setWordWrap(true);
+      b.layout()->addWidget(legend);
       b.layout()->addStretch();
     }
     {
@@ -988,7 +1004,8 @@ void TtbRDS::buildAnalysis() {
   for (int i = 0; i < 16; ++i) ngConAn_->setItem(i, 0, new QTableWidgetItem(QString::number(i)));
   ngConAn_->setColumnWidth(0, 24);
   ngConAn_->setColumnWidth(1, 125);
-  ngConAn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Timing cells may need more than the design width: scroll sideways then.
+  ngConAn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   cl->addWidget(ngConAn_, 1, 0);
   memSeq_ = new QPlainTextEdit(gbConAn_);
   memSeq_->setObjectName("memSeq");
@@ -1300,21 +1317,11 @@ void TtbRDS::GridChanged(const rds::TRdsGrid& g) {
   t->setUpdatesEnabled(false);
   t->setRowCount(g.RowCount());
   for (int c = 0; c < g.ColumnCount(); ++c) t->setColumnHidden(c, !g.Visible[static_cast<size_t>(c)]);
-  // A column grows to the widest text it got (never shrinks while the grid
-  // fills, so it does not jump); what the last, stretched column cannot
-  // show whole is its cell's hint.
-  const QFontMetrics fm(t->font());
-  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 2;
   for (int r = 0; r < g.RowCount(); ++r)
     for (int c = 0; c < g.ColumnCount(); ++c) {
-      const QString text = QString::fromStdString(g.Cell(c, r));
       QTableWidgetItem* it = t->item(r, c);
-      if (!it)
-        t->setItem(r, c, it = new QTableWidgetItem(text));
-      else if (it->text() != text)
-        it->setText(text);
-      if (it->toolTip() != text) it->setToolTip(text);
-      if (const int need = fm.horizontalAdvance(text) + pad; need > t->columnWidth(c)) t->setColumnWidth(c, need);
+      if (!it) t->setItem(r, c, it = new QTableWidgetItem);
+      setCellText(t, it, c, QString::fromStdString(g.Cell(c, r)));
       if (c == 0) {
         const TColor col = g.FirstColumnColour[static_cast<size_t>(r)];
         it->setBackground(col == rds::kColorDefault ? QBrush() : QBrush(ui::ToQColor(col)));
@@ -1378,10 +1385,10 @@ void TtbRDS::showFlow(QTableWidget* t, const rds::TGroupFlow& flow) {
     for (int c = 0; c < g.ColumnCount(); ++c) {
       QTableWidgetItem* it = t->item(r, c);
       if (!it) t->setItem(r, c, it = new QTableWidgetItem);
+      // The columns share the width: a cell too narrow for its group
+      // elides it and shows it whole as its hint.
       const QString text = QString::fromStdString(g.Cell(c, r));
       it->setText(text);
-      // The columns share a fixed width: a cell too narrow for its group
-      // elides it and shows it whole as its hint.
       it->setToolTip(text);
       it->setBackground(ui::ToQColor(flow.Colour(c, r)));
     }
@@ -1768,7 +1775,7 @@ void TtbRDS::showNode(QTreeWidgetItem* item) {
   for (int r = 0; r < 16; ++r)
     for (int c = 1; c <= 2; ++c) {
       if (!ngConAn_->item(r, c)) ngConAn_->setItem(r, c, new QTableWidgetItem);
-      ngConAn_->item(r, c)->setText(QString());
+      setCellText(ngConAn_, ngConAn_->item(r, c), c, QString());
     }
   const int type = item->data(0, kRoleType).toInt();
   const int sub = item->data(0, kRoleSub).toInt();
@@ -1779,8 +1786,9 @@ void TtbRDS::showNode(QTreeWidgetItem* item) {
       for (int i = 0; i < 16; ++i)
         for (int v = 0; v < 2; ++v)
           if (const int32_t c = b.Group.Count[size_t(v * 16 + i)]; c > 0)
-            ngConAn_->item(i, v + 1)->setText(QString::fromStdString(
-                rds::GroupShareText(static_cast<uint32_t>(c), static_cast<uint32_t>(b.TotalGroups))));
+            setCellText(ngConAn_, ngConAn_->item(i, v + 1), v + 1,
+                        QString::fromStdString(rds::GroupShareText(static_cast<uint32_t>(c),
+                                                                   static_cast<uint32_t>(b.TotalGroups))));
       break;
     case antTimings:
       GotoReplayRecord(b.PerMinuteIdx[0] - 1);
@@ -1789,8 +1797,9 @@ void TtbRDS::showNode(QTreeWidgetItem* item) {
         for (int v = 0; v < 2; ++v) {
           const size_t t = size_t(v * 16 + i);
           if (b.Group.Count[t] > 1)
-            ngConAn_->item(i, v + 1)->setText(QString::fromStdString(
-                rds::GroupTimingText(b.Group.Min[t], b.Group.Average[t], b.Group.Count[t], b.Group.Max[t])));
+            setCellText(ngConAn_, ngConAn_->item(i, v + 1), v + 1,
+                        QString::fromStdString(rds::GroupTimingText(b.Group.Min[t], b.Group.Average[t],
+                                                                    b.Group.Count[t], b.Group.Max[t])));
         }
       break;
     case antSequence:
@@ -1826,7 +1835,7 @@ void TtbRDS::countSpan(const rds::TAnalysisBlock& b, const std::vector<int32_t>&
   for (int i = 0; i < 16; ++i)
     for (int v = 0; v < 2; ++v)
       if (const int32_t c = counter.Counts()[size_t(v * 16 + i)]; c > 0)
-        ngConAn_->item(i, v + 1)->setText(QString::fromStdString(rds::SpanRateText(c, period)));
+        setCellText(ngConAn_, ngConAn_->item(i, v + 1), v + 1, QString::fromStdString(rds::SpanRateText(c, period)));
 }
 
 void TtbRDS::ExportSequence() {
