@@ -79,7 +79,8 @@ inline std::vector<std::string> ClippedTexts(QWidget& top) {
       if (!h->isHidden())
         if (const QTableWidgetItem* it = t->horizontalHeaderItem(c)) {
           const int need = h->fontMetrics().horizontalAdvance(it->text()) + pad;
-          if (need > inView) out.push_back(Describe(t, it->text(), need, inView));
+          const bool elided = need > room && room <= inView && it->toolTip() == it->text();
+          if (need > inView && !elided) out.push_back(Describe(t, it->text(), need, inView));
         }
       for (int r = 0; r < t->rowCount(); ++r)
         if (const QTableWidgetItem* it = t->item(r, c); it && !it->text().isEmpty()) {

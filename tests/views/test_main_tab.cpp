@@ -183,9 +183,14 @@ TEST_F(MainTabTest, ValuesUnitsAndFormats) {
   EXPECT_TRUE(form(108)->IndicatorsEnabled());
 
   EXPECT_EQ(text(122, "lbSignalUnits"), "[LUFS]");
-  EXPECT_EQ(text(122, "Label1"), "Moment:");
-  EXPECT_EQ(text(122, "Label3"), "Short:");
-  EXPECT_EQ(text(122, "Label2"), "Long:");
+  // A caption the number leaves too little room for is shortened, whole as its hint.
+  auto caption = [&](int id, const char* label) {
+    const QLabel* l = form(id)->findChild<QLabel*>(label);
+    return l->toolTip().isEmpty() ? l->text() : l->toolTip();
+  };
+  EXPECT_EQ(caption(122, "Label1"), "Moment:");
+  EXPECT_EQ(caption(122, "Label3"), "Short:");
+  EXPECT_EQ(caption(122, "Label2"), "Long:");
   EXPECT_EQ(text(122, "lbMax"), "-18.3");
   EXPECT_EQ(text(122, "lbNow"), "-20.5");
   EXPECT_EQ(text(122, "lbMin"), "-23.0");

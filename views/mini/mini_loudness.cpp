@@ -294,9 +294,12 @@ void TsmdimLoudness::layoutParts() {
   const int chartTop = tops[0] + longH + 2;
   chLoudness_->setGeometry(r.left(), chartTop, w, std::max(0, bottomRow - chartTop - 2));
   btnResetLoudness_->setGeometry(x0, bottomRow, 48, 20);
-  label4_->setGeometry(x0 + 54, bottomRow, 34, 20);
-  cbRange_->setGeometry(x0 + 88, bottomRow, 80, 20);
-  lbLoudDur_->setGeometry(x0 + 172, bottomRow, std::max(0, w - 176), 20);
+  // "Range" as wide as its text needs, the list and the duration after it.
+  const int labelW = std::max(34, label4_->fontMetrics().horizontalAdvance(label4_->text()) + 2);
+  label4_->setGeometry(x0 + 54, bottomRow, labelW, 20);
+  cbRange_->setGeometry(x0 + 54 + labelW, bottomRow, 80, 20);
+  const int durX = x0 + 54 + labelW + 84;
+  lbLoudDur_->setGeometry(durX, bottomRow, std::max(0, r.right() - 2 - durX), 20);
   applyScaleStep();
 }
 

@@ -151,3 +151,5 @@ void TACRDGrid::fitColumns() {
   if (horizontalScrollBarPolicy() != sideways) setHorizontalScrollBarPolicy(sideways);
   for (int c = 0; c < kACRDColumnCount; ++c) setColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
+
+}  // namespace zk::watermark

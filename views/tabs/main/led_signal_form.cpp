@@ -58,9 +58,9 @@ TLedSignalForm::TLedSignalForm(QWidget* parent) : QWidget(parent) {
 }
 
 void TLedSignalForm::Init() {
-  Label1_->setText("Max:");
-  Label3_->setText("Now:");
-  Label2_->setText("Min:");
+  setCaption(Label1_, lbMax_, "Max:");
+  setCaption(Label3_, lbNow_, "Now:");
+  setCaption(Label2_, lbMin_, "Min:");
   for (QLabel* l : {lbSignalName_, lbSignalUnits_, lbMax_, lbNow_, lbMin_}) l->clear();
 }
 
@@ -87,6 +87,22 @@ void TLedSignalForm::resizeEvent(QResizeEvent* e) {
     val->setGeometry(row.left, y, row.width, 14);
     y += 14;
   }
+  fitCaptions();
+}
+
+void TLedSignalForm::setCaption(QLabel* caption, const QLabel* value, const QString& text) {
+  caption->setProperty("caption", text);
+  const QFontMetrics fm(caption->font());
+  const int room = caption->width() - value->fontMetrics().horizontalAdvance(value->text()) - kStatGap;
+  const QString shown = fm.horizontalAdvance(text) <= room ? text : fm.elidedText(text, Qt::ElideRight, room);
+  caption->setText(shown);
+  caption->setToolTip(shown == text ? QString() : text);
+}
+
+void TLedSignalForm::fitCaptions() {
+  for (auto [cap, val] :
+       {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}})
+    setCaption(cap, val, cap->property("caption").toString());
 }
 
 void TLedSignalForm::SetVVB(TVisualValueB* vvb) {
@@ -114,6 +130,7 @@ void TLedSignalForm::Values(double vMin, double vMax, double vNow, double pMin, 
   lbMax_->setText(fmt1(fmt, vMax));
   lbNow_->setText(fmt1(fmt, vNow));
   lbMin_->setText(fmt1(fmt, vMin));
+  fitCaptions();
 }
 
 void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const double> vLabel,
@@ -126,7 +143,8 @@ void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const 
   const char* defaults[] = {"Max:", "Now:", "Min:"};
   for (size_t i = 0; i < 3; ++i) {
     if (i < vLabel.size()) values[i]->setText(fmt1(fmt, vLabel[i]));
-    captions[i]->setText(i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":") : defaults[i]);
+    setCaption(captions[i], values[i],
+               i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":") : defaults[i]);
   }
 }
 

@@ -64,6 +64,8 @@ std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
 // keep an inset from the form's edges: a number never runs into the next
 // meter's caption ("66.0Max:").
 inline constexpr int kStatInset = 4;
+// The least room between a caption and its number.
+inline constexpr int kStatGap = 4;
 struct TStatRowPlace {
   int left, width;  // the room both labels span, in form coordinates
 };

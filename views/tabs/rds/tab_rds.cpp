@@ -110,6 +110,14 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
   t->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
   t->horizontalHeader()->setStretchLastSection(true);
   t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  // Each column as wide as its title at least; a title the last column
+  // cannot show whole is its hint.
+  const QFontMetrics fm(t->horizontalHeader()->font());
+  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 2;
+  for (int c = 0; c < t->columnCount(); ++c) {
+    if (QTableWidgetItem* h = t->horizontalHeaderItem(c)) h->setToolTip(h->text());
+    t->setColumnWidth(c, std::max(t->columnWidth(c), fm.horizontalAdvance(captions[c]) + pad));
+  }
   return t;
 }
 
