@@ -571,12 +571,12 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
                                          "ORDER BY ID;\n");
   EXPECT_NE(change.find("D8530100"), std::string::npos) << change;
   // Raw RDS rows carry the tuned frequency. Groups that arrive before the
-  // receiver's first signal-quality record of a session are written with
-  // frequency 0 (no frequency known yet), so only those two values occur.
+  // receiver has confirmed its tuning of a session are not logged (no
+  // frequency is known for them), so no other value occurs.
   const std::string raw = ProgramIsql(
       db,
       "SET LIST ON;\nSELECT COUNT(*) AS N FROM RDSRAWLOG WHERE FREQ = 87000;\n"
-      "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR (FREQ <> 87000 AND FREQ <> 0);\n");
+      "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR FREQ <> 87000;\n");
   EXPECT_EQ(raw.find("N                               0\n"), std::string::npos) << raw;
   EXPECT_NE(raw.find("N  "), std::string::npos) << raw;
   EXPECT_NE(raw.find("M                               0"), std::string::npos) << raw;

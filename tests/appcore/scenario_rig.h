@@ -149,12 +149,15 @@ class ScenarioDb : public FakeDb {
   using FakeDb::FakeDb;
   std::vector<db::TRDSRawLogRecord> raw;
   std::vector<db::TRDSSummaryRecord> summary;
+  // When set, every list write also goes to this database as the program made it.
+  db::ICustomDataBaseModule* forward = nullptr;
   void WriteList(int listId, db::TDBList& list) override {
     for (auto& r : list) {
       if (listId == db::LIST_RDSRAWLOG) raw.push_back(dynamic_cast<db::TRDSRawLogRecord&>(*r));
       if (listId == db::LIST_RDSSUMMARYLOG) summary.push_back(dynamic_cast<db::TRDSSummaryRecord&>(*r));
     }
     FakeDb::WriteList(listId, list);
+    if (forward) forward->WriteList(listId, list);
   }
 };
 
