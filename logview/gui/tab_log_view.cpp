@@ -112,6 +112,25 @@ QListWidget* checkList(QWidget* parent, const char* name) {
 
 }  // namespace
 
+namespace {
+// Calls back when a widget changes size.
+class TResizeWatch : public QObject {
+ public:
+  TResizeWatch(QWidget* w, std::function<void()> onResize) : QObject(w), onResize_(std::move(onResize)) {
+    w->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) onResize_();
+    return false;
+  }
+
+ private:
+  std::function<void()> onResize_;
+};
+}  // namespace
+
 struct TtbLogView::TPageParts {
   TPage page;
   const TPageSpec* spec;
@@ -500,24 +519,6 @@ void TtbLogView::RefreshView(db::TLogDataSet* ds) {
   }
 }
 
-namespace {
-// Calls back when a widget changes size.
-class TResizeWatch : public QObject {
- public:
-  TResizeWatch(QWidget* w, std::function<void()> onResize) : QObject(w), onResize_(std::move(onResize)) {
-    w->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Resize) onResize_();
-    return false;
-  }
-
- private:
-  std::function<void()> onResize_;
-};
-}  // namespace
 
 void TtbLogView::capColumns(TPageParts& p) {
   if (!p.capPending || !p.grid->isVisible() || p.grid->viewport()->width() <= 0) return;
