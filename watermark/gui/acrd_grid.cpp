@@ -15,6 +15,8 @@ namespace {
 constexpr TColor kSecondRowColor = 15728639;
 // Room beside a cell's text.
 constexpr int kCellPadding = 12;
+// An elided column keeps room for a letter and the ellipsis.
+constexpr int kNarrowestColumn = 20;
 }  // namespace
 
 TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(mini) {
@@ -23,10 +25,13 @@ TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(m
   QStringList titles;
   for (const TACRDColumn& c : kACRDColumns) titles << QString::fromUtf8(mini ? c.miniTitle : c.tabTitle);
   setHorizontalHeaderLabels(titles);
+  for (int c = 0; c < kACRDColumnCount; ++c) horizontalHeaderItem(c)->setToolTip(titles[c]);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
+  // Elided columns may be narrower than the style's least section.
+  horizontalHeader()->setMinimumSectionSize(kNarrowestColumn);
   verticalHeader()->hide();
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -118,8 +123,27 @@ std::vector<int> FitACRDColumns(const std::vector<int>& need, const std::vector<
     }
     return w;
   }
-  for (size_t c = 0; c < n; ++c)
-    w[c] = std::max(title[c], static_cast<int>(static_cast<int64_t>(need[c]) * avail / needed));
+  // The titles stay whole while they fit together; a window narrower than
+  // that elides them too (their hints hold them).
+  int titles = 0;
+  for (size_t c = 0; c < n; ++c) titles += title[c];
+  std::vector<int> floor(n);
+  int sum = 0, slack = 0;
+  for (size_t c = 0; c < n; ++c) {
+    floor[c] = titles <= avail ? title[c] : std::min(title[c], kNarrowestColumn);
+    w[c] = std::max(floor[c], static_cast<int>(static_cast<int64_t>(need[c]) * avail / needed));
+    sum += w[c];
+    slack += w[c] - floor[c];
+  }
+  // What the floors took beyond the width comes off the columns above theirs.
+  int excess = sum - avail;
+  for (size_t c = 0; c < n && excess > 0 && slack > 0; ++c) {
+    const int above = w[c] - floor[c];
+    const int cut = std::min(above, static_cast<int>((static_cast<int64_t>(excess) * above + slack - 1) / slack));
+    w[c] -= cut;
+    excess -= cut;
+    slack -= above;
+  }
   return w;
 }
 

@@ -227,7 +227,8 @@ TEST(ACRDColumns, FitElideOrScroll) {
   } cases[] = {
       {{50, 100}, {40, 40}, {1, 3}, 250, true, {75, 175}},     // spare shared 1:3
       {{100, 300}, {40, 40}, {1, 1}, 200, true, {50, 150}},    // shrunk in proportion
-      {{100, 300}, {60, 40}, {1, 1}, 100, true, {60, 75}},     // never below the title
+      {{100, 300}, {60, 40}, {1, 1}, 120, true, {60, 60}},     // never below the title, within the width
+      {{100, 300}, {60, 40}, {1, 1}, 80, true, {20, 60}},      // titles elide when they cannot fit
       {{100, 300}, {40, 40}, {1, 1}, 200, false, {100, 300}},  // the tab scrolls
   };
   for (const auto& c : cases)
@@ -248,12 +249,15 @@ TEST_F(WatermarkViews, Snapshots) {
   EXPECT_EQ(mini->Grid()->rowCount(), 6);
   EXPECT_FALSE(test::saveSnapshot(*tab, "watermark", "tab_one_row_of_each_kind").empty());
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_one_row_of_each_kind").empty());
-  // Titles and texts ("Content not Marked", "TimeStamp Detected") whole.
-  for (QWidget* w : {static_cast<QWidget*>(tab.get()), static_cast<QWidget*>(mini.get())})
-    EXPECT_TRUE(test::ClippedTexts(*w).empty()) << ::testing::PrintToString(test::ClippedTexts(*w));
-  // The mini window at its smallest, with the newest rows.
+  // The mini window's titles and texts ("Content not Marked", "TimeStamp
+  // Detected") whole, or elided with their hints; the tab scrolls sideways.
+  EXPECT_TRUE(test::ClippedTexts(*mini).empty()) << ::testing::PrintToString(test::ClippedTexts(*mini));
+  // The mini window at its smallest, with the newest rows, shown as the
+  // program shows it.
+  mini->show();
   mini->resize(mini->minimumSize());
   mini->OnACRD(Row(1));
+  QCoreApplication::processEvents();
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_smallest").empty());
   EXPECT_TRUE(test::ClippedTexts(*mini).empty()) << ::testing::PrintToString(test::ClippedTexts(*mini));
 }
