@@ -41,7 +41,9 @@ inline int TextWidth(const QFontMetrics& fm, const QString& text) {
 
 }  // namespace clipped_detail
 
-inline std::vector<std::string> ClippedTexts(QWidget& top) {
+// sideways: a table whose columns run past its edge counts as whole when
+// it scrolls sideways to them (its scroll bar is not switched off).
+inline std::vector<std::string> ClippedTexts(QWidget& top, bool sideways = false) {
   using namespace clipped_detail;
   std::vector<std::string> out;
   for (QLabel* l : top.findChildren<QLabel*>()) {
@@ -75,7 +77,9 @@ inline std::vector<std::string> ClippedTexts(QWidget& top) {
       const int room = t->columnWidth(c);
       // A column the grid's edge cuts (a sideways scroll) shows its texts cut
       // without an ellipsis: no hint makes that whole.
-      const int inView = std::min(room, t->viewport()->width() - t->columnViewportPosition(c));
+      const bool scrolls = sideways && t->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+      const int inView =
+          scrolls ? room : std::min(room, t->viewport()->width() - t->columnViewportPosition(c));
       if (!h->isHidden())
         if (const QTableWidgetItem* it = t->horizontalHeaderItem(c)) {
           const int need = h->fontMetrics().horizontalAdvance(it->text()) + pad;
