@@ -236,7 +236,7 @@ TEST(PacketScenario, AStoredRawGroupReadsBackAsReceivedEverywhere) {
     e.ExportToFile(file.string());
   };
   const fs::path csv = dir.path() / "raw.csv", grp = dir.path() / "raw.grp";
-  exportTo(files::CsvRecordHandler(','), csv);
+  exportTo(files::CsvRecordHandler(","), csv);
   std::ifstream in(csv, std::ios::binary);
   std::string header, row;
   std::getline(in, header);

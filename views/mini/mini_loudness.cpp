@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "core/colors.h"
-#include "core/delphi_format.h"
+#include "core/datetime.h"
 #include "core/text_format.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
@@ -24,7 +24,7 @@
 #include "ui/controls/meter_setup.h"
 #include "ui/qcolor.h"
 #include "views/mini/measure_rules.h"
-#include "core/datetime.h"
+#include "views/tabs/main/main_rules.h"
 
 namespace zk::views {
 
@@ -42,7 +42,6 @@ QFont smallFont() {
   return f;
 }
 
-QString oneDecimal(double v) { return QString::fromStdString(DelphiFormat("%.1f", {v})); }
 }  // namespace
 
 TsmdimLoudness::TsmdimLoudness(QWidget* surface, ui::ICustomZK2MainForm* mainForm, Clock& clock)
@@ -66,8 +65,10 @@ TsmdimLoudness::TsmdimLoudness(QWidget* surface, ui::ICustomZK2MainForm* mainFor
     bar->SetValueFormat("%.1f");
     bar->SetPeakHoldCalc(false);
     bar->SetShowScale(i == 0);
-    bar->setFont(smallFont());
-    if (i == 0) bar->SetScaleLineSize(1);
+    if (i == 0) {
+      bar->SetScaleLineSize(1);
+      bar->setFont(smallFont());  // the window's own small text, under the bar
+    }
     bars_[i] = bar;
     auto* value = new QLabel(this);
     value->setObjectName(kValueNames[i]);
@@ -156,11 +157,17 @@ void TsmdimLoudness::UpdateSignal(bool instant) {
       // The long-term bar shows the momentary loudness as its peaks; the
       // short-term loudness is every averager's PeakMin, the momentary its PeakMax.
       const double v = i == 0 ? ap->Value() : i == 1 ? ap->PeakMin() : ap->PeakMax();
-      const double peak = i == 0 ? ap->PeakMax() : v;
-      bars_[i]->SetPeakMin(peak);
-      bars_[i]->SetPeakMax(peak);
-      bars_[i]->SetValue(v);
-      values_[i]->setText(oneDecimal(v));
+      // A quiet moment leaves the long-term bar its value but no peak: the
+      // peak then sits at the bar's bottom rather than at NaN.
+      const double peak = i == 0 ? (std::isnan(ap->PeakMax()) ? bars_[i]->Min() : ap->PeakMax()) : v;
+      if (std::isnan(v)) {
+        showNoValue(i);  // below the gate: nothing measured
+      } else {
+        bars_[i]->SetPeakMin(peak);
+        bars_[i]->SetPeakMax(peak);
+        bars_[i]->SetValue(v);
+        values_[i]->setText(QString::fromStdString(LoudnessText(v)));
+      }
     }
     if (const TVisualValueB* d = definition(kMeters[i])) series_[i]->setActive(d->SigVisible != 0);
   }
@@ -198,9 +205,18 @@ void TsmdimLoudness::applyScaleStep() {
   l->SetScaleStep(LoudnessScaleStep(l->Min(), l->Max(), l->NumCells()));
 }
 
+void TsmdimLoudness::showNoValue(size_t i) {
+  // The bar drops to its bottom with the text, so the two never disagree.
+  ui::TLedMatrix32& b = *bars_[i];
+  b.SetPeakMin(b.Min());
+  b.SetPeakMax(b.Min());
+  b.SetValue(b.Min());
+  values_[i]->setText(kNoLoudnessText);
+}
+
 void TsmdimLoudness::ClearTraces() {
   for (ui::ChartSeries* s : series_) s->clear();
-  for (QLabel* v : values_) v->setText("0");
+  for (size_t i = 0; i < values_.size(); ++i) showNoValue(i);
   lbLoudDur_->clear();
   invalidateChart();
 }
@@ -293,13 +309,13 @@ void TsmdimLoudness::layoutParts() {
   const int bottomRow = r.bottom() - 21;
   const int chartTop = tops[0] + longH + 2;
   chLoudness_->setGeometry(r.left(), chartTop, w, std::max(0, bottomRow - chartTop - 2));
+  // The caption as wide as its text: the list must not cover it.
+  const int captionW = QFontMetrics(label4_->font()).horizontalAdvance(label4_->text()) + 4;
   btnResetLoudness_->setGeometry(x0, bottomRow, 48, 20);
-  // "Range" as wide as its text needs, the list and the duration after it.
-  const int labelW = std::max(34, label4_->fontMetrics().horizontalAdvance(label4_->text()) + 2);
-  label4_->setGeometry(x0 + 54, bottomRow, labelW, 20);
-  cbRange_->setGeometry(x0 + 54 + labelW, bottomRow, 80, 20);
-  const int durX = x0 + 54 + labelW + 84;
-  lbLoudDur_->setGeometry(durX, bottomRow, std::max(0, r.right() - 2 - durX), 20);
+  label4_->setGeometry(x0 + 54, bottomRow, captionW, 20);
+  const int rangeX = x0 + 54 + captionW;
+  cbRange_->setGeometry(rangeX, bottomRow, 80, 20);
+  lbLoudDur_->setGeometry(rangeX + 84, bottomRow, std::max(0, r.right() - rangeX - 84), 20);
   applyScaleStep();
 }
 
