@@ -60,7 +60,10 @@ int TLogTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TLogTableModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !controls_ || !ds_ || !ds_->Active() || !index.isValid()) return {};
+  // The hint shows a text whole that its column cuts short.
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !controls_ || !ds_ || !ds_->Active() ||
+      !index.isValid())
+    return {};
   const TColumn& c = columns_[size_t(index.column())];
   if (c.field < 0 || index.row() >= ds_->RecordCount()) return {};
   try {

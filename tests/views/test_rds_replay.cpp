@@ -25,6 +25,7 @@
 #include "storage/files/log_file_formats.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
+#include "support/clipped_texts.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
 #include "ui/artwork/image_lists.h"
@@ -405,6 +406,13 @@ TEST_F(RdsReplayTest, ContinuityAnalysisOverTheDatabase) {
   EXPECT_EQ(cell("ngConAn", 0, 2), "");  // the uncorrectable 0B is left out
   tv->setCurrentItem(first->child(0));
   EXPECT_EQ(cell("ngConAn", 2, 1), "200 ms, 200 ms, 400 ms");
+  // The timing cells show whole (or, in the last column, as their hint).
+  tab->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(ClippedTexts(*tab->findChild<QWidget*>("gbConAn")).empty())
+      << ::testing::PrintToString(ClippedTexts(*tab->findChild<QWidget*>("gbConAn")));
+  saveSnapshot(*tab, "views", "rds_continuity_timings");
+  tab->hide();
   tv->setCurrentItem(first->child(1));
   EXPECT_TRUE(
       tab->findChild<QPlainTextEdit*>("memSeq")->toPlainText().endsWith("[ Use Export for full sequence ]"));

@@ -485,15 +485,29 @@ QImage ImageSheet() {
                          : PlaceholderCell(i, r.w, r.h, opaque));
     }
   }
-  // The background of the sixteen RDS group lights with their captions.
+  // The background of the sixteen RDS group lights: numbers in a header
+  // row, the letters A and B at the left of their rows, a frame round each
+  // light's square.
   const Rect g = kGroupLightBackground;
   p.fillRect(g.x, g.y, g.w, g.h, QColor(0xD4, 0xD0, 0xC8));
   p.setPen(QColor(0x80, 0x80, 0x80));
   p.drawRect(g.x, g.y, g.w - 1, g.h - 1);
+  for (int v = 0; v < 2; ++v)
+    for (int i = 0; i < 16; ++i) {
+      const Rect q = GroupLightSquare(v, i);
+      p.drawRect(g.x + q.x - 1, g.y + q.y - 1, q.w + 1, q.h + 1);
+    }
   p.end();
+  const QColor ink(0x30, 0x30, 0x30);
   for (int i = 0; i < 16; ++i) {
     const QString t = QString::number(i);
-    DrawPixelText(sheet, g.x + 3 + i * 10 + (9 - PixelTextWidth(t)) / 2, g.y + 19, t, QColor(0x30, 0x30, 0x30));
+    const Rect room = GroupLightNumberRoom(i);
+    DrawPixelText(sheet, g.x + room.x + (room.w - PixelTextWidth(t) + 1) / 2, g.y + room.y, t, ink);
+  }
+  for (int v = 0; v < 2; ++v) {
+    const Rect room = GroupLightLetterRoom(v);
+    const QString t = v ? QStringLiteral("B") : QStringLiteral("A");
+    DrawPixelText(sheet, g.x + room.x + (room.w - PixelTextWidth(t) + 1) / 2, g.y + room.y, t, ink);
   }
   return sheet;
 }

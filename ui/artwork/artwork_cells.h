@@ -61,6 +61,16 @@ struct Rect {
   int x, y, w, h;
 };
 constexpr Rect kGroupLightBackground = {0, 352, 165, 26};
+// On that background: a header row with the group numbers 0 to 15 above the
+// columns, and the rows A and B of light squares, each with its letter at
+// the left. The views fill the squares; the picture frames them.
+constexpr int kGroupLightSquareSize = 5;
+constexpr Rect GroupLightSquare(int version, int type) {
+  return {9 + 10 * type, version ? 20 : 10, kGroupLightSquareSize, kGroupLightSquareSize};
+}
+// The room of a group number (centred over its column) and of a row letter.
+constexpr Rect GroupLightNumberRoom(int type) { return {6 + 10 * type, 2, 11, 5}; }
+constexpr Rect GroupLightLetterRoom(int version) { return {2, version ? 20 : 10, 5, 5}; }
 
 // Number of images a list gets from the sheet.
 constexpr int ListCount(ListId id) {

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -101,6 +103,18 @@ QImage MakeLedBitmap(int w, int h) {
     p.fillRect(frame.adjusted(1, 1, -1, -1), cells[i]);
   }
   return img;
+}
+
+int LineEditWidthFor(const QLineEdit& edit, int textWidth) {
+  QStyleOptionFrame opt;
+  opt.initFrom(&edit);
+  opt.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &edit) : 0;
+  // The contents rect of a probe as wide as the text tells what the style
+  // takes round it.
+  opt.rect = QRect(0, 0, textWidth + 100, edit.sizeHint().height());
+  const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &edit);
+  const QMargins cm = edit.contentsMargins(), tm = edit.textMargins();
+  return textWidth + (opt.rect.width() - contents.width()) + cm.left() + cm.right() + tm.left() + tm.right() + 4;
 }
 
 int FitComboDropDownWidth(QComboBox* combo) {

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QModelIndex>
 #include <QTreeView>
 #include <QVariant>
@@ -52,6 +53,11 @@ inline const QColor kLedMaskColor{0xFF, 0x00, 0xFF};
 // plus 16, plus a scroll bar when the list scrolls; never narrower than the
 // box. Returns the width set.
 int FitComboDropDownWidth(QComboBox* combo);
+
+// The width a line edit needs to show a text of textWidth pixels whole:
+// the text plus its frame, the style's contents margins, its own text
+// margins and the two pixels it keeps beside the text.
+int LineEditWidthFor(const QLineEdit& edit, int textWidth);
 
 // The first selected row of a tree view with its neighbours. Data are the
 // items' Qt::UserRole values.

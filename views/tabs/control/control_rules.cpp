@@ -134,4 +134,11 @@ TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
   return p;
 }
 
+std::optional<TLogoPaint> LogoPaintFor(int boxWidth, int boxHeight) {
+  if (boxWidth < kLogoSmallest || boxHeight < kLogoSmallest / 4) return std::nullopt;
+  TLogoPaint p;
+  p.logoType = boxWidth >= kLogoWideMin ? 0 : 2;
+  return p;
+}
+
 }  // namespace zk::views

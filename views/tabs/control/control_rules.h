@@ -3,6 +3,7 @@
 // and step raster, the seek gate, the replay event texts and the plan of
 // enabled controls for each alert broadcast.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,20 @@ struct TRSEvent;
 }
 
 namespace zk::views {
+
+// How the strip's logo box paints the logo: logo 0 in a box of at least 210
+// pixels, logo 2 in a narrower one, centred and fitted into the box with
+// its aspect kept (stretch 4 at 100 %), so a box narrower than the picture
+// shows it whole instead of a cut-out; nothing in a box too small to show
+// it legibly.
+struct TLogoPaint {
+  int logoType = 0;
+  int alignType = 4;
+  int stretchType = 4;
+  int stretchPercent = 100;
+};
+inline constexpr int kLogoWideMin = 210, kLogoSmallest = 60;
+std::optional<TLogoPaint> LogoPaintFor(int boxWidth, int boxHeight);
 
 // MHz typed into the entry -> 10 kHz units (x 100, halves to the even one).
 int32_t FreqEntryToUnits(double mhz);

@@ -47,8 +47,6 @@ namespace zk::views {
 
 namespace {
 
-constexpr int kLogoWideMin = 210;
-
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect r, int glyph = -1) {
   auto* b = ui::MakeNamed<QPushButton>(parent, name, caption);
   b->setGeometry(r);
@@ -69,8 +67,11 @@ class TLogoBox : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!mainForm) return;
+    const std::optional<TLogoPaint> how = LogoPaintFor(width(), height());
+    if (!how) return;
     QPainter p(this);
-    mainForm->DrawLogo(p, rect(), width() >= kLogoWideMin ? 0 : 2, 4, 0, QRect(), QRect());
+    mainForm->DrawLogo(p, rect(), how->logoType, how->alignType, how->stretchType, QRect(),
+                       QRect(0, 0, how->stretchPercent, how->stretchPercent));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
