@@ -74,8 +74,12 @@ void TTimeredForm::ShowMessage(const std::string& textId, const std::string& tex
 }
 
 int32_t TTimeredForm::ShowModal() {
-  if (!model_.BeginShow()) return kModalNone;
-  if (model_.TimerEnabled()) timer1_.start();
+  const bool notice = model_.Visible();
+  if (!model_.BeginModal()) return kModalNone;
+  if (notice)
+    hide();  // a shown window turns modal only when it is shown again; its count-down goes on
+  else if (model_.TimerEnabled())
+    timer1_.start();
   sync();
   exec();
   return model_.ModalResult();

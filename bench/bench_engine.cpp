@@ -13,6 +13,7 @@
 #include "dsp/audio_decoder.h"
 #include "dsp/block_stream.h"
 #include "dsp/rds_demod.h"
+#include "sim/rds_encoder.h"
 #include "sim/signal_generator.h"
 
 namespace {
@@ -47,7 +48,8 @@ std::vector<std::vector<uint8_t>> mpxPackets() {
     for (int k = 0; k < 1920; ++k, ++n) {
       const double t = n / 192000.0;
       const double l = std::sin(2 * kPi * 1000 * t);
-      const double v = 0.4 * l + 0.4 * l * std::sin(2 * kPi * 38000 * t) + 0.09 * std::sin(2 * kPi * 19000 * t);
+      const double v =
+          0.4 * l + 0.4 * l * std::sin(2 * kPi * 38000 * t) + 0.09 * std::sin(2 * kPi * 19000 * t);
       zk::writeLE<int32_t>(pk.data() + 4 * k, static_cast<int32_t>(v * 2e9));
     }
     out.push_back(std::move(pk));
@@ -176,5 +178,51 @@ void BM_BlockSync(benchmark::State& st) {
   st.SetLabel("searching, random bits");
 }
 BENCHMARK(BM_BlockSync);
+
+// The synchroniser on a weak signal: valid groups sent as differentially
+// coded symbols, decided through Gaussian noise at 2 dB Eb/N0 (about one
+// symbol in 25 wrong, most blocks with errors), each bit with the size of its
+// decision sample. The soft-decision search runs on every errored block; a
+// 10 ms block of samples carries 11.875 bits.
+void BM_BlockSyncWeakSignal(benchmark::State& st) {
+  std::vector<int> bits;
+  std::vector<float> rel;
+  uint32_t x = 0x9E3779B9u;
+  const auto next = [&] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  const double sigma = 1.0 / std::sqrt(2.0 * std::pow(10.0, 0.2));
+  int sent = 0, decided = 0;
+  for (int g = 0; g < 64; ++g) {
+    zk::sim::RdsGroup group;
+    for (uint16_t& b : group.blocks) b = static_cast<uint16_t>(next());
+    for (uint32_t w : zk::sim::rdsEncodeGroup(group))
+      for (int i = 25; i >= 0; --i) {
+        sent ^= static_cast<int>((w >> i) & 1u);
+        // Box-Muller from two uniforms in (0, 1].
+        const double u1 = (next() + 1.0) / 4294967296.0, u2 = (next() + 1.0) / 4294967296.0;
+        const double y =
+            (sent ? 1.0 : -1.0) + sigma * std::sqrt(-2.0 * std::log(u1)) * std::cos(2 * kPi * u2);
+        const int d = y >= 0 ? 1 : 0;
+        bits.push_back(d ^ decided);
+        rel.push_back(static_cast<float>(std::fabs(y)));
+        decided = d;
+      }
+  }
+  zk::TBlockStreamD s;
+  int64_t groups = 0;
+  for (auto _ : st) {
+    for (size_t i = 0; i < bits.size(); ++i) s.ProcessNewRdsBit(bits[i], rel[i]);
+    groups += static_cast<int64_t>(s.Groups().size());
+    s.FlushGroups();
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(bits.size()));
+  st.counters["groups_per_pass"] = static_cast<double>(groups) / static_cast<double>(st.iterations());
+  st.SetLabel("2 dB Eb/N0, with reliabilities");
+}
+BENCHMARK(BM_BlockSyncWeakSignal);
 
 }  // namespace

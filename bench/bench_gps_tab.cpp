@@ -55,7 +55,7 @@ std::vector<std::shared_ptr<TCustomDataChange>> OneSecond(int second) {
   out.push_back(Change(gpsUTCTime, b));
   out.push_back(Change(gpsFix, {3, 0, 0, 0}));
   out.push_back(Change(gpsMode, {'A'}));
-  for (auto [id, v] : {std::pair{gpsAltitudeGeoid, 182.4}, {gpsSpeed, 27.0}, {gpsCourse, 84.4}, {gpsPDOP, 1.65},
+  for (auto [id, v] : {std::pair{gpsAltitude, 182.4}, {gpsSpeed, 27.0}, {gpsCourse, 84.4}, {gpsPDOP, 1.65},
                        {gpsHDOP, 0.92}, {gpsVDOP, 1.37}, {gpsHAccuracy, 2.5}})
     out.push_back(Change(id, Dbl(v + second * 0.01)));
   std::vector<uint8_t> used = {3, 6, 9, 12, 17, 19, 24, 28, 0, 0, 0, 0};

@@ -1,6 +1,7 @@
 // The log viewer's filter on a raw RDS log of 1,000,000 rows: a pick in the
 // frequency list (condition, row count, first window of rows, refill of
-// the frequency and day lists) and a jump of the grid to the last row.
+// the frequency and day lists), a page shown again (lists, rows and count
+// read anew) and a jump of the grid to the last row.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -117,6 +118,28 @@ void BM_FilterChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond);
+
+// A page shown again with a station picked: every list read anew under the
+// same condition, then the rows and their count.
+void BM_PageShownAgain(benchmark::State& state) {
+  RawPage page(*RawLog::get().module);
+  page.freq.Pick(2);
+  for (auto _ : state) page.filter.Refresh();
+}
+BENCHMARK(BM_PageShownAgain)->Unit(benchmark::kMillisecond);
+
+// The same page's rows and count alone, as a page change read them before
+// the lists were read with them.
+void BM_PageRowsReadAgain(benchmark::State& state) {
+  RawPage page(*RawLog::get().module);
+  page.freq.Pick(2);
+  for (auto _ : state) {
+    page.ds.Reopen();
+    benchmark::DoNotOptimize(page.ds.RecordCount());
+    if (page.ds.RecordCount() > 0) benchmark::DoNotOptimize(page.ds.RowAt(0));
+  }
+}
+BENCHMARK(BM_PageRowsReadAgain)->Unit(benchmark::kMillisecond);
 
 // The grid's jump from the first row to the last (the way back is not timed).
 void BM_JumpToLastRow(benchmark::State& state) {

@@ -156,6 +156,16 @@ void TCampaignController::AlertForm(TAlertFlagSet flags) {
       p.VP.RTB.clear();
       p.VP.AFS.clear();
     });
+    // The readings of the tuner status belong to the station tuned before:
+    // the new station's RDS arrives at once, its frequency and levels only
+    // once its data has settled, so nothing is shown beside a frequency it
+    // was not measured on.
+    using L = TCampaignLabel;
+    for (L l : {L::lbFreq, L::lbLevel, L::lbMPX, L::lbPILOT, L::lbRDS, L::lbLEFT, L::lbRIGHT, L::lbMultipath,
+                L::lbQuality, L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER})
+      view_.SetText(l, {});
+    view_.SetRed(L::lbLevel, false);
+    statusFreq_ = 0;
   }
   if (flags.contains(afgGlobalDisable) && sch_.Active()) {
     logEvent(clUnexpectedStop);
@@ -236,6 +246,15 @@ void TCampaignController::AddRDSData(const rds::TRDSDataCollector& rds) {
     if (ber) p.FP.vBER = ber->Average();
     vBER = p.FP.vBER;
   });
+  if (stationShown()) showRDS(rds, vBER);
+}
+
+// On the antenna input the RDS lines wait for the frequency they were heard on.
+bool TCampaignController::stationShown() const {
+  return statusFreq_ != 0 || host_.Settings().TUNER_Source == TTunerSource::tsrcMPX;
+}
+
+void TCampaignController::showRDS(const rds::TRDSDataCollector& rds, double vBER) {
   view_.SetText(TCampaignLabel::lbPI, piText(rds.PI()));
   view_.SetText(TCampaignLabel::lbPS, rds.PS());
   // The count and the method ("5A"): the first two of the formatter's texts.
@@ -250,6 +269,11 @@ void TCampaignController::Do_RSQ(const TZK2_RSQ& rsq, double) {
   if (s.TUNER_Source == TTunerSource::tsrcMPX) return;
   const int32_t freq = int32_t(rsq.RSQ.FREQ) * 10;
   view_.SetText(TCampaignLabel::lbFreq, mhz(freq));
+  if (statusFreq_ != freq) {
+    // The first settled record of this station: what its RDS said meanwhile joins its frequency.
+    statusFreq_ = freq;
+    if (const rds::TRDSDataCollector* rds = host_.RDSCollector()) showRDS(*rds, sch_.DataPool().FP.vBER);
+  }
   if (pf_.CurrXRef() != freq) view_.RepaintChart();
   pf_.SetCurrXRef(freq);
   if (TPeak* peak = pf_.FindNearestX(freq, 0)) {
@@ -321,7 +345,7 @@ void TCampaignController::UpdateSignals() {
     const double avg = ap->Average();
     values[i] = avg;
     have[i] = true;
-    if (!may || std::isnan(avg)) continue;
+    if (!may || std::isnan(avg) || !stationShown()) continue;
     std::string units = host_.MeterUnits(m.id);
     char buf[96];
     if (m.id == kMeterQuality) {

@@ -101,6 +101,8 @@ class TCampaignController final : public ICampaignFeeds {
   void restoreDevice();
   uint32_t elapsed() const;
   std::string piText(int64_t pi) const;
+  void showRDS(const rds::TRDSDataCollector& rds, double vBER);
+  bool stationShown() const;
 
   TScheduler& sch_;
   ICampaignHost& host_;
@@ -128,6 +130,9 @@ class TCampaignController final : public ICampaignFeeds {
   bool bandScanFinished_ = false;
   std::vector<TFreqInfo> freqList_;
   int64_t lastVisUpdateMs_ = INT64_MIN / 2;
+  // The frequency (kHz) of the station the tuner status shows; 0 from a tune
+  // until the first settled signal-quality record of the new station.
+  int32_t statusFreq_ = 0;
   std::vector<TScanPoint> scan_, smooth_;
 };
 

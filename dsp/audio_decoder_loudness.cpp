@@ -63,6 +63,11 @@ constexpr double kEmpty = 1e-20;                         // an accumulator with 
 double toLufs(double meanSquare) {
   return meanSquare > 0 ? -0.691 + 10.0 * std::log10(meanSquare) : kNaN;
 }
+
+// Momentary and short-term loudness below the absolute gate (-70 LKFS, the
+// bottom of every loudness meter) have no value: silence would otherwise read
+// as the -240 LKFS of the empty accumulators.
+double gatedLufs(double meanSquare) { return meanSquare > kAbsoluteGate ? toLufs(meanSquare) : kNaN; }
 }  // namespace
 
 void TAudioDecoder::InitLoudness() {
@@ -123,7 +128,7 @@ void TAudioDecoder::Loudness() {
   // Before four 100 ms entries exist the block is partial: it is stored (as
   // the ring always is) but not published.
   L.accum400[L.accum400idx] = static_cast<float>(fullBlock ? m : sum / kBlockFrames);
-  L.loudnessA = fullBlock ? static_cast<float>(toLufs(m)) : kNaNf;
+  L.loudnessA = fullBlock ? static_cast<float>(gatedLufs(m)) : kNaNf;
 
   // Short-term: the entries of the last 3 s that hold anything.
   double st = 0;
@@ -135,7 +140,7 @@ void TAudioDecoder::Loudness() {
       ++stn;
     }
   }
-  L.loudnessB = fullBlock && stn > 0 ? static_cast<float>(toLufs(st / stn)) : kNaNf;
+  L.loudnessB = fullBlock && stn > 0 ? static_cast<float>(gatedLufs(st / stn)) : kNaNf;
 
   // Long-term over the last P entries, with the absolute and the relative gate.
   double j = 0;

@@ -1,5 +1,7 @@
 #include "dsp/block_stream.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace zk {
@@ -77,6 +79,64 @@ EOffset nextExpected(EOffset o) {
 namespace {
 constexpr uint32_t kWordMask = (1u << 26) - 1;
 
+// The code seen through the channel symbols. The bits are differentially
+// decoded: one wrong channel symbol flips its own bit and the next one.
+// Counted back from the newest bit (the one after the word), symbol 1 flips
+// the word's last bit alone (the other lies in the next word), 2..26 a burst
+// of two, and 27, the symbol before the word, its first bit alone. Their
+// syndromes are distinct and not zero, and no two add up to zero.
+struct SymbolCode {
+  static constexpr int kSymbols = TBlockStreamD::kWordSymbols;
+  static constexpr int kPairs = kSymbols * (kSymbols - 1) / 2;
+  static constexpr int kTriples = kPairs * (kSymbols - 2) / 3;
+  std::array<uint32_t, kSymbols + 1> pattern{};  // bits flipped by symbol r
+  std::array<uint16_t, kSymbols + 1> syndrome{};
+  std::array<uint8_t, 1024> single{};  // the symbol of a syndrome, 0: none
+  // Sets of two and of three symbols, each in ascending order, grouped by
+  // the syndrome they make together: those of syndrome e lie in
+  // [start[e], start[e + 1]).
+  std::array<uint16_t, 1025> pairStart{}, tripleStart{};
+  std::array<std::array<uint8_t, 2>, kPairs> pairs{};
+  std::array<std::array<uint8_t, 3>, kTriples> triples{};
+
+  SymbolCode() {
+    for (int r = 1; r <= kSymbols; ++r) {
+      pattern[r] = r == 1 ? 1u : r == kSymbols ? (1u << 25) : (3u << (r - 2));
+      syndrome[r] = rdsblock::syndrome(pattern[r]);
+      single[syndrome[r]] = static_cast<uint8_t>(r);
+    }
+    std::array<uint16_t, 1024> n2{}, n3{};
+    forSets([&](int e, int, int, int) { ++n2[e]; }, [&](int e, int, int, int) { ++n3[e]; });
+    for (int e = 0; e < 1024; ++e) {
+      pairStart[e + 1] = static_cast<uint16_t>(pairStart[e] + n2[e]);
+      tripleStart[e + 1] = static_cast<uint16_t>(tripleStart[e] + n3[e]);
+    }
+    n2.fill(0);
+    n3.fill(0);
+    const auto u8 = [](int r) { return static_cast<uint8_t>(r); };
+    forSets(
+        [&](int e, int a, int b, int) {
+          pairs[pairStart[e] + n2[e]++] = {u8(a), u8(b)};
+        },
+        [&](int e, int a, int b, int c) {
+          triples[tripleStart[e] + n3[e]++] = {u8(a), u8(b), u8(c)};
+        });
+  }
+  template <class Pair, class Triple>
+  void forSets(Pair pair, Triple triple) const {
+    for (int a = 1; a <= kSymbols; ++a)
+      for (int b = a + 1; b <= kSymbols; ++b) {
+        pair(syndrome[a] ^ syndrome[b], a, b, 0);
+        for (int c = b + 1; c <= kSymbols; ++c) triple(syndrome[a] ^ syndrome[b] ^ syndrome[c], a, b, c);
+      }
+  }
+};
+
+const SymbolCode& symbolCode() {
+  static const SymbolCode code;
+  return code;
+}
+
 TRDSGroup emptyGroup(uint8_t missing) {
   TRDSGroup g{};
   for (int i = 0; i < 4; ++i) {
@@ -109,6 +169,9 @@ void TBlockStreamD::Reset() {
   block_error_sum_.fill(0);
   block_error_sum_idx = 0;
   reliability_.fill(-1.0f);
+  m2_ = m4_ = 0;
+  decisions_ = 0;
+  flipNextFirst_ = prevAccepted_ = false;
   Group = emptyGroup(kMissing);
 }
 
@@ -130,12 +193,26 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
   // differences matter.
   input_register_ = input_register_ * 2u + (bit ? 1u : 0u);
   bitcount_ = static_cast<int32_t>(static_cast<uint32_t>(bitcount_) + 1u);
+  // A reliability that is not a finite size counts as none: it would
+  // spoil the signal's moments for good.
+  if (!(reliability >= 0.0f && std::isfinite(reliability))) reliability = -1.0f;
   reliability_[static_cast<uint32_t>(bitcount_) % reliability_.size()] = reliability;
+  if (reliability >= 0.0f) {
+    const double y2 = static_cast<double>(reliability) * reliability;
+    const double a = decisions_ < 1024 ? 1.0 / ++decisions_ : 1.0 / 1024.0;
+    m2_ += a * (y2 - m2_);
+    m4_ += a * (y2 * y2 - m4_);
+  }
   left_to_read_ -= 1;
   if (left_to_read_ > 0) return;
 
   // The check runs one bit behind the input.
-  const uint32_t w = (input_register_ >> 1) & kWordMask;
+  uint32_t w = (input_register_ >> 1) & kWordMask;
+  // A correction of the previous word that blamed its last symbol flipped
+  // this word's first bit as well.
+  const bool carried = is_in_sync_ && flipNextFirst_;
+  if (carried) w ^= 1u << 25;
+  flipNextFirst_ = false;
   received_offset_ = rdsblock::offsetOf(w);
 
   if (!is_in_sync_) {
@@ -152,6 +229,7 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
       }
     }
     if (!is_in_sync_) {
+      prevAccepted_ = false;
       left_to_read_ = 1;
       return;
     }
@@ -161,17 +239,27 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
     expected_offset_ = ofsOFFSET_C_PRIME;
 
   const bool ok = received_offset_ == expected_offset_;
-  block_error_sum_[block_error_sum_idx] = ok ? 0 : 1;
+  block_error_sum_[block_error_sum_idx] = ok && !carried ? 0 : 1;
   block_error_sum_idx = (block_error_sum_idx + 1) % kWindow;
 
   uint16_t data = static_cast<uint16_t>(w >> 10);
-  uint8_t error = ok ? 0 : 1;
+  uint8_t error = ok && !carried ? 0 : 1;
   if (!ok) {
-    const uint32_t corrected = correct(w, expected_offset_);
-    const uint32_t pattern = w ^ corrected;
-    const bool refused =
-        pattern != 0 && !(plausibleCorrection(pattern) && trustedSymbol(blamedSymbol(pattern)));
-    if (corrected != w && !refused) {
+    bool soft = true;
+    for (int r = 1; soft && r <= kWordSymbols; ++r) soft = reliabilityBack(r) >= 0.0f;
+    uint32_t corrected = w;
+    bool refused = false;
+    if (soft) {
+      const SoftFix f = softCorrect(w, expected_offset_);
+      corrected = w ^ f.pattern;
+      flipNextFirst_ = f.flipsLast;
+      refused = f.pattern == 0 && f.singleFits;
+    } else {
+      corrected = correct(w, expected_offset_);
+      refused = corrected != w && !plausibleCorrection(w ^ corrected);
+      if (refused) corrected = w;
+    }
+    if (corrected != w) {
       received_offset_ = expected_offset_;
       data = static_cast<uint16_t>(corrected >> 10);
     }
@@ -187,6 +275,7 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
     }
   }
 
+  prevAccepted_ = received_offset_ == expected_offset_;
   if (received_offset_ == expected_offset_) {
     const int pos = rdsblock::position(expected_offset_);
     Group.Blocks[pos] = data;
@@ -215,30 +304,95 @@ bool TBlockStreamD::plausibleCorrection(uint32_t pattern) {
   return pattern == 1u || pattern == (1u << 25);
 }
 
-int TBlockStreamD::blamedSymbol(uint32_t pattern) {
-  // A wrong symbol flips the bit it arrived with and the one after it; the
-  // word's first bit alone blames the symbol before the word.
-  if (pattern == (1u << 25)) return 27;
-  int top = 25;
-  while (top > 0 && !(pattern & (1u << top))) --top;
-  return top + 1;
-}
+TBlockStreamD::SoftFix TBlockStreamD::softCorrect(uint32_t w, EOffset expected) const {
+  SoftFix fix;
+  const int e = rdsblock::syndrome(w) ^ rdsblock::offsetSyndrome(expected);
+  fix.singleFits = symbolCode().single[e] != 0;
+  if (e == 0 || decisions_ < kMinDecisions) return fix;
+  // The decision samples are +-A plus Gaussian noise of variance s2; their
+  // moments give A^4 = (3 m2^2 - m4) / 2 and s2 = m2 - A^2. The noise is
+  // taken as at least 1/20 of A, so a clean signal still weighs its
+  // symbols finitely.
+  const double a4 = (3.0 * m2_ * m2_ - m4_) / 2.0;
+  if (!(a4 > 0)) return fix;
+  const double amp = std::sqrt(std::sqrt(a4));
+  const double s2 = std::max(m2_ - amp * amp, amp * amp / 400.0);
+  // The log-likelihood ratio of a decision, the cost of calling it wrong.
+  std::array<double, kWordSymbols + 1> cost{};
+  for (int r = 1; r <= kWordSymbols; ++r) cost[r] = 2.0 * amp / s2 * reliabilityBack(r);
+  // The previous word went out: its last symbol, the one before this
+  // word, is settled.
+  const bool settled = prevAccepted_;
+  const int last = settled ? kWordSymbols - 1 : kWordSymbols;
 
-bool TBlockStreamD::trustedSymbol(int back) const {
-  // A true single error is nearly always the weakest decision of its word,
-  // or close to it. A symbol far weaker than the blamed one is likely wrong
-  // as well: the word then holds more errors than the correction explains,
-  // and the syndrome fit the pattern by chance.
-  const auto at = [&](int r) {
-    return reliability_[(static_cast<uint32_t>(bitcount_) - static_cast<uint32_t>(r)) % reliability_.size()];
+  // Each set of wrong symbols that explains the syndrome weighs exp(-cost);
+  // the sum is kept relative to the cheapest set. Sets dearer than the
+  // cheapest by kNegligible weigh less than 1e-7 of it: they are left out,
+  // and so are the sets they would grow into.
+  constexpr double kNegligible = 16.0;
+  using Set = std::array<uint8_t, kMaxWrongSymbols>;
+  double best = 0, sum = 0;
+  Set bestSet{};
+  bool any = false;
+  const auto weigh = [&](double c, const Set& set) {
+    if (!any || c < best) {
+      sum = any ? sum * std::exp(c - best) + 1.0 : 1.0;
+      best = c;
+      bestSet = set;
+      any = true;
+    } else if (c - best < kNegligible) {
+      sum += std::exp(best - c);
+    }
   };
-  const float limit = kDoubtShare * at(back);
-  for (int r = 1; r <= kWordSymbols; ++r) {
-    const float v = at(r);
-    if (v < 0.0f) return true;  // bits without reliabilities: nothing to go by
-    if (r != back && v < limit) return false;
+  const auto bound = [&] { return any ? best + kNegligible : 1e300; };
+  // The cheapest any set of k symbols can be.
+  std::array<double, kWordSymbols + 1> sorted = cost;
+  std::sort(sorted.begin() + 1, sorted.begin() + 1 + last);
+  std::array<double, kMaxWrongSymbols + 1> least{};
+  for (size_t k = 1; k <= kMaxWrongSymbols; ++k) least[k] = least[k - 1] + sorted[k];
+  // Once the cheapest set falls short and no larger set can undercut it,
+  // larger sets only take more from it.
+  const auto hopeless = [&](size_t k) { return any && 1.0 / sum < kMinPosterior && least[k] >= best; };
+
+  const SymbolCode& code = symbolCode();
+  // One wrong symbol, two and three.
+  if (const int a = code.single[e]; a != 0 && a <= last) weigh(cost[a], {static_cast<uint8_t>(a)});
+  for (int i = code.pairStart[e]; i < code.pairStart[e + 1]; ++i) {
+    const auto& p = code.pairs[static_cast<size_t>(i)];
+    if (p[1] <= last) weigh(cost[p[0]] + cost[p[1]], {p[0], p[1]});
   }
-  return true;
+  for (int i = code.tripleStart[e]; i < code.tripleStart[e + 1]; ++i) {
+    const auto& t = code.triples[static_cast<size_t>(i)];
+    if (t[2] <= last) weigh(cost[t[0]] + cost[t[1]] + cost[t[2]], {t[0], t[1], t[2]});
+  }
+  // Four and five: a pair and, all after it, a pair or three. Only pairs
+  // that leave room under the bound start a set.
+  if (hopeless(4)) return fix;
+  for (const auto& p : code.pairs) {
+    const double c = cost[p[0]] + cost[p[1]];
+    if (c > bound()) continue;
+    const int rest = e ^ code.syndrome[p[0]] ^ code.syndrome[p[1]];
+    for (int i = code.pairStart[rest]; i < code.pairStart[rest + 1]; ++i) {
+      const auto& q = code.pairs[static_cast<size_t>(i)];
+      if (q[0] > p[1] && q[1] <= last) weigh(c + cost[q[0]] + cost[q[1]], {p[0], p[1], q[0], q[1]});
+    }
+    if (least[5] >= best && 1.0 / sum < kMinPosterior) continue;
+    for (int i = code.tripleStart[rest]; i < code.tripleStart[rest + 1]; ++i) {
+      const auto& t = code.triples[static_cast<size_t>(i)];
+      if (t[0] > p[1] && t[2] <= last)
+        weigh(c + cost[t[0]] + cost[t[1]] + cost[t[2]], {p[0], p[1], t[0], t[1], t[2]});
+    }
+  }
+
+  // A set of five only weighs against the others: nothing larger was
+  // weighed against it.
+  if (!any || bestSet[kMaxWrongSymbols - 1] != 0 || 1.0 / sum < kMinPosterior) return fix;
+  for (uint8_t r : bestSet) {
+    if (r == 0) break;
+    fix.pattern ^= code.pattern[r];
+    fix.flipsLast = fix.flipsLast || r == 1;
+  }
+  return fix;
 }
 
 bool TBlockStreamD::refuseDoubtfulCorrections(TRDSGroup& g) {

@@ -1,6 +1,8 @@
 #pragma once
 // RDS block synchroniser: finds the 26-bit block boundaries in the bit stream
-// by the offset words, corrects bursts of up to two bits, assembles groups of
+// by the offset words, corrects errored blocks (bits alone: bursts of up to
+// two bits; bits with the reliability of their decisions: the likeliest set
+// of wrong channel symbols, when it is likely enough), assembles groups of
 // four blocks and queues each finished group. Runs on the thread that feeds
 // the engine; the owner empties the queue after every block of samples.
 #include <array>
@@ -50,9 +52,8 @@ class TBlockStreamD {
   // Clocks one bit (0 or 1) in.
   void ProcessNewRdsBit(int bit);
   // The same with the reliability of the channel symbol the bit was decoded
-  // from (the magnitude of its decision sample): a correction is then refused
-  // where another symbol of the word was decided far less surely than the
-  // one it blames.
+  // from (the magnitude of its decision sample, >= 0): corrections then
+  // weigh the symbols of the word by it.
   void ProcessNewRdsBit(int bit, float reliability);
 
   // Finished groups, oldest first.
@@ -76,25 +77,27 @@ class TBlockStreamD {
 
   // Corrects a 26-bit word against the expected offset with the single-bit
   // and two-bit burst table; returns the word unchanged when nothing fits.
+  // Bits clocked in without reliabilities are corrected this way.
   uint32_t correct(uint32_t w, EOffset expected) const;
 
   // Whether a correction pattern (the bits a correction flips) can come
   // from a single wrong channel bit.
   static bool plausibleCorrection(uint32_t pattern);
-  // The channel symbol a plausible correction pattern blames, counted back
-  // from the newest bit (the one after the word): 1 for the word's last bit
-  // alone, 27 for its first bit alone, 2..26 for a burst.
-  static int blamedSymbol(uint32_t pattern);
-  // Whether the word just checked can blame symbol `back` (1..27 back):
-  // false when another of its symbols was decided far less surely (below
-  // kDoubtShare of the blamed one's reliability). True when the bits came
-  // without reliabilities.
-  bool trustedSymbol(int back) const;
-  static constexpr int kWordSymbols = 27;
-  static constexpr float kDoubtShare = 0.4f;
   // Turns the corrections of a finished group into lost blocks where they
   // cannot be trusted; false when no block of the group is left to send.
   static bool refuseDoubtfulCorrections(TRDSGroup& g);
+
+  // Bits with reliabilities are corrected by their channel symbols: every
+  // set of up to kMaxWrongSymbols wrong symbols among the 27 a word depends
+  // on that brings it to the expected offset is weighed by how likely those
+  // decisions were wrong, and the likeliest set is taken when it holds at
+  // least kMinPosterior of the weight of them all. Before kMinDecisions
+  // decisions have shown the signal's amplitude and noise, no word is
+  // corrected.
+  static constexpr int kWordSymbols = 27;
+  static constexpr int kMaxWrongSymbols = 5;
+  static constexpr double kMinPosterior = 0.995;
+  static constexpr int32_t kMinDecisions = 256;
 
  private:
   bool is_in_sync_ = false;
@@ -108,6 +111,27 @@ class TBlockStreamD {
   // Reliability of the latest channel symbols, indexed by the bit count;
   // negative where none was given.
   std::array<float, 32> reliability_{};
+  float reliabilityBack(int r) const {
+    return reliability_[(static_cast<uint32_t>(bitcount_) - static_cast<uint32_t>(r)) % reliability_.size()];
+  }
+  // The soft-decision search on the word just checked: the bits to flip
+  // (0 when no set is sure enough), whether they blame its last symbol
+  // (the next word's first bit then is wrong too), and whether one wrong
+  // symbol alone would have explained the syndrome.
+  struct SoftFix {
+    uint32_t pattern = 0;
+    bool flipsLast = false;
+    bool singleFits = false;
+  };
+  SoftFix softCorrect(uint32_t w, EOffset expected) const;
+  // Running second and fourth moments of the decision samples over about
+  // the last 1000 decisions: the signal's amplitude and noise follow.
+  double m2_ = 0, m4_ = 0;
+  int32_t decisions_ = 0;
+  // The last correction blamed the symbol the next word starts with.
+  bool flipNextFirst_ = false;
+  // The previous word went out, so the symbol before this word is settled.
+  bool prevAccepted_ = false;
   std::array<int32_t, kWindow> block_error_sum_{};
   int32_t block_error_sum_idx = 0;
   std::array<uint32_t, kTableSize> lookup_table_a{};    // syndromes

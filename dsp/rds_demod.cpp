@@ -21,8 +21,8 @@ std::array<float, kKernelTaps> symbolKernel() {
   for (int k = 1; k <= c; ++k) {
     // t in bit periods, in float32 like the rest of the filter.
     const float t = static_cast<float>(k) * 1187.5f / 12500.0f;
-    const float v = 0.75f * std::cos(4.0f * kPiF * t) *
-                    (1.0f / (1.0f / t - 64.0f * t) - 1.0f / (9.0f / t - 64.0f * t));
+    const float v =
+        0.75f * std::cos(4.0f * kPiF * t) * (1.0f / (1.0f / t - 64.0f * t) - 1.0f / (9.0f / t - 64.0f * t));
     taps[c + k] = v;
     taps[c - k] = -v;
   }
@@ -53,7 +53,7 @@ float foldedAtan(float y, float x) {
 
 TIIRContext clockResonator() {
   const double w0 = 2.0 * kPi * kBitRate / kBasebandRate;  // 0.5969026
-  const double ar = std::sin(w0) / 2000.0;                  // Q = 1000
+  const double ar = std::sin(w0) / 2000.0;                 // Q = 1000
   TIIRContext c;
   c.m_B0 = static_cast<float>(ar / (1.0 + ar));
   c.m_B1 = 0.0f;
@@ -61,6 +61,19 @@ TIIRContext clockResonator() {
   c.m_A1 = static_cast<float>(-2.0 * std::cos(w0) / (1.0 + ar));
   c.m_A2 = static_cast<float>((1.0 - ar) / (1.0 + ar));
   return c;
+}
+
+float peakOffset(float before, float at, float after) {
+  const float den = before - 2.0f * at + after;
+  if (!(den < 0.0f)) return 0.0f;
+  return std::clamp(0.5f * (before - after) / den, -0.5f, 0.5f);
+}
+
+float cubicAt(const std::array<float, 4>& y, float t) {
+  // Lagrange form over the nodes 0, 1, 2, 3.
+  const float t0 = t, t1 = t - 1.0f, t2 = t - 2.0f, t3 = t - 3.0f;
+  return -y[0] * t1 * t2 * t3 / 6.0f + y[1] * t0 * t2 * t3 / 2.0f - y[2] * t0 * t1 * t3 / 2.0f +
+         y[3] * t0 * t1 * t2 / 6.0f;
 }
 
 }  // namespace rdsdemod
@@ -79,6 +92,7 @@ void TRdsDemod::InitRDSDemod(TAudioDecoder& engine) {
   engine.SetCoeffs(fpRDSKernel, kernel.data(), kKernelTaps);
   RDSIIRC = clockResonator();
   RDSDC = TRDSDecodeContext{};
+  gear_ = TRdsLoopGear{};
   // Decimation restarts with the first sample after a reset.
   decI_ = decQ_ = TDecimateContext{};
 }
@@ -102,13 +116,16 @@ void TRdsDemod::mix(TAudioDecoder& engine) {
   RDSNCO.rds_carrier_nco_phase = ph;
 }
 
-void TRdsDemod::phaseLoop(TAudioDecoder& engine) {
+float TRdsDemod::phaseLoop(TAudioDecoder& engine) {
   TDataBuffer* bi = engine.GetBuffer(dbRDS_Irrc);
   TDataBuffer* bq = engine.GetBuffer(dbRDS_Qrrc);
   const int32_t n = std::min(sampleCount(*bi), sampleCount(*bq));
   float* I = floats(*bi);
   float* Q = floats(*bq);
   TNCOPhaseContext& p = RDSNCOPhase;
+  const float alpha = gear_.narrow ? p.m_RdsPllAlpha * kNarrowAlpha : p.m_RdsPllAlpha;
+  const float beta = gear_.narrow ? p.m_RdsPllBeta * kNarrowAlpha * kNarrowAlpha : p.m_RdsPllBeta;
+  double lock = 0;
   for (int32_t k = 0; k < n; ++k) {
     const float c = std::cos(p.m_RdsNcoPhase);
     const float s = std::sin(p.m_RdsNcoPhase);
@@ -119,14 +136,43 @@ void TRdsDemod::phaseLoop(TAudioDecoder& engine) {
     // toward zero. A four-quadrant angle would put every symbol of one sign
     // near +-pi, and the loop would follow the data instead of the carrier.
     const float e = foldedAtan(i1, q1);
-    p.m_RdsNcoFreq += p.m_RdsPllBeta * e;
+    p.m_RdsNcoFreq += beta * e;
     if (p.m_RdsNcoFreq < p.m_RdsNcoLLimit) p.m_RdsNcoFreq = p.m_RdsNcoLLimit;
     if (p.m_RdsNcoFreq > p.m_RdsNcoHLimit) p.m_RdsNcoFreq = p.m_RdsNcoHLimit;
-    const float ph = p.m_RdsNcoPhase + p.m_RdsNcoFreq + p.m_RdsPllAlpha * e;
+    const float ph = p.m_RdsNcoPhase + p.m_RdsNcoFreq + alpha * e;
     p.m_RdsNcoPhase = ph - std::trunc(ph / kTwoPiF) * kTwoPiF;
     I[k] = i1;
     Q[k] = q1;
+    const float power = i1 * i1 + q1 * q1;
+    if (power > 0.0f) lock += (q1 * q1 - i1 * i1) / power;
   }
+  return n > 0 ? static_cast<float>(lock / n) : 0.0f;
+}
+
+void TRdsDemod::shiftGear(float lock) {
+  TRdsLoopGear& g = gear_;
+  const float f = RDSNCOPhase.m_RdsNcoFreq;
+  if (g.blocks == 0) g.freqMin = g.freqMax = f;
+  g.freqMin = std::min(g.freqMin, f);
+  g.freqMax = std::max(g.freqMax, f);
+  g.lockSum += lock;
+  if (++g.blocks < kGearBlocks) return;
+  const double meanLock = g.lockSum / g.blocks;
+  const float settled = kSettledHz * kTwoPiF / static_cast<float>(kBasebandRate);
+  if (!g.narrow && meanLock >= kLockToNarrow && g.freqMax - g.freqMin < settled)
+    g.narrow = true;
+  else if (g.narrow && meanLock < kLockToWiden)
+    g.narrow = false;
+  g.blocks = 0;
+  g.lockSum = 0;
+}
+
+void TRdsDemod::decideBit(float v) {
+  TRDSDecodeContext& d = RDSDC;
+  const int32_t bit = v >= 0 ? 1 : 0;
+  decoder_.ProcessNewRdsBit(bit ^ d.rds_prev_bit, std::fabs(v));
+  d.rds_prev_bit = bit;
+  ++bits_;
 }
 
 void TRdsDemod::decodeBits(TAudioDecoder& engine) {
@@ -137,15 +183,22 @@ void TRdsDemod::decodeBits(TAudioDecoder& engine) {
   const float* clock = floats(*bc);
   TRDSDecodeContext& d = RDSDC;
   for (int32_t i = 0; i < n; ++i) {
+    std::rotate(d.data_hist.begin(), d.data_hist.begin() + 1, d.data_hist.end());
+    d.data_hist.back() = data[i];
+    if (d.bit_pending) {
+      // The clock peaked two samples back (data_hist[1], clock_hist[1]). At
+      // 10.5 samples a bit the nearest sample may lie up to half a sample
+      // from the peak, where the eye is already closing: the data is taken
+      // where the parabola through the clock peaks.
+      d.bit_pending = false;
+      decideBit(cubicAt(d.data_hist, 1.0f + peakOffset(d.clock_hist[0], d.clock_hist[1], d.clock_hist[2])));
+    }
+    std::rotate(d.clock_hist.begin(), d.clock_hist.begin() + 1, d.clock_hist.end());
+    d.clock_hist.back() = clock[i];
     const float slope = clock[i] - d.rds_last_sync;
     d.rds_last_sync = clock[i];
-    if (slope < 0 && d.rds_last_slope >= 0) {
-      // The clock peaked at the previous sample: take that sample's data.
-      const int32_t bit = d.rds_last_data >= 0 ? 1 : 0;
-      decoder_.ProcessNewRdsBit(bit ^ d.rds_prev_bit, std::fabs(d.rds_last_data));
-      d.rds_prev_bit = bit;
-      ++bits_;
-    }
+    // The clock peaked at the previous sample: decide with the next one in.
+    if (slope < 0 && d.rds_last_slope >= 0) d.bit_pending = true;
     d.rds_last_data = data[i];
     d.rds_last_slope = slope;
   }
@@ -165,7 +218,7 @@ void TRdsDemod::RDSDemod(TAudioDecoder& engine) {
   engine.FIR(fpRDSrrcI);
   engine.SetBuffers(dbRDS_QDec, dbDummy, dbRDS_Qrrc);
   engine.FIR(fpRDSrrcQ);
-  phaseLoop(engine);
+  shiftGear(phaseLoop(engine));
   engine.SetBuffers(dbRDS_Qrrc, dbDummy, dbRDS_QKern);
   engine.FIR(fpRDSKernel);
   engine.SetBuffers(dbRDS_QKern, dbRDS_QKern, dbRDS_QKernMul);

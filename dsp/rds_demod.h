@@ -3,10 +3,11 @@
 // takes dbStereoDecoderIN (162.5 kHz), mixes the 57 kHz subcarrier down with
 // a fixed oscillator, filters and decimates by 13 to 12.5 kHz, removes the
 // residual carrier phase with a loop whose phase detector ignores the data's
-// sign, applies the biphase symbol filter,
-// recovers the 1187.5 Hz bit clock with a resonator on the squared symbol
-// signal and decodes the differentially coded bits into the block
-// synchroniser. It writes buffers dbRDS_I .. dbRDS_QIIR of the engine.
+// sign (wide while it acquires, narrow once it holds), applies the biphase
+// symbol filter, recovers the 1187.5 Hz bit clock with a resonator on the
+// squared symbol signal and decodes the differentially coded bits into the
+// block synchroniser, each with the size of its decision sample. It writes
+// buffers dbRDS_I .. dbRDS_QIIR of the engine.
 #include <array>
 #include <cstdint>
 
@@ -35,6 +36,22 @@ struct TRDSDecodeContext {
   float rds_last_sync = 0.0f;
   float rds_last_slope = 0.0f;
   int32_t rds_prev_bit = 0;
+  // The latest samples of the data and of the clock, the newest last: a bit
+  // is decided one sample after its clock peak, between the samples.
+  std::array<float, 4> data_hist{};
+  std::array<float, 3> clock_hist{};
+  bool bit_pending = false;
+};
+
+// The carrier loop's bandwidth. While it acquires, the loop is wide enough
+// to pull in a subcarrier 12 Hz off within a fraction of a second, and so it
+// lets much of the noise into the carrier phase; once its frequency has
+// settled on a signal it narrows, and widens again when the signal is lost.
+struct TRdsLoopGear {
+  bool narrow = false;
+  int32_t blocks = 0;              // blocks in the current window
+  float freqMin = 0, freqMax = 0;  // the loop's frequency over the window, rad per sample
+  double lockSum = 0;              // sum of the blocks' lock measures
 };
 
 namespace rdsdemod {
@@ -51,6 +68,24 @@ float fastAtan2(float y, float x);
 float foldedAtan(float y, float x);
 // Coefficients of the bit-clock resonator (band-pass at 1187.5 Hz, Q = 1000).
 TIIRContext clockResonator();
+// The place (-0.5 .. 0.5) of the peak of the parabola through three samples,
+// relative to the middle one; 0 where they do not peak.
+float peakOffset(float before, float at, float after);
+// The value at t (0..3) of the cubic through four samples at 0, 1, 2 and 3.
+float cubicAt(const std::array<float, 4>& y, float t);
+
+// The loop's gear: judged over windows of kGearBlocks blocks. It narrows
+// (gains times kNarrowAlpha and its square) when the window's mean lock
+// measure reaches kLockToNarrow and its frequency moved less than
+// kSettledHz, and widens when the mean lock falls below kLockToWiden. The
+// lock measure of a block is the mean of (Q'^2 - I'^2) / (Q'^2 + I'^2) after
+// the loop's rotation: near 0.57 for a clean signal, 0.18 at 2 dB Eb/N0,
+// about 0.02 for noise alone.
+inline constexpr int32_t kGearBlocks = 50;
+inline constexpr float kNarrowAlpha = 1.0f / 8.0f;
+inline constexpr float kSettledHz = 1.0f;
+inline constexpr float kLockToNarrow = 0.08f;
+inline constexpr float kLockToWiden = 0.05f;
 }  // namespace rdsdemod
 
 class TRdsDemod final : public IRdsDemodulator {
@@ -76,17 +111,22 @@ class TRdsDemod final : public IRdsDemodulator {
   const TNCOPhaseContext& phaseLoop() const { return RDSNCOPhase; }
   const TIIRContext& resonator() const { return RDSIIRC; }
   const TRDSDecodeContext& decodeState() const { return RDSDC; }
+  const TRdsLoopGear& loopGear() const { return gear_; }
 
  private:
   void mix(TAudioDecoder& engine);
-  void phaseLoop(TAudioDecoder& engine);
+  // Returns the block's lock measure.
+  float phaseLoop(TAudioDecoder& engine);
+  void shiftGear(float lock);
   void decodeBits(TAudioDecoder& engine);
+  void decideBit(float v);
 
   TNCOContext RDSNCO;
   TNCOPhaseContext RDSNCOPhase;
   TIIRContext RDSIIRC;
   TRDSDecodeContext RDSDC;
   TDecimateContext decI_, decQ_;
+  TRdsLoopGear gear_;
   TBlockStreamD decoder_;
   int64_t bits_ = 0;
 };

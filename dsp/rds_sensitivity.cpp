@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "core/endian.h"
@@ -32,7 +34,19 @@ sim::SignalParams stationFor(const TRdsSensitivityParams& p) {
   s.station.pi = 0x5A42;
   s.station.ps = "SENSTEST";
   s.station.rt = "Sensitivity of the software RDS receiver 0123456789";
-  s.programme.kind = p.silentProgramme ? sim::ProgrammeParams::Kind::Silence : sim::ProgrammeParams::Kind::Noise;
+  switch (p.programme) {
+    case TRdsProgramme::Loud:
+      s.programme.kind = sim::ProgrammeParams::Kind::Noise;
+      break;
+    case TRdsProgramme::Speech:
+      // Its harmonics add up to the level: full programme in the syllables.
+      s.programme.kind = sim::ProgrammeParams::Kind::Speech;
+      s.programme.level = 1.0;
+      break;
+    case TRdsProgramme::Silent:
+      s.programme.kind = sim::ProgrammeParams::Kind::Silence;
+      break;
+  }
   s.mpx.rdsLevel = p.injection;
   s.seed = p.seed;
   // The transmitter's limiter keeps the loud programme within full
@@ -51,8 +65,8 @@ struct DecodedGroup {
 
 // Errors between received bits [from, from + n) and the sent bits offset by
 // d; bits not sent (yet) are skipped. Returns {errors, compared}.
-std::pair<int64_t, int64_t> compare(const std::vector<int8_t>& rx, const std::vector<int8_t>& tx, int64_t from,
-                                    int64_t n, int64_t d) {
+std::pair<int64_t, int64_t> compare(const std::vector<int8_t>& rx, const std::vector<int8_t>& tx,
+                                    int64_t from, int64_t n, int64_t d) {
   int64_t errors = 0, compared = 0;
   for (int64_t i = from; i < from + n && i < static_cast<int64_t>(rx.size()); ++i) {
     const int64_t k = i + d;
@@ -94,7 +108,11 @@ TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params)
 
   const sim::SignalParams sp = stationFor(params);
   sim::MpxGenerator mpx(sp.station, sp.programme, sp.mpx, sim::kMpxSampleRate, sp.seed);
-  std::mt19937_64 rng(params.seed * 0x9E3779B97F4A7C15ull + 1);
+  // The speech programme's noise is drawn apart from the loud one's, so
+  // that the two programmes are independent checks.
+  const uint64_t noiseSeed =
+      params.programme == TRdsProgramme::Speech ? params.seed ^ 0x5350454543480000ull : params.seed;
+  std::mt19937_64 rng(noiseSeed * 0x9E3779B97F4A7C15ull + 1);
   std::normal_distribution<double> gauss(0.0, r.noiseRms);
 
   TAudioDecoder engine;
@@ -114,7 +132,8 @@ TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params)
     mpx.generate(x.data(), x.size());
     for (int k = 0; k < kMpxBlock; ++k) {
       const double v = std::nearbyint((x[static_cast<size_t>(k)] + gauss(rng)) * kInt32PerUnit);
-      writeLE<int32_t>(payload.data() + 4 * k, static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)));
+      writeLE<int32_t>(payload.data() + 4 * k,
+                       static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)));
     }
     engine.WriteDataMPX(payload.data(), static_cast<int32_t>(payload.size()), false, dmph50, 0.0);
 
@@ -194,7 +213,8 @@ TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params)
     if (dg.bitLo < start) continue;
     const TRDSGroup& g = dg.group;
     bool marker = true;
-    for (int b = 0; b < 4; ++b) marker = marker && g.Blocks[b] == 0 && g.BlocksE[b] == TBlockStreamD::kMissing;
+    for (int b = 0; b < 4; ++b)
+      marker = marker && g.Blocks[b] == 0 && g.BlocksE[b] == TBlockStreamD::kMissing;
     if (marker) {
       ++r.syncLosses;
       continue;
@@ -229,6 +249,211 @@ TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params)
     if (matched && exact) ++r.groupsExact;
   }
   return r;
+}
+
+const char* rdsProgrammeName(TRdsProgramme p) {
+  switch (p) {
+    case TRdsProgramme::Loud:
+      return "loud";
+    case TRdsProgramme::Speech:
+      return "speech";
+    case TRdsProgramme::Silent:
+      return "silent";
+  }
+  return "loud";
+}
+
+std::optional<TRdsProgramme> rdsProgrammeFromName(std::string_view name) {
+  for (TRdsProgramme p : {TRdsProgramme::Loud, TRdsProgramme::Speech, TRdsProgramme::Silent})
+    if (name == rdsProgrammeName(p)) return p;
+  return std::nullopt;
+}
+
+TRdsSensitivityResult& TRdsSensitivityResult::operator+=(const TRdsSensitivityResult& o) {
+  bitsCompared += o.bitsCompared;
+  bitErrors += o.bitErrors;
+  bitSlips += o.bitSlips;
+  blocksSent += o.blocksSent;
+  blocksClean += o.blocksClean;
+  blocksCorrected += o.blocksCorrected;
+  blocksWrong += o.blocksWrong;
+  groupsSent += o.groupsSent;
+  groupsExact += o.groupsExact;
+  groupsMiscorrected += o.groupsMiscorrected;
+  groupsEmitted += o.groupsEmitted;
+  syncLosses += o.syncLosses;
+  return *this;
+}
+
+namespace {
+
+// The cells of a table line "| a | b |", trimmed.
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> out;
+  size_t at = line.find('|');
+  while (at != std::string::npos) {
+    const size_t next = line.find('|', at + 1);
+    if (next == std::string::npos) break;
+    std::string c = line.substr(at + 1, next - at - 1);
+    const size_t b = c.find_first_not_of(" \t");
+    const size_t e = c.find_last_not_of(" \t\r");
+    out.push_back(b == std::string::npos ? std::string() : c.substr(b, e - b + 1));
+    at = next;
+  }
+  return out;
+}
+
+bool sameNumber(double a, double b) { return std::fabs(a - b) < 1e-6 * std::max(1.0, std::fabs(a)); }
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+// Eb/N0, injection and seconds as the table shows them: no decimals
+// unless they need some.
+std::string shortNumber(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+}  // namespace
+
+TRdsEarlierTable TRdsEarlierTable::parse(std::istream& in) {
+  TRdsEarlierTable t;
+  std::string line;
+  int lineNo = 0;
+  int colProgramme = -1, colInjection = -1, colEbN0 = -1, colSeed = -1, colSeconds = -1, colDelivered = -1,
+      colExact = -1, colMiscorrected = -1;
+  bool header = false;
+  const auto fail = [&](const std::string& what) {
+    throw std::runtime_error("earlier figures, line " + std::to_string(lineNo) + ": " + what);
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] != '|') continue;
+    const std::vector<std::string> c = cells(line);
+    if (!header) {
+      for (int i = 0; i < static_cast<int>(c.size()); ++i) {
+        const std::string& n = c[static_cast<size_t>(i)];
+        if (n == "programme") colProgramme = i;
+        if (n == "inj %") colInjection = i;
+        if (n == "Eb/N0 dB") colEbN0 = i;
+        if (n == "seed") colSeed = i;
+        if (n == "seconds") colSeconds = i;
+        if (n == "delivered") colDelivered = i;
+        if (n == "exact") colExact = i;
+        if (n == "miscorr") colMiscorrected = i;
+      }
+      if (colInjection < 0 || colEbN0 < 0 || colExact < 0)
+        fail("the first table line is not a header with \"inj %\", \"Eb/N0 dB\" and \"exact\"");
+      header = true;
+      continue;
+    }
+    if (c.size() >= 1 && c[0].find_first_not_of("-: ") == std::string::npos) continue;  // a rule line
+    const auto cell = [&](int col) -> const std::string& {
+      if (col >= static_cast<int>(c.size())) fail("too few cells");
+      return c[static_cast<size_t>(col)];
+    };
+    const auto num = [&](int col) {
+      const std::string& v = cell(col);
+      char* end = nullptr;
+      const double d = std::strtod(v.c_str(), &end);
+      if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(d))
+        fail("\"" + v + "\" is not a number");
+      return d;
+    };
+    const auto count = [&](int col) -> int64_t {
+      const double d = num(col);
+      if (d < 0 || d != std::floor(d) || d > 1e15) fail("\"" + cell(col) + "\" is not a count");
+      return static_cast<int64_t>(d);
+    };
+    Row r;
+    // Before the table named its programme, it was the loud one.
+    r.programme = TRdsProgramme::Loud;
+    if (colProgramme >= 0) {
+      const auto named = rdsProgrammeFromName(cell(colProgramme));
+      if (!named) fail("unknown programme \"" + cell(colProgramme) + "\"");
+      r.programme = *named;
+    }
+    r.injectionPercent = num(colInjection);
+    r.ebN0Db = num(colEbN0);
+    if (colSeed >= 0) r.seed = cell(colSeed) == "all" ? std::string() : cell(colSeed);
+    if (colSeconds >= 0) r.seconds = num(colSeconds);
+    r.figures.exact = count(colExact);
+    if (colDelivered >= 0) r.figures.delivered = count(colDelivered);
+    if (colMiscorrected >= 0) r.figures.miscorrected = count(colMiscorrected);
+    t.rows_.push_back(std::move(r));
+  }
+  if (!header) throw std::runtime_error("earlier figures: no table found");
+  return t;
+}
+
+const TRdsEarlierFigures* TRdsEarlierTable::find(TRdsProgramme programme, double injectionPercent,
+                                                 double ebN0Db, const std::string& seed,
+                                                 double seconds) const {
+  for (const Row& r : rows_) {
+    if (r.programme != programme) continue;
+    if (!sameNumber(r.injectionPercent, injectionPercent) || !sameNumber(r.ebN0Db, ebN0Db)) continue;
+    if (r.seed && *r.seed != seed) continue;
+    if (r.seconds && !sameNumber(*r.seconds, seconds)) continue;
+    return &r.figures;
+  }
+  return nullptr;
+}
+
+std::string rdsSensitivityHeader(bool withEarlier) {
+  std::string h =
+      "| programme | inj % | Eb/N0 dB | seed | seconds | BER meas | BER theory | clean/1000 | corr/1000 | "
+      "wrong/1000 |"
+      " missing/1000 | groups sent | delivered | exact | exact/1000 dlv | miscorr | miscorr/1000 dlv | "
+      "losses |"
+      " slips |";
+  if (withEarlier) h += " earlier exact | earlier miscorr/1000 dlv |";
+  return h;
+}
+
+std::string rdsSensitivityLine(const TRdsSensitivityParams& params, const std::string& seed,
+                               const TRdsSensitivityResult& r, bool withEarlier,
+                               const TRdsEarlierFigures* earlier) {
+  const auto perBlocks = [&](int64_t n) {
+    return fixed(r.blocksSent ? 1000.0 * static_cast<double>(n) / static_cast<double>(r.blocksSent) : 0.0, 0);
+  };
+  const auto perDelivered = [](int64_t n, int64_t delivered) {
+    return delivered > 0 ? fixed(1000.0 * static_cast<double>(n) / static_cast<double>(delivered), 1)
+                         : std::string("-");
+  };
+  std::string l = "| ";
+  const auto add = [&](const std::string& v) { l += v + " | "; };
+  add(rdsProgrammeName(params.programme));
+  add(shortNumber(params.injection * 100.0));
+  add(shortNumber(params.ebN0Db));
+  add(seed.empty() ? "all" : seed);
+  add(shortNumber(params.seconds));
+  add(fixed(r.ber(), 4));
+  add(fixed(rdsTheoryBer(params.ebN0Db), 4));
+  add(perBlocks(r.blocksClean));
+  add(perBlocks(r.blocksCorrected));
+  add(perBlocks(r.blocksWrong));
+  add(perBlocks(r.blocksMissing()));
+  add(std::to_string(r.groupsSent));
+  add(std::to_string(r.groupsEmitted));
+  add(std::to_string(r.groupsExact));
+  add(perDelivered(r.groupsExact, r.groupsEmitted));
+  add(std::to_string(r.groupsMiscorrected));
+  add(perDelivered(r.groupsMiscorrected, r.groupsEmitted));
+  add(std::to_string(r.syncLosses));
+  add(std::to_string(r.bitSlips));
+  if (withEarlier) {
+    add(earlier ? std::to_string(earlier->exact) : "-");
+    add(earlier && earlier->miscorrected >= 0 ? perDelivered(earlier->miscorrected, earlier->delivered)
+                                              : std::string("-"));
+  }
+  l.pop_back();
+  return l;
 }
 
 }  // namespace zk

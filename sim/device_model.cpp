@@ -304,18 +304,21 @@ void DeviceModel::TickLocked() {
   } else if (seek_.active) {
     SeekTickLocked();
   } else {
-    if (input_ == DeviceInput::Antenna) {
+    const DeviceInput streamed = cfg_.sampleStreams ? input_ : DeviceInput::None;
+    if (streamed == DeviceInput::Antenna) {
       int16_t* i = iq_.data();
       int16_t* q = iq_.data() + kIqSamplesPerPacket;
       if (generator_)
         generator_->nextIQ(i, q);
+      else if (noise_)
+        NoiseIQLocked();
       else
         std::fill(iq_.begin(), iq_.end(), int16_t{0});
       payload_.resize(4 * kIqSamplesPerPacket);
       for (size_t n = 0; n < 2 * kIqSamplesPerPacket; ++n) writeLE<int16_t>(payload_.data() + 2 * n, iq_[n]);
       SendFrameLocked(kTypeIQ, payload_);
       if (generator_) generator_->takeSentGroupsIQ();
-    } else if (input_ == DeviceInput::Mpx) {
+    } else if (streamed == DeviceInput::Mpx) {
       if (generator_)
         generator_->nextMPX(mpx_.data());
       else
@@ -391,15 +394,28 @@ void DeviceModel::AnswerLocked(uint32_t counter, uint8_t opcode, uint32_t status
 
 void DeviceModel::RestartSignalLocked() {
   generator_.reset();
+  noise_.reset();
   rds_.reset();
   rdsGroupsSent_ = 0;
   signalStartUs_ = deviceUs_;
   const uint32_t kHz = uint32_t{freq10k_} * 10;
   const std::optional<SignalParams> st = stations_->At(kHz);
-  if (!st) return;
+  if (!st) {
+    // No carrier: a real front end hands on its own noise, not zeros.
+    if (cfg_.synthesize) noise_ = std::make_unique<SimRandom>(kHz);
+    return;
+  }
   const Reception r = stations_->ReceptionAt(kHz);
   if (cfg_.synthesize) generator_ = std::make_unique<SignalGenerator>(StationTable::ForSynthesis(*st, r));
   if (r.rds) rds_ = std::make_unique<RdsGroupEncoder>(st->station);
+}
+
+void DeviceModel::NoiseIQLocked() {
+  // White Gaussian noise with a carrier's power (the AGC's target): sigma
+  // per component is the carrier's amplitude over the square root of two.
+  const double sigma = RfParams{}.carrierAmplitude / std::sqrt(2.0);
+  for (int16_t& v : iq_)
+    v = static_cast<int16_t>(std::clamp(std::nearbyint(noise_->gaussian() * sigma), -32768.0, 32767.0));
 }
 
 void DeviceModel::TuneLocked(uint16_t freq10k) {

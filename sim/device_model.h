@@ -20,7 +20,9 @@
 // - Streams, 100 packets a second: the antenna input (selected by 0x14)
 //   sends type 0 (6500 int16 I, then 6500 int16 Q), the MPX input (0x18)
 //   type 2 (1920 int32). Samples come from the signal synthesis of the tuned
-//   station, or are silent. Type 4 signal quality at 10 Hz, type 3 RDS
+//   station; tuned to an empty channel the antenna input carries the
+//   receiver's own noise, brought by the AGC to a carrier's power, and the
+//   MPX input is silent. Without synthesis both are silent. Type 4 signal quality at 10 Hz, type 3 RDS
 //   groups as the tuned station sends them, type 7 GPS output once a second
 //   plus the GPS receiver's answers to UBX messages passed through 0x20.
 // - Band scans (0x12 -> type 6, 0x24 -> type 9): one sweep per command,
@@ -46,6 +48,7 @@
 #include "sim/gps_drive.h"
 #include "sim/rds_encoder.h"
 #include "sim/signal_generator.h"
+#include "sim/sim_random.h"
 #include "sim/station_table.h"
 
 namespace zk::sim {
@@ -74,6 +77,9 @@ struct DeviceModelConfig {
   size_t fifoCapacity = 1u << 20;
   uint16_t voltage = 5020;      // the frames' Voltage field
   bool synthesize = true;       // false: silent sample payloads
+  // false: no sample packets at all, only signal quality, RDS, GPS and
+  // answers (long runs in virtual time that need no samples).
+  bool sampleStreams = true;
   std::shared_ptr<StationTable> stations;  // nullptr: StationTable::Default()
   // On the system clock the drive starts at the current UTC instead.
   GpsDriveParams gps;
@@ -173,6 +179,7 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   }
   void TuneLocked(uint16_t freq10k);
   void RestartSignalLocked();
+  void NoiseIQLocked();
   void SwitchModeLocked(char mode);
   void ScanTickLocked();
   void SeekTickLocked();
@@ -212,6 +219,7 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   std::vector<uint8_t> image_;
 
   std::unique_ptr<SignalGenerator> generator_;
+  std::unique_ptr<SimRandom> noise_;  // the empty channel's antenna input
   std::unique_ptr<RdsGroupEncoder> rds_;
   int64_t signalStartUs_ = 0;
   int64_t rdsGroupsSent_ = 0;

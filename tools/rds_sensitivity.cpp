@@ -1,29 +1,70 @@
 // Measures the software RDS receiver against theory: a synthesised station
 // plus white Gaussian noise through the engine's MPX input, one line per
-// Eb/N0 point with the bit error rate (measured and for coherent BPSK with
-// differential decoding), blocks per 1000 sent and groups.
+// programme, injection, Eb/N0 point and seed with the bit error rate
+// (measured and for coherent BPSK with differential decoding), blocks per
+// 1000 sent, and groups: delivered, exact and miscorrected, also per 1000
+// delivered.
 //
-//   rds_sensitivity [--injection PERCENT] [--from DB] [--to DB] [--step DB]
-//                   [--seconds S] [--seed N] [--silent] [--header]
+//   rds_sensitivity [--injection PERCENT[,PERCENT...]] [--programme KIND[,KIND...]]
+//                   [--from DB] [--to DB] [--step DB] [--seconds S] [--seed N[,N...]]
+//                   [--earlier FILE] [--no-header]
 //
-// --silent leaves out the programme (pilot and RDS only).
-#include <cstdio>
-#include <cstring>
-#include <iostream>
-#include <string>
-
+// Defaults: injections 2, 4 and 6 %, programmes loud and speech, 2 to 12 dB
+// in steps of 1 dB, 30 s, seed 1. KIND is loud (band-limited stereo noise at
+// full deviation), speech (a loud mono voice in syllables and phrases) or
+// silent (pilot and RDS only; --silent says the same). With more than one
+// seed a line "all" sums the seeds. --earlier FILE reads a table an earlier
+// build printed (with its header line) and sets its exact groups and
+// miscorrected groups per 1000 delivered beside today's.
 #include "dsp/rds_sensitivity.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "tool_args.h"
 
+namespace {
+
+std::vector<std::string> split(const std::string& list) {
+  std::vector<std::string> out;
+  std::stringstream ss(list);
+  std::string item;
+  while (std::getline(ss, item, ',')) out.push_back(item);
+  return out;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  zk::TRdsSensitivityParams p;
-  double from = 2, to = 12, step = 1;
-  bool header = false;
+  std::vector<double> injections = {0.02, 0.04, 0.06};
+  std::vector<zk::TRdsProgramme> programmes = {zk::TRdsProgramme::Loud, zk::TRdsProgramme::Speech};
+  std::vector<uint64_t> seeds = {1};
+  double from = 2, to = 12, step = 1, seconds = 30;
+  bool header = true;
+  std::optional<zk::TRdsEarlierTable> earlier;
   try {
     for (int a = 1; a < argc; ++a) {
       const std::string opt = argv[a];
       if (opt == "--injection") {
-        p.injection = zk::tools::number(opt, zk::tools::optionValue(argc, argv, a, opt)) / 100.0;
+        injections.clear();
+        for (const std::string& v : split(zk::tools::optionValue(argc, argv, a, opt))) {
+          const double pc = zk::tools::number(opt, v.c_str());
+          if (!(pc > 0 && pc <= 100)) throw std::invalid_argument("injection out of (0, 100] %: " + v);
+          injections.push_back(pc / 100.0);
+        }
+      } else if (opt == "--programme") {
+        programmes.clear();
+        for (const std::string& v : split(zk::tools::optionValue(argc, argv, a, opt))) {
+          const auto p = zk::rdsProgrammeFromName(v);
+          if (!p) throw std::invalid_argument("unknown programme " + v + " (loud, speech or silent)");
+          programmes.push_back(*p);
+        }
+      } else if (opt == "--silent") {
+        programmes = {zk::TRdsProgramme::Silent};
       } else if (opt == "--from") {
         from = zk::tools::number(opt, zk::tools::optionValue(argc, argv, a, opt));
       } else if (opt == "--to") {
@@ -31,40 +72,69 @@ int main(int argc, char** argv) {
       } else if (opt == "--step") {
         step = zk::tools::number(opt, zk::tools::optionValue(argc, argv, a, opt));
       } else if (opt == "--seconds") {
-        p.seconds = zk::tools::number(opt, zk::tools::optionValue(argc, argv, a, opt));
+        seconds = zk::tools::number(opt, zk::tools::optionValue(argc, argv, a, opt));
       } else if (opt == "--seed") {
-        p.seed = static_cast<uint64_t>(zk::tools::number(opt, zk::tools::optionValue(argc, argv, a, opt)));
-      } else if (opt == "--silent") {
-        p.silentProgramme = true;
+        seeds.clear();
+        for (const std::string& v : split(zk::tools::optionValue(argc, argv, a, opt))) {
+          const double s = zk::tools::number(opt, v.c_str());
+          if (!(s >= 0 && s <= 1e15) || s != static_cast<double>(static_cast<uint64_t>(s)))
+            throw std::invalid_argument("bad seed " + v);
+          seeds.push_back(static_cast<uint64_t>(s));
+        }
+      } else if (opt == "--earlier") {
+        const std::string path = zk::tools::optionValue(argc, argv, a, opt);
+        std::ifstream in(path);
+        if (!in) throw std::invalid_argument("cannot read " + path);
+        earlier = zk::TRdsEarlierTable::parse(in);
       } else if (opt == "--header") {
-        header = true;
+        header = true;  // the default; kept for older scripts
+      } else if (opt == "--no-header") {
+        header = false;
       } else if (opt == "-h" || opt == "--help") {
-        std::cout << "usage: rds_sensitivity [--injection PERCENT] [--from DB] [--to DB] [--step DB]"
-                     " [--seconds S] [--seed N] [--silent] [--header]\n";
+        std::cout << "usage: rds_sensitivity [--injection PERCENT[,PERCENT...]] [--programme "
+                     "loud|speech|silent[,...]]"
+                     " [--from DB] [--to DB] [--step DB] [--seconds S] [--seed N[,N...]] [--earlier FILE]"
+                     " [--no-header]\n";
         return 0;
       } else {
         throw std::invalid_argument("unknown option " + opt);
       }
     }
-    if (!(step > 0) || !(p.injection > 0) || !(p.seconds > p.settleSeconds)) throw std::invalid_argument("bad range");
+    zk::TRdsSensitivityParams probe;
+    if (!(step > 0) || !(from <= to) || !(seconds > probe.settleSeconds) || injections.empty() ||
+        programmes.empty() || seeds.empty())
+      throw std::invalid_argument("bad range");
   } catch (const std::exception& e) {
     std::cerr << "rds_sensitivity: " << e.what() << "\n";
     return 2;
   }
-  if (header)
-    std::printf("| inj %% | Eb/N0 dB | BER meas | BER theory | clean/1000 | corr/1000 | wrong/1000 | missing/1000 |"
-                " groups sent | delivered | exact | miscorr | losses | slips |\n");
-  for (double db = from; db <= to + 1e-9; db += step) {
-    p.ebN0Db = db;
-    const zk::TRdsSensitivityResult r = zk::measureRdsSensitivity(p);
-    auto per1000 = [&](int64_t n) { return r.blocksSent ? 1000.0 * static_cast<double>(n) / r.blocksSent : 0.0; };
-    std::printf("| %.0f | %.0f | %.4f | %.4f | %.0f | %.0f | %.0f | %.0f | %lld | %lld | %lld | %lld | %lld | %lld |\n",
-                p.injection * 100, db, r.ber(), zk::rdsTheoryBer(db), per1000(r.blocksClean),
-                per1000(r.blocksCorrected), per1000(r.blocksWrong), per1000(r.blocksMissing()),
-                static_cast<long long>(r.groupsSent), static_cast<long long>(r.groupsEmitted), static_cast<long long>(r.groupsExact),
-                static_cast<long long>(r.groupsMiscorrected), static_cast<long long>(r.syncLosses),
-                static_cast<long long>(r.bitSlips));
-    std::fflush(stdout);
-  }
+  const bool withEarlier = earlier.has_value();
+  if (header) std::printf("%s\n", zk::rdsSensitivityHeader(withEarlier).c_str());
+  for (zk::TRdsProgramme programme : programmes)
+    for (double injection : injections)
+      for (double db = from; db <= to + 1e-9; db += step) {
+        zk::TRdsSensitivityParams p;
+        p.programme = programme;
+        p.injection = injection;
+        p.ebN0Db = db;
+        p.seconds = seconds;
+        zk::TRdsSensitivityResult sum;
+        sum.ebN0Db = db;
+        for (uint64_t seed : seeds) {
+          p.seed = seed;
+          const zk::TRdsSensitivityResult r = zk::measureRdsSensitivity(p);
+          sum += r;
+          const std::string s = std::to_string(seed);
+          const auto* e = withEarlier ? earlier->find(programme, injection * 100.0, db, s, seconds) : nullptr;
+          std::printf("%s\n", zk::rdsSensitivityLine(p, s, r, withEarlier, e).c_str());
+          std::fflush(stdout);
+        }
+        if (seeds.size() > 1) {
+          const auto* e =
+              withEarlier ? earlier->find(programme, injection * 100.0, db, "", seconds) : nullptr;
+          std::printf("%s\n", zk::rdsSensitivityLine(p, "", sum, withEarlier, e).c_str());
+          std::fflush(stdout);
+        }
+      }
   return 0;
 }

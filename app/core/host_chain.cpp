@@ -17,13 +17,13 @@ namespace zk {
 // The ports of a window without widgets of its own: the views are those of
 // the host (none: empty slots), and the tuner strip's records also go to the
 // host's listener; the error window closes by its count-down, as it does when
-// nobody is at the screen.
+// nobody is at the screen: a modal wait at once, a notice by the host's clock.
 class THostShell::Ports final : public app::IShellViews,
                                 public app::IShellUi,
                                 public app::IMessageFormPresenter {
  public:
-  Ports(THostShell& host, TFTDIConnA& conn, TDSRawAudioB* player, app::IShellViews* views)
-      : host_(host), link(conn), views_(views) {
+  Ports(THostShell& host, TFTDIConnA& conn, Clock& clock, TDSRawAudioB* player, app::IShellViews* views)
+      : host_(host), link(conn), clock_(clock), views_(views) {
     if (player) audio = std::make_unique<app::TShellAudioPlayer>(*player);
   }
 
@@ -116,17 +116,32 @@ class THostShell::Ports final : public app::IShellViews,
   bool AskYesNo(const std::string&, const std::string&) override { return true; }
   std::string AskSaveFile(const std::string&, const std::string&) override { return saveAnswer; }
 
-  // message form
-  void ShowMessage(const std::string&, const std::string& text) override { host_.Logged("message: " + text); }
+  // message form: the shell's own messages show through the same window,
+  // without a modal wait, as the program's window does.
+  void ShowMessage(const std::string& textId, const std::string& text) override {
+    host_.Logged("message: " + text);
+    auto [it, added] = noticeIds_.emplace(textId, 0);
+    if (added) it->second = 100000 + static_cast<int32_t>(noticeIds_.size());
+    form_.DoShow("Error", 20, it->second, text);
+    if (form_.BeginShow()) nextNoticeTickMs_ = clock_.nowMs() + 1000;
+  }
   void DoShow(const std::string& caption, int32_t seconds, int32_t textId, const std::string& text) override {
     form_.DoShow(caption, seconds, textId, text);
   }
   bool Visible() override { return form_.Visible(); }
   int32_t ShowModal() override {
-    if (!form_.BeginShow()) return app::kModalNone;
+    if (!form_.BeginModal()) return app::kModalNone;
     host_.Logged("message: " + form_.Label());
     while (form_.Visible()) form_.TimerTick();
     return form_.ModalResult();
+  }
+  // A notice's count-down, one tick a second of the host's clock.
+  void TickNotice() {
+    if (!form_.Visible() || form_.Modal()) return;
+    while (form_.Visible() && clock_.nowMs() >= nextNoticeTickMs_) {
+      form_.TimerTick();
+      nextNoticeTickMs_ += 1000;
+    }
   }
 
   THostShell& host_;
@@ -137,13 +152,16 @@ class THostShell::Ports final : public app::IShellViews,
   app::TTimeredFormModel form_;
 
  private:
+  Clock& clock_;
   app::IShellViews* views_;
+  std::map<std::string, int32_t> noticeIds_;
+  int64_t nextNoticeTickMs_ = 0;
 };
 
 THostShell::THostShell(TFTDIConnA& conn, THostPoster& poster, Clock& clock, THostShellOptions options,
                        TDSRawAudioB* player, db::ICustomDataBaseModule* db)
     : conn_(conn), poster_(poster), opt_(options), rdsc_(clock, opt_.Now), gpsc_(clock, opt_.Now) {
-  ports_ = std::make_unique<Ports>(*this, conn, player, opt_.Views);
+  ports_ = std::make_unique<Ports>(*this, conn, clock, player, opt_.Views);
   app::TMainFormCore::Ports p;
   p.link = &ports_->link;
   p.audio = ports_->audio.get();
@@ -208,6 +226,7 @@ size_t THostShell::Pump() {
     wasReady_ = ready;
   }
   core_->ProcessTimers();
+  ports_->TickNotice();
   return msgs.size();
 }
 

@@ -261,11 +261,14 @@ void TMainFormCore::rememberUID() {
 }
 
 // While the window already waits for the user the new line is only merged:
-// no second modal loop. Returns the modal result, or 0 when merged.
+// no second modal loop; the handler that waits acts once it closes. A notice
+// the window shows without anyone waiting (a failed write, a failed handler)
+// becomes the wait, so its closing still answers this caller. Returns the
+// modal result, or 0 when merged.
 int32_t TMainFormCore::showErrorModal(int32_t textId, const std::string& text) {
   if (!messages_) return kModalNone;
   messages_->DoShow("Error", 20, textId, text);
-  if (formModal_ || messages_->Visible()) return kModalNone;
+  if (formModal_) return kModalNone;
   formModal_ = true;
   struct Done {
     bool& f;

@@ -12,6 +12,7 @@
 #include "core/text_format.h"
 #include "core/utf16.h"
 #include "data/fft/fft_processor.h"
+#include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
 #include "link/consecutive_queue.h"
 #include "link/zk2_commands.h"
@@ -145,7 +146,12 @@ void TMainFormCore::AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAl
   for (int bit = 0; bit < kAlertFlagCount; ++bit) {
     const auto f = static_cast<TAlertFlag>(bit);
     if (!flags.contains(f)) continue;
-    if (f == afgFreqChange) {
+    if (f == afgGlobalDisable) {
+      // The GPS views empty themselves on this flag. The collector publishes
+      // a value only when it changes, so it must start afresh with them: a
+      // steady fix, mode, altitude or DOP would otherwise stay blank for good.
+      if (_GPSC) _GPSC->Clear();
+    } else if (f == afgFreqChange) {
       if (audio_) audio_->MuteNow();
     } else if (f == afgInputChange) {
       if (_RDSC) _RDSC->Clear();
@@ -403,7 +409,13 @@ void TMainFormCore::PopulateSettings() {
   }
   _agcAtt = _PGA = _FMLNA = 0;
   AlertForm({}, {}, {afgConfChange});
-  if (tuneNeeded) AlertForm({}, {}, {afgFreqChange});
+  if (tuneNeeded) {
+    // Every RDS view forgets the station on afgFreqChange. The collector
+    // publishes a field only when it changes, so it starts afresh as after a
+    // confirmed retune: the next groups bring the identity back.
+    if (_RDSC) _RDSC->Clear();
+    AlertForm({}, {}, {afgFreqChange});
+  }
   RegisterChange(kChangeText, "Settings Populated");
 }
 

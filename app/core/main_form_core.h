@@ -362,6 +362,7 @@ class TMainFormCore {
   void logRdsChanges();
   void bandScanBlock(int32_t cmdId, std::span<const uint8_t> data, bool lastBlock);
   int32_t rdsFreqKHz() const;
+  bool rdsLoggable() const;
   void reinject(int32_t dataType, const uint8_t* data, int32_t size, double ts);
   void tunerFollowUp(const replay::TRSChunkHeader& h, const uint8_t* data, int32_t size, bool stepping);
   void stopRecording();

@@ -223,6 +223,11 @@ int32_t TMainFormCore::rdsFreqKHz() const {
   return FLastFreqIsSet ? FLastFreq * 10 : 0;
 }
 
+// Until the receiver has confirmed a tuning (just tuned, in a band scan or a
+// seek, back from a replay) the groups may still be another station's, and
+// no frequency is known to file them under: they are shown, not logged.
+bool TMainFormCore::rdsLoggable() const { return !_ReplayMode && rdsFreqKHz() != 0; }
+
 void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
   if (!GetAppReady()) return;
   const auto r = DecodeRdsPacket(data);
@@ -231,7 +236,7 @@ void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
     return;
   }
   const TConfigData& c = _AppConfig;
-  if (!_ReplayMode && (c.LOG_RDSRAW & 1u)) writeRawRds(data, ts);
+  if (rdsLoggable() && (c.LOG_RDSRAW & 1u)) writeRawRds(data, ts);
   if (_RDSC) {
     if (r->Valid) {
       rds::RDSGroupInput g;
@@ -247,7 +252,7 @@ void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
       if (s == tbGraphs) FSignalStore->AddRDSData(*_RDSC);
       if (views_) views_->AddRDSData(s, *_RDSC);
     }
-    if (!_ReplayMode && (c.LOG_RDSEXT & 1u) && nowMs() - FLastSumLog > int64_t{c.LOG_RDSEXTTIME} * 60000)
+    if (rdsLoggable() && (c.LOG_RDSEXT & 1u) && nowMs() - FLastSumLog > int64_t{c.LOG_RDSEXTTIME} * 60000)
       writeRdsSummary();
     if (!_ReplayMode && (c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) logRdsChanges();
     if (ui_ && ui_->DebugPanelVisible()) {
@@ -260,8 +265,8 @@ void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
   FLastRecRDS = nowMs();
 }
 
-// The row gets its own copy with the blocks in host order; the packet's
-// bytes belong to the connection and are never written.
+// The row gets its own copy with the blocks as little-endian words; the
+// packet's bytes belong to the connection and are never written.
 void TMainFormCore::writeRawRds(std::span<const uint8_t> record, double ts) {
   if (!db_) return;
   if (!FRawRow) FRawRow = std::make_shared<db::TRDSRawLogRecord>();
@@ -269,12 +274,8 @@ void TMainFormCore::writeRawRds(std::span<const uint8_t> record, double ts) {
   row.ID = 0;
   row.DTC = ts;
   row.FREQ = rdsFreqKHz();
-  row.Data.assign(kRdsRecordSize, 0);
-  std::memcpy(row.Data.data(), record.data(), std::min(record.size(), kRdsRecordSize));
-  for (size_t i = 0; i < 4; ++i) {
-    const uint16_t block = readBE<uint16_t>(row.Data.data() + 8 + 2 * i);
-    std::memcpy(row.Data.data() + 8 + 2 * i, &block, 2);
-  }
+  const auto stored = rds::RawGroupRecordFromReceiverPacket(record);
+  row.Data.assign(stored.begin(), stored.end());
   LST_RDSRAWLOG.clear();
   LST_RDSRAWLOG.push_back(FRawRow);
   writeRdsList(db::LIST_RDSRAWLOG, rawWriteFailing_);

@@ -70,6 +70,9 @@ void TMainFormCore::ToggleReplayMode() {
     _ReplayMode = false;
     _AppConfig.TUNER_LastFreq = wasAtFreq;
     _AppConfig.TUNER_Source = wasAtSource;
+    // The recording's tuning says nothing about the receiver's: groups still
+    // on their way from the replay must not be logged as live ones.
+    FLastFreqIsSet = false;
     if (link_) link_->Disconnect(TConnAStatus::stDisconnecting);
     return;
   }

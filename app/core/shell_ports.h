@@ -158,8 +158,9 @@ class IMessageFormPresenter {
   virtual void DoShow(const std::string& /*caption*/, int32_t /*secondsCountdown*/, int32_t /*textId*/,
                       const std::string& /*text*/) {}
   virtual bool Visible() { return false; }
-  // Shows the window modally unless it is shown already (then returns at once
-  // with 0); the result: 1 OK or count-down ran out, 6 "Firmware Update".
+  // Waits modally for the window unless a modal wait already runs (then
+  // returns at once with 0); a notice already shown becomes the wait. The
+  // result: 1 OK or count-down ran out, 6 "Firmware Update".
   virtual int32_t ShowModal() { return 1; }
 };
 

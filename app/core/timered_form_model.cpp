@@ -33,6 +33,13 @@ bool TTimeredFormModel::BeginShow() {
   return true;
 }
 
+bool TTimeredFormModel::BeginModal() {
+  if (modal_) return false;
+  BeginShow();
+  modal_ = true;
+  return true;
+}
+
 void TTimeredFormModel::TimerTick() {
   if (!timer_) return;
   --seconds_;
@@ -48,6 +55,7 @@ void TTimeredFormModel::Pause() {
 void TTimeredFormModel::CloseWith(int32_t result) {
   result_ = result;
   visible_ = false;
+  modal_ = false;
   Clear();
 }
 

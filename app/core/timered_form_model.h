@@ -24,8 +24,13 @@ class TTimeredFormModel {
   // Adds or replaces the message of TextID. A window that is already shown
   // keeps its caption and count-down.
   void DoShow(const std::string& cap, int32_t secondsCountdown, int32_t textId, const std::string& text);
-  // Marks the window shown; false when it already was (no second modal loop).
+  // Marks the window shown without anyone waiting for it (a notice); false
+  // when it already was.
   bool BeginShow();
+  // Starts the one modal wait: shows a hidden window, or makes a notice that
+  // is already shown the wait, so its closing answers the caller; false when
+  // a modal wait already runs (no second modal loop).
+  bool BeginModal();
   // One second of the count-down; at 0 the window closes with OK.
   void TimerTick();
   void Pause();
@@ -35,6 +40,7 @@ class TTimeredFormModel {
   void CloseWith(int32_t result);
 
   bool Visible() const { return visible_; }
+  bool Modal() const { return modal_; }
   bool TimerEnabled() const { return timer_; }
   int32_t SecondsCountdown() const { return seconds_; }
   int32_t ModalResult() const { return result_; }
@@ -53,6 +59,7 @@ class TTimeredFormModel {
   int32_t seconds_ = 0;
   int32_t result_ = kModalNone;
   bool visible_ = false;
+  bool modal_ = false;
   bool timer_ = false;
 };
 

@@ -202,6 +202,10 @@ void TCampaignSimHost::onPacket(const TConnAMessage& m) {
       if (a && a->Opcode == zk2op::Tune && a->Status == kZK2StatusOk) {
         lastFreq_ = int(chain_.Shell().TunedKHz() / 10);
         settings_.TUNER_LastFreq = lastFreq_;
+        // As the main window does once the receiver confirms the frequency:
+        // the groups that came before were the previous station's.
+        rds_.Clear();
+        AlertForm({}, {}, {afgFreqChange});
       }
       break;
     }

@@ -1,5 +1,7 @@
 #include "data/rds/rds_group_input.h"
 
+#include <algorithm>
+
 #include "core/endian.h"
 
 namespace zk::rds {
@@ -54,6 +56,29 @@ std::array<uint8_t, 16> RDSGroupToReceiverPacket(const RDSGroupInput& g) {
     p[7] = static_cast<uint8_t>(p[7] | (g.Levels[i] & 3) << (6 - 2 * i));
   }
   return p;
+}
+
+std::array<uint8_t, kRawGroupRecordSize> RawGroupRecordFromReceiverPacket(std::span<const uint8_t> payload) {
+  std::array<uint8_t, kRawGroupRecordSize> r{};
+  std::copy_n(payload.begin(), std::min(payload.size(), r.size()), r.begin());
+  if (payload.size() >= kRawGroupBlocksEnd) {
+    std::array<uint16_t, 4> blocks{};
+    for (size_t i = 0; i < 4; ++i) blocks[i] = readBE<uint16_t>(payload.data() + 8 + 2 * i);
+    SetRawGroupBlocks(r, blocks);
+  }
+  return r;
+}
+
+void SetRawGroupBlocks(std::span<uint8_t> record, const std::array<uint16_t, 4>& blocks) {
+  if (record.size() < kRawGroupBlocksEnd) return;
+  for (size_t i = 0; i < 4; ++i) writeLE<uint16_t>(record.data() + 8 + 2 * i, blocks[i]);
+}
+
+std::optional<std::array<uint16_t, 4>> RawGroupBlocks(std::span<const uint8_t> record) {
+  if (record.size() < kRawGroupBlocksEnd) return std::nullopt;
+  std::array<uint16_t, 4> blocks{};
+  for (size_t i = 0; i < 4; ++i) blocks[i] = readLE<uint16_t>(record.data() + 8 + 2 * i);
+  return blocks;
 }
 
 }  // namespace zk::rds

@@ -4,6 +4,7 @@
 // Both must end up as the same bytes so that they decode identically.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "dsp/rds_group.h"
@@ -38,5 +39,20 @@ bool RDSGroupFromSoftware(std::span<const uint8_t> group, RDSGroupInput& out);
 
 // The receiver packet payload (16 bytes, marked valid) that carries a group.
 std::array<uint8_t, 16> RDSGroupToReceiverPacket(const RDSGroupInput& g);
+
+// The stored raw group record: what the raw RDS log keeps of one receiver RDS
+// packet, and what group files and the replay of stored groups read. The
+// receiver's record as it came (byte 2 bit 1 valid, byte 7 the error levels),
+// but the four blocks at bytes 8-15 are little-endian words. Every writer and
+// reader of the record goes through these, so they share one byte order.
+inline constexpr size_t kRawGroupRecordSize = 24;
+inline constexpr size_t kRawGroupBlocksEnd = 16;
+// The record of a receiver RDS packet payload, cut or padded with zeros to
+// 24 bytes.
+std::array<uint8_t, kRawGroupRecordSize> RawGroupRecordFromReceiverPacket(std::span<const uint8_t> payload);
+// Writes the blocks into a record of at least 16 bytes (a shorter one is left alone).
+void SetRawGroupBlocks(std::span<uint8_t> record, const std::array<uint16_t, 4>& blocks);
+// The blocks of a stored record; none when it is too short to hold them.
+std::optional<std::array<uint16_t, 4>> RawGroupBlocks(std::span<const uint8_t> record);
 
 }  // namespace zk::rds

@@ -18,8 +18,9 @@ void TRdsRecordSlot::SetRaw(std::span<const uint8_t> raw) {
 bool SlotGroup(const TRdsRecordSlot& s, RDSGroupInput& g) {
   if (!s.Present || s.RawSize < s.Raw.size() || !(s.Raw[2] & 2)) return false;
   RDSGroupInput out;
+  const auto blocks = RawGroupBlocks(s.Raw);
   for (int b = 0; b < 4; ++b) {
-    out.Blocks[b] = readLE<uint16_t>(s.Raw.data() + 8 + 2 * b);
+    out.Blocks[b] = (*blocks)[size_t(b)];
     out.Levels[b] = static_cast<uint8_t>((s.Raw[7] >> (6 - 2 * b)) & 3);
   }
   if (out.IsZero()) return false;

@@ -31,27 +31,31 @@ void TAvgPeak::PutValueA(double AValue) {
 void TAvgPeak::PutValue(double AValue) {
   if (std::isnan(AValue)) return;
   value_ = AValue;
+  // The averages live in their own domain; value, extremes and peaks stay in the values' units.
+  const double a = toAvg(AValue);
   if (std::isnan(avgValue_)) {
-    avgValue_ = avgValueCMA_ = peakMin_ = peakMax_ = min_ = max_ = AValue;
-    cab_.Add(static_cast<float>(AValue));
+    avgValue_ = avgValueCMA_ = a;
+    peakMin_ = peakMax_ = min_ = max_ = AValue;
+    cab_.Add(static_cast<float>(a));
     avgCount_ = 1;
     return;
   }
-  const double alpha = AValue > avgValue_ ? alpha1_ : alpha2_;
-  avgValue_ = avgValue_ * alpha + (1.0 - alpha) * AValue;
-  avgValueCMA_ = (AValue + avgCount_ * avgValueCMA_) / (avgCount_ + 1);
+  const double alpha = a > avgValue_ ? alpha1_ : alpha2_;
+  avgValue_ = avgValue_ * alpha + (1.0 - alpha) * a;
+  avgValueCMA_ = (a + avgCount_ * avgValueCMA_) / (avgCount_ + 1);
   ++avgCount_;
-  cab_.Add(static_cast<float>(AValue));
+  cab_.Add(static_cast<float>(a));
 
+  const double ema = fromAvg(avgValue_);
   const int64_t now = clock_.nowMs();
   if (peakHold_ > 0 && now - lastPeakMaxTime_ > peakHold_) peakMax_ -= peakAlpha_;
-  if (avgValue_ > peakMax_) {
-    peakMax_ = avgValue_;
+  if (ema > peakMax_) {
+    peakMax_ = ema;
     lastPeakMaxTime_ = now;
   }
   if (peakHold_ > 0 && now - lastPeakMinTime_ > peakHold_) peakMin_ += peakAlpha_;
-  if (avgValue_ < peakMin_) {
-    peakMin_ = avgValue_;
+  if (ema < peakMin_) {
+    peakMin_ = ema;
     lastPeakMinTime_ = now;
   }
   if (AValue > max_) max_ = AValue;
@@ -60,9 +64,9 @@ void TAvgPeak::PutValue(double AValue) {
 
 double TAvgPeak::GetAverage(TAverageType AType) const {
   switch (AType) {
-    case TAverageType::avgEMA: return avgValue_;
-    case TAverageType::avgSMA: return cab_.Cnt > 0 ? cab_.Avg : kNaN;
-    case TAverageType::avgCMA: return avgValueCMA_;
+    case TAverageType::avgEMA: return fromAvg(avgValue_);
+    case TAverageType::avgSMA: return cab_.Cnt > 0 ? fromAvg(cab_.Avg) : kNaN;
+    case TAverageType::avgCMA: return fromAvg(avgValueCMA_);
     case TAverageType::avgNone: break;
   }
   return value_;

@@ -2,6 +2,7 @@
 // Per-meter averager: last value, exponential (separate rise and fall
 // factors), simple (last 128) and cumulative averages, raw extremes, and
 // peaks of the exponential average held for a while and then decayed.
+#include <cmath>
 #include <cstdint>
 
 #include "core/clock.h"
@@ -43,6 +44,12 @@ class TAvgPeak {
   double Value() const { return value_; }
   TAverageType ShowAverage() const { return showAverage_; }
   void SetShowAverage(TAverageType t) { showAverage_ = t; }
+  // Levels in dB averaged as the powers they stand for: a value v counts as
+  // 10^(v / 10) and every average is given back in dB, so silence pulls an
+  // average down by the time it weighs, never below the lowest value. Off by
+  // default (the values themselves are averaged); Clear keeps it.
+  void SetPowerDomain(bool on) { powerDomain_ = on; }
+  bool PowerDomain() const { return powerDomain_; }
   double Average() const { return GetAverage(TAverageType::avgEMA); }
   double AverageA() const { return GetAverage(TAverageType::avgCMA); }
   double AverageU() const { return GetAverage(showAverage_); }
@@ -72,6 +79,11 @@ class TAvgPeak {
   TCoefAvgBuffer cab_;
   double value_;
   TAverageType showAverage_ = TAverageType::avgNone;
+  bool powerDomain_ = false;
+
+  // Into and out of the domain the averages are kept in.
+  double toAvg(double v) const { return powerDomain_ ? std::pow(10.0, v / 10.0) : v; }
+  double fromAvg(double a) const { return powerDomain_ ? 10.0 * std::log10(a) : a; }
 };
 
 }  // namespace zk

@@ -121,13 +121,18 @@ void TDeviation::ApplyDeviation(chart::IChart& Chart, int SerieTag, bool Mirror,
   chart::forEachTagged(Chart, SerieTag, [&](chart::ISeries& s) {
     s.clear();
     s.beginUpdate();
-    for (const auto& p : parts_) {
-      const double v = p->ValueUnmodified;
-      const chart::Color c =
-          PointColor(mono, [&](double mv) { return Mirror ? v >= mv : v > mv; });
+    // Mirrored, the parts go in from the highest: X keeps rising along the
+    // series, as the markers' read-outs and the series' own drawing expect.
+    auto add = [&](const TDevPart& p) {
+      const double v = p.ValueUnmodified;
+      const chart::Color c = PointColor(mono, [&](double mv) { return Mirror ? v >= mv : v > mv; });
       const double x = ValueModifier * v;
-      s.addXY(Mirror ? -x : x, p->Overshoot, {}, c);
-    }
+      s.addXY(Mirror ? -x : x, p.Overshoot, {}, c);
+    };
+    if (Mirror)
+      for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) add(**it);
+    else
+      for (const auto& p : parts_) add(*p);
     s.endUpdate();
   });
 }

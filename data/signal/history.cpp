@@ -568,6 +568,8 @@ void ApplyDeviationParts(const TDeviation* dev_, TDownsampleMethod DSM, chart::I
   if (histogram && HistogramType != 0 && HistogramType != 1) return;
   const bool mono = Chart.monochrome();
   const double total = dev_->TotalCount();
+  // Mirrored, the points go in from the highest part, so that X rises along the series.
+  if (Mirror && !histogram) std::reverse(pts.begin(), pts.end());
   chart::forEachTagged(Chart, SerieTag, [&](chart::ISeries& s) {
     s.beginUpdate();
     for (const TSignalSample& p : pts) {

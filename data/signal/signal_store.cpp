@@ -28,6 +28,8 @@ TSignalStore::TSignalStore(IStoreHost& host, Clock& clock) : host_(host), clock_
     avgs_.push_back(std::make_unique<TAvgPeak>(id, clock_));
     byId_[id - kFirstId] = avgs_.back().get();
   }
+  // The MPX power is a power in dBr: its averages are taken as powers.
+  FindAP(105)->SetPowerDomain(true);
   ClearSignals();
 }
 
@@ -219,10 +221,10 @@ void TSignalStore::AddDSPStatData(const TDataBuffer& adb) {
         p->FirstEntry = adb.MPXPowerFirstEntry;
         p->FirstValidEntry = adb.MPXPowerFirstValidEntry;
         p->LastEntry = ts;
-        // A sum that is not positive has no level: nothing goes in, rather
-        // than minus infinity into the averager and the history.
-        if (adb.MPXPowerReady && std::isfinite(adb.MPXPowerSum) && adb.MPXPowerSum > 0.0) {
-          const double v = 10.0 * std::log10(adb.MPXPowerSum / kMPXPowerRef);
+        // Silence is a reading too: a sum at or near 0 reads as the floor,
+        // never as minus infinity or a figure hundreds of dB down.
+        if (adb.MPXPowerReady && std::isfinite(adb.MPXPowerSum) && adb.MPXPowerSum >= 0.0) {
+          const double v = 10.0 * std::log10(std::max(adb.MPXPowerSum / kMPXPowerRef, kPowerFloor));
           p->PutValueA(v);
           if (TCustomSignal* s = FindSig(105)) s->History().AddValue(ts, v);
         }
@@ -252,7 +254,12 @@ void TSignalStore::AddDSPStatData(const TDataBuffer& adb) {
         for (int id : {122, 123, 124}) {
           TAvgPeak* p = FindAP(id);
           p->SetShowAverage(TAverageType::avgNone);
-          p->PutValueA(adb.FAvgValue);
+          // Below the gate the engine has no long-term loudness: neither has
+          // the averager then, rather than the last one it was given.
+          if (std::isnan(adb.FAvgValue))
+            p->Clear();
+          else
+            p->PutValueA(adb.FAvgValue);
           p->SetPeakMin(adb.FPeakMin);
           p->SetPeakMax(adb.FPeakMax);
         }

@@ -36,6 +36,9 @@ inline constexpr double kMPXPowerRef = 60.0 * 162500.0 * (19.0 / 75.0) * (19.0 /
 inline constexpr double kStereoPilotKHz = 2.0;
 // Floor of the level meters' argument: never below -100 dB.
 inline constexpr double kLevelFloor = 1e-5;
+// The same floor for the MPX power (relative to its reference): -100 dBr.
+// Digital silence has no logarithm; it reads as the floor.
+inline constexpr double kPowerFloor = kLevelFloor * kLevelFloor;
 // SNR when the record carries none and meter 114 is not defined.
 inline constexpr double kNoSnrValue = -127.0;
 

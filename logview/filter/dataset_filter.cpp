@@ -110,11 +110,24 @@ void TDataSetFilter::SetWhere(const std::string& value) {
     }
 }
 
-void TDataSetFilter::FieldChange(IListControl* sender) {
+void TDataSetFilter::Refresh() {
+  for (auto& f : fields_) f->KeepSelection();
+  if (OnGetFieldValues)
+    for (auto& f : fields_)
+      if (f->Control()) fill(*f);
+  for (auto& f : fields_) f->RestoreSelection();
+  selectionChanged();
+}
+
+void TDataSetFilter::selectionChanged() {
   for (auto& f : fields_) f->KeepSelection();
   if (OnChangeSelection) OnChangeSelection(*this);
   for (auto& f : fields_) f->RestoreSelection();
   applyCascade();
+}
+
+void TDataSetFilter::FieldChange(IListControl* sender) {
+  selectionChanged();
   for (auto& f : fields_)
     if (f->Control() && &f->Control()->Control() == sender) {
       if (f->OldOnChange) f->OldOnChange(sender);

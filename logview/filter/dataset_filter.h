@@ -133,6 +133,10 @@ class TDataSetFilter {
   const std::string& Where() const { return where_; }
   // A new condition refills every list; the same one does nothing.
   void SetWhere(const std::string& value);
+  // Rows came or went under the same condition: every list is read again,
+  // each pick kept where its entry is still there, and the owner is told as
+  // for a pick (a pick whose entry went drops out of the condition).
+  void Refresh();
   // A user's pick on sender.
   void FieldChange(IListControl* sender);
   // Hands every control back and drops every field.
@@ -140,6 +144,8 @@ class TDataSetFilter {
 
  private:
   void fill(TFilterField& f);
+  // The owner composes the condition from the picks, which survive the refill.
+  void selectionChanged();
   void applyCascade();
 
   std::vector<std::unique_ptr<TFilterField>> fields_;

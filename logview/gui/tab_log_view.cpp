@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -123,7 +124,7 @@ struct TtbLogView::TPageParts {
   bool sized = false;                  // columns fitted to rows once
   std::optional<db::TDBFilter> where;  // the condition the lists and rows are read under
   // Lists read ahead under a new condition, taken by the refill.
-  std::vector<std::vector<std::shared_ptr<db::TValueObject>>> ahead;
+  TValueLists ahead;
 };
 
 TtbLogView::TtbLogView(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(parent, mainForm) {
@@ -208,6 +209,8 @@ void TtbLogView::buildPage(TPage page, QWidget* host) {
   countRow->addWidget(new QLabel("Records Found:", p.panel));
   p.count = new QLabel(p.panel);
   p.count->setObjectName(p.spec->count);
+  // The count can be selected and copied, as the grid's cells can.
+  p.count->setTextInteractionFlags(Qt::TextSelectableByMouse);
   countRow->addWidget(p.count, 1);
   col->addLayout(countRow);
   auto* buttons = new QHBoxLayout;
@@ -387,12 +390,8 @@ void TtbLogView::OnFilterChange(TDataSetFilter& sender) {
         ComposeFilter(p.ds->Table(), sender, p.page == pgDataChange ? excludedCodes() : std::vector<int>{});
     // Read everything the new condition shows first: a database error then
     // leaves the rows, the lists and the condition as they were.
-    std::vector<std::vector<std::shared_ptr<db::TValueObject>>> ahead;
-    if (next.Text() != sender.Where())
-      for (int i = 0; i < sender.FieldCount(); ++i) {
-        const TFilterField& f = *sender.Field(i);
-        ahead.push_back(f.Control() ? readValues(p, f, &next) : decltype(ahead)::value_type{});
-      }
+    TValueLists ahead;
+    if (next.Text() != sender.Where()) ahead = readLists(p, &next);
     std::optional<db::TDBFilter> old = p.ds->Filter() ? std::optional(*p.ds->Filter()) : std::nullopt;
     p.ds->SetFilter(next);
     try {
@@ -426,6 +425,15 @@ std::vector<std::shared_ptr<db::TValueObject>> TtbLogView::readValues(TPageParts
   return values;
 }
 
+TtbLogView::TValueLists TtbLogView::readLists(TPageParts& p, const db::TDBFilter* where) {
+  TValueLists lists;
+  for (int i = 0; i < p.filter.FieldCount(); ++i) {
+    const TFilterField& f = *p.filter.Field(i);
+    lists.push_back(f.Control() ? readValues(p, f, where) : TValueLists::value_type{});
+  }
+  return lists;
+}
+
 void TtbLogView::OnGetFieldValues(TDataSetFilter& sender, TFilterField& field) {
   if (!dm_ || !field.Control()) return;
   TPageParts& p = partsOf(sender);
@@ -451,19 +459,33 @@ void TtbLogView::PageControl1Change(int index) {
   RefreshView(pages_[size_t(index)]->ds);
 }
 
+void TtbLogView::showEvent(QShowEvent* event) {
+  TZK2SubForm::showEvent(event);
+  // The tab coming to the front shows its page as the database holds it now;
+  // a window restored from the task bar is not a new look at the page.
+  if (!event->spontaneous()) PageControl1Change(PageControl1->currentIndex());
+}
+
+// The program writes its logs all the time: whenever a page is looked at
+// again its lists, rows and count are read anew under the user's picks.
 void TtbLogView::RefreshView(db::TLogDataSet* ds) {
-  if (!ds) return;
+  if (!ds || !dm_) return;
   for (auto& p : pages_) {
     if (p->ds != ds) continue;
     const QModelIndex current = p->grid->currentIndex();
+    // Every list is read before any is touched: a database error then
+    // leaves the lists, the rows and the count as they were.
+    TValueLists ahead;
     try {
-      ds->Reopen();
+      ahead = readLists(*p, p->where ? &*p->where : nullptr);
     } catch (const db::DbError& e) {
       fail(e.what());
       flushError();
       return;
     }
-    reloaded(*p);
+    p->ahead = std::move(ahead);
+    p->filter.Refresh();
+    p->ahead.clear();
     if (current.isValid() && p->model->rowCount() > 0) {
       const int row = std::min(current.row(), p->model->rowCount() - 1);
       p->grid->setCurrentIndex(p->model->index(row, std::max(current.column(), 0)));

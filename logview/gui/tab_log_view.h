@@ -23,6 +23,7 @@ class QLabel;
 class QElapsedTimer;
 class QListWidget;
 class QProgressBar;
+class QShowEvent;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -73,7 +74,8 @@ class TtbLogView : public ui::TZK2SubForm,
 
   // Empties the record counts.
   void Clear();
-  // Reads the dataset again, keeping the grid on the row it was on.
+  // Reads the page of the dataset again: its lists under the picks that are
+  // still there, its rows (the grid stays on the row it was on) and its count.
   void RefreshView(db::TLogDataSet* ds);
 
   TDataSetFilter& Filter(TPage page) const;
@@ -111,6 +113,9 @@ class TtbLogView : public ui::TZK2SubForm,
   // most every 100 ms), End gives every control back its state.
   void ShowProgress(TCampaignFileProgress step, int percent);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   struct TPageParts;
   TPageParts& partsOf(const TDataSetFilter& filter) const;
@@ -121,6 +126,10 @@ class TtbLogView : public ui::TZK2SubForm,
   void OnGetFieldValues(TDataSetFilter& sender, TFilterField& field);
   std::vector<std::shared_ptr<db::TValueObject>> readValues(TPageParts& p, const TFilterField& field,
                                                             const db::TDBFilter* where);
+  // Every field's list in field order (none for a field without a control);
+  // throws on a database error.
+  using TValueLists = std::vector<std::vector<std::shared_ptr<db::TValueObject>>>;
+  TValueLists readLists(TPageParts& p, const db::TDBFilter* where);
   std::vector<int> excludedCodes() const;
   void resetFilter(TPageParts& p);
   void PageControl1Change(int index);

@@ -7,6 +7,7 @@
 #include "core/endian.h"
 #include "core/utf16.h"
 #include "data/rds/rds_af.h"
+#include "data/rds/rds_group_input.h"
 #include "data/rds/rds_names.h"
 #include "data/rds/rds_text.h"
 #include "storage/db/db_blob.h"
@@ -138,10 +139,9 @@ bool payloadInt(const fb::Blob& b, int32_t& v, size_t at = 0) {
 std::string rawText(std::string_view col, const TLogFieldRow& row, const TLogFieldContext& ctx) {
   const fb::Blob& d = row.Bytes("DATAB");
   // A record too short to hold the blocks shows nothing rather than guesses.
-  if (d.size() < 16) return {};
-  // The blocks are stored as the receiver sends them: most significant byte first.
-  const uint16_t blocks[4] = {readBE<uint16_t>(d.data() + 8), readBE<uint16_t>(d.data() + 10),
-                              readBE<uint16_t>(d.data() + 12), readBE<uint16_t>(d.data() + 14)};
+  const auto stored = rds::RawGroupBlocks(d);
+  if (!stored) return {};
+  const auto& blocks = *stored;
   const bool noRDS = (blocks[0] | blocks[1] | blocks[2] | blocks[3]) == 0;
   if (same(col, "cGROUP")) {
     if (noRDS) return "No RDS";

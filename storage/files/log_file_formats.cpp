@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/endian.h"
+#include "data/rds/rds_group_input.h"
 
 namespace zk::files {
 
@@ -29,8 +30,9 @@ bool DecodeGroupRecord(std::string_view signature, std::span<const uint8_t> rec,
     row.DTM = readLE<int64_t>(p);
     row.Group[2] = 2;  // group valid
     row.Group[7] = 0;  // no block errors
-    for (int b = 0; b < 4; ++b)
-      writeLE<uint16_t>(row.Group.data() + 8 + 2 * b, uint16_t(readLE<uint32_t>(p + 8 + 4 * b) & 0xFFFF));
+    std::array<uint16_t, 4> blocks{};
+    for (size_t b = 0; b < 4; ++b) blocks[b] = uint16_t(readLE<uint32_t>(p + 8 + 4 * b) & 0xFFFF);
+    rds::SetRawGroupBlocks(row.Group, blocks);
     row.FREQ = readLE<int32_t>(p + 24);
     return true;
   }

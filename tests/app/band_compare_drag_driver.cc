@@ -1,32 +1,24 @@
 // A small program for the real-input check of the band compare tab: shows
-// the tab with three bands, prints where each band's row is on the screen,
-// and after "ok" on its input prints the bands in list order with the
-// drawing place (z) of their raw and smooth curves.
+// the tab with three bands, says where each band's row is on the screen,
+// and after "ok" on its input says the bands in list order with the drawing
+// place (z) of their raw and smooth curves.
 //
-// Output: "display DISPLAY XAUTHORITY", "row INDEX X Y" per band (the centre
-// of its name cell, screen coordinates), "ready"; after "ok": "band NAME
-// RAWZ SMOOTHZ" per band in list order, then "done".
-#include <unistd.h>
-
+// Output: "place rowINDEX X Y" per band (the centre of its name cell,
+// screen coordinates), "ready"; after "ok": "band NAME RAWZ SMOOTHZ" per
+// band in list order, then "done".
 #include <QApplication>
 #include <QComboBox>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
 #include <string>
 
+#include "program_under_x.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/frames/form_life.h"
 #include "views/tabs/band/tab_band_compare.h"
 
 namespace {
-
-void printLine(const std::string& s) {
-  std::fputs((s + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
 
 std::string writeBand(const QTemporaryDir& dir, const std::string& name, double top) {
   std::vector<zk::files::TBandPoint> pts;
@@ -57,38 +49,25 @@ int main(int argc, char** argv) {
   tab->show();
 
   QTreeWidget* list = tab->BandList();
-  QTimer::singleShot(500, [&] {
-    const char* display = std::getenv("DISPLAY");
-    const char* auth = std::getenv("XAUTHORITY");
-    printLine(std::string("display ") + (display ? display : "-") + " " + (auth ? auth : "-"));
+  zk::test::driver::SayPlacesOnceShown(tab.get(), [&] {
+    std::vector<std::string> lines;
     for (int r = 0; r < list->topLevelItemCount(); ++r) {
       const QPoint c = list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(r)).center());
-      printLine("row " + std::to_string(r) + " " + std::to_string(c.x()) + " " + std::to_string(c.y()));
+      lines.push_back(zk::test::driver::Place("row" + std::to_string(r), {c.x(), c.y()}));
     }
-    printLine("ready");
+    return lines;
   });
 
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  std::string pending;
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char buf[256];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      input.setEnabled(false);
-      app.quit();
-      return;
-    }
-    pending.append(buf, size_t(n));
-    if (pending.find("ok") == std::string::npos) return;
-    input.setEnabled(false);
+  zk::test::driver::TCommands commands([&](const std::string& cmd) {
+    if (cmd != "ok") return;
     for (int i = 0; i < tab->BandCount(); ++i) {
       const auto* b = tab->BandAt(i);
-      printLine("band " + b->name.toStdString() + " " + std::to_string(b->raw->z()) + " " +
-                std::to_string(b->smooth->z()));
+      zk::test::driver::Say("band " + b->name.toStdString() + " " + std::to_string(b->raw->z()) + " " +
+                            std::to_string(b->smooth->z()));
     }
-    printLine("done");
+    zk::test::driver::Say("done");
     app.quit();
   });
-  QTimer::singleShot(60000, &app, &QApplication::quit);
+  QTimer::singleShot(300000, &app, &QApplication::quit);
   return app.exec();
 }

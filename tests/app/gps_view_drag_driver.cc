@@ -3,33 +3,21 @@
 // screen, and answers "state" on its input with the map's zoom, Auto Fit and
 // centre.
 //
-// Output: "display DISPLAY XAUTHORITY", "map X Y W H" (screen coordinates),
-// "ready"; per "state": "state ZOOM AUTOFIT LAT LON"; "quit" ends it.
-#include <unistd.h>
-
+// Output: "place map X Y W H" (screen coordinates), "ready"; per "state":
+// "state ZOOM AUTOFIT LAT LON"; "quit" ends it.
 #include <QApplication>
 #include <QCheckBox>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "data/settings/config_data.h"
 #include "logview/gui/gps_view_page.h"
 #include "logview/map/tile_map.h"
+#include "program_under_x.h"
 #include "support/fake_main_form.h"
 #include "support/gps_coord.h"
-
-namespace {
-
-void printLine(const std::string& s) {
-  std::fputs((s + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -73,41 +61,22 @@ int main(int argc, char** argv) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "state %d %d %.7f %.7f", page->Map().Zoom(), autoFit->isChecked() ? 1 : 0,
                   c.Y, c.X);
-    printLine(buf);
+    zk::test::driver::Say(buf);
   };
-  QTimer::singleShot(800, [&] {
-    const char* display = std::getenv("DISPLAY");
-    const char* auth = std::getenv("XAUTHORITY");
-    printLine(std::string("display ") + (display ? display : "-") + " " + (auth ? auth : "-"));
+  zk::test::driver::SayPlacesOnceShown(&main, [&] {
     QWidget* box = page->MapBox();
     const QPoint tl = box->mapToGlobal(QPoint(0, 0));
-    printLine("map " + std::to_string(tl.x()) + " " + std::to_string(tl.y()) + " " +
-              std::to_string(box->width()) + " " + std::to_string(box->height()));
-    printLine("ready");
+    return std::vector<std::string>{
+        zk::test::driver::Place("map", {tl.x(), tl.y(), box->width(), box->height()})};
   });
 
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  std::string pending;
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char buf[256];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      input.setEnabled(false);
+  zk::test::driver::TCommands commands([&](const std::string& cmd) {
+    if (cmd == "state") state();
+    if (cmd == "quit") {
+      page->FormDestroy();
       app.quit();
-      return;
-    }
-    pending.append(buf, size_t(n));
-    for (size_t nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-      const std::string cmd = pending.substr(0, nl);
-      pending.erase(0, nl + 1);
-      if (cmd == "state") state();
-      if (cmd == "quit") {
-        input.setEnabled(false);
-        page->FormDestroy();
-        app.quit();
-      }
     }
   });
-  QTimer::singleShot(120000, &app, &QApplication::quit);
+  QTimer::singleShot(300000, &app, &QApplication::quit);
   return app.exec();
 }

@@ -3,20 +3,16 @@
 // synthetic sweep (balloons on) and an IF spectrum, and prints where to grab
 // the band-scan marker, FFT marker 1 and a peak on the screen.
 //
-// Output: "display DISPLAY XAUTHORITY", "bsmarker X Y", "fftmarker X Y",
-// "peak X Y" (screen coordinates), "ready"; after each "state" on its input:
-// "bs READOUT", "fft READOUT", "call LASTCALL" ("-" for none), "end".
-#include <unistd.h>
-
+// Output: "place bsmarker X Y", "place fftmarker X Y", "place peak X Y"
+// (screen coordinates), "ready"; after each "state" on its input: "bs
+// READOUT", "fft READOUT", "call LASTCALL" ("-" for none), "end".
 #include <QApplication>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "data/settings/config_data.h"
+#include "program_under_x.h"
 #include "support/fake_main_form.h"
 #include "support/synthetic_scan.h"
 #include "ui/chart/band_chart.h"
@@ -26,16 +22,11 @@
 
 namespace {
 
-void printLine(const std::string& s) {
-  std::fputs((s + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-// A point of a chart in screen coordinates.
-std::string onScreen(zk::ui::ChartWidget& chart, double x, double y) {
+// A point of a chart in screen coordinates, as a place line.
+std::string onScreen(const std::string& name, zk::ui::ChartWidget& chart, double x, double y) {
   const QPoint p = chart.plotWidget()->mapToGlobal(
       QPoint(chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y)));
-  return std::to_string(p.x()) + " " + std::to_string(p.y());
+  return zk::test::driver::Place(name, {p.x(), p.y()});
 }
 
 double mid(const zk::ui::ChartAxis& a) { return (a.minimum() + a.maximum()) / 2; }
@@ -71,39 +62,22 @@ int main(int argc, char** argv) {
   // Showing the window draws the spectrum.
   host.show();
 
-  QTimer::singleShot(800, [&] {
-    const char* display = std::getenv("DISPLAY");
-    const char* auth = std::getenv("XAUTHORITY");
-    printLine(std::string("display ") + (display ? display : "-") + " " + (auth ? auth : "-"));
+  zk::test::driver::SayPlacesOnceShown(&host, [&] {
     zk::ui::TBandChart& ch = *bs->Chart();
-    printLine("bsmarker " + onScreen(ch, bs->Marker()->xValue(), mid(ch.leftAxis())));
     zk::ui::ChartWidget& fc = *fft->Chart();
-    printLine("fftmarker " + onScreen(fc, fft->Marker1()->xValue(), mid(fc.leftAxis())));
-    printLine("peak " + onScreen(ch, 101.8, zk::test::SyntheticLevel(101800) - 3));
-    printLine("ready");
+    return std::vector<std::string>{onScreen("bsmarker", ch, bs->Marker()->xValue(), mid(ch.leftAxis())),
+                                    onScreen("fftmarker", fc, fft->Marker1()->xValue(), mid(fc.leftAxis())),
+                                    onScreen("peak", ch, 101.8, zk::test::SyntheticLevel(101800) - 3)};
   });
 
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  std::string pending;
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char buf[256];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      input.setEnabled(false);
-      app.quit();
-      return;
-    }
-    pending.append(buf, size_t(n));
-    for (size_t nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-      const std::string cmd = pending.substr(0, nl);
-      pending.erase(0, nl + 1);
-      if (cmd != "state") continue;
-      printLine("bs " + bs->Readout().toStdString());
-      printLine("fft " + (fft->Readouts().isEmpty() ? std::string() : fft->Readouts()[0].toStdString()));
-      printLine("call " + (host.calls.empty() ? std::string("-") : host.calls.back()));
-      printLine("end");
-    }
+  zk::test::driver::TCommands commands([&](const std::string& cmd) {
+    if (cmd != "state") return;
+    using zk::test::driver::Say;
+    Say("bs " + bs->Readout().toStdString());
+    Say("fft " + (fft->Readouts().isEmpty() ? std::string() : fft->Readouts()[0].toStdString()));
+    Say("call " + (host.calls.empty() ? std::string("-") : host.calls.back()));
+    Say("end");
   });
-  QTimer::singleShot(90000, &app, &QApplication::quit);
+  QTimer::singleShot(300000, &app, &QApplication::quit);
   return app.exec();
 }

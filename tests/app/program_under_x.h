@@ -1,24 +1,40 @@
 #pragma once
-// Starting the real program (build/app/zk2) under Xvfb with openbox, as the
-// program checks under X all do: one copy of these helpers, so a fix to how
-// the server comes up or how the program is waited for reaches every check.
-// Each test target defines ZK_BINARY_DIR (the build folder).
+// The steps the program checks under X share: a private X server (with
+// openbox for the program, bare for the small drivers), the program started
+// from a fresh folder and waited for until its receiver is live, pictures of
+// places on the screen compared in the check itself, clicks, drags and the
+// way each run ends. One copy, so a fix to how the server comes up or how a
+// window is waited for reaches every check. The small driver programs use
+// the `driver` part at the end to say where their targets are and to read
+// their commands. Each test target defines ZK_BINARY_DIR (the build folder).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
 #include "support/x_window.h"
+#include "support/xvfb_child.h"
 
 namespace zk::test::program {
 
@@ -26,8 +42,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Whether a tool the check needs is installed: a check without it is skipped.
-inline bool OnPath(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+inline bool OnPath(const std::string& tool) { return zk::test::onPath(tool); }
+
+// The first of the tools that is not installed; empty when all are.
+inline std::string MissingTool(std::initializer_list<const char*> tools) {
+  for (const char* t : tools)
+    if (!OnPath(t)) return t;
+  return {};
 }
 
 // Starts a program in a process group of its own, so WaitExit can end it
@@ -76,6 +97,33 @@ inline std::string CommandOutput(const std::string& cmd) {
   return out;
 }
 
+// A whole text file ("" when there is none).
+inline std::string FileText(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a log that hold any of the marks, each with its line end.
+inline std::string LinesWith(const fs::path& log, std::initializer_list<const char*> marks) {
+  std::ifstream in(log);
+  std::string found;
+  for (std::string line; std::getline(in, line);)
+    for (const char* m : marks)
+      if (line.find(m) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+  return found;
+}
+
+// Where the checks put the pictures people look at.
+inline fs::path SnapshotFolder(const std::string& label) {
+  const fs::path dir = fs::path(ZK_BINARY_DIR) / "snapshots" / label;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
 // The program creates its database and starts its receiver before the main
 // window shows; on a machine whose every core is busy that takes a while.
 inline constexpr auto kProgramStart = 90s;
@@ -84,15 +132,48 @@ inline constexpr auto kProgramEnd = 60s;
 inline const XSearch kMainWindow = ByName("^Zentrik 2 - ");
 inline const XSearch kSettingsDialog = ByName("^Settings");
 
-// A private Xvfb screen of 1280x1024 with openbox managing it, both ended
-// with the check: the checks click at fixed places on that screen.
+// A point on the screen or in a window.
+struct ScreenPoint {
+  int x, y;
+};
+
+// Places on the 1280x1024 screen while the main window has its minimum size,
+// centred there by the window manager (the checks click at fixed places):
+// the page below the tab row, the tuner strip's frequency entry and its
+// display, the "BandScan" tab and its "Start Scan" button, and the left
+// strip of the band scan chart's plot (clear of the MKR line and the
+// RF-level alert in the middle of the page).
+inline const std::string kPageCrop = "1240x480+20+260";
+inline const std::string kEntryCrop = "70x24+244+779";
+inline const std::string kLcdCrop = "170x50+40+775";
+inline constexpr ScreenPoint kEntry{275, 790};
+inline constexpr ScreenPoint kBandScanTab{282, 232}, kStartScan{640, 259};
+inline const std::string kScanChartCrop = "60x400+290+313";
+
+// A picture of a place: 32-bit pixels, the top byte unused.
+struct TPicture {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  bool ok() const { return w > 0 && h > 0; }
+};
+
+// "WxH+X+Y" as numbers; false when it is not one.
+inline bool ParseCrop(const std::string& crop, int& w, int& h, int& x, int& y) {
+  return std::sscanf(crop.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) == 4;
+}
+
+// A private Xvfb screen of 1280x1024, with openbox managing it unless the
+// check asks for a bare one (the driver programs place their own windows),
+// ended with the check. Pictures of it are read straight from the server,
+// without a process per picture.
 struct XServer {
+  enum Manager { kOpenbox, kBare };
   zk::test::TempDir dir;
   zk::test::XDisplay display;
   pid_t xvfb = -1, wm = -1;
-  bool managed = false;  // the window manager runs
+  bool managed = false;  // the window manager runs (or none is wanted)
 
-  XServer() {
+  explicit XServer(Manager manager = kOpenbox) : withWm_(manager == kOpenbox) {
     // Other X servers come and go on a shared machine: a server whose
     // window manager never comes up is replaced by a fresh one.
     for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
@@ -101,6 +182,9 @@ struct XServer {
     }
   }
   ~XServer() { stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
   void start() {
     // Xvfb writes the display number it chose to the pipe given by -displayfd.
     int fds[2];
@@ -125,12 +209,20 @@ struct XServer {
     ::close(fds[0]);
     if (c != '\n' || number.empty()) return;
     display.name = ":" + number;
+    if (!withWm_) {
+      managed = true;
+      return;
+    }
     wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display.name}, dir.path() / "openbox.log");
     // Windows mapped before it manages the screen would stay where the
     // program put them, undecorated: the checks click at fixed places.
     managed = zk::test::WaitForWindowManager(display, 20s);
   }
   void stop() {
+    if (conn_) {
+      xcb_disconnect(conn_);
+      conn_ = nullptr;
+    }
     if (wm > 0) {
       ::kill(-wm, SIGTERM);
       WaitExit(wm, 3s);
@@ -140,21 +232,244 @@ struct XServer {
       WaitExit(xvfb, 3s);
     }
     wm = xvfb = -1;
+    managed = false;
     display.name.clear();
   }
   bool ready() const { return !display.name.empty() && managed; }
   // What the window manager said, for a check that found none.
   std::string wmLog() const {
-    std::ifstream in(dir.path() / "openbox.log");
-    return "display " + display.name + ", openbox said: " +
-           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return "display " + display.name + ", openbox said: " + FileText(dir.path() / "openbox.log");
   }
   // An xdotool command that names no window (keys go to the active one,
   // the pointer moves on the screen).
   bool xdo(const std::string& args) const { return zk::test::XRun(display, "xdotool " + args).ok(); }
+  // Clicks at a place on the screen.
+  bool click(ScreenPoint p) const {
+    return xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+  }
+  // The environment a program on this screen gets: the display, and
+  // private folders for what a program keeps per user (the single-instance
+  // socket, Firebird's lock files, the desktop's autostart entry, Qt's file
+  // dialog history), so checks side by side never share them.
+  std::vector<std::string> env() const {
+    const fs::path runtime = dir.path() / "runtime", config = dir.path() / "config",
+                   data = dir.path() / "data", lock = runtime / "firebird";
+    fs::create_directories(lock);
+    fs::create_directories(config);
+    fs::create_directories(data);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    return {"DISPLAY=" + display.name,
+            "XDG_RUNTIME_DIR=" + runtime.string(),
+            "XDG_CONFIG_HOME=" + config.string(),
+            "XDG_DATA_HOME=" + data.string(),
+            "FIREBIRD_LOCK=" + lock.string(),
+            "QT_QPA_PLATFORM=xcb"};
+  }
+
+  // A picture of a window ("root" for the screen), optionally cropped
+  // ("WxH+X+Y" in the window's coordinates); none while the window is not
+  // there to be taken.
+  TPicture grab(const std::string& window, const std::string& crop = "") const {
+    TPicture pic;
+    xcb_connection_t* c = connection();
+    if (!c) return pic;
+    xcb_window_t id = root_;
+    if (window != "root") {
+      char* end = nullptr;
+      id = static_cast<xcb_window_t>(std::strtoul(window.c_str(), &end, 0));
+      if (!end || *end) return pic;
+    }
+    int w = 0, h = 0, x = 0, y = 0;
+    if (crop.empty() || !ParseCrop(crop, w, h, x, y)) {
+      xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+      if (!g) return pic;
+      w = g->width;
+      h = g->height;
+      x = y = 0;
+      std::free(g);
+    }
+    // The window's place on the screen: the picture is what the screen
+    // shows there, as a user sees it.
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root_, 0, 0), nullptr);
+    if (!t) return pic;
+    int sx = t->dst_x + x, sy = t->dst_y + y;
+    std::free(t);
+    // Only the part on the screen.
+    if (sx < 0) w += sx, sx = 0;
+    if (sy < 0) h += sy, sy = 0;
+    w = std::min(w, rootW_ - sx);
+    h = std::min(h, rootH_ - sy);
+    if (w <= 0 || h <= 0) return pic;
+    xcb_get_image_reply_t* img =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(sx), int16_t(sy),
+                                          uint16_t(w), uint16_t(h), ~0u),
+                            nullptr);
+    if (!img) return pic;
+    // Depth 24 in 32 bits a pixel, rows without padding.
+    const int len = xcb_get_image_data_length(img);
+    if (len == w * h * 4) {
+      pic.w = w;
+      pic.h = h;
+      pic.px.resize(size_t(w) * size_t(h));
+      const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+      for (size_t i = 0; i < pic.px.size(); ++i) pic.px[i] = data[i] & 0xFFFFFFu;
+    }
+    std::free(img);
+    return pic;
+  }
   // A picture of the whole screen for people to look at.
-  bool shot(const fs::path& png) const { return Screenshot(display, "root", png); }
+  bool shot(const fs::path& png) const { return Save(grab("root"), png, -1); }
+
+  // The picture as a PNG: compressed for people to look at (quality -1),
+  // quickly for the checks' own before-and-after files.
+  static bool Save(const TPicture& pic, const fs::path& png, int quality = 90) {
+    if (!pic.ok()) return false;
+    QImage img(reinterpret_cast<const uchar*>(pic.px.data()), pic.w, pic.h, pic.w * 4, QImage::Format_RGB32);
+    return img.save(QString::fromStdString(png.string()), "PNG", quality);
+  }
+
+ private:
+  xcb_connection_t* connection() const {
+    if (conn_ && !xcb_connection_has_error(conn_)) return conn_;
+    if (conn_) xcb_disconnect(conn_);
+    conn_ = nullptr;
+    if (display.name.empty()) return nullptr;
+    int screen = 0;
+    conn_ = xcb_connect(display.name.c_str(), &screen);
+    if (xcb_connection_has_error(conn_)) {
+      xcb_disconnect(conn_);
+      conn_ = nullptr;
+      return nullptr;
+    }
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+    root_ = s->root;
+    rootW_ = s->width_in_pixels;
+    rootH_ = s->height_in_pixels;
+    return conn_;
+  }
+  bool withWm_ = true;
+  mutable xcb_connection_t* conn_ = nullptr;
+  mutable xcb_window_t root_ = 0;
+  mutable int rootW_ = 0, rootH_ = 0;
 };
+
+// --- pictures of places, compared in the check --------------------------------------------------
+
+// A picture of a window ("root" for the screen), optionally cropped
+// ("WxH+X+Y" in the window's coordinates), once the window is there to be
+// taken; kept in png.
+inline bool Screenshot(const XServer& x, const std::string& window, const fs::path& png,
+                       const std::string& crop = "", std::chrono::milliseconds deadline = kXDeadline) {
+  return WaitUntil([&] { return XServer::Save(x.grab(window, crop), png); }, deadline, 100ms);
+}
+
+inline TPicture LoadPicture(const fs::path& png) {
+  TPicture pic;
+  QImage img(QString::fromStdString(png.string()));
+  if (img.isNull()) return pic;
+  img = img.convertToFormat(QImage::Format_RGB32);
+  pic.w = img.width();
+  pic.h = img.height();
+  pic.px.reserve(size_t(pic.w) * size_t(pic.h));
+  for (int y = 0; y < pic.h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+    for (int i = 0; i < pic.w; ++i) pic.px.push_back(row[i] & 0xFFFFFFu);
+  }
+  return pic;
+}
+
+// Pixels that differ between two pictures of the same place; -1 where they
+// could not be compared.
+inline long PixelsDiffering(const TPicture& a, const TPicture& b) {
+  if (!a.ok() || a.w != b.w || a.h != b.h) return -1;
+  long n = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) n += a.px[i] != b.px[i];
+  return n;
+}
+inline long PixelsDiffering(const fs::path& a, const fs::path& b) {
+  return PixelsDiffering(LoadPicture(a), LoadPicture(b));
+}
+
+// Takes the picture into png until more than minPixels differ from before;
+// the last count (so a check can say by how much it missed).
+inline long WaitForPictureChange(const XServer& x, const std::string& window, const std::string& crop,
+                                 const fs::path& before, const fs::path& png, long minPixels,
+                                 std::chrono::milliseconds deadline = kXDeadline) {
+  const TPicture was = LoadPicture(before);
+  long differing = -1;
+  WaitUntil(
+      [&] {
+        const TPicture now = x.grab(window, crop);
+        if (!now.ok()) return false;
+        differing = PixelsDiffering(was, now);
+        if (differing <= minPixels) return false;
+        XServer::Save(now, png);
+        return true;
+      },
+      deadline, 100ms);
+  // The last picture, for the check to look at, also when it did not change.
+  if (differing <= minPixels) XServer::Save(x.grab(window, crop), png);
+  return differing;
+}
+
+// How long a picture must stay the same to count as settled. Pictures are
+// cheap to take, so "two in a row" alone would be a tenth of a second: a
+// program on a busy machine can pause that long halfway through drawing
+// what was asked of it.
+inline constexpr auto kSettled = 1s;
+
+// Takes the picture into png until it has stayed the same for kSettled:
+// whatever was asked of the window has been drawn.
+inline bool WaitForSettledPicture(const XServer& x, const std::string& window, const std::string& crop,
+                                  const fs::path& png, std::chrono::milliseconds deadline = kXDeadline) {
+  TPicture last;
+  auto since = std::chrono::steady_clock::now();
+  const bool settled = WaitUntil(
+      [&] {
+        const TPicture now = x.grab(window, crop);
+        if (!now.ok()) return false;
+        const auto t = std::chrono::steady_clock::now();
+        if (PixelsDiffering(last, now) != 0) {
+          last = now;
+          since = t;
+          return false;
+        }
+        return t - since >= kSettled;
+      },
+      deadline, 100ms);
+  XServer::Save(last, png);
+  return settled;
+}
+
+// Pixels near a colour ("rgb(0,0,180)") in a picture of a window, or -1
+// where no picture could be had. Near: the root mean square of the
+// channels' differences is at most a fifth of their range (ImageMagick's
+// "-fuzz 20%").
+inline long ColourPixels(const XServer& x, const std::string& window, const std::string& crop,
+                         const std::string& colour, const fs::path& png) {
+  int r = 0, g = 0, b = 0;
+  if (std::sscanf(colour.c_str(), "rgb(%d,%d,%d)", &r, &g, &b) != 3) return -1;
+  TPicture pic;
+  if (!WaitUntil(
+          [&] {
+            pic = x.grab(window, crop);
+            return pic.ok();
+          },
+          5s, 100ms))
+    return -1;
+  XServer::Save(pic, png);
+  const double limit = 3.0 * (0.2 * 255) * (0.2 * 255);
+  long n = 0;
+  for (uint32_t p : pic.px) {
+    const double dr = int((p >> 16) & 0xFF) - r, dg = int((p >> 8) & 0xFF) - g, db = int(p & 0xFF) - b;
+    n += dr * dr + dg * dg + db * db <= limit;
+  }
+  return n;
+}
+
+// --- the program --------------------------------------------------------------------------------
 
 // A fresh folder holding a copy of the program: its database goes beside it.
 inline fs::path FreshProgramFolder(const XServer& x) {
@@ -165,77 +480,18 @@ inline fs::path FreshProgramFolder(const XServer& x) {
 }
 
 // Fills the database in the program's folder with a campaign that the
-// campaign tool runs against the simulated receiver. Empty when it ran,
-// else the end of the tool's output.
+// campaign tool runs against the simulated receiver (in its own virtual
+// time). Empty when it ran, else the end of the tool's output.
 inline std::string RunCampaignSim(const XServer& x, const fs::path& home, const std::string& scenario) {
   const fs::path log = x.dir.path() / "campaign_sim.log";
+  std::vector<std::string> env = x.env();
   const pid_t sim = Spawn({(fs::path(ZK_BINARY_DIR) / "tools" / "campaign_sim").string(), "--scenario",
                            scenario, "--db", home.string()},
-                          {}, log);
+                          env, log);
   const int rc = WaitExit(sim, 300s);
   if (rc == 0) return {};
   return "campaign_sim ended with " + std::to_string(rc) + ":\n" +
          CommandOutput("tail -20 '" + log.string() + "'");
-}
-
-// The program's environment on the X server, with a private runtime folder
-// (its single-instance socket lives there).
-inline std::vector<std::string> ProgramEnv(const XServer& x) {
-  const fs::path runtime = x.dir.path() / "runtime";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-  return {"DISPLAY=" + x.display.name, "XDG_RUNTIME_DIR=" + runtime.string(), "QT_QPA_PLATFORM=xcb"};
-}
-
-// Until the session clock in the status bar has moved on twice: the window
-// is drawn, the receiver is connected and its readings reach the views. The
-// first change may only be the window's first picture.
-inline bool WaitForLiveReceiver(const XServer& x, const std::string& wid) {
-  // The clock's place in the window at its minimum size.
-  const std::string clock = "72x18+696+668";
-  const fs::path last = x.dir.path() / "clock_last.png", now = x.dir.path() / "clock_now.png";
-  if (!Screenshot(x.display, wid, last, clock)) return false;
-  int changes = 0;
-  return WaitUntil(
-      [&] {
-        if (!Screenshot(x.display, wid, now, clock, 5s)) return false;
-        if (zk::test::PixelsDiffering(last, now) != 0) {
-          ++changes;
-          fs::copy_file(now, last, fs::copy_options::overwrite_existing);
-        }
-        return changes >= 2;
-      },
-      kProgramStart, 200ms);
-}
-
-// Clicks at a place in the window (its client area) once the window is
-// there to take it.
-inline bool ClickIn(const XServer& x, const std::string& wid, int wx, int wy) {
-  return zk::test::XdoUntilOk(x.display, "mousemove --window " + wid + " " + std::to_string(wx) + " " +
-                                             std::to_string(wy) + " click 1");
-}
-
-// Types a frequency (MHz) into the tuner strip at its place in the window
-// at minimum size, which the window manager centres on the 1280x1024
-// screen. The strip's display shows the frequency the receiver reports in
-// its signal-quality records: it changes only once the receiver has tuned.
-// The pixels of the display that changed; -1 when the entry never took the
-// text.
-inline long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
-  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const std::string lcdCrop = "170x50+40+775";
-  if (!Screenshot(x.display, "root", lcdBefore, lcdCrop)) return -1;
-  // Three clicks select the entry's text; typing starts once the selection
-  // shows, so no key reaches the entry before it has the focus.
-  const std::string entryCrop = "70x24+244+779";
-  const fs::path entryBefore = x.dir.path() / "entry_before.png",
-                 entryAfter = x.dir.path() / "entry_after.png";
-  if (!Screenshot(x.display, "root", entryBefore, entryCrop) ||
-      !x.xdo("mousemove 275 790 click --repeat 3 1") ||
-      WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0) <= 0 ||
-      !x.xdo("key ctrl+a") || !x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return"))
-    return -1;
-  return WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500);
 }
 
 // Qt's own messages, marked so a check can find them in standard error.
@@ -252,43 +508,438 @@ inline std::string QtWarnings(const fs::path& log) {
   return found;
 }
 
-// The program started from a folder whose database holds a simulated
-// campaign run (`RunCampaignSim`), showing the "Log View" tab's "Campaigns"
-// page with the run's rows; its standard error goes to log. failure names
-// the step that did not happen (empty when all did).
-struct TCampaignPageRun {
+// Until the session clock in the status bar has moved on three times: the
+// window is drawn, the receiver is connected and its readings reach the
+// views. The first change may only be the window's first picture, and on a
+// busy machine the program may still be busy with its start for a moment
+// after the second.
+// A check that wants the program to run on for a while asks for more
+// changes: the clock counts the seconds of the session.
+inline bool WaitForLiveReceiver(const XServer& x, const std::string& wid, int changesWanted = 3) {
+  // The clock's place in the window at its minimum size.
+  const std::string clock = "72x18+696+668";
+  TPicture last;
+  int changes = 0;
+  return WaitUntil(
+      [&] {
+        const TPicture now = x.grab(wid, clock);
+        if (!now.ok()) return false;
+        if (last.ok() && PixelsDiffering(last, now) != 0) ++changes;
+        last = now;
+        return changes >= changesWanted;
+      },
+      kProgramStart + std::chrono::seconds(changesWanted), 200ms);
+}
+
+// A run of the program on the screen. failure names the step that did not
+// happen (empty when all did).
+struct TProgramRun {
   pid_t pid = -1;
-  std::string wid;
+  std::string wid;  // the main window
+  fs::path log;     // its standard error
   std::string failure;
 };
 
-inline TCampaignPageRun OpenCampaignPage(const XServer& x, const fs::path& home, const fs::path& log) {
-  // Places on the screen while the main window has its minimum size: the
-  // "Log View" tab, its "Campaigns" page and the first rows of the grid.
-  constexpr int kLogViewTabX = 1024, kTabY = 232;
-  constexpr int kCampaignsPageX = 353, kPageY = 260;
-  const std::string rowsCrop = "500x110+220+320";
-  TCampaignPageRun run;
-  std::vector<std::string> env = ProgramEnv(x);
-  env.push_back(kQtMessagePattern);
+// Starts the program from its folder (its standard error to log, with more
+// environment where a check needs it) and waits until its main window shows
+// live readings, then activates it for the keys and clicks that follow.
+inline TProgramRun StartProgram(const XServer& x, const fs::path& home, const fs::path& log,
+                                const std::vector<std::string>& moreEnv = {}) {
+  TProgramRun run;
+  run.log = log;
+  std::vector<std::string> env = x.env();
+  env.insert(env.end(), moreEnv.begin(), moreEnv.end());
   run.pid = Spawn({(home / "zk2").string()}, env, log);
-  run.wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  auto click = [&](int px, int py) {
-    return x.xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
-  };
-  const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
+  // The splash comes and goes while the main window appears.
+  run.wid = WaitForWindow(x.display, kMainWindow, kProgramStart, 250ms);
   if (run.wid.empty())
     run.failure = "no main window";
   else if (!WaitForLiveReceiver(x, run.wid))
     run.failure = "no live receiver";
-  else if (!ActivateWindow(x.display, run.wid))
-    run.failure = "the main window was not activated";
-  else if (!click(kLogViewTabX, kTabY) || !WaitForSettledPicture(x.display, "root", rowsCrop, before))
+  else if (!ActivateWindow(x.display, run.wid)) {
+    // A window of the program in front of the main window (a message box)
+    // keeps it from being activated: its title says what happened.
+    run.failure = "the main window was not activated; the program shows:";
+    for (const std::string& w : ViewableWindows(x.display, ByPid(run.pid)))
+      run.failure += " \"" + zk::test::XRun(x.display, "xdotool getwindowname " + w).out + "\"";
+  }
+  return run;
+}
+
+// Closes the main window as a user does (Alt+F4 through the window manager);
+// the program's exit code, -1 when it did not end. On a loaded machine the
+// key can reach the window manager before the window has the focus, and
+// then closes nothing: it is sent again while the window still shows.
+inline int CloseWithAltF4(const XServer& x, const TProgramRun& run) {
+  bool gone = false;
+  for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+    if (!ActivateWindow(x.display, run.wid) || !x.xdo("key --clearmodifiers alt+F4")) break;
+    gone = WaitForNoWindow(x.display, kMainWindow, 20s);
+  }
+  return WaitExit(run.pid, kProgramEnd);
+}
+
+// Ends the program as a logout does (SIGTERM); its exit code.
+inline int EndWithSigterm(const TProgramRun& run) {
+  ::kill(run.pid, SIGTERM);
+  return WaitExit(run.pid, kProgramEnd);
+}
+
+// Clicks at a place in the window (its client area) once the window is
+// there to take it.
+inline bool ClickIn(const XServer& x, const std::string& wid, int wx, int wy) {
+  return zk::test::XdoUntilOk(x.display, "mousemove --window " + wid + " " + std::to_string(wx) + " " +
+                                             std::to_string(wy) + " click 1");
+}
+
+// The viewable windows of the program (its main window, a drop-down menu, a dialog).
+inline size_t ProgramWindows(const XServer& x, pid_t pid) {
+  return ViewableWindows(x.display, ByPid(pid)).size();
+}
+
+// Makes the main window 1270 x 1000, where the default layout shows the
+// compact view's windows whole, and waits until it has settled there.
+inline bool MakeTall(const XServer& x, const std::string& wid) {
+  return zk::test::XdoUntilOk(x.display, "windowsize " + wid + " 1270 1000") &&
+         zk::test::WaitForSettledGeometry(x.display, wid).has_value();
+}
+
+// Clicks a tab (or anything that replaces the page) and waits until the
+// page has changed; false when it did not. A click while the window takes
+// no input (busy, or reconnecting to the receiver on a loaded machine) is
+// lost: the tab is clicked again until the page changes.
+inline bool ShowPage(const XServer& x, ScreenPoint tab, const std::string& crop = kPageCrop) {
+  const fs::path before = x.dir.path() / "show_before.png", after = x.dir.path() / "show_after.png";
+  return Screenshot(x, "root", before, crop) &&
+         WaitUntil(
+             [&] { return x.click(tab) && WaitForPictureChange(x, "root", crop, before, after, 0, 10s) > 0; },
+             kXDeadline, 100ms);
+}
+
+// Clicks (click() says whether the click went out) until a window that
+// matches shows (a dialog the click opens); its id, "" when none came. A
+// click more while the window is on its way goes to the window under it,
+// which the dialog blocks.
+template <class Click>
+std::string ClickForWindow(const XServer& x, Click&& click, const XSearch& what) {
+  std::string wid;
+  WaitUntil(
+      [&] {
+        wid = click() ? WaitForWindow(x.display, what, 15s) : "";
+        return !wid.empty();
+      },
+      kProgramStart, 100ms);
+  return wid;
+}
+
+// A file name typed into a file dialog and confirmed with Return, once the
+// window manager has placed the dialog; again (replacing what the name box
+// holds) while the dialog stays open, as keys that came before its name
+// box had the focus are lost. Whether the dialog closed. (Its picture never
+// settles: the name box's cursor blinks.)
+inline bool TypeIntoFileDialog(const XServer& x, const std::string& dlg, const XSearch& what,
+                               const std::string& text) {
+  if (!zk::test::WaitForSettledGeometry(x.display, dlg).has_value()) return false;
+  return WaitUntil(
+      [&] {
+        if (WaitForNoWindow(x.display, what, 0ms)) return true;
+        return ActivateWindow(x.display, dlg, 10s) && x.xdo("key ctrl+a") &&
+               x.xdo("type --delay 20 " + zk::test::ShellQuoted(text)) && x.xdo("key Return") &&
+               WaitForNoWindow(x.display, what, 20s);
+      },
+      kProgramStart, 100ms);
+}
+
+// On the band scan tab: "Start Scan" once the chart stands still (the
+// program may scan once at its start), then until the sweep has grown in
+// the chart and stands still again; the finished chart's strip goes to png.
+inline bool ScanTheBand(const XServer& x, const fs::path& png) {
+  const fs::path sweep = x.dir.path() / "sweep.png";
+  return WaitForSettledPicture(x, "root", kScanChartCrop, png, kProgramStart) &&
+         x.xdo("mousemove " + std::to_string(kStartScan.x) + " " + std::to_string(kStartScan.y) +
+               " click 1 sleep 0.3 mousemove 1000 990") &&
+         WaitForPictureChange(x, "root", kScanChartCrop, png, sweep, 100, kProgramStart) > 100 &&
+         WaitForSettledPicture(x, "root", kScanChartCrop, png, kProgramStart);
+}
+
+// Whether the tuner strip's display is lit: its digits show in yellow. It
+// is dark while the program has no receiver and may go dark for a moment
+// while the receiver retunes.
+inline bool LcdLit(const XServer& x, const fs::path& png) {
+  return ColourPixels(x, "root", kLcdCrop, "rgb(255,255,0)", png) > 500;
+}
+
+// The display once it is lit and has stayed the same for kSettled (into
+// png); false when that did not happen within the deadline.
+inline bool WaitForLitLcd(const XServer& x, const fs::path& png, std::chrono::milliseconds deadline) {
+  return WaitUntil(
+      [&] {
+        return LcdLit(x, png) && WaitForSettledPicture(x, "root", kLcdCrop, png, 10s) && LcdLit(x, png);
+      },
+      deadline, 100ms);
+}
+
+// Types a frequency (MHz) into the tuner strip at its place in the window
+// at minimum size. The strip's display shows the frequency the receiver
+// reports in its signal-quality records: it changes only once the receiver
+// has tuned. The pixels of the lit, settled display that differ from the
+// lit display before; -1 when the entry never took the text. A display
+// that only lights up or goes dark (the receiver connecting, or reconnecting
+// on a loaded machine) is no tune. Keys that reach the program while it
+// takes no input are lost, and a receiver that reconnects comes back on
+// its start frequency: the entry is taken and typed into again until the
+// display shows another frequency.
+inline long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
+  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
+  const fs::path entryBefore = x.dir.path() / "entry_before.png",
+                 entryAfter = x.dir.path() / "entry_after.png";
+  bool took = false;
+  long changed = -1;
+  WaitUntil(
+      [&] {
+        if (!WaitForLitLcd(x, lcdBefore, kProgramStart) || !Screenshot(x, "root", entryBefore, kEntryCrop))
+          return false;
+        // Three clicks select the entry's text; typing starts once the
+        // selection shows, so no key reaches the entry before it has the focus.
+        if (!x.xdo("mousemove " + std::to_string(kEntry.x) + " " + std::to_string(kEntry.y) +
+                   " click --repeat 3 1") ||
+            WaitForPictureChange(x, "root", kEntryCrop, entryBefore, entryAfter, 0, 10s) <= 0)
+          return false;
+        took = true;
+        if (!x.xdo("key ctrl+a") || !x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return")) return false;
+        WaitUntil(
+            [&] {
+              changed = WaitForLitLcd(x, lcdAfter, 5s) ? PixelsDiffering(lcdBefore, lcdAfter) : -1;
+              return changed > 500;
+            },
+            20s, 100ms);
+        return changed > 500;
+      },
+      kXDeadline * 2, 100ms);
+  return took ? changed : -1;
+}
+
+// Opens the settings dialog from the menu bar ("Settings" beside "View")
+// and waits until it is placed and drawn; its window, "" when it did not come.
+inline std::string OpenSettings(const XServer& x, const TProgramRun& run) {
+  // A click that reaches the menu bar while it still leaves a menu or the
+  // keyboard's highlight (on a busy machine) only ends that: the item is
+  // clicked again while no dialog came. A click more once it is there goes
+  // to the main window, which the dialog blocks.
+  std::string dlg;
+  WaitUntil(
+      [&] {
+        dlg = ClickIn(x, run.wid, 79, 10) ? WaitForWindow(x.display, kSettingsDialog, 10s) : "";
+        return !dlg.empty();
+      },
+      60s, 100ms);
+  // Clicks go to places in the dialog: only once the window manager has put
+  // it where it stays.
+  if (dlg.empty() || !zk::test::WaitForSettledGeometry(x.display, dlg).has_value() ||
+      !ActivateWindow(x.display, dlg) ||
+      !WaitForSettledPicture(x, dlg, "", x.dir.path() / "dialog_before.png"))
+    return {};
+  return dlg;
+}
+
+// The boxes of the settings' "Logs" page (dialog coordinates).
+inline constexpr int kSaveRdsRawLogY = 49, kSaveRdsChangeLogY = 131;
+
+// In the open settings dialog: the "Logs" page, the boxes at those places
+// ticked, then OK. failure-free when the dialog closed.
+inline bool SwitchOnLogs(const XServer& x, const std::string& dlg, std::initializer_list<int> boxesY,
+                         const fs::path& snapshot = {}) {
+  const fs::path before = x.dir.path() / "dialog_before.png", after = x.dir.path() / "dialog_after.png";
+  // The page list on the left goes to "Logs"; its boxes are clicked once the
+  // page shows.
+  if (!ClickIn(x, dlg, 20, 138) || WaitForPictureChange(x, dlg, "", before, after, 0) <= 0 ||
+      !WaitForSettledPicture(x, dlg, "", before))
+    return false;
+  // Each box is clicked once the dialog has drawn the one before, and again
+  // when the dialog stays as it was (a click that came while the dialog
+  // took no input is lost).
+  for (int y : boxesY)
+    if (!WaitUntil(
+            [&] {
+              return ClickIn(x, dlg, 170, y) && WaitForPictureChange(x, dlg, "", before, after, 0, 10s) > 0 &&
+                     WaitForSettledPicture(x, dlg, "", before);
+            },
+            kXDeadline, 100ms))
+      return false;
+  if (!snapshot.empty()) x.shot(snapshot);
+  return ClickIn(x, dlg, 795, 596) && WaitForNoWindow(x.display, kSettingsDialog);
+}
+
+// The program started from a folder whose database holds a simulated
+// campaign run (`RunCampaignSim`), showing the "Log View" tab's "Campaigns"
+// page with the run's rows; its standard error goes to log.
+inline TProgramRun OpenCampaignPage(const XServer& x, const fs::path& home, const fs::path& log) {
+  // Places on the screen while the main window has its minimum size: the
+  // "Log View" tab, its "Campaigns" page and the first rows of the grid.
+  constexpr ScreenPoint kLogViewTab{1024, 232}, kCampaignsPage{353, 260};
+  const std::string rowsCrop = "500x110+220+320";
+  TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
+  const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
+  if (!run.failure.empty()) return run;
+  if (!x.click(kLogViewTab) || !WaitForSettledPicture(x, "root", rowsCrop, before))
     run.failure = "the Log View tab did not settle";
-  else if (!click(kCampaignsPageX, kPageY) ||
-           WaitForPictureChange(x.display, "root", rowsCrop, before, rows, 0, 30s) <= 0)
+  else if (!x.click(kCampaignsPage) || WaitForPictureChange(x, "root", rowsCrop, before, rows, 0, 30s) <= 0)
     run.failure = "the Campaigns page showed no rows";
   return run;
 }
 
+// --- the small driver programs ------------------------------------------------------------------
+
+// A driver program (build/tests/app/<name>) on a bare X server of its own:
+// it shows one view, says where its targets are on the screen ("place NAME
+// X Y [W H]" lines, then "ready") and answers commands on its input. The
+// check waits until the driver's window (found by its title) is drawn.
+class TDriverUnderX {
+ public:
+  TDriverUnderX(const std::string& name, const std::string& title)
+      : child_({(fs::path(ZK_BINARY_DIR) / "tests" / "app" / name).string()}, x.env()) {
+    if (!x.ready()) {
+      failure = "no X server";
+      return;
+    }
+    if (!child_.started()) {
+      failure = "the driver did not start";
+      return;
+    }
+    const bool ready = child_.readUntil(
+        [&](const std::string& l) {
+          std::istringstream in(l);
+          std::string kind, what;
+          if (in >> kind >> what && kind == "place")
+            for (int v; in >> v;) places[what].push_back(v);
+          return l == "ready";
+        },
+        kProgramStart);
+    if (!ready) {
+      failure = "the driver did not come up";
+      return;
+    }
+    window = WaitForWindow(x.display, ByName("^" + title));
+    if (window.empty())
+      failure = "no window \"" + title + "\"";
+    else if (!WaitForSettledPicture(x, window, "", before()))
+      failure = "the window was not drawn";
+  }
+  // The point of a place: its first two numbers.
+  ScreenPoint at(const std::string& what) {
+    const auto& v = places[what];
+    return v.size() >= 2 ? ScreenPoint{v[0], v[1]} : ScreenPoint{-1, -1};
+  }
+  // Runs the xdotool steps and waits until the window has changed and
+  // settled again: whatever they asked for has been drawn.
+  bool act(const std::string& xdoArgs) {
+    if (!x.xdo(xdoArgs)) return false;
+    const bool changed = WaitForPictureChange(x, window, "", before(), after(), 0) > 0;
+    const bool settled = WaitForSettledPicture(x, window, "", before());
+    return changed && settled;
+  }
+  // Sends a command and hands each answer line to take until it says the
+  // answer is whole.
+  template <class Take>
+  bool ask(const std::string& command, Take&& take) {
+    child_.sendLine(command);
+    return child_.readUntil(std::forward<Take>(take));
+  }
+  // The answer lines to a command up to (without) the last one.
+  std::vector<std::string> answer(const std::string& command, const std::string& last) {
+    std::vector<std::string> lines;
+    ask(command, [&](const std::string& l) {
+      if (l == last) return true;
+      lines.push_back(l);
+      return false;
+    });
+    return lines;
+  }
+  void send(const std::string& command) { child_.sendLine(command); }
+  // Ends its input; whether the driver ended.
+  bool finish() {
+    child_.closeInput();
+    return child_.wait(30000);
+  }
+
+  XServer x{XServer::kBare};
+  std::map<std::string, std::vector<int>> places;
+  std::string window;
+  std::string failure;
+
+ private:
+  fs::path before() const { return x.dir.path() / "driver_before.png"; }
+  fs::path after() const { return x.dir.path() / "driver_after.png"; }
+  zk::test::Child child_;
+};
+
 }  // namespace zk::test::program
+
+// The driver programs' side: their answers on standard output, their
+// commands from standard input.
+namespace zk::test::driver {
+
+inline void Say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// "place NAME X Y ..." for the check.
+inline std::string Place(const std::string& name, std::initializer_list<int> numbers) {
+  std::string l = "place " + name;
+  for (int n : numbers) l += " " + std::to_string(n);
+  return l;
+}
+
+// Once the window is on the screen and its places have settled (the same
+// in two looks in a row, as layouts may still move things after the first
+// picture): says the places `places` gives, then "ready".
+template <class Window>
+void SayPlacesOnceShown(Window* window, std::function<std::vector<std::string>()> places) {
+  auto* poll = new QTimer(QCoreApplication::instance());
+  auto last = std::make_shared<std::vector<std::string>>();
+  QObject::connect(poll, &QTimer::timeout, [poll, window, places, last] {
+    if (!window->windowHandle() || !window->windowHandle()->isExposed()) return;
+    std::vector<std::string> now = places();
+    if (now != *last) {
+      *last = std::move(now);
+      return;
+    }
+    poll->stop();
+    poll->deleteLater();
+    for (const std::string& l : now) Say(l);
+    Say("ready");
+  });
+  poll->start(100);
+}
+
+// Hands each line of standard input to `command`; the end of the input
+// ends the program.
+class TCommands {
+ public:
+  explicit TCommands(std::function<void(const std::string&)> command)
+      : command_(std::move(command)), notifier_(STDIN_FILENO, QSocketNotifier::Read) {
+    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] {
+      char buf[256];
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) {
+        notifier_.setEnabled(false);
+        QCoreApplication::quit();
+        return;
+      }
+      pending_.append(buf, size_t(n));
+      for (size_t nl = pending_.find('\n'); nl != std::string::npos; nl = pending_.find('\n')) {
+        const std::string line = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        command_(line);
+      }
+    });
+  }
+
+ private:
+  std::function<void(const std::string&)> command_;
+  QSocketNotifier notifier_;
+  std::string pending_;
+};
+
+}  // namespace zk::test::driver

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -237,6 +238,29 @@ TEST(MessageForm, LinesByTextIdCountDownPauseAndOneModalLoop) {
     f.Tick();
   });
   EXPECT_EQ(f.ShowModal(), kModalOK);
+  EXPECT_FALSE(f.isVisible());
+}
+
+// A notice of the shell's own is on screen without anyone waiting for it; a
+// time-out's ShowModal makes it the modal wait and gets its button's answer.
+TEST(MessageForm, ANoticeOnScreenBecomesTheModalWait) {
+  zk::test::qtApp();
+  TTimeredForm f;
+  f.ShowMessage("DBWRITE_CHANGES", "Database write failed: disk full");
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  f.Tick();
+  f.DoShow("Error", 20, 1, "Timeout");
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &f);
+    EXPECT_EQ(f.findChild<QLabel*>("lbInfo")->text().toStdString(),
+              "- Database write failed: disk full\n- Timeout");
+    EXPECT_EQ(f.Model().SecondsCountdown(), 19);  // the notice's count-down goes on
+    EXPECT_EQ(f.ShowModal(), kModalNone);          // still one modal loop
+    f.findChild<QPushButton*>("btnFW")->click();
+  });
+  EXPECT_EQ(f.ShowModal(), kModalYes);
   EXPECT_FALSE(f.isVisible());
 }
 

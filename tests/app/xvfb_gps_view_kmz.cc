@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "program_under_x.h"
-#include "support/x_window.h"
 
 namespace {
 
@@ -30,57 +29,45 @@ using zk::test::WaitUntil;
 // Places on the screen while the main window has its minimum size: the
 // campaign page's Preview button, the GPS View's "Save As" and a crop of
 // its map.
-constexpr int kPreviewX = 162, kPreviewY = 754;
-constexpr int kSaveAsX = 1091, kSaveAsY = 497;
+constexpr ScreenPoint kPreview{162, 754}, kSaveAs{1091, 497};
 const std::string kMapCrop = "400x200+100+310";
 
-void Click(const XServer& x, int px, int py) {
-  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1"));
-}
-
 TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "unzip"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "unzip"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
   ASSERT_EQ(RunCampaignSim(x, home, "pi_basic"), "");
 
   const fs::path log = x.dir.path() / "run.log";
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(snaps);
+  const fs::path snaps = SnapshotFolder("app");
   // The campaign page with the run's rows.
-  const TCampaignPageRun run = OpenCampaignPage(x, home, log);
+  const TProgramRun run = OpenCampaignPage(x, home, log);
   ASSERT_EQ(run.failure, "");
-  const pid_t zk = run.pid;
 
   // Preview: the drive replaces the grid with the GPS View's map.
   const fs::path list = x.dir.path() / "list.png", map = x.dir.path() / "map.png";
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kMapCrop, list));
-  Click(x, kPreviewX, kPreviewY);
-  ASSERT_GT(zk::test::WaitForPictureChange(x.display, "root", kMapCrop, list, map, 0, 60s), 0);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kMapCrop, map));
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", kMapCrop, list));
+  ASSERT_TRUE(x.click(kPreview));
+  ASSERT_GT(WaitForPictureChange(x, "root", kMapCrop, list, map, 0, 60s), 0);
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", kMapCrop, map));
 
   // "Save As": the dialog proposes ZK2GPS_<time> (selected, so typing
   // replaces it); a name in the program's folder, then Return.
-  Click(x, kSaveAsX, kSaveAsY);
   const zk::test::XSearch dialog = ByName("^Save As");
-  const std::string dlg = WaitForWindow(x.display, dialog, 30s);
+  const std::string dlg = ClickForWindow(
+      x, [&] { return x.click(kSaveAs); }, dialog);
   ASSERT_FALSE(dlg.empty());
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
   const fs::path target = home / "drive.kmz";
-  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted(target.string())));
-  ASSERT_TRUE(x.xdo("key Return"));
-  ASSERT_TRUE(WaitForNoWindow(x.display, dialog));
+  ASSERT_TRUE(TypeIntoFileDialog(x, dlg, dialog, target.string()));
   // The archive is moved into place whole, so it is complete once it is there.
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(target); }, 60s, 200ms));
   const fs::path shot = x.dir.path() / "saved.png";
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kMapCrop, shot));
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", kMapCrop, shot));
   x.shot(snaps / "program_gps_view_kmz.png");
 
-  ::kill(zk, SIGTERM);
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(EndWithSigterm(run), 0);
   EXPECT_EQ(QtWarnings(log), "");
 
   const std::string test = CommandOutput("unzip -t '" + target.string() + "' 2>&1; echo rc=$?");

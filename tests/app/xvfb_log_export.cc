@@ -14,7 +14,6 @@
 
 #include "program_under_x.h"
 #include "support/python_runner.h"
-#include "support/x_window.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ using zk::test::WaitUntil;
 
 // The campaign page's Export button on the screen while the main window has
 // its minimum size.
-constexpr int kExportX = 65, kExportY = 754;
+constexpr ScreenPoint kExport{65, 754};
 
 // Prints the field count of every line, then the lines' first fields.
 constexpr const char* kReader = R"(
@@ -42,41 +41,35 @@ print('|'.join(r[8] for r in rows if r))
 )";
 
 TEST(ProgramUnderXLogExport, TheCampaignPagesCsvReadsBackInPython) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "python3"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
   ASSERT_EQ(RunCampaignSim(x, home, "pi_basic"), "");
 
   const fs::path log = x.dir.path() / "run.log";
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "logview";
-  fs::create_directories(snaps);
+  const fs::path snaps = SnapshotFolder("logview");
   // The campaign page with the run's rows.
-  const TCampaignPageRun run = OpenCampaignPage(x, home, log);
+  const TProgramRun run = OpenCampaignPage(x, home, log);
   ASSERT_EQ(run.failure, "");
-  const pid_t zk = run.pid;
 
   // Export: the save dialog proposes campaign_log_<time>.csv (selected, so
   // typing replaces it) with the CSV type first; a name in the program's
   // folder, then Return.
-  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kExportX) + " " + std::to_string(kExportY) + " click 1"));
   const zk::test::XSearch dialog = ByName("^Export");
-  const std::string dlg = WaitForWindow(x.display, dialog, 30s);
+  const std::string dlg = ClickForWindow(
+      x, [&] { return x.click(kExport); }, dialog);
   ASSERT_FALSE(dlg.empty());
   ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
   x.shot(snaps / "xvfb_log_export_dialog.png");
   const fs::path target = home / "campaign_log_export.csv";
-  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted(target.string())));
-  ASSERT_TRUE(x.xdo("key Return"));
-  ASSERT_TRUE(WaitForNoWindow(x.display, dialog));
+  ASSERT_TRUE(TypeIntoFileDialog(x, dlg, dialog, target.string()));
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(target); }, 30s, 200ms));
   const fs::path csv = target;
   x.shot(snaps / "xvfb_log_export.png");
 
-  ::kill(zk, SIGTERM);
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(EndWithSigterm(run), 0);
   EXPECT_EQ(QtWarnings(log), "");
 
   // The program has ended: the file is complete. Nine grid columns, 31

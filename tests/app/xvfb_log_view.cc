@@ -1,24 +1,33 @@
-// The log viewer in the running program: with "Save RDS Raw Log" switched
-// on in the settings, the raw RDS groups the simulated receiver sends show
-// on "Log View" -> "RDS Raw" after a page change, and Qt prints no warning.
-// Skipped where Xvfb, openbox, xdotool or ImageMagick is missing. The start-up
-// helpers are those of program_under_x.h.
+// The log viewer in the running program, as a user meets it: tuned to the
+// simulated station with the logs switched on in the settings, a short
+// recording is made, replayed, and the program goes back to Live; then the
+// logs are switched off and "Log View" is read page by page. The RDS Raw
+// page's first row holds the station's PI and group type, and its CSV export
+// (read by Python's csv module) the same; every page's "Records Found" is the
+// number of its rows in the database (read with isql-fb afterwards); the
+// Frequency list offers the frequencies logged, and a pick narrows the page
+// to that frequency's rows; no raw group was stored at frequency 0, and Qt
+// prints no warning. What a page shows is read through the clipboard: a cell
+// or list entry copied with Ctrl+C, a count picked with the mouse.
+// Skipped where Xvfb, openbox, xdotool, ImageMagick, isql-fb or python3 is
+// missing. The start-up helpers are those of program_under_x.h.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "program_under_x.h"
-#include "support/temp_dir.h"
+#include "support/python_runner.h"
+#include "system_log_reader.h"
 #include "support/x_window.h"
 
 namespace {
@@ -29,27 +38,131 @@ using namespace zk::test::program;
 
 using zk::test::ActivateWindow;
 using zk::test::ByName;
-using zk::test::Screenshot;
 using zk::test::WaitForNoWindow;
 using zk::test::WaitForPictureChange;
+using zk::test::WaitForSettledPicture;
 using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
-// Places on the screen while the main window has its minimum size: the
-// "Settings" menu item, the "Log View" tab, the log viewer's "RDS Summary"
-// and "RDS Raw" pages and the first rows of the raw grid.
+// Places on the screen while the main window has its minimum size.
 constexpr int kSettingsMenuX = 88, kMenuY = 177;
+constexpr int kRecordX = 1192, kReplayX = 1244, kStripButtonsY = 818;  // "REC", "Replay"/"Live"
 constexpr int kLogViewTabX = 1024, kTabY = 232;
-constexpr int kSummaryPageX = 147, kRawPageX = 53, kPageY = 260;
-const std::string kRawRowsCrop = "460x150+216+298";
+constexpr int kPageY = 260;
+constexpr int kRawPageX = 53, kSummaryPageX = 147, kChangePageX = 249, kCampaignPageX = 352,
+              kSystemPageX = 433, kWatermarkPageX = 513;
+constexpr int kGroupCellX = 451, kBlock0CellX = 505, kFirstRowY = 301;
+constexpr int kCountX = 150, kCountY = 736;  // right of the number after "Records Found:"
+constexpr int kExportX = 65, kExportY = 754;
+constexpr int kFreqListX = 60, kFreqListY = 298;  // "Any Freq", each further entry 14.6 pixels lower
+const std::string kReplayButtonCrop = "48x20+1220+809";
+// In the settings dialog's "Logs" page: the raw, watermark, summary and
+// data-change boxes.
+constexpr int kLogBoxX = 170;
+constexpr int kLogBoxY[] = {49, 75, 102, 131};
 
-TEST(ProgramUnderXLogView, RawGroupsShowOnTheRawPageAfterAPageChange) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
+// The first data row's Group and BLOCK 0, and the number of data rows.
+constexpr const char* kCsvReader = R"(
+import csv, sys
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = [r for r in csv.reader(f, delimiter=',', strict=True) if r]
+head = rows[0]
+print(repr(rows[1][head.index('Group')]), rows[1][head.index('BLOCK 0')], len(rows) - 1)
+)";
+
+struct Session {
+  explicit Session(const XServer& server) : x(server) {}
+  const XServer& x;
+  fs::path reader = fs::path(ZK_BINARY_DIR) / "tests" / "app" / "clipboard_reader";
+
+  bool click(int px, int py, const std::string& how = "click 1") const {
+    return x.xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " " + how);
+  }
+  std::string clipboard(const std::string& what) const {
+    return zk::test::XRun(x.display, "QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=" +
+                                         zk::test::ShellQuoted((x.dir.path() / "runtime").string()) + " " +
+                                         zk::test::ShellQuoted(reader.string()) + " " + what)
+        .out;
+  }
+  // The text that came there after the action, once it differs from
+  // unlike; empty when none came.
+  std::string copied(const std::string& what, const std::function<bool()>& action,
+                     const std::string& unlike) const {
+    if (!action()) return {};
+    std::string text;
+    WaitUntil(
+        [&] {
+          text = clipboard(what);
+          return text.size() > 2 && text != "[" + unlike + "]";
+        },
+        10s, 100ms);
+    return text.size() > 2 ? text.substr(1, text.size() - 2) : std::string();
+  }
+  // The shown page's "Records Found" count. Two pages may count the same:
+  // the selection is emptied first.
+  std::string count() const {
+    clipboard("clear");
+    return copied("selection", [&] { return click(kCountX, kCountY, "click --repeat 2 1"); }, "");
+  }
+  // The cell or list entry under a place, copied with Ctrl+C; the checks
+  // read texts that differ from the one copied before.
+  std::string cell(int px, int py) const {
+    last = copied("clipboard", [&] { return click(px, py) && x.xdo("key ctrl+c"); }, last);
+    return last;
+  }
+  // A page of the log viewer; what is read from it next waits behind the
+  // page's refresh, which runs as the click is handled.
+  bool page(int px) const { return click(px, kPageY); }
+
+  mutable std::string last;
+};
+
+// Settings -> "Logs": the raw, watermark, summary and data-change logs
+// switched over, OK.
+void ToggleLogs(const XServer& x, const Session& s) {
+  ASSERT_TRUE(s.click(kSettingsMenuX, kMenuY));
+  const std::string dlg = WaitForWindow(x.display, kSettingsDialog);
+  ASSERT_FALSE(dlg.empty());
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
+  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  const fs::path before = x.dir.path() / "dialog_before.png", after = x.dir.path() / "dialog_after.png";
+  ASSERT_TRUE(WaitForSettledPicture(x.display, dlg, "", before));
+  ASSERT_TRUE(ClickIn(x, dlg, 20, 138));
+  ASSERT_GT(WaitForPictureChange(x.display, dlg, "", before, after, 0), 0);
+  // The boxes, then OK, are handled in the order they were clicked.
+  for (int y : kLogBoxY) ASSERT_TRUE(ClickIn(x, dlg, kLogBoxX, y));
+  ASSERT_GT(WaitForPictureChange(x.display, dlg, "", after, before, 0), 0);
+  ASSERT_TRUE(ClickIn(x, dlg, 795, 596));
+  ASSERT_TRUE(WaitForNoWindow(x.display, kSettingsDialog));
+}
+
+// A file dialog of the program answered with a path.
+void AnswerFileDialog(const XServer& x, const std::string& title, const fs::path& file) {
+  const zk::test::XSearch dialog = ByName("^" + title);
+  const std::string dlg = WaitForWindow(x.display, dialog, 30s);
+  ASSERT_FALSE(dlg.empty()) << title;
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
+  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted(file.string())));
+  ASSERT_TRUE(x.xdo("key Return"));
+  ASSERT_TRUE(WaitForNoWindow(x.display, dialog));
+}
+
+// The value after "KEY=" in isql's output, or -1.
+long Counted(const std::string& out, const std::string& key) {
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex(key + "=(\\d+)"))) return -1;
+  return std::stol(m[1]);
+}
+
+TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterAReplay) {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "isql-fb", "python3"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
+  const Session s(x);
   const fs::path home = FreshProgramFolder(x);
-  std::vector<std::string> env = ProgramEnv(x);
+  std::vector<std::string> env = x.env();
   env.push_back(kQtMessagePattern);
   const fs::path log = x.dir.path() / "run.log";
   const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "logview";
@@ -60,49 +173,131 @@ TEST(ProgramUnderXLogView, RawGroupsShowOnTheRawPageAfterAPageChange) {
   ASSERT_TRUE(WaitForLiveReceiver(x, wid));
   ASSERT_TRUE(ActivateWindow(x.display, wid));
 
-  // Settings -> Logs: "Save RDS Raw Log" on, OK.
-  ASSERT_TRUE(
-      x.xdo("mousemove " + std::to_string(kSettingsMenuX) + " " + std::to_string(kMenuY) + " click 1"));
-  const std::string dlg = WaitForWindow(x.display, kSettingsDialog);
-  ASSERT_FALSE(dlg.empty());
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
-  const fs::path dlgBefore = x.dir.path() / "dialog_before.png", dlgAfter = x.dir.path() / "dialog_after.png";
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, dlg, "", dlgBefore));
-  ASSERT_TRUE(ClickIn(x, dlg, 20, 138));
-  ASSERT_GT(WaitForPictureChange(x.display, dlg, "", dlgBefore, dlgAfter, 0), 0);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, dlg, "", dlgBefore));
-  ASSERT_TRUE(ClickIn(x, dlg, 170, 49));
-  ASSERT_GT(WaitForPictureChange(x.display, dlg, "", dlgBefore, dlgAfter, 0), 0);
-  ASSERT_TRUE(ClickIn(x, dlg, 795, 596));
-  ASSERT_TRUE(WaitForNoWindow(x.display, kSettingsDialog));
-
-  // The tab: the raw grid is still empty (the log was off at start).
+  // The simulated station first, then the logs: every row is the station's.
+  ASSERT_GT(TuneFromTheStrip(x, "98.5"), 0);
+  ToggleLogs(x, s);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(ActivateWindow(x.display, wid));
-  const fs::path empty = x.dir.path() / "rows_empty.png", rows = x.dir.path() / "rows.png";
-  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kLogViewTabX) + " " + std::to_string(kTabY) + " click 1"));
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kRawRowsCrop, empty));
-  // Rows come once groups were written: each page change back to "RDS Raw"
-  // reads the log again.
-  const auto page = [&](int px) {
-    return x.xdo("mousemove " + std::to_string(px) + " " + std::to_string(kPageY) + " click 1");
-  };
-  bool shown = false;
+
+  // Two seconds recorded, replayed, then back to Live, where the receiver
+  // tunes again: groups come before it confirms the frequency.
+  const fs::path recording = x.dir.path() / "rec.zrs", part = x.dir.path() / "rec(0).zrs";
+  ASSERT_TRUE(s.click(kRecordX, kStripButtonsY));
+  AnswerFileDialog(x, "Save As", recording);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(part) && fs::file_size(part) > 0; }, 30s, 100ms));
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(s.click(kRecordX, kStripButtonsY));
+  // The button reads "Replay" while live and "Live" during a replay; the
+  // pointer rests elsewhere whenever it is pictured.
+  const fs::path replayCaption = x.dir.path() / "replay.png", caption = x.dir.path() / "caption.png";
+  ASSERT_TRUE(x.xdo("mousemove 640 1000"));
+  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", kReplayButtonCrop, replayCaption));
+  ASSERT_TRUE(s.click(kReplayX, kStripButtonsY));
+  AnswerFileDialog(x, "Open", part);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(x.xdo("mousemove 640 1000"));
+  ASSERT_GT(WaitForPictureChange(x.display, "root", kReplayButtonCrop, replayCaption, caption, 0), 0);
+  x.shot(snaps / "xvfb_log_view_replay.png");
+  ASSERT_TRUE(s.click(kReplayX, kStripButtonsY));
+  ASSERT_TRUE(x.xdo("mousemove 640 1000"));
   ASSERT_TRUE(WaitUntil(
       [&] {
-        if (!page(kSummaryPageX)) return false;
-        std::this_thread::sleep_for(300ms);
-        if (!page(kRawPageX)) return false;
-        shown = WaitForPictureChange(x.display, "root", kRawRowsCrop, empty, rows, 2000, 5s) > 0;
-        return shown;
+        return zk::test::Screenshot(x.display, "root", caption, kReplayButtonCrop) &&
+               zk::test::PixelsDiffering(replayCaption, caption) == 0;
       },
-      120s, 1s));
-  EXPECT_TRUE(shown);
-  x.shot(snaps / "xvfb_log_view_raw.png");
+      30s, 200ms));
+  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  // Some seconds of live groups, the first of them before the receiver
+  // confirms its tuning.
+  std::this_thread::sleep_for(2s);
 
-  ::kill(zk, SIGTERM);
+  // The logs off: what the pages show stays what the database holds.
+  ToggleLogs(x, s);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+
+  // "Log View" opens on "RDS Raw", counted as the database holds it now;
+  // so is every other page when it is shown.
+  ASSERT_TRUE(s.click(kLogViewTabX, kTabY));
+  std::map<std::string, std::string> shown;  // page -> its count
+  const std::string firstLook = s.count();
+  for (auto [name, px] : std::vector<std::pair<std::string, int>>{{"summary", kSummaryPageX},
+                                                                  {"changes", kChangePageX},
+                                                                  {"campaigns", kCampaignPageX},
+                                                                  {"system", kSystemPageX},
+                                                                  {"watermark", kWatermarkPageX},
+                                                                  {"raw", kRawPageX}}) {
+    ASSERT_TRUE(s.page(px)) << name;
+    shown[name] = s.count();
+    if (name == "changes") x.shot(snaps / "xvfb_log_view_changes.png");
+  }
+  EXPECT_EQ(firstLook, shown["raw"]);
+
+  // The first row: the station's PI, and one of the group types the RDS tab
+  // lists for it.
+  const std::string group = s.cell(kGroupCellX, kFirstRowY), pi = s.cell(kBlock0CellX, kFirstRowY);
+  x.shot(snaps / "xvfb_log_view_raw.png");
+  EXPECT_EQ(pi, "D3C2");
+  EXPECT_TRUE(group == " 0A" || group == " 2A") << "'" << group << "'";
+
+  const fs::path csv = x.dir.path() / "raw_log.csv";
+  ASSERT_TRUE(s.click(kExportX, kExportY));
+  AnswerFileDialog(x, "Export", csv);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(csv); }, 30s, 200ms));
+
+  // Each frequency of the list narrows the page to its rows.
+  std::map<std::string, std::string> perFreq;  // list entry -> count
+  for (int k = 1; k <= 4; ++k) {
+    ASSERT_TRUE(s.click(kFreqListX, kFreqListY));
+    const std::string entry = s.cell(kFreqListX, kFreqListY + (146 * k + 5) / 10);
+    if (entry == "Any Freq" || entry.empty()) break;
+    perFreq[entry] = s.count();
+    if (k == 1) x.shot(snaps / "xvfb_log_view_freq.png");
+  }
+
+  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
   EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
   EXPECT_EQ(QtWarnings(log), "");
+
+  // The database as the engine's own tool reads it. The system log gets
+  // "Program Closed" after the pages were read.
+  const fs::path db = home / "conf" / "zk2.fdb", sql = x.dir.path() / "counts.sql";
+  std::ofstream(sql) << "SET HEADING OFF;\n"
+                        "SELECT 'raw=' || COUNT(*) FROM RDSRAWLOG;\n"
+                        "SELECT 'zero=' || COUNT(*) FROM RDSRAWLOG WHERE FREQ = 0;\n"
+                        "SELECT 'f' || FREQ || '=' || COUNT(*) FROM RDSRAWLOG GROUP BY FREQ;\n"
+                        "SELECT 'summary=' || COUNT(*) FROM RDSSUMMARYLOG;\n"
+                        "SELECT 'changes=' || COUNT(*) FROM CHANGES WHERE DCID <> 256;\n"
+                        "SELECT 'campaigns=' || COUNT(*) FROM CAMPAIGNLOG;\n"
+                        "SELECT 'system=' || COUNT(*) FROM CHANGES WHERE DCID = 256 AND ID < "
+                        "(SELECT MAX(ID) FROM CHANGES WHERE DCID = 256);\n"
+                        "SELECT 'watermark=' || COUNT(*) FROM ACRDLOG;\n";
+  const std::string out =
+      CommandOutput("isql-fb -user SYSDBA -q -i '" + sql.string() + "' '" + db.string() + "' 2>&1");
+  const auto texts = zk::test::SystemLogTexts(db);
+  ASSERT_TRUE(texts.has_value() && !texts->empty());
+  EXPECT_EQ(texts->back(), "Program Closed");
+
+  EXPECT_EQ(Counted(out, "zero"), 0) << out;
+  EXPECT_GT(Counted(out, "raw"), 0) << out;
+  for (const auto& [name, text] : shown) EXPECT_EQ(text, std::to_string(Counted(out, name))) << name << "\n" << out;
+  // The list offers every frequency logged (98.50 MHz at least), each with its rows.
+  long listed = 0;
+  for (const auto& [entry, text] : perFreq) {
+    const long khz = std::lround(std::stod(entry) * 1000);
+    EXPECT_EQ(text, std::to_string(Counted(out, "f" + std::to_string(khz)))) << entry << "\n" << out;
+    listed += Counted(out, "f" + std::to_string(khz));
+  }
+  EXPECT_TRUE(perFreq.count("98.50")) << out;
+  EXPECT_EQ(listed, Counted(out, "raw")) << out;
+
+  int rc = 0;
+  const std::string read = zk::test::RunPython(x.dir.path(), kCsvReader, {csv.string()}, rc);
+  ASSERT_EQ(rc, 0) << read;
+  EXPECT_EQ(read.substr(0, read.find_last_not_of('\n') + 1), "'" + group + "' " + pi + " " + shown["raw"]);
 }
 
 }  // namespace

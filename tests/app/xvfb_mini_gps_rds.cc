@@ -5,12 +5,8 @@
 // missing. The start-up helpers are those of program_under_x.h.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,8 +14,6 @@
 #include <vector>
 
 #include "program_under_x.h"
-#include "support/temp_dir.h"
-#include "support/x_window.h"
 
 namespace {
 
@@ -29,8 +23,6 @@ using namespace zk::test::program;
 
 using zk::test::ActivateWindow;
 using zk::test::ByName;
-using zk::test::Screenshot;
-using zk::test::WaitForPictureChange;
 using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
@@ -53,47 +45,37 @@ const TCrop kLiveCrops[] = {
 
 // The compact view's RDS and GPS windows, fed live for half a minute.
 TEST(ProgramUnderXMiniGpsRds, CompactViewShowsTheStationAndTheDrive) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "convert"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
   const fs::path log = x.dir.path() / "zk.log";
-  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const TProgramRun run = StartProgram(x, home, log);
+  ASSERT_EQ(run.failure, "");
+  const std::string& wid = run.wid;
   // The simulated test station ("ZK TEST", D3C2), at the window's first size.
   EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);
-  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowsize " + wid + " 1270 1000"));
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, wid).has_value());
+  ASSERT_TRUE(MakeTall(x, wid));
   // The station's texts, the drive's position and satellites arrive within
   // the half minute the receiver is given.
   for (const TCrop& c : kLiveCrops) {
     long pixels = -1;
     EXPECT_TRUE(WaitUntil(
         [&] {
-          pixels = zk::test::ColourPixels(
-              x.display, wid, c.crop, c.colour,
-              fs::path(ZK_BINARY_DIR) / "snapshots" / "mini" / (std::string("xvfb_live_") + c.what + ".png"));
+          pixels = ColourPixels(x, wid, c.crop, c.colour,
+                                SnapshotFolder("mini") / (std::string("xvfb_live_") + c.what + ".png"));
           return pixels >= c.atLeast;
         },
         60s, 250ms))
         << c.what << ": " << pixels;
   }
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "mini";
-  fs::create_directories(snaps);
-  ASSERT_TRUE(Screenshot(x.display, "root", snaps / "xvfb_mini_gps_rds.png"));
-  ASSERT_TRUE(Screenshot(x.display, wid, snaps / "xvfb_mini_gps_rds_window.png"));
+  const fs::path snaps = SnapshotFolder("mini");
+  ASSERT_TRUE(Screenshot(x, "root", snaps / "xvfb_mini_gps_rds.png"));
+  ASSERT_TRUE(Screenshot(x, wid, snaps / "xvfb_mini_gps_rds_window.png"));
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
-  std::ifstream in(log);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* warning : {"QWidget::", "QLayout", "QObject::", "QPainter::"})
-    EXPECT_EQ(said.find(warning), std::string::npos) << said;
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
+  EXPECT_EQ(LinesWith(log, {"QWidget::", "QLayout", "QObject::", "QPainter::"}), "");
 }
 
 }  // namespace

@@ -5,12 +5,8 @@
 // missing.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,8 +14,6 @@
 #include <vector>
 
 #include "program_under_x.h"
-#include "support/temp_dir.h"
-#include "support/x_window.h"
 
 namespace {
 
@@ -29,8 +23,6 @@ using namespace zk::test::program;
 
 using zk::test::ActivateWindow;
 using zk::test::ByName;
-using zk::test::Screenshot;
-using zk::test::WaitForPictureChange;
 using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
@@ -42,39 +34,27 @@ constexpr int kMarkerX = 417, kMarkerY = 540, kDraggedX = 340;
 const std::string kReadoutCrop = "200x12+262+476";
 
 TEST(ProgramUnderXMeasureWindows, DeviationMarkerDragAndTheFiveWindowsLive) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
   const fs::path log = x.dir.path() / "zk.log";
-  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const TProgramRun run = StartProgram(x, home, log);
+  ASSERT_EQ(run.failure, "");
+  const std::string& wid = run.wid;
   // A station with programme: the traces and the scatter move.
   EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);
-  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowsize " + wid + " 1270 1000"));
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, wid).has_value());
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "mini";
-  fs::create_directories(snaps);
+  ASSERT_TRUE(MakeTall(x, wid));
+  const fs::path snaps = SnapshotFolder("mini");
 
   // Dragging the marker moves the read-out: each step of the drag gets
   // its time, so the press, the moves and the release all arrive.
   const fs::path before = x.dir.path() / "readout_before.png", after = x.dir.path() / "readout_after.png";
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kReadoutCrop, before));
-  const std::string at = std::to_string(kMarkerX) + " " + std::to_string(kMarkerY);
-  ASSERT_TRUE(x.xdo("mousemove " + at));
-  std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(x.xdo("mousedown 1"));
-  for (int px = kMarkerX - 10; px >= kDraggedX; px -= 10) {
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(x.xdo("mousemove " + std::to_string(px) + " " + std::to_string(kMarkerY)));
-  }
-  std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(x.xdo("mouseup 1"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", kReadoutCrop, before, after, 0), 0) << "read-out";
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", kReadoutCrop, before));
+  ASSERT_TRUE(
+      x.xdo(zk::test::DragCommand(kMarkerX, kMarkerY, kDraggedX, kMarkerY, (kMarkerX - kDraggedX) / 10)));
+  EXPECT_GT(WaitForPictureChange(x, "root", kReadoutCrop, before, after, 0), 0) << "read-out";
   x.shot(snaps / "xvfb_deviation_marker_dragged.png");
 
   // "Show All" of the View menu's panels shows the two monitors as well,
@@ -82,9 +62,7 @@ TEST(ProgramUnderXMeasureWindows, DeviationMarkerDragAndTheFiveWindowsLive) {
   // near the surface's top left corner.
   // Each step waits for what it opens: a drop-down menu and its sub-menu
   // are windows of their own, and the click on the entry closes both.
-  const auto programWindows = [&] {
-    return zk::test::ViewableWindows(x.display, zk::test::ByPid(zk)).size();
-  };
+  const auto programWindows = [&] { return ProgramWindows(x, run.pid); };
   auto menu = [&](int itemY) {
     return x.xdo("mousemove 33 30 click 1") && zk::test::WaitUntil([&] { return programWindows() >= 2; }) &&
            x.xdo("mousemove 70 53 sleep 0.2 mousemove 80 53") &&
@@ -96,25 +74,20 @@ TEST(ProgramUnderXMeasureWindows, DeviationMarkerDragAndTheFiveWindowsLive) {
   // the same traces block after block, so the monitor is seen by its coming.
   const std::string monitorCrop = "150x110+70+165";
   const fs::path mBefore = x.dir.path() / "mon_before.png", mAfter = x.dir.path() / "mon_after.png";
-  ASSERT_TRUE(zk::test::WaitUntil([&] { return Screenshot(x.display, "root", mBefore, monitorCrop); }));
+  ASSERT_TRUE(zk::test::WaitUntil([&] { return Screenshot(x, "root", mBefore, monitorCrop); }));
   ASSERT_TRUE(menu(52));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", monitorCrop, mBefore, mAfter, 0), 0) << "Stereo Monitor";
+  EXPECT_GT(WaitForPictureChange(x, "root", monitorCrop, mBefore, mAfter, 0), 0) << "Stereo Monitor";
   x.shot(snaps / "xvfb_measure_windows_shown.png");
   // "Tile" puts every window side by side for the picture.
   const std::string surface = "1240x330+10+95";
   const fs::path tBefore = x.dir.path() / "tile_before.png", tAfter = x.dir.path() / "tile_after.png";
-  ASSERT_TRUE(Screenshot(x.display, "root", tBefore, surface));
+  ASSERT_TRUE(Screenshot(x, "root", tBefore, surface));
   ASSERT_TRUE(menu(76));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", surface, tBefore, tAfter, 0), 0) << "Tile";
+  EXPECT_GT(WaitForPictureChange(x, "root", surface, tBefore, tAfter, 0), 0) << "Tile";
   x.shot(snaps / "xvfb_measure_windows.png");
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
-  std::ifstream in(log);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* warning : {"QWidget::", "QLayout", "QObject::", "QPainter::"})
-    EXPECT_EQ(said.find(warning), std::string::npos) << said;
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
+  EXPECT_EQ(LinesWith(log, {"QWidget::", "QLayout", "QObject::", "QPainter::"}), "");
 }
 
 }  // namespace

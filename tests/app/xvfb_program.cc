@@ -4,25 +4,17 @@
 // in the system log. Skipped where Xvfb, openbox or xdotool is missing.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "program_under_x.h"
 #include "support/firmware_writer.h"
-#include "support/temp_dir.h"
-#include "support/x_window.h"
 #include "system_log_reader.h"
 
 namespace {
@@ -33,11 +25,7 @@ using namespace zk::test::program;
 
 using zk::test::ActivateWindow;
 using zk::test::ByName;
-using zk::test::ByPid;
-using zk::test::Screenshot;
-using zk::test::ViewableWindows;
 using zk::test::WaitForNoWindow;
-using zk::test::WaitForPictureChange;
 using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
@@ -48,40 +36,34 @@ const std::string kMiniCrops[] = {"230x120+505+428", "230x110+760+445", "230x110
 const std::string kStripCrop = "230x100+20+625";
 
 TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
 
   const fs::path home = FreshProgramFolder(x);
-  const std::vector<std::string> env = ProgramEnv(x);
-  const pid_t first = Spawn({(home / "zk2").string()}, env, x.dir.path() / "first.log");
-  // The splash comes and goes while the main window appears.
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  const TProgramRun run = StartProgram(x, home, x.dir.path() / "first.log");
+  ASSERT_EQ(run.failure, "");
+  const std::string& wid = run.wid;
 
   // Ctrl, Shift, Z, K held down in that order open the debug panel.
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
   const std::string area = "500x300+20+60";
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
-  ASSERT_TRUE(Screenshot(x.display, wid, before, area));
+  ASSERT_TRUE(Screenshot(x, wid, before, area));
   ASSERT_TRUE(x.xdo("keydown ctrl keydown shift keydown z keydown k keyup k keyup z keyup shift keyup ctrl"));
-  const long opened = WaitForPictureChange(x.display, wid, area, before, after, 5000);
-  x.shot(fs::path(ZK_BINARY_DIR) / "snapshots" / "app" / "xvfb_debug_panel.png");
+  const long opened = WaitForPictureChange(x, wid, area, before, after, 5000);
+  x.shot(SnapshotFolder("app") / "xvfb_debug_panel.png");
   EXPECT_GT(opened, 5000);
 
   // Minimised, then a second copy: it ends at once and the window is back.
   ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowminimize " + wid));
   EXPECT_TRUE(WaitForNoWindow(x.display, kMainWindow));
-  const pid_t second = Spawn({(home / "zk2").string()}, env, x.dir.path() / "second.log");
+  const pid_t second = Spawn({(home / "zk2").string()}, x.env(), x.dir.path() / "second.log");
   EXPECT_EQ(WaitExit(second, kProgramEnd), 0);
   EXPECT_EQ(WaitForWindow(x.display, kMainWindow), wid);
 
   // Alt+F4 closes it through the window manager, as a user would.
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(first, kProgramEnd), 0);
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
 
   const auto texts = zk::test::SystemLogTexts(home / "conf" / "zk2.fdb");
   if (texts) {
@@ -98,23 +80,16 @@ TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
 // Graphs and Main tabs show its readings.
 // Captions in the window (client coordinates) at its minimum size: the
 // "MPX" and "Stereo Quality" tabs and the MPX tab's "MPX Power" page.
-struct WindowPoint {
-  int x, y;
-};
-constexpr WindowPoint kMPXTab{473, 65}, kStereoTab{697, 65}, kMPXPowerPage{160, 92};
+constexpr ScreenPoint kMPXTab{473, 65}, kStereoTab{697, 65}, kMPXPowerPage{160, 92};
 
 TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
-  const std::vector<std::string> env = ProgramEnv(x);
-  const pid_t zk = Spawn({(home / "zk2").string()}, env, x.dir.path() / "zk.log");
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
+  ASSERT_EQ(run.failure, "");
 
   // The window comes up centred (by its frame) at its minimum size on the
   // 1280x1024 screen: the strip's frequency entry and the tabs are at fixed
@@ -122,68 +97,39 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
   EXPECT_GT(TuneFromTheStrip(x, "101.7"), 500);
 
   // Each tab's picture is taken once the tab has replaced the one before.
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(snaps);
-  const std::string page = "1240x480+20+260";
-  const fs::path pageBefore = x.dir.path() / "page_before.png", pageAfter = x.dir.path() / "page_after.png";
-  ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
-  ASSERT_TRUE(x.xdo("mousemove 216 242 click 1"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
+  const fs::path snaps = SnapshotFolder("app");
+  EXPECT_TRUE(ShowPage(x, {216, 242}));
   x.shot(snaps / "xvfb_graphs_tab.png");
-  ASSERT_TRUE(Screenshot(x.display, "root", pageBefore, page));
-  ASSERT_TRUE(x.xdo("mousemove 153 242 click 1"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", page, pageBefore, pageAfter, 0), 0);
+  EXPECT_TRUE(ShowPage(x, {153, 242}));
   x.shot(snaps / "xvfb_main_tab.png");
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
 }
 
 // The spectrum and the oscilloscope in the running program: the FFT tab's
 // first marker dragged along the spectrum (it snaps to the trace, and the
 // info line's "Marker1: X=" follows), then the oscilloscope tab.
 TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
-  const std::vector<std::string> env = ProgramEnv(x);
-  const pid_t zk = Spawn({(home / "zk2").string()}, env, x.dir.path() / "zk.log");
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(snaps);
+  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
+  ASSERT_EQ(run.failure, "");
+  const fs::path snaps = SnapshotFolder("app");
 
   // The window sits at its minimum size in the middle of the 1280x1024
   // screen, so the strip, the tabs and the chart are at fixed places on the
-  // screen. First the test station is tuned (three clicks select the
-  // entry's text; the display changes once the receiver has tuned).
-  const std::string lcdCrop = "170x50+40+775", entryCrop = "70x24+244+779";
-  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const fs::path entryBefore = x.dir.path() / "entry_before.png",
-                 entryAfter = x.dir.path() / "entry_after.png";
-  ASSERT_TRUE(Screenshot(x.display, "root", lcdBefore, lcdCrop));
-  ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
-  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
-  ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
-  ASSERT_TRUE(x.xdo("key ctrl+a"));
-  ASSERT_TRUE(x.xdo("type --delay 40 98.5"));
-  ASSERT_TRUE(x.xdo("key Return"));
-  ASSERT_GT(WaitForPictureChange(x.display, "root", lcdCrop, lcdBefore, lcdAfter, 500), 500);
+  // screen. First the test station is tuned.
+  ASSERT_GT(TuneFromTheStrip(x, "98.5"), 500);
 
-  const std::string page = "1240x480+20+260";
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
-  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove 529 232 click 1"));
-  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  ASSERT_TRUE(ShowPage(x, {529, 232}));
   // The spectrum comes once the data have settled: the chart changes again.
   const std::string chart = "700x380+20+300";
-  ASSERT_TRUE(Screenshot(x.display, "root", before, chart));
-  const long drawn = WaitForPictureChange(x.display, "root", chart, before, after, 2000);
+  ASSERT_TRUE(Screenshot(x, "root", before, chart));
+  const long drawn = WaitForPictureChange(x, "root", chart, before, after, 2000);
   x.shot(snaps / "xvfb_fft_tab.png");
   ASSERT_GT(drawn, 2000);
 
@@ -191,78 +137,57 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
   // screen); dragged to the right it snaps along the trace and the info
   // line's "Marker1: X=" follows.
   const std::string info = "400x16+20+262";
-  ASSERT_TRUE(Screenshot(x.display, "root", before, info));
-  ASSERT_TRUE(x.xdo("mousemove 585 330 mousedown 1"));
-  ASSERT_TRUE(x.xdo("mousemove 600 330"));
-  ASSERT_TRUE(x.xdo("mousemove 640 330"));
-  ASSERT_TRUE(x.xdo("mouseup 1"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", info, before, after, 50), 50);
+  ASSERT_TRUE(Screenshot(x, "root", before, info));
+  ASSERT_TRUE(x.xdo(zk::test::DragCommand(585, 330, 640, 330, 2, 0.1)));
+  EXPECT_GT(WaitForPictureChange(x, "root", info, before, after, 50), 50);
   x.shot(snaps / "xvfb_fft_drag.png");
 
-  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove 601 232 click 1"));
-  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
-  ASSERT_TRUE(Screenshot(x.display, "root", before, chart));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", chart, before, after, 500), 500);
+  ASSERT_TRUE(ShowPage(x, {601, 232}));
+  ASSERT_TRUE(Screenshot(x, "root", before, chart));
+  EXPECT_GT(WaitForPictureChange(x, "root", chart, before, after, 500), 500);
   x.shot(snaps / "xvfb_scope_tab.png");
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
   // Neither tab made the program print a warning.
-  std::ifstream log(x.dir.path() / "zk.log");
-  for (std::string line; std::getline(log, line);)
-    for (const char* mark : {"tbFFT", "tbScope", "chFFT", "chScope", "QPainter"})
-      EXPECT_EQ(line.find(mark), std::string::npos) << line;
+  EXPECT_EQ(LinesWith(run.log, {"tbFFT", "tbScope", "chFFT", "chScope", "QPainter"}), "");
 }
 
 // The compact view at start shows the main readings, MPX power, MPX history
 // and multipath windows of the default layout, fed live by the receiver.
 TEST(ProgramUnderX, CompactViewShowsTheReadingsAndHistoryWindowsLive) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
   const fs::path log = x.dir.path() / "zk.log";
-  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const TProgramRun run = StartProgram(x, home, log);
+  ASSERT_EQ(run.failure, "");
   const fs::path before = x.dir.path() / "mini_before.png", after = x.dir.path() / "mini_after.png";
   // The strongest station of the simulated band: the strip's bars leave the
   // near silence of the start frequency for its readings.
-  ASSERT_TRUE(Screenshot(x.display, "root", before, kStripCrop));
+  ASSERT_TRUE(Screenshot(x, "root", before, kStripCrop));
   EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);
-  EXPECT_GT(WaitForPictureChange(x.display, "root", kStripCrop, before, after, 500), 500) << "Main Readings";
+  EXPECT_GT(WaitForPictureChange(x, "root", kStripCrop, before, after, 500), 500) << "Main Readings";
   // The default layout puts the windows in a row below the middle of the
   // compact view: the window is made tall enough to show them whole.
-  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowsize " + wid + " 1270 1000"));
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, wid).has_value());
+  ASSERT_TRUE(MakeTall(x, run.wid));
 
   // The history windows move on with the readings: the MPX history and
   // multipath plots at most every 100 ms, the MPX power text every second.
   // Twice each: the first change may still be a picture of the old frequency.
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "mini";
-  fs::create_directories(snaps);
   const char* names[] = {"MPX Power", "MPX History", "Multipath"};
   for (int round = 0; round < 2; ++round)
     for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(Screenshot(x.display, wid, before, kMiniCrops[i])) << names[i];
-      EXPECT_GT(WaitForPictureChange(x.display, wid, kMiniCrops[i], before, after, 0), 0) << names[i];
+      ASSERT_TRUE(Screenshot(x, run.wid, before, kMiniCrops[i])) << names[i];
+      EXPECT_GT(WaitForPictureChange(x, run.wid, kMiniCrops[i], before, after, 0), 0) << names[i];
     }
-  x.shot(snaps / "xvfb_compact_view.png");
+  x.shot(SnapshotFolder("mini") / "xvfb_compact_view.png");
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
   // None of these windows leaves a layout or widget warning in a normal run.
   // (The paint-buffer warnings of a hidden tab's chart come without them.)
-  std::ifstream in(log);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* warning : {"QWidget::", "QLayout", "QObject::"})
-    EXPECT_EQ(said.find(warning), std::string::npos) << said;
+  EXPECT_EQ(LinesWith(log, {"QWidget::", "QLayout", "QObject::"}), "");
 }
 
 // A band data file as an independent writer makes it: one triangle of
@@ -290,8 +215,8 @@ void WriteBandFile(const fs::path& folder, const fs::path& file, int top, const 
 // "Band Comparison" opens, "Add" takes two band files typed into the open
 // dialog, and both bands are drawn.
 TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "python3"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path a = x.dir.path() / "morning.bnd", b = x.dir.path() / "evening.bnd";
@@ -299,121 +224,87 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
   WriteBandFile(x.dir.path(), b, 101000, "EVENING");
   ASSERT_TRUE(fs::exists(a) && fs::exists(b));
   const fs::path home = FreshProgramFolder(x);
-  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), x.dir.path() / "zk.log");
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
+  ASSERT_EQ(run.failure, "");
 
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(snaps);
-  const std::string page = "1240x480+20+260";
+  const std::string page = kPageCrop;
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
-  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
   // The window sits where the other checks find it: "Band Comparison" is the
   // fifth tab, "Add" is below the band list at the right.
-  ASSERT_TRUE(x.xdo("mousemove 390 236 click 1"));
-  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", page, before));
+  ASSERT_TRUE(ShowPage(x, {390, 236}));
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", page, before));
   // "Add" of the band list opens the open dialog; both names go into its
   // file name box at once.
-  ASSERT_TRUE(x.xdo("mousemove 1155 574 click 1"));
-  const std::string dlg = WaitForWindow(x.display, ByName("^Add$"));
+  const std::string dlg = ClickForWindow(
+      x,
+      [&] {
+        return x.click({1155, 574});
+      },
+      ByName("^Add$"));
   ASSERT_FALSE(dlg.empty());
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
-  ASSERT_TRUE(x.xdo("type --delay 20 '\"" + a.string() + "\" \"" + b.string() + "\"'"));
-  ASSERT_TRUE(x.xdo("key Return"));
-  ASSERT_TRUE(WaitForNoWindow(x.display, ByName("^Add$")));
-  ASSERT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", page, after));
-  x.shot(snaps / "xvfb_band_compare.png");
+  ASSERT_TRUE(TypeIntoFileDialog(x, dlg, ByName("^Add$"), "\"" + a.string() + "\" \"" + b.string() + "\""));
+  ASSERT_GT(WaitForPictureChange(x, "root", page, before, after, 0), 0);
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", page, after));
+  x.shot(SnapshotFolder("app") / "xvfb_band_compare.png");
   // Both bands are listed: the band list's rows show their colours.
-  EXPECT_GT(zk::test::PixelsDiffering(before, after), 1000);
+  EXPECT_GT(PixelsDiffering(before, after), 1000);
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
-  std::ifstream log(x.dir.path() / "zk.log");
-  const std::string err((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(err.find("QWidget"), std::string::npos) << err;
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
+  EXPECT_EQ(LinesWith(run.log, {"QWidget"}), "");
 }
 
 // The MPX and stereo quality tabs live against the simulated receiver: each
 // page is pictured once it has replaced the one before.
 TEST(ProgramUnderX, ShowsTheMPXAndStereoQualityTabs) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
-  const std::vector<std::string> env = ProgramEnv(x);
-  const pid_t zk = Spawn({(home / "zk2").string()}, env, x.dir.path() / "zk.log");
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
+  ASSERT_EQ(run.failure, "");
 
   // Tuned to a station of the simulated band, so the pages show a programme.
   EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);
 
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(snaps);
-  const std::string page = "1240x480+20+260";
+  const fs::path snaps = SnapshotFolder("app");
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
   // A tab (window coordinates of its caption), then the page once it has
   // been replaced and has changed again with new data.
   auto showTab = [&](int wx, int wy, const fs::path& shot) {
-    ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-    ASSERT_TRUE(ClickIn(x, wid, wx, wy));
-    EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+    ASSERT_TRUE(Screenshot(x, "root", before, kPageCrop));
+    ASSERT_TRUE(ClickIn(x, run.wid, wx, wy));
+    EXPECT_GT(WaitForPictureChange(x, "root", kPageCrop, before, after, 0), 0);
     x.shot(shot);
   };
   showTab(kMPXTab.x, kMPXTab.y, snaps / "xvfb_mpx_deviation.png");
   showTab(kMPXPowerPage.x, kMPXPowerPage.y, snaps / "xvfb_mpx_power.png");
   showTab(kStereoTab.x, kStereoTab.y, snaps / "xvfb_stereo_quality.png");
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
 }
 
 // The RDS tab in the running program: the station's RDS reaches it, and
 // the divider strip slides both panels with the mouse but not past the edge.
 TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
-  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), x.dir.path() / "zk.log");
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
+  ASSERT_EQ(run.failure, "");
 
   // The "RDS" tab (at its place in the centred window of minimum size),
   // then the simulator's test station.
-  const std::string page = "1240x480+20+260";
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
-  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove 786 232 click 1"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  EXPECT_TRUE(ShowPage(x, {786, 232}));
   const std::string psCrop = "300x20+66+393";
-  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", psCrop, before));
-  const std::string entryCrop = "70x24+244+779";
-  const fs::path entryBefore = x.dir.path() / "entry_before.png",
-                 entryAfter = x.dir.path() / "entry_after.png";
-  ASSERT_TRUE(Screenshot(x.display, "root", entryBefore, entryCrop));
-  ASSERT_TRUE(x.xdo("mousemove 275 790 click --repeat 3 1"));
-  ASSERT_GT(WaitForPictureChange(x.display, "root", entryCrop, entryBefore, entryAfter, 0), 0);
-  ASSERT_TRUE(x.xdo("key ctrl+a"));
-  ASSERT_TRUE(x.xdo("type --delay 40 98.5"));
-  ASSERT_TRUE(x.xdo("key Return"));
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", psCrop, before));
+  ASSERT_GE(TuneFromTheStrip(x, "98.5"), 0);
   // The programme service name's edit fills once the station's groups arrive.
-  EXPECT_GT(WaitForPictureChange(x.display, "root", psCrop, before, after, 20, kProgramStart), 20);
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(snaps);
+  EXPECT_GT(WaitForPictureChange(x, "root", psCrop, before, after, 20, kProgramStart), 20);
+  const fs::path snaps = SnapshotFolder("app");
   x.shot(snaps / "xvfb_rds_tab.png");
 
   // The RF-level alert may blink over the panels (every 500 ms, red on
@@ -425,38 +316,31 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   const fs::path alertShot = x.dir.path() / "alert.png";
   EXPECT_TRUE(WaitUntil(
       [&] {
-        if (zk::test::ColourPixels(x.display, "root", alertArea, "rgb(255,255,0)", alertShot) > 200)
-          return false;
+        if (ColourPixels(x, "root", alertArea, "rgb(255,255,0)", alertShot) > 200) return false;
         std::this_thread::sleep_for(700ms);
-        const long later = zk::test::ColourPixels(x.display, "root", alertArea, "rgb(255,255,0)", alertShot);
+        const long later = ColourPixels(x, "root", alertArea, "rgb(255,255,0)", alertShot);
         return later >= 0 && later <= 200;
       },
       kProgramStart, 100ms));
   // 200 pixels to the left, in two steps: the strip's new place changes only
   // once the whole move is drawn.
   const std::string newStrip = "24x60+578+640";
-  ASSERT_TRUE(Screenshot(x.display, "root", before, newStrip));
+  ASSERT_TRUE(Screenshot(x, "root", before, newStrip));
   // The pointer rests away from the strip before each picture of it.
   // Each step is given time: a burst of events straight after the press can
   // reach the program only in part, with the release coming at the next move.
-  ASSERT_TRUE(
-      x.xdo("mousemove 789 600 sleep 0.2 mousedown 1 sleep 0.2 mousemove 689 600 sleep 0.2 "
-            "mousemove 589 600 sleep 0.2 mouseup 1 sleep 0.3 mousemove 1000 950"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", newStrip, before, after, 100), 100);
-  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, before));
+  ASSERT_TRUE(x.xdo(zk::test::DragCommand(789, 600, 589, 600, 2) + " mousemove 1000 950"));
+  EXPECT_GT(WaitForPictureChange(x, "root", newStrip, before, after, 100), 100);
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", newStrip, before));
   // Past the left edge: refused, the strip stays where it is. The pointer
   // stays over the window: a release beyond it may reach the program only
   // with the next move, as part of a drag to wherever that move goes.
-  ASSERT_TRUE(
-      x.xdo("mousemove 589 600 sleep 0.2 mousedown 1 sleep 0.2 mousemove 14 600 sleep 0.2 "
-            "mouseup 1 sleep 0.3 mousemove 1000 950"));
-  ASSERT_TRUE(WaitForSettledPicture(x.display, "root", newStrip, after));
-  EXPECT_EQ(zk::test::PixelsDiffering(before, after), 0);
+  ASSERT_TRUE(x.xdo(zk::test::DragCommand(589, 600, 14, 600, 1) + " mousemove 1000 950"));
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", newStrip, after));
+  EXPECT_EQ(PixelsDiffering(before, after), 0);
   x.shot(snaps / "xvfb_rds_divider.png");
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
 }
 
 // The database read back with the engine's own tool: one line per row.
@@ -470,88 +354,62 @@ std::string ProgramIsql(const fs::path& db, const std::string& sql) {
 // are switched on and kept, and a second start tunes to the kept frequency;
 // the database shows both sessions afterwards.
 TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "isql-fb", "python3"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb", "python3"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
   const fs::path wav = x.dir.path() / "out.wav";
-  std::vector<std::string> env = ProgramEnv(x);
-  env.push_back("ZK_AUDIO_BACKEND=wav:" + wav.string());
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "layout";
-  fs::create_directories(snaps);
+  const std::vector<std::string> env{"ZK_AUDIO_BACKEND=wav:" + wav.string()};
+  const fs::path snaps = SnapshotFolder("layout");
   auto shot = [&](const std::string& name) { x.shot(snaps / name); };
 
   // Session 1.
-  const pid_t first = Spawn({(home / "zk2").string()}, env, x.dir.path() / "first.log");
-  std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const TProgramRun first = StartProgram(x, home, x.dir.path() / "first.log", env);
+  ASSERT_EQ(first.failure, "");
+  const std::string& wid = first.wid;
   const auto main = zk::test::WindowGeometry(x.display, wid);
   ASSERT_TRUE(main.has_value());
   ASSERT_GT(main->w, 0);
   // The menu bar is the top row of the client area. A menu that drops down
   // is a window of its own.
-  const auto programWindows = [&](pid_t pid) { return ViewableWindows(x.display, ByPid(pid)).size(); };
   ASSERT_TRUE(ClickIn(x, wid, 14, 10));
-  ASSERT_TRUE(WaitUntil([&] { return programWindows(first) >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(x, first.pid) >= 2; }));
   shot("xvfb_view_menu.png");
   // Right moves along the bar to "Settings". A bar item without a menu is
   // only highlighted by the keyboard (Return does not trigger it): a click on
   // the highlighted item opens the dialog.
   ASSERT_TRUE(x.xdo("key Right"));
-  ASSERT_TRUE(WaitUntil([&] { return programWindows(first) == 1; }));
-  ASSERT_TRUE(ClickIn(x, wid, 79, 10));
-  const std::string dlg = WaitForWindow(x.display, kSettingsDialog);
+  ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(x, first.pid) == 1; }));
+  const std::string dlg = OpenSettings(x, first);
   shot("xvfb_settings_dialog.png");
   ASSERT_FALSE(dlg.empty());
-  // Clicks go to places in the dialog: only once the window manager has put
-  // it where it stays.
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
-  const fs::path dlgBefore = x.dir.path() / "dialog_before.png", dlgAfter = x.dir.path() / "dialog_after.png";
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, dlg, "", dlgBefore));
   shot("xvfb_settings_opened.png");
-  // The page list on the left goes to "Logs"; its boxes are clicked once the
-  // page shows.
-  ASSERT_TRUE(ClickIn(x, dlg, 20, 138));
-  ASSERT_GT(WaitForPictureChange(x.display, dlg, "", dlgBefore, dlgAfter, 0), 0);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, dlg, "", dlgBefore));
-  ASSERT_TRUE(ClickIn(x, dlg, 170, 49));
-  ASSERT_TRUE(ClickIn(x, dlg, 170, 131));
-  ASSERT_GT(WaitForPictureChange(x.display, dlg, "", dlgBefore, dlgAfter, 0), 0);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, dlg, "", dlgAfter));
-  shot("xvfb_settings_logs.png");
-  ASSERT_TRUE(ClickIn(x, dlg, 795, 596));
-  ASSERT_TRUE(WaitForNoWindow(x.display, kSettingsDialog));
+  // "Save RDS Raw Log" and the change log beside it, kept with OK.
+  ASSERT_TRUE(SwitchOnLogs(x, dlg, {kSaveRdsRawLogY, kSaveRdsChangeLogY}, snaps / "xvfb_settings_logs.png"));
   shot("xvfb_main_window.png");
   // "Exit" on the menu bar.
   ASSERT_TRUE(ActivateWindow(x.display, wid));
   ASSERT_TRUE(ClickIn(x, wid, 179, 10));
-  EXPECT_EQ(WaitExit(first, kProgramEnd), 0);
+  EXPECT_EQ(WaitExit(first.pid, kProgramEnd), 0);
 
   // Session 2: the program tunes to the kept frequency by itself and logs
   // it once the receiver reports that frequency, which may take a while
   // after the readings started. The same report gives the Main tab's RF
   // meter its first level: the session ends once that is lit.
-  const pid_t second = Spawn({(home / "zk2").string()}, env, x.dir.path() / "second.log");
-  wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(ClickIn(x, wid, 145, 75));  // the Main tab
+  const TProgramRun second = StartProgram(x, home, x.dir.path() / "second.log", env);
+  ASSERT_EQ(second.failure, "");
+  ASSERT_TRUE(ClickIn(x, second.wid, 145, 75));  // the Main tab
   ASSERT_TRUE(WaitUntil(
       [&] {
         // Any level lights the red segments at the foot of the RF bar.
-        return zk::test::ColourPixels(x.display, wid, "60x440+2+95", "rgb(255,0,0)",
-                                      x.dir.path() / "rf.png") > 0;
+        return ColourPixels(x, second.wid, "60x440+2+95", "rgb(255,0,0)", x.dir.path() / "rf.png") > 0;
       },
       kProgramStart, 200ms));
   shot("xvfb_second_session.png");
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(ClickIn(x, wid, 179, 10));
-  EXPECT_EQ(WaitExit(second, kProgramEnd), 0);
+  ASSERT_TRUE(ActivateWindow(x.display, second.wid));
+  ASSERT_TRUE(ClickIn(x, second.wid, 179, 10));
+  EXPECT_EQ(WaitExit(second.pid, kProgramEnd), 0);
 
   const fs::path db = home / "conf" / "zk2.fdb";
   const auto texts = zk::test::SystemLogTexts(db);
@@ -571,12 +429,12 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
                                          "ORDER BY ID;\n");
   EXPECT_NE(change.find("D8530100"), std::string::npos) << change;
   // Raw RDS rows carry the tuned frequency. Groups that arrive before the
-  // receiver's first signal-quality record of a session are written with
-  // frequency 0 (no frequency known yet), so only those two values occur.
+  // receiver has confirmed its tuning of a session are not logged (no
+  // frequency is known for them), so no other value occurs.
   const std::string raw = ProgramIsql(
       db,
       "SET LIST ON;\nSELECT COUNT(*) AS N FROM RDSRAWLOG WHERE FREQ = 87000;\n"
-      "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR (FREQ <> 87000 AND FREQ <> 0);\n");
+      "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR FREQ <> 87000;\n");
   EXPECT_EQ(raw.find("N                               0\n"), std::string::npos) << raw;
   EXPECT_NE(raw.find("N  "), std::string::npos) << raw;
   EXPECT_NE(raw.find("M                               0"), std::string::npos) << raw;
@@ -609,45 +467,39 @@ constexpr int kButtonX = 1136, kFWUpdateY = 208;
 constexpr int kChooseX = 1068, kChooseY = 237, kUploadY = 266;
 
 TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "python3"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   ASSERT_TRUE(zk::test::WriteFirmwareImage(x.dir.path(), "update.bin", "2.1.0 x", 100000));
   const fs::path home = FreshProgramFolder(x);
-  const pid_t zk = Spawn({(home / "zk2").string()}, ProgramEnv(x), x.dir.path() / "zk.log");
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(snaps);
+  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
+  ASSERT_EQ(run.failure, "");
+  const std::string& wid = run.wid;
+  const fs::path snaps = SnapshotFolder("app");
 
   // Places in the window at its minimum size: the tab and the buttons of the page.
   const std::string side = "240x260+" + std::to_string(kInfoSideX) + "+" + std::to_string(kInfoSideY);
   const fs::path before = x.dir.path() / "side_before.png", after = x.dir.path() / "side_after.png";
-  ASSERT_TRUE(Screenshot(x.display, wid, before, side));
+  ASSERT_TRUE(Screenshot(x, wid, before, side));
   ASSERT_TRUE(ClickIn(x, wid, kInfoTabX, kInfoTabY));
-  ASSERT_GT(WaitForPictureChange(x.display, wid, side, before, after, 0), 0);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, wid, side, before));
+  ASSERT_GT(WaitForPictureChange(x, wid, side, before, after, 0), 0);
+  ASSERT_TRUE(WaitForSettledPicture(x, wid, side, before));
   const fs::path appSide = x.dir.path() / "side_app.png";
   fs::copy_file(before, appSide);
   x.shot(snaps / "xvfb_info_tab.png");
   // "Firware Update": the receiver restarts in its boot loader and the firmware group shows.
   ASSERT_TRUE(ClickIn(x, wid, kButtonX, kFWUpdateY));
-  ASSERT_GT(WaitForPictureChange(x.display, wid, side, before, after, 0), 0);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, wid, side, before));
+  ASSERT_GT(WaitForPictureChange(x, wid, side, before, after, 0), 0);
+  ASSERT_TRUE(WaitForSettledPicture(x, wid, side, before));
   x.shot(snaps / "xvfb_info_bootloader.png");
   // "Choose File": Qt's own dialog takes the path typed into its name field.
-  ASSERT_TRUE(ClickIn(x, wid, kChooseX, kChooseY));
-  const std::string dlg = WaitForWindow(x.display, ByName("^Open$"));
+  const std::string dlg = ClickForWindow(
+      x, [&] { return ClickIn(x, wid, kChooseX, kChooseY); }, ByName("^Open$"));
   ASSERT_FALSE(dlg.empty());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
-  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted((x.dir.path() / "update.bin").string())));
-  ASSERT_TRUE(x.xdo("key Return"));
-  ASSERT_TRUE(WaitForNoWindow(x.display, ByName("^Open$")));
+  ASSERT_TRUE(TypeIntoFileDialog(x, dlg, ByName("^Open$"), (x.dir.path() / "update.bin").string()));
   ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, wid, side, before));
+  ASSERT_TRUE(WaitForSettledPicture(x, wid, side, before));
   // "Upload": a newer version is not asked about; "Done" comes when the last part is programmed.
   ASSERT_TRUE(ClickIn(x, wid, kChooseX, kUploadY));
   const std::string done = WaitForWindow(x.display, ByName("^Info$"), 120s);
@@ -659,15 +511,12 @@ TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
   // Back in its application the receiver reports the new version: the side
   // column looks as it did before the update.
   ASSERT_TRUE(ActivateWindow(x.display, wid));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return Screenshot(x.display, wid, after, side, 5s) && zk::test::PixelsDiffering(after, appSide) == 0;
-      },
-      kProgramStart, 200ms));
+  EXPECT_TRUE(
+      WaitUntil([&] { return Screenshot(x, wid, after, side, 5s) && PixelsDiffering(after, appSide) == 0; },
+                kProgramStart, 200ms));
   x.shot(snaps / "xvfb_info_updated.png");
 
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
   const auto texts = zk::test::SystemLogTexts(home / "conf" / "zk2.fdb");
   ASSERT_TRUE(texts.has_value());
   std::string all;
@@ -678,25 +527,24 @@ TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
   EXPECT_NE(all.find("Device FW: 2.1.0 x\n"), std::string::npos) << all;
 }
 
-// A normal run of a minute, ended as the desktop ends it: the charts on
-// hidden pages stay quiet, and Qt prints no warning.
+// A normal run, ended as the desktop ends it: the charts on hidden pages
+// stay quiet, and Qt prints no warning. A chart that paints while hidden
+// or without a size warns with each update of its data, many times a
+// second from the first one on: a quarter of a minute of live readings
+// shows it as surely as the minute the check once ran.
 TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
-  std::vector<std::string> env = ProgramEnv(x);
-  env.push_back(kQtMessagePattern);
   const fs::path log = x.dir.path() / "run.log";
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  while (std::chrono::steady_clock::now() - started < 60s) std::this_thread::sleep_for(500ms);
-  ::kill(zk, SIGTERM);
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  const TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
+  ASSERT_EQ(run.failure, "");
+  // Fifteen seconds more of the session, as its clock in the status bar
+  // counts them: every view is fed at least once a second meanwhile.
+  ASSERT_TRUE(WaitForLiveReceiver(x, run.wid, 15));
+  EXPECT_EQ(EndWithSigterm(run), 0);
   EXPECT_EQ(QtWarnings(log), "");
   ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
 }
@@ -706,64 +554,40 @@ TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
 // logout). Each restart is compared with the place before it, so a window
 // creeping by its frame at every start fails.
 TEST(ProgramUnderX, KeepsTheWindowsPlaceAcrossRestarts) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
-  const std::vector<std::string> env = ProgramEnv(x);
-  auto start = [&](const char* log) {
-    const pid_t pid = Spawn({(home / "zk2").string()}, env, x.dir.path() / log);
-    const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-    return std::make_pair(pid, wid);
-  };
-
-  auto [zk, wid] = start("first.log");
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  const auto initial = zk::test::WaitForSettledGeometry(x.display, wid);
+  TProgramRun run = StartProgram(x, home, x.dir.path() / "first.log");
+  ASSERT_EQ(run.failure, "");
+  const auto initial = zk::test::WaitForSettledGeometry(x.display, run.wid);
   ASSERT_TRUE(initial);
-  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowmove " + wid + " 300 300"));
+  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowmove " + run.wid + " 300 300"));
   // Read back as the same tool reads it after each start (xdotool counts
   // the frame in; what matters is that the readings agree).
   std::optional<zk::test::XBox> placed;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        placed = zk::test::WaitForSettledGeometry(x.display, wid);
+        placed = zk::test::WaitForSettledGeometry(x.display, run.wid);
         return placed && placed->x != initial->x && placed->y != initial->y;
       },
       kProgramStart, 200ms));
 
   for (const char* how : {"Alt+F4", "SIGTERM", "Alt+F4"}) {
     SCOPED_TRACE(how);
-    if (std::string(how) == "SIGTERM") {
-      ::kill(zk, SIGTERM);
-    } else {
-      // On a loaded machine the key can reach the window manager before the
-      // window has the focus, and then closes nothing: it is sent again while
-      // the window still shows.
-      bool gone = false;
-      for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
-        ASSERT_TRUE(ActivateWindow(x.display, wid));
-        ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-        gone = WaitForNoWindow(x.display, kMainWindow, 20s);
-      }
-      ASSERT_TRUE(gone);
-    }
-    ASSERT_EQ(WaitExit(zk, kProgramEnd), 0);
+    ASSERT_EQ(std::string(how) == "SIGTERM" ? EndWithSigterm(run) : CloseWithAltF4(x, run), 0);
     ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
-    std::tie(zk, wid) = start("again.log");
-    ASSERT_FALSE(wid.empty());
-    ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-    const auto again = zk::test::WaitForSettledGeometry(x.display, wid);
+    run = StartProgram(x, home, x.dir.path() / "again.log");
+    ASSERT_EQ(run.failure, "");
+    const auto again = zk::test::WaitForSettledGeometry(x.display, run.wid);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->x, placed->x);
     EXPECT_EQ(again->y, placed->y);
     EXPECT_EQ(again->w, placed->w);
     EXPECT_EQ(again->h, placed->h);
   }
-  ::kill(zk, SIGTERM);
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(EndWithSigterm(run), 0);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,8 +16,6 @@
 #include <vector>
 
 #include "program_under_x.h"
-#include "support/temp_dir.h"
-#include "support/x_window.h"
 #include "system_log_reader.h"
 
 namespace {
@@ -29,21 +26,12 @@ using namespace zk::test::program;
 
 using zk::test::ActivateWindow;
 using zk::test::ByName;
-using zk::test::Screenshot;
-using zk::test::WaitForPictureChange;
 using zk::test::WaitForWindow;
 
 // Places on the screen with the main window at its minimum size, centred.
-struct ScreenPoint {
-  int x, y;
-};
-constexpr ScreenPoint kBandScanTab{282, 232}, kStartScan{640, 259};
 constexpr ScreenPoint kSchedulerTab{943, 232}, kNewFR{63, 538}, kSelector{750, 259}, kStart{897, 268};
 constexpr ScreenPoint kFirstTaskRow{150, 320};
-// The band scan tab's plot (its left strip), the strip's frequency display
-// and the value of "Task Loops:".
-const std::string kScanChartCrop = "60x400+290+313";
-const std::string kLcdCrop = "170x50+40+775";
+// The value of "Task Loops:".
 const std::string kLoopsCrop = "60x16+612+390";
 // The campaign chart: its plot's rows and where a frequency (MHz) lies on
 // its bottom axis (90 MHz at x 241, 105 MHz at x 1082).
@@ -73,49 +61,35 @@ std::vector<long> CampaignLogCodes(const fs::path& db, std::string& out) {
 }
 
 TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "isql-fb"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
-  std::vector<std::string> env = ProgramEnv(x);
-  env.push_back(kQtMessagePattern);
   const fs::path log = x.dir.path() / "zk.log";
-  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(snaps);
+  const TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
+  ASSERT_EQ(run.failure, "");
+  const std::string& wid = run.wid;
+  const fs::path snaps = SnapshotFolder("app");
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
 
   // A scan of the band on the band scan tab; the campaign chart draws it
   // and finds its peaks.
-  const std::string page = "1240x480+20+260";
-  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo(At(kBandScanTab) + " click 1"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kScanChartCrop, before, kProgramStart));
-  ASSERT_TRUE(x.xdo(At(kStartScan) + " click 1 sleep 0.3 mousemove 1000 990"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", kScanChartCrop, before, after, 100, kProgramStart), 100);
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kScanChartCrop, before, kProgramStart));
-
-  ASSERT_TRUE(Screenshot(x.display, "root", before, page));
-  ASSERT_TRUE(x.xdo(At(kSchedulerTab) + " click 1"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", page, before, after, 0), 0);
+  EXPECT_TRUE(ShowPage(x, kBandScanTab));
+  ASSERT_TRUE(ScanTheBand(x, before));
+  EXPECT_TRUE(ShowPage(x, kSchedulerTab));
 
   // Idle: a double click near the 95.7 MHz peak tunes there.
   const fs::path lcd = x.dir.path() / "lcd.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kLcdCrop, lcd, kProgramStart));
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", kLcdCrop, lcd, kProgramStart));
   ASSERT_TRUE(x.xdo("mousemove " + std::to_string(ChartX(95.6)) + " " + std::to_string(kChartY) +
                     " click --repeat 2 --delay 80 1 sleep 0.3 mousemove 1000 990"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", kLcdCrop, lcd, lcdAfter, 50, 60s), 50);
+  EXPECT_GT(WaitForPictureChange(x, "root", kLcdCrop, lcd, lcdAfter, 50, 60s), 50);
   x.shot(snaps / "xvfb_scheduler_tuned.png");
 
   // A frequency campaign of one task at 98.5 MHz, typed into the editor.
-  ASSERT_TRUE(x.xdo(At(kNewFR) + " click 1"));
-  const std::string editor = WaitForWindow(x.display, ByName("^New Task"), 60s);
+  const std::string editor = ClickForWindow(
+      x, [&] { return x.click(kNewFR); }, ByName("^New Task"));
   ASSERT_FALSE(editor.empty());
   ASSERT_TRUE(ActivateWindow(x.display, editor));
   ASSERT_TRUE(x.xdo("type --delay 40 Drive"));
@@ -129,28 +103,28 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
 
   // The campaign chosen in the selector and started.
   ASSERT_TRUE(x.xdo(At(kSelector) + " click 1 sleep 0.5 key Down Return"));
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kLoopsCrop, before, 60s));
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", kLoopsCrop, before, 60s));
   ASSERT_TRUE(x.xdo(At(kStart) + " click 1 sleep 0.3 mousemove 1000 990"));
   // "Task Loops:" shows 0 once it runs and 1 after the first pass.
-  EXPECT_GT(WaitForPictureChange(x.display, "root", kLoopsCrop, before, after, 0, 60s), 0);
-  ASSERT_TRUE(Screenshot(x.display, "root", before, kLoopsCrop));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", kLoopsCrop, before, after, 0, 120s), 0);
+  EXPECT_GT(WaitForPictureChange(x, "root", kLoopsCrop, before, after, 0, 60s), 0);
+  ASSERT_TRUE(Screenshot(x, "root", before, kLoopsCrop));
+  EXPECT_GT(WaitForPictureChange(x, "root", kLoopsCrop, before, after, 0, 120s), 0);
   x.shot(snaps / "xvfb_scheduler_running.png");
 
   // Running: a double click on the 95.7 MHz peak leaves the receiver on the
   // campaign's frequency (the display keeps showing it).
-  ASSERT_TRUE(zk::test::WaitForSettledPicture(x.display, "root", kLcdCrop, lcd, 60s));
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", kLcdCrop, lcd, 60s));
   ASSERT_TRUE(x.xdo("mousemove " + std::to_string(ChartX(95.6)) + " " + std::to_string(kChartY) +
                     " click --repeat 2 --delay 80 1 sleep 0.3 mousemove 1000 990"));
   // (A tune redraws the digits, hundreds of pixels; the indicator row
   // below them may change a few.)
-  EXPECT_LE(WaitForPictureChange(x.display, "root", kLcdCrop, lcd, lcdAfter, 200, 8s), 200);
+  EXPECT_LE(WaitForPictureChange(x, "root", kLcdCrop, lcd, lcdAfter, 200, 8s), 200);
 
   // Stop: the button turns back to "Start".
   const std::string startCrop = "90x26+852+255";
-  ASSERT_TRUE(Screenshot(x.display, "root", before, startCrop));
+  ASSERT_TRUE(Screenshot(x, "root", before, startCrop));
   ASSERT_TRUE(x.xdo(At(kStart) + " click 1 sleep 0.3 mousemove 1000 990"));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", startCrop, before, after, 0, 60s), 0);
+  EXPECT_GT(WaitForPictureChange(x, "root", startCrop, before, after, 0, 60s), 0);
 
   // Enter on the selected task row opens the editor on it.
   ASSERT_TRUE(x.xdo(At(kFirstTaskRow) + " click 1 sleep 0.3 key Return"));
@@ -164,9 +138,7 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   }
   x.shot(snaps / "xvfb_scheduler_stopped.png");
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
   EXPECT_EQ(QtWarnings(log), "");
 
   // The campaign's rows as the engine's own tool reads them: the campaign

@@ -4,12 +4,8 @@
 // or xdotool is missing. The start-up helpers are those of program_under_x.h.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,8 +13,6 @@
 #include <vector>
 
 #include "program_under_x.h"
-#include "support/temp_dir.h"
-#include "support/x_window.h"
 
 namespace {
 
@@ -28,11 +22,7 @@ using namespace zk::test::program;
 
 using zk::test::ActivateWindow;
 using zk::test::ByName;
-using zk::test::ByPid;
-using zk::test::Screenshot;
-using zk::test::ViewableWindows;
 using zk::test::WaitForNoWindow;
-using zk::test::WaitForPictureChange;
 using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
@@ -50,62 +40,52 @@ const std::string kMenuArea = "300x200+15+185";
 const std::string kMiniArea = "240x150+16+270";
 
 TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
 
   const fs::path home = FreshProgramFolder(x);
   const fs::path log = x.dir.path() / "program.log";
-  const pid_t pid = Spawn({(home / "zk2").string()}, ProgramEnv(x), log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
+  const TProgramRun run = StartProgram(x, home, log);
+  ASSERT_EQ(run.failure, "");
+  const std::string& wid = run.wid;
   ASSERT_GT(TuneFromTheStrip(x, "100.6"), 0);
-  const fs::path shots = fs::path(ZK_BINARY_DIR) / "snapshots" / "app";
-  fs::create_directories(shots);
+  const fs::path shots = SnapshotFolder("app");
 
   // The watermark tab: its rows come one by one, about a second apart.
   ASSERT_TRUE(ActivateWindow(x.display, wid));
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
   auto clickAndWait = [&](const std::string& where, const std::string& crop) {
-    return Screenshot(x.display, "root", before, crop) && x.xdo("mousemove " + where + " click 1") &&
-           WaitForPictureChange(x.display, "root", crop, before, after, 0) > 0;
+    return Screenshot(x, "root", before, crop) && x.xdo("mousemove " + where + " click 1") &&
+           WaitForPictureChange(x, "root", crop, before, after, 0) > 0;
   };
   // A click while the window is disabled (a reconnect on a busy machine) is
   // lost: clicked again until the tab's caption shows it selected.
-  ASSERT_TRUE(Screenshot(x.display, "root", before, kWatermarkCaption));
+  ASSERT_TRUE(Screenshot(x, "root", before, kWatermarkCaption));
   ASSERT_TRUE(WaitUntil(
       [&] {
         return x.xdo("mousemove " + std::to_string(kWatermarkTabX) + " 237 click 1") &&
-               WaitForPictureChange(x.display, "root", kWatermarkCaption, before, after, 0, 2s) > 0;
+               WaitForPictureChange(x, "root", kWatermarkCaption, before, after, 0, 2s) > 0;
       },
       60s, 100ms));
-  ASSERT_TRUE(Screenshot(x.display, "root", before, kGridRows));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", kGridRows, before, after, 200), 200)
-      << "no detection listed";
+  ASSERT_TRUE(Screenshot(x, "root", before, kGridRows));
+  EXPECT_GT(WaitForPictureChange(x, "root", kGridRows, before, after, 200), 200) << "no detection listed";
   EXPECT_TRUE(x.shot(shots / "xvfb_watermark_tab.png"));
 
   // The mini window, shown from View > Panels, on the compact view.
   ASSERT_TRUE(clickAndWait("34 177", kMenuArea));
-  ASSERT_TRUE(Screenshot(x.display, "root", before, kMenuArea));
+  ASSERT_TRUE(Screenshot(x, "root", before, kMenuArea));
   ASSERT_TRUE(x.xdo("mousemove 63 198"));
-  ASSERT_GT(WaitForPictureChange(x.display, "root", kMenuArea, before, after, 0), 0);
+  ASSERT_GT(WaitForPictureChange(x, "root", kMenuArea, before, after, 0), 0);
   ASSERT_TRUE(x.xdo("mousemove 195 356 click 1"));
   ASSERT_TRUE(clickAndWait(std::to_string(kCompactTabX) + " 237", kMiniArea));
-  ASSERT_TRUE(Screenshot(x.display, "root", before, kMiniArea));
-  EXPECT_GT(WaitForPictureChange(x.display, "root", kMiniArea, before, after, 100), 100)
-      << "no detection listed";
+  ASSERT_TRUE(Screenshot(x, "root", before, kMiniArea));
+  EXPECT_GT(WaitForPictureChange(x, "root", kMiniArea, before, after, 100), 100) << "no detection listed";
   EXPECT_TRUE(x.shot(shots / "xvfb_watermark_mini.png"));
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(pid, kProgramEnd), 0);
-  std::ifstream in(log);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(said.find("QWidget"), std::string::npos) << said;
-  EXPECT_EQ(said.find("QTableWidget"), std::string::npos) << said;
-  EXPECT_EQ(said.find("QHeaderView"), std::string::npos) << said;
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
+  EXPECT_EQ(LinesWith(log, {"QWidget", "QTableWidget", "QHeaderView"}), "");
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ struct ReleaseTally {
   static inline int releasedOnce = 0;
 };
 
-// The error window, scripted: ShowModal runs the script while the window is
-// shown (it may deliver further messages), then closes with its answer.
+// The error window, scripted: the shell's own messages show in it as a
+// notice nobody waits for (as in the program); ShowModal runs the script
+// while the window is shown (it may deliver further messages), then closes
+// with its answer.
 class ScriptedPresenter : public FakeMessages {
  public:
   TTimeredFormModel form;
@@ -34,12 +36,17 @@ class ScriptedPresenter : public FakeMessages {
   int modalLoops = 0;
   std::vector<int32_t> results;
 
+  void ShowMessage(const std::string& id, const std::string& text) override {
+    FakeMessages::ShowMessage(id, text);
+    form.DoShow("Error", 20, 100000 + static_cast<int32_t>(std::hash<std::string>{}(id) % 1000), text);
+    form.BeginShow();
+  }
   void DoShow(const std::string& cap, int32_t seconds, int32_t id, const std::string& text) override {
     form.DoShow(cap, seconds, id, text);
   }
   bool Visible() override { return form.Visible(); }
   int32_t ShowModal() override {
-    if (!form.BeginShow()) return kModalNone;
+    if (!form.BeginModal()) return kModalNone;
     ++modalLoops;
     labels.push_back(form.Label());
     if (whileShown) {
@@ -63,7 +70,11 @@ class ScenarioViews : public FakeViews {
     rsq.push_back({s, r.RSQ.FREQ, ts});
   }
   void AddRDSData(TViewSlot s, rds::TRDSDataCollector&) override { rds.push_back(s); }
-  void AddGPSData(TViewSlot s, TGPSDataCollector&) override { gps.push_back(s); }
+  void AddGPSData(TViewSlot s, TGPSDataCollector& c) override {
+    gps.push_back(s);
+    if (onGps) onGps(s, c);
+  }
+  std::function<void(TViewSlot, TGPSDataCollector&)> onGps;
   void AddReplayGPS(TViewSlot s, const replay::TRSGPS&) override { replayGps.push_back(s); }
   void ClearRDSMini() override { ++rdsMiniClears; }
   void BlinkRecordButton() override { ++blinks; }
@@ -149,12 +160,15 @@ class ScenarioDb : public FakeDb {
   using FakeDb::FakeDb;
   std::vector<db::TRDSRawLogRecord> raw;
   std::vector<db::TRDSSummaryRecord> summary;
+  // When set, every list write also goes to this database as the program made it.
+  db::ICustomDataBaseModule* forward = nullptr;
   void WriteList(int listId, db::TDBList& list) override {
     for (auto& r : list) {
       if (listId == db::LIST_RDSRAWLOG) raw.push_back(dynamic_cast<db::TRDSRawLogRecord&>(*r));
       if (listId == db::LIST_RDSSUMMARYLOG) summary.push_back(dynamic_cast<db::TRDSSummaryRecord&>(*r));
     }
     FakeDb::WriteList(listId, list);
+    if (forward) forward->WriteList(listId, list);
   }
 };
 
@@ -268,6 +282,10 @@ struct ScenarioRig {
   // From connect to ready on the application firmware.
   void startUp() {
     status(TConnAStatus::stConnected);
+    applicationStart();
+  }
+  // The device identifies itself as running its application, and starts up.
+  void applicationStart() {
     answer(zk2op::DeviceInfo, 0, deviceInfo('A'));
     system(8);
     for (uint8_t op : {0x15, 0x17, 0x19, 0x1D, 0x1B}) answer(op, 0);

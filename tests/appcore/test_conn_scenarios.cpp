@@ -1,6 +1,8 @@
 // Connection messages and device start-up, played on a scripted fake link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scenario_rig.h"
 
 namespace zk::app::testing {
@@ -244,6 +246,46 @@ TEST(ConnScenario, ASecondTimeoutWhileShownMergesItsLine) {
   EXPECT_EQ(rig.messages.labels[1], "- Error Code 0x000000070000000102 [Timeout]. " + kAdvice +
                                         "\r\n- Error Code 0x000D [Read Timeout]. " + kAdvice + "\r\n");
   EXPECT_EQ(rig.link.disconnects.size(), 1u);  // once, after the window closed
+}
+
+// A notice of the shell's own (here a failed database write) is on screen
+// when the time-out comes: the time-out waits on that window, and once it
+// closes the device is reset, or kept for the update when "Firmware Update"
+// was pressed.
+TEST(ConnScenario, ATimeoutWhileANoticeShowsStillResetsTheDevice) {
+  struct Case {
+    const char* name;
+    bool readTimeout;
+    int32_t answer;
+  };
+  const Case cases[] = {{"read time-out, OK", true, kModalOK},
+                        {"command time-out, OK", false, kModalOK},
+                        {"read time-out, Firmware Update", true, kModalYes},
+                        {"command time-out, Firmware Update", false, kModalYes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScenarioRig rig;
+    rig.startUp();
+    rig.link.disconnects.clear();
+    rig.db.failWrites = true;
+    rig.core->RegisterChange(kChangeText, "Settings Populated");
+    ASSERT_TRUE(rig.messages.form.Visible());
+    ASSERT_FALSE(rig.messages.form.Modal());
+    rig.messages.answer = c.answer;
+    rig.messages.whileShown = [&] { EXPECT_TRUE(rig.link.disconnects.empty()); };
+    if (c.readTimeout)
+      rig.status(TConnAStatus::stReadTimeout);
+    else
+      rig.system(kSysCommandTimeout, TimedOutCommand(9, 0x11));
+    EXPECT_EQ(rig.messages.modalLoops, 1);
+    ASSERT_FALSE(rig.messages.labels.empty());
+    EXPECT_NE(rig.messages.labels[0].find("Database write failed"), std::string::npos);
+    EXPECT_NE(rig.messages.labels[0].find("Timeout]. " + kAdvice), std::string::npos);
+    EXPECT_EQ(rig.link.disconnects, std::vector<TConnAStatus>{TConnAStatus::stError});
+    EXPECT_EQ(rig.core->FFWUpdateButtonPressed, c.answer == kModalYes);
+    EXPECT_EQ(rig.core->FStayInMode, 1);
+    EXPECT_EQ(std::count(rig.ui.pages.begin(), rig.ui.pages.end(), "tabInfo"), c.answer == kModalYes ? 1 : 0);
+  }
 }
 
 TEST(ConnScenario, DisconnectDuringACampaignResumesItWithoutTheStartUpScan) {

@@ -2,14 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
 
+#include "data/rds/rds_replay_slot.h"
 #include "scenario_rig.h"
+#include "sim/gps_drive.h"
+#include "storage/db/dbm_fb.h"
+#include "storage/db/log_dataset.h"
+#include "storage/files/data_set_exporter.h"
+#include "storage/files/log_export_handlers.h"
+#include "storage/files/rds_record_source.h"
 #include "storage/replay/replay_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace zk::app::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using Q = std::vector<std::string>;
 
 // A receiver-decoded RDS record: valid bit, error levels, blocks big-endian.
@@ -134,12 +145,8 @@ TEST(PacketScenario, SoftwareGroupWithAMissingBlockKeepsTheOtherLevels) {
   ASSERT_EQ(row.Data.size(), 24u);
   EXPECT_EQ(row.Data[2], 2);
   EXPECT_EQ(row.Data[7], 0x1E);  // 00 01 11 10
-  // The row holds the blocks in host order.
-  for (int i = 0; i < 4; ++i) {
-    uint16_t b;
-    std::memcpy(&b, row.Data.data() + 8 + 2 * i, 2);
-    EXPECT_EQ(b, g.Blocks[i]);
-  }
+  // The row holds the blocks as little-endian words.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(readLE<uint16_t>(row.Data.data() + 8 + 2 * i), g.Blocks[i]);
   EXPECT_EQ(row.FREQ, 98500);
   // The collector saw block C at level 3 and the others at their own.
   const auto& a = rig.rdsc.Analysis();
@@ -152,6 +159,7 @@ TEST(PacketScenario, SoftwareGroupWithAMissingBlockKeepsTheOtherLevels) {
 
 TEST(PacketScenario, RawRowsCarryTheFrequencyOfTheirInput) {
   struct Case {
+    const char* name;
     TTunerSource input;
     bool confirmed;
     bool replay;
@@ -159,24 +167,96 @@ TEST(PacketScenario, RawRowsCarryTheFrequencyOfTheirInput) {
     int32_t freq;
   };
   const Case cases[] = {
-      {TTunerSource::tsrcMPX, false, false, 1, 1},
-      {TTunerSource::tsrcAntenna, true, false, 1, 98500},
-      {TTunerSource::tsrcAntenna, false, false, 1, 0},
-      {TTunerSource::tsrcAntenna, true, true, 0, 0},
+      {"the MPX input", TTunerSource::tsrcMPX, false, false, 1, 1},
+      {"a confirmed tuning", TTunerSource::tsrcAntenna, true, false, 1, 98500},
+      // Tuned but not yet confirmed: the group may be the previous station's.
+      {"an unconfirmed tuning", TTunerSource::tsrcAntenna, false, false, 0, 0},
+      {"a replay", TTunerSource::tsrcAntenna, true, true, 0, 0},
   };
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
     Ready rig(k.input);
     rig.core->_AppConfig.LOG_RDSRAW = 1;
+    rig.core->_AppConfig.LOG_RDSEXT = 1;
+    rig.core->_AppConfig.LOG_RDSEXTTIME = 0;
     if (k.confirmed) rig.confirm();
     rig.core->_ReplayMode = k.replay;
+    rig.advance(10);
     const auto rec = Group0A(0, "AB");
     rig.packet(zk2pt::RDS, rec);
     ASSERT_EQ(static_cast<int>(rig.db.raw.size()), k.rows);
+    ASSERT_EQ(static_cast<int>(rig.db.summary.size()), k.rows);
     if (k.rows) {
       EXPECT_EQ(rig.db.raw[0].FREQ, k.freq);
       EXPECT_EQ(rig.db.raw[0].ID, 0);
+      EXPECT_EQ(rig.db.summary[0].Freq, k.freq);
     }
   }
+}
+
+// One stored layout, one byte order: a group as the receiver sends it goes
+// through the program's own raw log into a real database, and the log
+// viewer's columns, the CSV and group file exports and the replay of stored
+// groups (from the database and from the group file) all read the group the
+// receiver sent.
+TEST(PacketScenario, AStoredRawGroupReadsBackAsReceivedEverywhere) {
+  zk::test::TempDir dir;
+  db::TDBMFB module(dir.path() / "data", {.now = {}, .log = [](const std::string&) {}, .archiveSettings = {}});
+  module.OpenDB();
+  const std::array<uint16_t, 4> sent = {0xD3C2, 0x2549, 0x1234, 0x4142};  // group 2A of PI D3C2
+  {
+    Ready rig;
+    rig.db.forward = &module;
+    rig.core->_AppConfig.LOG_RDSRAW = 1;
+    rig.confirm();
+    rig.packet(zk2pt::RDS, RdsRecord(sent, 0x40));
+    ASSERT_EQ(rig.db.raw.size(), 1u);
+  }
+  auto expectSent = [&](const rds::TRdsRecordSlot& slot) {
+    rds::RDSGroupInput g;
+    ASSERT_TRUE(rds::SlotGroup(slot, g));
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(g.Blocks[i], sent[i]) << "block " << i;
+    EXPECT_EQ(int(g.Levels[0]), 1);  // error byte 0x40: block A corrected
+    EXPECT_EQ(slot.FREQ, 98500);
+  };
+
+  db::TLogDataSet& ds = *module.GetDataSet(db::DATASET_RDSRAWLOG);
+  ds.Open();
+  ASSERT_EQ(ds.RecordCount(), 1);
+  ds.First();
+  const std::vector<std::pair<std::string, std::string>> shown = {
+      {"cFREQS", "98.50"}, {"cGROUP", " 2A"},   {"cBLOCK0", "D3C2"}, {"cBLOCK1", "2549"},
+      {"cBLOCK2", "1234"}, {"cBLOCK3", "4142"}, {"cERR", "Fixed"}};
+  for (const auto& [column, text] : shown) EXPECT_EQ(ds.Text(size_t(ds.FieldIndex(column))), text) << column;
+
+  const files::TSimpleColumns columns = files::TSimpleColumns::VisibleFieldsOf(ds);
+  auto exportTo = [&](files::TOnNewRecordEvent handler, const fs::path& file) {
+    files::TDataSetExporter e;
+    e.DataSet = &ds;
+    e.Columns = &columns;
+    e.OnNewRecord = std::move(handler);
+    e.ExportToFile(file.string());
+  };
+  const fs::path csv = dir.path() / "raw.csv", grp = dir.path() / "raw.grp";
+  exportTo(files::CsvRecordHandler(","), csv);
+  std::ifstream in(csv, std::ios::binary);
+  std::string header, row;
+  std::getline(in, header);
+  std::getline(in, row);
+  EXPECT_NE(row.find(R"("98.50"," 2A","D3C2","2549","1234","4142","Fixed")"), std::string::npos) << row;
+
+  exportTo(files::GroupFileRecordHandler(), grp);
+  files::TRdsRecordSource source;
+  ASSERT_TRUE(source.LoadFile(grp.string()));
+  const auto fromFile = source.Read(0, 0, 0);
+  ASSERT_EQ(fromFile.size(), 1u);
+  expectSent(fromFile[0]);
+
+  source.SelectDatabase(&module);
+  ASSERT_EQ(source.Total(), 1);
+  const auto fromDb = source.Read(0, 0, 0);
+  ASSERT_EQ(fromDb.size(), 1u);
+  expectSent(fromDb[0]);
 }
 
 TEST(PacketScenario, AFailingRawLogIsReportedOncePerRunOfFailures) {
@@ -388,6 +468,65 @@ TEST(PacketScenario, GpsBytesFeedTheCollectorAndItsViews) {
   for (size_t i = 0; i < kGpsFanOut.size(); ++i) EXPECT_EQ(rig.views.gps[i], kGpsFanOut[i]);
   EXPECT_DOUBLE_EQ(rig.gpsc.Altitude(), 545.4);
   EXPECT_EQ(rig.gpsc.GetChangeCount(), 0);
+}
+
+// Thirty minutes of the simulated receiver's GPS, set up by the shell's own
+// start-up frames. At 17 minutes the receiver goes through its boot loader
+// and back to its application without a disconnect: the GPS views empty
+// themselves, and the steady fix, mode, altitude and DOPs must come back with
+// the next sentences, as the changing position does.
+TEST(PacketScenario, AThirtyMinuteDriveKeepsTheSteadyFixThroughABootLoaderVisit) {
+  ScenarioRig rig;
+  sim::GpsReceiverModel gps;
+  std::vector<uint8_t> answers;
+  auto setUpGps = [&] {
+    for (const auto& c : rig.link.commands)
+      if (c.size() > 1 && c[0] == zk2op::GpsPassThrough) gps.HostMessage({c.data() + 1, c.size() - 1}, answers);
+    rig.link.commands.clear();
+  };
+  rig.startUp();
+  setUpGps();
+  std::map<int, double> shown;  // what a GPS view shows, by change id
+  rig.views.onAlert = [&](TViewSlot s, TAlertFlagSet f) {
+    if (s == tbGPS && f.contains(afgGlobalDisable)) shown.clear();
+  };
+  rig.views.onGps = [&](TViewSlot s, TGPSDataCollector& c) {
+    if (s != tbGPS) return;
+    for (int i = 0; i < c.GetChangeCount(); ++i) {
+      const DataChangePtr ch = c.GetChange(i);
+      const auto b = ch->Bytes();
+      shown[ch->GetID()] = b.size() == 8 ? readLE<double>(b.data()) : b.size() == 1 ? b[0] : ch->AsInteger();
+    }
+  };
+  // What the receiver reports every second: its drive's altitude, speed (in
+  // knots) and accuracy, a 3D fix in automatic mode and its fixed DOPs.
+  const sim::GpsDriveParams& drive = gps.drive().params();
+  const std::pair<int, double> steady[] = {{gpsFix, 3},
+                                           {gpsMode, 'A'},
+                                           {gpsAltitude, drive.altitudeM},
+                                           {gpsPDOP, 1.65},
+                                           {gpsHDOP, 0.92},
+                                           {gpsVDOP, 1.37},
+                                           {gpsHAccuracy, sim::kHAccuracyM},
+                                           {gpsSpeed, drive.speedMps / 0.514444}};
+  int64_t lostAt = -1;
+  for (int64_t second = 0; second < 30 * 60 && lostAt < 0; ++second) {
+    if (second == 17 * 60) {
+      rig.takeQueue();
+      rig.answer(zk2op::DeviceInfo, 0, ScenarioRig::deviceInfo('B'));
+      ASSERT_EQ(rig.takeQueue(), std::vector<std::string>{"op 0x80"});  // the shell starts the application
+      rig.packet(zk2pt::InfoRequest, {});            // which comes up and asks to be identified
+      rig.applicationStart();
+      setUpGps();
+    }
+    rig.packet(zk2pt::GPS, gps.SecondOutput(second * 1000));
+    rig.advance(1000);
+    if (second < 5) continue;  // the first position message comes after five seconds
+    for (auto [id, v] : steady)
+      if (!shown.count(id) || std::abs(shown[id] - v) > 0.01) lostAt = second;
+  }
+  EXPECT_EQ(lostAt, -1) << "the steady fix was lost at " << lostAt << " s";
+  EXPECT_EQ(rig.gpsc.Fix(), 3);
 }
 
 // Chunks of a finished recording: type and stored flags.

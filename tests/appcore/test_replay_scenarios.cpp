@@ -105,6 +105,30 @@ TEST(ReplayScenario, StartAndStopSwitchTheConnectionAndRestoreTheTuner) {
   EXPECT_FALSE(rig.core->FAlertFlags.contains(afgReplay));
 }
 
+// Back to Live, groups still arriving from the replay, and the live
+// receiver's first groups before it confirms its tuning, are no receiver's
+// groups at a known frequency: none is logged, and once the tuning is
+// confirmed the groups are logged under it.
+TEST(ReplayScenario, BackToLiveLogsGroupsOnlyUnderTheConfirmedTuning) {
+  ReplayRig rig;
+  rig.core->_AppConfig.LOG_RDSRAW = 1;
+  const auto parts = WriteRecording(rig.dir.str("rec.zrs"), kMixed);
+  rig.startReplay(parts[0]);
+  rig.core->GetReplayReader()->GotoIndex(3);  // the recording tunes to 102.70 MHz
+  ASSERT_EQ(rig.core->_AppConfig.TUNER_LastFreq, 10270);
+  const std::vector<uint8_t> group(24, 2);
+  rig.core->ToggleReplayMode();
+  rig.packet(zk2pt::RDS, group);  // still on its way from the replay
+  rig.status(TConnAStatus::stDisconnected);
+  rig.startUp();
+  rig.packet(zk2pt::RDS, group);  // live, the tune to 98.50 not yet confirmed
+  EXPECT_TRUE(rig.db.raw.empty());
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(9850));
+  rig.packet(zk2pt::RDS, group);
+  ASSERT_EQ(rig.db.raw.size(), 1u);
+  EXPECT_EQ(rig.db.raw[0].FREQ, 98500);
+}
+
 TEST(ReplayScenario, ClosingDuringAReplayKeepsTheLiveTuning) {
   ReplayRig rig;
   const auto parts = WriteRecording(rig.dir.str("rec.zrs"), kMixed);

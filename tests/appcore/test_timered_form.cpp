@@ -57,5 +57,28 @@ TEST(TimeredForm, PauseKeepsTheWindowUntilAButton) {
   EXPECT_EQ(f.ModalResult(), kModalOK);
 }
 
+TEST(TimeredForm, ANoticeBecomesTheOneModalWait) {
+  TTimeredFormModel f;
+  f.DoShow("Error", 20, 100001, "Database write failed");
+  ASSERT_TRUE(f.BeginShow());  // a notice: nobody waits for it
+  EXPECT_FALSE(f.Modal());
+  f.TimerTick();
+  f.DoShow("Error", 20, 1, "Timeout");
+  ASSERT_TRUE(f.BeginModal());  // the notice is now the wait, count-down and lines kept
+  EXPECT_TRUE(f.Modal());
+  EXPECT_EQ(f.SecondsCountdown(), 19);
+  EXPECT_EQ(f.Label(), "- Database write failed\r\n- Timeout\r\n");
+  EXPECT_FALSE(f.BeginModal());  // no second modal loop
+  f.PressFirmwareUpdate();
+  EXPECT_EQ(f.ModalResult(), kModalYes);
+  EXPECT_FALSE(f.Visible());
+  EXPECT_FALSE(f.Modal());
+  // A hidden window is shown by the wait itself.
+  f.DoShow("Error", 20, 1, "again");
+  ASSERT_TRUE(f.BeginModal());
+  EXPECT_TRUE(f.Visible());
+  EXPECT_FALSE(f.BeginShow());
+}
+
 }  // namespace
 }  // namespace zk::app

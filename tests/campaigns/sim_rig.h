@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,7 +100,9 @@ struct SimRig {
   void tick() {
     host->RunFor(100);
     sch->Step();
+    if (onTick) onTick();
   }
+  std::function<void()> onTick;  // after every tick
   // Ticks until code is logged (at most maxMs of virtual time).
   bool runUntilCode(int32_t code, int64_t maxMs = 120000, size_t from = 0) {
     for (int64_t t = 0; t < maxMs; t += 100) {

@@ -495,6 +495,9 @@ TEST(CampaignFeedsTest, SignalQualityOnTheMPXInputChangesNothing) {
 
 TEST(CampaignFeedsTest, DeviationInPercentAndThrottledLabels) {
   ControllerRig r;
+  TZK2_RSQ rsq{};
+  rsq.RSQ.FREQ = 9850;
+  r.ctl->Do_RSQ(rsq, 0.0);  // the station the readings belong to
   for (int id : {kMeterMPX, kMeterPILOT, kMeterQuality}) r.host.AddAP(id);
   r.host.aps[kMeterMPX]->PutValue(75.0);
   r.host.aps[kMeterPILOT]->PutValue(6.75);
@@ -538,13 +541,20 @@ TEST(CampaignFeedsTest, GPSSpeedUnitsAndOwnFieldsOnly) {
   EXPECT_EQ(r.sch.DataPool().FP.Speed, 10.0);
 }
 
-TEST(CampaignFeedsTest, FreqChangeResetsTheRDSFields) {
+// After a tune the new station's RDS arrives at once, its frequency and
+// levels only once its data settled: the status shows nothing of either
+// station until both can be shown together.
+TEST(CampaignFeedsTest, FreqChangeResetsTheRDSFieldsAndTheStatusShowsOneStation) {
   ControllerRig r;
-  r.host.rdsc.SetPI(0xD3C2);
+  TZK2_RSQ rsq{};
+  rsq.RSQ.FREQ = 10060;
+  r.ctl->Do_RSQ(rsq, 0.0);
+  r.host.rdsc.SetPI(0xD321);
   r.host.rdsc.SetPTY(10);
   r.ctl->AddRDSData(r.host.rdsc);
-  EXPECT_EQ(r.sch.DataPool().FP.PI, 0xD3C2);
-  EXPECT_EQ(r.view.Text(L::lbPI), "D3C2");
+  EXPECT_EQ(r.sch.DataPool().FP.PI, 0xD321);
+  EXPECT_EQ(r.view.Text(L::lbFreq), "100.60 MHz");
+  EXPECT_EQ(r.view.Text(L::lbPI), "D321");
   r.sch.ModifyPool([](TSchedulerDataPool& p) { p.FP.vRF = 42.0; });
   r.ctl->AlertForm({afgFreqChange});
   const TSchedulerDataPool p = r.sch.DataPool();
@@ -554,12 +564,29 @@ TEST(CampaignFeedsTest, FreqChangeResetsTheRDSFields) {
   EXPECT_EQ(p.FP.RTF, -1);
   EXPECT_TRUE(p.VP.PS.empty());
   EXPECT_EQ(p.FP.vRF, 42.0);
+  for (L l : {L::lbFreq, L::lbLevel, L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER})
+    EXPECT_EQ(r.view.Text(l), "") << int(l);
+
+  // The new station's groups fill the pool at once, the labels wait.
+  r.host.rdsc.SetPI(0xD3C2);
+  r.ctl->AddRDSData(r.host.rdsc);
+  EXPECT_EQ(r.sch.DataPool().FP.PI, 0xD3C2);
+  EXPECT_EQ(r.view.Text(L::lbPI), "");
+  r.host.aps[kMeterRF]->PutValue(66.0);
+  rsq.RSQ.FREQ = 9850;
+  r.ctl->Do_RSQ(rsq, 0.0);
+  EXPECT_EQ(r.view.Text(L::lbFreq), "98.50 MHz");
+  EXPECT_EQ(r.view.Text(L::lbPI), "D3C2");
+  EXPECT_EQ(r.view.Text(L::lbLevel), "66.0 dB\xC2\xB5V");
 }
 
 // The label names the programme type by the RDS mode of the settings; the
 // pool keeps the code for the log.
 TEST(CampaignFeedsTest, PTYLabelIsTheNameOfTheSettingsMode) {
   ControllerRig r;
+  TZK2_RSQ rsq{};
+  rsq.RSQ.FREQ = 9850;
+  r.ctl->Do_RSQ(rsq, 0.0);
   struct Case {
     TRDSMode mode;
     int pty;

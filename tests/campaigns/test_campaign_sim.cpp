@@ -105,6 +105,19 @@ TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
   if (testing::SkipLongDriveUnderTSan()) GTEST_SKIP() << "long drive: run by the other builds";
   SimRig r;
   ASSERT_TRUE(r.started);
+  // Through the peak and AF analyses the tuner status shows one station:
+  // the PI beside a frequency is the one sent there.
+  int statusChecks = 0, mixed = 0;
+  std::string firstMixed;
+  r.onTick = [&] {
+    const std::string freq = r.view.Text(TCampaignLabel::lbFreq), pi = r.view.Text(TCampaignLabel::lbPI);
+    if (freq.empty() || pi.empty() || pi == "----") return;
+    ++statusChecks;
+    const auto kHz = uint32_t(std::lround(std::stod(freq) * 1000.0));
+    const auto st = r.host->Chain().Device().Stations()->At(kHz);
+    const std::string sent = st ? rds::TRDSDataCollector::PI2Str(r.host->Settings().APP_RDSMode, st->station.pi) : "";
+    if (pi != sent && mixed++ == 0) firstMixed = freq + " beside PI " + pi;
+  };
   r.addCampaign(TCampaignType::cmptPI, {{0xD311, 3}});
   ASSERT_EQ(r.ctl->StartCampaign(), "");
   ASSERT_TRUE(r.runUntilCode(clTask));
@@ -149,6 +162,10 @@ TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
   EXPECT_EQ(af.rec->TSWTYPE, TTaskSwitchType::tswtAF);
   EXPECT_EQ(af.rec->TSWFROM, 95700);
   EXPECT_EQ(rows.back().blob.Snapshot.FP.Freq, 88800);
+
+  EXPECT_GT(statusChecks, 100);
+  EXPECT_EQ(mixed, 0) << "first: " << firstMixed;
+  r.onTick = nullptr;
 
   // The PI on 88.8 changes: the station is lost.
   r.host->SetStationPI(88800, 0xD399);

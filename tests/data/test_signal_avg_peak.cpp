@@ -110,5 +110,28 @@ TEST(AvgPeakTest, PutValueAHoldsPeaksForGood) {
   EXPECT_DOUBLE_EQ(a.PeakMin(), 10);
 }
 
+// Levels in dB averaged as powers: two readings 10 dB apart average to the
+// power mean, a silent reading pulls the mean down by the time it weighs, and
+// the peaks, extremes and last value stay in dB.
+TEST(AvgPeakTest, PowerDomainAveragesWhatTheDecibelsStandFor) {
+  ManualClock clock(0);
+  TAvgPeak a(105, clock);
+  a.SetPowerDomain(true);
+  a.PutValueA(0);
+  a.PutValueA(-10);
+  EXPECT_NEAR(a.GetAverage(TAverageType::avgCMA), 10 * std::log10(0.55), 1e-9);
+  EXPECT_NEAR(a.GetAverage(TAverageType::avgSMA), 10 * std::log10(0.55), 1e-6);
+  EXPECT_NEAR(a.GetAverage(TAverageType::avgEMA), 10 * std::log10(0.95 + 0.05 * 0.1), 1e-9);
+  EXPECT_EQ(a.Value(), -10);
+  EXPECT_EQ(a.Min(), -10);
+  EXPECT_EQ(a.Max(), 0);
+  EXPECT_NEAR(a.PeakMin(), a.GetAverage(TAverageType::avgEMA), 1e-9);
+  EXPECT_EQ(a.PeakMax(), 0);
+  a.PutValueA(-100);
+  EXPECT_NEAR(a.GetAverage(TAverageType::avgCMA), 10 * std::log10((1 + 0.1 + 1e-10) / 3), 1e-9);
+  a.Clear();
+  EXPECT_TRUE(a.PowerDomain());  // a setting: it survives Clear
+}
+
 }  // namespace
 }  // namespace zk

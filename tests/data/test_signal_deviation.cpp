@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "data/chart/chart_ops.h"
 #include "data/signal/deviation.h"
 #include "core/colors.h"
 #include "support/fake_chart.h"
@@ -171,6 +172,12 @@ TEST(DeviationTest, OvershootCurveColoursAndMirror) {
   EXPECT_EQ(s.points.size(), 1301u);
   EXPECT_EQ(pointAt(s, -60).color, kRed);  // mirrored: reached at the marker
   EXPECT_EQ(pointAt(s, -59.9).color, chart::kGreen);
+  // Mirrored, X still rises along the series, so a read-out at -m finds the
+  // curve at m: nothing lies beyond 75, everything below 70.
+  for (size_t i = 1; i < s.points.size(); ++i) ASSERT_LT(s.points[i - 1].x, s.points[i].x) << i;
+  const int last = static_cast<int>(s.points.size()) - 1;
+  EXPECT_DOUBLE_EQ(chart::InterpolateSeries(s, 0, last, -75.0, false), 0.0);
+  EXPECT_DOUBLE_EQ(chart::InterpolateSeries(s, 0, last, -65.0, false), 100.0);
 
   chart.setMonochrome(true);
   d.ApplyDeviation(chart, 7, false, 2.0);

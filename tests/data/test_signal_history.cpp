@@ -353,8 +353,10 @@ TEST(SignalHistoryTest, HistogramAndDeviationFromTheHistory) {
 
   h.ApplyDeviation(TDownsampleMethod::dmAverage, chart, 4, true, 1.0);  // average is drawn whole
   ASSERT_EQ(s.points.size(), 1301u);
-  EXPECT_DOUBLE_EQ(s.points[200].x, -20.0);
-  EXPECT_DOUBLE_EQ(s.points[200].y, 50.0);
+  // Mirrored from the highest part: X rises along the series.
+  EXPECT_DOUBLE_EQ(s.points.front().x, -130.0);
+  EXPECT_DOUBLE_EQ(s.points[1100].x, -20.0);
+  EXPECT_DOUBLE_EQ(s.points[1100].y, 50.0);
 }
 
 TEST(SignalHistoryTest, FindTrigger) {

@@ -177,20 +177,22 @@ TEST_F(SignalStoreTest, StatisticsFeedTheirMetersAndHistories) {
   }
 }
 
-TEST_F(SignalStoreTest, MpxPowerStampsEveryHeaderButFeedsOnlyAReadyPositiveSum) {
+TEST_F(SignalStoreTest, MpxPowerStampsEveryHeaderButFeedsOnlyAReadySum) {
   configure();
   TAvgPeak* p = store.FindAP(105);
   struct Case {
     bool ready;
     double sum;
     bool fed;
-  } cases[] = {{false, kMPXPowerRef, false},
-               {true, 0.0, false},
-               {true, -1.0, false},
-               {true, std::nan(""), false},
-               {true, INFINITY, false},
-               {true, kMPXPowerRef, true},
-               {true, 4.0 * kMPXPowerRef, true}};
+    double dbr;
+  } cases[] = {{false, kMPXPowerRef, false, 0},
+               {true, 0.0, true, -100.0},  // silence reads as the floor
+               {true, 1e-60, true, -100.0},
+               {true, -1.0, false, 0},
+               {true, std::nan(""), false, 0},
+               {true, INFINITY, false, 0},
+               {true, kMPXPowerRef, true, 0.0},
+               {true, 4.0 * kMPXPowerRef, true, 6.0206}};
   double ts = 46000.0;
   for (const Case& c : cases) {
     p->Clear();
@@ -206,9 +208,39 @@ TEST_F(SignalStoreTest, MpxPowerStampsEveryHeaderButFeedsOnlyAReadyPositiveSum) 
     EXPECT_EQ(p->LastEntry, ts);
     EXPECT_EQ(!std::isnan(p->Value()), c.fed) << c.sum;
     EXPECT_EQ(store.FindSig(105)->History().GetSamplesCount(TSignalType::stRAW), c.fed ? 1 : 0);
+    if (c.fed) EXPECT_NEAR(p->Value(), c.dbr, 1e-4) << c.sum;
   }
-  EXPECT_NEAR(p->Value(), 6.0206, 1e-4);  // four times the power
-  EXPECT_EQ(p->PeakHoldTime(), 0);        // peaks held until cleared
+  EXPECT_EQ(p->PeakHoldTime(), 0);  // peaks held until cleared
+}
+
+// A station, then the silence of an empty channel with the filters' tails
+// dying away: the averages are those of the powers, so they stay within the
+// lowest and highest value, and nothing below the floor reaches the history.
+TEST_F(SignalStoreTest, MpxPowerAveragesPowersAndSilenceReadsAsTheFloor) {
+  configure();
+  TAvgPeak* p = store.FindAP(105);
+  const double sums[] = {std::pow(10.0, -2.74) * kMPXPowerRef, 1e-66 * kMPXPowerRef, 1e-161 * kMPXPowerRef,
+                         0.0, 1e-300};
+  double ts = 46000.0;
+  for (double sum : sums) {
+    TDataBuffer b = StatHeader(dbStereoDecoderIN, ts += 0.001);
+    b.MPXPowerReady = true;
+    b.MPXPowerSum = sum;
+    store.AddDSPStatData(b);
+    // The simple average keeps its powers as Singles: a few millionths of a dB.
+    for (TAverageType t : {TAverageType::avgEMA, TAverageType::avgSMA, TAverageType::avgCMA}) {
+      const double a = p->GetAverage(t);
+      EXPECT_GE(a, p->Min() - 1e-5) << sum;
+      EXPECT_LE(a, p->Max() + 1e-5) << sum;
+    }
+  }
+  EXPECT_NEAR(p->Max(), -27.4, 1e-9);
+  EXPECT_NEAR(p->Min(), -100.0, 1e-9);
+  // One part in five of the time at -27.4 dBr, the rest silent: the mean power is 7 dB lower.
+  EXPECT_NEAR(p->GetAverage(TAverageType::avgCMA), -27.4 - 10.0 * std::log10(5.0), 0.01);
+  const TCustomSignalHistory& h = store.FindSig(105)->History();
+  ASSERT_EQ(h.GetSamplesCount(TSignalType::stRAW), 5);
+  EXPECT_NEAR(h.MinMax().MinY, -100.0, 1e-9);
 }
 
 TEST_F(SignalStoreTest, StereoDecision) {
@@ -262,6 +294,16 @@ TEST_F(SignalStoreTest, LoudnessTakesTheHeadersThreeValues) {
   EXPECT_EQ(last(122), -23.0);
   EXPECT_EQ(last(123), -20.5);
   EXPECT_EQ(last(124), -18.25);
+
+  // Silence below the gate: no values, not the last ones.
+  TDataBuffer q = StatHeader(dbLoudness, 46000.85);
+  q.FAvgValue = q.FPeakMin = q.FPeakMax = std::nan("");
+  store.AddDSPStatData(q);
+  for (int id : {122, 123, 124}) {
+    EXPECT_TRUE(std::isnan(store.FindAP(id)->Value())) << id;
+    EXPECT_TRUE(std::isnan(store.FindAP(id)->PeakMin())) << id;
+    EXPECT_TRUE(std::isnan(store.FindAP(id)->PeakMax())) << id;
+  }
 }
 
 TEST_F(SignalStoreTest, RsqFeedsTheTunerMetersAndTheQualityScore) {

@@ -130,10 +130,17 @@ TEST(Loudness, MissingValuesAreNaN) {
   EXPECT_FALSE(std::isnan(run.shortTerm()));
   EXPECT_FALSE(std::isnan(run.longTerm()));
 
-  // Silence: nothing passes the absolute gate.
+  // Silence: nothing passes the absolute gate, and below it the momentary
+  // and short-term loudness have no value either (not -240 LKFS).
   LoudnessRun quiet(10);
   quiet.play({{-200, 2.0}});
   EXPECT_TRUE(std::isnan(quiet.longTerm()));
+  EXPECT_TRUE(std::isnan(quiet.momentary()));
+  EXPECT_TRUE(std::isnan(quiet.shortTerm()));
+  // Just above the gate a reading is a value.
+  quiet.play({{-68, 4.0}});
+  EXPECT_NEAR(quiet.momentary(), -68.0, 0.2);
+  EXPECT_NEAR(quiet.shortTerm(), -68.0, 0.2);
 
   // A restart, by request or by a new period, clears the values.
   run.e.resetLoudness = true;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "dsp/block_stream.h"
@@ -151,51 +153,106 @@ TEST(RdsBlockStream, CorrectsTwoBitBurstsAndSingleBitsAtTheEdges) {
     }
 }
 
-TEST(RdsBlockStream, CorrectionIsRefusedWhereAnotherSymbolWasFarWeaker) {
-  // The decoded bits with the reliability of each channel symbol: one wrong
-  // symbol flips its own bit and the next one. Block B of the second group
-  // spans bits [b0, b0 + 26); the wrong symbol, at b0 + at, was decided with
-  // reliability 0.5, all others with 1 except one at b0 + other. A symbol far
-  // weaker than the blamed one within the word's reach (b0 - 1 to b0 + 25)
-  // means more errors than the correction explains.
+// A bit stream with the reliability of each channel symbol: the words sent,
+// then one more bit. Every symbol is decided with reliability 1 unless
+// changed; a wrong symbol flips its own bit and the next one.
+struct SoftStream {
+  std::vector<int> bits;
+  std::vector<float> rel;
+  explicit SoftStream(const std::vector<uint32_t>& words) {
+    for (uint32_t w : words)
+      for (int i = 25; i >= 0; --i) bits.push_back(static_cast<int>((w >> i) & 1u));
+    bits.push_back(0);
+    rel.assign(bits.size(), 1.0f);
+  }
+  void wrongSymbol(size_t at, float reliability) {
+    bits[at] ^= 1;
+    bits[at + 1] ^= 1;
+    rel[at] = reliability;
+  }
+  void feed(TBlockStreamD& s) const {
+    for (size_t i = 0; i < bits.size(); ++i) s.ProcessNewRdsBit(bits[i], rel[i]);
+  }
+};
+
+TEST(RdsBlockStream, SoftDecisionsCorrectTheLikeliestWrongSymbols) {
+  // Block B of the fourth group spans bits [b0, b0 + 26); symbols are given
+  // by their bit, relative to b0 (-1: the symbol before B, A's last). The
+  // three groups before it show the synchroniser the signal's amplitude.
   const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
-  const float doubt = TBlockStreamD::kDoubtShare * 0.5f;
-  constexpr int kNone = 1000;
+  struct Symbol {
+    int at;
+    float reliability;
+  };
   struct Case {
-    int at;  // -1: the symbol before B (B's first bit alone and A's last)
-    int other;
-    float otherRel;
+    const char* what;
+    std::vector<Symbol> wrong;
+    std::vector<Symbol> weakButRight;
     std::array<uint8_t, 4> want;
   };
   const Case cases[] = {
-      {12, kNone, 1.0f, {0, 1, 0, 0}},        {12, 3, 1.01f * doubt, {0, 1, 0, 0}},
-      {12, 3, 0.99f * doubt, {0, 255, 0, 0}}, {12, 25, 0.0f, {0, 255, 0, 0}},
-      {12, -1, 0.0f, {0, 255, 0, 0}},         {12, -2, 0.0f, {0, 1, 0, 0}},
-      {0, kNone, 1.0f, {0, 1, 0, 0}},         {-1, kNone, 1.0f, {1, 1, 0, 0}},
-      {25, kNone, 1.0f, {0, 1, 1, 0}},        {-1, 20, 0.0f, {1, 255, 0, 0}},
+      {"one weak wrong symbol", {{12, 0.5f}}, {}, {0, 1, 0, 0}},
+      {"another symbol far weaker, but right", {{12, 0.5f}}, {{3, 0.15f}}, {0, 1, 0, 0}},
+      {"B's last symbol weakest, but right", {{12, 0.5f}}, {{25, 0.0f}}, {0, 1, 0, 0}},
+      // Beyond one burst, which bits alone cannot correct.
+      {"two weak wrong symbols", {{5, 0.3f}, {18, 0.35f}}, {}, {0, 1, 0, 0}},
+      {"three weak wrong symbols", {{3, 0.2f}, {10, 0.2f}, {20, 0.2f}}, {}, {0, 1, 0, 0}},
+      // Symbols 5, 14 and 24 of a word together leave its syndrome as it
+      // is: one wrong symbol and two just as weak together explain it
+      // alike. Neither is taken.
+      {"two explanations alike", {{5, 0.5f}}, {{14, 0.25f}, {24, 0.25f}}, {0, 255, 0, 0}},
+      // A's last symbol also flips B's first bit: A is corrected, and the
+      // correction carries into B.
+      {"the symbol before B", {{-1, 0.5f}}, {}, {1, 1, 0, 0}},
+      {"B's last symbol", {{25, 0.5f}}, {}, {0, 1, 1, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "symbol " << c.at << ", other " << c.other << " at " << c.otherRel);
-    const auto sent = kSyncGroup + group(words[0], words[1], words[2], words[3]) + kSyncGroup;
-    std::vector<int> bits;
-    for (uint32_t w : sent)
-      for (int i = 25; i >= 0; --i) bits.push_back(static_cast<int>((w >> i) & 1u));
-    bits.push_back(0);
-    std::vector<float> rel(bits.size(), 1.0f);
-    const int b0 = 5 * 26;
-    bits[static_cast<size_t>(b0 + c.at)] ^= 1;
-    bits[static_cast<size_t>(b0 + c.at + 1)] ^= 1;
-    rel[static_cast<size_t>(b0 + c.at)] = 0.5f;
-    if (c.other != kNone) rel[static_cast<size_t>(b0 + c.other)] = c.otherRel;
+    SCOPED_TRACE(c.what);
+    const auto sent =
+        kSyncGroup + kSyncGroup + kSyncGroup + group(words[0], words[1], words[2], words[3]) + kSyncGroup;
+    SoftStream st(sent);
+    const int b0 = 13 * 26;
+    for (const Symbol& w : c.wrong) st.wrongSymbol(static_cast<size_t>(b0 + w.at), w.reliability);
+    for (const Symbol& w : c.weakButRight) st.rel[static_cast<size_t>(b0 + w.at)] = w.reliability;
     TBlockStreamD s;
-    for (size_t i = 0; i < bits.size(); ++i) s.ProcessNewRdsBit(bits[i], rel[i]);
-    ASSERT_EQ(s.Groups().size(), 3u);
-    const TRDSGroup g = s.Groups()[1];
+    st.feed(s);
+    ASSERT_EQ(s.Groups().size(), 5u);
+    const TRDSGroup g = s.Groups()[3];
     for (int b = 0; b < 4; ++b) {
       EXPECT_EQ(g.BlocksE[b], c.want[static_cast<size_t>(b)]) << "block " << b;
       EXPECT_EQ(g.Blocks[b], c.want[static_cast<size_t>(b)] == 255 ? 0 : words[b]) << "block " << b;
     }
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(s.Groups()[4].BlocksE[b], 0) << "next group, block " << b;
     EXPECT_TRUE(s.inSync());
+  }
+}
+
+TEST(RdsBlockStream, SoftDecisionsWaitForTheSignalToBeKnown) {
+  // Within the first 256 decisions the amplitude and noise of the signal
+  // are not known yet: a wrong symbol leaves its block lost, however weak.
+  // A decision without a finite size does not count and spoils nothing.
+  const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    int syncGroups;
+    float odd;  // the reliability of one symbol of the first group
+    bool corrected;
+  } cases[] = {{1, 1.0f, false}, {3, 1.0f, true}, {3, inf, true}, {3, std::nanf(""), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.syncGroups << " groups before, " << c.odd);
+    std::vector<uint32_t> sent;
+    for (int k = 0; k < c.syncGroups; ++k) sent = sent + kSyncGroup;
+    const size_t at = sent.size() * 26 + 26 + 12;  // inside B
+    sent = sent + group(words[0], words[1], words[2], words[3]);
+    SoftStream st(sent);
+    st.rel[5] = c.odd;
+    st.wrongSymbol(at, 0.3f);
+    TBlockStreamD s;
+    st.feed(s);
+    ASSERT_FALSE(s.Groups().empty());
+    const TRDSGroup g = s.Groups().back();
+    EXPECT_EQ(g.BlocksE[1], c.corrected ? 1 : 255);
+    EXPECT_EQ(g.Blocks[1], c.corrected ? words[1] : 0);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "data/rds/rds_collector.h"
@@ -84,6 +86,30 @@ TEST(RdsDemod, FoldedArctangentIgnoresTheSignOfTheData) {
   EXPECT_EQ(rdsdemod::foldedAtan(0.0f, 0.0f), 0.0f);
 }
 
+TEST(RdsDemod, BitIsTakenWhereTheClockPeaksBetweenSamples) {
+  // The parabola through three samples of a peak finds it between them;
+  // samples that do not peak leave the middle one.
+  for (float x0 : {-0.5f, -0.3f, 0.0f, 0.2f, 0.45f}) {
+    const auto y = [&](float x) { return 2.0f - 0.7f * (x - x0) * (x - x0); };
+    EXPECT_NEAR(rdsdemod::peakOffset(y(-1), y(0), y(1)), x0, 1e-5f) << x0;
+  }
+  // A cosine peak, as the clock resonator gives, 10.5 samples a period.
+  const double w = 2 * kPi / 10.5;
+  for (double x0 : {-0.4, 0.1, 0.35}) {
+    const auto y = [&](double x) { return static_cast<float>(std::cos(w * (x - x0))); };
+    EXPECT_NEAR(rdsdemod::peakOffset(y(-1), y(0), y(1)), x0, 0.01) << x0;
+  }
+  EXPECT_EQ(rdsdemod::peakOffset(1.0f, 2.0f, 3.0f), 0.0f);   // rising
+  EXPECT_EQ(rdsdemod::peakOffset(1.0f, 1.0f, 1.0f), 0.0f);   // flat
+  EXPECT_EQ(rdsdemod::peakOffset(3.0f, 0.0f, 3.0f), 0.0f);   // a trough
+  EXPECT_EQ(rdsdemod::peakOffset(0.0f, 1.0f, 10.0f), 0.0f);  // no peak
+  // The cubic through four samples meets a cubic anywhere between them.
+  const auto c = [](float t) { return 0.5f * t * t * t - 2.0f * t * t + t - 3.0f; };
+  const std::array<float, 4> samples = {c(0), c(1), c(2), c(3)};
+  for (float t : {0.0f, 0.5f, 1.0f, 1.37f, 2.0f, 2.9f})
+    EXPECT_NEAR(rdsdemod::cubicAt(samples, t), c(t), 1e-4f) << t;
+}
+
 TEST(RdsSensitivity, BitEnergyAndTheoryFollowTheirDefinitions) {
   // The RDS subcarrier alone, as synthesised: its mean power over a bit
   // period is the bit energy the measurement assumes.
@@ -122,31 +148,128 @@ TEST(RdsSensitivity, DataSignDoesNotSteerTheCarrierLoop) {
   EXPECT_EQ(r.syncLosses, 0);
 }
 
-TEST(RdsSensitivity, FewMiscorrectedGroupsInHeavyNoise) {
-  // A loud stereo programme in heavy noise: at 3 dB Eb/N0 about half of the
-  // blocks arrive with errors, at 4 dB 40 %. Corrections judged on the bits
-  // alone put a wrong block into 5 of the 149 groups at 3 dB and 4 at 4 dB,
-  // with 33 and 67 exact groups. A correction that blames a
-  // symbol while another of the word was decided far less surely goes out
-  // as lost instead: at most one group in 100 delivered at 3 dB and one in
-  // 1000 from 4 dB up may hold a wrong block, and from 4 dB up no fewer
-  // groups come out exact.
+TEST(RdsSensitivity, DecodesADecibelDeeper) {
+  // 12 s at 3 dB Eb/N0, where more than half of the blocks arrive with
+  // errors. Blocks corrected by their bits alone, a single burst each and
+  // refused where another symbol was far weaker, left 25 exact groups of 114
+  // with the loud programme here, and 55 at 4 dB; the bits came 0.8 dB short
+  // of coherent detection. Each errored block weighed by the reliabilities
+  // of its symbols, a narrow carrier loop and the bit taken at the clock's
+  // peak give about 90, with no more than one group in 100 delivered wrong.
   const struct {
-    double ebN0Db;
+    TRdsProgramme programme;
+    double injection;
+    int64_t exactAtLeast;
+  } cases[] = {{TRdsProgramme::Loud, 0.04, 80}, {TRdsProgramme::Speech, 0.06, 85}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rdsProgrammeName(c.programme));
+    TRdsSensitivityParams p;
+    p.programme = c.programme;
+    p.injection = c.injection;
+    p.ebN0Db = 3.0;
+    p.seconds = 12.0;
+    const TRdsSensitivityResult r = measureRdsSensitivity(p);
+    ASSERT_GT(r.groupsSent, 110);
+    EXPECT_GE(r.groupsExact, c.exactAtLeast);
+    EXPECT_LE(r.groupsMiscorrected * 100, r.groupsEmitted);
+    EXPECT_LT(r.ber(), rdsTheoryBer(p.ebN0Db - 0.6));
+  }
+}
+
+TEST(RdsSensitivity, FewMiscorrectedGroupsInHeavyNoise) {
+  // Loud programme, 12 s each. At 2 dB Eb/N0 nearly every block has errors;
+  // taking the likeliest correction whatever its odds puts a wrong block
+  // into about 3 groups in 100 there. At most one group in 100 delivered at
+  // 2 dB and one in 1000 from 4 dB up may hold a wrong block.
+  const struct {
+    double injection, ebN0Db;
     int64_t perDelivered;  // at most one miscorrected group in this many delivered
     int64_t exactAtLeast;
-  } cases[] = {{3.0, 100, 30}, {4.0, 1000, 67}};
+  } cases[] = {{0.02, 2.0, 100, 35}, {0.04, 4.0, 1000, 100}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.ebN0Db << " dB");
+    SCOPED_TRACE(testing::Message() << c.injection * 100 << " %, " << c.ebN0Db << " dB");
     TRdsSensitivityParams p;
-    p.injection = 0.04;
+    p.injection = c.injection;
     p.ebN0Db = c.ebN0Db;
-    p.seconds = 15.0;
+    p.seconds = 12.0;
     const TRdsSensitivityResult r = measureRdsSensitivity(p);
-    ASSERT_GT(r.groupsSent, 140);
-    ASSERT_GT(r.groupsEmitted, 100);
+    ASSERT_GT(r.groupsSent, 110);
+    ASSERT_GT(r.groupsEmitted, 85);
     EXPECT_LE(r.groupsMiscorrected * c.perDelivered, r.groupsEmitted);
     EXPECT_GE(r.groupsExact, c.exactAtLeast);
+  }
+}
+
+TEST(RdsSensitivity, TableSetsAnEarlierBuildsFiguresBeside) {
+  // A table as an earlier build of the tool printed it (no programme, seed
+  // or seconds: its programme was the loud one), and one of today's.
+  std::istringstream older(
+      "note before the table\n"
+      "| inj % | Eb/N0 dB | BER meas | BER theory | clean/1000 | corr/1000 | wrong/1000 | missing/1000 |"
+      " groups sent | delivered | exact | miscorr | losses | slips |\n"
+      "| 4 | 3 | 0.0627 | 0.0447 | 414 | 170 | 1 | 414 | 663 | 598 | 160 | 2 | 0 | 0 |\n"
+      "| 4 | 4 | 0.0373 | 0.0247 | 594 | 207 | 0 | 199 | 663 | 650 | 358 | 0 | 0 | 0 |\n");
+  const TRdsEarlierTable t = TRdsEarlierTable::parse(older);
+  ASSERT_EQ(t.size(), 2u);
+  const TRdsEarlierFigures* f = t.find(TRdsProgramme::Loud, 4, 3, "7", 60);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->exact, 160);
+  EXPECT_EQ(f->delivered, 598);
+  EXPECT_EQ(f->miscorrected, 2);
+  EXPECT_EQ(t.find(TRdsProgramme::Speech, 4, 3, "7", 60), nullptr);
+  EXPECT_EQ(t.find(TRdsProgramme::Loud, 6, 3, "7", 60), nullptr);
+
+  // Today's lines read back as earlier figures, seed by seed and summed.
+  TRdsSensitivityParams p;
+  p.programme = TRdsProgramme::Speech;
+  p.injection = 0.06;
+  p.ebN0Db = 3;
+  p.seconds = 60;
+  TRdsSensitivityResult r;
+  r.blocksSent = 2000;
+  r.blocksClean = 1500;
+  r.groupsSent = 500;
+  r.groupsEmitted = 400;
+  r.groupsExact = 300;
+  r.groupsMiscorrected = 2;
+  std::string line = rdsSensitivityLine(p, "3", r, true, f);
+  EXPECT_NE(line.find("| speech | 6 | 3 | 3 | 60 |"), std::string::npos) << line;
+  EXPECT_NE(line.find("| 300 | 750.0 | 2 | 5.0 |"), std::string::npos) << line;
+  EXPECT_NE(line.find("| 160 | 3.3 |"), std::string::npos) << line;  // 2 of 598
+  r.groupsExact = 900;
+  std::istringstream today(rdsSensitivityHeader(true) + "\n" + line + "\n" +
+                           rdsSensitivityLine(p, "", r, true, nullptr) + "\n");
+  const TRdsEarlierTable u = TRdsEarlierTable::parse(today);
+  ASSERT_EQ(u.size(), 2u);
+  ASSERT_NE(u.find(TRdsProgramme::Speech, 6, 3, "3", 60), nullptr);
+  EXPECT_EQ(u.find(TRdsProgramme::Speech, 6, 3, "3", 60)->exact, 300);
+  ASSERT_NE(u.find(TRdsProgramme::Speech, 6, 3, "", 60), nullptr);
+  EXPECT_EQ(u.find(TRdsProgramme::Speech, 6, 3, "", 60)->exact, 900);
+  EXPECT_EQ(u.find(TRdsProgramme::Speech, 6, 3, "4", 60), nullptr);
+  EXPECT_EQ(u.find(TRdsProgramme::Speech, 6, 3, "3", 30), nullptr);
+  EXPECT_EQ(u.find(TRdsProgramme::Loud, 6, 3, "3", 60), nullptr);
+  EXPECT_NE(rdsSensitivityLine(p, "3", r, true, nullptr).find("| - | - |"), std::string::npos);
+
+  // What cannot be read is refused with the line it is on.
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"no table here\n", "no table found"},
+      {"| a | b |\n| 1 | 2 |\n", "line 1"},
+      {"| inj % | Eb/N0 dB | exact |\n| 4 | 3 | many |\n", "line 2: \"many\" is not a number"},
+      {"| inj % | Eb/N0 dB | exact |\n| 4 | 3 | -1 |\n", "line 2: \"-1\" is not a count"},
+      {"| inj % | Eb/N0 dB | exact |\n|---|---|---|\n| 4 | 3 |\n", "line 3: too few cells"},
+      {"| programme | inj % | Eb/N0 dB | exact |\n| jazz | 4 | 3 | 1 |\n", "unknown programme \"jazz\""},
+  };
+  for (const auto& b : bad) {
+    std::istringstream in(b.text);
+    try {
+      TRdsEarlierTable::parse(in);
+      ADD_FAILURE() << "accepted: " << b.text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(b.error), std::string::npos) << e.what();
+    }
   }
 }
 
@@ -176,6 +299,17 @@ sim::SignalParams station(double snrDb = 30.0, double offsetHz = 0.0) {
   p.mpx.rdsOffsetHz = offsetHz;
   p.seed = 7;
   return p;
+}
+
+// Feeds packets of the generator's MPX to the engine's MPX input.
+void feedStationPackets(TAudioDecoder& e, sim::SignalGenerator& gen, int packets) {
+  std::vector<int32_t> m(sim::kMpxSamplesPerPacket);
+  std::vector<uint8_t> payload(m.size() * 4);
+  for (int k = 0; k < packets; ++k) {
+    gen.nextMPX(m.data());
+    for (size_t j = 0; j < m.size(); ++j) writeLE<int32_t>(payload.data() + 4 * j, m[j]);
+    e.WriteDataMPX(payload.data(), static_cast<int32_t>(payload.size()), false, dmphFlat, 0.0);
+  }
 }
 
 TEST(RdsDemod, DecodesTheStationThroughBothInputPaths) {
@@ -223,17 +357,30 @@ TEST(RdsDemod, LoopFrequencySettlesOnTheOffset) {
     TAudioDecoder e;
     e.setProcessRDS(true);
     e.MPX_GainIN = 2.0f;
-    std::vector<int32_t> m(sim::kMpxSamplesPerPacket);
-    std::vector<uint8_t> payload(m.size() * 4);
-    for (int k = 0; k < 300; ++k) {
-      gen.nextMPX(m.data());
-      for (size_t j = 0; j < m.size(); ++j) writeLE<int32_t>(payload.data() + 4 * j, m[j]);
-      e.WriteDataMPX(payload.data(), static_cast<int32_t>(payload.size()), false, dmphFlat, 0.0);
-    }
+    feedStationPackets(e, gen, 300);
     const float f = e.rdsDemod().phaseLoop().m_RdsNcoFreq;
     if (sign == 0) sign = f > 0 ? 1 : -1;  // the direction depends on the mixer's convention
     EXPECT_NEAR(f, sign * c.expect, std::fabs(c.expect) * 0.1) << c.offsetHz;
   }
+}
+
+TEST(RdsDemod, CarrierLoopNarrowsOnceSettledAndWidensWhenTheSignalGoes) {
+  // A station for 1.5 s: the loop acquires wide, settles and narrows. Then
+  // the RDS goes off the air (the programme and pilot stay): the loop holds
+  // no carrier any more and widens to acquire again.
+  TAudioDecoder e;
+  e.setProcessRDS(true);
+  e.MPX_GainIN = 2.0f;
+  sim::SignalParams p = station(25.0);
+  sim::SignalGenerator on(p);
+  feedStationPackets(e, on, 40);
+  EXPECT_FALSE(e.rdsDemod().loopGear().narrow) << "still acquiring";
+  feedStationPackets(e, on, 110);
+  EXPECT_TRUE(e.rdsDemod().loopGear().narrow);
+  p.mpx.rdsLevel = 0;
+  sim::SignalGenerator off(p);
+  feedStationPackets(e, off, 150);
+  EXPECT_FALSE(e.rdsDemod().loopGear().narrow);
 }
 
 TEST(RdsDemod, EngineResetRestartsTheDemodulatorAndDecodingResumes) {
@@ -259,6 +406,7 @@ TEST(RdsDemod, EngineResetRestartsTheDemodulatorAndDecodingResumes) {
           e.RDSDecD().Reset();
           EXPECT_EQ(e.rdsDemod().phaseLoop().m_RdsNcoFreq, 0.0f);
           EXPECT_EQ(e.rdsDemod().nco().rds_carrier_nco_phase, 0.0f);
+          EXPECT_FALSE(e.rdsDemod().loopGear().narrow);
           EXPECT_FALSE(e.RDSDecD().inSync());
           wasReset = true;
         }
@@ -273,13 +421,7 @@ TEST(RdsDemod, NothingRunsWhileSwitchedOff) {
     sim::SignalParams p = station();
     sim::SignalGenerator gen(p);
     TAudioDecoder e;
-    std::vector<int32_t> m(sim::kMpxSamplesPerPacket);
-    std::vector<uint8_t> payload(m.size() * 4);
-    for (int k = 0; k < 50; ++k) {
-      gen.nextMPX(m.data());
-      for (size_t j = 0; j < m.size(); ++j) writeLE<int32_t>(payload.data() + 4 * j, m[j]);
-      e.WriteDataMPX(payload.data(), static_cast<int32_t>(payload.size()), false, dmphFlat, 0.0);
-    }
+    feedStationPackets(e, gen, 50);
     EXPECT_EQ(e.GetBuffer(dbRDS_QIIR)->SamplesType, ndtByte);
     EXPECT_EQ(e.rdsDemod().bitsDecided(), 0);
   }

@@ -142,6 +142,29 @@ TEST(DataSetFilter, ValueGoneAfterRefillRevertsToFirstEntryAndItsTermGoes) {
   EXPECT_EQ(o.filter.Where(), "FREQ = 101100");
 }
 
+TEST(DataSetFilter, RefreshReadsTheListsAgainUnderTheSameConditionKeepingPicks) {
+  FakeList freq("freq", nullptr);
+  Owner o("RDSRAWLOG");
+  o.values["FREQ"] = {{"98500", "98.50"}};
+  o.filter.Cascade = false;
+  o.filter.AddField("FREQ", &freq, "=", "Any Freq");
+  freq.Pick(1);
+  // Rows at a new frequency came: the list offers it, the pick stays and
+  // the owner is told, under the condition it had.
+  o.values["FREQ"] = {{"98500", "98.50"}, {"104600", "104.60"}};
+  o.log.clear();
+  o.filter.Refresh();
+  EXPECT_EQ(o.log, (std::vector<std::string>{"fill FREQ [FREQ = 98500]", "change"}));
+  EXPECT_EQ(freq.items, (std::vector<std::string>{"Any Freq", "98.50", "104.60"}));
+  EXPECT_EQ(freq.index, 1);
+  EXPECT_EQ(o.filter.Where(), "FREQ = 98500");
+  // The picked frequency's rows went: its term goes with it.
+  o.values["FREQ"] = {{"104600", "104.60"}};
+  o.filter.Refresh();
+  EXPECT_EQ(freq.index, 0);
+  EXPECT_EQ(o.filter.Where(), "");
+}
+
 TEST(DataSetFilter, CascadeEnablesEachListOnlyAfterEarlierPicks) {
   FakeList type("type"), name("name"), id("id");
   Owner o("CAMPAIGNLOG");

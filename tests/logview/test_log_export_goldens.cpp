@@ -38,7 +38,8 @@ class LogExportGoldens : public test::LogExportDb {
     std::vector<uint8_t> group(24, 0);
     group[2] = 2;
     group[7] = 0x40;
-    for (int b = 0; b < 4; ++b) group[size_t(8 + 2 * b)] = uint8_t(0xD3 - b);
+    // Blocks D300, D200, D100, D000 as the raw log stores them: little-endian.
+    for (int b = 0; b < 4; ++b) writeLE<uint16_t>(group.data() + 8 + 2 * b, uint16_t((0xD3 - b) << 8));
     const std::string raw = "INSERT INTO RDSRAWLOG (DTC, DTM, VERSIONID, FREQ, DATAB) VALUES (0, ?, 1, ?, ?)";
     run(raw, {V(t0), V(int64_t(98500)), V(db::fb::Blob(group))});
     run(raw, {V(t0 + 10), V(int64_t(1)), V(db::fb::Blob(group.begin(), group.begin() + 12))});

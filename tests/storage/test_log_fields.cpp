@@ -31,14 +31,14 @@ TLogFieldContext context(TRDSMode mode, const NumberLocale& locale = NumberLocal
 }
 
 // A 24-byte stored group record: the error byte at 7, the blocks at 8-15
-// most significant byte first.
+// least significant byte first.
 fb::Blob rawGroup(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint8_t errors) {
   fb::Blob r(24, 0);
   r[7] = errors;
   const uint16_t blocks[4] = {a, b, c, d};
   for (int i = 0; i < 4; ++i) {
-    r[size_t(8 + 2 * i)] = uint8_t(blocks[i] >> 8);
-    r[size_t(9 + 2 * i)] = uint8_t(blocks[i] & 0xFF);
+    r[size_t(8 + 2 * i)] = uint8_t(blocks[i] & 0xFF);
+    r[size_t(9 + 2 * i)] = uint8_t(blocks[i] >> 8);
   }
   return r;
 }
@@ -68,7 +68,7 @@ void check(const std::vector<Case>& cases, const NumberLocale& locale = NumberLo
   }
 }
 
-TEST(LogFields, RawGroupsReadTheStoredBlocksMostSignificantByteFirst) {
+TEST(LogFields, RawGroupsReadTheStoredBlocksLeastSignificantByteFirst) {
   const fb::Value when = dbTime(2021, 3, 5, 14, 5, 30);
   check({
       {"group 14B, no errors",

@@ -24,7 +24,7 @@ namespace zk::test {
 
 // Long enough for a program starting on a machine whose every core is busy;
 // the waits below return as soon as their condition holds.
-inline constexpr std::chrono::milliseconds kXDeadline{30000};
+inline constexpr std::chrono::milliseconds kXDeadline{60000};
 
 // An X display as outside tools reach it.
 struct XDisplay {
@@ -125,8 +125,10 @@ inline std::vector<std::string> ViewableWindows(const XDisplay& d, const XSearch
 }
 
 // The first window that matches and is still mapped, or "" after the deadline.
+// Each look costs two xdotool runs: a long wait may look less often.
 inline std::string WaitForWindow(const XDisplay& d, const XSearch& what,
-                                 std::chrono::milliseconds deadline = kXDeadline) {
+                                 std::chrono::milliseconds deadline = kXDeadline,
+                                 std::chrono::milliseconds poll = std::chrono::milliseconds(50)) {
   std::string wid;
   WaitUntil(
       [&] {
@@ -134,7 +136,7 @@ inline std::string WaitForWindow(const XDisplay& d, const XSearch& what,
         if (!ids.empty()) wid = ids.front();
         return !wid.empty();
       },
-      deadline);
+      deadline, poll);
   return wid;
 }
 
@@ -221,6 +223,22 @@ inline std::optional<XBox> WaitForSettledGeometry(const XDisplay& d, const std::
       },
       deadline, std::chrono::milliseconds(100));
   return settled;
+}
+
+// The xdotool steps of a drag with the real mouse: press at (x, y), move in
+// `steps` even steps to (tx, ty), release. Each event gets `pause` seconds
+// before the next: a burst of events straight after the press can reach a
+// program only in part, the release arriving with a later move. One xdotool
+// run, so the button is let go even when the check stops halfway.
+inline std::string DragCommand(int x, int y, int tx, int ty, int steps = 4, double pause = 0.2) {
+  char p[16];
+  std::snprintf(p, sizeof p, "%.2f", pause);
+  const std::string sleep = std::string(" sleep ") + p;
+  const auto at = [](int px, int py) { return "mousemove " + std::to_string(px) + " " + std::to_string(py); };
+  std::string cmd = at(x, y) + sleep + " mousedown 1" + sleep;
+  for (int i = 1; i <= steps; ++i)
+    cmd += " " + at(x + (tx - x) * i / steps, y + (ty - y) * i / steps) + sleep;
+  return cmd + " mouseup 1" + sleep;
 }
 
 // An xdotool command that names a window, repeated until it goes through.

@@ -146,15 +146,7 @@ class Xdo {
     ASSERT_TRUE(r.ok()) << "xdotool " << args << ": " << r.err;
   }
   // Presses at (x, y) on the screen, moves in steps to (tx, ty), releases.
-  // One xdotool run: the server lets go of a button when its client leaves.
-  void drag(int x, int y, int tx, int ty) {
-    std::string cmd =
-        "mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 mousedown 1 sleep 0.1";
-    for (int i = 1; i <= 5; ++i)
-      cmd += " mousemove " + std::to_string(x + (tx - x) * i / 5) + " " +
-             std::to_string(y + (ty - y) * i / 5) + " sleep 0.05";
-    run(cmd + " sleep 0.1 mouseup 1 sleep 0.1");
-  }
+  void drag(int x, int y, int tx, int ty) { run(DragCommand(x, y, tx, ty, 5, 0.1)); }
   void click(int x, int y) {
     run("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 click 1 sleep 0.1");
   }

@@ -224,7 +224,13 @@ TEST(LedScale, LabelsThatWouldOverlapAreLeftOutWithTheirTicks) {
   EXPECT_EQ(Texts(h), (std::vector<std::string>{"0", "10", "30", "100 dB"}));
   EXPECT_EQ(h.front().TextX, 0);
   EXPECT_EQ(h.back().TextX, 191 + 10 - 36);  // right end of the last cell
-  for (size_t i = 1; i + 1 < h.size(); ++i) EXPECT_GE(h[i].TextX, h[i - 1].TextX + 6 * int(h[i - 1].Text.size()));
+  // Neighbouring labels keep a blank's width between them.
+  for (size_t i = 1; i < h.size(); ++i)
+    EXPECT_GE(h[i].TextX, h[i - 1].TextX + 6 * int(h[i - 1].Text.size()) + 6) << h[i].Text;
+  // A mark whose label would touch the Min label is left out: "0" ends at 6,
+  // and on cells of 5 px the label of 5 would start at 10.
+  auto touching = LayoutLedScale(ScaleInput(false, 40, {5}));
+  EXPECT_EQ(Texts(touching), (std::vector<std::string>{"0", "100 dB"}));
 
   // Only the first mark of a cell counts, and no ticks without a tick length.
   auto in = ScaleInput(false, 20, {31, 30});

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <cmath>
 #include <numbers>
 
@@ -234,6 +235,10 @@ TEST_F(FFTFixture, TunedFrequencyLabelMarkersAndMargin) {
     tab->AddDSPData(m.b);
     clock.advanceMs(150);
   }
+  // The new source's first spectrum comes before the hidden tab may draw
+  // again: the markers wait for a drawn one, rather than jumping into the
+  // old source's axes.
+  tab->CheckFFTCommand({3, 0, 0, 0});
   clock.advanceMs(6000);  // a hidden tab redraws every 5 s
   tab->CheckFFTCommand({3, 0, 0, 0});
   EXPECT_EQ(ch.leftAxis().title(), "dB");
@@ -255,6 +260,47 @@ TEST_F(FFTFixture, TunedFrequencyLabelMarkersAndMargin) {
   EXPECT_EQ(ch.chartMargins().top(), 10);
   EXPECT_TRUE(tab->InfoTexts().isEmpty());
   EXPECT_FALSE(tab->Marker(1)->active());
+}
+
+// The zoom panel fits and centres through the spectrum's model, at once:
+// "Auto Fit" and a zoom-mode change need no further spectrum, and "Center"
+// brings a zoomed, panned axis back to the spectrum's middle.
+TEST_F(FFTFixture, ZoomPanelActsOnTheSpectrumAtOnce) {
+  source(dbStereoDecoderIN);
+  for (int i = 0; i < 3; ++i) {
+    SampleBlock b(dbStereoDecoderIN, realTone(19, 0.1, i * 1920), 1);
+    tab->AddDSPData(b.b);
+    clock.advanceMs(10);
+  }
+  ASSERT_EQ(tab->Spectra(), 1);
+  ui::ChartWidget& ch = *tab->Chart();
+  auto& x = ch.bottomAxis();
+  auto* autoFit = tab->findChild<QCheckBox*>("cbFFTAutoFit");
+  auto* mode = tab->findChild<QComboBox*>("cbFFTZoomMode");
+  ASSERT_EQ(mode->currentIndex(), 0);  // "Predefined": the MPX spectrum's 0 .. 70 kHz
+
+  autoFit->setChecked(false);
+  x.setMinMax(200, 300);
+  autoFit->setChecked(true);
+  EXPECT_DOUBLE_EQ(x.minimum(), 0.0);
+  EXPECT_DOUBLE_EQ(x.maximum(), 70.0);
+
+  const TsigFFT& sig = mf.models.SigFFT();
+  mode->setCurrentIndex(1);  // "Extremes": the spectrum's own X range
+  EXPECT_DOUBLE_EQ(x.minimum(), sig.GetMinX(TMinMaxMode::mmmExtremes));
+  EXPECT_DOUBLE_EQ(x.maximum(), sig.GetMaxX(TMinMaxMode::mmmExtremes));
+  mode->setCurrentIndex(0);
+
+  for (int i = 0; i < 2; ++i) tab->findChild<QPushButton*>("btnZoomIn")->click();
+  const double span = x.maximum() - x.minimum();
+  ASSERT_LT(span, 70.0);
+  x.setMinMax(100, 100 + span);  // panned away from the spectrum
+  tab->findChild<QPushButton*>("btnCenter")->click();
+  EXPECT_FALSE(autoFit->isChecked());
+  EXPECT_NEAR((x.minimum() + x.maximum()) / 2, 35.0, 1e-9);
+  EXPECT_NEAR(x.maximum() - x.minimum(), span, 1e-9);
+  const auto& y = ch.leftAxis();
+  EXPECT_NEAR((y.minimum() + y.maximum()) / 2, -40.0, 1e-9);  // the middle of -90 .. 10 dB
 }
 
 }  // namespace

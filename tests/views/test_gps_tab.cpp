@@ -254,7 +254,7 @@ TEST_F(GPSTabTest, ExampleSentencesThroughTheCollector) {
   EXPECT_EQ(text("lbGPSLon"), "11\u00B031'0\" E");
   EXPECT_EQ(text("lbGPSSpeed"), "41.48 km/h");
   EXPECT_EQ(text("lbGPSCourse"), "84.40\u00B0");
-  EXPECT_EQ(text("lbGPSAlt"), "592.3 m");
+  EXPECT_EQ(text("lbGPSAlt"), "545.4 m");  // above sea level, not the ellipsoid height 592.3 m
   EXPECT_NEAR(tab->Lat(), 48.1173, 1e-6);
   EXPECT_NEAR(tab->Lon(), 11.516667, 1e-6);
   std::string address;
@@ -283,6 +283,12 @@ TEST_F(GPSTabTest, ExampleSentencesThroughTheCollector) {
   // The decimal text leaves out the fraction of the second (48 + 7/60 + 2/3600).
   EXPECT_EQ(text("lbGPSLat"), "48.117222\u00B0 N");
   EXPECT_EQ(text("lbGPSLon"), "11.516667\u00B0 E");
+  EXPECT_EQ(text("lbGPSAlt"), "545.4 m");
+  // A recording keeps the collector's altitude with every chunk: replayed, it reads the same.
+  replay::TRSGPS stored;
+  stored.Altitude = c.Altitude();
+  tab->AddGPSData(stored);
+  EXPECT_EQ(text("lbGPSAlt"), "545.4 m");
 }
 
 TEST_F(GPSTabTest, DecorationClickCollectsAndAsksForAGPSBroadcast) {

@@ -150,5 +150,21 @@ TEST(MainRules, LoudnessWithoutAValueGreysItsBar) {
   EXPECT_FALSE(plan[0].enabled);
 }
 
+// A quiet moment below the gate within a valid measurement: the momentary
+// and short-term bars grey, the integrated one still reads, and its labels
+// show the quiet values as having none.
+TEST(MainRules, QuietMomentGreysOnlyTheBarsWithoutAValue) {
+  auto sample = [](int id) -> std::optional<TMeterSample> {
+    if (id < 122 || id > 124) return std::nullopt;
+    return TMeterSample{0, kNaN, kNaN, -23};
+  };
+  const auto plan = PlanMeterRefresh(&kDefaultConfigData, sample);
+  EXPECT_EQ(Writes(plan, 123), "off");
+  EXPECT_EQ(Writes(plan, 124), "off");
+  EXPECT_EQ(Writes(plan, 122), "on; bar nan nan -23, Moment nan Short nan Long -23 %.1f");
+  EXPECT_EQ(LoudnessText(kNaN), "0");
+  EXPECT_EQ(LoudnessText(-23.04), "-23.0");
+}
+
 }  // namespace
 }  // namespace zk::views

@@ -6,7 +6,10 @@
 // counts, and the printed pages are read back by an outside PDF reader.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -31,9 +34,20 @@ std::string rowOf(const TDebugRows& rows, const std::string& name) {
   return "<none>";
 }
 
+// The percentages of a threshold line: every "<sign><X>kHz = <Y>%" in it.
+std::vector<std::pair<double, double>> thresholdsOf(const QString& line) {
+  std::vector<std::pair<double, double>> out;
+  static const QRegularExpression re(R"(([-+\x{B1}])(\d+\.\d+)kHz = (\d+\.\d+)%)");
+  for (auto it = re.globalMatch(line); it.hasNext();) {
+    const auto m = it.next();
+    out.emplace_back((m.captured(1) == "-" ? -1 : 1) * m.captured(2).toDouble(), m.captured(3).toDouble());
+  }
+  return out;
+}
+
 TEST(MPXTabLive, MonoToneDistributionPowerPageDebugRowsAndPrint) {
   qtApp();
-  constexpr double kPeakKHz = 60.0;
+  constexpr double kPeakKHz = 44.5;
   sim::SignalParams st;
   st.station.frequencyKHz = 98500;
   st.station.levelDbuV = 60.0;
@@ -87,6 +101,30 @@ TEST(MPXTabLive, MonoToneDistributionPowerPageDebugRowsAndPrint) {
   mpx->UpdateDeviationView(true);
   EXPECT_EQ(ui::GetSeriesByTag(*mpx->DevChart(), views::kSigId, false)->count(), size_t(d.DevCount()));
   saveSnapshot(*mpx, "views", "mpx_live_total");
+
+  // Pos / Neg: the tone swings ±44.5 kHz, so beyond each threshold (75 and
+  // 80 kHz) both sides read 0 %, and the negative marker at -75 kHz too.
+  mpx->ShowSubPage("tabDev");
+  mpx->findChild<QRadioButton*>("rbPosNegMPXDev")->click();
+  ASSERT_EQ(mpx->Represent(), views::mrPosNeg);
+  const QStringList lines = mpx->BuildDevInfoLines();
+  const QString joined = lines.join("|");
+  const auto it = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("Neg: "); });
+  ASSERT_NE(it, lines.end()) << joined.toStdString();
+  const auto th = thresholdsOf(*it);
+  ASSERT_EQ(th.size(), 4u) << it->toStdString();  // -75, -80, +75, +80
+  for (const auto& [x, y] : th) {
+    EXPECT_GE(std::abs(x), 75.0) << it->toStdString();
+    EXPECT_EQ(y, 0.0) << it->toStdString();
+  }
+  EXPECT_TRUE(joined.contains("Marker Neg: X=-75.00kHz, Y=0.0000%")) << joined.toStdString();
+  EXPECT_TRUE(joined.contains("Marker Pos: X=75.00kHz, Y=0.0000%")) << joined.toStdString();
+  mpx->DevChart()->replotNow();
+  QCoreApplication::processEvents();  // the chart takes the room its info lines asked for
+  mpx->DevChart()->replotNow();
+  saveSnapshot(*mpx, "views", "mpx_live_posneg");
+  mpx->findChild<QRadioButton*>("rbTotalMPXDev")->click();
+  mpx->ShowSubPage("tabPower");
 
   // Power: valid after a minute, the trace and the averages.
   mpx->UpdateMPXPowerSignal(true);

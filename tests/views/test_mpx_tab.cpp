@@ -103,6 +103,16 @@ TEST(MPXTabRules, DurationsSpansAndCountdown) {
   ASSERT_TRUE(pre);
   EXPECT_EQ(pre->MinY, -12.0);
   EXPECT_EQ(pre->MaxY, 12.0);
+  // Beyond the limit's range the predefined one widens to whole fives.
+  struct Held {
+    double lo, hi, bottom, top;
+  } held[] = {{16.1, 16.1, -12.0, 20.0}, {-100.0, 2.0, -100.0, 12.0}, {-13.0, 12.5, -15.0, 15.0}};
+  for (const Held& h : held) {
+    const auto z = views::PowerAutoFit(0, {t0, t0 + 60 * kSec, h.lo, h.hi});
+    ASSERT_TRUE(z);
+    EXPECT_EQ(z->MinY, h.bottom) << h.lo;
+    EXPECT_EQ(z->MaxY, h.top) << h.hi;
+  }
   EXPECT_FALSE(views::PowerAutoFit(1, {t0, t0 + 1, INFINITY, -INFINITY}));
   // "Extremes": the drawn window and the history's extremes, 5 % wider at
   // both ends.

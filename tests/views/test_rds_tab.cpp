@@ -18,6 +18,7 @@
 #include "appcore/shell_fakes.h"
 #include "core/clock.h"
 #include "data/rds/rds_collector.h"
+#include "data/rds/rds_names.h"
 #include "data/settings/config_data.h"
 #include "sim/station_table.h"
 #include "support/fake_main_form.h"
@@ -28,6 +29,7 @@
 #include "ui/controls/edit_layered.h"
 #include "ui/frames/form_life.h"
 #include "views/tabs/rds/rds_rules.h"
+#include "views/mini/mini_rds.h"
 #include "views/tabs/rds/tab_rds.h"
 
 namespace zk::test {
@@ -335,6 +337,52 @@ TEST(RdsTabLive, StationWithClockRTPlusAndTrafficChannel) {
     saveSnapshot(*tab, "views", ("rds_" + page).toStdString());
   }
   tab->hide();
+  host.Stop();
+}
+
+// Applying settings that re-apply the tuner (a new de-emphasis) makes every
+// RDS view forget the station, as a retune does; the identity comes back
+// with the next groups that carry it.
+TEST(RdsLive, IdentityReturnsAfterASettingsChangeThatReappliesTheTuner) {
+  QtAppFirst qt;
+  THostChainOptions o;
+  o.Device.synthesize = false;  // the receiver's own groups are all the views read here
+  TabHost host(o);
+  host.Core()._AppConfig.APP_RDSMode = TRDSMode::modeRDS;
+  host.resize(1579, 700);
+  auto tab = ui::makeFormPtr<TtbRDS>(&host, &host);
+  tab->setGeometry(0, 0, 1579, 526);
+  auto mini = ui::makeFormPtr<views::TsmdimRDS>(&host, &host, host.clock());
+  mini->setGeometry(0, 530, mini->minimumWidth(), mini->minimumHeight());
+  host.Host(app::tbRDS, tab.get());
+  host.Host(app::smRDS, mini.get());
+  host.Start();
+  for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
+  ASSERT_TRUE(host.GetAppReady());
+  host.RunFor(3000);
+  auto edit = [&](const char* n) { return tab->findChild<QLineEdit*>(n)->text().toStdString(); };
+  auto label = [&](const char* n) { return mini->findChild<QLabel*>(n)->text().toStdString(); };
+  // The identity the receiver sends on the tuned frequency.
+  const auto st = host.Chain().Device().Stations()->At(host.Chain().Shell().TunedKHz());
+  ASSERT_TRUE(st);
+  const std::string pi = rds::TRDSDataCollector::PI2Str(TRDSMode::modeRDS, st->station.pi);
+  const std::string pty(rds::PTYName(TRDSMode::modeRDS, st->station.pty));
+  auto identityShown = [&] {
+    return edit("edPI") == pi && edit("edPTYrds") == pty && label("lbPI") == pi && label("lbPTY") == pty;
+  };
+  ASSERT_TRUE(identityShown());
+
+  for (TDeemphasis d : {dmph75, dmph50}) {
+    SCOPED_TRACE(int(d));
+    TConfigData& c = host.Core()._AppConfig;
+    ASSERT_NE(c.TUNER_Deemphasis, d);
+    c.TUNER_Deemphasis = d;
+    host.Core().PopulateSettings();
+    EXPECT_EQ(label("lbPI"), "");  // the views forgot the station
+    host.RunFor(2000);
+    EXPECT_TRUE(identityShown()) << edit("edPI") << " " << edit("edPTYrds") << " " << label("lbPI") << " "
+                                 << label("lbPTY");
+  }
   host.Stop();
 }
 

@@ -13,6 +13,8 @@
 #include "tab_host.h"
 #include "ui/controls/led_matrix.h"
 #include "ui/display/multi_display.h"
+#include "link/zk2_commands.h"
+#include "views/mini/mini_gps.h"
 #include "views/tabs/control/tab_control.h"
 #include "views/tabs/gps/tab_gps.h"
 #include "views/tabs/graphs/tab_graphs.h"
@@ -108,6 +110,51 @@ TEST_F(StripGpsLiveTest, GpsTabShowsTheDriveTimesSatellitesAndModuleStatus) {
   EXPECT_EQ(text("lbModHWVer"), "00080000");
   EXPECT_EQ(gps->BadFrames(), 0);
   saveSnapshot(*gps, "views", "gps_live_chain");
+}
+
+// The receiver passes through its boot loader and back to its application
+// without a disconnect: the GPS tab and the GPS mini window empty themselves,
+// and the steady fix, mode, altitude (above sea level, as a replay shows it),
+// accuracy, speed and DOPs come back with the next sentences.
+TEST(GpsLive, SteadyValuesReturnAfterTheReceiverVisitedItsBootLoader) {
+  QtAppFirst qt;
+  THostChainOptions o;
+  o.Device.sampleStreams = false;  // GPS and answers are all this needs
+  TabHost host(o);
+  host.resize(1000, 700);
+  auto tab = ui::makeFormPtr<TtbGPS>(&host, &host);
+  tab->setGeometry(0, 0, 980, 520);
+  auto mini = ui::makeFormPtr<views::TsmdimGPS>(&host, &host);
+  mini->setGeometry(0, 520, mini->minimumWidth(), mini->minimumHeight());
+  host.Host(app::tbGPS, tab.get());
+  host.Host(app::smGPS, mini.get());
+  host.Start();
+  const std::pair<const char*, const char*> steady[] = {
+      {"lbGPSFix", "3D"},           {"lbGPSMode", "Automatic"},    {"lbGPSAlt", "180.0 m"},
+      {"lbGPSAccuracy", "2.40 m"},  {"lbGPSSpeed", "50.04 km/h"}, {"lbPDOP", "1.65"},
+      {"lbHDOP", "0.92"},           {"lbVDOP", "1.37"}};
+  auto expectSteady = [&](const char* when) {
+    for (auto [name, want] : steady) {
+      EXPECT_EQ(tab->findChild<QLabel*>(name)->text().toStdString(), want) << when << " " << name;
+      if (auto* l = mini->findChild<QLabel*>(name)) {
+        EXPECT_EQ(l->text().toStdString(), want) << when << " mini " << name;
+      }
+    }
+  };
+  for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
+  ASSERT_TRUE(host.GetAppReady());
+  host.RunFor(6000);  // the receiver's position message comes every five seconds
+  expectSteady("live");
+
+  host.Chain().Conn().AddCQCommand(zk2cmd::Simple(zk2op::EnterBootLoader), kCQExpectAnswer);
+  for (int64_t t = 0; t < 5000 && host.Chain().Shell().Mode() != 'B'; t += 50) host.RunFor(50);
+  ASSERT_EQ(host.Chain().Shell().Mode(), 'B');
+  for (int64_t t = 0; t < 5000 && host.Chain().Shell().Mode() != 'A'; t += 50) host.RunFor(50);
+  ASSERT_EQ(host.Chain().Shell().Mode(), 'A');
+  host.RunFor(6000);
+  ASSERT_TRUE(host.GetAppReady());
+  expectSteady("after the boot loader");
+  host.Stop();
 }
 
 }  // namespace

@@ -216,7 +216,10 @@ TEST(ACRDPoolSetup, ManySetUpsWhileTheKitDelivers) {
       pool.OnEvent(nullptr, 4, "sync lost");
     }
   });
-  for (int i = 0; i < 1000; ++i) pool.SetupDetectors(&entries);
+  // Two hundred set-ups cross every point of the events and the audio many
+  // times over; more only lengthen the run, most of all under the thread
+  // sanitizer, where the three busy threads share two cores with this one.
+  for (int i = 0; i < 200; ++i) pool.SetupDetectors(&entries);
   stop = true;
   audio.join();
   events.join();

@@ -81,8 +81,11 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     it.X1 = it.X2 = off(i) + TruncToInt(g.CellW / 2);
     it.Y1 = tickY1, it.Y2 = tickY2;
   };
+  // A blank's width between neighbouring labels: numbers that touch read
+  // as one ("-245.0-170.0").
+  const int gap = in.Extent(" ").first;
   const int wMax = in.Extent(maxUnit).first;
-  const int right = TruncToInt(off(n - 1) + g.CellW - g.Gutter) - wMax;
+  const int right = TruncToInt(off(n - 1) + g.CellW - g.Gutter) - wMax - gap;
   int left = 0;
   for (int i = 0; i < n; ++i) {
     if (i == 0 && n > 1) {
@@ -91,7 +94,7 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
       tickAt(it, i);
       it.TextX = 0;
       it.TextY = textY;
-      left = in.Extent(it.Text).first;
+      left = in.Extent(it.Text).first + gap;
       out.push_back(std::move(it));
     }
     if (i == n - 1) {
@@ -112,7 +115,7 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     tickAt(it, i);
     it.TextX = l;
     it.TextY = textY;
-    left = l + w + g.Gutter;
+    left = l + w + g.Gutter + gap;
     out.push_back(std::move(it));
   }
   return out;

@@ -71,12 +71,25 @@ void TMiniHistoryWindow::UpdateSignal(bool instant) {
       sig->History().ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chart_, false,
                                   desc_.seriesTag, desc_.windowMs / kDayMs,
                                   TPointF{1.0f, static_cast<float>(valModY_)}, 0.0);
+      if (desc_.fixedAxis) holdDrawnValues();
       invalidateChart();
     }
   }
   // The text overlay moves on every second even while the history waits.
   if (desc_.powerOverlay && (!lastOverlay_ || clock().nowMs() - *lastOverlay_ > kPowerOverlayPeriodMs))
     invalidateChart();
+}
+
+void TMiniHistoryWindow::holdDrawnValues() {
+  double lo = NAN, hi = NAN;
+  for (size_t i = 0; i < series_->count(); ++i) {
+    const double y = series_->yValue(i);
+    if (!std::isfinite(y)) continue;
+    if (!(y >= lo)) lo = y;
+    if (!(y <= hi)) hi = y;
+  }
+  const auto [bottom, top] = AxisHolding(*desc_.fixedAxis, lo, hi);
+  chart_->leftAxis().setMinMax(bottom, top);
 }
 
 void TMiniHistoryWindow::ClearDisplay() {
@@ -161,9 +174,11 @@ void TMiniHistoryWindow::drawPowerOverlay(QPainter& p) {
       const TVisualValueB* def =
           FindVisualValue(TSignalStore::Definitions(mf->GetAppConfig()), desc_.meterId);
       const std::string units = def ? def->UnitsText() : std::string();
+      // The lowest and highest values, not the peaks of the smoothed one: the
+      // average of the whole measurement always lies between them.
       p.drawText(QRect(4, y, w, 15), Qt::AlignLeft | Qt::AlignTop,
-                 QString::fromStdString(PowerStatsLine(units, ema, ap->PeakMin(), ap->PeakMax(),
-                                                       ap->GetAverage(TAverageType::avgCMA))));
+                 QString::fromStdString(
+                     PowerStatsLine(units, ema, ap->Min(), ap->Max(), ap->GetAverage(TAverageType::avgCMA))));
       y += 15;
       const size_t n = series_->count();
       if (n > 0 && !std::isnan(series_->yValue(n - 1))) {

@@ -43,6 +43,8 @@ class TMiniHistoryWindow : public ui::TMiniWindow, public ISignalPushTarget {
  private:
   bool antenna() const;
   void invalidateChart();
+  // A fixed left axis widened to hold what was drawn.
+  void holdDrawnValues();
   void afterDraw(QPainter& p);
   void drawPowerOverlay(QPainter& p);
   void drawNotApplicable(QPainter& p);

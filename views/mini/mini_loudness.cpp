@@ -1,6 +1,7 @@
 #include "views/mini/mini_loudness.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,7 +11,7 @@
 #include <limits>
 
 #include "core/colors.h"
-#include "core/delphi_format.h"
+#include "core/datetime.h"
 #include "core/text_format.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
@@ -22,7 +23,7 @@
 #include "ui/controls/meter_setup.h"
 #include "ui/qcolor.h"
 #include "views/mini/measure_rules.h"
-#include "core/datetime.h"
+#include "views/tabs/main/main_rules.h"
 
 namespace zk::views {
 
@@ -40,7 +41,6 @@ QFont smallFont() {
   return f;
 }
 
-QString oneDecimal(double v) { return QString::fromStdString(DelphiFormat("%.1f", {v})); }
 }  // namespace
 
 TsmdimLoudness::TsmdimLoudness(QWidget* surface, ui::ICustomZK2MainForm* mainForm, Clock& clock)
@@ -64,7 +64,10 @@ TsmdimLoudness::TsmdimLoudness(QWidget* surface, ui::ICustomZK2MainForm* mainFor
     bar->SetValueFormat("%.1f");
     bar->SetPeakHoldCalc(false);
     bar->SetShowScale(i == 0);
-    if (i == 0) bar->SetScaleLineSize(1);
+    if (i == 0) {
+      bar->SetScaleLineSize(1);
+      bar->setFont(smallFont());  // the window's own small text, under the bar
+    }
     bars_[i] = bar;
     auto* value = new QLabel(this);
     value->setObjectName(kValueNames[i]);
@@ -153,11 +156,17 @@ void TsmdimLoudness::UpdateSignal(bool instant) {
       // The long-term bar shows the momentary loudness as its peaks; the
       // short-term loudness is every averager's PeakMin, the momentary its PeakMax.
       const double v = i == 0 ? ap->Value() : i == 1 ? ap->PeakMin() : ap->PeakMax();
-      const double peak = i == 0 ? ap->PeakMax() : v;
-      bars_[i]->SetPeakMin(peak);
-      bars_[i]->SetPeakMax(peak);
-      bars_[i]->SetValue(v);
-      values_[i]->setText(oneDecimal(v));
+      // A quiet moment leaves the long-term bar its value but no peak: the
+      // peak then sits at the bar's bottom rather than at NaN.
+      const double peak = i == 0 ? (std::isnan(ap->PeakMax()) ? bars_[i]->Min() : ap->PeakMax()) : v;
+      if (std::isnan(v)) {
+        showNoValue(i);  // below the gate: nothing measured
+      } else {
+        bars_[i]->SetPeakMin(peak);
+        bars_[i]->SetPeakMax(peak);
+        bars_[i]->SetValue(v);
+        values_[i]->setText(QString::fromStdString(LoudnessText(v)));
+      }
     }
     if (const TVisualValueB* d = definition(kMeters[i])) series_[i]->setActive(d->SigVisible != 0);
   }
@@ -195,9 +204,18 @@ void TsmdimLoudness::applyScaleStep() {
   l->SetScaleStep(LoudnessScaleStep(l->Min(), l->Max(), l->NumCells()));
 }
 
+void TsmdimLoudness::showNoValue(size_t i) {
+  // The bar drops to its bottom with the text, so the two never disagree.
+  ui::TLedMatrix32& b = *bars_[i];
+  b.SetPeakMin(b.Min());
+  b.SetPeakMax(b.Min());
+  b.SetValue(b.Min());
+  values_[i]->setText(kNoLoudnessText);
+}
+
 void TsmdimLoudness::ClearTraces() {
   for (ui::ChartSeries* s : series_) s->clear();
-  for (QLabel* v : values_) v->setText("0");
+  for (size_t i = 0; i < values_.size(); ++i) showNoValue(i);
   lbLoudDur_->clear();
   invalidateChart();
 }
@@ -275,7 +293,10 @@ void TsmdimLoudness::layoutParts() {
   const int barX = x0 + 15, barW = std::max(0, w - 15 - valueW - 6);
   // Momentary on top, short-term in the middle, long-term with its scale below.
   const std::array<int, 3> tops = {r.top() + 28, r.top() + 16, r.top() + 4};
-  const std::array<int, 3> heights = {26, 10, 10};
+  // The long-term bar is tall enough for its cells, ticks and scale text:
+  // the text starts 5 px below the ticks (cells of 10 px, ticks of 1 px).
+  const int scaleBar = std::max(26, 10 + 1 + 5 + QFontMetrics(bars_[0]->font()).height());
+  const std::array<int, 3> heights = {scaleBar, 10, 10};
   for (size_t i = 0; i < 3; ++i) {
     letters_[i]->setGeometry(x0, tops[i], 13, 10);
     bars_[i]->setGeometry(barX, tops[i], barW, heights[i]);
@@ -286,10 +307,13 @@ void TsmdimLoudness::layoutParts() {
   const int bottomRow = r.bottom() - 21;
   const int chartTop = r.top() + 56;
   chLoudness_->setGeometry(r.left(), chartTop, w, std::max(0, bottomRow - chartTop - 2));
+  // The caption as wide as its text: the list must not cover it.
+  const int captionW = QFontMetrics(label4_->font()).horizontalAdvance(label4_->text()) + 4;
   btnResetLoudness_->setGeometry(x0, bottomRow, 48, 20);
-  label4_->setGeometry(x0 + 54, bottomRow, 34, 20);
-  cbRange_->setGeometry(x0 + 88, bottomRow, 80, 20);
-  lbLoudDur_->setGeometry(x0 + 172, bottomRow, std::max(0, w - 176), 20);
+  label4_->setGeometry(x0 + 54, bottomRow, captionW, 20);
+  const int rangeX = x0 + 54 + captionW;
+  cbRange_->setGeometry(rangeX, bottomRow, 80, 20);
+  lbLoudDur_->setGeometry(rangeX + 84, bottomRow, std::max(0, r.right() - rangeX - 84), 20);
   applyScaleStep();
 }
 

@@ -60,6 +60,8 @@ class TsmdimLoudness : public ui::TMiniWindow, public ISignalPushTarget {
 
  private:
   void layoutParts();
+  // A meter without a loudness: the no-value text, the bar at its bottom.
+  void showNoValue(size_t i);
   void applyScaleStep();
   void keepOneTraceVisible();
   void invalidateChart();

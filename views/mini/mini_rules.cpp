@@ -48,4 +48,11 @@ TCalloutSide CalloutSide(double x, double y, double xMin, double xMax, double yM
   return {x > (xMin + xMax) / 2.0, y < (yMin + yMax) / 2.0};
 }
 
+std::pair<double, double> AxisHolding(std::pair<double, double> fixed, double lo, double hi) {
+  constexpr double kStep = 5.0;
+  if (std::isfinite(lo) && lo < fixed.first) fixed.first = std::floor(lo / kStep) * kStep;
+  if (std::isfinite(hi) && hi > fixed.second) fixed.second = std::ceil(hi / kStep) * kStep;
+  return fixed;
+}
+
 }  // namespace zk::views

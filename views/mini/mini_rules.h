@@ -58,8 +58,13 @@ inline constexpr int kPowerShortMinutes = 15;
 // (0: not yet): the countdown until the first valid minute, then the
 // duration since it; empty before the first entry.
 std::string PowerStatusLine(double firstEntry, double firstValidEntry, double lastEntry);
-// The statistics line: exponential average, peaks and cumulative average.
+// The statistics line: exponential average, lowest and highest value and
+// cumulative average.
 std::string PowerStatsLine(const std::string& units, double ema, double peakMin, double peakMax, double cma);
+// The left axis of a window with a fixed range: that range, widened to whole
+// fives where the drawn values lo..hi (NaN: none) reach beyond it, so no
+// value is drawn off the plot.
+std::pair<double, double> AxisHolding(std::pair<double, double> fixed, double lo, double hi);
 // The chart's top margin for the number of text lines above the plot.
 constexpr int PowerTopMargin(int lines) { return 15 * lines; }
 

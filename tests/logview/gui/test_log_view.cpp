@@ -278,6 +278,66 @@ TEST_F(LogView, FrequencyNarrowsTheListsAndAnyFreqRestores) {
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
+// The program logs while the tab is open: a page shown again (a page change,
+// the tab brought to the front, a refresh) counts and lists what the database
+// holds now, under the picks the user made.
+TEST_F(LogView, RowsWrittenSinceTheBindingShowWhenAPageIsShownAgain) {
+  auto write = [&](int64_t freq, int rows, const char* campaign) {
+    db::fb::Transaction tr(dbm->Connection());
+    db::fb::Statement raw(tr, "INSERT INTO RDSRAWLOG (DTC, DTM, VERSIONID, FREQ, DATAB) VALUES (0, ?, 1, ?, ?)");
+    for (int i = 0; i < rows; ++i) {
+      raw.set(0, at(kDayC, 5000 + i));
+      raw.set(1, freq);
+      raw.setBlob(2, std::vector<uint8_t>(24, 7));
+      raw.execute();
+    }
+    db::fb::Statement camp(tr,
+                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
+                           "VALUES (0, ?, ?, 'ID9', 1, 'task', 104600, 1)");
+    camp.set(0, at(kDayC, 1));
+    camp.set(1, std::string(campaign));
+    camp.execute();
+    tr.commit();
+  };
+  auto* pages = find<QTabWidget>("PageControl1");
+  auto showPage = [&](TtbLogView::TPage page) {
+    pages->setCurrentIndex(page == TtbLogView::pgRawRDS ? TtbLogView::pgSummary : TtbLogView::pgRawRDS);
+    pages->setCurrentIndex(page);
+  };
+
+  write(104600, 7, "Drive 9");
+  showPage(TtbLogView::pgRawRDS);
+  EXPECT_EQ(count("lbRawRDSRecords"), QString::number(kRawRows + 7));
+  EXPECT_EQ(items("lbFreq"), (QStringList{"Any Freq", "MPX Mode", "98.50", "101.10", "104.60"}));
+  pick("lbFreq", "104.60");
+  EXPECT_EQ(count("lbRawRDSRecords"), "7");
+  EXPECT_EQ(find<QTableView>("dbgehRawRDS")->model()->rowCount(), 7);
+
+  // A pick stays across the refresh, and so does its narrowing.
+  write(104600, 3, "Drive 9");
+  showPage(TtbLogView::pgRawRDS);
+  EXPECT_EQ(find<QListWidget>("lbFreq")->currentItem()->text(), "104.60");
+  EXPECT_EQ(items("lbFreq"), (QStringList{"Any Freq", "104.60"}));
+  EXPECT_EQ(count("lbRawRDSRecords"), "10");
+
+  // The tab brought to the front again reads the shown page anew.
+  main.show();
+  view->hide();
+  write(104600, 2, "Drive 10");
+  view->show();
+  EXPECT_EQ(count("lbRawRDSRecords"), "12");
+
+  showPage(TtbLogView::pgCampaign);
+  EXPECT_EQ(count("lbCampaignRecords"), "8");
+  EXPECT_TRUE(items("lbCName").contains("Drive 10"));
+  EXPECT_TRUE(items("lbCID").contains("ID9"));
+  pick("lbCType", "Frequency");
+  pick("lbCName", "Drive 9");
+  EXPECT_EQ(count("lbCampaignRecords"), "2");
+  EXPECT_EQ(find<QTableView>("dbgehCAMP")->model()->rowCount(), 2);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
 TEST_F(LogView, UncheckedChangeKindsAreExcludedAndDaySelectionsCleared) {
   pick("lbFromDC", "01.02.2024");
   EXPECT_EQ(count("lbDCRecords"), "2");
@@ -435,15 +495,18 @@ TEST_F(LogView, AFailingOpenShowsOneMessageAndKeepsTheRows) {
   auto* grid = find<QTableView>("dbgehRawRDS");
   EXPECT_EQ(grid->model()->rowCount(), kRawRows);
   EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "98.50");  // still in the window read
-  // A page change that fails keeps them too.
+  // A page change that fails keeps them too; each page shown reads its
+  // lists, and says once that it could not.
   find<QTabWidget>("PageControl1")->setCurrentIndex(1);
   find<QTabWidget>("PageControl1")->setCurrentIndex(0);
-  EXPECT_EQ(errors.size(), 2);
+  EXPECT_EQ(errors.size(), 3);
   EXPECT_EQ(grid->model()->rowCount(), kRawRows);
+  EXPECT_EQ(count("lbRawRDSRecords"), QString::number(kRawRows));
+  EXPECT_EQ(items("lbFreq"), freqs);
   m->failing = false;
   pick("lbFreq", "101.10");
   EXPECT_EQ(count("lbRawRDSRecords"), "500");
-  EXPECT_EQ(errors.size(), 2);
+  EXPECT_EQ(errors.size(), 3);
 }
 
 TEST_F(LogView, GridScrollsThroughSeveralWindowsFromFirstToLastRow) {

@@ -23,6 +23,7 @@ TEST(TabLegendRows, TextsGoInRowsFromTheLeftAndTheMarginHoldsTheRows) {
     QStringList texts;
     std::vector<std::pair<QPoint, QString>> at;
     int topMargin;
+    int maxWidth = 0;
   } cases[] = {
       {"nothing", {}, {}, 10},
       {"one row, not ended",
@@ -35,9 +36,14 @@ TEST(TabLegendRows, TextsGoInRowsFromTheLeftAndTheMarginHoldsTheRows) {
        {{{2, 0}, "A"}, {{2, 13}, "Lat: 48"}, {{59, 13}, "B"}},
        36},
       {"empty texts take no room", {"", "A", ""}, {{{2, 0}, "A"}}, 10},
+      {"a text that would pass the edge starts a row; a lone one stays",
+       {"AAAA", "BBBB", "CCCCCCCCCCCC", "#"},
+       {{{2, 0}, "AAAA"}, {{41, 0}, "BBBB"}, {{2, 13}, "CCCCCCCCCCCC"}},
+       36,
+       70},
   };
   for (const Case& c : cases) {
-    const TLegendRowsPlan p = PlanLegendRows(c.texts, width, 13);
+    const TLegendRowsPlan p = PlanLegendRows(c.texts, width, 13, c.maxWidth);
     ASSERT_EQ(p.items.size(), c.at.size()) << c.name;
     for (size_t i = 0; i < c.at.size(); ++i) {
       EXPECT_EQ(p.items[i].at, c.at[i].first) << c.name << " " << i;

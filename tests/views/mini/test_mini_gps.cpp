@@ -125,8 +125,10 @@ TEST_F(MiniGPSTest, ChangeToTextTable) {
     show(gpsMode, {static_cast<uint8_t>(m)});
     EXPECT_EQ(text("lbGPSMode"), t) << m;
   }
-  showDouble(gpsAltitudeGeoid, 592.34);
-  EXPECT_EQ(text("lbGPSAlt"), "592.3 m");
+  showDouble(gpsAltitude, 545.44);
+  EXPECT_EQ(text("lbGPSAlt"), "545.4 m");
+  showDouble(gpsAltitudeGeoid, 592.34);  // the ellipsoid height is not the altitude shown
+  EXPECT_EQ(text("lbGPSAlt"), "545.4 m");
   showDouble(gpsCourse, 84.4);
   EXPECT_EQ(text("lbGPSCourse"), "84.40°");
   showDouble(gpsHAccuracy, 2.5);
@@ -169,7 +171,7 @@ TEST_F(MiniGPSTest, TextbookSentencesInBothNotations) {
   feed.Deliver(*w);
   EXPECT_EQ(text("lbGPSLat"), "48\u00B07'2\" N");
   EXPECT_EQ(text("lbGPSLon"), "11\u00B031'0\" E");
-  EXPECT_EQ(text("lbGPSAlt"), "592.3 m");
+  EXPECT_EQ(text("lbGPSAlt"), "545.4 m");
   EXPECT_EQ(text("lbGPSSpeed"), "41.48 km/h");
   EXPECT_EQ(text("lbGPSUTCDate"), "14.12.2026");  // a real date (23 March 1994) was shown
 

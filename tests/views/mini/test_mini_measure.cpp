@@ -28,6 +28,7 @@
 #include "views/mini/mini_mpx_cumul.h"
 #include "views/mini/mini_stereo_qual.h"
 #include "views/store_main_form.h"
+#include "views/tabs/main/main_rules.h"
 #include "views/tabs/stereo/tab_stereo_quality.h"
 
 namespace zk::test {
@@ -655,6 +656,56 @@ TEST_F(LoudnessTest, ResetClearsTheMeasurementWithAndWithoutAConnection) {
   w->ResetLoudness();
   EXPECT_TRUE(conn.Config().resetLoudness);
   host.ftdi = nullptr;
+}
+
+// A meter whose loudness has none (below the gate, or just after a retune
+// restarted the engine) reads the no-value text with its bar at the bottom,
+// never the text of none beside the bar of the last value; the long-term bar
+// keeps its value while only the momentary one, its peak, has none.
+TEST_F(LoudnessTest, AMeterWithoutLoudnessReadsNoneOnTextAndBar) {
+  struct Case {
+    double integrated, shortTerm, moment;
+  } cases[] = {{kNaN, kNaN, kNaN}, {-20.0, kNaN, kNaN}, {-20.0, -18.0, kNaN}, {kNaN, -18.0, -16.0}};
+  const char* labels[] = {"lbLoudL", "lbLoudS", "lbLoudM"};
+  for (const Case& c : cases) {
+    // Every bar shows a value first, as on a station.
+    for (int id : {122, 123, 124}) {
+      TAvgPeak* ap = host.store.FindAP(id);
+      ap->Clear();
+      ap->PutValue(-10.0);
+      ap->SetPeakMin(-11.0);
+      ap->SetPeakMax(-9.0);
+    }
+    w->UpdateSignal(true);
+    for (const char* name : labels) ASSERT_NE(w->findChild<QLabel*>(name)->text(), views::kNoLoudnessText);
+    // Then the store's readings as the engine hands them on.
+    for (int id : {122, 123, 124}) {
+      TAvgPeak* ap = host.store.FindAP(id);
+      ap->Clear();
+      if (!std::isnan(c.integrated)) ap->PutValue(c.integrated);
+      ap->SetPeakMin(c.shortTerm);
+      ap->SetPeakMax(c.moment);
+    }
+    w->UpdateSignal(true);
+    const double own[] = {c.integrated, c.shortTerm, c.moment};
+    for (int i = 0; i < 3; ++i) {
+      const std::string at = std::string(labels[i]) + " of " + std::to_string(c.integrated) + "/" +
+                             std::to_string(c.shortTerm) + "/" + std::to_string(c.moment);
+      const ui::TLedMatrix32* bar = w->BarAt(i);
+      const QString text = w->findChild<QLabel*>(labels[i])->text();
+      if (std::isnan(own[i])) {
+        EXPECT_EQ(text, views::kNoLoudnessText) << at;
+        EXPECT_EQ(bar->Value(), bar->Min()) << at;
+      } else {
+        EXPECT_EQ(text.toDouble(), own[i]) << at;
+        EXPECT_EQ(bar->Value(), own[i]) << at;
+      }
+      // A peak is a level on the bar, never NaN: the momentary loudness, or the bottom without one.
+      const double peak = i == 0 ? c.moment : own[i];
+      EXPECT_EQ(bar->PeakMax(), std::isnan(peak) || std::isnan(own[i]) ? bar->Min() : peak) << at;
+      EXPECT_EQ(bar->PeakMin(), bar->PeakMax()) << at;
+    }
+  }
 }
 
 TEST_F(LoudnessTest, Snapshots) {

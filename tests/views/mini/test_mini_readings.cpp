@@ -293,6 +293,15 @@ TEST(MiniPowerTexts, StatusLine) {
     EXPECT_EQ(views::PowerStatusLine(c.firstEntry, c.firstValid, c.last), c.text) << c.text;
 }
 
+TEST(MiniPowerTexts, AFixedAxisGrowsToHoldTheDrawnValues) {
+  using R = std::pair<double, double>;
+  EXPECT_EQ(views::AxisHolding({-12, 12}, -3.2, 5.5), R(-12, 12));  // inside: as fixed
+  EXPECT_EQ(views::AxisHolding({-12, 12}, NAN, NAN), R(-12, 12));   // nothing drawn
+  EXPECT_EQ(views::AxisHolding({-12, 12}, 13.1, 13.1), R(-12, 15));  // an empty channel's noise
+  EXPECT_EQ(views::AxisHolding({-12, 12}, -100, 2), R(-100, 12));    // silence at the floor
+  EXPECT_EQ(views::AxisHolding({0, 50}, 0, 73.4), R(0, 75));
+}
+
 TEST(MiniPowerTexts, StatisticsLineAndCalloutSides) {
   EXPECT_EQ(views::PowerStatsLine("dBr", 1.23, -2.54, 3.46, 0.51),
             "Inst.:1.2, Min:-2.5, Max:3.5, Avg.:0.5dBr ");

@@ -1,6 +1,7 @@
 #include "views/tabs/common/legend_rows.h"
 
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include "ui/print/print_pages.h"
@@ -14,7 +15,7 @@ constexpr int kBelow = 10;
 }  // namespace
 
 TLegendRowsPlan PlanLegendRows(const QStringList& texts, const std::function<int(const QString&)>& textWidth,
-                               int textHeight) {
+                               int textHeight, int maxWidth) {
   TLegendRowsPlan plan;
   int x = kLeft, y = 0;
   for (const QString& t : texts) {
@@ -25,8 +26,13 @@ TLegendRowsPlan PlanLegendRows(const QStringList& texts, const std::function<int
       text.remove(0, 1);
     }
     if (text.isEmpty()) continue;
+    const int w = textWidth(text);
+    if (maxWidth > 0 && x > kLeft && x + w > maxWidth) {
+      y += textHeight;
+      x = kLeft;
+    }
     plan.items.push_back({QPoint(x, y), text});
-    x += textWidth(text) + kGap;
+    x += w + kGap;
   }
   plan.topMargin = y + kBelow;
   return plan;
@@ -34,8 +40,9 @@ TLegendRowsPlan PlanLegendRows(const QStringList& texts, const std::function<int
 
 TLegendRowsPlan DrawLegendRows(QPainter& painter, const QStringList& texts, const QColor& colour) {
   const QFontMetrics fm = painter.fontMetrics();
+  const int width = painter.device() ? painter.device()->width() : 0;
   const TLegendRowsPlan plan = PlanLegendRows(
-      texts, [&fm](const QString& s) { return fm.horizontalAdvance(s); }, fm.height());
+      texts, [&fm](const QString& s) { return fm.horizontalAdvance(s); }, fm.height(), width);
   painter.save();
   painter.setBrush(Qt::NoBrush);
   painter.setPen(colour);

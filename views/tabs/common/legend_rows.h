@@ -30,10 +30,13 @@ struct TLegendRowsPlan {
   std::vector<Item> items;
   int topMargin = 10;
 };
+// With maxWidth above 0 a text that would run past it starts a row of its
+// own, rather than being cut off at the chart's edge.
 TLegendRowsPlan PlanLegendRows(const QStringList& texts, const std::function<int(const QString&)>& textWidth,
-                               int textHeight);
+                               int textHeight, int maxWidth = 0);
 // Draws the rows with the painter's font in colour (the left axis line's),
-// without a brush; the plan it drew, for the chart's top margin.
+// without a brush, within the painter's device; the plan it drew, for the
+// chart's top margin.
 TLegendRowsPlan DrawLegendRows(QPainter& painter, const QStringList& texts, const QColor& colour);
 
 struct TLegendEntry {

@@ -88,6 +88,9 @@ TtbFFT::~TtbFFT() = default;
 
 void TtbFFT::Init() {
   InitChartTab();
+  // The zoom controls fit and centre through the spectrum's model: "Auto Fit",
+  // a zoom-mode change and "Center" act at once, not at the next spectrum.
+  commInt_->SetSignal(sig());
   if (ui::ICustomZK2MainForm* mf = MainForm()) {
     for (const auto& w : mf->GetFFTWindows()) cbFFTWindow_->addItem(QString::fromStdString(w->Name()));
   }
@@ -114,6 +117,7 @@ TsigFFT* TtbFFT::sig() const { return MainForm() ? MainForm()->GetSigFFT() : nul
 void TtbFFT::OnDSPMessage(const TConnAMessage* msg) {
   ui::ICustomZK2MainForm* mf = MainForm();
   TFTDIConnA* conn = mf->GetFTDI();
+  if (TsigFFT* s = sig()) commInt_->SetSignal(s);
   if (!mf->GetAppReady()) return;
   TDestBufferSet wanted;
   wanted.set(static_cast<size_t>(fftSource_));
@@ -187,8 +191,10 @@ void TtbFFT::CheckFFTCommand(const TFFTInnerCommand& cmd) {
       break;
     }
     case 3:
-      RefreshChart(false);
-      if (needMarkersIntoView_) MarkersIntoView();
+      // The markers jump into the axes of the new source's spectrum, so only
+      // once a spectrum has been drawn: a spectrum the tab does not draw
+      // leaves the old source's axes, and the markers would read outside it.
+      if (RefreshChart(false) && needMarkersIntoView_) MarkersIntoView();
       return;
     default:
       return;
@@ -196,16 +202,17 @@ void TtbFFT::CheckFFTCommand(const TFFTInnerCommand& cmd) {
   collectAndShare();
 }
 
-void TtbFFT::RefreshChart(bool force) {
+bool TtbFFT::RefreshChart(bool force) {
   ui::ICustomZK2MainForm* mf = MainForm();
   TsigFFT* s = sig();
-  if (!mf || !s || !mf->GetDataSettled()) return;
-  if (!force && !GetMayUpdateVisuals()) return;
+  if (!mf || !s || !mf->GetDataSettled()) return false;
+  if (!force && !GetMayUpdateVisuals()) return false;
   s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmNone, *chart_, true, kSeriesTag,
                             0, TPointF{1, 1});
   const TMinMaxMode mode = ZoomMode();
   if (zoom_.autoFit->isChecked()) s->AutoZoom(*chart_, mode, 0, 0.1, TPointF{1, 1});
   PlaceMarkers(*s, mode);
+  return true;
 }
 
 void TtbFFT::cbMarkerClick() {

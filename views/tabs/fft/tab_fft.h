@@ -41,7 +41,8 @@ class TtbFFT : public TMarkerChartTab {
   using TZK2SubFormBase::AlertForm;
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;
 
-  void RefreshChart(bool force);
+  // Whether the chart was drawn (a hidden tab draws only every few seconds).
+  bool RefreshChart(bool force);
 
   int32_t FFTSource() const { return fftSource_; }
   int32_t FFTWindow() const { return fftWindow_; }

@@ -88,7 +88,10 @@ TGPSLabels::TShown TGPSLabels::ShowChange(const IDataChange& c) {
   const auto bytes = c.Bytes();
   TShown shown{true, std::nullopt};
   switch (c.GetID()) {
-    case gpsAltitudeGeoid:
+    case gpsAltitude:
+      // Above mean sea level, as every replayed fix, campaign log and export
+      // stores it; the ellipsoid height (altitude plus geoid separation) would
+      // read 45 m higher live than in a replay of the same drive.
       SetText("lbGPSAlt", Q(AltitudeText(c.AsDouble())));
       break;
     case gpsCourse:

@@ -2,11 +2,13 @@
 
 #include <QFontMetrics>
 #include <QResizeEvent>
+#include <cmath>
 #include <vector>
 
 #include "core/delphi_format.h"
 #include "ui/controls/meter_setup.h"
 #include "ui/widget_builder.h"
+#include "views/tabs/main/main_rules.h"
 
 namespace zk::views {
 
@@ -123,7 +125,9 @@ void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const 
   QLabel* captions[] = {Label1_, Label3_, Label2_};
   const char* defaults[] = {"Max:", "Now:", "Min:"};
   for (size_t i = 0; i < 3; ++i) {
-    if (i < vLabel.size()) values[i]->setText(fmt1(fmt, vLabel[i]));
+    // Only the loudness bars have labels: a loudness without a value reads as such.
+    if (i < vLabel.size())
+      values[i]->setText(std::isnan(vLabel[i]) ? QString(kNoLoudnessText) : fmt1(fmt, vLabel[i]));
     captions[i]->setText(i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":") : defaults[i]);
   }
 }

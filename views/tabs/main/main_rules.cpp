@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/delphi_format.h"
 #include "data/settings/config_data.h"
 #include "data/signal/signal_store.h"
 
@@ -79,14 +80,18 @@ std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
   for (int id : kLoudnessMeters) {
     const auto s = sample(id);
     if (!s) continue;
-    if (std::isnan(s->value)) {
+    // The store keeps momentary loudness as the peak max, short-term as the
+    // peak min and integrated as the value.
+    const double moment = s->peakMax, shortTerm = s->peakMin, integrated = s->value;
+    // A bar greys without a measurement, and also while the loudness on
+    // its own bar has none (below the gate): a quiet moment in a valid
+    // measurement greys the momentary bar, not the others.
+    const double own = id == kLoudnessIntegrated ? integrated : id == kLoudnessShort ? shortTerm : moment;
+    if (std::isnan(integrated) || std::isnan(own)) {
       plan.push_back(Enable(id, false));
       continue;
     }
     plan.push_back(Enable(id, true));
-    // The store keeps momentary loudness as the peak max, short-term as the
-    // peak min and integrated as the value.
-    const double moment = s->peakMax, shortTerm = s->peakMin, integrated = s->value;
     TMeterStep l;
     l.id = id;
     l.kind = TMeterStep::kLabels;
@@ -117,5 +122,7 @@ std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
   }
   return plan;
 }
+
+std::string LoudnessText(double v) { return std::isnan(v) ? kNoLoudnessText : DelphiFormat("%.1f", {v}); }
 
 }  // namespace zk::views

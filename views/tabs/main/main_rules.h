@@ -32,6 +32,12 @@ bool MpxInput(const TConfigData* cfg);
 // needs one: the loudness bars read the raw values the store fills.
 std::optional<TAverageType> MeterShowAverage(int id);
 
+// What a loudness label reads for a loudness without a value (below the
+// gate, or none measured yet): the form the loudness window shows after a reset.
+inline constexpr const char* kNoLoudnessText = "0";
+// A loudness as the labels show it: one decimal, or kNoLoudnessText.
+std::string LoudnessText(double v);
+
 // The readings of one bar's averager.
 struct TMeterSample {
   double average = 0;  // exponential average

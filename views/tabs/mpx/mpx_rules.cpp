@@ -5,10 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/datetime.h"
 #include "core/text_format.h"
 #include "data/meters/visual_value.h"
 #include "data/signal/deviation.h"
-#include "core/datetime.h"
+#include "views/mini/mini_rules.h"
 
 namespace zk::views {
 
@@ -183,7 +184,10 @@ std::optional<TZoomRect> PowerAutoFit(int zoomMode, const TMinMaxRect& mm) {
   const bool xKnown = std::isfinite(mm.MinX) && std::isfinite(mm.MaxX);
   if (zoomMode == 0) {
     if (!xKnown) return std::nullopt;
-    return TZoomRect{mm.MinX, mm.MaxX, -12.0, 12.0};
+    // The range around the limit, widened where the history reaches beyond
+    // it: an empty channel's noise lies well above +12 dBr.
+    const auto [bottom, top] = AxisHolding({-12.0, 12.0}, mm.MinY, mm.MaxY);
+    return TZoomRect{mm.MinX, mm.MaxX, bottom, top};
   }
   if (!xKnown || !std::isfinite(mm.MinY) || !std::isfinite(mm.MaxY)) return std::nullopt;
   const double dx = (mm.MaxX - mm.MinX) * 0.05, dy = (mm.MaxY - mm.MinY) * 0.05;

@@ -100,8 +100,9 @@ std::string PowerCountdownLine(double firstEntry, double lastEntry);
 std::string PowerDurationLine(double firstValidEntry, double lastEntry);
 std::string PowerValuesLine(const std::string& units, double instantaneous, double minimum, double maximum,
                             double average);
-// "Predefined" (0): the drawn window with Y -12..12; "Extremes" (1): window
-// and extremes widened by 5 %; none while what it needs is unknown.
+// "Predefined" (0): the drawn window with Y -12..12, widened to whole fives
+// where the extremes lie beyond; "Extremes" (1): window and extremes widened
+// by 5 %; none while what it needs is unknown.
 std::optional<TZoomRect> PowerAutoFit(int zoomMode, const TMinMaxRect& mm);
 
 }  // namespace zk::views

@@ -746,6 +746,11 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
     const double x = std::clamp(toolPwr_->xValue(), mm_.MinX, mm_.MaxX);
     toolPwr_->setPosition(x, toolPwr_->yValue());
   }
+  // The Y axis otherwise stays where the last fit put it; with "Auto Fit" a
+  // history that has left it is fitted again, so the trace is never drawn
+  // off the plot (an empty channel's noise lies far above a station's power).
+  const ui::ChartAxis& left = chMPXPower_->leftAxis();
+  if (cbPwrAutoFit_->isChecked() && (lo < left.minimum() || hi > left.maximum())) ApplyPowerAutoFit();
 }
 
 void TtbMPX::ApplyPowerAutoFit() {
@@ -785,7 +790,9 @@ QStringList TtbMPX::BuildPowerInfoLines() {
       if (std::isfinite(y))
         sl << Q(Fmt("Marker: X=%s, Y=%.2f %s", timeOfDay(x).toUtf8().constData(), y, u.c_str())) << "#";
     }
-    sl << Q(PowerValuesLine(u, ap->Average(), ap->PeakMin(), ap->PeakMax(), ap->AverageA())) << "#";
+    // The lowest and highest values, not the peaks of the smoothed one: the
+    // average of the whole measurement always lies between them.
+    sl << Q(PowerValuesLine(u, ap->Average(), ap->Min(), ap->Max(), ap->AverageA())) << "#";
   }
   return sl;
 }

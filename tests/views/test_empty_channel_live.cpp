@@ -1,0 +1,186 @@
+// An empty channel over the receiver chain, as a user tunes to one: the
+// antenna input carries the receiver's noise, and every reading of it is a
+// finite figure that reads as one. The MPX power's average lies between the
+// minimum and maximum the power page states, the loudness shows values (or
+// the form of none) on a scale that stays within the meters' range, the small
+// FFT window draws the noise's MPX spectrum and the stereo quality tab the
+// hull of its cloud.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "data/signal/avg_peak.h"
+#include "sim/station_table.h"
+#include "support/qt_app.h"
+#include "support/snapshot.h"
+#include "tab_host.h"
+#include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/controls/led_matrix.h"
+#include "views/mini/mini_fft.h"
+#include "views/mini/mini_history.h"
+#include "views/mini/mini_loudness.h"
+#include "views/tabs/fft/tab_fft.h"
+#include "views/tabs/main/main_rules.h"
+#include "views/tabs/mpx/mpx_rules.h"
+#include "views/tabs/mpx/tab_mpx.h"
+#include "views/tabs/stereo/tab_stereo_quality.h"
+
+namespace zk::test {
+namespace empty_channel_tests {
+
+// A loudness label reads a value in the meters' range, or the form of none.
+bool readableLoudness(const QString& text) {
+  if (text == views::kNoLoudnessText) return true;
+  bool ok = false;
+  const double v = text.toDouble(&ok);
+  return ok && std::isfinite(v) && v >= -70.0 && v <= 10.0;
+}
+
+TEST(EmptyChannelLive, NoiseReadsAsFiniteReadableFigures) {
+  qtApp();
+  constexpr uint32_t kEmptyKHz = 101700;
+  ASSERT_FALSE(sim::StationTable::Default().At(kEmptyKHz).has_value());
+  THostChainOptions o;
+  o.Shell.FreqKHz = kEmptyKHz;
+  TabHost host(o);
+  host.resize(1400, 600);
+  auto sq = ui::makeFormPtr<views::TtbStereoQuality>(&host, &host, host.clock());
+  auto fft = ui::makeFormPtr<views::TtbFFT>(&host, &host, host.clock());
+  auto miniFFT = ui::makeFormPtr<views::TsmdimFFT>(&host, &host, host.clock());
+  auto loud = ui::makeFormPtr<views::TsmdimLoudness>(&host, &host, host.clock());
+  auto power = ui::makeFormPtr<views::TsmdimMPXPower>(&host, &host, host.clock());
+  auto mpx = ui::makeFormPtr<views::TtbMPX>(&host, &host, host.clock());
+  sq->setGeometry(0, 0, 800, 600);
+  fft->setGeometry(0, 0, 800, 600);
+  mpx->setGeometry(0, 0, 800, 600);
+  miniFFT->setGeometry(805, 0, 500, 200);
+  loud->setGeometry(805, 205, 260, 210);
+  power->setGeometry(805, 420, 300, 170);
+  host.Host(app::tbStereoQuality, sq.get());
+  host.Host(app::tbFFT, fft.get());
+  host.Host(app::smFFT, miniFFT.get());
+  host.Host(app::smLoudness, loud.get());
+  host.Host(app::smMPXPower, power.get());
+  host.Host(app::tbMPX, mpx.get());
+  host.show();
+  fft->hide();  // it computes the spectra hidden, as in the program
+  mpx->hide();
+  host.Start();
+  for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
+  ASSERT_TRUE(host.GetAppReady());
+  // The FFT's source, for both FFT views: the MPX.
+  fft->findChild<QComboBox*>("cbFFTSource")->setCurrentIndex(1);
+  ASSERT_EQ(fft->FFTSource(), dbStereoDecoderIN);
+  // A minute of MPX blocks before the MPX power has its first value, ten
+  // seconds more for the second (a trace needs two).
+  TAvgPeak* ap = host.Store().FindAP(105);
+  ASSERT_NE(ap, nullptr);
+  for (int64_t t = 0; t < 90000 && !(ap->FirstValidEntry != 0.0 && ap->AvgCount() >= 2); t += 1000)
+    host.RunFor(1000);
+  ASSERT_TRUE(host.GetDataSettled());
+
+  // MPX power, as the power page states it: the average of the whole
+  // measurement between the minimum and maximum, every figure a number
+  // no lower than the floor of silence.
+  ASSERT_NE(ap->FirstValidEntry, 0.0);
+  ASSERT_GE(ap->AvgCount(), 2);
+  mpx->UpdateMPXPowerSignal(true);
+  const QString powerLines = mpx->BuildPowerInfoLines().join("|");
+  static const QRegularExpression valuesRe(
+      R"(Instantaneous:(-?[\d.]+), Minimum:(-?[\d.]+), Maximum:(-?[\d.]+), Average:(-?[\d.]+)dBr)");
+  const auto m = valuesRe.match(powerLines);
+  ASSERT_TRUE(m.hasMatch()) << powerLines.toStdString();
+  const double minimum = m.captured(2).toDouble(), maximum = m.captured(3).toDouble();
+  const double average = m.captured(4).toDouble();
+  EXPECT_LE(minimum, average) << powerLines.toStdString();
+  EXPECT_GE(maximum, average) << powerLines.toStdString();
+  EXPECT_GE(minimum, -100.0) << powerLines.toStdString();
+  // Its trace lies within the page's plot: "Auto Fit" follows a history that
+  // left the axis, as the noise's power does the station range.
+  {
+    const ui::ChartSeries* trace = ui::GetSeriesByTag(*mpx->PowerChart(), views::kPowerTag, false);
+    ASSERT_NE(trace, nullptr);
+    ASSERT_GE(trace->count(), 2u);
+    const auto& axis = mpx->PowerChart()->leftAxis();
+    for (size_t i = 0; i < trace->count(); ++i) {
+      EXPECT_GE(trace->yValue(i), axis.minimum()) << i;
+      EXPECT_LE(trace->yValue(i), axis.maximum()) << i;
+    }
+  }
+  power->UpdateSignal(true);
+  power->Chart()->replotNow();
+  // The trace lies within the plot, however far the noise's power is above +12 dBr.
+  ASSERT_GE(power->Series()->count(), 2u);
+  const auto& py = power->Chart()->leftAxis();
+  for (size_t i = 0; i < power->Series()->count(); ++i) {
+    EXPECT_GE(power->Series()->yValue(i), py.minimum());
+    EXPECT_LE(power->Series()->yValue(i), py.maximum());
+  }
+
+  // Loudness: values in the meters' range or the form of none, and a scale
+  // whose bottom stays near the meters' -70.
+  loud->UpdateSignal(true);
+  for (const char* name : {"lbLoudL", "lbLoudS", "lbLoudM"}) {
+    const QString text = loud->findChild<QLabel*>(name)->text();
+    EXPECT_TRUE(readableLoudness(text)) << name << " " << text.toStdString();
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GE(loud->BarAt(i)->Min(), -75.0) << i;
+    EXPECT_LT(loud->BarAt(i)->Min(), loud->BarAt(i)->Max()) << i;
+  }
+  EXPECT_GE(loud->Chart()->leftAxis().minimum(), -75.0);
+  loud->Chart()->replotNow();
+  QCoreApplication::processEvents();  // the charts take the room their text lines asked for
+  saveSnapshot(*loud, "views", "empty_channel_loudness");
+  saveSnapshot(*power, "views", "empty_channel_mpx_power");
+
+  // The small FFT window draws the noise's MPX spectrum.
+  const ui::ChartSeries* trace = miniFFT->MaxSeries();
+  size_t finite = 0;
+  for (size_t i = 0; i < trace->count(); ++i) finite += std::isfinite(trace->yValue(i)) ? 1 : 0;
+  EXPECT_GT(finite, 100u);
+
+  // Stereo quality: the noise fills a cloud whose hull is drawn inside the
+  // plot: the chart with the hull differs from the same chart without it.
+  sq->UpdateSignal(true);
+  ASSERT_GT(sq->Hull().size(), 3u);
+  ui::ChartWidget& ch = *sq->Chart();
+  ch.replotNow();
+  const QImage withHull = ch.grab().toImage();
+  auto* hullBox = sq->findChild<QCheckBox*>("cbHull");
+  hullBox->setChecked(false);
+  sq->UpdateSignal(true);
+  ch.replotNow();
+  const QImage without = ch.grab().toImage();
+  hullBox->setChecked(true);
+  sq->UpdateSignal(true);
+  ch.replotNow();
+  saveSnapshot(host, "views", "empty_channel_views");
+  ASSERT_EQ(withHull.size(), without.size());
+  const QRect plot = ch.plotQRect();
+  int differing = 0;
+  for (int y = plot.top(); y <= plot.bottom(); ++y)
+    for (int x = plot.left(); x <= plot.right(); ++x)
+      differing += withHull.pixel(x, y) != without.pixel(x, y);
+  EXPECT_GT(differing, 100);
+  saveSnapshot(*sq, "views", "empty_channel_stereo_hull");
+  // The MPX tab's power page, shown in place of the stereo quality tab.
+  sq->hide();
+  mpx->show();
+  mpx->ShowSubPage("tabPower");
+  mpx->UpdateMPXPowerSignal(true);
+  mpx->PowerChart()->replotNow();
+  QCoreApplication::processEvents();  // the chart takes the room its info lines asked for
+  mpx->PowerChart()->replotNow();
+  saveSnapshot(*mpx, "views", "empty_channel_mpx_power_page");
+  host.Stop();
+}
+
+}  // namespace empty_channel_tests
+}  // namespace zk::test
