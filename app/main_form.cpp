@@ -362,6 +362,14 @@ void TMainForm::Init() {
   store_->LoadAntennas(*antennas_);
   minimizeToTray_ = core_->_AppConfig.APP_MinimizeToTray;
 
+  layouts_ = std::make_unique<TLayoutShell>(
+      *db_, TLayoutShell::Options{surface_, &imageLists_->ilPanelButtons, &imageLists_->ilGlyphs,
+                                  [](const std::string& l) { std::cerr << l << '\n'; }});
+  core_->_AppConfig.LayoutManager = layouts_->Manager();
+  core_->SetLayouts(layouts_.get());
+  step(" [Layout Manager]");
+  layouts_->Init();
+
   step(" [Visual Values]");
   visualValues_ = CopyDefaultVisualValues();
   miscVisualValues_ = CopyDefaultMiscVisualValues();
@@ -373,13 +381,6 @@ void TMainForm::Init() {
   }
   core_->_AppConfig.VisualValues = &visualValues_;
   core_->_AppConfig.MiscVisualValues = &miscVisualValues_;
-
-  layouts_ = std::make_unique<TLayoutShell>(
-      *db_, TLayoutShell::Options{surface_, &imageLists_->ilPanelButtons, &imageLists_->ilGlyphs,
-                                  [](const std::string& l) { std::cerr << l << '\n'; }});
-  layouts_->Init();
-  core_->_AppConfig.LayoutManager = layouts_->Manager();
-  core_->SetLayouts(layouts_.get());
 
   step(" [Status Bar]");
   statusBar_->AddPanel("");
@@ -426,10 +427,9 @@ void TMainForm::Init() {
     listeners_ = std::make_unique<ConnListeners>(*poster_, *conn_);
   }
 
-  createViews();
+  createMiniViews();
 
-  layouts_->RegisterWindows(this,
-                            [this](TViewSlot s) { return qobject_cast<ui::TSMDIForm*>(viewSet_.View(s)); });
+  step(" [Actions]");
   actionsHost_ = std::make_unique<TMainActionsHost>(
       TMainActionsHost::Parts{this, this, mainScrollBox_, pcMain_, &imageLists_->ilGlyphs,
                               [this] {
@@ -445,6 +445,10 @@ void TMainForm::Init() {
   actions_ = new TActionsForm(centralWidget(), *actionsHost_, *layouts_->Manager(), &imageLists_->ilGlyphs);
   if (auto* col = qobject_cast<QVBoxLayout*>(centralWidget()->layout())) col->insertWidget(0, actions_);
 
+  createTabViews();
+  layouts_->RegisterWindows(this,
+                            [this](TViewSlot s) { return qobject_cast<ui::TSMDIForm*>(viewSet_.View(s)); });
+
   if (auto* c = qobject_cast<views::TtbControl*>(viewSet_.View(tbControl))) {
     c->SetAudio(player_.get());
     c->SetSettingsAction(actions_->_ac_Settings);
@@ -459,7 +463,7 @@ void TMainForm::Init() {
   trace("Init done");
 }
 
-void TMainForm::createViews() {
+void TMainForm::createMiniViews() {
   viewSet_.Parts() =
       TViewParts{this,          listeners_.get(),      db_.get(), imageLists_, &core_->SignalStore(),
                  models_.get(), &core_->DebugSignals()};
@@ -473,6 +477,9 @@ void TMainForm::createViews() {
     viewSet_.Adopt(m.slot, w);
     w->show();
   }
+}
+
+void TMainForm::createTabViews() {
   for (const TTabCreation& t : kTabCreationOrder) {
     if (!t.splash.empty()) step(std::string(t.splash));
     QWidget* parent =
@@ -662,8 +669,11 @@ void TMainForm::CleanUp() {
     ms.stopProgress = [this] {
       if (opt_.splash) opt_.splash->StopProgress();
     };
-    ms.archiveProgress = [this] {
-      if (opt_.splash) opt_.splash->DoProgress(10, false);
+    ms.archiveProgress = [this](const std::string& message, double percent) {
+      if (opt_.splash) {
+        opt_.splash->SetProgressText(QString::fromStdString(ArchiveProgressText(message, percent)));
+        opt_.splash->DoProgress(1, true);
+      }
       QApplication::processEvents();
     };
     ms.serviceProgress = [this](const std::string&) {

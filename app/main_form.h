@@ -263,7 +263,10 @@ class TMainForm : public ui::TBaseForm<QMainWindow>, public ui::ICustomZK2MainFo
   void incompatibleDatabase();
   ui::TZK2SubFormBase* frame(TViewSlot slot) const { return viewSet_.Frame(slot); }
   ui::ITunerStrip* strip() const { return viewSet_.Strip(); }
-  void createViews();
+  // The mini windows, then (after the actions) the tab views, each in its
+  // table's order.
+  void createMiniViews();
+  void createTabViews();
   void onConnEvent(QEvent* e);
   // A watermark slot from the pool: logged and shown by the core; the event
   // hands the slot back when it ends.

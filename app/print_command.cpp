@@ -2,6 +2,7 @@
 
 #include "ui/print/print_plans.h"
 #include "ui/frames/sub_form.h"
+#include "ui/print/lay_out_unshown.h"
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 
@@ -34,7 +35,12 @@ bool RunPrintCommand(TPrintPreviewForm1& ppf, const TPrintInfo& info,
   ppf.SetPrintTitle(QString::fromStdString(PrintTitleFor(info.DateTime.toStdString())));
   TPPCTable table;
   BuildPrintInfoTable(table, info);
-  for (ui::TZK2SubFormBase* v : views) v->DoPrint(info.DateTime, &table);
+  for (ui::TZK2SubFormBase* v : views) {
+    // A tab never opened has not been laid out: its charts would print at
+    // the size they were made with.
+    ui::LayOutUnshown(v->frameWidget());
+    v->DoPrint(info.DateTime, &table);
+  }
   const int32_t n = ppf.PageCount();
   for (int32_t i = 0; i < n; ++i) {
     TPPCText& notes = ppf.GetPage(i)->Notes();

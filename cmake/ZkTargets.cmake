@@ -97,9 +97,12 @@ function(zk_tests label)
   target_compile_definitions(${exe} PRIVATE
     ZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_property(GLOBAL APPEND PROPERTY ZK_TEST_TARGETS ${exe})
+  # CTest starts each case with the test shortcut preloaded, so the main
+  # need not start the process a second time to load it (half a second per
+  # case under the sanitizers).
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label})
+    PROPERTIES LABELS ${label} ${ZK_TEST_PRELOAD_PROPERTY})
 endfunction()
 
 # zk_fuzzer(<name> SOURCES <files> DEPS <targets>)

@@ -417,6 +417,11 @@ std::string EventDescription(const TKmzInput& in, const TGPSPoint& P) {
   return join(sl);
 }
 
+std::string KmzGeneratedText(const TKmzInput& in, DateTime now) {
+  const TDriveContext& ctx = contextOf(in);
+  return FormatDateTimeCustom(now, ctx.DateTimeUseDefault, ctx.DateTimeFormat, true, true, false);
+}
+
 std::unique_ptr<TKML> BuildKMLTree(const TKmzInput& in) {
   auto root = std::make_unique<TKML>();
   TKMLDocument* doc =

@@ -40,13 +40,17 @@ struct TKmzInput {
   bool EvGeneral = true, EvBandScan = true, EvPI = true, EvAF = true, PathLayer = true;
   // Settings: definitions, units, RDS mode and date-time format.
   const TDriveContext* Context = nullptr;
-  // "Generated:" text of the document: the locale's short date and time.
+  // "Generated:" text of the document (KmzGeneratedText).
   std::string GeneratedText;
   // The program's name and version, closing the document description.
   std::string ProgramText;
 
   bool ValidData() const { return !ValidPoints.empty(); }
 };
+
+// The date and time of now for "Generated:", in the date-time format the
+// program shows everywhere (the settings' own format, as in the dated folder).
+std::string KmzGeneratedText(const TKmzInput& in, DateTime now);
 
 // The points, campaigns, paths and earliest time of a validated layer; the
 // page adds its range, signal, filters, check boxes and settings.

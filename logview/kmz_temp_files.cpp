@@ -44,10 +44,6 @@ int RemoveTempFiles(const fs::path& backupFolder, const fs::path& fallback) {
   return removeIn(backupFolder, true) + removeIn(fallback, false);
 }
 
-std::string GeneratedText(DateTime now, const FormatSettings& fs) {
-  return FormatDateTime(fs.shortDateFormat, now, fs) + " " + FormatDateTime(fs.shortTimeFormat, now, fs);
-}
-
 std::string ProgramText() { return "Zentrik 2 " + GetExeVersionText(); }
 
 }  // namespace zk::kmz

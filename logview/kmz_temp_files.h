@@ -29,8 +29,6 @@ int RemoveTempFiles(const std::filesystem::path& folder);
 // files are looked at there, not the folders below it.
 int RemoveTempFiles(const std::filesystem::path& backupFolder, const std::filesystem::path& fallback);
 
-// "Generated:" text of the document: the locale's short date and short time.
-std::string GeneratedText(DateTime now, const FormatSettings& fs = UserFormatSettings());
 // The program's name and version, closing the document description.
 std::string ProgramText();
 

@@ -4,7 +4,13 @@
 #include <exception>
 #include <span>
 
+#include "core/delphi_format.h"
+
 namespace zk::app {
+
+std::string ArchiveProgressText(const std::string& message, double percent) {
+  return message + DelphiFormat(" [%.1f%%]", {percent});
+}
 
 bool CleanDue(const TConfigData& cfg, DateTime now) {
   if (!cfg.MAINT_DoClean) return false;

@@ -22,12 +22,17 @@ struct TMaintenanceSteps {
   // The splash: a new text for the step (and shown), and the end of a step.
   std::function<void(const std::string&)> step;
   std::function<void()> stopProgress;
-  // Progress of the archive (any sender) and of backup and restore.
-  db::TNotifyEvent archiveProgress;
+  // Progress of the archive (the exporter's title and percentage) and of
+  // backup and restore.
+  db::TArchiveProgressEvent archiveProgress;
   db::TServiceProgressEvent serviceProgress;
   // A failure: standard error, and the system log while the database is open.
   std::function<void(const std::string&)> report;
 };
+
+// The splash's progress text while a list is archived: the exporter's
+// title followed by " [%.1f%%]" of its percentage.
+std::string ArchiveProgressText(const std::string& message, double percent);
 
 struct TMaintenanceResult {
   bool archived = false;

@@ -16,7 +16,7 @@ TPageGeneral::TPageGeneral(QTabWidget* pc, TSettingsPages& pages, TSettingsServi
     : TSettingsPage(pc, "tabGeneral", "General", pages, services) {
   auto* grid = new QGridLayout(this);
 
-  QGroupBox* win = Group(this, "Windows Integration");
+  QGroupBox* win = Group(this, "Desktop Integration");
   auto* wl = new QVBoxLayout(win);
   wl->addWidget(cbSoftAutoStart = Check(win, "cbSoftAutoStart", "Start Software at Login"));
   wl->addWidget(cbStartMinimized = Check(win, "cbStartMinimized", "Start Software Minimized"));

@@ -107,6 +107,11 @@ TEditTaskForm::TEditTaskForm(QWidget* owner) : ui::TCustomEditForm(owner, false)
   SetEditContext(kContextType, TypeContext(TCampaignType::cmptFreq));
 }
 
+void TEditTaskForm::showEvent(QShowEvent* event) {
+  ui::TCustomEditForm::showEvent(event);
+  cbCampaigns->setFocus(Qt::OtherFocusReason);
+}
+
 void TEditTaskForm::SetEditMode(ui::TFormEditMode mode) {
   ui::TCustomEditForm::SetEditMode(mode);
   if (mode == ui::TFormEditMode::demNew) {

@@ -56,6 +56,9 @@ class TEditTaskForm : public ui::TCustomEditForm {
  protected:
   bool CanCloseOK() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Every opening starts at the campaign field, whatever field the last use
+  // ended in: one editor serves every New and Edit.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void edCallKeyUp();

@@ -1,5 +1,6 @@
 #include "data/signal/peak_finder.h"
 #include "core/nan.h"
+#include "data/chart/balloon_place.h"
 
 #include <algorithm>
 #include <cmath>
@@ -380,7 +381,8 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   chart::IAxis& bottom = AChart.bottomAxis();
   chart::IAxis& left = AChart.leftAxis();
   chart::ICanvas& canvas = AChart.canvas();
-  canvas.setClip(AChart.plotRect());
+  const chart::Rect plot = AChart.plotRect();
+  canvas.setClip(plot);
   chart::Rect all{};
   for (const TPeak* peak : peaks_) {
     const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
@@ -403,36 +405,23 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
       heights.push_back(canvas.textHeight(l));
       h += heights.back();
     }
-    const int bw = w + 2 * Padding, bh = h + 2 * Padding;
-    int shift = 0;
-    chart::Rect box;
-    auto place = [&] {
-      const int bottomEdge = ay - (2 * Padding + kBalloonGap + shift);
-      box = {ax - bw / 2, bottomEdge - bh, ax - bw / 2 + bw, bottomEdge};
-    };
-    place();
-    for (size_t k = 0; k < boxes_.size();) {
-      if (boxes_[k].intersects(box)) {
-        shift += boxes_[k].intersected(box).height() + kBalloonGap;
-        place();
-        k = 0;
-      } else {
-        ++k;
-      }
-    }
+    const chart::BalloonSpot spot{ax, ay, w + 2 * Padding, h + 2 * Padding, Padding};
+    // Inside the plot with the box's one-pixel border.
+    const chart::Rect box = chart::PlaceBalloon(spot, boxes_, plot.grown(-1));
     boxes_.push_back(box);
     all = all.united(box);
 
     const bool isActive = peak == active;
     const chart::Color bg = colors_[isActive ? 0 : 1], border = colors_[isActive ? 2 : 3],
                        fg = colors_[isActive ? 4 : 5];
-    canvas.drawLine(ax, ay, ax, box.bottom, border);
+    const chart::BalloonStem stem = chart::StemOf(spot, box);
+    if (stem.y1 != stem.y2) canvas.drawLine(stem.x, stem.y1, stem.x, stem.y2, border);
     canvas.fillRect(box.grown(1), border);
     canvas.fillRect(box, bg);
     canvas.fillRect({ax - 2, ay - 2, ax + 2, ay + 2}, border);
     int ty = box.top + Padding;
     for (size_t k = 0; k < lines.size(); ++k) {
-      canvas.drawText(box.left + (bw - canvas.textWidth(lines[k])) / 2, ty, lines[k], fg);
+      canvas.drawText(box.left + (box.width() - canvas.textWidth(lines[k])) / 2, ty, lines[k], fg);
       ty += heights[k];
     }
   }

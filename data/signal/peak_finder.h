@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/chart/balloon_place.h"
 #include "data/chart/chart.h"
 #include "data/fft/windows.h"
 #include "data/signal/history.h"
@@ -29,7 +30,7 @@ double AlignToGrid(double X, double S);
 
 class TCustomPeakFinder {
  public:
-  static constexpr int kBalloonGap = 5;
+  static constexpr int kBalloonGap = chart::kBalloonGap;
 
   TCustomPeakFinder();
   ~TCustomPeakFinder();

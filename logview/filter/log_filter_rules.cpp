@@ -152,6 +152,11 @@ std::vector<std::string> GridColumns(int dataSetId) {
   return db::LogVisibleColumns(dataSetId);
 }
 
+std::string GridColumnTitle(int dataSetId, const std::string& field, const std::string& label) {
+  if (dataSetId == db::DATASET_RDSSUMMARYLOG && sameName(field, "cFREQS")) return "Freq";
+  return label.empty() ? field : label;
+}
+
 bool SummaryColumnShownAtStart(std::string_view column) {
   static constexpr std::string_view kShown[] = {"cDTM", "cFREQS", "cPI", "cPTY", "PS", "RTA", "cAF"};
   return std::any_of(std::begin(kShown), std::end(kShown),

@@ -73,6 +73,10 @@ inline constexpr int kSystemEventCode = 256;
 // A log grid's columns in their order: the campaign log leads with the
 // time and the campaign type, the others as the log lists them.
 std::vector<std::string> GridColumns(int dataSetId);
+// The title of a grid column: the field's own label (its name when it has
+// none), but "Freq" for the summary's frequency, whose grid is titled
+// shorter than the dataset.
+std::string GridColumnTitle(int dataSetId, const std::string& field, const std::string& label);
 
 // The RDS summary columns shown at start.
 bool SummaryColumnShownAtStart(std::string_view column);

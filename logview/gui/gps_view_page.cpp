@@ -177,10 +177,12 @@ TGPSViewPage::TGPSViewPage(ui::ICustomZK2MainForm* mainForm, QWidget* parent)
     GMBL->SL() = drive::BalloonLines(ctx_, *PT);
   };
 
+  // Until the settings give the selected signal's scale: red at 0, green
+  // from 20, blue at 90 (colours in their stored BGR form).
   GPSGrad.SetSteps(64);
   GPSGrad.AddPoint(0, 0x0000FF);
-  GPSGrad.AddPoint(50, 0x00FFFF);
-  GPSGrad.AddPoint(100, 0x00FF00);
+  GPSGrad.AddPoint(20, 0x00FF00);
+  GPSGrad.AddPoint(90, 0xFF0000);
 
   ShowError = [this](const QString& text) {
     QMessageBox::critical(this, window()->windowTitle(), text, QMessageBox::Ok);

@@ -85,7 +85,7 @@ bool KmzExportCommand::write(const kmz::TKmzInput& input, const fs::path& target
   if (Busy) Busy(true);
   Restore restore{Busy};
   kmz::TKmzInput in = input;
-  if (in.GeneratedText.empty()) in.GeneratedText = kmz::GeneratedText(Now());
+  if (in.GeneratedText.empty()) in.GeneratedText = kmz::KmzGeneratedText(in, Now());
   if (in.ProgramText.empty()) in.ProgramText = kmz::ProgramText();
   try {
     std::string kml;

@@ -20,7 +20,7 @@ TLogTableModel::TLogTableModel(int dataSetId, QObject* parent)
     const int f = proto.FieldIndex(name);
     if (f < 0) continue;
     const db::TLogField& field = proto.Fields()[size_t(f)];
-    columns_.push_back({field.name, field.label.empty() ? field.name : field.label, -1});
+    columns_.push_back({field.name, GridColumnTitle(dataSetId, field.name, field.label), -1});
   }
 }
 
@@ -35,7 +35,7 @@ void TLogTableModel::Reload() {
   for (TColumn& c : columns_) {
     c.field = ds_ ? ds_->FieldIndex(c.name) : -1;
     if (c.field >= 0 && !ds_->Fields()[size_t(c.field)].label.empty())
-      c.title = ds_->Fields()[size_t(c.field)].label;
+      c.title = GridColumnTitle(dataSetId_, c.name, ds_->Fields()[size_t(c.field)].label);
   }
   if (ds_ && ds_->Active()) rows_ = ds_->RecordCount();
   endResetModel();
@@ -60,7 +60,10 @@ int TLogTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TLogTableModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !controls_ || !ds_ || !ds_->Active() || !index.isValid()) return {};
+  // The hint shows a text whole that its column cuts short.
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !controls_ || !ds_ || !ds_->Active() ||
+      !index.isValid())
+    return {};
   const TColumn& c = columns_[size_t(index.column())];
   if (c.field < 0 || index.row() >= ds_->RecordCount()) return {};
   try {

@@ -13,16 +13,20 @@
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "core/datetime.h"
 #include "data/settings/config_data.h"
 #include "logview/drive/populate_campaign.h"
 #include "logview/export/log_export_rules.h"
 #include "logview/filter/log_filter_rules.h"
+#include "logview/gui/column_widths.h"
 #include "logview/gui/gps_view_page.h"
 #include "logview/gui/list_controls.h"
 #include "logview/gui/log_table_model.h"
@@ -108,6 +112,25 @@ QListWidget* checkList(QWidget* parent, const char* name) {
 
 }  // namespace
 
+namespace {
+// Calls back when a widget changes size.
+class TResizeWatch : public QObject {
+ public:
+  TResizeWatch(QWidget* w, std::function<void()> onResize) : QObject(w), onResize_(std::move(onResize)) {
+    w->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) onResize_();
+    return false;
+  }
+
+ private:
+  std::function<void()> onResize_;
+};
+}  // namespace
+
 struct TtbLogView::TPageParts {
   TPage page;
   const TPageSpec* spec;
@@ -122,6 +145,7 @@ struct TtbLogView::TPageParts {
   std::vector<std::unique_ptr<TListBoxControl>> controls;
   TDataSetFilter filter;
   bool sized = false;                  // columns fitted to rows once
+  bool capPending = false;             // fitted while hidden: cut back to the grid once shown
   std::optional<db::TDBFilter> where;  // the condition the lists and rows are read under
   // Lists read ahead under a new condition, taken by the refill.
   TValueLists ahead;
@@ -230,6 +254,7 @@ void TtbLogView::buildPage(TPage page, QWidget* host) {
 
   p.grid = new QTableView(host);
   p.grid->setObjectName(p.spec->grid);
+  new TResizeWatch(p.grid->viewport(), [this, &p] { capColumns(p); });
   p.model = new TLogTableModel(p.spec->dataSet, p.grid);
   p.grid->setModel(p.model);
   p.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -494,12 +519,37 @@ void TtbLogView::RefreshView(db::TLogDataSet* ds) {
   }
 }
 
+
+void TtbLogView::capColumns(TPageParts& p) {
+  if (!p.capPending || !p.grid->isVisible() || p.grid->viewport()->width() <= 0) return;
+  p.capPending = false;
+  QHeaderView* h = p.grid->horizontalHeader();
+  const int n = p.model->columnCount();
+  std::vector<int> wanted(size_t(n), 0), title(size_t(n), 0);
+  std::vector<int> order;  // logical columns in the order they are shown
+  for (int v = 0; v < n; ++v) order.push_back(h->logicalIndex(v));
+  const int margin = 2 * p.grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 8;
+  for (size_t v = 0; v < order.size(); ++v) {
+    const int c = order[v];
+    if (p.grid->isColumnHidden(c)) continue;
+    wanted[v] = p.grid->columnWidth(c);
+    title[v] = h->fontMetrics().horizontalAdvance(p.model->ColumnTitle(c)) + margin;
+  }
+  const std::vector<int> widths = FitColumnWidths(wanted, title, p.grid->viewport()->width());
+  for (size_t v = 0; v < order.size(); ++v)
+    if (!p.grid->isColumnHidden(order[v])) p.grid->setColumnWidth(order[v], widths[v]);
+}
+
 void TtbLogView::reloaded(TPageParts& p) {
   p.model->Reload();
   // The first rows give the columns their widths (only the rows on screen
   // are measured); later the user's widths stay.
   if (!p.sized && p.model->rowCount() > 0) {
     p.grid->resizeColumnsToContents();
+    // A hidden grid has no width of its own yet: the columns are cut back
+    // to its edge once it has one.
+    p.capPending = true;
+    capColumns(p);
     p.sized = true;
   }
 }

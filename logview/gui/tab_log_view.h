@@ -135,6 +135,9 @@ class TtbLogView : public ui::TZK2SubForm,
   void PageControl1Change(int index);
   void columnsChecked(TPage page);
   void reloaded(TPageParts& p);
+  // Cuts the columns fitted to their texts back to the grid's right edge
+  // (once, when the grid has its width).
+  void capColumns(TPageParts& p);
   void fail(const std::string& what);
   void flushError();
 

@@ -149,15 +149,19 @@ QDomElement TKMLFeature::SaveToXML(QDomElement& e, const TKMLProgress& progress)
 
 QDomElement TKMLContainer::SaveToXML(QDomElement& e, const TKMLProgress& progress) const {
   TKMLFeature::SaveToXML(e, progress);
+  SaveSharedXML(e, progress);
   addAll(e, FFeatures, progress);
   return e;
+}
+
+void TKMLDocument::SaveSharedXML(QDomElement& e, const TKMLProgress& progress) const {
+  addAll(e, FStyles, progress);
+  addAll(e, FSchemas, progress);
 }
 
 QDomElement TKMLDocument::SaveToXML(QDomElement& parent, const TKMLProgress& progress) const {
   QDomElement e = concrete(parent, fTagName);
   TKMLContainer::SaveToXML(e, progress);
-  addAll(e, FStyles, progress);
-  addAll(e, FSchemas, progress);
   return e;
 }
 

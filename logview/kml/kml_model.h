@@ -243,6 +243,10 @@ class TKMLContainer : public TKMLFeature {
 
  protected:
   using TKMLFeature::TKMLFeature;
+  // What a container writes between its own elements and its features (a
+  // document's shared styles and schemas, which KML wants before them).
+  virtual void SaveSharedDW(IKMLSink&, const TKMLProgress&) const {}
+  virtual void SaveSharedXML(QDomElement&, const TKMLProgress&) const {}
 
  private:
   std::vector<std::unique_ptr<TKMLFeature>> FFeatures;
@@ -260,6 +264,10 @@ class TKMLDocument final : public TKMLContainer {
   int SchemaCount() const { return int(FSchemas.size()); }
   // Frees the styles and schemas; the features stay (TKMLContainer::Clear).
   void Clear();
+
+ protected:
+  void SaveSharedDW(IKMLSink& sink, const TKMLProgress& progress) const override;
+  void SaveSharedXML(QDomElement& e, const TKMLProgress& progress) const override;
 
  private:
   std::vector<std::unique_ptr<TKMLStyleSelector>> FStyles;

@@ -148,13 +148,17 @@ void TKMLFeature::SaveToXMLDW(IKMLSink& sink, const std::string& openTag,
 void TKMLContainer::SaveToXMLDW(IKMLSink& sink, const std::string& openTag,
                                 const TKMLProgress& progress) const {
   TKMLFeature::SaveToXMLDW(sink, openTag, progress);
+  SaveSharedDW(sink, progress);
   writeAll(sink, FFeatures, progress);
+}
+
+void TKMLDocument::SaveSharedDW(IKMLSink& sink, const TKMLProgress& progress) const {
+  writeAll(sink, FStyles, progress);
+  writeAll(sink, FSchemas, progress);
 }
 
 void TKMLDocument::SaveToXMLDW(IKMLSink& sink, const std::string&, const TKMLProgress& progress) const {
   TKMLContainer::SaveToXMLDW(sink, "<" + fTagName, progress);
-  writeAll(sink, FStyles, progress);
-  writeAll(sink, FSchemas, progress);
   endTag(sink, fTagName);
 }
 

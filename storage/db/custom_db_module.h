@@ -24,6 +24,9 @@ struct TFileNameInfo;  // a log file's name parts (log-file store)
 
 using TPassFinger = std::array<uint8_t, 16>;
 using TNotifyEvent = std::function<void()>;
+// Progress of an archive run, from the exporter of the list being written:
+// its title and how far it is, in percent.
+using TArchiveProgressEvent = std::function<void(const std::string& message, double percent)>;
 
 // The operations, in the interface's slot order.
 class ICustomDataBaseModule {
@@ -58,7 +61,7 @@ class ICustomDataBaseModule {
   virtual TLogDataSet* GetDataSet(int DataSetID) = 0;                                  // 22
   virtual void ArchieveRecords(std::span<const int> AListIDs, int OlderThan,           // 23
                                double FromDate, bool DoZip, bool DoDelete,
-                               const TNotifyEvent& Progress, const TConfigData* AppConfig) = 0;
+                               const TArchiveProgressEvent& Progress, const TConfigData* AppConfig) = 0;
   virtual bool LogFileExists(const TFileNameInfo& FNI, int Size, double Modified) = 0;  // 24
   virtual void SaveLogFile(const std::string& AName, double Modified,                  // 25
                            std::span<const uint8_t> AData) = 0;

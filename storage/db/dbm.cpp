@@ -97,8 +97,9 @@ void TDBM::StorePassFinger(int level, const TPassFinger& finger) {
   if (cdbm_) cdbm_->StorePassFinger(level, finger);
 }
 TLogDataSet* TDBM::GetDataSet(int DataSetID) { return cdbm_ ? cdbm_->GetDataSet(DataSetID) : nullptr; }
-void TDBM::ArchieveRecords(std::span<const int> AListIDs, int OlderThan, double FromDate, bool DoZip, bool DoDelete,
-                           const TNotifyEvent& Progress, const TConfigData* AppConfig) {
+void TDBM::ArchieveRecords(std::span<const int> AListIDs, int OlderThan, double FromDate, bool DoZip,
+                           bool DoDelete, const TArchiveProgressEvent& Progress,
+                           const TConfigData* AppConfig) {
   if (cdbm_) cdbm_->ArchieveRecords(AListIDs, OlderThan, FromDate, DoZip, DoDelete, Progress, AppConfig);
 }
 

@@ -56,8 +56,9 @@ class TDBM : public ICustomDataBaseModule {
   TPassFinger GetPassFinger(int level) override;
   void StorePassFinger(int level, const TPassFinger& finger) override;
   TLogDataSet* GetDataSet(int DataSetID) override;
-  void ArchieveRecords(std::span<const int> AListIDs, int OlderThan, double FromDate, bool DoZip, bool DoDelete,
-                       const TNotifyEvent& Progress, const TConfigData* AppConfig) override;
+  void ArchieveRecords(std::span<const int> AListIDs, int OlderThan, double FromDate, bool DoZip,
+                       bool DoDelete, const TArchiveProgressEvent& Progress,
+                       const TConfigData* AppConfig) override;
   // The log-file store is not forwarded: the facade's own versions do nothing.
   bool LogFileExists(const TFileNameInfo& FNI, int Size, double Modified) override { return false; }
   void SaveLogFile(const std::string& AName, double Modified, std::span<const uint8_t> AData) override {}

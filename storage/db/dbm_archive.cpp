@@ -6,14 +6,16 @@
 namespace zk::db {
 
 void TDBMFB::ArchieveRecords(std::span<const int> AListIDs, int OlderThan, double FromDate, bool DoZip,
-                             bool DoDelete, const TNotifyEvent& Progress, const TConfigData* AppConfig) {
+                             bool DoDelete, const TArchiveProgressEvent& Progress,
+                             const TConfigData* AppConfig) {
   const TArchiveSettings settings =
       AppConfig && opt_.archiveSettings ? opt_.archiveSettings(*AppConfig) : TArchiveSettings{};
   files::TLogArchiver::Options options;
   options.log = [this](const std::string& m) { log(m); };
   options.campaignCsv = settings.campaignCsv;
   files::TExporterNotifyEvent progress;
-  if (Progress) progress = [&Progress](files::TDataSetExporter&) { Progress(); };
+  if (Progress)
+    progress = [&Progress](files::TDataSetExporter& e) { Progress(e.ProgressMessage, e.Progress()); };
   files::TLogArchiver(*this, std::move(options))
       .ArchieveRecords(AListIDs, OlderThan, FromDate, DoZip, DoDelete, progress, settings.csvDelimiter,
                        settings.rdsMode);

@@ -108,8 +108,9 @@ class TDBMFB : public ICustomDataBaseModule {
   TPassFinger GetPassFinger(int level) override { return {}; }
   void StorePassFinger(int level, const TPassFinger& finger) override {}
   TLogDataSet* GetDataSet(int DataSetID) override;
-  void ArchieveRecords(std::span<const int> AListIDs, int OlderThan, double FromDate, bool DoZip, bool DoDelete,
-                       const TNotifyEvent& Progress, const TConfigData* AppConfig) override;
+  void ArchieveRecords(std::span<const int> AListIDs, int OlderThan, double FromDate, bool DoZip,
+                       bool DoDelete, const TArchiveProgressEvent& Progress,
+                       const TConfigData* AppConfig) override;
   bool LogFileExists(const TFileNameInfo& FNI, int Size, double Modified) override;
   void SaveLogFile(const std::string& AName, double Modified, std::span<const uint8_t> AData) override;
   std::string ArchieveLogs(int OlderThan, double FromDate, const TNotifyEvent& Progress) override;

@@ -1,11 +1,13 @@
 #include "storage/files/data_set_exporter.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "core/files.h"
 #include "storage/db/db_error.h"
@@ -91,9 +93,31 @@ void TDataSetExporter::walk(TExportStream& AStream, const std::function<void()>&
   restore();
 }
 
+std::string FileInUseMessage(const std::string& path) {
+  return "Cannot access the file '" + std::filesystem::path(path).filename().string() +
+         "' because it is being used by another process!";
+}
+
+bool FileLockedByOther(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  // A record lock of another process shows in F_GETLK (our own never do).
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  // A whole-file lock held through another open description refuses ours.
+  if (!locked && ::flock(fd, LOCK_EX | LOCK_NB) != 0) locked = errno == EWOULDBLOCK;
+  ::close(fd);  // also drops a lock taken above
+  return locked;
+}
+
+bool OsErrorMeansInUse(int err) { return err == EBUSY || err == ETXTBSY; }
+
 namespace {
 
 [[noreturn]] void throwOs(const char* what, const std::string& path, int err) {
+  if (OsErrorMeansInUse(err)) throw FileError(FileInUseMessage(path));
   throw FileError(std::string(what) + " '" + path + "': " + std::strerror(err));
 }
 
@@ -147,6 +171,10 @@ constexpr size_t kFlushBytes = size_t(64) << 10;
 }  // namespace
 
 void TDataSetExporter::ExportToFile(const std::string& FileName) {
+  // Replacing a file that another program holds locked would pull it from
+  // under that program; only a lock or a busy error says so, every other
+  // failure keeps the system's own text.
+  if (FileLockedByOther(FileName)) throw FileError(FileInUseMessage(FileName));
   TTempFile file(FileName);
   TExportStream pending;
   pending.reserve(kFlushBytes * 2);

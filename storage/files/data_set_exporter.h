@@ -70,7 +70,9 @@ class TDataSetExporter {
   // it and renames it into place; memory does not grow with the rows (a
   // container handler still holds its records until the end). A failure
   // throws (zk::FileError with the operating system's text, or the
-  // dataset's or handler's error); nothing is left under FileName.
+  // dataset's or handler's error); nothing is left under FileName. A target
+  // that another process holds locked or busy is left alone and refused
+  // with FileInUseMessage before any row is read.
   void ExportToFile(const std::string& FileName);
 
  private:
@@ -80,6 +82,18 @@ class TDataSetExporter {
   TDataSetExporterState state_ = TDataSetExporterState::dseIdle;
   double progress_ = 0.0;
 };
+
+// "Cannot access the file '<name without folder>' because it is being used
+// by another process!"
+std::string FileInUseMessage(const std::string& path);
+// Whether another process holds a lock on the existing file at path: a
+// record lock (fcntl) or a whole-file lock (flock), the way programs that
+// keep a file open for editing mark it. False for a missing or unreadable
+// file: then there is nothing to tell about it.
+bool FileLockedByOther(const std::string& path);
+// Whether an operating-system error on a file says it is busy elsewhere
+// (EBUSY, ETXTBSY), rather than missing, forbidden or full.
+bool OsErrorMeansInUse(int err);
 
 // The log CSV handler: a title line at start, one line per row, a last
 // empty line at end. Values are the fields' texts (calculated texts

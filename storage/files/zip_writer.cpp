@@ -1,5 +1,6 @@
 #include "storage/files/zip_writer.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -23,13 +24,18 @@ std::string codeText(int code) {
   return msg;
 }
 
+constexpr zip_uint32_t kEntryAttributes = zip_uint32_t(S_IFREG | 0644) << 16;
+
 // Adds the entries to an open archive and closes it; discards it on failure.
 void addAndClose(zip_t* z, const std::vector<TZipEntry>& entries, const TZipProgress& progress,
                  const std::string& what) {
   for (const auto& e : entries) {
     zip_source_t* src = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
     const zip_int64_t idx = src ? zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
-    if (idx < 0 || zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) != 0) {
+    // Unix attributes of an ordinary file readable by all (0644); without
+    // them unpackers create the files with no permissions at all.
+    if (idx < 0 || zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) != 0 ||
+        zip_file_set_external_attributes(z, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, kEntryAttributes) != 0) {
       const std::string msg = zipError(z);
       if (src && idx < 0) zip_source_free(src);
       zip_discard(z);

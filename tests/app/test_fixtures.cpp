@@ -16,6 +16,7 @@
 #include "app/timered_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "views/tabs/control/control_rules.h"
 
 namespace {
 
@@ -126,6 +127,32 @@ TEST(DrawLogo, PlacesThePictureByStretchAndAlignment) {
     EXPECT_EQ(LogoRect(pic, t, c.align, c.stretch, pad, c.stretchRect), c.want)
         << "align " << c.align << " stretch " << c.stretch;
   EXPECT_EQ(LogoRect(QSize(0, 0), t, 9, 2, pad, st), QRect(0, 0, 0, 0));
+}
+
+// The strip's logo box at the widths the program gives it (a 1024 pixel
+// window leaves it narrow): the logo it picks is drawn whole inside the box,
+// or not at all in a box too small for it.
+TEST(DrawLogo, TheStripsLogoStandsWholeInItsBox) {
+  // The main window's pictures 0 and 2.
+  const QSize pictures[] = {QSize(240, 80), QSize(320, 106)};
+  for (QSize box : {QSize(20, 55), QSize(90, 55), QSize(209, 55), QSize(230, 60), QSize(600, 60),
+                    QSize(600, 200)}) {
+    const auto how = zk::views::LogoPaintFor(box.width(), box.height());
+    if (box.width() < zk::views::kLogoSmallest) {
+      EXPECT_FALSE(how) << box.width();
+      continue;
+    }
+    ASSERT_TRUE(how) << box.width();
+    EXPECT_EQ(how->logoType, box.width() >= 210 ? 0 : 2);
+    const QSize pic = pictures[how->logoType == 0 ? 0 : 1];
+    const QRect target(QPoint(0, 0), box);
+    const QRect r = LogoRect(pic, target, how->alignType, how->stretchType, QRect(),
+                             QRect(0, 0, how->stretchPercent, how->stretchPercent));
+    EXPECT_TRUE(target.contains(r)) << box.width() << "x" << box.height();
+    // Fitted, not squeezed: the picture keeps its aspect within a pixel.
+    EXPECT_NEAR(double(r.width()) / r.height(), double(pic.width()) / pic.height(), 0.05);
+    EXPECT_TRUE(r.width() == box.width() || r.height() == box.height());
+  }
 }
 
 TEST(DrawLogo, TheVectorLogoScalesToAnySize) {

@@ -107,6 +107,18 @@ TEST(MainWindowLifecycle, CreatesBroadcastsAndFreesViewsInTheFixedOrders) {
     std::vector<std::string> want = MiniNames();
     for (auto& t : TabNames()) want.push_back(t);
     EXPECT_EQ(rig.with("create "), want);
+    // The splash's progress texts: the modules, the mini windows, the
+    // actions, then each tab with its own text.
+    std::vector<std::string> steps = {" [Database]",       " [Preset Manager]", " [Antenna Manager]",
+                                      " [Layout Manager]", " [Visual Values]",  " [Status Bar]",
+                                      " [Peak Finder]",    " [FFT Processor]",  " [Audio Player]",
+                                      " [Watermarking]",   " [DSP Engine]",     " [Compact Components]",
+                                      " [Actions]"};
+    for (const auto& t : kTabCreationOrder)
+      if (!t.splash.empty()) steps.emplace_back(t.splash);
+    std::vector<std::string> shown;
+    for (const auto& s : rig.with(" [")) shown.push_back(" [" + s);
+    EXPECT_EQ(shown, steps);
     // Init's one broadcast asks every view to show its settings, tabs first.
     const auto alerts = rig.with("alert ");
     ASSERT_EQ(alerts.size(), kAlertBroadcastOrder.size());

@@ -254,6 +254,11 @@ TEST_F(SettingsForm, PagesAndControlNames) {
         "btnSchFullRange", "cbFastBS",     "edDTSep",     "cbDateOrd3",     "rbOrderTD"})
     EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
   EXPECT_FALSE(OwnEnabled(w<QComboBox>("cbLanguages")));
+  // The start-up options group names this system's desktop, not another's.
+  QStringList groups;
+  for (const QGroupBox* g : w<QWidget>("tabGeneral")->findChildren<QGroupBox*>()) groups << g->title();
+  EXPECT_TRUE(groups.contains("Desktop Integration")) << groups.join(", ").toStdString();
+  EXPECT_FALSE(groups.join(" ").contains("Windows")) << groups.join(", ").toStdString();
 
   // A page button that names a picture of the shared list shows it.
   ui::ImageList list(8, 8);

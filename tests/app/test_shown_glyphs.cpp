@@ -149,8 +149,9 @@ struct ShownGlyphs : ::testing::Test, test::QtAppFirst {
     }
   }
   void RunTimeCells(ShownPictures& pictures) {
-    for (int glyph : {views::kRecordGlyph, views::kRecordBlinkGlyph, views::kReplayPlayGlyph,
-                      views::kReplayPlayingGlyph, views::PlayFace(false).glyph, views::PlayFace(true).glyph})
+    for (int glyph :
+         {views::kRecordGlyph, views::kRecordLitGlyph, views::kRecordBlinkGlyph, views::kReplayPlayGlyph,
+          views::kReplayPlayingGlyph, views::PlayFace(false).glyph, views::PlayFace(true).glyph})
       pictures.Add("TtbControl run time " + std::to_string(glyph), ListId::Glyphs, glyph, 4);
     pictures.Add("TtbControl speaker", ListId::Glyphs, views::kSpeakerGlyph, 1);
   }

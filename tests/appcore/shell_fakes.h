@@ -262,7 +262,7 @@ class FakeDb : public db::ICustomDataBaseModule {
   db::TPassFinger GetPassFinger(int) override { return {}; }
   void StorePassFinger(int, const db::TPassFinger&) override {}
   db::TLogDataSet* GetDataSet(int) override { return nullptr; }
-  void ArchieveRecords(std::span<const int>, int, double, bool, bool, const db::TNotifyEvent&,
+  void ArchieveRecords(std::span<const int>, int, double, bool, bool, const db::TArchiveProgressEvent&,
                        const TConfigData*) override {}
   bool LogFileExists(const db::TFileNameInfo&, int, double) override { return false; }
   void SaveLogFile(const std::string&, double, std::span<const uint8_t>) override {}

@@ -43,12 +43,12 @@ class MaintDb : public FakeDb {
   int olderThan = -1;
 
   void ArchieveRecords(std::span<const int> lists, int older, double, bool zip, bool del,
-                       const db::TNotifyEvent& p, const TConfigData* cfg) override {
+                       const db::TArchiveProgressEvent& p, const TConfigData* cfg) override {
     j_.push_back("archive");
     archivedLists.assign(lists.begin(), lists.end());
     olderThan = older;
     EXPECT_TRUE(zip && del && cfg);
-    if (p) p();
+    if (p) p("Archiving RDS Log", 50.0);
     if (archiveThrows) throw std::runtime_error("no space for the archive");
   }
   std::string BackupDatabase(const db::TServiceProgressEvent& p) override {
@@ -78,6 +78,28 @@ struct Upkeep {
     return RunShutdownMaintenance(db, cfg, due, 46000.0, s);
   }
 };
+
+// While a list is archived the splash names it with its percentage.
+TEST(ShutdownMaintenance, ArchiveProgressNamesTheListWithItsPercentage) {
+  const struct {
+    const char* message;
+    double percent;
+    const char* text;
+  } cases[] = {{"Archiving RDS Log", 0.0, "Archiving RDS Log [0.0%]"},
+               {"Archiving RDS Log", 33.333, "Archiving RDS Log [33.3%]"},
+               {"Archiving Event Log", 99.96, "Archiving Event Log [100.0%]"},
+               {"", 100.0, " [100.0%]"}};
+  for (const auto& c : cases) EXPECT_EQ(ArchiveProgressText(c.message, c.percent), c.text) << c.message;
+  // The archive's progress reaches the step with the exporter's title.
+  Upkeep r;
+  TConfigData cfg = kDefaultConfigData;
+  cfg.MAINT_ArchLogs = true;
+  TMaintenanceSteps s;
+  std::vector<std::string> shown;
+  s.archiveProgress = [&](const std::string& m, double p) { shown.push_back(ArchiveProgressText(m, p)); };
+  RunShutdownMaintenance(r.db, cfg, false, 46000.0, s);
+  EXPECT_EQ(shown, std::vector<std::string>{"Archiving RDS Log [50.0%]"});
+}
 
 TEST(ShutdownMaintenance, ADueCleanBacksUpThenRestoresFromThatFile) {
   Upkeep r;

@@ -323,6 +323,36 @@ TEST_F(BalloonTest, NeighboursStackWithGaps) {
   EXPECT_NEAR(f.BalloonTop(), chart.leftAxis().calcPosPoint(b[2].top), 1e-9);
 }
 
+// Strong stations at the top of the chart and at both ends of the band:
+// their balloons stay whole inside the plot, borders included, and each
+// stem still joins its station to its box.
+TEST_F(BalloonTest, BalloonsStayInsideThePlot) {
+  find({{87800, 78}, {97000, 78}, {107700, 78}});
+  ASSERT_EQ(f.PeakCount(), 3);
+  f.DrawBalloons(chart, 9, nullptr, kNoScale, 4);
+  const auto& boxes = f.BalloonBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  const chart::Rect plot = chart.plotRect();
+  const auto lines = draws(testing::FakeDraw::Line);
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const chart::Rect drawn = boxes[i].grown(1);
+    EXPECT_GE(drawn.left, plot.left);
+    EXPECT_GE(drawn.top, plot.top);
+    EXPECT_LE(drawn.right, plot.right);
+    EXPECT_LE(drawn.bottom, plot.bottom);
+    const TPeak& p = *f.GetPeak(int(i));
+    const int ax = chart.bottomAxis().calcPosValue(p.ValueUnAligned.X), ay = chart.leftAxis().calcPosValue(p.Value.Y);
+    // No room above the station: the box hangs below it.
+    EXPECT_GT(boxes[i].top, ay);
+    EXPECT_EQ(lines[i].rect, (chart::Rect{ax, ay, ax, boxes[i].top}));
+    EXPECT_TRUE(ax >= boxes[i].left && ax < boxes[i].right);
+  }
+  EXPECT_EQ(boxes[0].left, plot.left + 1);
+  EXPECT_EQ(boxes[2].right, plot.right - 1);
+}
+
 TEST_F(BalloonTest, NothingDrawnWithoutAnActiveFilledSeries) {
   find({{95000, 30}});
   f.DrawBalloons(chart, 8, nullptr, kNoScale, 3);  // no such tag

@@ -235,8 +235,8 @@ TEST(KmlStreamWriter, WritesTheExamplesByteForByte) {
     std::string bytes;
   } cases[] = {
       {doc,
-       "<Document><name>Drive</name><visibility>1</visibility><open>1</open><Folder></Folder>"
-       "<Style id=\"s\"></Style></Document>"},
+       "<Document><name>Drive</name><visibility>1</visibility><open>1</open><Style id=\"s\"></Style>"
+       "<Folder></Folder></Document>"},
       {p2, "<Point><coordinates>13.4,52.5</coordinates><extrude>0</extrude></Point>"},
       {p3,
        "<Point><altitudeMode>relativeToGround</altitudeMode><coordinates>13.4,52.5,100</coordinates>"

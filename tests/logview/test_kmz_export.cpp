@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
+#include "core/files.h"
 #include "data/meters/gradient.h"
 #include "kmz_fixture.h"
 #include "logview/kmz_temp_files.h"
 #include "support/scoped_tz.h"
+#include "support/shell_run.h"
 #include "support/temp_dir.h"
 
 using zk::clWhite;
@@ -296,6 +299,61 @@ TEST_F(KmzExport, ArchiveEntriesInOrder) {
   EXPECT_EQ(fewer[4].name, "RFSTR_l.png");
   const KmzTree t(in);
   EXPECT_EQ(kmzIconColor(kmzMark(KmzTree::signal(t.pis, 0), 0)), clWhite);
+}
+
+// The archive as outside tools read it: the shared styles come before the
+// first folder, and every entry is an ordinary readable file (mode 0644).
+TEST_F(KmzExport, OutsideToolsReadStylesFirstAndPlainFileModes) {
+  if (!zk::test::haveTool("unzip") || !zk::test::haveTool("zipinfo") || !zk::test::haveTool("xmllint"))
+    GTEST_SKIP() << "unzip, zipinfo or xmllint missing";
+  Drive();
+  zk::test::FakeKmzPictures pictures;
+  std::vector<uint8_t> archive;
+  kmz::BuildKML(in, pictures, archive);
+  zk::test::TempDir dir;
+  const std::string file = dir.str("drive.kmz");
+  zk::WriteFileDurably(file, archive);
+  // The Document's first Style or Folder child, then the number of Folders
+  // anywhere before the first Style.
+  const std::string kml = "unzip -p '" + file + "' doc.kml | xmllint --xpath ";
+  auto line = [](std::string out) {
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  };
+  const std::string first = kml +
+                            "\"name(//*[local-name()='Document']/*[local-name()='Style' or "
+                            "local-name()='Folder'][1])\" - 2>&1";
+  const std::string before = kml +
+                             "\"count((//*[local-name()='Style'])[1]/preceding::*[local-name()='Folder'])\" "
+                             "- 2>&1";
+  EXPECT_EQ(line(zk::test::run(first)), "Style");
+  EXPECT_EQ(line(zk::test::run(before)), "0");
+  // zipinfo's long listing: one line per entry, each starting with its mode.
+  const std::string listing = zk::test::run("zipinfo -l '" + file + "' 2>&1");
+  int entries = 0;
+  std::istringstream lines(listing);
+  for (std::string row; std::getline(lines, row);) {
+    if (row.size() < 10 || (row[0] != '-' && row[0] != 'd' && row[0] != '?')) continue;
+    if (row.find(".png") == std::string::npos && row.find(".kml") == std::string::npos) continue;
+    ++entries;
+    EXPECT_EQ(row.substr(0, 10), "-rw-r--r--") << row;
+  }
+  EXPECT_EQ(entries, int(kmz::BuildKMZEntries(in, pictures).size())) << listing;
+}
+
+// "Generated:" shows now as the program shows dates and times: the
+// settings' own format (day-month-year with dashes by default), the same as
+// the dated folder's name, never the locale's short US form.
+TEST_F(KmzExport, GeneratedUsesTheProgramsDateFormat) {
+  Drive();
+  const DateTime now = EncodeDateTime(2026, 12, 15, 9, 7, 5, 0);
+  in.MinTime = now;
+  const std::string generated = kmz::KmzGeneratedText(in, now);
+  EXPECT_NE(generated.find("15-12-2026"), std::string::npos) << generated;
+  EXPECT_NE(generated.find("09:07:05"), std::string::npos) << generated;
+  EXPECT_EQ(generated.find('/'), std::string::npos) << generated;
+  const KmzTree t(in);
+  EXPECT_EQ(t.dated->Name, "Zentrik 2 - 15-12-2026");
 }
 
 TEST(KmzTempFiles, NamesAndCleanUp) {

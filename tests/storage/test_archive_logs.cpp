@@ -352,7 +352,8 @@ TEST_F(ArchiveLogs, ModuleEntryPointTakesDelimiterAndModeFromTheSettings) {
   };
 
   db::ICustomDataBaseModule& api = module;
-  api.ArchieveRecords(kMainWindowOrder, 30, fromDate, false, false, [] {}, cfg);
+  api.ArchieveRecords(
+      kMainWindowOrder, 30, fromDate, false, false, [](const std::string&, double) {}, cfg);
   EXPECT_EQ(seen, cfg);
   const std::string rbds = summaryTitles();
   EXPECT_NE(rbds.find("\"CALL\";\""), std::string::npos) << rbds;

@@ -1,7 +1,13 @@
 // The dataset exporter over a log dataset: the calls a walk makes, the
 // cursor afterwards, errors, and the CSV handler's bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,6 +176,79 @@ TEST_F(FilesExporter, CsvHandlerBytesAndExportToFile) {
   } catch (const FileError& err) {
     EXPECT_NE(std::string(err.what()).find("No such file or directory"), std::string::npos) << err.what();
   }
+
+  // A target that another program holds locked is refused with the
+  // in-use text and left as it was; once released, the export replaces it.
+  const std::string held = (folder / "held.csv").string();
+  struct Holder {
+    const char* how;
+    std::function<std::function<void()>()> take;  // takes the lock, returns its release
+  };
+  const Holder holders[] = {
+      {"flock",
+       [&] {
+         const int fd = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+         EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+         return std::function<void()>([fd] { ::close(fd); });
+       }},
+      // A record lock shows only to other processes: a child holds it
+      // until the pipe closes.
+      {"fcntl in another process",
+       [&] {
+         int ready[2], quit[2];
+         EXPECT_EQ(::pipe(ready), 0);
+         EXPECT_EQ(::pipe(quit), 0);
+         const pid_t child = ::fork();
+         if (child == 0) {
+           // Only the parent's copy of the quit end may keep the child waiting.
+           ::close(quit[1]);
+           ::close(ready[0]);
+           const int fd = ::open(held.c_str(), O_RDWR);
+           struct flock l {};
+           l.l_type = F_WRLCK;
+           l.l_whence = SEEK_SET;
+           const char ok = ::fcntl(fd, F_SETLK, &l) == 0 ? 'y' : 'n';
+           (void)!::write(ready[1], &ok, 1);
+           char c;
+           (void)!::read(quit[0], &c, 1);
+           ::_exit(0);
+         }
+         ::close(ready[1]);
+         ::close(quit[0]);
+         char ok = 0;
+         EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+         EXPECT_EQ(ok, 'y');
+         ::close(ready[0]);
+         return std::function<void()>([child, quit1 = quit[1]] {
+           ::close(quit1);
+           ::waitpid(child, nullptr, 0);
+         });
+       }},
+  };
+  e.Columns = &cols;
+  for (const Holder& h : holders) {
+    std::ofstream(held, std::ios::binary) << "kept";
+    const std::function<void()> release = h.take();
+    EXPECT_TRUE(FileLockedByOther(held)) << h.how;
+    try {
+      e.ExportToFile(held);
+      ADD_FAILURE() << h.how << ": no error";
+    } catch (const FileError& err) {
+      EXPECT_EQ(std::string(err.what()),
+                "Cannot access the file 'held.csv' because it is being used by another process!")
+          << h.how;
+    }
+    const auto kept = readFile(held);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "kept") << h.how;
+    release();
+    EXPECT_FALSE(FileLockedByOther(held)) << h.how;
+    e.ExportToFile(held);
+    EXPECT_EQ(readFile(held), bytes) << h.how;
+  }
+  // Only a held file counts as in use: busy errors do too, others do not.
+  EXPECT_TRUE(OsErrorMeansInUse(EBUSY));
+  EXPECT_TRUE(OsErrorMeansInUse(ETXTBSY));
+  for (int other : {ENOENT, EACCES, ENOSPC, EROFS}) EXPECT_FALSE(OsErrorMeansInUse(other)) << other;
 
   TSimpleColumns bad;
   bad.AddColumn("Nope", "NOSUCH", true, "");

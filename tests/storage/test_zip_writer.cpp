@@ -43,6 +43,14 @@ TEST(ZipWriter, EntriesInOrderDeflatedAndComplete) {
   ASSERT_EQ(zip_stat_index(z, 0, 0, &st), 0);
   EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
   EXPECT_LT(st.comp_size, st.size / 4);
+  // Every entry is an ordinary Unix file readable by all.
+  for (zip_uint64_t i = 0; i < entries.size(); ++i) {
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    ASSERT_EQ(zip_file_get_external_attributes(z, i, 0, &opsys, &attributes), 0);
+    EXPECT_EQ(opsys, ZIP_OPSYS_UNIX) << i;
+    EXPECT_EQ(attributes >> 16, zip_uint32_t(S_IFREG | 0644)) << i;
+  }
   zip_discard(z);
   // The same bytes in memory as on disk.
   EXPECT_EQ(zk::files::PackZip(entries), zk::ReadWholeFile(path, 1 << 20));

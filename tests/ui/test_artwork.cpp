@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QSignalSpy>
+#include <vector>
 
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -58,6 +59,60 @@ TEST_F(Artwork, SheetHasTheTabledSize) {
   }
 }
 
+// The group lights' picture: every group number stands whole above its own
+// column, clear of the light squares, and the rows carry their letters.
+TEST_F(Artwork, GroupLightNumbersStandOverTheirColumns) {
+  const QImage sheet(kBuiltInImageSheet);
+  ASSERT_FALSE(sheet.isNull());
+  const Rect g = kGroupLightBackground;
+  const QImage pic = sheet.copy(g.x, g.y, g.w, g.h).convertToFormat(QImage::Format_RGB32);
+  const QRgb ink = qRgb(0x30, 0x30, 0x30);
+  auto inSquare = [](int x, int y) {
+    for (int v = 0; v < 2; ++v)
+      for (int t = 0; t < 16; ++t) {
+        const Rect q = GroupLightSquare(v, t);
+        if (x >= q.x && x < q.x + q.w && y >= q.y && y < q.y + q.h) return true;
+      }
+    return false;
+  };
+  // Ink columns above the first row of lights, gathered into runs split by
+  // gaps of two or more blank columns: one run per number.
+  const int headerBottom = GroupLightSquare(0, 0).y - 1;
+  std::vector<std::pair<int, int>> runs;
+  int blank = 2;
+  for (int x = 0; x < pic.width(); ++x) {
+    bool any = false;
+    for (int y = 0; y < pic.height(); ++y) {
+      if (pic.pixel(x, y) != ink) continue;
+      EXPECT_FALSE(inSquare(x, y)) << "ink inside a light at " << x << "," << y;
+      if (y < headerBottom && x >= GroupLightSquare(0, 0).x - 2) any = true;
+    }
+    if (any && blank >= 2) runs.push_back({x, x});
+    if (any) runs.back().second = x;
+    blank = any ? 0 : blank + 1;
+  }
+  ASSERT_EQ(runs.size(), 16u);
+  for (int t = 0; t < 16; ++t) {
+    const Rect q = GroupLightSquare(0, t);
+    const double mid = (runs[t].first + runs[t].second) / 2.0, squareMid = q.x + (q.w - 1) / 2.0;
+    EXPECT_NEAR(mid, squareMid, 1.0) << "number " << t;
+    const Rect room = GroupLightNumberRoom(t);
+    EXPECT_GE(runs[t].first, room.x) << "number " << t;
+    EXPECT_LT(runs[t].second, room.x + room.w) << "number " << t;
+    // Two digits need more than one digit's room: the number is whole.
+    if (t >= 10) EXPECT_GT(runs[t].second - runs[t].first, 2 * (runs[t - 10].second - runs[t - 10].first));
+  }
+  // The row letters at the left of their rows.
+  for (int v = 0; v < 2; ++v) {
+    const Rect l = GroupLightLetterRoom(v);
+    int n = 0;
+    for (int y = l.y; y < l.y + l.h; ++y)
+      for (int x = l.x; x < l.x + l.w; ++x) n += pic.pixel(x, y) == ink;
+    EXPECT_GT(n, 4) << "row letter " << v;
+    EXPECT_LT(l.x + l.w, GroupLightSquare(v, 0).x) << "row letter " << v;
+  }
+}
+
 TEST_F(Artwork, ListsAreCutInTheTabledOrder) {
   TImageLists lists;
   QSignalSpy spy(&lists.ilStatuses, &ImageList::changed);
@@ -106,6 +161,31 @@ TEST_F(Artwork, NamedCellsAreDrawnAndTheirStatesDiffer) {
   // A cell that no one names carries its number, not a blank.
   EXPECT_TRUE(AnyVisible(lists.ilGlyphs.image(200)));
   EXPECT_NE(lists.ilGlyphs.image(200), lists.ilGlyphs.image(201));
+}
+
+// The record button's lamp reads the right way round: unlit while idle,
+// lit red while recording, a dimmer red as the blink's other frame, grey
+// while disabled.
+TEST_F(Artwork, RecordLampIsUnlitWhenIdleAndRedWhileRecording) {
+  TImageLists lists;
+  ASSERT_TRUE(lists.Fill());
+  auto centre = [&](const std::string& name) {
+    for (const auto& n : kNamedCells)
+      if (n.list == ListId::Glyphs && name == n.name) return lists.ilGlyphs.image(n.index).pixelColor(8, 8);
+    ADD_FAILURE() << "no cell " << name;
+    return QColor();
+  };
+  const QColor idle = centre("record idle"), lit = centre("recording"),
+               dim = centre("recording, blink frame"), off = centre("record disabled");
+  auto redness = [](QColor c) { return c.red() - std::max(c.green(), c.blue()); };
+  EXPECT_GT(lit.red(), 200);
+  EXPECT_GT(redness(lit), 150);
+  EXPECT_GT(redness(dim), 80);
+  EXPECT_LT(dim.red(), lit.red() - 40);
+  EXPECT_LT(redness(idle), 40);
+  EXPECT_LT(idle.red(), dim.red());
+  EXPECT_EQ(redness(off), 0);
+  EXPECT_EQ(off.green(), off.blue());
 }
 
 TEST_F(Artwork, MissingSheetLeavesTheListsAsFilled) {

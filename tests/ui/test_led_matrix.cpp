@@ -206,6 +206,9 @@ TEST(LedScale, LabelsThatWouldOverlapAreLeftOutWithTheirTicks) {
   EXPECT_EQ(Texts(v), (std::vector<std::string>{"0 dB", "15", "50", "100 dB"}));
   for (const auto& it : v) {
     EXPECT_TRUE(it.HasTick);
+    // The label stands clear of its tick, so a negative value does not
+    // read as a double minus.
+    EXPECT_GE(it.TextX - it.X2, kTickTextGap) << it.Text;
     if (it.Text == "15" || it.Text == "50") {
       EXPECT_EQ(it.Y1, it.TextY + 5);  // centred on the tick
     }

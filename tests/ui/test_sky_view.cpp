@@ -158,6 +158,64 @@ for a in sys.argv[4:]:
   }
 }
 
+// The labels on plots of the sizes the program gives the view: none covers
+// another or a satellite mark, all lie on the picture, the compass points
+// and the zenith stay unless a mark sits on them, and a small plot still
+// shows some of its degrees.
+TEST_F(SkyView, LabelsNeverCoverEachOtherOrTheMarks) {
+  const struct {
+    int w, h, edge, font;
+    bool scale;
+  } plots[] = {{169, 156, 8, -8, true}, {169, 156, 8, -8, false}, {320, 320, 15, -11, true},
+               {240, 200, 15, -11, true}, {600, 480, 15, -11, true}};
+  const struct {
+    int n, az, el;
+  } sats[] = {{2, 20, 70}, {5, 95, 35}, {7, 160, 15}, {12, 230, 55}, {15, 300, 25}, {19, 345, 2},
+              {24, 130, 80}, {30, 250, 10}, {31, 75, 1}, {8, 0, 50}};
+  for (const auto& pl : plots) {
+    TSkyViewA v;
+    v.SetEdgeDistance(pl.edge);
+    v.SetFontSize(pl.font);
+    v.SetScale(pl.scale);
+    for (bool withSats : {false, true}) {
+      if (withSats)
+        for (const auto& s : sats) v.AddSat(s.n, s.az, s.el, 30, 1);
+      const QSize size(pl.w, pl.h);
+      const std::vector<TSkyLabel> labels = v.Labels(size);
+      const std::vector<QRect> marks = v.MarkRects(size);
+      const std::string where = std::to_string(pl.w) + "x" + std::to_string(pl.h) + (withSats ? " sats" : "");
+      QStringList texts;
+      for (size_t i = 0; i < labels.size(); ++i) {
+        const TSkyLabel& l = labels[i];
+        texts << l.Text;
+        EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(l.Rect)) << where << " " << l.Text.toStdString();
+        for (size_t j = i + 1; j < labels.size(); ++j)
+          EXPECT_FALSE(l.Rect.intersects(labels[j].Rect))
+              << where << " " << l.Text.toStdString() << " / " << labels[j].Text.toStdString();
+        for (const QRect& m : marks) EXPECT_FALSE(l.Rect.intersects(m)) << where << " " << l.Text.toStdString();
+      }
+      const int degrees = static_cast<int>(labels.size()) - 4;
+      if (!withSats) {
+        for (const char* c : {"N", "E", "S", "W"}) EXPECT_TRUE(texts.contains(c)) << where << " " << c;
+        if (pl.scale) {
+          EXPECT_TRUE(texts.contains(QString("90") + QChar(0x00B0))) << where;
+          EXPECT_GE(degrees, 6) << where << ": " << texts.join(' ').toStdString();
+        } else {
+          EXPECT_EQ(degrees, 0) << where;
+        }
+      }
+      // Each label's own anchor: a compass point on the outer ring.
+      if (!withSats) {
+        const QPoint c = v.GetCenter(QImage(size, QImage::Format_ARGB32));
+        const int r = v.GetRadius(QImage(size, QImage::Format_ARGB32));
+        for (const TSkyLabel& l : labels)
+          if (l.Text == "E") EXPECT_LE(std::abs(l.Rect.center().y() - c.y()), 1) << where;
+          else if (l.Text == "N") EXPECT_LE(std::abs(l.Rect.center().y() - (c.y() - r)), 3) << where;
+      }
+    }
+  }
+}
+
 TEST_F(SkyView, Snapshots) {
   const struct {
     int n, az, el, sn, used;
@@ -174,6 +232,7 @@ TEST_F(SkyView, Snapshots) {
   };
   draw(320, 15, -11, "sky_tab");
   draw(150, 8, -8, "sky_mini");
+  draw(169, 8, -8, "sky_mini_window");
 }
 
 }  // namespace

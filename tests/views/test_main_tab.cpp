@@ -183,9 +183,14 @@ TEST_F(MainTabTest, ValuesUnitsAndFormats) {
   EXPECT_TRUE(form(108)->IndicatorsEnabled());
 
   EXPECT_EQ(text(122, "lbSignalUnits"), "[LUFS]");
-  EXPECT_EQ(text(122, "Label1"), "Moment:");
-  EXPECT_EQ(text(122, "Label3"), "Short:");
-  EXPECT_EQ(text(122, "Label2"), "Long:");
+  // A caption the number leaves too little room for is shortened, whole as its hint.
+  auto caption = [&](int id, const char* label) {
+    const QLabel* l = form(id)->findChild<QLabel*>(label);
+    return l->toolTip().isEmpty() ? l->text() : l->toolTip();
+  };
+  EXPECT_EQ(caption(122, "Label1"), "Moment:");
+  EXPECT_EQ(caption(122, "Label3"), "Short:");
+  EXPECT_EQ(caption(122, "Label2"), "Long:");
   EXPECT_EQ(text(122, "lbMax"), "-18.3");
   EXPECT_EQ(text(122, "lbNow"), "-20.5");
   EXPECT_EQ(text(122, "lbMin"), "-23.0");
@@ -198,6 +203,56 @@ TEST_F(MainTabTest, ValuesUnitsAndFormats) {
   host.store.FindAP(104)->Clear();
   tab->UpdateSignals(true);
   EXPECT_FALSE(form(104)->IndicatorsEnabled());
+}
+
+// Each statistics row shows its caption and its number whole and apart, and
+// a number keeps clear of the next meter's caption: "66.0 Max:" must not
+// read as one run of text. Geometry of the texts, at wide values.
+TEST_F(MainTabTest, StatisticsNeverRunIntoEachOther) {
+  conf();
+  for (int id : {100, 101, 102, 103, 104, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 121})
+    if (TAvgPeak* ap = host.store.FindAP(id)) {
+      ap->PutValue(id == 108 ? 0.12345 : -128.8);
+      ap->PutValue(id == 108 ? 0.00001 : 130.5);
+    }
+  for (int id : {122, 123, 124}) {
+    TAvgPeak* l = host.store.FindAP(id);
+    l->PutValueA(-170.0);
+    l->SetPeakMin(-245.0);
+    l->SetPeakMax(-118.3);
+  }
+  tab->UpdateSignals(true);
+  layout();
+  struct Span {
+    int left, right;
+  };
+  std::vector<std::pair<int, std::vector<Span>>> rows;  // per form: x, then caption and value spans
+  for (TLedSignalForm* f : tab->LedForms()) {
+    if (f->isHidden()) continue;
+    std::vector<Span> spans;
+    for (auto [capName, valName] : {std::pair{"Label1", "lbMax"}, std::pair{"Label3", "lbNow"},
+                                    std::pair{"Label2", "lbMin"}}) {
+      const QLabel* cap = f->findChild<QLabel*>(capName);
+      const QLabel* val = f->findChild<QLabel*>(valName);
+      const int capW = cap->fontMetrics().horizontalAdvance(cap->text());
+      const int valW = val->fontMetrics().horizontalAdvance(val->text());
+      const Span c{f->x() + cap->x(), f->x() + cap->x() + capW};
+      const Span v{f->x() + val->geometry().right() + 1 - valW, f->x() + val->geometry().right() + 1};
+      const std::string what = val->text().toStdString() + " / " + cap->text().toStdString();
+      EXPECT_GE(c.left, f->x()) << what;
+      EXPECT_LE(v.right, f->x() + f->width()) << what;
+      EXPECT_LE(c.right + 3, v.left) << what;
+      spans.push_back(c);
+      spans.push_back(v);
+    }
+    rows.push_back({f->x(), spans});
+  }
+  ASSERT_GT(rows.size(), 3u);
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 1; i < rows.size(); ++i)
+    for (size_t r = 0; r < 3; ++r)
+      EXPECT_GE(rows[i].second[2 * r].left - rows[i - 1].second[2 * r + 1].right, 6)
+          << "meter at " << rows[i].first << " row " << r;
 }
 
 TEST_F(MainTabTest, TheMpxInputZeroesAndGreysTheTunerMeters) {

@@ -25,8 +25,10 @@
 #include "storage/files/log_file_formats.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
+#include "support/clipped_texts.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "ui/artwork/image_lists.h"
 #include "ui/controls/buttons.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/frames/form_life.h"
@@ -150,6 +152,12 @@ class RdsReplayTest : public ::testing::Test {
   }
   QPushButton* button(const char* name) { return tab->findChild<QPushButton*>(name); }
   int light(const char* name) { return tab->findChild<ui::TMultiStateImage*>(name)->ImageIndex(); }
+  // The colour in the middle of a light as the tab paints it.
+  QColor lightColour(const char* name) {
+    auto* l = tab->findChild<ui::TMultiStateImage*>(name);
+    const QImage drawn = l->grab().toImage();
+    return drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+  }
   QString loadFile(const std::string& sig, const std::vector<std::vector<uint8_t>>& recs) {
     files::TCustomDataFile f(sig, files::kGroupExtension);
     for (const auto& r : recs) f.AddRecord(files::kGroupRecordID, r);
@@ -249,6 +257,16 @@ TEST_F(RdsReplayTest, LiveStatisticsLightsFlowSharesAndTiming) {
 }
 
 TEST_F(RdsReplayTest, FileStepsJumpsAndStopsOnFrequencyAndGap) {
+  ui::TImageLists lists;
+  ASSERT_TRUE(lists.Fill());
+  tab->SetImageLists(&lists);
+  // The stop lights show and are grey until a stop names its reason in red.
+  auto isRed = [](QColor c) { return c.red() > 180 && c.green() < 100 && c.blue() < 100; };
+  auto isGrey = [](QColor c) { return c.red() > 100 && c.red() == c.green() && c.green() == c.blue(); };
+  for (const char* l : {"msiOnFreq", "msiOnTime"}) {
+    EXPECT_TRUE(tab->findChild<QWidget*>(l)->isVisibleTo(tab.get())) << l;
+    EXPECT_TRUE(isGrey(lightColour(l))) << l;
+  }
   loadGroups(schedule());
   EXPECT_EQ(chooser.openFilter, "Group Data (*.grp)|*.grp");
   EXPECT_EQ(tab->findChild<QGroupBox*>("gbReplay")->title(), QString("Replay Control : ZKGROUP3.grp "));
@@ -270,6 +288,8 @@ TEST_F(RdsReplayTest, FileStepsJumpsAndStopsOnFrequencyAndGap) {
   play();
   EXPECT_EQ(tab->ReplayStatus().CurentRecord, 7);
   EXPECT_EQ(light("msiOnFreq"), 2);
+  EXPECT_TRUE(isRed(lightColour("msiOnFreq")));
+  EXPECT_TRUE(isGrey(lightColour("msiOnTime")));
   EXPECT_EQ(text("edPS"), "ZK TEST ");
   play();
   EXPECT_EQ(tab->ReplayStatus().CurentRecord, 7);
@@ -282,6 +302,8 @@ TEST_F(RdsReplayTest, FileStepsJumpsAndStopsOnFrequencyAndGap) {
   play();
   EXPECT_EQ(tab->ReplayStatus().CurentRecord, 9);
   EXPECT_EQ(light("msiOnTime"), 2);
+  EXPECT_TRUE(isRed(lightColour("msiOnTime")));
+  EXPECT_TRUE(isGrey(lightColour("msiOnFreq")));
   tab->findChild<QCheckBox*>("cbGap")->setChecked(false);
   play();  // to the last record, then stopped with play enabled again
   EXPECT_EQ(tab->ReplayStatus().CurentRecord, 10);
@@ -384,6 +406,13 @@ TEST_F(RdsReplayTest, ContinuityAnalysisOverTheDatabase) {
   EXPECT_EQ(cell("ngConAn", 0, 2), "");  // the uncorrectable 0B is left out
   tv->setCurrentItem(first->child(0));
   EXPECT_EQ(cell("ngConAn", 2, 1), "200 ms, 200 ms, 400 ms");
+  // The timing cells show whole (or, in the last column, as their hint).
+  tab->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(ClippedTexts(*tab->findChild<QWidget*>("gbConAn")).empty())
+      << ::testing::PrintToString(ClippedTexts(*tab->findChild<QWidget*>("gbConAn")));
+  saveSnapshot(*tab, "views", "rds_continuity_timings");
+  tab->hide();
   tv->setCurrentItem(first->child(1));
   EXPECT_TRUE(
       tab->findChild<QPlainTextEdit*>("memSeq")->toPlainText().endsWith("[ Use Export for full sequence ]"));

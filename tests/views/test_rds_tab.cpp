@@ -23,6 +23,7 @@
 #include "sim/station_table.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
+#include "support/clipped_texts.h"
 #include "support/snapshot.h"
 #include "tab_host.h"
 #include "ui/control_walk.h"
@@ -337,6 +338,24 @@ TEST(RdsTabLive, StationWithClockRTPlusAndTrafficChannel) {
     QApplication::processEvents();
     QString page = pc1->tabText(i).toLower().remove(' ').replace('+', "plus");
     saveSnapshot(*tab, "views", ("rds_" + page).toStdString());
+  }
+  // The pages with the clock, the decoder bits and AFs and the traffic
+  // channel show their captions, fields and grid texts whole (grids may
+  // scroll sideways), at the tab's design size and as a 1024 x 768 screen
+  // leaves it.
+  for (QSize size : {QSize(1579, 526), QSize(1020, 560)}) {
+    host.resize(size);
+    tab->setGeometry(QRect(QPoint(0, 0), size));
+    for (int i = 0; i < pc1->count(); ++i) {
+      if (!QStringList{"0 AB", "4 AB", "TMC"}.contains(pc1->tabText(i))) continue;
+      pc1->setCurrentIndex(i);
+      QApplication::processEvents();
+      const std::vector<std::string> cut = ClippedTexts(*pc1->currentWidget(), true);
+      EXPECT_TRUE(cut.empty()) << pc1->tabText(i).toStdString() << " at " << size.width() << ": "
+                               << ::testing::PrintToString(cut);
+    }
+    const std::vector<std::string> flow = ClippedTexts(*tab->findChild<QWidget*>("GroupBox10"), true);
+    EXPECT_TRUE(flow.empty()) << ::testing::PrintToString(flow);
   }
   tab->hide();
   host.Stop();

@@ -28,6 +28,7 @@
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
 #include "ui/artwork/image_lists.h"
+#include "ui/controls/balloon.h"
 #include "ui/display/multi_display.h"
 #include "views/tabs/control/control_rules.h"
 #include "views/tabs/control/tab_control.h"
@@ -273,13 +274,20 @@ TEST_F(TunerStripTest, ReplayAsksBeforeItStopsARecording) {
   EXPECT_EQ(main.calls, (std::vector<std::string>{"ToggleRecordMode", "ToggleReplayMode"}));
   main.calls.clear();
   main.recordMode = false;
+  // The lamp: unlit while idle; lit at the start, then alternating with its
+  // dimmer frame at each blink; unlit again at the stop.
   auto glyph = [&] { return child<QPushButton>("btnRecord")->property("imageIndex").toInt(); };
+  EXPECT_EQ(glyph(), views::kRecordGlyph);
   strip->AlertForm(TAlertFlagSet{afgModeA, afgRecord, afgRecordStart});
-  EXPECT_EQ(glyph(), 29);
-  strip->BlinkRecordButton();
-  EXPECT_EQ(glyph(), 28);
+  std::vector<int> shown{glyph()};
+  for (int i = 0; i < 3; ++i) {
+    strip->BlinkRecordButton();
+    shown.push_back(glyph());
+  }
+  EXPECT_EQ(shown, (std::vector<int>{views::kRecordLitGlyph, views::kRecordBlinkGlyph, views::kRecordLitGlyph,
+                                     views::kRecordBlinkGlyph}));
   strip->AlertForm(TAlertFlagSet{afgModeA, afgRecordStop});
-  EXPECT_EQ(glyph(), 28);
+  EXPECT_EQ(glyph(), views::kRecordGlyph);
   child<QPushButton>("btnRecord")->click();
   child<QPushButton>("btnReplay")->click();
   EXPECT_EQ(main.calls, (std::vector<std::string>{"ToggleRecordMode", "ToggleReplayMode"}));
@@ -404,10 +412,47 @@ TEST(TunerStripPresets, RegionListButtonsAndMoreListAreTheManagersControls) {
     EXPECT_EQ(presets.SelectedRegion()->Name, "Graz");
     strip->findChild<QPushButton*>("btnPrs3")->click();
     EXPECT_EQ(main.calls.back(), "OnPresetSaveClick");
-    // The balloon names the preset under its frequency; a free slot has none.
+    // Resting the mouse on a preset shows the information balloon: its
+    // frequency as the title, its name beneath, hiding after 5 s; a free
+    // slot and the "More" entry show none, leaving hides it.
     regions->setCurrentIndex(0);
-    EXPECT_EQ(strip->PresetHintText(0), "87.80\nOe1");
-    EXPECT_EQ(strip->PresetHintText(4), "");
+    auto* balloon = strip->findChild<ui::TBalloon*>("PresetBalloon");
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(balloon->Duration(), 5000);
+    EXPECT_FALSE(balloon->Icon().isNull());
+    auto* more = strip->findChild<QComboBox*>("cbPresetMore");
+    struct Hover {
+      QWidget* control;
+      int moreIndex;      // the "More" list's choice first; -1 leaves it
+      const char* title;  // null: no balloon
+      const char* name;
+    };
+    const Hover hovers[] = {
+        {strip->findChild<QPushButton*>("btnPr1"), -1, "87.80", "Oe1"},
+        {strip->findChild<QPushButton*>("btnPr2"), -1, "103.80", "FM4"},
+        {strip->findChild<QPushButton*>("btnPr5"), -1, nullptr, nullptr},
+        {more, 0, nullptr, nullptr},
+        {more, 1, "92.90", "Arabella"},
+    };
+    for (const Hover& h : hovers) {
+      if (h.moreIndex >= 0) {
+        const QSignalBlocker quiet(more);
+        more->setCurrentIndex(h.moreIndex);
+      }
+      QEvent enter(QEvent::Enter);
+      QCoreApplication::sendEvent(h.control, &enter);
+      const std::string where = h.control->objectName().toStdString() + " " + std::to_string(h.moreIndex);
+      EXPECT_EQ(balloon->isVisible(), h.title != nullptr) << where;
+      if (h.title) {
+        EXPECT_EQ(balloon->Caption(), h.title) << where;
+        EXPECT_EQ(balloon->findChild<QLabel*>("InfoBalloonLabel")->text(), h.name) << where;
+        EXPECT_EQ(balloon->AlignControl(), h.control) << where;
+        EXPECT_TRUE(balloon->HideTimer().isActive()) << where;
+      }
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(h.control, &leave);
+      EXPECT_FALSE(balloon->isVisible()) << where;
+    }
   }
 }
 

@@ -308,11 +308,21 @@ void DrawIcon(QPainter& p, Icon icon, int size) {
       Clear(p, 6, 6, 4, 4);
       break;
     }
-    case Icon::Record:
-      p.setPen(QColor(0x80, 0x10, 0x10));
-      p.setBrush(red);
+    case Icon::RecordIdle:
+    case Icon::RecordLit:
+    case Icon::RecordDim:
+    case Icon::RecordDisabled: {
+      // A lamp: dark and unlit, bright red with a glint, or a dimmer red.
+      const QColor fill = icon == Icon::RecordLit        ? QColor(0xFF, 0x18, 0x18)
+                          : icon == Icon::RecordDim      ? QColor(0x98, 0x18, 0x18)
+                          : icon == Icon::RecordDisabled ? QColor(0xB8, 0xB8, 0xB8)
+                                                         : QColor(0x50, 0x40, 0x40);
+      p.setPen(icon == Icon::RecordDisabled ? QColor(0x90, 0x90, 0x90) : QColor(0x30, 0x20, 0x20));
+      p.setBrush(fill);
       p.drawEllipse(3, 3, 9, 9);
+      if (icon == Icon::RecordLit) p.fillRect(5, 5, 2, 2, QColor(0xFF, 0xC0, 0xC0));
       break;
+    }
     case Icon::About:
       p.setPen(blue);
       p.setBrush(blue);
@@ -475,15 +485,29 @@ QImage ImageSheet() {
                          : PlaceholderCell(i, r.w, r.h, opaque));
     }
   }
-  // The background of the sixteen RDS group lights with their captions.
+  // The background of the sixteen RDS group lights: numbers in a header
+  // row, the letters A and B at the left of their rows, a frame round each
+  // light's square.
   const Rect g = kGroupLightBackground;
   p.fillRect(g.x, g.y, g.w, g.h, QColor(0xD4, 0xD0, 0xC8));
   p.setPen(QColor(0x80, 0x80, 0x80));
   p.drawRect(g.x, g.y, g.w - 1, g.h - 1);
+  for (int v = 0; v < 2; ++v)
+    for (int i = 0; i < 16; ++i) {
+      const Rect q = GroupLightSquare(v, i);
+      p.drawRect(g.x + q.x - 1, g.y + q.y - 1, q.w + 1, q.h + 1);
+    }
   p.end();
+  const QColor ink(0x30, 0x30, 0x30);
   for (int i = 0; i < 16; ++i) {
     const QString t = QString::number(i);
-    DrawPixelText(sheet, g.x + 3 + i * 10 + (9 - PixelTextWidth(t)) / 2, g.y + 19, t, QColor(0x30, 0x30, 0x30));
+    const Rect room = GroupLightNumberRoom(i);
+    DrawPixelText(sheet, g.x + room.x + (room.w - PixelTextWidth(t) + 1) / 2, g.y + room.y, t, ink);
+  }
+  for (int v = 0; v < 2; ++v) {
+    const Rect room = GroupLightLetterRoom(v);
+    const QString t = v ? QStringLiteral("B") : QStringLiteral("A");
+    DrawPixelText(sheet, g.x + room.x + (room.w - PixelTextWidth(t) + 1) / 2, g.y + room.y, t, ink);
   }
   return sheet;
 }

@@ -61,6 +61,16 @@ struct Rect {
   int x, y, w, h;
 };
 constexpr Rect kGroupLightBackground = {0, 352, 165, 26};
+// On that background: a header row with the group numbers 0 to 15 above the
+// columns, and the rows A and B of light squares, each with its letter at
+// the left. The views fill the squares; the picture frames them.
+constexpr int kGroupLightSquareSize = 5;
+constexpr Rect GroupLightSquare(int version, int type) {
+  return {9 + 10 * type, version ? 20 : 10, kGroupLightSquareSize, kGroupLightSquareSize};
+}
+// The room of a group number (centred over its column) and of a row letter.
+constexpr Rect GroupLightNumberRoom(int type) { return {6 + 10 * type, 2, 11, 5}; }
+constexpr Rect GroupLightLetterRoom(int version) { return {2, version ? 20 : 10, 5, 5}; }
 
 // Number of images a list gets from the sheet.
 constexpr int ListCount(ListId id) {
@@ -85,12 +95,55 @@ constexpr Rect CellRect(ListId id, int index) {
 // disabled, hot and pressed cells (the caption buttons read +2 as pressed
 // and +3 as hot).
 enum class Icon {
-  SysMenu, Maximize, Maximized, Minimize, Close, Locked, Unlocked, More, MoveRight, MoveLeft,
-  Freeze, Liquify, HideControls, ShowControls, Add, Delete, OpenFile,
-  First, Prev, Play, Pause, Next, Last, Stop, Start, Swap,
-  SaveLayout, Settings, Record, About, Help, EditLayout, Exit, Speaker,
-  Cascade, Tile, ShowAll, MatchScreen,
-  LightGrey, LightGreen, LightRed, ArrowUp, ArrowDown, Remove, TrayMast, TrayWaves,
+  SysMenu,
+  Maximize,
+  Maximized,
+  Minimize,
+  Close,
+  Locked,
+  Unlocked,
+  More,
+  MoveRight,
+  MoveLeft,
+  Freeze,
+  Liquify,
+  HideControls,
+  ShowControls,
+  Add,
+  Delete,
+  OpenFile,
+  First,
+  Prev,
+  Play,
+  Pause,
+  Next,
+  Last,
+  Stop,
+  Start,
+  Swap,
+  SaveLayout,
+  Settings,
+  RecordIdle,
+  RecordLit,
+  RecordDim,
+  RecordDisabled,
+  About,
+  Help,
+  EditLayout,
+  Exit,
+  Speaker,
+  Cascade,
+  Tile,
+  ShowAll,
+  MatchScreen,
+  LightGrey,
+  LightGreen,
+  LightRed,
+  ArrowUp,
+  ArrowDown,
+  Remove,
+  TrayMast,
+  TrayWaves,
 };
 
 struct NamedCell {
@@ -127,8 +180,12 @@ constexpr NamedCell kNamedCells[] = {
     {ListId::Glyphs, 8, Icon::Freeze, true, "freeze"},
     {ListId::Glyphs, 12, Icon::Liquify, true, "liquify"},
     {ListId::Glyphs, 16, Icon::Settings, true, "settings"},
-    // Its disabled cell (29) is also the dark phase of the blink while recording.
-    {ListId::Glyphs, 28, Icon::Record, true, "record"},
+    // The record button's lamp: unlit while idle, lit red while recording,
+    // a dimmer red as the blink's other frame, and greyed while disabled.
+    {ListId::Glyphs, 28, Icon::RecordIdle, false, "record idle"},
+    {ListId::Glyphs, 29, Icon::RecordLit, false, "recording"},
+    {ListId::Glyphs, 30, Icon::RecordDim, false, "recording, blink frame"},
+    {ListId::Glyphs, 31, Icon::RecordDisabled, false, "record disabled"},
     {ListId::Glyphs, 32, Icon::HideControls, true, "hide controls"},
     {ListId::Glyphs, 36, Icon::ShowControls, true, "show controls"},
     {ListId::Glyphs, 40, Icon::Add, true, "add"},

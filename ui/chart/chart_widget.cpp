@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QRubberBand>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -566,6 +567,7 @@ void ChartWidget::setBackgroundColor(const QColor& c) {
 }
 
 void ChartWidget::setChartMargins(const QMargins& m) {
+  if (m != margins_) ++layoutChanges_;
   margins_ = m;
   plot_->setGeometry(rect().marginsRemoved(margins_));
   invalidate();
@@ -573,11 +575,28 @@ void ChartWidget::setChartMargins(const QMargins& m) {
 }
 
 void ChartWidget::setPlotTopMargin(int px) {
+  pendingPlotTop_ = -1;
   if (px == plotTop_) return;
+  ++layoutChanges_;
   plotTop_ = px;
   plot_->axisRect()->setMinimumMargins(QMargins(0, px, 0, 0));
   laidOut_ = false;
   invalidate();
+}
+
+void ChartWidget::requestPlotTopMargin(int px) {
+  if (!painting_) {
+    setPlotTopMargin(px);
+    return;
+  }
+  const bool queued = pendingPlotTop_ >= 0;
+  pendingPlotTop_ = px;
+  if (!queued) QTimer::singleShot(0, this, [this] { settleLayout(); });
+}
+
+bool ChartWidget::settleLayout() {
+  if (pendingPlotTop_ >= 0) setPlotTopMargin(pendingPlotTop_);
+  return layoutChanges_ != layoutChangesAtDraw_;
 }
 
 void ChartWidget::setChartFont(const QFont& f) {
@@ -642,6 +661,7 @@ void ChartWidget::replotNow() {
 
 void ChartWidget::renderTo(QPainter& painter, const QRect& r) {
   if (r.width() <= 0 || r.height() <= 0) return;
+  layoutChangesAtDraw_ = layoutChanges_;
   prepareReplot();
   const QColor bg = monochrome_ ? QColor(Qt::white) : background_;
   const int dev = painter.device() ? painter.device()->devType() : 0;

@@ -302,6 +302,13 @@ class ChartWidget : public QWidget, public chart::IChart {
   // drawing hooks write there (the plot starts at least this far down).
   int plotTopMargin() const { return plotTop_; }
   void setPlotTopMargin(int px);
+  // For the drawing hooks, during whose pass the layout may not change: the
+  // margin is kept and applied right after the pass (at once outside one).
+  void requestPlotTopMargin(int px);
+  // Applies at once what the hooks of the last drawing asked for. True when
+  // the layout changed since that drawing began, so that what it drew is
+  // stale: a picture taken of the chart is then taken again.
+  bool settleLayout();
   int chartTag() const { return chartTag_; }
   void setChartTag(int t) { chartTag_ = t; }
   void setChartFont(const QFont& f);
@@ -393,6 +400,8 @@ class ChartWidget : public QWidget, public chart::IChart {
   QColor background_{Qt::white};
   QMargins margins_;
   int plotTop_ = 0;
+  int pendingPlotTop_ = -1;  // asked for by a hook; -1 none
+  unsigned layoutChanges_ = 0, layoutChangesAtDraw_ = 0;
   int chartTag_ = 0;
   bool zoomEnabled_ = true;
   Pan pan_ = PanBoth;

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -39,15 +41,23 @@ void SetupButtonImages(QWidget* control, const ImageList& list) {
   if (!button) return;
   bool ok = false;
   const int index = button->property(kImageIndexProperty).toInt(&ok);
-  if (!ok || index < 0 || index + 3 >= list.count()) return;
+  if (!ok || index < 0) return;
+  auto other = [&](const char* property, int step) {
+    bool set = false;
+    const int i = button->property(property).toInt(&set);
+    return set && i >= 0 ? i : index + step;
+  };
+  const int disabled = other(kDisabledImageIndexProperty, 1), hot = other(kHotImageIndexProperty, 2),
+            pressed = other(kPressedImageIndexProperty, 3);
+  if (std::max({index, disabled, hot, pressed}) >= list.count()) return;
   QIcon icon;
   icon.addPixmap(WithMargins(list.image(index)), QIcon::Normal, QIcon::Off);
-  icon.addPixmap(WithMargins(list.image(index + 1)), QIcon::Disabled, QIcon::Off);
-  icon.addPixmap(WithMargins(list.image(index + 1)), QIcon::Disabled, QIcon::On);
-  icon.addPixmap(WithMargins(list.image(index + 2)), QIcon::Active, QIcon::Off);
+  icon.addPixmap(WithMargins(list.image(disabled)), QIcon::Disabled, QIcon::Off);
+  icon.addPixmap(WithMargins(list.image(disabled)), QIcon::Disabled, QIcon::On);
+  icon.addPixmap(WithMargins(list.image(hot)), QIcon::Active, QIcon::Off);
   for (QIcon::Mode m : {QIcon::Normal, QIcon::Active, QIcon::Selected})
-    icon.addPixmap(WithMargins(list.image(index + 3)), m, QIcon::On);
-  icon.addPixmap(WithMargins(list.image(index + 3)), QIcon::Selected, QIcon::Off);
+    icon.addPixmap(WithMargins(list.image(pressed)), m, QIcon::On);
+  icon.addPixmap(WithMargins(list.image(pressed)), QIcon::Selected, QIcon::Off);
   button->setIcon(icon);
   button->setIconSize(QSize(list.width() + 7, list.height() + 1));
 }
@@ -93,6 +103,18 @@ QImage MakeLedBitmap(int w, int h) {
     p.fillRect(frame.adjusted(1, 1, -1, -1), cells[i]);
   }
   return img;
+}
+
+int LineEditWidthFor(const QLineEdit& edit, int textWidth) {
+  QStyleOptionFrame opt;
+  opt.initFrom(&edit);
+  opt.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &edit) : 0;
+  // The contents rect of a probe as wide as the text tells what the style
+  // takes round it.
+  opt.rect = QRect(0, 0, textWidth + 100, edit.sizeHint().height());
+  const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &edit);
+  const QMargins cm = edit.contentsMargins(), tm = edit.textMargins();
+  return textWidth + (opt.rect.width() - contents.width()) + cm.left() + cm.right() + tm.left() + tm.right() + 4;
 }
 
 int FitComboDropDownWidth(QComboBox* combo) {

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QModelIndex>
 #include <QTreeView>
 #include <QVariant>
@@ -19,11 +20,19 @@ namespace zk::ui {
 // shared button list (-1 or unset: none).
 inline constexpr char kImageIndexProperty[] = "imageIndex";
 
+// A button's own pictures for the other looks, where they do not follow its
+// index at + 1, + 2 and + 3 (a lamp whose picture changes but keeps one
+// greyed look).
+inline constexpr char kDisabledImageIndexProperty[] = "disabledImageIndex";
+inline constexpr char kHotImageIndexProperty[] = "hotImageIndex";
+inline constexpr char kPressedImageIndexProperty[] = "pressedImageIndex";
+
 // For a button whose "imageIndex" property is 0 or more: an icon from list
 // with the picture at the index for the normal look, index + 1 disabled,
-// + 2 under the mouse and + 3 pressed or on, each with a margin of 2 pixels
-// at the left, 1 at the top and 5 at the right. Other controls and buttons
-// without an index are left alone. Meant for ForEachControl.
+// + 2 under the mouse and + 3 pressed or on (or the pictures the three
+// properties above name), each with a margin of 2 pixels at the left, 1 at
+// the top and 5 at the right. Other controls and buttons without an index
+// are left alone. Meant for ForEachControl.
 void SetupButtonImages(QWidget* control, const ImageList& list);
 
 // Fills the button's glyph with colour: sized to the button less 8 pixels
@@ -44,6 +53,11 @@ inline const QColor kLedMaskColor{0xFF, 0x00, 0xFF};
 // plus 16, plus a scroll bar when the list scrolls; never narrower than the
 // box. Returns the width set.
 int FitComboDropDownWidth(QComboBox* combo);
+
+// The width a line edit needs to show a text of textWidth pixels whole:
+// the text plus its frame, the style's contents margins, its own text
+// margins and the two pixels it keeps beside the text.
+int LineEditWidthFor(const QLineEdit& edit, int textWidth);
 
 // The first selected row of a tree view with its neighbours. Data are the
 // items' Qt::UserRole values.

@@ -361,6 +361,15 @@ const QImage& TLedMatrix32::Buffer() {
   return buffer_;
 }
 
+std::vector<std::pair<QRect, QString>> TLedMatrix32::ScaleTexts() {
+  Buffer();
+  const QFontMetrics fm(font());
+  std::vector<std::pair<QRect, QString>> out;
+  for (const ScaleItem& it : scaleItems_)
+    out.push_back({QRect(it.at.x(), it.at.y() - fm.ascent(), fm.horizontalAdvance(it.text), fm.height()), it.text});
+  return out;
+}
+
 void TLedMatrix32::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, Buffer());

@@ -111,6 +111,9 @@ class TLedMatrix32 : public QWidget {
   int CellOf(double v) const;
   // The back buffer, repainted first when something changed.
   const QImage& Buffer();
+  // Where the scale's texts stand (after laying the scale out), with their
+  // texts: for checks that every label lies whole on the control.
+  std::vector<std::pair<QRect, QString>> ScaleTexts();
 
  public slots:
   // The end of a held peak: drops it unless the value is still at or above it.

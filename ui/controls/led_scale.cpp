@@ -1,13 +1,10 @@
 #include "ui/controls/led_scale.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zk::ui {
 
-namespace {
-
-
-}  // namespace
 
 std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
   const TLedScaleGeometry& g = in.Geo;
@@ -33,7 +30,9 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
 
   if (g.Vertical) {
     const int tickX1 = TruncToInt(g.CellW) + 3, tickX2 = tickX1 + g.ScaleLineSize;
-    const int textX = TruncToInt(g.CellW) + g.ScaleLineSize + 5;
+    // A tick at a label's middle reads as a minus sign when it touches the
+    // text ("--40.0"): the text keeps a clear gap after the tick.
+    const int textX = TruncToInt(g.CellW) + 3 + std::max(0, g.ScaleLineSize) + kTickTextGap;
     auto centre = [&](int i) { return g.Height - off(i) - TruncToInt(g.CellH / 2); };
     auto tickAt = [&](TLedScaleItem& it, int y) {
       it.HasTick = ticks;

@@ -21,6 +21,9 @@ struct TLedScaleGeometry {
   bool ShowMiddleUnits = false;
 };
 
+// The room between the end of a vertical scale's tick and its label.
+inline constexpr int kTickTextGap = 5;
+
 struct TLedScaleText {
   std::string Plain;  // the value alone
   std::string Unit;   // the value with its units
@@ -44,6 +47,12 @@ struct TLedScaleInput {
   // Width and height of a text.
   std::function<std::pair<int, int>(const std::string&)> Extent;
 };
+
+// The height a horizontal bar needs to show its scale's texts whole below
+// its cells: the cells, the tick, the gap and a line of text.
+constexpr int HorizontalScaleHeight(int cellHeight, int scaleLineSize, int textHeight) {
+  return cellHeight + (scaleLineSize > 0 ? scaleLineSize : 0) + 5 + textHeight;
+}
 
 // The ticks and labels in drawing order. Intermediate labels that would
 // overlap the end labels or an earlier label are left out with their ticks.

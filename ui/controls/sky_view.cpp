@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "ui/controls/pixel_round.h"
+#include "ui/controls/sky_labels.h"
 
 namespace zk::ui {
 
@@ -143,6 +144,41 @@ bool TSkyViewA::LightFill(uint32_t argb) {
   return ((61 * r + 174 * g + 21 * b) >> 8) > 128;
 }
 
+int TSkyViewA::MarkHalfSize() const {
+  const QFontMetrics fm(LabelFont(fontSize_));
+  return (std::max(fm.horizontalAdvance("99"), fm.height()) + 7) / 2;
+}
+
+QPoint TSkyViewA::MarkCentre(const TSkySatA& sat, QPoint c, int r) {
+  return PolarPoint(c, sat.Azimuth() - 90, r - TruncToInt(static_cast<double>(r) / 90 * sat.Elevation()));
+}
+
+std::vector<QRect> TSkyViewA::MarkRects(QSize b) const {
+  const int r = (std::min(b.width(), b.height()) - 2 * edgeDistance_) / 2, s = MarkHalfSize();
+  const QPoint c(r + edgeDistance_, r + edgeDistance_);
+  std::vector<QRect> marks;
+  for (const auto& sat : sats_) {
+    const QPoint at = MarkCentre(*sat, c, r);
+    marks.emplace_back(at.x() - s, at.y() - s, 2 * s + 1, 2 * s + 1);
+  }
+  return marks;
+}
+
+std::vector<TSkyLabel> TSkyViewA::Labels(QSize b) const {
+  const int d = std::min(b.width(), b.height()) - 2 * edgeDistance_, r = d / 2;
+  const std::vector<QRect> marks = MarkRects(b);
+  const QFontMetrics fm(LabelFont(fontSize_));
+  TSkyLabelInput in;
+  in.Bitmap = b;
+  in.Centre = QPoint(r + edgeDistance_, r + edgeDistance_);
+  in.Radius = r;
+  in.Diameter = d;
+  in.Scale = scale_;
+  in.Extent = [&fm](const QString& t) { return QSize(fm.horizontalAdvance(t), fm.height()); };
+  in.Marks = marks;
+  return LayoutSkyLabels(in);
+}
+
 void TSkyViewA::Draw(QImage& b) const {
   if (b.isNull()) return;
   const int r = GetRadius(b), d = GetDiameter(b);
@@ -172,29 +208,14 @@ void TSkyViewA::Draw(QImage& b) const {
   p.setFont(font);
   const QFontMetrics fm(font);
   p.setPen(solid);
-  if (scale_) {
-    for (int k = 1; k <= 9; ++k)
-      Centred(p, fm, PolarPoint(c, -90, r - ring(k)), QString::number(k * 10) + QChar(0x00B0));
-  }
-  for (int az = 0; az < 360; az += 15) {
-    QString s;
-    switch (az) {
-      case 0: s = "N"; break;
-      case 90: s = "E"; break;
-      case 180: s = "S"; break;
-      case 270: s = "W"; break;
-      default:
-        if (!scale_) continue;
-        s = QString::number(az) + QChar(0x00B0);
-    }
-    Centred(p, fm, PolarPoint(c, az - 90, r), s);
-  }
+  for (const TSkyLabel& l : Labels(b.size()))
+    p.drawText(l.Rect.left(), l.Rect.top() + fm.ascent(), l.Text);
 
-  const int s = (std::max(fm.horizontalAdvance("99"), fm.height()) + 7) / 2;
+  const int s = MarkHalfSize();
   // Last to first, so that used satellites with low numbers end on top.
   for (auto it = sats_.rbegin(); it != sats_.rend(); ++it) {
     const TSkySatA& sat = **it;
-    const QPoint at = PolarPoint(c, sat.Azimuth() - 90, r - TruncToInt(static_cast<double>(r) / 90 * sat.Elevation()));
+    const QPoint at = MarkCentre(sat, c, r);
     const uint32_t fill = MarkColor(sat.Used(), sat.SN());
     p.setPen(QPen(solid, 1));
     p.setBrush(QColor::fromRgba(fill));

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui/controls/sky_labels.h"
+
 namespace zk::ui {
 
 class TSkyViewA;
@@ -76,6 +78,10 @@ class TSkyViewA {
   QPoint GetCenter(const QImage& b) const;
 
   void Draw(QImage& b) const;
+  // Where Draw puts the satellite marks (their squares) and the labels on
+  // a bitmap of that size.
+  std::vector<QRect> MarkRects(QSize b) const;
+  std::vector<TSkyLabel> Labels(QSize b) const;
 
   // point(t, d) of the polar projection, t in degrees, screen y down.
   static QPoint PolarPoint(QPoint centre, double t, double d);
@@ -86,6 +92,8 @@ class TSkyViewA {
 
  private:
   void Sort();
+  int MarkHalfSize() const;
+  static QPoint MarkCentre(const TSkySatA& sat, QPoint c, int r);
   std::vector<std::unique_ptr<TSkySatA>> sats_;
   int edgeDistance_ = 10;
   bool grid_ = true, scale_ = true;

@@ -95,7 +95,6 @@ class TZK2SubFormBase : public TFormLife {
   // Malformed streams seen so far.
   int BadStreams() const { return badStreams_; }
 
- protected:
   QWidget* frameWidget() const { return self_; }
 
  private:

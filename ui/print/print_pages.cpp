@@ -114,7 +114,12 @@ TPPCChart::TPPCChart(ui::ChartWidget* chart, int32_t vectoredId) : FVectoredID(v
   const int saved = chart->chartTag();
   chart->setChartTag(vectoredId);
   try {
-    take([chart](QPainter& p, const QRect& r) { chart->renderTo(p, r); }, chart->size());
+    const TRenderFunc render = [chart](QPainter& p, const QRect& r) { chart->renderTo(p, r); };
+    take(render, chart->size());
+    // What the chart's hooks measure while it draws (the room for their
+    // text above the plot) reaches its layout after the drawing: once it
+    // has, the picture is taken again.
+    if (chart->settleLayout()) take(render, chart->size());
   } catch (...) {
     chart->setChartTag(saved);
     throw;

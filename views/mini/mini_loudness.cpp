@@ -20,6 +20,7 @@
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/led_matrix.h"
+#include "ui/controls/led_scale.h"
 #include "ui/controls/meter_setup.h"
 #include "ui/qcolor.h"
 #include "views/mini/measure_rules.h"
@@ -289,14 +290,15 @@ void TsmdimLoudness::resizeEvent(QResizeEvent* e) {
 void TsmdimLoudness::layoutParts() {
   const QRect r = contentsRect();
   const int x0 = r.left() + 2, w = r.width();
-  const int valueW = 34;
+  // The values' room fits the widest reading ("-888.8"), the long-term bar
+  // the line of its scale below the cells.
+  const int valueW = std::max(34, QFontMetrics(smallFont()).horizontalAdvance(QStringLiteral("-888.8")) + 2);
+  const int longH = std::max(26, ui::HorizontalScaleHeight(bars_[0]->CellHeight(), bars_[0]->ScaleLineSize(),
+                                                           QFontMetrics(bars_[0]->font()).height()));
   const int barX = x0 + 15, barW = std::max(0, w - 15 - valueW - 6);
   // Momentary on top, short-term in the middle, long-term with its scale below.
   const std::array<int, 3> tops = {r.top() + 28, r.top() + 16, r.top() + 4};
-  // The long-term bar is tall enough for its cells, ticks and scale text:
-  // the text starts 5 px below the ticks (cells of 10 px, ticks of 1 px).
-  const int scaleBar = std::max(26, 10 + 1 + 5 + QFontMetrics(bars_[0]->font()).height());
-  const std::array<int, 3> heights = {scaleBar, 10, 10};
+  const std::array<int, 3> heights = {longH, 10, 10};
   for (size_t i = 0; i < 3; ++i) {
     letters_[i]->setGeometry(x0, tops[i], 13, 10);
     bars_[i]->setGeometry(barX, tops[i], barW, heights[i]);
@@ -305,7 +307,7 @@ void TsmdimLoudness::layoutParts() {
   // Long-term, short-term, momentary: each bar's cells fit its width.
   for (ui::TLedMatrix32* b : bars_) ui::FitLedMatrixCols(*b, 3, 5);
   const int bottomRow = r.bottom() - 21;
-  const int chartTop = r.top() + 56;
+  const int chartTop = tops[0] + longH + 2;
   chLoudness_->setGeometry(r.left(), chartTop, w, std::max(0, bottomRow - chartTop - 2));
   // The caption as wide as its text: the list must not cover it.
   const int captionW = QFontMetrics(label4_->font()).horizontalAdvance(label4_->text()) + 4;

@@ -10,6 +10,7 @@
 
 #include "core/colors.h"
 #include "core/locale_format.h"
+#include "ui/artwork/artwork_cells.h"
 
 namespace zk::rds {
 struct TRDSAnalyzeData;
@@ -48,8 +49,11 @@ class TGroupLights {
 struct TLightSquare {
   int x, y;
 };
-inline constexpr int kLightSquareSize = 5;
-constexpr TLightSquare LightSquare(int version, int type) { return {9 + 10 * type, version ? 20 : 10}; }
+inline constexpr int kLightSquareSize = artwork::kGroupLightSquareSize;
+constexpr TLightSquare LightSquare(int version, int type) {
+  const artwork::Rect r = artwork::GroupLightSquare(version, type);
+  return {r.x, r.y};
+}
 // The fill of a state: white, yellow, green, red.
 TColor LightColor(uint8_t state);
 

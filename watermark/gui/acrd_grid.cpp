@@ -15,6 +15,8 @@ namespace {
 constexpr TColor kSecondRowColor = 15728639;
 // Room beside a cell's text.
 constexpr int kCellPadding = 12;
+// An elided column keeps room for a letter and the ellipsis.
+constexpr int kNarrowestColumn = 20;
 }  // namespace
 
 TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(mini) {
@@ -23,10 +25,13 @@ TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(m
   QStringList titles;
   for (const TACRDColumn& c : kACRDColumns) titles << QString::fromUtf8(mini ? c.miniTitle : c.tabTitle);
   setHorizontalHeaderLabels(titles);
+  for (int c = 0; c < kACRDColumnCount; ++c) horizontalHeaderItem(c)->setToolTip(titles[c]);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
+  // Elided columns may be narrower than the style's least section.
+  horizontalHeader()->setMinimumSectionSize(kNarrowestColumn);
   verticalHeader()->hide();
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -102,36 +107,73 @@ void TACRDGrid::showEvent(QShowEvent* e) {
   fitColumns();
 }
 
+std::vector<int> FitACRDColumns(const std::vector<int>& need, const std::vector<int>& title,
+                                const std::vector<int>& weight, int avail, bool elide) {
+  const size_t n = need.size();
+  std::vector<int> w(n, 0);
+  int needed = 0, weights = 0;
+  for (size_t c = 0; c < n; ++c) needed += need[c], weights += weight[c];
+  if (needed <= avail || !elide) {
+    const int spare = std::max(0, avail - needed);
+    int used = 0;
+    for (size_t c = 0; c < n; ++c) {
+      w[c] = need[c] + (weights > 0 ? spare * weight[c] / weights : 0);
+      if (c + 1 == n && spare > 0) w[c] = avail - used;  // the rounding goes to the last
+      used += w[c];
+    }
+    return w;
+  }
+  // The titles stay whole while they fit together; a window narrower than
+  // that elides them too (their hints hold them).
+  int titles = 0;
+  for (size_t c = 0; c < n; ++c) titles += title[c];
+  std::vector<int> floor(n);
+  int sum = 0, slack = 0;
+  for (size_t c = 0; c < n; ++c) {
+    floor[c] = titles <= avail ? title[c] : std::min(title[c], kNarrowestColumn);
+    w[c] = std::max(floor[c], static_cast<int>(static_cast<int64_t>(need[c]) * avail / needed));
+    sum += w[c];
+    slack += w[c] - floor[c];
+  }
+  // What the floors took beyond the width comes off the columns above theirs.
+  int excess = sum - avail;
+  for (size_t c = 0; c < n && excess > 0 && slack > 0; ++c) {
+    const int above = w[c] - floor[c];
+    const int cut = std::min(above, static_cast<int>((static_cast<int64_t>(excess) * above + slack - 1) / slack));
+    w[c] -= cut;
+    excess -= cut;
+    slack -= above;
+  }
+  return w;
+}
+
 // The columns fill the width: each gets what its widest text needs, and the
 // rest is shared by the designed widths. When even the texts do not fit,
-// they keep their needs and the grid scrolls sideways.
+// the mini window's columns shrink and elide their texts (each cell's hint
+// holds it whole); the tab's keep their needs and the grid scrolls sideways.
 void TACRDGrid::fitColumns() {
   const int avail = viewport()->width();
   if (avail <= 0) return;
   const QFontMetrics fm(font());
   const QFontMetrics hfm(horizontalHeader()->font());
-  std::array<int, kACRDColumnCount> need{};
-  int needed = 0, weights = 0;
+  std::vector<int> need(kACRDColumnCount), title(kACRDColumnCount), weight(kACRDColumnCount);
   for (int c = 0; c < kACRDColumnCount; ++c) {
-    int w = hfm.horizontalAdvance(horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString());
+    const size_t i = static_cast<size_t>(c);
+    title[i] = hfm.horizontalAdvance(horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString()) +
+               kCellPadding;
+    int w = title[i];
     for (int r = 0; r < rowCount(); ++r)
-      if (const QTableWidgetItem* it = item(r, c)) w = std::max(w, fm.horizontalAdvance(it->text()));
-    need[static_cast<size_t>(c)] = w + kCellPadding;
-    needed += need[static_cast<size_t>(c)];
-    const TACRDColumn& d = kACRDColumns[static_cast<size_t>(c)];
-    weights += mini_ ? d.miniWidth : d.tabWidth;
+      if (const QTableWidgetItem* it = item(r, c)) w = std::max(w, fm.horizontalAdvance(it->text()) + kCellPadding);
+    need[i] = w;
+    const TACRDColumn& d = kACRDColumns[i];
+    weight[i] = mini_ ? d.miniWidth : d.tabWidth;
   }
-  const int spare = std::max(0, avail - needed);
-  const Qt::ScrollBarPolicy sideways = needed <= avail ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+  const std::vector<int> widths = FitACRDColumns(need, title, weight, avail, mini_);
+  int total = 0;
+  for (int w : widths) total += w;
+  const Qt::ScrollBarPolicy sideways = total <= avail ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
   if (horizontalScrollBarPolicy() != sideways) setHorizontalScrollBarPolicy(sideways);
-  int used = 0;
-  for (int c = 0; c < kACRDColumnCount; ++c) {
-    const TACRDColumn& d = kACRDColumns[static_cast<size_t>(c)];
-    int w = need[static_cast<size_t>(c)] + spare * (mini_ ? d.miniWidth : d.tabWidth) / weights;
-    if (c + 1 == kACRDColumnCount && spare > 0) w = avail - used;  // the rounding goes to the last
-    setColumnWidth(c, w);
-    used += w;
-  }
+  for (int c = 0; c < kACRDColumnCount; ++c) setColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
 
 }  // namespace zk::watermark

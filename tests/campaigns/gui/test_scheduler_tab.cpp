@@ -201,6 +201,31 @@ TEST_F(TabFixture, EditingATaskIntoAnotherCampaignMovesItLastThereAndStoresTheOw
   EXPECT_EQ(rows.count("a1"), 0u);
 }
 
+// One editor serves every New and Edit: each opening starts at the campaign
+// field, though the last use ended in Observe Time.
+TEST_F(TabFixture, EveryOpeningOfTheEditorStartsAtTheCampaignField) {
+  struct Opening {
+    QPushButton* button;
+    const char* task;
+  };
+  std::vector<std::string> startedIn;
+  tab->ShowEditor = [&](TEditTaskForm& e) {
+    e.show();
+    startedIn.push_back(e.focusWidget() ? e.focusWidget()->objectName().toStdString() : "none");
+    e.cbCampaigns->setEditText("Alpha");
+    e.edName->setText(QString::number(startedIn.size()));
+    e.edFreq->setValue(98.0 + double(startedIn.size()));
+    e.edObserve->setFocus();  // the user ends in the last field
+    return PressOK(e);
+  };
+  tab->btnNewFR->click();
+  tab->btnNewFR->click();
+  select(tab->vtrCmp, campaign("Alpha"), 0);
+  tab->btnEditFR->click();
+  EXPECT_EQ(startedIn, std::vector<std::string>(3, "cbCampaigns"));
+  EXPECT_EQ(campaign("Alpha")->TaskCount(), 2);
+}
+
 TEST_F(TabFixture, TypedCampaignNamesCreateOnlyWhatIsNew) {
   ASSERT_TRUE(newTask(tab->btnNewFR, "Night", "n1", "95.7"));
   EXPECT_EQ(tab->vtrCmp->topLevelItemCount(), 1);

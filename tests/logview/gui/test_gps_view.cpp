@@ -213,6 +213,21 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
   QStringList errors;
 };
 
+// Until a map definition gives the chosen signal's scale, the colour scale
+// runs red at 0, green at 20 and blue at 90 (stored BGR colours).
+TEST_F(GPSView, WithoutAMapDefinitionTheScaleIsTheInitialOne) {
+  Settings bare;
+  bare.misc.clear();
+  test::FakeMainForm other;
+  other.appConfig = &bare.cfg;
+  auto* v = ui::makeForm<TtbLogView>(&other, &other);
+  const TGradient& g = v->GPSView().Gradient();
+  std::vector<std::pair<double, TColor>> points;
+  for (int i = 0; i < g.Count(); ++i) points.emplace_back(g.GetValue(i)->Value, g.GetValue(i)->Color);
+  EXPECT_EQ(points, (std::vector<std::pair<double, TColor>>{{0, 0x0000FF}, {20, 0x00FF00}, {90, 0xFF0000}}));
+  ui::shutdown(v);
+}
+
 TEST_F(GPSView, PreviewFillsTheSelectorsAndShowsEveryPoint) {
   preview();
   ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QListWidget>
 
+#include "logview/gui/column_widths.h"
 #include "logview/gui/list_controls.h"
 #include "support/qt_app.h"
 
@@ -90,3 +91,27 @@ TEST(ListControls, APickQueuedForAControlThatWentIsDropped) {
 
 }  // namespace
 }  // namespace zk::logview
+
+namespace {
+
+// A long text widens its column only up to the grid's right edge, so every
+// title stays in sight; a column keeps at least its title's width.
+TEST(LogColumnWidths, ALongTextNeverPushesATitleOutOfSight) {
+  const struct {
+    std::vector<int> wanted, title;
+    int room;
+    std::vector<int> widths;
+  } cases[] = {
+      {{120, 900}, {70, 50}, 800, {120, 680}},     // the event column ends at the edge
+      {{120, 300}, {70, 50}, 800, {120, 300}},     // room enough: as wanted
+      {{500, 500, 40}, {60, 60, 60}, 800, {500, 300, 60}},  // a column past the edge keeps its title
+      {{0, 900}, {0, 50}, 400, {0, 400}},          // a hidden column takes nothing
+      {{100}, {120}, 80, {120}},                   // never narrower than the title
+  };
+  for (const auto& c : cases) {
+    const std::vector<int> w = zk::logview::FitColumnWidths(c.wanted, c.title, c.room);
+    EXPECT_EQ(w, c.widths);
+  }
+}
+
+}  // namespace

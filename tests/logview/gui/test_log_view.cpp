@@ -360,7 +360,7 @@ TEST_F(LogView, ColumnChoosersShowAndHideColumns) {
     EXPECT_EQ(chooser->item(c)->checkState() == Qt::Checked, !grid->isColumnHidden(c));
     if (!grid->isColumnHidden(c)) shown << chooser->item(c)->text();
   }
-  EXPECT_EQ(shown, (QStringList{"Date/Time", "Freq[MHz]", "PI", "PTY", "PS", "RTA", "AF"}));
+  EXPECT_EQ(shown, (QStringList{"Date/Time", "Freq", "PI", "PTY", "PS", "RTA", "AF"}));
   chooser->item(4)->setCheckState(Qt::Checked);  // TP
   EXPECT_FALSE(grid->isColumnHidden(4));
   chooser->item(0)->setCheckState(Qt::Unchecked);

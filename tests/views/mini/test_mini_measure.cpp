@@ -18,6 +18,7 @@
 #include "platform/ftdi/scripted_driver.h"
 #include "support/dsp_stream_builder.h"
 #include "support/qt_app.h"
+#include "support/clipped_texts.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/conn_event_poster.h"
@@ -727,6 +728,34 @@ TEST_F(LoudnessTest, Snapshots) {
   w->Chart()->replotNow();
   EXPECT_DOUBLE_EQ(w->BarAt(0)->Min(), -55.0);
   saveSnapshot(*w, "mini", "loudness_0_to_50");
+}
+
+// The long-term bar's scale ("0.0 LKFS" at its right end) and the values
+// stand whole on the window, at the window's smallest size and when it is
+// made wider, at wide readings.
+TEST_F(LoudnessTest, ScaleAndValuesAreNeverCut) {
+  for (int id : {122, 123, 124}) {
+    TAvgPeak* ap = host.store.FindAP(id);
+    ap->PutValue(-245.0);
+    ap->SetPeakMin(-170.0);
+    ap->SetPeakMax(-118.3);
+  }
+  for (int width : {0, 900}) {
+    if (width) w->resize(width, w->height());
+    for (int mode : {0, 3}) {
+      w->findChild<QComboBox*>("cbRange")->setCurrentIndex(mode);
+      w->UpdateSignal(true);
+      ui::TLedMatrix32* l = w->BarAt(0);
+      const auto texts = l->ScaleTexts();
+      ASSERT_GE(texts.size(), 2u);
+      EXPECT_TRUE(texts.back().second.endsWith("LKFS")) << texts.back().second.toStdString();
+      for (const auto& [rect, text] : texts)
+        EXPECT_TRUE(l->rect().contains(rect)) << text.toStdString() << " at width " << l->width();
+      EXPECT_TRUE(ClippedTexts(*w).empty()) << ::testing::PrintToString(ClippedTexts(*w));
+      // The chart starts below the long-term bar.
+      EXPECT_GE(w->Chart()->geometry().top(), l->geometry().bottom());
+    }
+  }
 }
 
 }  // namespace mini_measure_tests

@@ -11,6 +11,7 @@
 
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
+#include "support/clipped_texts.h"
 #include "support/snapshot.h"
 #include "ui/frames/form_life.h"
 #include "ui/qcolor.h"
@@ -214,6 +215,26 @@ TEST_F(WatermarkViews, AlertsLeaveTheRows) {
   EXPECT_EQ(tab->Grid()->rowCount(), 1);
 }
 
+// When the texts do not fit, the mini window's columns shrink in
+// proportion and elide (never below their titles); the tab's keep their
+// needs and scroll; room to spare goes by the design widths.
+TEST(ACRDColumns, FitElideOrScroll) {
+  const struct {
+    std::vector<int> need, title, weight;
+    int avail;
+    bool elide;
+    std::vector<int> widths;
+  } cases[] = {
+      {{50, 100}, {40, 40}, {1, 3}, 250, true, {75, 175}},     // spare shared 1:3
+      {{100, 300}, {40, 40}, {1, 1}, 200, true, {50, 150}},    // shrunk in proportion
+      {{100, 300}, {60, 40}, {1, 1}, 120, true, {60, 60}},     // never below the title, within the width
+      {{100, 300}, {60, 40}, {1, 1}, 80, true, {20, 60}},      // titles elide when they cannot fit
+      {{100, 300}, {40, 40}, {1, 1}, 200, false, {100, 300}},  // the tab scrolls
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitACRDColumns(c.need, c.title, c.weight, c.avail, c.elide), c.widths) << c.avail << c.elide;
+}
+
 TEST_F(WatermarkViews, Snapshots) {
   auto tab = make<TtbWatermark>();
   auto mini = make<TsmdimWatermark>();
@@ -228,10 +249,17 @@ TEST_F(WatermarkViews, Snapshots) {
   EXPECT_EQ(mini->Grid()->rowCount(), 6);
   EXPECT_FALSE(test::saveSnapshot(*tab, "watermark", "tab_one_row_of_each_kind").empty());
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_one_row_of_each_kind").empty());
-  // The mini window at its smallest, with the newest rows.
+  // The mini window's titles and texts ("Content not Marked", "TimeStamp
+  // Detected") whole, or elided with their hints; the tab scrolls sideways.
+  EXPECT_TRUE(test::ClippedTexts(*mini).empty()) << ::testing::PrintToString(test::ClippedTexts(*mini));
+  // The mini window at its smallest, with the newest rows, shown as the
+  // program shows it.
+  mini->show();
   mini->resize(mini->minimumSize());
   mini->OnACRD(Row(1));
+  QCoreApplication::processEvents();
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_smallest").empty());
+  EXPECT_TRUE(test::ClippedTexts(*mini).empty()) << ::testing::PrintToString(test::ClippedTexts(*mini));
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ const std::vector<std::string>& AntennaOnlyControls() {
   return k;
 }
 
+int NextRecordGlyph(int shown) { return shown == kRecordLitGlyph ? kRecordBlinkGlyph : kRecordLitGlyph; }
+
 TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
   TStripAlertPlan p;
   const auto& f = in.flags;
@@ -95,7 +97,7 @@ TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
     p.audioRestoreAfterScan = true;
   }
   if (f.contains(afgScheduler)) p.ifbwRefresh = true;
-  if (f.contains(afgRecordStart)) p.recordGlyph = kRecordBlinkGlyph;
+  if (f.contains(afgRecordStart)) p.recordGlyph = kRecordLitGlyph;
   if (f.contains(afgRecordStop)) p.recordGlyph = kRecordGlyph;
   if (in.schedulerOrReplay && !f.contains(afgReplay)) {
     en("*", false);  // every control of the strip
@@ -129,6 +131,13 @@ TStripAlertPlan PlanStripAlert(const TStripAlertInput& in) {
     en("btnSeekDown", true);
     en("btnSeekUp", true);
   }
+  return p;
+}
+
+std::optional<TLogoPaint> LogoPaintFor(int boxWidth, int boxHeight) {
+  if (boxWidth < kLogoSmallest || boxHeight < kLogoSmallest / 4) return std::nullopt;
+  TLogoPaint p;
+  p.logoType = boxWidth >= kLogoWideMin ? 0 : 2;
   return p;
 }
 

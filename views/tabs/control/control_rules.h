@@ -3,6 +3,7 @@
 // and step raster, the seek gate, the replay event texts and the plan of
 // enabled controls for each alert broadcast.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,20 @@ struct TRSEvent;
 
 namespace zk::views {
 
+// How the strip's logo box paints the logo: logo 0 in a box of at least 210
+// pixels, logo 2 in a narrower one, centred and fitted into the box with
+// its aspect kept (stretch 4 at 100 %), so a box narrower than the picture
+// shows it whole instead of a cut-out; nothing in a box too small to show
+// it legibly.
+struct TLogoPaint {
+  int logoType = 0;
+  int alignType = 4;
+  int stretchType = 4;
+  int stretchPercent = 100;
+};
+inline constexpr int kLogoWideMin = 210, kLogoSmallest = 60;
+std::optional<TLogoPaint> LogoPaintFor(int boxWidth, int boxHeight);
+
 // MHz typed into the entry -> 10 kHz units (x 100, halves to the even one).
 int32_t FreqEntryToUnits(double mhz);
 
@@ -28,12 +43,20 @@ int32_t StepFreqKHz(int32_t lastFreq, int32_t tunerSpace, bool up);
 bool SeekSupported(uint32_t fw);
 
 // Pictures of the strip in the shared glyph list that are chosen at run
-// time: the record button alternates its two while recording (the second is
-// the first one's greyed cell), the replay play button shows "playing" while
-// a replay runs, and the speaker beside the volume.
-inline constexpr int kRecordGlyph = 28, kRecordBlinkGlyph = 29;
+// time: the record button's lamp (unlit while idle; lit while recording,
+// alternating with a dimmer frame as chunks are written; one greyed look
+// while disabled), the replay play button shows "playing" while a replay
+// runs, and the speaker beside the volume.
+inline constexpr int kRecordGlyph = 28, kRecordLitGlyph = 29, kRecordBlinkGlyph = 30;
+inline constexpr int kRecordDisabledGlyph = 31;
 inline constexpr int kReplayPlayGlyph = 88, kReplayPlayingGlyph = 92;
 inline constexpr int kSpeakerGlyph = 256;
+// The information balloon over a preset hides itself after this long (ms).
+inline constexpr int kPresetBalloonMs = 5000;
+
+// The lamp's next blink frame while recording: the dimmer frame after the
+// lit one, the lit one after anything else.
+int NextRecordGlyph(int shown);
 
 // The glyph and caption of the play button.
 struct TPlayFace {
@@ -70,7 +93,7 @@ struct TStripAlertPlan {
   bool inputButtons = false;  // "ANT"/"MPX" and the display input from the source
   bool confChange = false;    // volume, device, entry range, display colours
   bool ifbwRefresh = false;
-  int recordGlyph = -1;      // kRecordGlyph idle, kRecordBlinkGlyph recording
+  int recordGlyph = -1;      // kRecordGlyph idle, kRecordLitGlyph recording
   bool replayStart = false;  // panels swapped, "Live", DoStopReplay, event list
   bool replayStop = false;
   bool freqEntryFromLast = false;

@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,7 +16,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
-#include <QToolTip>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -36,6 +34,7 @@
 #include "storage/replay/replay_reader.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/control_walk.h"
+#include "ui/controls/balloon.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/display/multi_display.h"
 #include "ui/frames/main_form_settings.h"
@@ -47,8 +46,6 @@
 namespace zk::views {
 
 namespace {
-
-constexpr int kLogoWideMin = 210;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect r, int glyph = -1) {
   auto* b = ui::MakeNamed<QPushButton>(parent, name, caption);
@@ -70,8 +67,11 @@ class TLogoBox : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!mainForm) return;
+    const std::optional<TLogoPaint> how = LogoPaintFor(width(), height());
+    if (!how) return;
     QPainter p(this);
-    mainForm->DrawLogo(p, rect(), width() >= kLogoWideMin ? 0 : 2, 4, 0, QRect(), QRect());
+    mainForm->DrawLogo(p, rect(), how->logoType, how->alignType, how->stretchType, QRect(),
+                       QRect(0, 0, how->stretchPercent, how->stretchPercent));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
@@ -320,7 +320,8 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
     if (MainForm()) MainForm()->PopulateDSRASettings();
   });
   for (QComboBox* cb : {cbSoundDev, cbReplayEvents}) cb->installEventFilter(this);
-  btnRecord = button(p, "btnRecord", "REC", QRect(138, 30, 60, 24), kRecordGlyph);
+  btnRecord = button(p, "btnRecord", "REC", QRect(138, 30, 60, 24));
+  showRecordGlyph(kRecordGlyph);
   connect(btnRecord, &QPushButton::clicked, this, [this] { RecordClick(); });
   btnReplay = button(p, "btnReplay", "Replay", QRect(200, 30, 72, 24));
   connect(btnReplay, &QPushButton::clicked, this, [this] { ReplayClick(); });
@@ -356,7 +357,17 @@ void TtbControl::Init() {
       presets_->buttons[i].btn->installEventFilter(this);
       c->PresetManager->AddPresetControl(&presets_->buttons[i], i);
     }
+    presets_->more.cb->installEventFilter(this);
     c->PresetManager->AddMoreControl(&presets_->more);
+    presetBalloon_ = new ui::TBalloon(this);
+    presetBalloon_->setObjectName("PresetBalloon");
+    presetBalloon_->SetAlignH(ui::blnCenter);
+    presetBalloon_->SetAlignV(ui::blnTop);
+    presetBalloon_->LoadIcon("INFO", "BLN_");
+    presetBalloon_->SetDuration(kPresetBalloonMs);
+    auto* label = new QLabel(presetBalloon_);
+    label->setObjectName("InfoBalloonLabel");
+    presetBalloon_->Adopt(label);
   }
   edFreq->setValue(edFreq->minimum());
   RSR = nullptr;
@@ -384,10 +395,16 @@ void TtbControl::SetReplayPositionLabel(const QString& text) {
 }
 
 void TtbControl::BlinkRecordButton() {
-  const int glyph = btnRecord->property(ui::kImageIndexProperty).toInt() == kRecordBlinkGlyph
-                        ? kRecordGlyph
-                        : kRecordBlinkGlyph;
+  showRecordGlyph(NextRecordGlyph(btnRecord->property(ui::kImageIndexProperty).toInt()));
+}
+
+void TtbControl::showRecordGlyph(int glyph) {
+  // The lamp keeps its look under the mouse and when pressed; greyed only
+  // while the button is disabled.
   btnRecord->setProperty(ui::kImageIndexProperty, glyph);
+  btnRecord->setProperty(ui::kHotImageIndexProperty, glyph);
+  btnRecord->setProperty(ui::kPressedImageIndexProperty, glyph);
+  btnRecord->setProperty(ui::kDisabledImageIndexProperty, kRecordDisabledGlyph);
   if (images_) ui::SetupButtonImages(btnRecord, *images_);
 }
 
@@ -646,14 +663,21 @@ void TtbControl::DoStopReplay() {
   cbReplayEvents->setEnabled(true);
 }
 
-QString TtbControl::PresetHintText(int slot) const {
+void TtbControl::showPresetBalloon(QWidget* control) {
+  presetBalloon_->hide();
   const TConfigData* c = cfg();
-  if (!c || !c->PresetManager || !presets_ || slot < 0 || slot >= 5) return {};
-  const auto hint = c->PresetManager->HintFor(&presets_->buttons[slot]);
-  if (!hint) return {};
-  const QString caption = QString::fromStdString(hint->caption).trimmed();
-  const QString name = QString::fromStdString(hint->text).trimmed();
-  return name.isEmpty() ? caption : caption + "\n" + name;
+  if (!c || !c->PresetManager) return;
+  std::optional<TPresetHint> hint;
+  if (control == presets_->more.cb) hint = c->PresetManager->HintFor(&presets_->more);
+  for (auto& b : presets_->buttons)
+    if (control == b.btn) hint = c->PresetManager->HintFor(&b);
+  if (!hint) return;
+  presetBalloon_->SetCaption(QString::fromStdString(hint->caption).trimmed());
+  auto* label = presetBalloon_->findChild<QLabel*>("InfoBalloonLabel");
+  label->setText(QString::fromStdString(hint->text));
+  label->adjustSize();
+  presetBalloon_->SetAlignControl(control);
+  presetBalloon_->show();
 }
 
 void TtbControl::showReplayPlayFace(bool playing) {
@@ -730,10 +754,7 @@ void TtbControl::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
     MDISP->SetIFBW(static_cast<uint8_t>(c->TUNER_IFBandwidth));
   }
   if (plan.ifbwRefresh && c) MDISP->SetIFBW(static_cast<uint8_t>(c->TUNER_IFBandwidth));
-  if (plan.recordGlyph >= 0) {
-    btnRecord->setProperty(ui::kImageIndexProperty, plan.recordGlyph);
-    if (images_) ui::SetupButtonImages(btnRecord, *images_);
-  }
+  if (plan.recordGlyph >= 0) showRecordGlyph(plan.recordGlyph);
   if (plan.replayStart) {
     // Live audio comes back as it was once the replay ends.
     playingBeforeReplay_ = FLastIsPlaying;
@@ -809,17 +830,16 @@ bool TtbControl::eventFilter(QObject* o, QEvent* e) {
   }
   if ((o == cbSoundDev || o == cbReplayEvents) && e->type() == QEvent::MouseButtonPress)
     ui::FitComboDropDownWidth(static_cast<QComboBox*>(o));
-  if (e->type() == QEvent::ToolTip && presets_)
-    for (int i = 0; i < 5; ++i)
-      if (o == presets_->buttons[i].btn) {
-        // The balloon: the frequency, and the preset's name beneath it.
-        const QString text = PresetHintText(i);
-        if (text.isEmpty())
-          QToolTip::hideText();
-        else
-          QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text, presets_->buttons[i].btn);
-        return true;
-      }
+  if (presetBalloon_ && (e->type() == QEvent::Enter || e->type() == QEvent::Leave)) {
+    bool preset = o == presets_->more.cb;
+    for (const auto& b : presets_->buttons) preset = preset || o == b.btn;
+    if (preset) {
+      if (e->type() == QEvent::Enter)
+        showPresetBalloon(static_cast<QWidget*>(o));
+      else
+        presetBalloon_->hide();
+    }
+  }
   return TZK2SubForm::eventFilter(o, e);
 }
 

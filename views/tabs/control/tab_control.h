@@ -35,6 +35,7 @@ struct TRSEvent;
 }  // namespace replay
 namespace ui {
 class ImageList;
+class TBalloon;
 class TDisplayArea;
 class TMultiDisplay;
 }  // namespace ui
@@ -89,9 +90,6 @@ class TtbControl : public ui::TZK2SubForm,
   void DoPlayReplay();
   void DoStopReplay() override;
   bool LastIsPlaying() const { return FLastIsPlaying; }
-  // The balloon of a preset button (slot 0-4): its frequency and, when the
-  // preset has one, its name; empty without a preset.
-  QString PresetHintText(int slot) const;
 
   using TZK2SubFormBase::AlertForm;
   void AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) override;
@@ -121,6 +119,7 @@ class TtbControl : public ui::TZK2SubForm,
   void setAudioPlaying(bool on);
   void restartAudio();
   void showPlayFace(bool playing);
+  void showRecordGlyph(int glyph);
   void showReplayPlayFace(bool playing);
   void fillEvents();
   void applyEnable(const std::string& name, bool on);
@@ -138,6 +137,10 @@ class TtbControl : public ui::TZK2SubForm,
   std::vector<replay::TRSEvent*> events_;
   struct PresetAdapters;
   std::unique_ptr<PresetAdapters> presets_;
+  // The information balloon over a preset button or the "More" list: the
+  // frequency as its title, the preset's name beneath.
+  ui::TBalloon* presetBalloon_ = nullptr;
+  void showPresetBalloon(QWidget* control);
 
   QWidget* place_ = nullptr;  // where the tuner and replay panels take turns
   QWidget* pnTuner = nullptr;

@@ -59,9 +59,9 @@ TLedSignalForm::TLedSignalForm(QWidget* parent) : QWidget(parent) {
 }
 
 void TLedSignalForm::Init() {
-  Label1_->setText("Max:");
-  Label3_->setText("Now:");
-  Label2_->setText("Min:");
+  setCaption(Label1_, lbMax_, "Max:");
+  setCaption(Label3_, lbNow_, "Now:");
+  setCaption(Label2_, lbMin_, "Min:");
   for (QLabel* l : {lbSignalName_, lbSignalUnits_, lbMax_, lbNow_, lbMin_}) l->clear();
 }
 
@@ -83,10 +83,27 @@ void TLedSignalForm::resizeEvent(QResizeEvent* e) {
        {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}}) {
     // Both span the row (the captions of the loudness meter are long); the
     // labels are transparent, the caption at the left, the number at the right.
-    cap->setGeometry(2, y, w - 4, 14);
-    val->setGeometry(2, y, w - 4, 14);
+    const TStatRowPlace row = StatRowPlace(w);
+    cap->setGeometry(row.left, y, row.width, 14);
+    val->setGeometry(row.left, y, row.width, 14);
     y += 14;
   }
+  fitCaptions();
+}
+
+void TLedSignalForm::setCaption(QLabel* caption, const QLabel* value, const QString& text) {
+  caption->setProperty("caption", text);
+  const QFontMetrics fm(caption->font());
+  const int room = caption->width() - value->fontMetrics().horizontalAdvance(value->text()) - kStatGap;
+  const QString shown = fm.horizontalAdvance(text) <= room ? text : fm.elidedText(text, Qt::ElideRight, room);
+  caption->setText(shown);
+  caption->setToolTip(shown == text ? QString() : text);
+}
+
+void TLedSignalForm::fitCaptions() {
+  for (auto [cap, val] :
+       {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}})
+    setCaption(cap, val, cap->property("caption").toString());
 }
 
 void TLedSignalForm::SetVVB(TVisualValueB* vvb) {
@@ -114,6 +131,7 @@ void TLedSignalForm::Values(double vMin, double vMax, double vNow, double pMin, 
   lbMax_->setText(fmt1(fmt, vMax));
   lbNow_->setText(fmt1(fmt, vNow));
   lbMin_->setText(fmt1(fmt, vMin));
+  fitCaptions();
 }
 
 void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const double> vLabel,
@@ -128,7 +146,8 @@ void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const 
     // Only the loudness bars have labels: a loudness without a value reads as such.
     if (i < vLabel.size())
       values[i]->setText(std::isnan(vLabel[i]) ? QString(kNoLoudnessText) : fmt1(fmt, vLabel[i]));
-    captions[i]->setText(i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":") : defaults[i]);
+    setCaption(captions[i], values[i],
+               i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":") : defaults[i]);
   }
 }
 

@@ -69,6 +69,10 @@ class TLedSignalForm : public QWidget, public ui::TFormLife {
   ui::TLedMatrix32* lmSignal_ = nullptr;
   QLabel* lbSignalUnits_ = nullptr;
   QLabel *Label1_ = nullptr, *Label3_ = nullptr, *Label2_ = nullptr;
+  // A row's caption, shortened (its whole text as the hint) where the
+  // number beside it leaves too little room.
+  void setCaption(QLabel* caption, const QLabel* value, const QString& text);
+  void fitCaptions();
   QLabel *lbMax_ = nullptr, *lbNow_ = nullptr, *lbMin_ = nullptr;
   ui::TColorButton *btnLeft_ = nullptr, *btnClose_ = nullptr, *btnRight_ = nullptr;
   TLedBinding binding_;

@@ -65,4 +65,18 @@ struct TMeterStep {
 std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
                                          const std::function<std::optional<TMeterSample>(int id)>& sample);
 
+// The statistics rows under a meter: the caption at the left, the number
+// at the right of one row. Meters stand side by side without a gap, so both
+// keep an inset from the form's edges: a number never runs into the next
+// meter's caption ("66.0Max:").
+inline constexpr int kStatInset = 4;
+// The least room between a caption and its number.
+inline constexpr int kStatGap = 4;
+struct TStatRowPlace {
+  int left, width;  // the room both labels span, in form coordinates
+};
+constexpr TStatRowPlace StatRowPlace(int formWidth) {
+  return {kStatInset, formWidth > 2 * kStatInset ? formWidth - 2 * kStatInset : 0};
+}
+
 }  // namespace zk::views

@@ -7,14 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
 #include <cmath>
@@ -708,14 +706,7 @@ void TtbMPX::devAfterDraw(QPainter& p) {
 
 void TtbMPX::paintLines(ui::ChartWidget& chart, QPainter& p, const QStringList& lines) {
   const TLegendRowsPlan plan = DrawLegendRows(p, lines, chart.leftAxis().axisColor());
-  if (plan.topMargin != chart.plotTopMargin()) {
-    // The layout may not change inside a paint pass: the next pass gets the room.
-    QPointer<ui::ChartWidget> c(&chart);
-    const int m = plan.topMargin;
-    QTimer::singleShot(0, this, [c, m] {
-      if (c) c->setPlotTopMargin(m);
-    });
-  }
+  if (plan.topMargin != chart.plotTopMargin()) chart.requestPlotTopMargin(plan.topMargin);
   if (MainForm())
     MainForm()->DrawLogo(p, chart.plotQRect(), chart.chartTag(), 1, 2, QRect(3, 3, 3, 3),
                          QRect(0, 0, 149, 31));

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -109,7 +110,28 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
   t->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
   t->horizontalHeader()->setStretchLastSection(true);
   t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  // Each column as wide as its title at least; a title the last column
+  // cannot show whole is its hint.
+  const QFontMetrics fm(t->horizontalHeader()->font());
+  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 2;
+  for (int c = 0; c < t->columnCount(); ++c) {
+    if (QTableWidgetItem* h = t->horizontalHeaderItem(c)) h->setToolTip(h->text());
+    t->setColumnWidth(c, std::max(t->columnWidth(c), fm.horizontalAdvance(captions[c]) + pad));
+  }
   return t;
+}
+
+// A grid cell's text, also as its hint: where a column stays narrower than
+// the text (the last one, which takes what is left) the cell elides it and
+// the hint shows it whole. Other columns grow to the text (they never
+// shrink while the grid fills, so they do not jump).
+void setCellText(QTableWidget* t, QTableWidgetItem* it, int column, const QString& text) {
+  if (it->text() != text) it->setText(text);
+  if (it->toolTip() != text) it->setToolTip(text);
+  if (text.isEmpty() || column + 1 >= t->columnCount()) return;
+  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 2;
+  if (const int need = QFontMetrics(t->font()).horizontalAdvance(text) + pad; need > t->columnWidth(column))
+    t->setColumnWidth(column, need);
 }
 
 QStringList toQt(const std::vector<std::string>& v) {
@@ -468,12 +490,19 @@ void TtbRDS::buildPages() {
       auto* h = new QHBoxLayout(w);
       h->setContentsMargins(0, 0, 0, 0);
       h->addWidget(light(w, qPrintable(QString("msiDIb%1").arg(i))));
-      h->addWidget(edit(w, qPrintable(QString("edDIb%1").arg(i))), 1);
+      QLineEdit* e = edit(w, qPrintable(QString("edDIb%1").arg(i)));
+      // Room for either state's text of this bit.
+      int textW = 0;
+      for (int v : {0, 1})
+        textW = std::max(textW, e->fontMetrics().horizontalAdvance(
+                                    QString::fromStdString(rds::TRDSDataCollector::DI2Str({v, v, v, v}, i, "??"))));
+      e->setMinimumWidth(ui::LineEditWidthFor(*e, textW));
+      h->addWidget(e, 1);
       b.add(QString("d%1").arg(i), w, i % 2 == 0 ? 1 : 2);
     }
     b.add("AF", label(p, "lbAFNMT1"), 3);
     auto* row = new QHBoxLayout;
-    row->addWidget(grid(p, "ngAFList1"), 2);
+    row->addWidget(grid(p, "ngAFList1"), 3);
     QGroupBox* an = box(p, "AF Analyzer");
     auto* ah = new QHBoxLayout;
     auto* sv = new QVBoxLayout;
@@ -492,7 +521,7 @@ void TtbRDS::buildPages() {
     ah->addLayout(sv);
     ah->addLayout(pv);
     static_cast<QVBoxLayout*>(an->layout())->addLayout(ah);
-    row->addWidget(an, 3);
+    row->addWidget(an, 2);
     b.layout()->addLayout(row, 1);
   }
   // "1 AB"
@@ -567,7 +596,8 @@ void TtbRDS::buildPages() {
   // "4 AB"
   {
     QWidget* p = page("4 AB", "ts4AB", pc1_);
-    PageBuilder b(p, 4);
+    // Three pairs a row: four do not fit the page's width.
+    PageBuilder b(p, 3);
     b.add("MJD", edit(p, "edCT1", 60));
     b.add("Day", edit(p, "ctDay1", 40));
     b.add("Month", edit(p, "ctMonth1", 40));
@@ -621,8 +651,11 @@ void TtbRDS::buildPages() {
       static_cast<QVBoxLayout*>(enh->layout())->addLayout(ef);
       modes->addWidget(enh);
       b.layout()->addLayout(modes);
-      b.layout()->addWidget(
-          new QLabel("I - International (Inter-Road),  N - National, R - Regional,  U - Urban", s));
+      // The legend wraps: one line is wider than the page.
+      auto* legend = new QLabel("I - International (Inter-Road),  N - National, R - Regional,  U - Urban", s);
+      legend->setObjectName("lbTMCLegend");
+      legend->setWordWrap(true);
+      b.layout()->addWidget(legend);
       b.layout()->addStretch();
     }
     {
@@ -986,7 +1019,8 @@ void TtbRDS::buildAnalysis() {
   for (int i = 0; i < 16; ++i) ngConAn_->setItem(i, 0, new QTableWidgetItem(QString::number(i)));
   ngConAn_->setColumnWidth(0, 24);
   ngConAn_->setColumnWidth(1, 125);
-  ngConAn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Timing cells may need more than the design width: scroll sideways then.
+  ngConAn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   cl->addWidget(ngConAn_, 1, 0);
   memSeq_ = new QPlainTextEdit(gbConAn_);
   memSeq_->setObjectName("memSeq");
@@ -1252,6 +1286,11 @@ void TtbRDS::SetImageLists(ui::TImageLists* lists) {
     for (ui::TMultiStateImage* l : row) setLight(l);
   for (auto& [name, w] : fields_)
     if (auto* l = qobject_cast<ui::TMultiStateImage*>(w)) setLight(l);
+  // The replay's stop lights: grey, red when the replay stopped for them.
+  for (ui::TMultiStateImage* l : {msiOnFreq_, msiOnTime_}) {
+    l->SetStates(states);
+    l->SetStartIndex(kReplayLightOff);
+  }
 }
 
 void TtbRDS::applyRuler(const std::string& name) {
@@ -1300,12 +1339,9 @@ void TtbRDS::GridChanged(const rds::TRdsGrid& g) {
   for (int c = 0; c < g.ColumnCount(); ++c) t->setColumnHidden(c, !g.Visible[static_cast<size_t>(c)]);
   for (int r = 0; r < g.RowCount(); ++r)
     for (int c = 0; c < g.ColumnCount(); ++c) {
-      const QString text = QString::fromStdString(g.Cell(c, r));
       QTableWidgetItem* it = t->item(r, c);
-      if (!it)
-        t->setItem(r, c, it = new QTableWidgetItem(text));
-      else if (it->text() != text)
-        it->setText(text);
+      if (!it) t->setItem(r, c, it = new QTableWidgetItem);
+      setCellText(t, it, c, QString::fromStdString(g.Cell(c, r)));
       if (c == 0) {
         const TColor col = g.FirstColumnColour[static_cast<size_t>(r)];
         it->setBackground(col == rds::kColorDefault ? QBrush() : QBrush(ui::ToQColor(col)));
@@ -1372,7 +1408,11 @@ void TtbRDS::showFlow(QTableWidget* t, const rds::TGroupFlow& flow) {
     for (int c = 0; c < g.ColumnCount(); ++c) {
       QTableWidgetItem* it = t->item(r, c);
       if (!it) t->setItem(r, c, it = new QTableWidgetItem);
-      it->setText(QString::fromStdString(g.Cell(c, r)));
+      // The columns share the width: a cell too narrow for its group
+      // elides it and shows it whole as its hint.
+      const QString text = QString::fromStdString(g.Cell(c, r));
+      it->setText(text);
+      it->setToolTip(text);
       it->setBackground(ui::ToQColor(flow.Colour(c, r)));
     }
   t->setUpdatesEnabled(true);
@@ -1758,7 +1798,7 @@ void TtbRDS::showNode(QTreeWidgetItem* item) {
   for (int r = 0; r < 16; ++r)
     for (int c = 1; c <= 2; ++c) {
       if (!ngConAn_->item(r, c)) ngConAn_->setItem(r, c, new QTableWidgetItem);
-      ngConAn_->item(r, c)->setText(QString());
+      setCellText(ngConAn_, ngConAn_->item(r, c), c, QString());
     }
   const int type = item->data(0, kRoleType).toInt();
   const int sub = item->data(0, kRoleSub).toInt();
@@ -1769,8 +1809,9 @@ void TtbRDS::showNode(QTreeWidgetItem* item) {
       for (int i = 0; i < 16; ++i)
         for (int v = 0; v < 2; ++v)
           if (const int32_t c = b.Group.Count[size_t(v * 16 + i)]; c > 0)
-            ngConAn_->item(i, v + 1)->setText(QString::fromStdString(
-                rds::GroupShareText(static_cast<uint32_t>(c), static_cast<uint32_t>(b.TotalGroups))));
+            setCellText(ngConAn_, ngConAn_->item(i, v + 1), v + 1,
+                        QString::fromStdString(rds::GroupShareText(static_cast<uint32_t>(c),
+                                                                   static_cast<uint32_t>(b.TotalGroups))));
       break;
     case antTimings:
       GotoReplayRecord(b.PerMinuteIdx[0] - 1);
@@ -1779,8 +1820,9 @@ void TtbRDS::showNode(QTreeWidgetItem* item) {
         for (int v = 0; v < 2; ++v) {
           const size_t t = size_t(v * 16 + i);
           if (b.Group.Count[t] > 1)
-            ngConAn_->item(i, v + 1)->setText(QString::fromStdString(
-                rds::GroupTimingText(b.Group.Min[t], b.Group.Average[t], b.Group.Count[t], b.Group.Max[t])));
+            setCellText(ngConAn_, ngConAn_->item(i, v + 1), v + 1,
+                        QString::fromStdString(rds::GroupTimingText(b.Group.Min[t], b.Group.Average[t],
+                                                                    b.Group.Count[t], b.Group.Max[t])));
         }
       break;
     case antSequence:
@@ -1816,7 +1858,7 @@ void TtbRDS::countSpan(const rds::TAnalysisBlock& b, const std::vector<int32_t>&
   for (int i = 0; i < 16; ++i)
     for (int v = 0; v < 2; ++v)
       if (const int32_t c = counter.Counts()[size_t(v * 16 + i)]; c > 0)
-        ngConAn_->item(i, v + 1)->setText(QString::fromStdString(rds::SpanRateText(c, period)));
+        setCellText(ngConAn_, ngConAn_->item(i, v + 1), v + 1, QString::fromStdString(rds::SpanRateText(c, period)));
 }
 
 void TtbRDS::ExportSequence() {
