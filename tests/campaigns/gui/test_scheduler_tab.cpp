@@ -608,7 +608,11 @@ TEST_F(ScenarioFixture, PICampaignShownWhileItRunsAndAfterTheStop) {
       pumpUntil([&] { return tab->Scheduler().State() == TSchedulerState::ssIdle && logged(clManualStop); }));
   EXPECT_EQ(tab->btnStart->text(), "Start");
   EXPECT_TRUE(OwnEnabled(tab->btnNewPI));
-  EXPECT_EQ(host->GetLastFreq(), 9850);  // the frequency of before the campaign
+  // The stop tunes back to the frequency of before the campaign; the receiver
+  // confirms that tune on its own time, which on a loaded machine can come
+  // after the scheduler is idle again.
+  pumpUntil([&] { return host->GetLastFreq() == 9850; });
+  EXPECT_EQ(host->GetLastFreq(), 9850);
   QCoreApplication::processEvents();     // the chart's queued redraw
   EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "scenario_stopped").empty());
   tab->hide();
