@@ -6,9 +6,6 @@
 
 namespace zk {
 
-namespace {
-}
-
 TAvgPeak::TAvgPeak(int ID, Clock& clock) : clock_(clock), id_(ID), avgValue_(kNaN), avgValueCMA_(kNaN), value_(kNaN) {
   cab_.BufSize = kSmaSize;
   cab_.Reset();
