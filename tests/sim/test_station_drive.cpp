@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -96,7 +97,9 @@ TEST(StationDrive, ClockTimeIsTheDevicesUtcAtTheMinuteEdge) {
   for (const RxPacket& k : host.OfType(zk2pt::RDS)) {
     const auto g = DecodeRdsPacket(k.payload);
     ASSERT_TRUE(g.has_value());
-    const auto& bl = g->Group.Blocks;
+    // A copy: the group record is packed, so its blocks may sit unaligned.
+    uint16_t bl[4];
+    std::memcpy(bl, &g->Group.Blocks, sizeof bl);
     if ((bl[1] >> 11) != sim::rdsGroupCode(4)) continue;
     ++clockGroups;
     const uint32_t mjd = static_cast<uint32_t>((bl[1] & 3) << 15 | bl[2] >> 1);
