@@ -131,6 +131,19 @@ struct TabFixture : ::testing::Test, test::QtAppFirst {
     return out;
   }
 
+  // A scan of 87.5-108 MHz in 20 kHz steps outside a campaign, its commands
+  // handed to the tab.
+  void sweep(const std::function<double(double)>& level = test::SyntheticLevel) {
+    test::SyntheticSweep(
+        mf.models.SigBandScan(),
+        [&](int id) {
+          TBandScanInnerCommand cmd;
+          cmd.CmdID = id;
+          tab->CheckBSCommand(cmd);
+        },
+        87500, 108000, 20, true, 1e9, level);
+  }
+
   // Two frequency campaigns of two tasks each and a PI campaign of two.
   void defineThree() {
     ASSERT_TRUE(newTask(tab->btnNewFR, "Alpha", "a1", "98.5"));
@@ -447,14 +460,7 @@ TEST_F(TabFixture, StartRefusalsAndTheDoubleClickTunesOnlyWhileIdle) {
   EXPECT_EQ(tab->btnStart->text(), "Start");
 
   // Peaks of a scan outside a campaign: the finder of the tab finds them.
-  test::SyntheticSweep(
-      mf.models.SigBandScan(),
-      [&](int id) {
-        TBandScanInnerCommand cmd;
-        cmd.CmdID = id;
-        tab->CheckBSCommand(cmd);
-      },
-      87500, 108000, 20);
+  sweep();
   ASSERT_GE(tab->Controller().PeakFinder().PeakCount(), 5);
   EXPECT_GT(tab->chBand->Smooth().count(), 100u);
   mf.calls.clear();
@@ -476,14 +482,8 @@ TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
   defineThree();
   mf.show();
   tab->show();
-  test::SyntheticSweep(
-      mf.models.SigBandScan(),
-      [&](int id) {
-        TBandScanInnerCommand cmd;
-        cmd.CmdID = id;
-        tab->CheckBSCommand(cmd);
-      },
-      87500, 108000, 20, true, 1e9, [](double f) { return test::StationsLevel(test::kBalloonStations, f); });
+  tab->AlertForm(TAlertFlagSet{afgModeA, afgConfChange});  // the settings' colours and ranges
+  sweep([](double f) { return test::StationsLevel(test::kBalloonStations, f); });
   TCustomPeakFinder& pf = tab->Controller().PeakFinder();
   // The strongest stations and those on the ends of the band, and at least
   // two of the crowded ones.
