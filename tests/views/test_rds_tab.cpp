@@ -236,7 +236,8 @@ TEST_F(RdsTabTest, TheDividerSlidesAndRefusesBothEdges) {
 }
 
 // The page bar scrolls (its pages do not fit its width): a click on a tab
-// the bar scrolled into view opens that page, wherever the bar stands.
+// the bar scrolled into view opens that page, while groups come in, at the
+// tab's design size and as a 1024 x 768 screen leaves it.
 TEST_F(RdsTabTest, ATabScrolledIntoViewOpensOnAClick) {
   auto* pc1 = tab->findChild<QTabWidget*>("pc1");
   QTabBar* bar = pc1->tabBar();
@@ -245,20 +246,27 @@ TEST_F(RdsTabTest, ATabScrolledIntoViewOpensOnAClick) {
   auto* right = bar->findChild<QToolButton*>("ScrollRightButton");
   auto* left = bar->findChild<QToolButton*>("ScrollLeftButton");
   ASSERT_TRUE(right && left && right->isVisible()) << "the bar does not scroll";
-  for (int target : {pc1->count() - 1, pc1->count() - 2}) {
-    pc1->setCurrentIndex(0);
-    QApplication::processEvents();
-    // Scrolled with its arrow until the tab stands whole in the bar.
-    const QRect room(0, 0, left->x(), bar->height());
-    for (int i = 0; i < pc1->count() && !room.contains(bar->tabRect(target).center()); ++i) {
-      QTest::mouseClick(right, Qt::LeftButton);
+  for (QSize size : {QSize(1579, 526), QSize(1020, 560)}) {
+    tab->resize(size);
+    for (int target = 0; target < pc1->count(); ++target) {
+      pc1->setCurrentIndex(0);
       QApplication::processEvents();
+      const QRect room(0, 0, left->x(), bar->height());
+      if (room.contains(bar->tabRect(target).center())) continue;  // in view without scrolling
+      // Scrolled with its arrow until the tab stands in the bar.
+      for (int i = 0; i < pc1->count() && !room.contains(bar->tabRect(target).center()); ++i) {
+        QTest::mouseClick(right, Qt::LeftButton);
+        QApplication::processEvents();
+      }
+      const std::string page = pc1->tabText(target).toStdString() + " at " + std::to_string(size.width());
+      ASSERT_TRUE(room.contains(bar->tabRect(target).center())) << page;
+      sendPS("RADIO 1 ");
+      QApplication::processEvents();
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(target).center());
+      QApplication::processEvents();
+      EXPECT_EQ(pc1->currentIndex(), target) << page;
+      EXPECT_TRUE(pc1->widget(target)->isVisible()) << page;
     }
-    ASSERT_TRUE(room.contains(bar->tabRect(target).center())) << pc1->tabText(target).toStdString();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(target).center());
-    QApplication::processEvents();
-    EXPECT_EQ(pc1->currentIndex(), target) << pc1->tabText(target).toStdString();
-    EXPECT_TRUE(pc1->widget(target)->isVisible()) << pc1->tabText(target).toStdString();
   }
 }
 
