@@ -31,6 +31,8 @@ TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(m
   horizontalHeader()->setHighlightSections(false);
   // Elided columns may be narrower than the style's least section.
   horizontalHeader()->setMinimumSectionSize(ui::kNarrowestFittedColumn);
+  // A title cut to its column ends in an ellipsis (its hint holds it).
+  ui::ElideHeaderTitles(*horizontalHeader());
   verticalHeader()->hide();
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectRows);
