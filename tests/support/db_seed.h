@@ -10,11 +10,13 @@
 // The file is named after the test program's size and time, so a rebuilt
 // program builds a new one and never meets a database of an older schema.
 // Cases about the first start itself (creation, its failures, a start after
-// the file was moved aside) keep creating it.
+// the file was moved aside) keep creating it. ZK_TEST_NO_DB_SEED=1 makes
+// every case create its database as the program does (to compare the two).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -71,6 +73,7 @@ inline void BuildTemplate(const fs::path& file) {
 // a database already there is left as it is.
 inline void SeedDatabase(const std::filesystem::path& dataFolder) {
   namespace fs = std::filesystem;
+  if (const char* off = std::getenv("ZK_TEST_NO_DB_SEED"); off && *off && std::string(off) != "0") return;
   const fs::path target = db::TDBMFB(dataFolder).DatabasePath();
   if (fs::exists(target)) return;
   const fs::path file = db_seed_detail::TemplateFile();
