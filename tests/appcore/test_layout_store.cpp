@@ -36,6 +36,7 @@ class LayoutStoreDb : public DbFolderTest {
   void start(const std::function<void(TLayoutManager&, TCustomLayout*)>& session = {}) {
     db::TDBMFB::Options o;
     o.now = [this] { return clock(); };
+    zk::test::SeedDatabase(folder);
     auto m = std::make_unique<LayoutCountingModule>(folder, o);
     m->OpenDB();
     TLayoutStore store(*m, [this](const std::string& s) { storeLog.push_back(s); });

@@ -276,7 +276,7 @@ TEST(SettingsLists, ExportedPresetsReimportToTheSameRegionsAndPresets) {
 class SettingsListsDb : public db::testing::DbFolderTest {};
 
 TEST_F(SettingsListsDb, ClearRegionsThenOkLeavesRegionOneInTheDatabase) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   TSettingsStore::Options options{[] { return DateTime(46370.5); }, [](const std::string&) {}};
   {

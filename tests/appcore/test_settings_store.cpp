@@ -30,7 +30,7 @@ class SettingsStore : public DbFolderTest {
 };
 
 TEST_F(SettingsStore, RecordsRoundTripAndFallBackToTheDefaults) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   TSettingsStore store(*m, options());
 
@@ -77,7 +77,7 @@ TEST_F(SettingsStore, RecordsRoundTripAndFallBackToTheDefaults) {
 }
 
 TEST_F(SettingsStore, AntennaProfilesRoundTripAndADamagedCellKeepsTheCompleteOnes) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   TSettingsStore store(*m, options());
   TAntennaManager empty;
@@ -123,7 +123,7 @@ std::vector<std::string> presetRows(db::ICustomDataBaseModule& m) {
 }
 
 TEST_F(SettingsStore, PresetEventsBecomeListWritesWithTheIDsWrittenBack) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   int32_t keptRegionID = 0, movedID = 0;
   {
@@ -178,7 +178,7 @@ TEST_F(SettingsStore, PresetEventsBecomeListWritesWithTheIDsWrittenBack) {
 }
 
 TEST_F(SettingsStore, FailedWritesAreLoggedAndLeaveTheIDsAlone) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   TSettingsStore store(*m, options());
   TPresetManager presets;
@@ -192,7 +192,7 @@ TEST_F(SettingsStore, FailedWritesAreLoggedAndLeaveTheIDsAlone) {
 TEST_F(SettingsStore, OutsideToolsReadTheStoredSettingsCell) {
   fs::path dbFile;
   {
-    auto m = module();
+    auto m = seededModule();
     m->OpenDB();
     TSettingsStore store(*m, options());
     TConfigData cfg{};

@@ -8,6 +8,7 @@
 
 #include "storage/db/db_error.h"
 #include "storage/db/dbm_fb.h"
+#include "support/db_seed.h"
 #include "support/temp_dir.h"
 
 namespace zk::campaigns::testing {
@@ -34,6 +35,7 @@ struct TempDb {
   TempDb() {
     db::TDBMFB::Options o;
     o.log = [](const std::string&) {};
+    zk::test::SeedDatabase(dir.path());
     module = std::make_unique<TestDbModule>(dir.path(), o);
     module->OpenDB();
   }

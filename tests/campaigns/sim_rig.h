@@ -15,6 +15,7 @@
 #include "app/core/sim_host/campaign_sim_host.h"
 #include "controller_rig.h"
 #include "data/gps/gps_message.h"
+#include "support/db_seed.h"
 #include "sim/gps_drive.h"
 #include "core/gui_invoker.h"
 #include "support/temp_dir.h"
@@ -62,6 +63,7 @@ struct SimRig {
   explicit SimRig(bool threaded = false) {
     TCampaignSimHostOptions o;
     o.DbFolder = dir.path();
+    zk::test::SeedDatabase(o.DbFolder);
     host = std::make_unique<TCampaignSimHost>(o);
     if (threaded)
       sch = std::make_unique<TScheduler>(host->clock(), queued, true);

@@ -15,6 +15,7 @@
 #include "drive_fixture.h"
 #include "storage/db/dbm_fb.h"
 #include "storage/test_db_util.h"
+#include "support/db_seed.h"
 
 namespace zk::test {
 
@@ -59,6 +60,7 @@ class LogExportDb : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = db::testing::makeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    zk::test::SeedDatabase(folder);
     m = std::make_unique<db::TDBMFB>(folder, db::TDBMFB::Options{});
     m->OpenDB();
     m->SetOnDateTimeFormat([](double dt, bool, bool, bool, std::string& s) {

@@ -9,6 +9,7 @@
 #include "storage/db/db_records.h"
 #include "storage/db/dbm_fb.h"
 #include "storage/db/log_dataset.h"
+#include "support/db_seed.h"
 #include "support/temp_dir.h"
 
 namespace zk::test {
@@ -21,6 +22,7 @@ class DrivePreview : public DriveFixture {
   DrivePreview() {
     db::TDBMFB::Options o;
     o.log = [](const std::string&) {};
+    zk::test::SeedDatabase(dir.path());
     module = std::make_unique<db::TDBMFB>(dir.path(), o);
     module->OpenDB();
   }

@@ -39,7 +39,7 @@ class ArchiveLogs : public DbFolderTest {
  protected:
   void SetUp() override {
     DbFolderTest::SetUp();
-    m = module();
+    m = seededModule();
     m->OpenDB();
     cut = ArchiveCutOff(fromDate, 30);
     seed();

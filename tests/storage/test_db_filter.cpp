@@ -75,7 +75,7 @@ TEST(DbFilter, ConditionHasPlaceholdersAndTextIsForDisplay) {
 class DbFilterOnDatabase : public DbFolderTest {};
 
 TEST_F(DbFilterOnDatabase, HostileNamesAreStoredFilteredAndReadBackUnchanged) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   fb::Attachment& a = m->Connection();
   const std::vector<std::string> names = {"O'Brien", "'; DROP TABLE CAMPAIGNS; --", "plain", "50% \"off\"_"};

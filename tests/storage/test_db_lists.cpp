@@ -42,7 +42,7 @@ class DbLists : public DbFolderTest {
  protected:
   void SetUp() override {
     DbFolderTest::SetUp();
-    m = module();
+    m = seededModule();
     m->OpenDB();
   }
   int64_t count(const std::string& table, const std::string& cond = "") { return countRows(*m, table, cond); }

@@ -16,7 +16,7 @@ class DbLogDataSet : public DbFolderTest {
  protected:
   void SetUp() override {
     DbFolderTest::SetUp();
-    m = module();
+    m = seededModule();
     m->OpenDB();
     // 2500 change rows written out of time order; every tenth a system event.
     fb::Transaction tr(m->Connection());

@@ -17,7 +17,7 @@ class DbLogDataSetSequential : public DbFolderTest {
  protected:
   void SetUp() override {
     DbFolderTest::SetUp();
-    m = module();
+    m = seededModule();
     m->OpenDB();
     fb::Transaction tr(m->Connection());
     fb::Statement ins(tr, "INSERT INTO CHANGES (DTC, DTM, DCID, DCDATA) VALUES (0, ?, ?, ?)");

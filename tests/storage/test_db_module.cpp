@@ -156,7 +156,7 @@ class DbModule : public DbFolderTest {
 
   // A fresh version-10 database at the usual place, closed again.
   void makeDatabase() {
-    auto m = module();
+    auto m = seededModule();
     m->OpenDB();
     ASSERT_TRUE(m->Compatible());
     TDBConfig c(CFGROLE_CONFIGDATA);
@@ -245,7 +245,7 @@ TEST_F(DbModule, FirstStartBuildsTheWholeSchema) {
 }
 
 TEST_F(DbModule, TriggersKeysAndCascadeBehave) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   fb::Attachment& a = m->Connection();
   exec(a, "INSERT INTO PRESETREGIONS (REGNAME) VALUES ('Second')");
@@ -530,7 +530,7 @@ TEST_F(DbModule, UnreadableCellIsReportedMissingCellIsNot) {
   std::mt19937 random(7);
   for (auto& b : payload) b = uint8_t(random());  // no compression: the blob spans pages of its own
   {
-    auto m = module();
+    auto m = seededModule();
     m->OpenDB();
     TDBConfig w(CFGROLE_CONFIGDATA);
     w.VBlob = payload;
@@ -573,7 +573,7 @@ TEST_F(DbModule, UnreadableCellIsReportedMissingCellIsNot) {
 }
 
 TEST_F(DbModule, SettingsCellsRoundTripCompressed) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   fb::Attachment& a = m->Connection();
   std::vector<uint8_t> big(5000);
@@ -627,7 +627,7 @@ TEST_F(DbModule, SettingsCellsRoundTripCompressed) {
 }
 
 TEST_F(DbModule, DamagedSettingsCellGivesDefaultsAndIsLogged) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   fb::Attachment& a = m->Connection();
   {
@@ -645,7 +645,7 @@ TEST_F(DbModule, DamagedSettingsCellGivesDefaultsAndIsLogged) {
 }
 
 TEST_F(DbModule, TwoRowsOfOneRoleReadTheLastAndBothAreWritten) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   fb::Attachment& a = m->Connection();
   exec(a, "INSERT INTO CONFIG (CFGROLE, DATAS) VALUES (6, 'first')");
@@ -669,7 +669,7 @@ TEST_F(DbModule, NilCellsAndClosedDatabase) {
 }
 
 TEST_F(DbModule, BackupThenRestoreRoundTrips) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   TDBConfig c(CFGROLE_CONFIGDATA);
   c.VBlob.assign(402, 1);
@@ -713,7 +713,7 @@ TEST_F(DbModule, BackupOfAClosedDatabaseLeavesItClosed) {
 }
 
 TEST_F(DbModule, EveryRestoreFailureKeepsTheLiveDatabase) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   TDBConfig c(CFGROLE_CONFIGDATA);
   c.VString = "live";

@@ -82,7 +82,7 @@ TEST_F(DbOutside, FirebirdToolsReadAndRestoreOurDatabase) {
 TEST_F(DbOutside, KilledWriterLosesNoCommittedRow) {
   fs::path db;
   {
-    auto m = module();
+    auto m = seededModule();
     m->OpenDB();
     db = m->DatabasePath();
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "storage/db/dbm_fb.h"
+#include "support/db_seed.h"
 
 namespace zk::db::testing {
 
@@ -77,6 +78,13 @@ class DbFolderTest : public ::testing::Test {
     o.now = [this] { return clock(); };
     o.log = [this](const std::string& m) { logLines.push_back(m); };
     return std::make_unique<TDBMFB>(folder, o);
+  }
+  // The same over a folder that already holds an empty database of the
+  // current schema (see support/db_seed.h): for cases whose subject is not
+  // the first start.
+  std::unique_ptr<TDBMFB> seededModule() {
+    zk::test::SeedDatabase(folder);
+    return module();
   }
   std::vector<fs::path> filesIn(const fs::path& dir) const {
     std::vector<fs::path> out;

@@ -26,7 +26,7 @@ class FilesExporter : public DbFolderTest {
  protected:
   void SetUp() override {
     DbFolderTest::SetUp();
-    m = module();
+    m = seededModule();
     m->OpenDB();
   }
   void addChanges(int n) {

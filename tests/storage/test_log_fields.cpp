@@ -366,7 +366,7 @@ TEST(LogFields, InstalledOnADataSet) {
 class LogFieldsDb : public testing::DbFolderTest {};
 
 TEST_F(LogFieldsDb, ModuleDataSetsComputeTheirColumns) {
-  auto m = module();
+  auto m = seededModule();
   m->OpenDB();
   {
     fb::Transaction tr(m->Connection());
