@@ -52,8 +52,15 @@ TEST(ZipWriter, EntriesInOrderDeflatedAndComplete) {
     EXPECT_EQ(attributes >> 16, zip_uint32_t(S_IFREG | 0644)) << i;
   }
   zip_discard(z);
-  // The same bytes in memory as on disk.
-  EXPECT_EQ(zk::files::PackZip(entries), zk::ReadWholeFile(path, 1 << 20));
+  // The same bytes in memory as on disk. Entries carry the time they were
+  // packed at (two-second steps), so a pair made across a step differs there
+  // alone: a pair made again right away cannot straddle a step as well.
+  bool same = false;
+  for (int attempt = 0; attempt < 3 && !same; ++attempt) {
+    if (attempt > 0) zk::files::WriteZipFile(path, entries, false);
+    same = zk::files::PackZip(entries) == zk::ReadWholeFile(path, 1 << 20);
+  }
+  EXPECT_TRUE(same);
   if (zk::test::haveTool("unzip")) {
     EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);
     EXPECT_EQ(zk::test::run("zipinfo -1 '" + path + "'"), "doc.kml\nb/empty.png\na.png\n");
