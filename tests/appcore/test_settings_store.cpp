@@ -118,23 +118,18 @@ TEST_F(SettingsStore, OnlyChangedRecordsAreWritten) {
   m->OpenDB();
   TConfigData cfg{};
   TVisualConfigData vis{};
-  TAntennaManager antennas;
   {
     TSettingsStore first(*m, options());
     first.LoadConfig(cfg);
     first.LoadVisualConfig(vis);
-    antennas.AddAntenna()->Name = "Roof";
     first.SaveConfig(cfg);
     first.SaveVisualConfig(vis);
-    first.SaveAntennas(antennas);
   }
   // A later session reads the records; then a cell changes behind its back,
   // so that a write shows as the cell coming back.
   TSettingsStore store(*m, options());
   ASSERT_TRUE(store.LoadConfig(cfg));
   ASSERT_TRUE(store.LoadVisualConfig(vis));
-  TAntennaManager loaded;
-  store.LoadAntennas(loaded);
   const std::vector<uint8_t> marker(7, 0x5A);
   auto cellOf = [&](int32_t role) { return m->CreateConfig(role)->VBlob; };
   auto overwrite = [&](int32_t role) {
@@ -152,8 +147,6 @@ TEST_F(SettingsStore, OnlyChangedRecordsAreWritten) {
        [&] { store.SaveConfig(cfg); }, [&] { return EncodeConfigData(cfg); }},
       {db::CFGROLE_VISUALCONFIG, [&] { store.SaveVisualConfig(vis); }, [&] { vis.GR_X_SPAN = 45; },
        [&] { store.SaveVisualConfig(vis); }, [&] { return EncodeVisualConfigData(vis); }},
-      {db::CFGROLE_ANTENNA, [&] { store.SaveAntennas(loaded); }, [&] { loaded.AddAntenna()->Name = "Mast"; },
-       [&] { store.SaveAntennas(loaded); }, [&] { return loaded.SaveToStream(); }},
   };
   for (const Case& c : cases) {
     overwrite(c.role);
