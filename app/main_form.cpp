@@ -199,7 +199,9 @@ void TMainForm::errorBox(const QString& caption, const QString& text) {
 void TMainForm::buildWidgets() {
   auto* central = new QWidget(this);
   auto* col = new QVBoxLayout(central);
-  col->setContentsMargins(2, 2, 0, 2);
+  // No margin below the tuner strip: the screen layouts count every pixel
+  // of the height the window leaves the layout surface.
+  col->setContentsMargins(2, 2, 0, 0);
   col->setSpacing(0);
   pcMain_ = new QTabWidget(central);
   pcMain_->setObjectName("pcMain");

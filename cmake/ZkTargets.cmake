@@ -100,8 +100,10 @@ function(zk_tests label)
   # CTest starts each case with the test shortcut preloaded, so the main
   # need not start the process a second time to load it (half a second per
   # case under the sanitizers).
+  # Listing a suite's cases is part of every CTest run; on a busy machine a
+  # large sanitizer-built suite takes longer than the default five seconds.
   gtest_discover_tests(${exe}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS ${label} ${ZK_TEST_PRELOAD_PROPERTY})
 endfunction()
 

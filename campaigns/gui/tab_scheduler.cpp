@@ -1,3 +1,4 @@
+#include "data/chart/balloon_place.h"
 #include "campaigns/gui/tab_scheduler.h"
 
 #include <QCheckBox>
@@ -973,15 +974,23 @@ void TtbScheduler::drawBeforeSeries(QPainter& p) {
   p.drawLine(x, plot.top, x, plot.bottom);
   const int y = chBand->leftAxis().calcPosValue(cfg.SCH_LowLevelThreshold);
   p.drawLine(plot.left, y, plot.right, y);
+  // The tuned frequency beside its line, whole or not at all; the balloons
+  // keep clear of it, so none covers part of the number.
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", tunedMHz);
-  p.setPen(chBand->leftAxis().axisColor());
-  p.drawText(QPoint(x + 3, plot.top + p.fontMetrics().ascent()), QString::fromLatin1(buf));
+  const QString tuned = QString::fromLatin1(buf);
+  tunedLabel_ = chart::LineLabelBox(x, p.fontMetrics().horizontalAdvance(tuned), p.fontMetrics().height(), 3, plot);
+  if (tunedLabel_) {
+    p.setPen(chBand->leftAxis().axisColor());
+    p.drawText(QPoint(tunedLabel_->left, tunedLabel_->top + p.fontMetrics().ascent()), tuned);
+  }
   p.restore();
+  std::vector<chart::Rect> keepClear;
+  if (tunedLabel_) keepClear.push_back(*tunedLabel_);
   ctl_->PeakFinder().DrawBalloons(
       *chBand, ui::TBandChart::kSmoothTag,
       [this](const TPeak& peak, std::string& res) { res += GetPeakBalloonText(peak); },
-      ui::kBandChartModifier, 5);
+      ui::kBandChartModifier, 5, keepClear);
 }
 
 void TtbScheduler::chBandDblClick(double xMHz) {

@@ -22,6 +22,7 @@
 #include "campaigns/gui/main_form_host.h"
 #include "campaigns/scheduler.h"
 #include "core/clock.h"
+#include "data/chart/chart.h"
 #include "data/signal/signal_store.h"
 #include "ui/dialogs/custom_edit_form.h"
 #include "ui/frames/sub_form.h"
@@ -132,6 +133,9 @@ class TtbScheduler : public ui::TZK2SubForm,
   QTreeWidgetItem* FindTaskNode(QTreeWidget* tree, const TCampaignTask* task) const;
   // The text of the peak balloon of a peak.
   std::string GetPeakBalloonText(const TPeak& peak) const;
+  // Where the band chart's last drawing put the tuned frequency's label
+  // (none: the tuned frequency is beside the chart).
+  std::optional<chart::Rect> TunedLabelBox() const { return tunedLabel_; }
 
   QTabWidget* pcCampaigns = nullptr;
   QTreeWidget* vtrCmp = nullptr;
@@ -206,6 +210,7 @@ class TtbScheduler : public ui::TZK2SubForm,
   std::unique_ptr<TFeeds> feeds_;
   QPointer<TEditTaskForm> ETF;
   ui::TImageLists* imageLists_ = nullptr;
+  std::optional<chart::Rect> tunedLabel_;
   std::array<QLabel*, kCampaignLabelCount> labels_{};
   std::array<QPushButton*, 10> editButtons_{};
 };

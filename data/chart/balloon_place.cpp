@@ -32,19 +32,20 @@ Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, cons
   const int w = spot.width, h = spot.height;
   const int lift = 2 * spot.padding + kBalloonGap;
   int left = spot.anchorX - w / 2;
-  const bool anchorInPlot = !plot.empty() && spot.anchorX >= plot.left && spot.anchorX < plot.right;
+  const bool anchorInPlot = !plot.empty() && spot.anchorX >= plot.left && spot.anchorX <= plot.right;
   if (!anchorInPlot) return stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed);
 
-  left = std::max(plot.left, std::min(left, plot.right - w));
+  const Rect inner = plot.grown(-spot.border);
+  left = std::max(inner.left, std::min(left, inner.right - w));
   const Rect up = stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed);
-  if (withinHeight(up, plot)) return up;
+  if (withinHeight(up, inner)) return up;
   const Rect down = stackClear(atTop(left, spot.anchorY + lift, w, h), 1, placed);
-  if (withinHeight(down, plot)) return down;
-  const Rect fromTop = stackClear(atTop(left, plot.top, w, h), 1, placed);
-  if (withinHeight(fromTop, plot)) return fromTop;
+  if (withinHeight(down, inner)) return down;
+  const Rect fromTop = stackClear(atTop(left, inner.top, w, h), 1, placed);
+  if (withinHeight(fromTop, inner)) return fromTop;
   // No free place: inside the plot all the same, as near its first place
   // as it gets.
-  const int top = std::max(plot.top, std::min(up.top, plot.bottom - h));
+  const int top = std::max(inner.top, std::min(up.top, inner.bottom - h));
   return atTop(left, top, w, h);
 }
 
@@ -55,6 +56,13 @@ BalloonStem StemOf(const BalloonSpot& spot, const Rect& box) {
   else if (box.top >= spot.anchorY)
     s.y2 = box.top;
   return s;
+}
+
+std::optional<Rect> LineLabelBox(int x, int width, int height, int gap, const Rect& plot) {
+  if (plot.empty() || x < plot.left || x > plot.right || height > plot.height()) return std::nullopt;
+  for (const int left : {x + gap, x - gap - width})
+    if (left >= plot.left && left + width <= plot.right) return atTop(left, plot.top, width, height);
+  return std::nullopt;
 }
 
 }  // namespace zk::chart

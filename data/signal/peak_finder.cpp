@@ -369,7 +369,7 @@ void TCustomPeakFinder::FillSmooth(TCustomSignalHistory& H) const {
 }
 
 void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo,
-                                     TPointF ValueModifier, int Padding) {
+                                     TPointF ValueModifier, int Padding, std::span<const chart::Rect> keepClear) {
   boxes_.clear();
   balloonTop_ = balloonLeft_ = balloonRight_ = kNaN;
   chart::ISeries* series = nullptr;
@@ -384,6 +384,9 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   const chart::Rect plot = AChart.plotRect();
   canvas.setClip(plot);
   chart::Rect all{};
+  // What the balloons stay clear of: the places kept clear and the balloons
+  // placed before.
+  std::vector<chart::Rect> taken(keepClear.begin(), keepClear.end());
   for (const TPeak* peak : peaks_) {
     const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
     const int ay = left.calcPosValue(static_cast<double>(peak->Value.Y) * ValueModifier.Y);
@@ -405,10 +408,11 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
       heights.push_back(canvas.textHeight(l));
       h += heights.back();
     }
-    const chart::BalloonSpot spot{ax, ay, w + 2 * Padding, h + 2 * Padding, Padding};
     // Inside the plot with the box's one-pixel border.
-    const chart::Rect box = chart::PlaceBalloon(spot, boxes_, plot.grown(-1));
+    const chart::BalloonSpot spot{ax, ay, w + 2 * Padding, h + 2 * Padding, Padding, 1};
+    const chart::Rect box = chart::PlaceBalloon(spot, taken, plot);
     boxes_.push_back(box);
+    taken.push_back(box);
     all = all.united(box);
 
     const bool isActive = peak == active;

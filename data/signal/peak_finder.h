@@ -7,6 +7,7 @@
 // long as their aligned frequency stays the same.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,11 @@ class TCustomPeakFinder {
 
   void SetColor(int index, chart::Color value);
   chart::Color GetColor(int index) const;
+  // The balloons of the peaks on the series of that tag, each placed clear of
+  // the boxes in keepClear (texts the chart draws there) and of those
+  // placed before it.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
-                    int Padding);
+                    int Padding, std::span<const chart::Rect> keepClear = {});
 
   int CurrXRef() const { return currXRef_; }
   void SetCurrXRef(int kHz) { currXRef_ = kHz; }

@@ -27,6 +27,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -746,7 +747,7 @@ inline std::string OpenSettings(const XServer& x, const TProgramRun& run) {
 inline constexpr int kSaveRdsRawLogY = 49, kSaveRdsChangeLogY = 131;
 
 // In the open settings dialog: the "Logs" page, the boxes at those places
-// ticked, then OK. failure-free when the dialog closed.
+// clicked (a ticked one goes off), then OK. Whether the dialog closed.
 inline bool SwitchOnLogs(const XServer& x, const std::string& dlg, std::initializer_list<int> boxesY,
                          const fs::path& snapshot = {}) {
   const fs::path before = x.dir.path() / "dialog_before.png", after = x.dir.path() / "dialog_after.png";
@@ -794,19 +795,30 @@ inline TProgramRun OpenCampaignPage(const XServer& x, const fs::path& home, cons
 // it shows one view, says where its targets are on the screen ("place NAME
 // X Y [W H]" lines, then "ready") and answers commands on its input. The
 // check waits until the driver's window (found by its title) is drawn.
+// Nothing starts where Xvfb or xdotool is missing: missing says which, for
+// the check to be skipped. failure names the step that did not happen,
+// also when the driver said another number of places than placesWanted
+// (0: any).
 class TDriverUnderX {
  public:
-  TDriverUnderX(const std::string& name, const std::string& title)
-      : child_({(fs::path(ZK_BINARY_DIR) / "tests" / "app" / name).string()}, x.env()) {
-    if (!x.ready()) {
+  TDriverUnderX(const std::string& name, const std::string& title, size_t placesWanted = 0)
+      : missing(MissingTool({"Xvfb", "xdotool"})) {
+    if (!missing.empty()) {
+      missing += " is not installed";
+      return;
+    }
+    x.emplace(XServer::kBare);
+    if (!x->ready()) {
       failure = "no X server";
       return;
     }
-    if (!child_.started()) {
+    child_.emplace(std::vector<std::string>{(fs::path(ZK_BINARY_DIR) / "tests" / "app" / name).string()},
+                   x->env());
+    if (!child_->started()) {
       failure = "the driver did not start";
       return;
     }
-    const bool ready = child_.readUntil(
+    const bool ready = child_->readUntil(
         [&](const std::string& l) {
           std::istringstream in(l);
           std::string kind, what;
@@ -819,10 +831,15 @@ class TDriverUnderX {
       failure = "the driver did not come up";
       return;
     }
-    window = WaitForWindow(x.display, ByName("^" + title));
+    if (placesWanted > 0 && places.size() != placesWanted) {
+      failure = "the driver said " + std::to_string(places.size()) + " places, not " +
+                std::to_string(placesWanted);
+      return;
+    }
+    window = WaitForWindow(x->display, ByName("^" + title));
     if (window.empty())
       failure = "no window \"" + title + "\"";
-    else if (!WaitForSettledPicture(x, window, "", before()))
+    else if (!WaitForSettledPicture(*x, window, "", before()))
       failure = "the window was not drawn";
   }
   // The point of a place: its first two numbers.
@@ -833,17 +850,23 @@ class TDriverUnderX {
   // Runs the xdotool steps and waits until the window has changed and
   // settled again: whatever they asked for has been drawn.
   bool act(const std::string& xdoArgs) {
-    if (!x.xdo(xdoArgs)) return false;
-    const bool changed = WaitForPictureChange(x, window, "", before(), after(), 0) > 0;
-    const bool settled = WaitForSettledPicture(x, window, "", before());
+    if (!x->xdo(xdoArgs)) return false;
+    const bool changed = WaitForPictureChange(*x, window, "", before(), after(), 0) > 0;
+    const bool settled = WaitForSettledPicture(*x, window, "", before());
     return changed && settled;
+  }
+  // The place `from` dragged with the real mouse onto the place `onto`, dy
+  // pixels below its point, in five steps; as act.
+  bool drag(const std::string& from, const std::string& onto, int dy = 0) {
+    const ScreenPoint a = at(from), b = at(onto);
+    return act(zk::test::DragCommand(a.x, a.y, b.x, b.y + dy, 5, 0.1));
   }
   // Sends a command and hands each answer line to take until it says the
   // answer is whole.
   template <class Take>
   bool ask(const std::string& command, Take&& take) {
-    child_.sendLine(command);
-    return child_.readUntil(std::forward<Take>(take));
+    child_->sendLine(command);
+    return child_->readUntil(std::forward<Take>(take));
   }
   // The answer lines to a command up to (without) the last one.
   std::vector<std::string> answer(const std::string& command, const std::string& last) {
@@ -855,22 +878,31 @@ class TDriverUnderX {
     });
     return lines;
   }
-  void send(const std::string& command) { child_.sendLine(command); }
+  // Of the answer lines to a command up to "done", those of a kind ("KIND
+  // REST"): their rests.
+  std::vector<std::string> answered(const std::string& command, const std::string& kind) {
+    std::vector<std::string> rests;
+    for (const std::string& l : answer(command, "done"))
+      if (l.rfind(kind + " ", 0) == 0) rests.push_back(l.substr(kind.size() + 1));
+    return rests;
+  }
+  void send(const std::string& command) { child_->sendLine(command); }
   // Ends its input; whether the driver ended.
   bool finish() {
-    child_.closeInput();
-    return child_.wait(30000);
+    child_->closeInput();
+    return child_->wait(30000);
   }
 
-  XServer x{XServer::kBare};
+  std::string missing;
+  std::optional<XServer> x;
   std::map<std::string, std::vector<int>> places;
   std::string window;
   std::string failure;
 
  private:
-  fs::path before() const { return x.dir.path() / "driver_before.png"; }
-  fs::path after() const { return x.dir.path() / "driver_after.png"; }
-  zk::test::Child child_;
+  fs::path before() const { return x->dir.path() / "driver_before.png"; }
+  fs::path after() const { return x->dir.path() / "driver_after.png"; }
+  std::optional<zk::test::Child> child_;
 };
 
 }  // namespace zk::test::program

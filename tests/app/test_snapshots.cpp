@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QAction>
 #include <QTabWidget>
 #include <QTableWidget>
 
 #include "app/logo.h"
+#include "app/core/view_slots.h"
 #include "app/main_form.h"
+#include "app/mini_views.h"
 #include "app/splash.h"
+#include "support/clipped_texts.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
@@ -117,6 +123,62 @@ TEST(Snapshots, SplashWithProgressAndTheAboutBox) {
   EXPECT_EQ(ok->x() + ok->width(), about->width() - 15);
   EXPECT_EQ(about->findChild<QLabel*>("lbWebLink")->y(), about->findChild<QLabel*>("lbWeb")->y());
   zk::test::saveSnapshot(*about, "app", "about_box");
+}
+
+// Each screen layout, chosen from the Layouts menu, sizes the window as it
+// says and fills the layout surface to the pixel: no scroll bar comes up,
+// every window of the layout lies on the surface in view, and the loudness
+// window at the right edge of the wide layouts shows its values whole.
+TEST(ScreenLayouts, FillTheSurfaceWithoutScrollBars) {
+  zk::test::qtApp();
+  zk::test::TempDir dir;
+  TMainFormOptions o;
+  o.dataFolder = dir.path();
+  o.connectDevice = false;
+  o.errorBox = [](const QString&, const QString&) {};
+  AddMiniViews(o.views);
+  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
+  form->PostInit();
+  QApplication::processEvents();
+  TMainForm& f = *form;
+  auto* box = f.findChild<QScrollArea*>("MainScrollBox");
+  ASSERT_NE(box, nullptr);
+  QStringList layouts;  // applying one rebuilds the menu's actions
+  for (QAction* a : f.findChildren<QAction*>())
+    if (a->objectName().startsWith("acLayout")) layouts << a->objectName();
+  ASSERT_GE(layouts.size(), 8);
+  for (const QString& name : layouts) {
+    QAction* a = f.findChild<QAction*>(name);
+    ASSERT_NE(a, nullptr) << name.toStdString();
+    const std::string title = a->text().toStdString();
+    a->trigger();
+    QApplication::processEvents();
+    SCOPED_TRACE(title);
+    EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    const QRect view = box->viewport()->rect();
+    for (const TMiniCreation& m : kMiniCreationOrder) {
+      QWidget* w = f.ViewOf(m.slot);
+      if (!w || w->isHidden()) continue;
+      const QRect on(w->mapTo(box->viewport(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(view.contains(on)) << m.caption << " at " << on.x() << "," << on.y() << " " << on.width() << "x"
+                                     << on.height() << " on " << view.width() << "x" << view.height();
+    }
+    QWidget* loud = f.ViewOf(smLoudness);
+    ASSERT_NE(loud, nullptr);
+    for (const char* v : {"lbLoudL", "lbLoudS", "lbLoudM"}) {
+      const QWidget* l = loud->findChild<QWidget*>(v);
+      ASSERT_NE(l, nullptr) << v;
+      EXPECT_TRUE(view.contains(QRect(l->mapTo(box->viewport(), QPoint(0, 0)), l->size()))) << v;
+    }
+    EXPECT_TRUE(zk::test::ClippedTexts(*loud).empty()) << ::testing::PrintToString(zk::test::ClippedTexts(*loud));
+    if (title == "1600 x 1024") {
+      // The loudness window with the surface's right edge beside it.
+      const QPoint at = loud->mapTo(box->viewport(), QPoint(0, 0));
+      const QRect around(at.x() - 8, 0, view.width() - at.x() + 8, at.y() + loud->height() + 8);
+      zk::test::saveSnapshot(box->viewport()->grab(around).toImage(), "mini", "loudness_compact");
+    }
+  }
 }
 
 }  // namespace

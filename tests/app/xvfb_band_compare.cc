@@ -15,23 +15,20 @@ namespace {
 using namespace zk::test::program;
 
 TEST(BandCompareTabXvfb, DraggedBandMovesAndDrawingOrderFollows) {
-  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  TDriverUnderX driver("band_compare_drag_driver", "Band Comparison");
+  TDriverUnderX driver("band_compare_drag_driver", "Band Comparison", 3);
+  if (!driver.missing.empty()) GTEST_SKIP() << driver.missing;
   ASSERT_EQ(driver.failure, "");
-  ASSERT_EQ(driver.places.size(), 3u);
   // The first band dropped on the lower part of the third (rows are some
   // 14 px high): after it.
-  const ScreenPoint from = driver.at("row0"), onto = driver.at("row2");
-  ASSERT_TRUE(driver.act(zk::test::DragCommand(from.x, from.y, onto.x, onto.y + 5, 5, 0.1)));
-  driver.x.shot(SnapshotFolder("app") / "xvfb_band_compare_drag.png");
+  ASSERT_TRUE(driver.drag("row0", "row2", 5));
+  driver.x->shot(SnapshotFolder("app") / "xvfb_band_compare_drag.png");
   std::vector<std::string> names;
   std::vector<std::pair<int, int>> z;
-  for (const std::string& l : driver.answer("ok", "done")) {
+  for (const std::string& l : driver.answered("ok", "band")) {
     std::istringstream in(l);
-    std::string kind, name;
+    std::string name;
     int rz = 0, sz = 0;
-    if (in >> kind >> name >> rz >> sz && kind == "band") {
+    if (in >> name >> rz >> sz) {
       names.push_back(name);
       z.emplace_back(rz, sz);
     }

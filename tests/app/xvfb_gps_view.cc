@@ -30,9 +30,8 @@ TMapState MapState(TDriverUnderX& driver) {
 }
 
 TEST(GPSViewXvfb, DragMovesTheMapAndOneWheelNotchZoomsOneLevel) {
-  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  TDriverUnderX driver("gps_view_drag_driver", "GPS View Driver");
+  TDriverUnderX driver("gps_view_drag_driver", "GPS View Driver", 1);
+  if (!driver.missing.empty()) GTEST_SKIP() << driver.missing;
   ASSERT_EQ(driver.failure, "");
   const auto& map = driver.places["map"];
   ASSERT_EQ(map.size(), 4u);
@@ -56,7 +55,7 @@ TEST(GPSViewXvfb, DragMovesTheMapAndOneWheelNotchZoomsOneLevel) {
                          " sleep 0.2 click 5 sleep 0.2"));
   const TMapState wheeled = MapState(driver);
   EXPECT_EQ(wheeled.zoom, start.zoom - 1);
-  driver.x.shot(SnapshotFolder("logview") / "xvfb_gps_view.png");
+  driver.x->shot(SnapshotFolder("logview") / "xvfb_gps_view.png");
   driver.send("quit");
   EXPECT_TRUE(driver.finish());
 }

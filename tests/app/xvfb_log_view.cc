@@ -10,7 +10,7 @@
 // prints no warning. What a page shows is read through the clipboard: a cell
 // or list entry copied with Ctrl+C, a count picked with the mouse.
 // Skipped where Xvfb, openbox, xdotool, ImageMagick, isql-fb or python3 is
-// missing. The start-up helpers are those of program_under_x.h.
+// missing. The start-up and closing steps are those of program_under_x.h.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -162,16 +162,10 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const Session s(x);
   const fs::path home = FreshProgramFolder(x);
-  std::vector<std::string> env = x.env();
-  env.push_back(kQtMessagePattern);
-  const fs::path log = x.dir.path() / "run.log";
-  const fs::path snaps = fs::path(ZK_BINARY_DIR) / "snapshots" / "logview";
-  fs::create_directories(snaps);
-  const pid_t zk = Spawn({(home / "zk2").string()}, env, log);
-  const std::string wid = WaitForWindow(x.display, kMainWindow, kProgramStart);
-  ASSERT_FALSE(wid.empty());
-  ASSERT_TRUE(WaitForLiveReceiver(x, wid));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  const fs::path snaps = SnapshotFolder("logview");
+  const TProgramRun run = StartProgram(x, home, x.dir.path() / "run.log", {kQtMessagePattern});
+  ASSERT_EQ(run.failure, "");
+  const std::string& wid = run.wid;
 
   // The simulated station first, then the logs: every row is the station's.
   ASSERT_GT(TuneFromTheStrip(x, "98.5"), 0);
@@ -257,10 +251,8 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
     if (k == 1) x.shot(snaps / "xvfb_log_view_freq.png");
   }
 
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
-  ASSERT_TRUE(x.xdo("key --clearmodifiers alt+F4"));
-  EXPECT_EQ(WaitExit(zk, kProgramEnd), 0);
-  EXPECT_EQ(QtWarnings(log), "");
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
+  EXPECT_EQ(QtWarnings(run.log), "");
 
   // The database as the engine's own tool reads it. The system log gets
   // "Program Closed" after the pages were read.

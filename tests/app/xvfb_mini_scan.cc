@@ -33,11 +33,9 @@ std::string SidewaysDrag(ScreenPoint from, int dx) {
 }
 
 TEST(MiniScanXvfb, MarkersDragWithTheirReadoutsAndADoubleClickTunes) {
-  if (const std::string t = MissingTool({"Xvfb", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  TDriverUnderX driver("mini_scan_drag_driver", "Mini Scan Driver");
+  TDriverUnderX driver("mini_scan_drag_driver", "Mini Scan Driver", 3);
+  if (!driver.missing.empty()) GTEST_SKIP() << driver.missing;
   ASSERT_EQ(driver.failure, "");
-  ASSERT_EQ(driver.places.size(), 3u);
   const TMiniScanState start = MiniScanState(driver);
   ASSERT_FALSE(start.bs.empty()) << "the marker starts on the trace";
   ASSERT_FALSE(start.fft.empty());
@@ -52,10 +50,10 @@ TEST(MiniScanXvfb, MarkersDragWithTheirReadoutsAndADoubleClickTunes) {
   const TMiniScanState fftDragged = MiniScanState(driver);
   EXPECT_NE(fftDragged.fft, start.fft) << "the FFT read-out follows";
   EXPECT_EQ(fftDragged.fft.rfind("M1:", 0), 0u) << fftDragged.fft;
-  driver.x.shot(SnapshotFolder("mini") / "xvfb_mini_scan_markers.png");
+  driver.x->shot(SnapshotFolder("mini") / "xvfb_mini_scan_markers.png");
 
   const ScreenPoint peak = driver.at("peak");
-  ASSERT_TRUE(driver.x.xdo("mousemove " + std::to_string(peak.x) + " " + std::to_string(peak.y) +
+  ASSERT_TRUE(driver.x->xdo("mousemove " + std::to_string(peak.x) + " " + std::to_string(peak.y) +
                            " sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.2"));
   TMiniScanState tuned;
   EXPECT_TRUE(zk::test::WaitUntil(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ TEST(BalloonPlaceTest, PlacesByTheRules) {
       {"near the right edge", plot, spot(395, 200), {}, {340, 155, 400, 185}},
       {"in the top right corner", plot, spot(395, 20), {}, {340, 35, 400, 65}},
       {"an anchor beside the plot keeps its place", plot, spot(-20, 200), {}, {-50, 155, 10, 185}},
+      {"on the left edge (the axis minimum)", plot, spot(0, 200), {}, {0, 155, 60, 185}},
+      {"on the right edge (the axis maximum)", plot, spot(400, 200), {}, {340, 155, 400, 185}},
+      {"one pixel beside the right edge", plot, spot(401, 200), {}, {371, 155, 431, 185}},
+      {"kept clear of a label at the top", plot, spot(200, 60), {{180, 0, 240, 20}}, {170, 75, 230, 105}},
       {"no room above or below: down from the top", flat, spot(200, 40), {}, {170, 0, 230, 30}},
       {"no free place: inside over the others", flat, spot(200, 40), {{0, 0, 400, 80}}, {170, 0, 230, 30}},
       {"taller than the plot: from its top", {0, 0, 400, 20}, spot(200, 10), {}, {170, 0, 230, 30}},
@@ -62,6 +67,49 @@ TEST(BalloonPlaceTest, CrowdedStationsStayInsideAndApart) {
     for (size_t k = 0; k < placed.size(); ++k) EXPECT_FALSE(box.intersects(placed[k])) << i << " and " << k;
     placed.push_back(box);
   }
+}
+
+// A border around the box stays inside the plot too, on every side.
+TEST(BalloonPlaceTest, TheBorderStaysInsideThePlot) {
+  const Rect plot{0, 0, 400, 300};
+  const struct {
+    const char* name;
+    int x, y;
+    Rect want;
+  } cases[] = {
+      {"left edge", 0, 200, {1, 155, 61, 185}},
+      {"right edge", 400, 200, {339, 155, 399, 185}},
+      {"top corner", 400, 10, {339, 25, 399, 55}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rect box = chart::PlaceBalloon(BalloonSpot{c.x, c.y, 60, 30, 5, 1}, {}, plot);
+    EXPECT_EQ(box, c.want);
+    EXPECT_TRUE(RectInside(box.grown(1), plot));
+  }
+}
+
+// The label of a vertical line sits whole at the top of the plot, or is
+// left out where it would show cut.
+TEST(BalloonPlaceTest, LineLabelsShowWholeOrNotAtAll) {
+  const Rect plot{50, 10, 450, 310};
+  const struct {
+    const char* name;
+    int x;
+    std::optional<Rect> want;
+  } cases[] = {
+      {"right of the line", 200, Rect{203, 10, 243, 24}},
+      {"on the left edge", 50, Rect{53, 10, 93, 24}},
+      {"near the right edge: left of the line", 430, Rect{387, 10, 427, 24}},
+      {"on the right edge", 450, Rect{407, 10, 447, 24}},
+      {"beside the plot on the left", 30, std::nullopt},
+      {"beside the plot on the right", 451, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(chart::LineLabelBox(c.x, 40, 14, 3, plot), c.want);
+  }
+  EXPECT_EQ(chart::LineLabelBox(60, 40, 14, 3, Rect{50, 10, 80, 310}), std::nullopt) << "fits on neither side";
 }
 
 TEST(BalloonPlaceTest, StemRunsFromTheAnchorToTheNearEdge) {

@@ -83,14 +83,18 @@ inline std::vector<std::string> ClippedTexts(QWidget& top, bool sideways = false
       if (!h->isHidden())
         if (const QTableWidgetItem* it = t->horizontalHeaderItem(c)) {
           const int need = h->fontMetrics().horizontalAdvance(it->text()) + pad;
-          const bool elided = need > room && room <= inView && it->toolTip() == it->text();
+          // A header that does not elide cuts its title off at both ends.
+          const bool elided = need > room && room <= inView && it->toolTip() == it->text() &&
+                              h->textElideMode() != Qt::ElideNone;
           if (need > inView && !elided) out.push_back(Describe(t, it->text(), need, inView));
         }
       for (int r = 0; r < t->rowCount(); ++r)
         if (const QTableWidgetItem* it = t->item(r, c); it && !it->text().isEmpty()) {
-          const QFontMetrics fm(it->font());
+          // A cell without a font of its own is drawn in the grid's.
+          const QFontMetrics fm(it->data(Qt::FontRole).isValid() ? it->font() : t->font());
           const int need = TextWidth(fm, it->text()) + pad;
-          const bool elided = need > room && room <= inView && it->toolTip() == it->text();
+          const bool elided = need > room && room <= inView && it->toolTip() == it->text() &&
+                              t->textElideMode() != Qt::ElideNone;
           if (need > inView && !elided) out.push_back(Describe(t, it->text(), need, inView));
         }
     }

@@ -2,8 +2,10 @@
 // Synthetic data for the band-scan and FFT views: a sweep with stations
 // standing well out of a wavy noise floor, fed into the band-scan model the
 // way the band-scan tab fills it, and a spectrum over an FFT source's range.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "data/signal/signal.h"
 #include "views/tabs/fft/fft_rules.h"
@@ -19,16 +21,37 @@ inline double SyntheticLevel(double khz) {
   return y;
 }
 
+// A station of a synthetic band: its frequency (kHz) and level (dBµV).
+struct TSyntheticStation {
+  double khz, level;
+};
+
+// Stations whose balloons are the hardest to place in 87.5-108 MHz: the two
+// strongest reach the top of the chart, two sit on the ends of the band and
+// three crowd together 300 kHz apart.
+inline constexpr TSyntheticStation kBalloonStations[] = {{87500, 48}, {94500, 56},  {94800, 52}, {95100, 57},
+                                                          {101300, 72}, {104600, 72}, {108000, 48}};
+
+// The level at khz of stations falling off by 1 dB every 25 kHz over a floor
+// of 12 dBµV.
+inline double StationsLevel(std::span<const TSyntheticStation> stations, double khz) {
+  double y = 12;
+  for (const TSyntheticStation& s : stations) y = std::max(y, s.level - std::abs(khz - s.khz) / 25.0);
+  return y;
+}
+
 // A sweep from..to (kHz): the raw levels block by block, each block followed
 // by a data command (6) to the view; the last point is stopAt at most. With
 // finish, the peaks are found and the finished command (4) follows. Command
-// 0 (scan started) comes first.
+// 0 (scan started) comes first. The levels are SyntheticLevel's unless
+// another band is given.
 inline void SyntheticSweep(TsigBandScan& model, const std::function<void(int)>& command, double from,
-                           double to, double step, bool finish = true, double stopAt = 1e9) {
+                           double to, double step, bool finish = true, double stopAt = 1e9,
+                           const std::function<double(double)>& level = SyntheticLevel) {
   command(0);
   int inBlock = 0;
   for (double f = from; f <= to + 1e-6 && f <= stopAt; f += step) {
-    model.History().UpdateValue(f, SyntheticLevel(f), false, false);
+    model.History().UpdateValue(f, level(f), false, false);
     if (++inBlock == 256) {
       command(6);
       inBlock = 0;

@@ -11,11 +11,14 @@
 #include <QTableWidget>
 #include <QTest>
 #include <fstream>
+#include <span>
 
 #include "data/settings/config_data.h"
+#include "support/balloon_bounds.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "support/synthetic_scan.h"
 #include "support/temp_dir.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_widget.h"
@@ -50,6 +53,24 @@ class BandFilesChooser : public ui::IChooser {
   QString filter;
 };
 
+// Keeps a band file of the traces, scan peaks and band info rows.
+std::string saveBand(const TempDir& dir, const std::string& name, const std::vector<TBandPoint>& raw,
+                     const std::vector<TBandPoint>& smooth, std::span<const TPeak* const> peaks,
+                     std::span<const TPeak* const> rows, double start, double stop, int step) {
+  files::TScanInfo si;
+  si.Start = static_cast<int32_t>(start);
+  si.Stop = static_cast<int32_t>(stop);
+  si.Step = step;
+  si.Time = 46005.5;
+  si.Lat = {0, 48, 7, 2, 2800, 'N', {0, 0}};
+  si.Lon = {0, 11, 30, 15, 0, 'E', {0, 0}};
+  TBandDataFile f;
+  f.Fill(raw, smooth, peaks, rows, si);
+  const std::string path = dir.str(name);
+  f.SaveToFile(path);
+  return path;
+}
+
 // A band of a triangle from start to stop (kHz) peaking at top, one station there.
 std::string writeBand(const TempDir& dir, const std::string& name, double start, double stop, double top,
                       double level, const std::string& ps, int step = 100) {
@@ -73,18 +94,27 @@ std::string writeBand(const TempDir& dir, const std::string& name, double start,
   row.Info = &rowId;
   const TPeak* peaks[] = {&peak};
   const TPeak* rows[] = {&row};
-  files::TScanInfo si;
-  si.Start = static_cast<int32_t>(start);
-  si.Stop = static_cast<int32_t>(stop);
-  si.Step = step;
-  si.Time = 46005.5;
-  si.Lat = {0, 48, 7, 2, 2800, 'N', {0, 0}};
-  si.Lon = {0, 11, 30, 15, 0, 'E', {0, 0}};
-  TBandDataFile f;
-  f.Fill(raw, smooth, peaks, rows, si);
-  const std::string path = dir.str(name);
-  f.SaveToFile(path);
-  return path;
+  return saveBand(dir, name, raw, smooth, peaks, rows, start, stop, step);
+}
+
+// A band of 87.5-108 MHz in 100 kHz steps with the stations (each a scan
+// peak named by its PI and PS, and a band info row), level shifted by lift.
+std::string writeStations(const TempDir& dir, const std::string& name,
+                          std::span<const TSyntheticStation> stations, double lift) {
+  std::vector<TBandPoint> trace;
+  for (double x = 87500; x <= 108000; x += 100) trace.push_back({x, StationsLevel(stations, x) + lift});
+  std::vector<TPeakInfo> ids(stations.size());
+  std::vector<TPeak> peaks(stations.size());
+  std::vector<const TPeak*> listed;
+  for (size_t i = 0; i < stations.size(); ++i) {
+    ids[i].PI = 0xD300 + static_cast<int>(i);
+    ids[i].PS = "ZK " + std::to_string(i + 1) + "    ";
+    peaks[i].Value = {static_cast<float>(stations[i].khz), static_cast<float>(stations[i].level + lift)};
+    peaks[i].ValueUnAligned = peaks[i].Value;
+    peaks[i].Info = &ids[i];
+    listed.push_back(&peaks[i]);
+  }
+  return saveBand(dir, name, trace, trace, listed, listed, 87500, 108000, 100);
 }
 
 // The logo as a box of its size in the plot's top-right corner, so that
@@ -334,6 +364,34 @@ TEST_F(BandCompareTabTest, ColoursSettingsAndNeverDisabled) {
   tab->AlertForm(TAlertFlagSet{afgScheduler, afgReplay, afgBandScan}, resE, false);
   EXPECT_TRUE(button("btnAdd")->isEnabled());
   EXPECT_TRUE(tab->Chart()->isEnabled());
+}
+
+// Two scans of stations that reach the top of the chart, sit on the ends of
+// the band and crowd together, each balloon with its frequency, PI, PS and
+// level: whichever scan is selected and with its raw or smooth trace, every
+// balloon lies inside the plot, at the tab's usual size and smaller ones.
+TEST_F(BandCompareTabTest, BalloonsStayInsideThePlot) {
+  add({QString::fromStdString(writeStations(dir, "morning.bnd", kBalloonStations, 0)),
+       QString::fromStdString(writeStations(dir, "evening.bnd", kBalloonStations, -6))});
+  ASSERT_EQ(tab->BandCount(), 2);
+  for (const char* box : {"cbBlnPI", "cbBlnPS", "cbBlnLevel"}) tab->findChild<QCheckBox*>(box)->setChecked(true);
+  host.show();
+  const TCustomPeakFinder& pf = tab->PeakFinder();
+  ASSERT_GE(pf.PeakCount(), static_cast<int>(std::size(kBalloonStations)));
+  for (const QSize size : {QSize(1200, 700), QSize(1024, 700), QSize(760, 520)})
+    for (int band = 0; band < 2; ++band)
+      for (const char* trace : {"rbSmooth", "rbRaw"}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " band " << band << " " << trace);
+        host.resize(size);
+        tab->setGeometry(QRect(QPoint(0, 0), size));
+        tab->SelectBand(tab->BandAt(band));
+        tab->findChild<QRadioButton*>(trace)->setChecked(true);
+        SettleChart(*tab->Chart());
+        EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
+        EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
+      }
+  EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_view").empty());
+  host.hide();
 }
 
 TEST_F(BandCompareTabTest, SnapshotOfThreeBands) {

@@ -26,11 +26,13 @@
 #include "link/zk2_records.h"
 #include "sim/station_table.h"
 #include "storage/files/band_data_file.h"
+#include "support/balloon_bounds.h"
 #include "support/fake_main_form.h"
 #include "support/mini_feeds.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "support/synthetic_scan.h"
 #include "support/temp_dir.h"
 #include "tab_host.h"
 #include "ui/chart/chart_widget.h"
@@ -234,15 +236,19 @@ class BandScanTabTest : public ::testing::Test {
   }
   // A scan of 87.5-108 MHz in 100 kHz steps with three stations on a noise floor.
   void scanWithStations() {
-    command(0);
-    std::vector<int8_t> levels;
-    for (int i = 0; i <= 205; ++i) {
-      const double f = 87500 + 100.0 * i;
+    scanBand([](double f, int i) {
       double y = 12 + (i % 3);
       for (auto [sf, sl] : {std::pair{88800.0, 55.0}, std::pair{95700.0, 62.0}, std::pair{103200.0, 48.0}})
         y = std::max(y, sl - std::abs(f - sf) / 25.0);
-      levels.push_back(static_cast<int8_t>(std::lround(y)));
-    }
+      return y;
+    });
+  }
+  // A scan of 87.5-108 MHz in 100 kHz steps with the level of each
+  // frequency (kHz) and step number.
+  void scanBand(const std::function<double(double, int)>& level) {
+    command(0);
+    std::vector<int8_t> levels;
+    for (int i = 0; i <= 205; ++i) levels.push_back(static_cast<int8_t>(std::lround(level(87500 + 100.0 * i, i))));
     for (size_t s = 0; s < levels.size(); s += 16) {
       const std::vector<int8_t> part(levels.begin() + s, levels.begin() + std::min(levels.size(), s + 16));
       const auto b = scanBlock2(static_cast<uint16_t>(8750 + 10 * s), 10, part);
@@ -846,6 +852,51 @@ TEST_F(BandScanTabTest, Snapshots) {
   find<QPushButton>("btnBSAnalyze")->click();
 }
 
+// Stations that reach the top of the chart, stations on the ends of the band
+// and stations crowded together, named by the analysis so that each balloon
+// carries its frequency, PI, PS and level: every balloon lies inside the
+// plot at the tab's usual size and at smaller ones, with the band info
+// shown under the chart.
+TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
+  scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
+  TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
+  // The strongest stations and those on the ends of the band, and at least
+  // two of the crowded ones.
+  for (const double khz : {87500.0, 101300.0, 104600.0, 108000.0}) {
+    const PPeak p = pf.FindNearestX(khz);
+    ASSERT_NE(p, nullptr) << khz;
+    EXPECT_EQ(p->Value.X, khz);
+  }
+  EXPECT_GE(pf.PeakCount(), 6);
+  TRdsFeed feed(clock);
+  for (int i = 0; i < 2; ++i) feed.PS(0xD3C2, 10, "ZK TEST ");
+  host.rdsc = &feed.rdsc;
+  for (const char* box : {"cbBSPICALL", "cbBSPS", "cbBSLevel"}) find<QCheckBox>(box)->setChecked(true);
+  find<QSpinBox>("edBSAnTime")->setValue(1);
+  find<QPushButton>("btnBSAnalyze")->click();
+  for (int i = 0; i < 100 && tab->Analysis().Running(); ++i) {
+    clock.advanceMs(1000);
+    tab->AnalysisTick();
+  }
+  ASSERT_FALSE(tab->Analysis().Running());
+  for (int i = 0; i < pf.PeakCount(); ++i) {
+    ASSERT_NE(pf.GetPeak(i)->Info, nullptr) << i;
+    EXPECT_EQ(pf.GetPeak(i)->Info->PS, "ZK TEST ") << i;
+  }
+  tab->ShowInfo(true);
+  host.show();
+  for (const QSize size : {QSize(1200, 760), QSize(1024, 700), QSize(760, 520)}) {
+    SCOPED_TRACE(size.width());
+    host.resize(size);
+    tab->setGeometry(QRect(QPoint(0, 0), size));
+    SettleChart(*tab->Chart());
+    EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
+    EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
+  }
+  EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_analysed").empty());
+  host.hide();
+}
+
 // ------------------------------------------------------------------- with the simulated receiver
 
 std::string runTool(const std::string& cmd) {
@@ -935,6 +986,12 @@ TEST_F(BandScanTabLive, ScanFindsTheStationsAndTheAnalysisNamesThem) {
     EXPECT_EQ(bif.RowInfo(row)->PI, s->station.pi) << x;
     EXPECT_EQ(bif.RowInfo(row)->PS, s->station.ps) << x;
   }
+  // The named stations' balloons, with every line they can have, inside the plot.
+  for (const char* box : {"cbBSPICALL", "cbBSPS", "cbBSLevel"}) tab->findChild<QCheckBox*>(box)->setChecked(true);
+  h->show();
+  SettleChart(*tab->Chart());
+  EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
+  EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
 
   // Printed: the scan page, then the band info pages.
   if (runTool("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext missing";

@@ -13,7 +13,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTableWidget>
+#include <map>
+#include <QTest>
+#include <QToolButton>
 
 #include "appcore/shell_fakes.h"
 #include "core/clock.h"
@@ -231,6 +235,41 @@ TEST_F(RdsTabTest, TheDividerSlidesAndRefusesBothEdges) {
   EXPECT_EQ(tab->PanelAnalysis()->geometry().right() + 1, 1000);
 }
 
+// The page bar scrolls (its pages do not fit its width): a click on a tab
+// the bar scrolled into view opens that page, while groups come in, at the
+// tab's design size and as a 1024 x 768 screen leaves it.
+TEST_F(RdsTabTest, ATabScrolledIntoViewOpensOnAClick) {
+  auto* pc1 = tab->findChild<QTabWidget*>("pc1");
+  QTabBar* bar = pc1->tabBar();
+  tab->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+  auto* right = bar->findChild<QToolButton*>("ScrollRightButton");
+  auto* left = bar->findChild<QToolButton*>("ScrollLeftButton");
+  ASSERT_TRUE(right && left && right->isVisible()) << "the bar does not scroll";
+  for (QSize size : {QSize(1579, 526), QSize(1020, 560)}) {
+    tab->resize(size);
+    for (int target = 0; target < pc1->count(); ++target) {
+      pc1->setCurrentIndex(0);
+      QApplication::processEvents();
+      const QRect room(0, 0, left->x(), bar->height());
+      if (room.contains(bar->tabRect(target).center())) continue;  // in view without scrolling
+      // Scrolled with its arrow until the tab stands in the bar.
+      for (int i = 0; i < pc1->count() && !room.contains(bar->tabRect(target).center()); ++i) {
+        QTest::mouseClick(right, Qt::LeftButton);
+        QApplication::processEvents();
+      }
+      const std::string page = pc1->tabText(target).toStdString() + " at " + std::to_string(size.width());
+      ASSERT_TRUE(room.contains(bar->tabRect(target).center())) << page;
+      sendPS("RADIO 1 ");
+      QApplication::processEvents();
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(target).center());
+      QApplication::processEvents();
+      EXPECT_EQ(pc1->currentIndex(), target) << page;
+      EXPECT_TRUE(pc1->widget(target)->isVisible()) << page;
+    }
+  }
+}
+
 TEST(RdsGrids, AGroupGridKeepsTheRowsOfItsVisiblePage) {
   qtApp();
   ManualClock clock;
@@ -339,18 +378,28 @@ TEST(RdsTabLive, StationWithClockRTPlusAndTrafficChannel) {
     QString page = pc1->tabText(i).toLower().remove(' ').replace('+', "plus");
     saveSnapshot(*tab, "views", ("rds_" + page).toStdString());
   }
-  // The pages with the clock, the decoder bits and AFs and the traffic
-  // channel show their captions, fields and grid texts whole (grids may
-  // scroll sideways), at the tab's design size and as a 1024 x 768 screen
-  // leaves it.
+  // The pages with the clock, the decoder bits and AFs, the traffic
+  // channel, the paging groups and the other networks show their captions,
+  // fields and grid texts whole, at the tab's design size and as a
+  // 1024 x 768 screen leaves it. The clock's and the traffic channel's
+  // grids may scroll sideways; the others keep every column in view (a
+  // text too long for its room elides and is whole in its hint).
+  const std::map<QString, bool> scrollsSideways = {{"Main", false}, {"0 AB", false}, {"4 AB", true},
+                                                   {"7AB", false},  {"TMC", true},   {"13AB", false},
+                                                   {"14AB", false}};
   for (QSize size : {QSize(1579, 526), QSize(1020, 560)}) {
     host.resize(size);
     tab->setGeometry(QRect(QPoint(0, 0), size));
     for (int i = 0; i < pc1->count(); ++i) {
-      if (!QStringList{"0 AB", "4 AB", "TMC"}.contains(pc1->tabText(i))) continue;
+      const auto sideways = scrollsSideways.find(pc1->tabText(i));
+      if (sideways == scrollsSideways.end()) continue;
       pc1->setCurrentIndex(i);
       QApplication::processEvents();
-      const std::vector<std::string> cut = ClippedTexts(*pc1->currentWidget(), true);
+      if (size.width() < 1579) {
+        const QString page = pc1->tabText(i).toLower().remove(' ');
+        saveSnapshot(*tab, "views", ("rds_" + page + "_1024").toStdString());
+      }
+      const std::vector<std::string> cut = ClippedTexts(*pc1->currentWidget(), sideways->second);
       EXPECT_TRUE(cut.empty()) << pc1->tabText(i).toStdString() << " at " << size.width() << ": "
                                << ::testing::PrintToString(cut);
     }

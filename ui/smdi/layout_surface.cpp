@@ -11,6 +11,10 @@ TLayoutSurface::TLayoutSurface(QWidget* parent) : QWidget(parent) {
 
 QScrollArea* TLayoutSurface::CreateScrollBox(QWidget* parent, TLayoutSurface** surface) {
   auto* box = new QScrollArea(parent);
+  // The screen layouts fill the surface to the pixel: a frame around it
+  // would push their last row under a scroll bar, and that bar their right
+  // column under the other.
+  box->setFrameShape(QFrame::NoFrame);
   auto* s = new TLayoutSurface;
   box->setWidgetResizable(true);
   box->setWidget(s);

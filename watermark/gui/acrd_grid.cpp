@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/controls/column_fit.h"
 #include "ui/qcolor.h"
 
 namespace zk::watermark {
@@ -15,8 +16,6 @@ namespace {
 constexpr TColor kSecondRowColor = 15728639;
 // Room beside a cell's text.
 constexpr int kCellPadding = 12;
-// An elided column keeps room for a letter and the ellipsis.
-constexpr int kNarrowestColumn = 20;
 }  // namespace
 
 TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(mini) {
@@ -31,7 +30,9 @@ TACRDGrid::TACRDGrid(QWidget* parent, bool mini) : QTableWidget(parent), mini_(m
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
   // Elided columns may be narrower than the style's least section.
-  horizontalHeader()->setMinimumSectionSize(kNarrowestColumn);
+  horizontalHeader()->setMinimumSectionSize(ui::kNarrowestFittedColumn);
+  // A title cut to its column ends in an ellipsis (its hint holds it).
+  ui::ElideHeaderTitles(*horizontalHeader());
   verticalHeader()->hide();
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -107,46 +108,6 @@ void TACRDGrid::showEvent(QShowEvent* e) {
   fitColumns();
 }
 
-std::vector<int> FitACRDColumns(const std::vector<int>& need, const std::vector<int>& title,
-                                const std::vector<int>& weight, int avail, bool elide) {
-  const size_t n = need.size();
-  std::vector<int> w(n, 0);
-  int needed = 0, weights = 0;
-  for (size_t c = 0; c < n; ++c) needed += need[c], weights += weight[c];
-  if (needed <= avail || !elide) {
-    const int spare = std::max(0, avail - needed);
-    int used = 0;
-    for (size_t c = 0; c < n; ++c) {
-      w[c] = need[c] + (weights > 0 ? spare * weight[c] / weights : 0);
-      if (c + 1 == n && spare > 0) w[c] = avail - used;  // the rounding goes to the last
-      used += w[c];
-    }
-    return w;
-  }
-  // The titles stay whole while they fit together; a window narrower than
-  // that elides them too (their hints hold them).
-  int titles = 0;
-  for (size_t c = 0; c < n; ++c) titles += title[c];
-  std::vector<int> floor(n);
-  int sum = 0, slack = 0;
-  for (size_t c = 0; c < n; ++c) {
-    floor[c] = titles <= avail ? title[c] : std::min(title[c], kNarrowestColumn);
-    w[c] = std::max(floor[c], static_cast<int>(static_cast<int64_t>(need[c]) * avail / needed));
-    sum += w[c];
-    slack += w[c] - floor[c];
-  }
-  // What the floors took beyond the width comes off the columns above theirs.
-  int excess = sum - avail;
-  for (size_t c = 0; c < n && excess > 0 && slack > 0; ++c) {
-    const int above = w[c] - floor[c];
-    const int cut = std::min(above, static_cast<int>((static_cast<int64_t>(excess) * above + slack - 1) / slack));
-    w[c] -= cut;
-    excess -= cut;
-    slack -= above;
-  }
-  return w;
-}
-
 // The columns fill the width: each gets what its widest text needs, and the
 // rest is shared by the designed widths. When even the texts do not fit,
 // the mini window's columns shrink and elide their texts (each cell's hint
@@ -168,7 +129,7 @@ void TACRDGrid::fitColumns() {
     const TACRDColumn& d = kACRDColumns[i];
     weight[i] = mini_ ? d.miniWidth : d.tabWidth;
   }
-  const std::vector<int> widths = FitACRDColumns(need, title, weight, avail, mini_);
+  const std::vector<int> widths = ui::FitColumnWidths(need, title, weight, avail, mini_);
   int total = 0;
   for (int w : widths) total += w;
   const Qt::ScrollBarPolicy sideways = total <= avail ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;

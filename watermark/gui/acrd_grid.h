@@ -12,16 +12,6 @@
 
 namespace zk::watermark {
 
-// The columns' widths for a grid of avail pixels. need: what each column's
-// widest text (or title) needs; title: its title alone; weight: its design
-// width. Room to spare is shared by the weights. When the texts do not fit:
-// elide true (a window of fixed size) shrinks every column in proportion
-// to its need, never below its title while the titles fit together, so each
-// shows a part of its text and the whole as its hint; elide false keeps the
-// needs (the grid scrolls).
-std::vector<int> FitACRDColumns(const std::vector<int>& need, const std::vector<int>& title,
-                                const std::vector<int>& weight, int avail, bool elide);
-
 class TACRDGrid final : public QTableWidget {
   Q_OBJECT
  public:

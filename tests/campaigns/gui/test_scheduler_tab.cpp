@@ -29,6 +29,7 @@
 #include "core/gui_invoker.h"
 #include "data/rds/rds_names.h"
 #include "storage/db/db_records.h"
+#include "support/balloon_bounds.h"
 #include "support/edit_form_image.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
@@ -128,6 +129,19 @@ struct TabFixture : ::testing::Test, test::QtAppFirst {
     for (const auto& r : db.module->ReadList(db::LIST_CAMPAIGNS, nullptr))
       if (auto* c = dynamic_cast<const db::TCampaignRecord*>(r.get())) out[c->CMPNAME] = c->ID;
     return out;
+  }
+
+  // A scan of 87.5-108 MHz in 20 kHz steps outside a campaign, its commands
+  // handed to the tab.
+  void sweep(const std::function<double(double)>& level = test::SyntheticLevel) {
+    test::SyntheticSweep(
+        mf.models.SigBandScan(),
+        [&](int id) {
+          TBandScanInnerCommand cmd;
+          cmd.CmdID = id;
+          tab->CheckBSCommand(cmd);
+        },
+        87500, 108000, 20, true, 1e9, level);
   }
 
   // Two frequency campaigns of two tasks each and a PI campaign of two.
@@ -446,14 +460,7 @@ TEST_F(TabFixture, StartRefusalsAndTheDoubleClickTunesOnlyWhileIdle) {
   EXPECT_EQ(tab->btnStart->text(), "Start");
 
   // Peaks of a scan outside a campaign: the finder of the tab finds them.
-  test::SyntheticSweep(
-      mf.models.SigBandScan(),
-      [&](int id) {
-        TBandScanInnerCommand cmd;
-        cmd.CmdID = id;
-        tab->CheckBSCommand(cmd);
-      },
-      87500, 108000, 20);
+  sweep();
   ASSERT_GE(tab->Controller().PeakFinder().PeakCount(), 5);
   EXPECT_GT(tab->chBand->Smooth().count(), 100u);
   mf.calls.clear();
@@ -463,6 +470,62 @@ TEST_F(TabFixture, StartRefusalsAndTheDoubleClickTunesOnlyWhileIdle) {
   mf.heldFlags = {afgScheduler};
   tab->chBandDblClick(101.0);
   EXPECT_EQ(mf.calls.size(), 1u);
+}
+
+// With tasks defined, a scan of stations that reach the top of the chart,
+// sit on the ends of the band and crowd together: each station has its
+// balloon on the band chart, inside the plot, at the tab's size in windows
+// of 1280 x 800, 1600 x 1000 and 1024 x 700. The tuned frequency's label
+// shows whole inside the plot and no balloon covers part of it (a balloon
+// over "98." left a stray "50"); tuned beside the chart it is left out.
+TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
+  defineThree();
+  mf.show();
+  tab->show();
+  tab->AlertForm(TAlertFlagSet{afgModeA, afgConfChange});  // the settings' colours and ranges
+  sweep([](double f) { return test::StationsLevel(test::kBalloonStations, f); });
+  TCustomPeakFinder& pf = tab->Controller().PeakFinder();
+  // The strongest stations and those on the ends of the band, and at least
+  // two of the crowded ones.
+  for (const double khz : {87500.0, 101300.0, 104600.0, 108000.0}) {
+    const PPeak p = pf.FindNearestX(khz);
+    ASSERT_NE(p, nullptr) << khz;
+    EXPECT_EQ(p->Value.X, khz);
+  }
+  EXPECT_GE(pf.PeakCount(), 6);
+  // Each station named, so that its balloon has two lines, and tuned in
+  // turn; then tuned below the band.
+  struct Tuning {
+    int32_t tuned;  // 10 kHz
+    bool labelled;
+  };
+  std::vector<Tuning> tunings;
+  for (int i = 0; i < pf.PeakCount(); ++i) {
+    pf.EnsureInfo(*pf.GetPeak(i)).PI = 0xD301 + i;
+    tunings.push_back({static_cast<int32_t>(pf.GetPeak(i)->Value.X / 10), true});
+  }
+  tunings.push_back({8650, false});
+  for (const QSize size : {QSize(1260, 620), QSize(1580, 820), QSize(1000, 520)})
+    for (const auto& t : tunings) {
+      SCOPED_TRACE(::testing::Message() << size.width() << " tuned " << t.tuned);
+      mf.lastFreq = t.tuned;
+      mf.resize(size);
+      tab->setGeometry(QRect(QPoint(0, 0), size));
+      test::SettleChart(*tab->chBand);
+      EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
+      EXPECT_EQ(test::BalloonsOutsidePlot(pf, *tab->chBand), "");
+      const std::optional<chart::Rect> label = tab->TunedLabelBox();
+      ASSERT_EQ(label.has_value(), t.labelled);
+      if (!label) continue;
+      const chart::Rect plot = tab->chBand->plotRect();
+      EXPECT_TRUE(label->left >= plot.left && label->right <= plot.right && label->top >= plot.top &&
+                  label->bottom <= plot.bottom);
+      for (const chart::Rect& b : pf.BalloonBoxes()) EXPECT_FALSE(b.grown(1).intersects(*label));
+    }
+  mf.lastFreq = 9850;
+  test::SettleChart(*tab->chBand);
+  EXPECT_FALSE(test::saveSnapshot(*tab, "balloons", "scheduler_view").empty());
+  mf.hide();
 }
 
 TEST_F(TabFixture, CampaignLogRowsGoToTheDatabaseTheTabWasHanded) {

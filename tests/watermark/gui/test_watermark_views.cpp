@@ -13,6 +13,7 @@
 #include "support/qt_app.h"
 #include "support/clipped_texts.h"
 #include "support/snapshot.h"
+#include "ui/controls/column_fit.h"
 #include "ui/frames/form_life.h"
 #include "ui/qcolor.h"
 #include "watermark/gui/watermark_views.h"
@@ -232,7 +233,7 @@ TEST(ACRDColumns, FitElideOrScroll) {
       {{100, 300}, {40, 40}, {1, 1}, 200, false, {100, 300}},  // the tab scrolls
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FitACRDColumns(c.need, c.title, c.weight, c.avail, c.elide), c.widths) << c.avail << c.elide;
+    EXPECT_EQ(ui::FitColumnWidths(c.need, c.title, c.weight, c.avail, c.elide), c.widths) << c.avail << c.elide;
 }
 
 TEST_F(WatermarkViews, Snapshots) {

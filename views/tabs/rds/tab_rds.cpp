@@ -38,6 +38,7 @@
 #include "ui/artwork/image_lists.h"
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/column_fit.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/controls/edit_layered.h"
 #include "ui/dialogs/chooser.h"
@@ -100,6 +101,11 @@ class TRTPBox : public QWidget {
   const rds::TRdsDisplayModel& m_;
 };
 
+// Room beside a cell's or title's text.
+int cellPadding(const QTableWidget* t) {
+  return 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 4;
+}
+
 QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList& captions) {
   auto* t = new QTableWidget(0, static_cast<int>(captions.size()), parent);
   t->setObjectName(name);
@@ -113,7 +119,7 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
   // Each column as wide as its title at least; a title the last column
   // cannot show whole is its hint.
   const QFontMetrics fm(t->horizontalHeader()->font());
-  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 2;
+  const int pad = cellPadding(t);
   for (int c = 0; c < t->columnCount(); ++c) {
     if (QTableWidgetItem* h = t->horizontalHeaderItem(c)) h->setToolTip(h->text());
     t->setColumnWidth(c, std::max(t->columnWidth(c), fm.horizontalAdvance(captions[c]) + pad));
@@ -121,15 +127,75 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
   return t;
 }
 
+// Keeps the shown columns of a grid inside the grid's width, the page it
+// stands on being as wide as it will ever be: each column gets what its
+// texts need and a share of what is left; when they need more than there
+// is, the columns shrink together and elide (titles and cells show whole
+// as their hints).
+class TColumnFitter : public QObject {
+ public:
+  explicit TColumnFitter(QTableWidget* t) : QObject(t), t_(t) {
+    setObjectName(kName);
+    t->horizontalHeader()->setStretchLastSection(false);
+    t->horizontalHeader()->setMinimumSectionSize(ui::kNarrowestFittedColumn);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Titles and cells end in an ellipsis where they are cut.
+    t->setTextElideMode(Qt::ElideRight);
+    ui::ElideHeaderTitles(*t->horizontalHeader());
+    t->viewport()->installEventFilter(this);
+  }
+  // The fitter of a grid; none when its columns keep their own widths.
+  static TColumnFitter* Of(const QTableWidget* t) {
+    return static_cast<TColumnFitter*>(t->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+  }
+
+  void Fit() {
+    const int avail = t_->viewport()->width();
+    if (avail <= 0) return;
+    const QFontMetrics fm(t_->font()), hfm(t_->horizontalHeader()->font());
+    const int pad = cellPadding(t_);
+    std::vector<int> shown, need, title;
+    for (int c = 0; c < t_->columnCount(); ++c) {
+      if (t_->isColumnHidden(c)) continue;
+      const QTableWidgetItem* h = t_->horizontalHeaderItem(c);
+      const int tw = hfm.horizontalAdvance(h ? h->text() : QString()) + pad;
+      int w = tw;
+      for (int r = 0; r < t_->rowCount(); ++r)
+        if (const QTableWidgetItem* it = t_->item(r, c))
+          w = std::max(w, QFontMetrics(it->data(Qt::FontRole).isValid() ? it->font() : t_->font())
+                                  .horizontalAdvance(it->text()) +
+                              pad);
+      shown.push_back(c);
+      need.push_back(std::max(w, fm.averageCharWidth() + pad));
+      title.push_back(tw);
+    }
+    // Spare room goes by need, so narrow number columns stay narrow.
+    const std::vector<int> widths = ui::FitColumnWidths(need, title, need, avail, true);
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (t_->columnWidth(shown[i]) != widths[i]) t_->setColumnWidth(shown[i], widths[i]);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == t_->viewport() && e->type() == QEvent::Resize) Fit();
+    return false;
+  }
+
+ private:
+  static constexpr const char* kName = "ColumnFitter";
+  QTableWidget* t_;
+};
+
 // A grid cell's text, also as its hint: where a column stays narrower than
-// the text (the last one, which takes what is left) the cell elides it and
-// the hint shows it whole. Other columns grow to the text (they never
-// shrink while the grid fills, so they do not jump).
+// the text (the last one, which takes what is left, or any column of a
+// grid fitted to its width) the cell elides it and the hint shows it
+// whole. Other columns grow to the text (they never shrink while the grid
+// fills, so they do not jump).
 void setCellText(QTableWidget* t, QTableWidgetItem* it, int column, const QString& text) {
   if (it->text() != text) it->setText(text);
   if (it->toolTip() != text) it->setToolTip(text);
-  if (text.isEmpty() || column + 1 >= t->columnCount()) return;
-  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 2;
+  if (text.isEmpty() || column + 1 >= t->columnCount() || TColumnFitter::Of(t)) return;
+  const int pad = cellPadding(t);
   if (const int need = QFontMetrics(t->font()).horizontalAdvance(text) + pad; need > t->columnWidth(column))
     t->setColumnWidth(column, need);
 }
@@ -392,11 +458,13 @@ void TtbRDS::buildPages() {
     registerField(m);
     return m;
   };
-  auto grid = [this](QWidget* parent, const char* name) {
+  // fitted: the columns share the grid's width rather than scroll sideways.
+  auto grid = [this](QWidget* parent, const char* name, bool fitted = false) {
     const rds::TRdsGrid* g = model_.Grid(name);
     auto* t = makeTable(parent, name, g ? toQt(g->Captions) : QStringList{});
     ui::SetTag(t, rds::kTagClearBlank);
     registerField(t);
+    if (fitted) new TColumnFitter(t);
     return t;
   };
   auto light = [this](QWidget* parent, const char* name) {
@@ -474,7 +542,7 @@ void TtbRDS::buildPages() {
     b.add("Time", label(p, "lbTime"));
     b.add("DI Bits", label(p, "lbDIall"), 3);
     b.add("AF", label(p, "lbAFNMT"), 3);
-    b.layout()->addWidget(grid(p, "ngAFList"), 1);
+    b.layout()->addWidget(grid(p, "ngAFList", true), 1);
   }
   // "0 AB"
   {
@@ -502,7 +570,7 @@ void TtbRDS::buildPages() {
     }
     b.add("AF", label(p, "lbAFNMT1"), 3);
     auto* row = new QHBoxLayout;
-    row->addWidget(grid(p, "ngAFList1"), 3);
+    row->addWidget(grid(p, "ngAFList1", true), 3);
     QGroupBox* an = box(p, "AF Analyzer");
     auto* ah = new QHBoxLayout;
     auto* sv = new QVBoxLayout;
@@ -580,15 +648,15 @@ void TtbRDS::buildPages() {
     return p;
   };
   auto twoBoxes = [&](QWidget* p, QBoxLayout* into, const char* cap1, const char* g1, const char* cap2,
-                      const char* g2) {
+                      const char* g2, bool fitted = false) {
     for (auto [cap, g] : {std::pair{cap1, g1}, std::pair{cap2, g2}}) {
       if (!g) continue;
       if (cap) {
         QGroupBox* bx = box(p, cap);
-        bx->layout()->addWidget(grid(bx, g));
+        bx->layout()->addWidget(grid(bx, g, fitted));
         into->addWidget(bx, 1);
       } else {
-        into->addWidget(grid(p, g), 1);
+        into->addWidget(grid(p, g, fitted), 1);
       }
     }
   };
@@ -621,7 +689,7 @@ void TtbRDS::buildPages() {
   {
     QWidget* p = page("7AB", "ts7AB", pc1_);
     auto* v = new QVBoxLayout(p);
-    twoBoxes(p, v, "Paging", "ng7A", "ODA", "ng7B");
+    twoBoxes(p, v, "Paging", "ng7A", "ODA", "ng7B", true);
   }
   gridPage("8 AB", "ts8AB", "ng8");
   // "TMC"
@@ -705,7 +773,7 @@ void TtbRDS::buildPages() {
   {
     QWidget* p = page("13AB", "ts13AB", pc1_);
     auto* v = new QVBoxLayout(p);
-    twoBoxes(p, v, "Paging", "ng13A", "ODA", "ng13B");
+    twoBoxes(p, v, "Paging", "ng13A", "ODA", "ng13B", true);
   }
   // "14AB"
   {
@@ -722,6 +790,8 @@ void TtbRDS::buildPages() {
     b.add("AFs", label(p, "lbNumAFEON"));
     b.add("Method", label(p, "lbAFMethodEON"));
     b.add("Tuned", label(p, "lbAFTuneEON"));
+    // The AF lists beside the PIN and linkage boxes; the variant codes below
+    // them across the page, so their descriptions and values show whole.
     auto* row = new QHBoxLayout;
     auto* afs = new QVBoxLayout;
     afs->addWidget(memo(p, "AFListEON"));
@@ -748,10 +818,10 @@ void TtbRDS::buildPages() {
     static_cast<QVBoxLayout*>(link->layout())->addLayout(lg);
     boxes->addWidget(link);
     row->addLayout(boxes);
-    QGroupBox* vc = box(p, "Variant Code");
-    vc->layout()->addWidget(grid(vc, "ng14"));
-    row->addWidget(vc, 2);
     b.layout()->addLayout(row, 1);
+    QGroupBox* vc = box(p, "Variant Code");
+    vc->layout()->addWidget(grid(vc, "ng14", true));
+    b.layout()->addWidget(vc, 1);
   }
   // "15AB"
   {
@@ -1347,6 +1417,7 @@ void TtbRDS::GridChanged(const rds::TRdsGrid& g) {
         it->setBackground(col == rds::kColorDefault ? QBrush() : QBrush(ui::ToQColor(col)));
       }
     }
+  if (TColumnFitter* f = TColumnFitter::Of(t)) f->Fit();
   t->setUpdatesEnabled(true);
   if (t->isVisible() && g.RowCount() > 0 && (g.Name == "ngTMC" || g.Name == "ngRTP")) t->scrollToBottom();
 }

@@ -1,0 +1,45 @@
+#pragma once
+// Whether a chart's station balloons lie whole inside its plot: the boxes
+// of the peak finder's last drawing, each with its one-pixel border, against
+// the plot the chart has once its layout has settled (a drawing hook may ask
+// for more room above the plot, which moves the plot after the balloons were
+// placed in it).
+#include <QCoreApplication>
+#include <string>
+
+#include "data/signal/peak_finder.h"
+#include "ui/chart/chart_widget.h"
+
+namespace zk::test {
+
+// Draws the chart, once the layouts and resizes asked for have been done,
+// until a drawing leaves its layout as it was.
+inline void SettleChart(ui::ChartWidget& chart) {
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 4; ++i) {
+    chart.replotNow();
+    QCoreApplication::processEvents();
+    if (!chart.settleLayout()) return;
+  }
+}
+
+// The balloons of the finder's last drawing that reach out of the chart's
+// plot, one line each with the box and the plot; "" when none does.
+inline std::string BalloonsOutsidePlot(const TCustomPeakFinder& pf, const ui::ChartWidget& chart) {
+  const QRect p = chart.plotQRect();
+  const chart::Rect plot{p.left(), p.top(), p.left() + p.width(), p.top() + p.height()};
+  auto text = [](const chart::Rect& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+  };
+  std::string out;
+  const std::vector<chart::Rect>& boxes = pf.BalloonBoxes();
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const chart::Rect drawn = boxes[i].grown(1);
+    if (drawn.left < plot.left || drawn.top < plot.top || drawn.right > plot.right || drawn.bottom > plot.bottom)
+      out += "balloon " + std::to_string(i) + " " + text(drawn) + " leaves the plot " + text(plot) + "\n";
+  }
+  return out;
+}
+
+}  // namespace zk::test

@@ -1,0 +1,82 @@
+#include "ui/controls/column_fit.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
+#include <algorithm>
+#include <cstdint>
+
+namespace zk::ui {
+
+namespace {
+
+class TElidingHeaderStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+    const auto* view = qobject_cast<const QHeaderView*>(widget);
+    if (element != CE_HeaderLabel || !header || !view || view->textElideMode() == Qt::ElideNone)
+      return QProxyStyle::drawControl(element, option, painter, widget);
+    QStyleOptionHeader o(*header);
+    QFont f = painter->font();
+    f.setBold(f.bold() || (header->state & State_On));  // the style shows a highlighted section in bold
+    int room = o.rect.width();
+    if (!o.icon.isNull()) room -= pixelMetric(PM_SmallIconSize, option, widget) + 2;
+    o.text = QFontMetrics(f).elidedText(o.text, view->textElideMode(), room);
+    QProxyStyle::drawControl(element, &o, painter, widget);
+  }
+};
+
+}  // namespace
+
+void ElideHeaderTitles(QHeaderView& header) {
+  if (header.textElideMode() == Qt::ElideNone) header.setTextElideMode(Qt::ElideRight);
+  auto* style = new TElidingHeaderStyle(header.style()->name());
+  style->setParent(&header);
+  header.setStyle(style);
+}
+
+std::vector<int> FitColumnWidths(const std::vector<int>& need, const std::vector<int>& title,
+                                 const std::vector<int>& weight, int avail, bool elide) {
+  const size_t n = need.size();
+  std::vector<int> w(n, 0);
+  int needed = 0, weights = 0;
+  for (size_t c = 0; c < n; ++c) needed += need[c], weights += weight[c];
+  if (needed <= avail || !elide) {
+    const int spare = std::max(0, avail - needed);
+    int used = 0;
+    for (size_t c = 0; c < n; ++c) {
+      w[c] = need[c] + (weights > 0 ? spare * weight[c] / weights : 0);
+      if (c + 1 == n && spare > 0) w[c] = avail - used;  // the rounding goes to the last
+      used += w[c];
+    }
+    return w;
+  }
+  // The titles stay whole while they fit together; a window narrower than
+  // that elides them too (their hints hold them).
+  int titles = 0;
+  for (size_t c = 0; c < n; ++c) titles += title[c];
+  std::vector<int> floor(n);
+  int sum = 0, slack = 0;
+  for (size_t c = 0; c < n; ++c) {
+    floor[c] = titles <= avail ? title[c] : std::min(title[c], kNarrowestFittedColumn);
+    w[c] = std::max(floor[c], static_cast<int>(static_cast<int64_t>(need[c]) * avail / needed));
+    sum += w[c];
+    slack += w[c] - floor[c];
+  }
+  // What the floors took beyond the width comes off the columns above theirs.
+  int excess = sum - avail;
+  for (size_t c = 0; c < n && excess > 0 && slack > 0; ++c) {
+    const int above = w[c] - floor[c];
+    const int cut = std::min(above, static_cast<int>((static_cast<int64_t>(excess) * above + slack - 1) / slack));
+    w[c] -= cut;
+    excess -= cut;
+    slack -= above;
+  }
+  return w;
+}
+
+}  // namespace zk::ui
