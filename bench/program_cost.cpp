@@ -90,10 +90,19 @@ double StatSeconds(const std::string& path) {
   return (ut + st) / ClockTicks();
 }
 
+// Voluntary context switches of a thread (its wake-ups after waiting).
+long WakeUps(const fs::path& statusFile) {
+  std::ifstream in(statusFile);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+  return 0;
+}
+
 struct CpuSample {
   SteadyClock::time_point at;
   double process = 0;
   std::map<std::string, double> threads;  // by name; threads of one name summed
+  std::map<std::string, long> wakeUps;    // by name, as above
   double connThread = 0, connHandler = 0;
 };
 
@@ -107,6 +116,7 @@ CpuSample SampleCpu(const TFTDIConnA* conn) {
     std::string name;
     std::getline(comm, name);
     s.threads[name] += StatSeconds((t.path() / "stat").string());
+    s.wakeUps[name] += WakeUps(t.path() / "status");
   }
   if (conn) {
     s.connThread = conn->ThreadCpuSeconds();
@@ -200,7 +210,10 @@ void PrintCpu(const std::string& what, const CpuSample& a, const CpuSample& b) {
   for (const auto& [name, s] : b.threads) {
     const auto it = a.threads.find(name);
     const double d = s - (it == a.threads.end() ? 0 : it->second);
-    if (pc(d) >= 0.2) std::printf("    %-18s %5.1f %%\n", name.c_str(), pc(d));
+    if (pc(d) < 0.2) continue;
+    const auto w = a.wakeUps.find(name);
+    const long wakes = b.wakeUps.at(name) - (w == a.wakeUps.end() ? 0 : w->second);
+    std::printf("    %-18s %5.1f %%  %6.0f wake-ups/s\n", name.c_str(), pc(d), double(wakes) / wall);
   }
   std::printf("    RSS %.1f MB\n", RssMB());
   std::fflush(stdout);
@@ -329,6 +342,7 @@ void AddMemorySteps(Scenario& sc, app::TMainForm& f, const MemoryOptions& o) {
     AnswerFileDialog(file);
     f.ToggleRecordMode();
     std::printf("recording\n");
+    std::fflush(stdout);
     return 0;
   });
   sc.add([&f, &o] { return f.GetRecordMode() ? o.replayMinutes * 60000 : kAgain; });
@@ -336,8 +350,14 @@ void AddMemorySteps(Scenario& sc, app::TMainForm& f, const MemoryOptions& o) {
     f.ToggleRecordMode();
     return 2000;
   });
-  sc.add([&f, file] {
-    AnswerFileDialog(file);
+  sc.add([&f, &o] {
+    // The program numbers the file it records ("recording(0).zrs"): replay the one it made.
+    std::string made;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(o.folder, ec))
+      if (e.path().extension() == ".zrs") made = e.path().string();
+    std::printf("replaying %s\n", made.c_str());
+    AnswerFileDialog(made);
     f.ToggleReplayMode();
     return 3000;
   });
@@ -397,6 +417,7 @@ int main(int argc, char** argv) {
                  argv[0], argv[0], argv[0]);
     return 2;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, also into a file
   app::BlockTerminationSignals();
   QApplication app(argc, argv);
   std::random_device rd;

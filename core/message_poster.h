@@ -34,6 +34,12 @@ class IMessagePoster {
   // Queues `message` for `target`, carrying the sender and the item. Safe from
   // any thread; never waits for the receiver.
   virtual PostResult Post(ListenerHandle target, uint32_t message, const void* sender, IPostedItem* item) = 0;
+  // The calling thread posts several items that belong together (what one
+  // read of the device brought) between these two: a receiving side that
+  // wakes its thread per arrival may wake it once, at the end. Nested pairs
+  // count as one; every BeginBatch has its EndBatch on the same thread.
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
 };
 
 }  // namespace zk

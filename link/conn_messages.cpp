@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "core/datetime.h"
 
 namespace zk {
@@ -37,8 +41,24 @@ size_t TConnAMessageBuffer::ListenerCount() const {
   return listeners_.size();
 }
 
+namespace {
+// Released record memory worth handing back to the system, and what was
+// released since the last time (all pools together: the heap is one).
+constexpr size_t kTrimAfterBytes = size_t{1} << 20;
+std::atomic<size_t> releasedRecordBytes{0};
+
+void ReturnFreedMemory() {
+  // The records a lagging GUI thread piled up were allocated among others
+  // that live on; freeing them leaves holes the allocator keeps. Hand the
+  // whole free pages back so the process shrinks again once the pile is gone.
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+}  // namespace
+
 TConnAMessage* TConnAMessageBuffer::FindFreeMessage(bool create, size_t size) {
-  std::lock_guard lk(bufMutex_);
+  std::unique_lock lk(bufMutex_);
   const int64_t now = clock_.nowMs();
   // The candidate is the most recently used free record (newest first keeps
   // the working set small); a linear walk finds it without reordering the pool.
@@ -64,6 +84,7 @@ TConnAMessage* TConnAMessageBuffer::FindFreeMessage(bool create, size_t size) {
       if (r != candidate && r->Pending.load(std::memory_order_acquire) == 0 &&
           now - r->usedMs_.load() > kMessageIdleMs) {
         sum -= static_cast<int64_t>(r->BufferSize());
+        releasedRecordBytes += sizeof(TConnAMessage) + r->BufferSize();
         --freeCount;
         it = pool_.erase(it);
       } else {
@@ -97,6 +118,9 @@ TConnAMessage* TConnAMessageBuffer::FindFreeMessage(bool create, size_t size) {
   info_.msgcnt = static_cast<int32_t>(pool_.size());
   info_.msgmem = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
   info_.mfree = freeCount;
+  lk.unlock();
+  if (releasedRecordBytes.load() >= kTrimAfterBytes && releasedRecordBytes.exchange(0) >= kTrimAfterBytes)
+    ReturnFreedMemory();
   return taken;
 }
 

@@ -132,6 +132,23 @@ class TConnAMessageBuffer {
   // The listener lock; the owner may hold it around work that posts (it is re-entrant).
   std::recursive_mutex& ListenersLock() const { return listenersMutex_; }
 
+  // Posts made on this thread while it lives belong together (see
+  // IMessagePoster::BeginBatch).
+  class Batch {
+   public:
+    explicit Batch(const TConnAMessageBuffer& pool) : poster_(pool.poster_.load()) {
+      if (poster_) poster_->BeginBatch();
+    }
+    ~Batch() {
+      if (poster_) poster_->EndBatch();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    IMessagePoster* poster_;
+  };
+
   // Fills a record with a copy of the bytes and posts it. Returns false when
   // the message was dropped because the pool is over its limit.
   bool AddMessage(TMessageType type, const void* data, size_t size, int32_t subId);

@@ -165,6 +165,9 @@ TConnAStatus TCustomConnectionA::FlushSendBuffer() {
 
 void TCustomConnectionA::ProcessData(const uint8_t* data, size_t size) {
   lastReadData_.store(clock_.nowMs());
+  // Everything one read brings (its packets, their DSP results, the
+  // statistics) reaches the GUI thread in one go.
+  const TConnAMessageBuffer::Batch batch(messages_);
   if (pa_) pa_->OnData(data, size);
 }
 

@@ -13,6 +13,7 @@ TSettingsStore::TSettingsStore(db::ICustomDataBaseModule& db, Options options) :
 
 bool TSettingsStore::LoadConfig(TConfigData& cfg) {
   const auto cell = db_.CreateConfig(db::CFGROLE_CONFIGDATA);
+  if (cell) remember(*cell);
   if (cell && DecodeConfigData(cell->VBlob, cfg)) return true;
   cfg = kDefaultConfigData;
   cfg.MAINT_LastClean = opt_.now();
@@ -21,34 +22,51 @@ bool TSettingsStore::LoadConfig(TConfigData& cfg) {
 
 bool TSettingsStore::LoadVisualConfig(TVisualConfigData& vis) {
   const auto cell = db_.CreateConfig(db::CFGROLE_VISUALCONFIG);
+  if (cell) remember(*cell);
   if (cell && DecodeVisualConfigData(cell->VBlob, vis)) return true;
   vis = kDefaultVisualConfigData;
   return false;
 }
 
-void TSettingsStore::SaveConfig(const TConfigData& cfg) {
-  db::TDBConfig cell(db::CFGROLE_CONFIGDATA);
-  cell.VBlob = EncodeConfigData(cfg);
-  db_.WriteConfig(&cell);
-}
+void TSettingsStore::SaveConfig(const TConfigData& cfg) { writeBlob(db::CFGROLE_CONFIGDATA, EncodeConfigData(cfg)); }
 
 void TSettingsStore::SaveVisualConfig(const TVisualConfigData& vis) {
-  db::TDBConfig cell(db::CFGROLE_VISUALCONFIG);
-  cell.VBlob = EncodeVisualConfigData(vis);
+  writeBlob(db::CFGROLE_VISUALCONFIG, EncodeVisualConfigData(vis));
+}
+
+void TSettingsStore::remember(const db::TDBConfig& cell) {
+  // Only a cell as this store writes it (the payload alone) can stand for
+  // what a write would leave behind.
+  const db::TDBConfig plain(cell.ID());
+  if (cell.VInt == plain.VInt && cell.VInt64 == plain.VInt64 && cell.VDouble == plain.VDouble &&
+      cell.VString == plain.VString)
+    stored_[cell.ID()] = cell.VBlob;
+  else
+    stored_.erase(cell.ID());
+}
+
+void TSettingsStore::writeBlob(int32_t role, std::vector<uint8_t> blob) {
+  // Every write of these cells goes through this store, so what it read or
+  // wrote last is what the database holds: an unchanged record costs no
+  // transaction (the shutdown stores every record).
+  if (const auto it = stored_.find(role); it != stored_.end() && it->second == blob) return;
+  db::TDBConfig cell(role);
+  cell.VBlob = std::move(blob);
+  stored_.erase(role);  // unknown until the write succeeded
   db_.WriteConfig(&cell);
+  stored_[role] = std::move(cell.VBlob);
 }
 
 void TSettingsStore::LoadAntennas(TAntennaManager& manager) {
   const auto cell = db_.CreateConfig(db::CFGROLE_ANTENNA);
+  if (cell) remember(*cell);
   if (!cell || cell->VBlob.empty()) return;
   const TAntennaLoadResult r = manager.LoadFromStream(cell->VBlob);
   if (!r.complete) opt_.log(r.error);
 }
 
 void TSettingsStore::SaveAntennas(const TAntennaManager& manager) {
-  db::TDBConfig cell(db::CFGROLE_ANTENNA);
-  cell.VBlob = manager.SaveToStream();
-  db_.WriteConfig(&cell);
+  writeBlob(db::CFGROLE_ANTENNA, manager.SaveToStream());
 }
 
 void TSettingsStore::LoadPresets(TPresetManager& manager) {

@@ -5,7 +5,9 @@
 // that every change becomes a list write, and stores the rest at shutdown.
 // GUI thread only, like the database module.
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/datetime.h"
 #include "data/settings/antenna.h"
@@ -32,7 +34,7 @@ class TSettingsStore {
   // left for the caller to fill. Returns whether the stored record was used.
   bool LoadConfig(TConfigData& cfg);
   bool LoadVisualConfig(TVisualConfigData& vis);
-  // Writes the whole record.
+  // Writes the whole record, unless the database holds it unchanged.
   void SaveConfig(const TConfigData& cfg);
   void SaveVisualConfig(const TVisualConfigData& vis);
 
@@ -52,10 +54,14 @@ class TSettingsStore {
   void writeRegion(TPresetRegion& r);
   void deleteRegion(TPresetRegion& r);
   void report(const std::string& what, const std::exception& e);
+  // Keeps the payload of a cell read from the database.
+  void remember(const db::TDBConfig& cell);
+  void writeBlob(int32_t role, std::vector<uint8_t> blob);
 
   db::ICustomDataBaseModule& db_;
   Options opt_;
   db::TDBList oneRow_;  // the single record of every preset write, reused
+  std::map<int32_t, std::vector<uint8_t>> stored_;  // by role: the payload the database holds
 };
 
 }  // namespace zk::app

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "app/core/settings_store.h"
 #include "core/endian.h"
@@ -110,6 +111,54 @@ TEST_F(SettingsStore, AntennaProfilesRoundTripAndADamagedCellKeepsTheCompleteOne
   EXPECT_EQ(damaged.AntennaEnum, 4);
   ASSERT_EQ(storeLog.size(), 1u);
   EXPECT_NE(storeLog[0].find("1 complete profile"), std::string::npos) << storeLog[0];
+}
+
+TEST_F(SettingsStore, OnlyChangedRecordsAreWritten) {
+  auto m = module();
+  m->OpenDB();
+  TConfigData cfg{};
+  TVisualConfigData vis{};
+  {
+    TSettingsStore first(*m, options());
+    first.LoadConfig(cfg);
+    first.LoadVisualConfig(vis);
+    first.SaveConfig(cfg);
+    first.SaveVisualConfig(vis);
+  }
+  // A later session reads the records; then a cell changes behind its back,
+  // so that a write shows as the cell coming back.
+  TSettingsStore store(*m, options());
+  ASSERT_TRUE(store.LoadConfig(cfg));
+  ASSERT_TRUE(store.LoadVisualConfig(vis));
+  const std::vector<uint8_t> marker(7, 0x5A);
+  auto cellOf = [&](int32_t role) { return m->CreateConfig(role)->VBlob; };
+  auto overwrite = [&](int32_t role) {
+    db::TDBConfig cell(role);
+    cell.VBlob = marker;
+    m->WriteConfig(&cell);
+  };
+  struct Case {
+    int32_t role;
+    std::function<void()> saveUnchanged, change, save;
+    std::function<std::vector<uint8_t>()> expected;
+  };
+  const std::vector<Case> cases{
+      {db::CFGROLE_CONFIGDATA, [&] { store.SaveConfig(cfg); }, [&] { cfg.TUNER_LastFreq = 9000; },
+       [&] { store.SaveConfig(cfg); }, [&] { return EncodeConfigData(cfg); }},
+      {db::CFGROLE_VISUALCONFIG, [&] { store.SaveVisualConfig(vis); }, [&] { vis.GR_X_SPAN = 45; },
+       [&] { store.SaveVisualConfig(vis); }, [&] { return EncodeVisualConfigData(vis); }},
+  };
+  for (const Case& c : cases) {
+    overwrite(c.role);
+    c.saveUnchanged();
+    EXPECT_EQ(cellOf(c.role), marker) << c.role << ": an unchanged record is not written";
+    c.change();
+    c.save();
+    EXPECT_EQ(cellOf(c.role), c.expected()) << c.role << ": a changed record is";
+    overwrite(c.role);
+    c.save();
+    EXPECT_EQ(cellOf(c.role), marker) << c.role << ": nor written twice";
+  }
 }
 
 std::vector<std::string> presetRows(db::ICustomDataBaseModule& m) {
