@@ -4,8 +4,9 @@
 // been shown. The print preview's "Print" writes the pages to a PDF file
 // through the save dialog, and poppler's tools read it back: each page's
 // text holds its title and its chart's labels, each page's picture has its
-// chart, no label is blown up, and on the MPX and stereo quality pages no
-// label lies over another or over the logo. Skipped where Xvfb, openbox,
+// chart, no label is blown up, and no label lies over another or over the
+// logo (the MPX and stereo quality pages printed blown up once, and a
+// marker's balloon on the oscilloscope page rose over the marker line). Skipped where Xvfb, openbox,
 // xdotool or poppler's tools are missing.
 #include <gtest/gtest.h>
 
@@ -103,16 +104,15 @@ double InkShare(const TPicture& pic, int top, int bottom) {
 struct TExpectedPage {
   const char* title;
   std::vector<const char*> texts;
-  bool checkLayout;  // labels apart from each other and from the logo
 };
 const std::vector<TExpectedPage> kPages = {
-    {"Graphs", {"RF [dBµV]", "MPX [kHz]"}, false},
-    {"MPX Deviation", {"Total:", "100kHz", "100%"}, true},
-    {"MPX Power", {"-10", "-5"}, true},
-    {"FFT", {"Marker1:", "dBµV", "100 kHz"}, false},
-    {"Oscilloscope", {"Marker1:", "1 ms", "kHz"}, false},
-    {"Stereo Quality", {"-50 kHz", "100"}, true},
-    {"BandScan", {"Scan at:", "MKR:", "95 MHz"}, false},
+    {"Graphs", {"RF [dBµV]", "MPX [kHz]"}},
+    {"MPX Deviation", {"Total:", "100kHz", "100%"}},
+    {"MPX Power", {"-10", "-5"}},
+    {"FFT", {"Marker1:", "dBµV", "100 kHz"}},
+    {"Oscilloscope", {"Marker1:", "1 ms", "kHz"}},
+    {"Stereo Quality", {"-50 kHz", "100"}},
+    {"BandScan", {"Scan at:", "MKR:", "95 MHz"}},
 };
 
 // The picture resolution of the pages: points (1/72 inch) to pixels.
@@ -209,10 +209,11 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
 
     // No word at a size no tab shows: a chart printed from a small size
     // and scaled up would blow its labels up.
+    std::string blownUp;
     for (const TPdfWord& w : words)
-      EXPECT_LT(std::min(w.width(), w.height()), 16.0) << "\"" << w.text << "\" is blown up";
+      if (std::min(w.width(), w.height()) >= 16.0) blownUp += " \"" + w.text + "\"";
+    EXPECT_EQ(blownUp, "");
 
-    if (!want.checkLayout) continue;
     // The logo: the ring and the name in its blue, in the plot's top right
     // corner, three times as wide as high.
     const TPixelBox logo = ColourBox(pic, 0, 90, 170);
@@ -221,17 +222,19 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
     EXPECT_GT(logo.x0, pic.w / 2);
     const double lx0 = logo.x0 / kPxPerPt, ly0 = logo.y0 / kPxPerPt, lx1 = (logo.x1 + 1) / kPxPerPt,
                  ly1 = (logo.y1 + 1) / kPxPerPt;
+    std::string overLogo, overEachOther;
     for (size_t a = 0; a < words.size(); ++a) {
       const TPdfWord& wa = words[a];
-      EXPECT_EQ(Overlap(wa.x0, wa.y0, wa.x1, wa.y1, lx0, ly0, lx1, ly1), 0.0)
-          << "\"" << wa.text << "\" lies over the logo";
+      if (Overlap(wa.x0, wa.y0, wa.x1, wa.y1, lx0, ly0, lx1, ly1) > 0) overLogo += " \"" + wa.text + "\"";
       // Glyph boxes reach into the line gap: a point is allowed.
       for (size_t b = a + 1; b < words.size(); ++b) {
         const TPdfWord& wb = words[b];
-        EXPECT_LT(Overlap(wa.x0, wa.y0, wa.x1, wa.y1, wb.x0, wb.y0, wb.x1, wb.y1), 1.0)
-            << "\"" << wa.text << "\" and \"" << wb.text << "\" lie over each other";
+        if (Overlap(wa.x0, wa.y0, wa.x1, wa.y1, wb.x0, wb.y0, wb.x1, wb.y1) >= 1.0)
+          overEachOther += " \"" + wa.text + "\"/\"" + wb.text + "\"";
       }
     }
+    EXPECT_EQ(overLogo, "") << "words over the logo";
+    EXPECT_EQ(overEachOther, "") << "words over each other";
   }
 }
 
