@@ -9,8 +9,15 @@
 // tried as a path instead, which fails at once with the loader's own error
 // and without the cache; every other call goes to the real dlopen as it
 // was, so what loads is exactly what would have loaded.
+//
+// Under ThreadSanitizer the next dlopen is the sanitizer's, which lists every
+// loaded module again after each call, loaded or not: the few hundred failing
+// names then took a fifth of the CPU time of a test that creates a database.
+// Those names go straight to the C library's dlopen: they load nothing, so
+// the sanitizer has nothing to learn from them.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <gnu/lib-names.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,13 +59,27 @@ static int findable(const char* file) {
   return 0;
 }
 
+typedef void* (*dlopen_fn)(const char*, int);
+
+// The C library's own dlopen, past any sanitizer's; the next one where the C
+// library cannot be found by name.
+static dlopen_fn libc_dlopen(dlopen_fn next) {
+  static dlopen_fn own;
+  if (!own) {
+    void* libc = next(LIBC_SO, RTLD_LAZY | RTLD_NOLOAD);
+    own = libc ? (dlopen_fn)dlsym(libc, "dlopen") : NULL;
+    if (!own) own = next;
+  }
+  return own;
+}
+
 void* dlopen(const char* file, int mode) {
-  static void* (*real)(const char*, int);
-  if (!real) real = (void* (*)(const char*, int))dlsym(RTLD_NEXT, "dlopen");
+  static dlopen_fn real;
+  if (!real) real = (dlopen_fn)dlsym(RTLD_NEXT, "dlopen");
   if (is_icu_name(file) && !findable(file)) {
     char path[512] = "/";
     strncat(path, file, sizeof path - 2);
-    return real(path, mode);
+    return libc_dlopen(real)(path, mode);
   }
   return real(file, mode);
 }
