@@ -97,5 +97,23 @@ TEST(FFTRules, AxisLabels) {
   EXPECT_EQ(FormatAxisNumber(-20, 1), "-20");
 }
 
+TEST(FFTRules, MarkerBalloonGoesBelowItsPointOnlyWhereAboveLeavesThePlot) {
+  // A box 20 px high: with the 30 px leader it reaches 50 px from its point.
+  constexpr int top = 25, bottom = 325, box = 20;
+  struct Case {
+    int pointY;
+    bool up;
+  } cases[] = {
+      {200, true},            // room above
+      {top + 50, true},       // just room above
+      {top + 49, false},      // a pixel short: below, where there is room
+      {top, false},           // at the top edge
+      {bottom - 10, true},    // near the bottom: above
+  };
+  for (const Case& c : cases) EXPECT_EQ(MarkerBalloonUp(c.pointY, box, top, bottom), c.up) << c.pointY;
+  // A plot too low for the box either way keeps it above.
+  EXPECT_TRUE(MarkerBalloonUp(40, box, 25, 80));
+}
+
 }  // namespace
 }  // namespace zk::views

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QRubberBand>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -530,6 +531,11 @@ void ChartWidget::invalidate() {
 }
 
 void ChartWidget::ensureLayout() {
+  // While a picture is drawn the plot is laid out for the picture's size:
+  // laying it out for the widget halfway (a hook or the bands asking for
+  // the plot's place) would draw the axes, series and hooks at other places
+  // than the grid drawn before them.
+  if (rendering_) return;
   const QRect want = rect().marginsRemoved(margins_);
   if (laidOut_ && plot_->geometry() == want && plot_->viewport() == plot_->rect()) return;
   plot_->setGeometry(want);
@@ -671,6 +677,7 @@ void ChartWidget::renderTo(QPainter& painter, const QRect& r) {
     image.fill(bg);
     {
       QCPPainter qp(&image);
+      const QScopedValueRollback<bool> laidOutForThePicture(rendering_, true);
       plot_->toPainter(&qp, r.width(), r.height());
     }
     painter.drawImage(r.topLeft(), image);
@@ -686,6 +693,7 @@ void ChartWidget::renderTo(QPainter& painter, const QRect& r) {
     qp.setMode(QCPPainter::pmVectorized);
     qp.setMode(QCPPainter::pmNoCaching);
     qp.fillRect(QRect(0, 0, r.width(), r.height()), bg);
+    const QScopedValueRollback<bool> laidOutForThePicture(rendering_, true);
     plot_->toPainter(&qp, r.width(), r.height());
   }
   painter.save();

@@ -393,6 +393,7 @@ class ChartWidget : public QWidget, public chart::IChart {
   std::unique_ptr<Canvas> canvas_;
   QPainter* hookPainter_ = nullptr;
   bool painting_ = false;
+  bool rendering_ = false;  // in renderTo: the plot is laid out for the picture
   bool laidOut_ = false;
   bool stale_ = false;  // a replot was skipped while hidden or empty
   bool autoRepaint_ = true;

@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -443,6 +445,53 @@ TEST(ChartLayout, PixelsAreRightBeforeTheFirstPaint) {
   const chart::Rect pr = fresh.plotRect();
   EXPECT_GT(pr.width(), 600);
   EXPECT_NEAR(fresh.bottomAxis().calcPosValue(100), pr.right - 1, 1);
+}
+
+TEST_F(ChartFixture, APictureOfAChartWithMarginsHasItsGridInsideItsAxes) {
+  // Room above the plot and for scroll bars at the right and the bottom,
+  // as the tabs' charts have; the grid and the axes in colours of their own.
+  chart.setChartMargins(QMargins(2, 25, 17, 17));
+  const QColor grid(0, 200, 0), axis(200, 0, 0);
+  for (ChartAxis* a : {&chart.bottomAxis(), &chart.leftAxis()}) {
+    a->setGridColor(grid);
+    a->setAxisColor(axis);
+  }
+  chart.addSeries(SeriesKind::FastLine).addXY(50, 0);
+  // Straight into an image, and recorded as vectors (as for printing) and
+  // played into one.
+  QImage direct(chart.size(), QImage::Format_RGB32);
+  {
+    QPainter p(&direct);
+    chart.renderTo(p, direct.rect());
+  }
+  QPicture recorded;
+  {
+    QPainter p(&recorded);
+    chart.renderTo(p, chart.rect());
+  }
+  QImage played(chart.size(), QImage::Format_RGB32);
+  played.fill(Qt::white);
+  {
+    QPainter p(&played);
+    p.drawPicture(0, 0, recorded);
+  }
+  for (const QImage* img : {&direct, &played}) {
+    SCOPED_TRACE(img == &direct ? "image" : "picture");
+    // The axis lines: the row and the column with the most axis pixels.
+    std::vector<int> rows(size_t(img->height())), cols(size_t(img->width()));
+    QRect gridBox;
+    for (int y = 0; y < img->height(); ++y)
+      for (int x = 0; x < img->width(); ++x) {
+        const QColor c = img->pixelColor(x, y);
+        if (c == axis) ++rows[size_t(y)], ++cols[size_t(x)];
+        if (c == grid) gridBox |= QRect(x, y, 1, 1);
+      }
+    const int bottomLine = int(std::max_element(rows.begin(), rows.end()) - rows.begin());
+    const int leftLine = int(std::max_element(cols.begin(), cols.end()) - cols.begin());
+    ASSERT_FALSE(gridBox.isEmpty());
+    EXPECT_LE(gridBox.bottom(), bottomLine);
+    EXPECT_GE(gridBox.left(), leftLine);
+  }
 }
 
 struct MouseFixture : ChartFixture {

@@ -1,5 +1,5 @@
-// What the tabs share: the legend rows on a chart and on paper, and the
-// switch of the side panel.
+// What the tabs share: the legend rows on a chart and on paper, the
+// measuring markers' balloons and the switch of the side panel.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include "support/qt_app.h"
+#include "ui/chart/chart_widget.h"
 #include "ui/controls/buttons.h"
 #include "ui/print/print_pages.h"
+#include "views/tabs/common/chart_markers.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
 
@@ -81,6 +83,58 @@ TEST(TabLegendRows, ThePrintedLegendIsOneRowOfColourAndNameCells) {
   EXPECT_EQ(cells[2].Background, 0x00FF00u);
   EXPECT_EQ(cells[3].Text, "MPX [kHz]");
   EXPECT_EQ(cells[3].FontSize, 10);
+}
+
+// The box around the pixels of one colour in a picture; empty when none has it.
+QRect ColourBounds(const QImage& img, QColor colour) {
+  QRect box;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) == colour) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST(TabChartMarkers, BalloonsOfPointsNearThePlotsTopAndBottomStayInsideIt) {
+  test::qtApp();
+  ui::ChartWidget chart;
+  chart.resize(600, 300);
+  chart.bottomAxis().setAutomatic(false);
+  chart.leftAxis().setAutomatic(false);
+  chart.bottomAxis().setMinMax(0, 5);
+  chart.leftAxis().setMinMax(-150, 150);
+  ui::ChartSeries& trace = chart.addSeries(ui::SeriesKind::FastLine);
+  // At the top of the scale on the left half, at its bottom on the right.
+  for (int i = 0; i <= 50; ++i) trace.addXY(i / 10.0, i < 25 ? 148.0 : -148.0);
+  ui::CursorTool& marker1 = chart.addCursor();
+  ui::CursorTool& marker2 = chart.addCursor();
+  marker1.setPosition(1.0, 0);
+  marker2.setPosition(4.0, 0);
+  // Each balloon in a fill of its own, so its box can be found.
+  const QColor fill1(250, 200, 10), fill2(10, 200, 250);
+  TMarkerLook look;
+  look.border = Qt::black;
+  look.text = Qt::black;
+  bool second = false;
+  QObject::connect(&chart, &ui::ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas&) {
+    look.fill = second ? fill2 : fill1;
+    const TChartMarker shown1{&marker1, &trace, !second}, shown2{&marker2, &trace, second};
+    DrawChartMarkers(chart, shown1, shown2, look);
+  });
+  for (bool which : {false, true}) {
+    second = which;
+    SCOPED_TRACE(which ? "near the bottom" : "near the top");
+    QImage img(chart.size(), QImage::Format_RGB32);
+    // Twice: the first drawing sets the top margin the balloons need.
+    for (int pass = 0; pass < 2; ++pass) {
+      img.fill(Qt::white);
+      QPainter p(&img);
+      chart.renderTo(p, img.rect());
+    }
+    const QRect box = ColourBounds(img, which ? fill2 : fill1);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_TRUE(chart.plotQRect().contains(box)) << "balloon " << box.x() << "," << box.y() << " "
+                                                 << box.width() << "x" << box.height();
+  }
 }
 
 TEST(TabSidePanel, TheButtonTogglesThePanelAndSaysWhatItWillDo) {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kMarginWithBalloon = 25;
 constexpr int kMarginPlain = 10;
-constexpr int kBalloonOffset = 30;  // the callout's line, sideways
+constexpr int kBalloonOffset = kMarkerBalloonLeader;  // the callout's line, sideways
 
 // " kHz", or nothing without units.
 std::string unit(const std::string& u) { return u.empty() ? std::string() : " " + u; }
@@ -85,7 +85,10 @@ QStringList DrawChartMarkers(ui::ChartWidget& chart, const TChartMarker& m1, con
       balloonLeft = false;
     else if (!balloonLeft && px + reach > plot.right())
       balloonLeft = true;
-    ui::DrawChartMarker(*m.tool, x, y[i], text, balloonLeft, true, look.border, look.text, look.fill);
+    // The box: the text's height grown by the frame (4 px each side).
+    const int boxHeight = QFontMetrics(chart.font()).height() + 8;
+    const bool up = MarkerBalloonUp(chart.leftAxis().calcPosValue(y[i]), boxHeight, plot.top(), plot.bottom());
+    ui::DrawChartMarker(*m.tool, x, y[i], text, balloonLeft, up, look.border, look.text, look.fill);
     top = kMarginWithBalloon;
     info << QString::fromStdString(MarkerInfoText(i + 1, x, look.unitsX, y[i], look.unitsY));
   }

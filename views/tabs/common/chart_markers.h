@@ -26,6 +26,20 @@ constexpr double MarkerAt(double min, double max, double share) { return min + s
 // marker 2 lies at or right of it and both are shown.
 constexpr bool MarkerBalloonsLeft(double x1, double x2, bool bothShown) { return bothShown && x2 >= x1; }
 
+// A marker's balloon: a leader of this many pixels up (or down) and
+// sideways from its point, then its framed box.
+inline constexpr int kMarkerBalloonLeader = 30;
+
+// Whether a marker's balloon goes up from its point (pixel row pointY) to a
+// box boxHeight high (its frame included): up, unless the box would then
+// rise above the plot's top, where it covers the info line and is cut off;
+// then it hangs below the point, where that keeps it inside the plot. A
+// plot too low for either keeps it up.
+constexpr bool MarkerBalloonUp(int pointY, int boxHeight, int plotTop, int plotBottom) {
+  const int reach = kMarkerBalloonLeader + boxHeight;
+  return pointY - reach >= plotTop || pointY + reach > plotBottom;
+}
+
 // An axis value as the patterns "#0.###" and "#0.#" write it: up to that
 // many decimals, no trailing zeros, never "-0".
 std::string FormatAxisNumber(double value, int decimals);
@@ -54,7 +68,8 @@ struct TMarkerLook {
 
 // Inside the chart's drawing hook: the "MKR 1" label at the top edge and
 // "MKR 2" at the bottom edge, a balloon at each marker's value on its series
-// (turned to the other side when it would leave the plot),
+// (turned to the other side, or below its point, when it would leave the
+// plot),
 // then the info line (each marker's values and their delta) in the left axis
 // line's colour. Sets the chart's top margin: 25 px with a balloon drawn,
 // else 10 px. Returns the info texts drawn.

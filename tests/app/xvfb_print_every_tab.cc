@@ -1,0 +1,241 @@
+// Printing every tab in the running program, right after its start: only
+// the "BandScan" tab is opened (its "Print" is the way in), so the graphs,
+// MPX, FFT, oscilloscope and stereo quality tabs print without ever having
+// been shown. The print preview's "Print" writes the pages to a PDF file
+// through the save dialog, and poppler's tools read it back: each page's
+// text holds its title and its chart's labels, each page's picture has its
+// chart, no label is blown up, and no label lies over another or over the
+// logo (the MPX and stereo quality pages printed blown up once, and a
+// marker's balloon on the oscilloscope page rose over the marker line). Skipped where Xvfb, openbox,
+// xdotool or poppler's tools are missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "program_under_x.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace zk::test::program;
+
+using zk::test::ActivateWindow;
+using zk::test::kXDeadline;
+using zk::test::ByName;
+using zk::test::WaitForNoWindow;
+using zk::test::WaitUntil;
+
+// The band scan tab's "Print" on the screen while the main window has its
+// minimum size, and the print preview's "Print" in the dialog (its bottom
+// right corner; the dialog opens at its smallest size).
+constexpr ScreenPoint kBandScanPrint{1225, 259};
+constexpr ScreenPoint kPreviewPrint{643, 493};
+
+// A word of a page as pdftotext -bbox places it, in points from the page's
+// top left.
+struct TPdfWord {
+  double x0, y0, x1, y1;
+  std::string text;
+  double width() const { return x1 - x0; }
+  double height() const { return y1 - y0; }
+};
+
+// The words of one page (counted from 1).
+std::vector<TPdfWord> PageWords(const fs::path& pdf, int page) {
+  const std::string n = std::to_string(page);
+  const std::string xml = CommandOutput("pdftotext -f " + n + " -l " + n + " -bbox '" + pdf.string() + "' -");
+  static const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  std::vector<TPdfWord> words;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
+                     (*it)[5].str()});
+  return words;
+}
+
+// How far two boxes lie over each other on the axis where they overlap
+// least (0 when they only touch or are apart).
+double Overlap(double ax0, double ay0, double ax1, double ay1, double bx0, double by0, double bx1, double by1) {
+  const double w = std::min(ax1, bx1) - std::max(ax0, bx0), h = std::min(ay1, by1) - std::max(ay0, by0);
+  return std::max(0.0, std::min(w, h));
+}
+
+// The smallest box around the pixels of a colour (each channel within 24),
+// in the picture's pixels; empty (w 0) when there is none.
+struct TPixelBox {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  int w() const { return x1 - x0 + 1; }
+  int h() const { return y1 - y0 + 1; }
+};
+TPixelBox ColourBox(const TPicture& pic, int r, int g, int b) {
+  TPixelBox box{pic.w, pic.h, -1, -1};
+  for (int y = 0; y < pic.h; ++y)
+    for (int x = 0; x < pic.w; ++x) {
+      const uint32_t p = pic.px[size_t(y) * size_t(pic.w) + size_t(x)];
+      if (std::abs(int((p >> 16) & 0xFF) - r) <= 24 && std::abs(int((p >> 8) & 0xFF) - g) <= 24 &&
+          std::abs(int(p & 0xFF) - b) <= 24) {
+        box.x0 = std::min(box.x0, x);
+        box.y0 = std::min(box.y0, y);
+        box.x1 = std::max(box.x1, x);
+        box.y1 = std::max(box.y1, y);
+      }
+    }
+  if (box.x1 < 0) return {};
+  return box;
+}
+
+// The share of pixels that are not white in the rows from top to bottom.
+double InkShare(const TPicture& pic, int top, int bottom) {
+  long ink = 0, all = 0;
+  for (int y = std::max(0, top); y < std::min(pic.h, bottom); ++y)
+    for (int x = 0; x < pic.w; ++x, ++all) ink += pic.px[size_t(y) * size_t(pic.w) + size_t(x)] != 0xFFFFFFu;
+  return all ? double(ink) / double(all) : 0.0;
+}
+
+// What each page must show: its title in the print order, and texts its
+// chart always draws (axis labels and readings the tab writes above it).
+struct TExpectedPage {
+  const char* title;
+  std::vector<const char*> texts;
+};
+const std::vector<TExpectedPage> kPages = {
+    {"Graphs", {"RF [dBµV]", "MPX [kHz]"}},
+    {"MPX Deviation", {"Total:", "100kHz", "100%"}},
+    {"MPX Power", {"-10", "-5"}},
+    {"FFT", {"Marker1:", "dBµV", "100 kHz"}},
+    {"Oscilloscope", {"Marker1:", "1 ms", "kHz"}},
+    {"Stereo Quality", {"-50 kHz", "100"}},
+    {"BandScan", {"Scan at:", "MKR:", "95 MHz"}},
+};
+
+// The picture resolution of the pages: points (1/72 inch) to pixels.
+constexpr int kDpi = 96;
+constexpr double kPxPerPt = kDpi / 72.0;
+
+TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "pdftotext", "pdftoppm", "pdfinfo"});
+      !t.empty())
+    GTEST_SKIP() << t << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log", {kQtMessagePattern});
+  ASSERT_EQ(run.failure, "");
+  const fs::path snaps = SnapshotFolder("print_every_tab");
+
+  // The band scan tab, the one tab opened, and its "Print".
+  ASSERT_TRUE(ShowPage(x, kBandScanTab));
+  const zk::test::XSearch preview = ByName("^Print Preview");
+  const std::string dlg = ClickForWindow(x, [&] { return x.click(kBandScanPrint); }, preview);
+  ASSERT_FALSE(dlg.empty());
+  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
+  ASSERT_TRUE(WaitForSettledPicture(x, dlg, "", x.dir.path() / "preview.png"));
+  x.shot(snaps / "preview.png");
+
+  // "PDF File" is the printer of a machine without any; "Print" asks for
+  // the file.
+  const zk::test::XSearch saveDialog = ByName("^Print to File");
+  const std::string save = ClickForWindow(
+      x, [&] { return ActivateWindow(x.display, dlg) && ClickIn(x, dlg, kPreviewPrint.x, kPreviewPrint.y); },
+      saveDialog);
+  ASSERT_FALSE(save.empty());
+  const fs::path pdf = home / "every_tab.pdf";
+  ASSERT_TRUE(TypeIntoFileDialog(x, save, saveDialog, pdf.string()));
+  // The pages are written while the dialog waits: the file is whole once
+  // poppler reads its page count.
+  std::string pages;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        pages = CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null | awk '/^Pages:/ { print $2 }'");
+        return !pages.empty();
+      },
+      60s, 200ms))
+      << "no PDF was written";
+  EXPECT_EQ(pages, std::to_string(kPages.size()));
+
+  // The preview closes; the program ends as at a logout.
+  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  EXPECT_TRUE(WaitUntil([&] { return x.xdo("key Escape") && WaitForNoWindow(x.display, preview, 5s); },
+                        kXDeadline, 100ms));
+  EXPECT_EQ(EndWithSigterm(run), 0);
+  EXPECT_EQ(QtWarnings(run.log), "");
+
+  for (size_t i = 0; i < kPages.size(); ++i) {
+    const TExpectedPage& want = kPages[i];
+    const int page = int(i) + 1;
+    SCOPED_TRACE(std::string("page ") + std::to_string(page) + " \"" + want.title + "\"");
+    const std::string n = std::to_string(page);
+
+    // The text: the title first, the note "Page N/M" last, the chart's
+    // labels between them.
+    const std::string text = CommandOutput("pdftotext -f " + n + " -l " + n + " '" + pdf.string() + "' -");
+    EXPECT_EQ(text.rfind(want.title, 0), 0u) << text;
+    EXPECT_NE(text.find("Page " + n + "/" + std::to_string(kPages.size())), std::string::npos) << text;
+    EXPECT_NE(text.find("Date:"), std::string::npos) << text;
+    for (const char* t : want.texts) EXPECT_NE(text.find(t), std::string::npos) << t << " in:\n" << text;
+
+    // The picture, named by the title for the people who look at it.
+    std::string slug = n + "_" + want.title;
+    std::replace(slug.begin(), slug.end(), ' ', '_');
+    const fs::path prefix = x.dir.path() / ("page" + n);
+    CommandOutput("pdftoppm -r " + std::to_string(kDpi) + " -f " + n + " -l " + n + " -singlefile -png '" +
+                  pdf.string() + "' '" + prefix.string() + "'");
+    const fs::path png = prefix.string() + ".png";
+    const TPicture pic = LoadPicture(png);
+    ASSERT_TRUE(pic.ok()) << png;
+    fs::copy_file(png, snaps / (slug + ".png"), fs::copy_options::overwrite_existing);
+
+    const std::vector<TPdfWord> words = PageWords(pdf, page);
+    ASSERT_FALSE(words.empty());
+    // The chart lies between the page's header (title and information
+    // table) and its note: the lowest header word and the note's top.
+    double headerBottom = 0, noteTop = 1e9;
+    for (const TPdfWord& w : words) {
+      if (w.text == "Date:" || w.text == "Scan") headerBottom = std::max(headerBottom, w.y1);
+      if (w.text == "Page") noteTop = std::min(noteTop, w.y0);
+    }
+    ASSERT_LT(headerBottom + 100, noteTop);
+    // A chart that printed fills most of that with its plot, its frame and
+    // its labels; a page without one is white there.
+    const double ink = InkShare(pic, int((headerBottom + 20) * kPxPerPt), int(noteTop * kPxPerPt));
+    EXPECT_GT(ink, 0.3) << "the page is empty below its header";
+
+    // No word at a size no tab shows: a chart printed from a small size
+    // and scaled up would blow its labels up.
+    std::string blownUp;
+    for (const TPdfWord& w : words)
+      if (std::min(w.width(), w.height()) >= 16.0) blownUp += " \"" + w.text + "\"";
+    EXPECT_EQ(blownUp, "");
+
+    // The logo: the ring and the name in its blue, in the plot's top right
+    // corner, three times as wide as high.
+    const TPixelBox logo = ColourBox(pic, 0, 90, 170);
+    ASSERT_GT(logo.w(), 0) << "no logo";
+    EXPECT_NEAR(double(logo.w()) / logo.h(), 3.0, 0.6);
+    EXPECT_GT(logo.x0, pic.w / 2);
+    const double lx0 = logo.x0 / kPxPerPt, ly0 = logo.y0 / kPxPerPt, lx1 = (logo.x1 + 1) / kPxPerPt,
+                 ly1 = (logo.y1 + 1) / kPxPerPt;
+    std::string overLogo, overEachOther;
+    for (size_t a = 0; a < words.size(); ++a) {
+      const TPdfWord& wa = words[a];
+      if (Overlap(wa.x0, wa.y0, wa.x1, wa.y1, lx0, ly0, lx1, ly1) > 0) overLogo += " \"" + wa.text + "\"";
+      // Glyph boxes reach into the line gap: a point is allowed.
+      for (size_t b = a + 1; b < words.size(); ++b) {
+        const TPdfWord& wb = words[b];
+        if (Overlap(wa.x0, wa.y0, wa.x1, wa.y1, wb.x0, wb.y0, wb.x1, wb.y1) >= 1.0)
+          overEachOther += " \"" + wa.text + "\"/\"" + wb.text + "\"";
+      }
+    }
+    EXPECT_EQ(overLogo, "") << "words over the logo";
+    EXPECT_EQ(overEachOther, "") << "words over each other";
+  }
+}
+
+}  // namespace
