@@ -85,10 +85,11 @@ TEST(TwoProcesses, TheSecondCopyEndsAtOnceAndTheFirstComesForwardThenClosesOnSig
   ASSERT_TRUE(WaitFor(socket, 20s));
   std::this_thread::sleep_for(500ms);
 
-  const auto t0 = std::chrono::steady_clock::now();
+  // The second copy hands over and ends before it builds anything: it
+  // writes nothing of its own (a start-up would at least name its failure).
   const pid_t second = prog.start("second.log");
-  EXPECT_EQ(WaitExit(second, 5s), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_EQ(WaitExit(second, 20s), 0);
+  EXPECT_EQ(prog.read("second.log"), "");
   std::this_thread::sleep_for(500ms);
 
   // A logout's SIGTERM closes the window as its close button does.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,12 +229,15 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
   }
   EXPECT_EQ(firstLook, shown["raw"]);
 
-  // The first row: the station's PI, and one of the group types the RDS tab
-  // lists for it.
+  // The first row: the station's PI, and one of its group types.
   const std::string group = s.cell(kGroupCellX, kFirstRowY), pi = s.cell(kBlock0CellX, kFirstRowY);
   x.shot(snaps / "xvfb_log_view_raw.png");
   EXPECT_EQ(pi, "D3C2");
-  EXPECT_TRUE(group == " 0A" || group == " 2A") << "'" << group << "'";
+  // The station sends 0A/2A most, but the log may start on any group of its
+  // cycle: 1A, 3A with 11A (RadioText Plus), 4A (clock time), 8A. A byte-swapped
+  // reading shows in the PI above.
+  const std::set<std::string> stationGroups{" 0A", " 1A", " 2A", " 3A", " 4A", " 8A", "11A"};
+  EXPECT_TRUE(stationGroups.count(group)) << "'" << group << "'";
 
   const fs::path csv = x.dir.path() / "raw_log.csv";
   ASSERT_TRUE(s.click(kExportX, kExportY));
