@@ -140,7 +140,6 @@ void TDSRawAudioB::execute() {
   sleepLatency_.store(20);
   while (!wait_.StopRequested()) {
     const int32_t ms = RunPass();
-    nextWakeMs_.store(clock_.nowMs() + ms);
     passes_.fetch_add(1);
     wait_.Wait(std::max<int64_t>(ms, 0));  // a negative time would mean "until woken"
   }

@@ -184,7 +184,12 @@ class TDSRawAudioB {
   int32_t RunPass();
   // For tests that follow the thread in virtual time.
   uint64_t passCount() const { return passes_.load(); }
-  int64_t nextWakeMs() const { return nextWakeMs_.load(); }
+  // Virtual time the thread's current sleep ends (now while it is not asleep),
+  // and whether it sits in that sleep: taken from the wait itself, so a test
+  // that advances the clock after settled() cannot find a deadline the thread
+  // has not set yet.
+  int64_t nextWakeMs() const { return wait_.Deadline(); }
+  bool settled() const { return wait_.Settled(); }
 
  private:
   struct Chunk {
@@ -238,7 +243,6 @@ class TDSRawAudioB {
 
   TWorkerWait wait_{clock_};
   std::atomic<uint64_t> passes_{0};
-  std::atomic<int64_t> nextWakeMs_{0};
   std::thread thread_;
 };
 

@@ -56,7 +56,7 @@ void write(TDSRawAudioB& p, const std::vector<float>& b) {
 // hang into a failure; a loaded sanitizer run can be slow, so it is generous.
 void settle(const TDSRawAudioB& p, const ManualClock& clock) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (p.passCount() == 0 || p.nextWakeMs() <= clock.nowMs()) {
+  while (p.passCount() == 0 || !p.settled()) {
     ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the player's thread did not run";
     std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
