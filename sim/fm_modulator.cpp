@@ -5,6 +5,10 @@
 #include <numbers>
 #include <stdexcept>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 namespace zk::sim {
 
 namespace {
@@ -34,8 +38,10 @@ class SinCosTable {
     const double d = (x - double(r)) * (kTurn / kSize);
     const auto i = static_cast<size_t>(r & (kSize - 1));
     const double d2 = d * d;
-    const double sd = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0)));
-    const double cd = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0));
+    // Multiplications by the reciprocals: a division would cost more than
+    // the rest of the step together.
+    const double sd = d * (1.0 - d2 * (1.0 / 6.0) * (1.0 - d2 * (1.0 / 20.0) * (1.0 - d2 * (1.0 / 42.0))));
+    const double cd = 1.0 - d2 * 0.5 * (1.0 - d2 * (1.0 / 12.0) * (1.0 - d2 * (1.0 / 30.0)));
     sn = sin_[i] * cd + cos_[i] * sd;
     cs = cos_[i] * cd - sin_[i] * sd;
   }
@@ -80,25 +86,35 @@ void FmModulator::modulate(const double* mpx, size_t n, std::complex<double>* ou
   const double off = kTurn * rf_.carrierOffsetHz / rate_;
   const double a = rf_.carrierAmplitude;
   const SinCosTable& trig = SinCosTable::instance();
+  // First the phase of every sample: the one chain from sample to sample,
+  // kept short (a local, a predictable branch) and apart from the work on
+  // each sample below, which then runs without waiting on it.
+  if (phases_.size() < n) phases_.resize(n);
+  double* ph = phases_.data();
+  double phase = phase_;
   for (size_t j = 0; j < n; ++j) {
     // The phase advances after each sample, so the frequency of sample j
     // shows in the step from j to j + 1.
-    double sn, cs;
-    trig.at(phase_, sn, cs);
-    std::complex<double> x(a * cs, a * sn);
-    phase_ += k * mpx[j] + off;
+    ph[j] = phase;
+    phase += k * mpx[j] + off;
     // Back into [-pi, pi): a step is far below a turn, so one or two turns
     // off at most; each subtraction is exact (the phase is within a factor
     // of two of 2 pi), as std::remainder would be. A step that is not a
     // number, or a huge one, goes the long way.
-    if (phase_ >= std::numbers::pi || phase_ < -std::numbers::pi) {
-      if (std::fabs(phase_) < 4.0 * kTurn) {
-        while (phase_ >= std::numbers::pi) phase_ -= kTurn;
-        while (phase_ < -std::numbers::pi) phase_ += kTurn;
+    if (phase >= std::numbers::pi || phase < -std::numbers::pi) {
+      if (std::fabs(phase) < 4.0 * kTurn) {
+        while (phase >= std::numbers::pi) phase -= kTurn;
+        while (phase < -std::numbers::pi) phase += kTurn;
       } else {
-        phase_ = std::remainder(phase_, kTurn);
+        phase = std::remainder(phase, kTurn);
       }
     }
+  }
+  phase_ = phase;
+  for (size_t j = 0; j < n; ++j) {
+    double sn, cs;
+    trig.at(ph[j], sn, cs);
+    std::complex<double> x(a * cs, a * sn);
     if (rf_.echo) {
       history_[historyPos_] = x;
       const size_t back = (historyPos_ + history_.size() - echoDelay_) % history_.size();
@@ -119,7 +135,14 @@ void FmModulator::modulate(const double* mpx, size_t n, int16_t* i, int16_t* q) 
   modulate(mpx, n, scratch_.data());
   auto q16 = [](double v) {
     if (std::isnan(v)) return int16_t{0};  // a NaN input must not reach the integer cast
-    return static_cast<int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
+    // Clamped to whole bounds first, then rounded to nearest (ties to even)
+    // as nearbyint does in the default rounding mode, but without a call.
+    v = std::clamp(v, -32768.0, 32767.0);
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<int16_t>(_mm_cvtsd_si32(_mm_set_sd(v)));
+#else
+    return static_cast<int16_t>(std::nearbyint(v));
+#endif
   };
   for (size_t j = 0; j < n; ++j) {
     i[j] = q16(scratch_[j].real());

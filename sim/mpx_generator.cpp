@@ -261,6 +261,7 @@ MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& 
   if (!std::isfinite(mpx.programmeShare) || !std::isfinite(mpx.pilotLevel) || !std::isfinite(mpx.rdsLevel) ||
       !std::isfinite(mpx.rdsOffsetHz))
     throw std::invalid_argument("multiplex levels must be finite");
+  limiterRecover_ = 1.0 - std::exp(-1.0 / (0.05 * sampleRate));
   const uint32_t period = sampleRate / std::gcd(sampleRate, 19000u);
   pilotSin_.resize(period);
   pilotCos_.resize(period);
@@ -322,7 +323,20 @@ void MpxGenerator::limit(size_t count) {
   if (!(s > 0.0)) return;
   const double room = 1.0 - (stereo_ ? std::fabs(mpx_.pilotLevel) : 0.0) - std::fabs(mpx_.rdsLevel);
   const double ceiling = std::max(0.0, room / s);
-  const double recover = 1.0 - std::exp(-1.0 / (0.05 * rate_));
+  // At rest (gain 1) a block whose peaks stay under the ceiling leaves the
+  // gain at exactly 1 and every sample as it is: one pass for the peak, in
+  // four independent lanes, instead of the gain's sample-by-sample chain.
+  if (limiterGain_ == 1.0) {
+    double pk[4] = {0.0, 0.0, 0.0, 0.0};
+    size_t k = 0;
+    for (; k + 4 <= count; k += 4)
+      for (size_t j = 0; j < 4; ++j)
+        pk[j] = std::max(pk[j], std::max(std::fabs(left_[k + j]), std::fabs(right_[k + j])));
+    for (; k < count; ++k) pk[0] = std::max(pk[0], std::max(std::fabs(left_[k]), std::fabs(right_[k])));
+    // A NaN sample drops out of the peak here as it does below.
+    if (std::max(std::max(pk[0], pk[1]), std::max(pk[2], pk[3])) <= ceiling) return;
+  }
+  const double recover = limiterRecover_;
   for (size_t k = 0; k < count; ++k) {
     limiterGain_ += (1.0 - limiterGain_) * recover;
     const double peak = std::max(std::fabs(left_[k]), std::fabs(right_[k]));

@@ -131,6 +131,7 @@ class MpxGenerator {
   uint32_t rate_;
   int64_t n_ = 0;
   double limiterGain_ = 1.0;
+  double limiterRecover_ = 0.0;  // share of the way back to gain 1 per sample
   std::vector<double> left_, right_, rds_buf_;
   // sin and cos of the pilot phase: the phase repeats every rate / gcd(rate,
   // 19000) samples, so one period is tabulated.

@@ -8,6 +8,10 @@
 #include <numbers>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zk::sim {
 
 namespace {
@@ -144,8 +148,35 @@ RdsPhaseTable::RdsPhaseTable(uint32_t sampleRate, int64_t cycle) : cycle_(cycle)
   for (int64_t c = 0; c < cycle; ++c) {
     const int64_t num = c * 2375;
     const double frac = double(num % den) / double(den);
-    double* w = weights_.data() + static_cast<size_t>(c) * RdsSymbolShape::kTerms;
-    for (int m = 0; m < RdsSymbolShape::kTerms; ++m) w[m] = shape(frac + RdsSymbolShape::kSpan - m) / shape.peak();
+    for (int m = 0; m < RdsSymbolShape::kTerms; ++m)
+      weights_[static_cast<size_t>(m) * static_cast<size_t>(cycle) + static_cast<size_t>(c)] =
+          shape(frac + RdsSymbolShape::kSpan - m) / shape.peak();
+  }
+}
+
+void RdsPhaseTable::sum(const double* window, int64_t c, size_t count, double* out) const {
+  constexpr int kTerms = RdsSymbolShape::kTerms;
+  const double* w[kTerms];
+  for (int m = 0; m < kTerms; ++m) w[m] = weights(m) + c;
+  size_t j = 0;
+#if defined(__SSE2__)
+  // Four samples at a time in two pairs of lanes; each lane adds its terms
+  // in the same order as the loop below, so both give the same values.
+  for (; j + 4 <= count; j += 4) {
+    __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd();
+    for (int m = 0; m < kTerms; ++m) {
+      const __m128d s = _mm_set1_pd(window[m]);
+      a0 = _mm_add_pd(a0, _mm_mul_pd(s, _mm_loadu_pd(w[m] + j)));
+      a1 = _mm_add_pd(a1, _mm_mul_pd(s, _mm_loadu_pd(w[m] + j + 2)));
+    }
+    _mm_storeu_pd(out + j, a0);
+    _mm_storeu_pd(out + j + 2, a1);
+  }
+#endif
+  for (; j < count; ++j) {
+    double v = 0.0;
+    for (int m = 0; m < kTerms; ++m) v += window[m] * w[m][j];
+    out[j] = v;
   }
 }
 
@@ -196,17 +227,26 @@ void RdsBaseband::fill(int64_t n0, size_t count, double* out) {
   const bool tabulated = table_ && n0 >= 0;
   const int64_t cycle = tabulated ? table_->cycleSamples() : 1;
   int64_t c = tabulated ? n0 % cycle : 0;
+  if (tabulated) {
+    // A run of samples within one bit (and one turn of the cycle) shares the
+    // neighbours' symbols: summed together from the table.
+    size_t j = 0;
+    while (j < count) {
+      if (k != windowBit_) moveWindow(k);
+      const auto inBit = static_cast<size_t>((den - 1 - rem) / 2375 + 1);
+      const size_t run = std::min({count - j, inBit, static_cast<size_t>(cycle - c)});
+      table_->sum(window_, c, run, out + j);
+      j += run;
+      c += static_cast<int64_t>(run);
+      if (c == cycle) c = 0;
+      rem += static_cast<int64_t>(run) * 2375;
+      while (rem >= den) rem -= den, ++k;
+    }
+    return;
+  }
   for (size_t j = 0; j < count; ++j) {
     if (k != windowBit_) moveWindow(k);
-    if (tabulated) {
-      const double* w = table_->weights(c);
-      double v = 0.0;
-      for (int m = 0; m < RdsSymbolShape::kTerms; ++m) v += window_[m] * w[m];
-      out[j] = v;
-      if (++c == cycle) c = 0;
-    } else {
-      out[j] = shape_.sum(window_, double(rem) / double(den)) / shape_.peak();
-    }
+    out[j] = shape_.sum(window_, double(rem) / double(den)) / shape_.peak();
     rem += 2375;
     while (rem >= den) rem -= den, ++k;
   }

@@ -87,9 +87,15 @@ class RdsPhaseTable {
   // The table of a rate; nullptr when its cycle is too long to tabulate.
   static const RdsPhaseTable* forRate(uint32_t sampleRate);
   int64_t cycleSamples() const { return cycle_; }
-  // kTerms weights for the sample at position c of the cycle, already
-  // divided by the shape's peak.
-  const double* weights(int64_t c) const { return weights_.data() + static_cast<size_t>(c) * RdsSymbolShape::kTerms; }
+  // The weight of neighbour m (0 .. kTerms - 1) for every position of the
+  // cycle, already divided by the shape's peak: weights(m)[c]. Stored by
+  // neighbour, so the samples of one bit, which share their neighbours,
+  // are summed side by side.
+  const double* weights(int m) const { return weights_.data() + static_cast<size_t>(m) * static_cast<size_t>(cycle_); }
+  // Samples c .. c + count - 1 of the cycle (all within it) for the
+  // neighbours' symbols window[0 .. kTerms): each the sum of
+  // window[m] x weights(m)[c] over m in ascending order.
+  void sum(const double* window, int64_t c, size_t count, double* out) const;
   static constexpr int64_t kMaxCycle = 1 << 14;
 
  private:
