@@ -8,6 +8,7 @@
 
 #include "core/endian.h"
 #include "dsp/filter_tables.h"
+#include "dsp/phase_angle.h"
 #include "dsp/rds_demod.h"
 #include "core/nan.h"
 
@@ -571,7 +572,7 @@ void TAudioDecoder::IFDemod() {
   for (int32_t k = 0; k < m; ++k) {
     const double re = static_cast<double>(io) * I[k] + static_cast<double>(qo) * Q[k];
     const double im = static_cast<double>(io) * Q[k] - static_cast<double>(qo) * I[k];
-    o[k] = static_cast<float>(std::atan2(im, re));
+    o[k] = static_cast<float>(dsp::PhaseAngle(im, re));
     io = I[k];
     qo = Q[k];
   }

@@ -12,6 +12,7 @@
 
 #include "core/endian.h"
 #include "dsp/audio_decoder.h"
+#include "dsp/phase_angle.h"
 #include "dsp_test_util.h"
 #include "sim/signal_checks.h"
 
@@ -208,6 +209,47 @@ TEST(Biquad, DirectFormTwoCarriesItsState) {
     got.insert(got.end(), y.begin(), y.end());
   }
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
+}
+
+TEST(PhaseAngleTest, MatchesTheLibraryArctangentEverywhere) {
+  // Random points of every direction and of magnitudes from tiny to huge:
+  // within a few units in the last place of std::atan2.
+  uint64_t state = 12345;
+  auto uniform = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(state >> 11) * 0x1.0p-53;
+  };
+  double worst = 0.0;
+  for (int n = 0; n < 200000; ++n) {
+    const double scale = std::ldexp(1.0, static_cast<int>(uniform() * 80.0) - 40);
+    const double x = (2.0 * uniform() - 1.0) * scale, y = (2.0 * uniform() - 1.0) * scale;
+    worst = std::max(worst, std::fabs(dsp::PhaseAngle(y, x) - std::atan2(y, x)));
+  }
+  EXPECT_LT(worst, 2e-15);
+  // The octant edges, where the reduction switches, and steps of 1/32.
+  for (int k = -64; k <= 64; ++k) {
+    const double t = k / 32.0;
+    for (const double s : {1.0, -1.0, 1e-30, 3e20})
+      for (const auto& [y, x] : {std::pair{t * s, s}, std::pair{s, t * s}, std::pair{-t * s, -s}}) {
+        EXPECT_NEAR(dsp::PhaseAngle(y, x), std::atan2(y, x), 2e-15) << y << ", " << x;
+      }
+  }
+  // Zeros with their signs, infinities, NaNs and subnormals: exactly as the
+  // library.
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double specials[] = {0.0, -0.0, 1.0, -1.0, inf, -inf, nan, 4.9e-324, -1e-310};
+  for (const double y : specials)
+    for (const double x : specials) {
+      const double a = dsp::PhaseAngle(y, x), b = std::atan2(y, x);
+      if (std::isnan(b)) {
+        EXPECT_TRUE(std::isnan(a)) << y << ", " << x;
+      } else if (std::isnormal(x) && std::isnormal(y)) {
+        EXPECT_NEAR(a, b, 2e-15) << y << ", " << x;
+      } else {
+        EXPECT_EQ(a, b) << y << ", " << x;
+        EXPECT_EQ(std::signbit(a), std::signbit(b)) << y << ", " << x;
+      }
+    }
 }
 
 TEST(Wiring, PrimitivesOnMissingOrAliasedBuffersAreFaults) {
