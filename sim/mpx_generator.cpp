@@ -127,6 +127,7 @@ ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, 
     o.gr = g.real();
     o.gi = g.imag();
   }
+  mirrored_ = RightMirrorsLeft();
 }
 
 void ProgrammeSource::addTone(double hz, double amplitude, double phase, bool left) {
@@ -148,6 +149,10 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
   for (size_t k = 0; k < count; ++k) {
     left[k] = right[k] = 0.0;
   }
+  // A programme whose right channel has the very oscillators of the left
+  // (a tone on both, a voice) is worked out once and copied: the same
+  // additions in the same order would give the same samples.
+  const bool mirrored = mirrored_;
   // Oscillators of one channel run four at a time: four independent
   // recurrences keep the processor busy where one would stall on latency.
   size_t o0 = 0;
@@ -155,6 +160,10 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
     const bool isLeft = osc_[o0].left;
     size_t o1 = o0 + 1;
     while (o1 < osc_.size() && o1 - o0 < 4 && osc_[o1].left == isLeft) ++o1;
+    if (mirrored && !isLeft) {
+      o0 = o1;
+      continue;
+    }
     double* out = isLeft ? left : right;
     double zr[4] = {}, zi[4] = {}, cr[4] = {1, 1, 1, 1}, ci[4] = {}, gr[4] = {}, gi[4] = {};
     const size_t m = o1 - o0;
@@ -191,6 +200,17 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
     }
     o0 = o1;
   }
+  if (mirrored) {
+    std::copy(left, left + count, right);
+    size_t r = 0;
+    for (const Osc& l : osc_) {
+      if (!l.left) continue;
+      while (osc_[r].left) ++r;
+      osc_[r].zr = l.zr;
+      osc_[r].zi = l.zi;
+      ++r;
+    }
+  }
   if (kind_ == ProgrammeParams::Kind::Music || kind_ == ProgrammeParams::Kind::Speech) {
     // The gain is worked out every kEnvStep samples of absolute time and
     // held in between: far finer than the envelope moves, and the output
@@ -209,6 +229,32 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
   }
   if (mark_) addWatermark(left, right, count);
   n_ += static_cast<int64_t>(count);
+}
+
+bool ProgrammeSource::RightMirrorsLeft() const {
+  // The channels' oscillators in their order, compared field by field,
+  // the phasors included, and their grouping as generate() runs them: the
+  // sums then come out alike, and the phasors stay alike as both turn on.
+  std::vector<size_t> groups[2];
+  for (size_t o0 = 0; o0 < osc_.size();) {
+    size_t o1 = o0 + 1;
+    while (o1 < osc_.size() && o1 - o0 < 4 && osc_[o1].left == osc_[o0].left) ++o1;
+    groups[osc_[o0].left ? 0 : 1].push_back(o1 - o0);
+    o0 = o1;
+  }
+  if (osc_.empty() || groups[0] != groups[1]) return false;
+  size_t l = 0, r = 0;
+  for (;;) {
+    while (l < osc_.size() && !osc_[l].left) ++l;
+    while (r < osc_.size() && osc_[r].left) ++r;
+    if (l == osc_.size() || r == osc_.size()) return l == osc_.size() && r == osc_.size();
+    const Osc &a = osc_[l], &b = osc_[r];
+    if (a.w != b.w || a.phase0 != b.phase0 || a.gr != b.gr || a.gi != b.gi || a.zr != b.zr || a.zi != b.zi ||
+        a.cr != b.cr || a.ci != b.ci)
+      return false;
+    ++l;
+    ++r;
+  }
 }
 
 double ProgrammeSource::envelope(int64_t n) const {

@@ -93,6 +93,9 @@ class ProgrammeSource {
   void addTone(double hz, double amplitude, double phase, bool left);
   // Gain of the moving programmes at sample n (1 for the steady ones).
   double envelope(int64_t n) const;
+  // Whether the right channel's oscillators are the left's, one for one.
+  bool RightMirrorsLeft() const;
+  bool mirrored_ = false;  // so the right channel is a copy of the left
   void addWatermark(double* left, double* right, size_t count);
   std::vector<Osc> osc_;
   // The watermark, when on: its encoder, peak, the pre-emphasis time
