@@ -5,7 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || defined(__i386__) || defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -45,6 +45,43 @@ class SinCosTable {
     sn = sin_[i] * cd + cos_[i] * sd;
     cs = cos_[i] * cd - sin_[i] * sd;
   }
+
+#if defined(__SSE2__)
+  // Two phases at once, each lane the very operations of at(); out gets
+  // amplitude x (cos, sin) of both. False (nothing written) when either
+  // phase is outside [-pi, pi] or not a number.
+  bool pair(const double* phase, double amplitude, std::complex<double>* out) const {
+    const __m128d p = _mm_loadu_pd(phase);
+    const __m128d mag = _mm_andnot_pd(_mm_set1_pd(-0.0), p);
+    if (_mm_movemask_pd(_mm_cmple_pd(mag, _mm_set1_pd(std::numbers::pi))) != 3) return false;
+    const __m128d x = _mm_mul_pd(p, _mm_set1_pd(kSize / kTurn));
+    const __m128i r = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(x, _mm_set1_pd(kSize / 2 + 0.5))),
+                                    _mm_set1_epi32(static_cast<int>(kSize / 2)));
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(x, _mm_cvtepi32_pd(r)), _mm_set1_pd(kTurn / kSize));
+    const auto i0 = static_cast<size_t>(_mm_cvtsi128_si32(r) & (kSize - 1));
+    const auto i1 = static_cast<size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1)) & (kSize - 1));
+    const __m128d s = _mm_loadh_pd(_mm_load_sd(sin_ + i0), sin_ + i1);
+    const __m128d c = _mm_loadh_pd(_mm_load_sd(cos_ + i0), cos_ + i1);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d d2 = _mm_mul_pd(d, d);
+    auto k = [](double v) { return _mm_set1_pd(v); };
+    const __m128d sd = _mm_mul_pd(
+        d, _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(d2, k(1.0 / 6.0)),
+                                      _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(d2, k(1.0 / 20.0)),
+                                                                 _mm_sub_pd(one, _mm_mul_pd(d2, k(1.0 / 42.0))))))));
+    const __m128d cd = _mm_sub_pd(
+        one, _mm_mul_pd(_mm_mul_pd(d2, k(0.5)),
+                        _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(d2, k(1.0 / 12.0)),
+                                                   _mm_sub_pd(one, _mm_mul_pd(d2, k(1.0 / 30.0)))))));
+    const __m128d a = _mm_set1_pd(amplitude);
+    const __m128d sn = _mm_mul_pd(a, _mm_add_pd(_mm_mul_pd(s, cd), _mm_mul_pd(c, sd)));
+    const __m128d cs = _mm_mul_pd(a, _mm_sub_pd(_mm_mul_pd(c, cd), _mm_mul_pd(s, sd)));
+    auto* o = reinterpret_cast<double*>(out);  // std::complex is laid out as two doubles
+    _mm_storeu_pd(o, _mm_unpacklo_pd(cs, sn));
+    _mm_storeu_pd(o + 2, _mm_unpackhi_pd(cs, sn));
+    return true;
+  }
+#endif
 
  private:
   static constexpr int64_t kSize = 4096;
@@ -111,10 +148,19 @@ void FmModulator::modulate(const double* mpx, size_t n, std::complex<double>* ou
     }
   }
   phase_ = phase;
-  for (size_t j = 0; j < n; ++j) {
+  size_t j0 = 0;
+#if defined(__SSE2__)
+  for (; j0 + 2 <= n; j0 += 2)
+    if (!trig.pair(ph + j0, a, out + j0)) break;
+#endif
+  for (size_t j = j0; j < n; ++j) {
     double sn, cs;
     trig.at(ph[j], sn, cs);
-    std::complex<double> x(a * cs, a * sn);
+    out[j] = std::complex<double>(a * cs, a * sn);
+  }
+  if (!rf_.echo && !(sigma_ > 0.0)) return;
+  for (size_t j = 0; j < n; ++j) {
+    std::complex<double> x = out[j];
     if (rf_.echo) {
       history_[historyPos_] = x;
       const size_t back = (historyPos_ + history_.size() - echoDelay_) % history_.size();
