@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <climits>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zk::sim {
 
@@ -136,7 +141,13 @@ void RdsBaseband::moveWindow(int64_t k) {
     if (symbols[m] == 0.0) continue;  // before the first bit
     const double sym = symbols[m];
     const int first = (2 * kSpan - m) * kPerBit - 1;  // grid index of wave[0]
-    for (int p = first < 0 ? -first : 0; p < kPoints; ++p) wave[p] += sym * grid[first + p];
+    int p = first < 0 ? -first : 0;
+#if defined(__SSE2__)
+    const __m128d vs = _mm_set1_pd(sym);
+    for (; p + 2 <= kPoints; p += 2)
+      _mm_storeu_pd(wave + p, _mm_add_pd(_mm_loadu_pd(wave + p), _mm_mul_pd(vs, _mm_loadu_pd(grid + first + p))));
+#endif
+    for (; p < kPoints; ++p) wave[p] += sym * grid[first + p];
   }
   const double scale = 1.0 / shape_.peak();
   for (int p = 0; p < kPoints; ++p) bitWave_[p] = wave[p] * scale;
@@ -157,13 +168,42 @@ void RdsBaseband::fill(int64_t n0, size_t count, double* out) {
   int64_t k = num / den, rem = num % den;
   if (rem < 0) rem += den, --k;
   const double perBit = double(RdsSymbolShape::kPerBit) / double(den);
-  for (size_t j = 0; j < count; ++j) {
+  size_t j = 0;
+  while (j < count) {
     if (k != windowBit_) moveWindow(k);
-    const double x = double(rem) * perBit;  // grid position within the bit
-    const auto i = static_cast<size_t>(x);
-    const double* p = bitWave_ + i;  // grid points i - 1 .. i + 2
-    out[j] = RdsSymbolShape::interpolate(p[0], p[1], p[2], p[3], x - double(i));
-    rem += 2375;
+    // The samples left in this bit.
+    const size_t end = j + std::min(count - j, static_cast<size_t>((den - 1 - rem) / 2375 + 1));
+#if defined(__SSE2__)
+    // Two samples at a time, each lane the operations of the loop below.
+    if (den <= INT32_MAX) {
+      const __m128d vPerBit = _mm_set1_pd(perBit);
+      for (; j + 2 <= end; j += 2, rem += 2 * 2375) {
+        const __m128i r = _mm_setr_epi32(static_cast<int>(rem), static_cast<int>(rem + 2375), 0, 0);
+        const __m128d x = _mm_mul_pd(_mm_cvtepi32_pd(r), vPerBit);
+        const __m128i i = _mm_cvttpd_epi32(x);
+        const __m128d f = _mm_sub_pd(x, _mm_cvtepi32_pd(i));
+        const double* a = bitWave_ + _mm_cvtsi128_si32(i);
+        const double* b = bitWave_ + _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
+        const __m128d p0 = _mm_loadh_pd(_mm_load_sd(a), b), p1 = _mm_loadh_pd(_mm_load_sd(a + 1), b + 1);
+        const __m128d p2 = _mm_loadh_pd(_mm_load_sd(a + 2), b + 2), p3 = _mm_loadh_pd(_mm_load_sd(a + 3), b + 3);
+        auto k2 = [](double v) { return _mm_set1_pd(v); };
+        // p1 + 0.5 f (p2 - p0 + f (2 p0 - 5 p1 + 4 p2 - p3 + f (3 (p1 - p2) + p3 - p0)))
+        const __m128d c3 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(k2(3.0), _mm_sub_pd(p1, p2)), p3), p0);
+        const __m128d c2 = _mm_add_pd(
+            _mm_sub_pd(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(k2(2.0), p0), _mm_mul_pd(k2(5.0), p1)), _mm_mul_pd(k2(4.0), p2)), p3),
+            _mm_mul_pd(f, c3));
+        const __m128d c1 = _mm_add_pd(_mm_sub_pd(p2, p0), _mm_mul_pd(f, c2));
+        const __m128d v = _mm_add_pd(p1, _mm_mul_pd(_mm_mul_pd(k2(0.5), f), c1));
+        _mm_storeu_pd(out + j, v);
+      }
+    }
+#endif
+    for (; j < end; ++j, rem += 2375) {
+      const double x = double(rem) * perBit;  // grid position within the bit
+      const auto i = static_cast<size_t>(x);
+      const double* p = bitWave_ + i;  // grid points i - 1 .. i + 2
+      out[j] = RdsSymbolShape::interpolate(p[0], p[1], p[2], p[3], x - double(i));
+    }
     while (rem >= den) rem -= den, ++k;
   }
 }
