@@ -569,13 +569,34 @@ void TAudioDecoder::IFDemod() {
   const float* I = floats(*s);
   const float* Q = I + m;
   float io = Io, qo = Qo;
-  for (int32_t k = 0; k < m; ++k) {
+  auto one = [&](int32_t k) {
     const double re = static_cast<double>(io) * I[k] + static_cast<double>(qo) * Q[k];
     const double im = static_cast<double>(io) * Q[k] - static_cast<double>(qo) * I[k];
     o[k] = static_cast<float>(dsp::PhaseAngle(im, re));
     io = I[k];
     qo = Q[k];
+  };
+  int32_t k = 0;
+#if defined(__SSE2__)
+  // Two samples at a time, each lane as one() does it; a pair that needs
+  // the special cases of the angle goes through one().
+  for (; k + 2 <= m; k += 2) {
+    const __m128d i0 = _mm_setr_pd(io, I[k]), q0 = _mm_setr_pd(qo, Q[k]);
+    const __m128d i1 = _mm_setr_pd(I[k], I[k + 1]), q1 = _mm_setr_pd(Q[k], Q[k + 1]);
+    const __m128d re = _mm_add_pd(_mm_mul_pd(i0, i1), _mm_mul_pd(q0, q1));
+    const __m128d im = _mm_sub_pd(_mm_mul_pd(i0, q1), _mm_mul_pd(q0, i1));
+    __m128d a;
+    if (dsp::PhaseAngle2(im, re, a)) {
+      _mm_storel_pi(reinterpret_cast<__m64*>(o + k), _mm_cvtpd_ps(a));
+      io = I[k + 1];
+      qo = Q[k + 1];
+    } else {
+      one(k);
+      one(k + 1);
+    }
   }
+#endif
+  for (; k < m; ++k) one(k);
   Io = io;
   Qo = qo;
 }

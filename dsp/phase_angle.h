@@ -13,6 +13,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zk::dsp {
 
 namespace detail {
@@ -45,5 +49,43 @@ inline double PhaseAngle(double y, double x) {
   if (std::signbit(x)) a = std::numbers::pi - a;
   return std::signbit(y) ? -a : a;
 }
+
+#if defined(__SSE2__)
+// Two angles at once, each lane the operations of PhaseAngle in their
+// order, so the values are the same. False (nothing written) when either
+// point needs PhaseAngle's special handling.
+inline bool PhaseAngle2(__m128d y, __m128d x, __m128d& out) {
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d ax = _mm_andnot_pd(sign, x), ay = _mm_andnot_pd(sign, y);
+  const __m128d xWins = _mm_cmpgt_pd(ax, ay);
+  const __m128d hi = _mm_or_pd(_mm_and_pd(xWins, ax), _mm_andnot_pd(xWins, ay));
+  const __m128d lo = _mm_or_pd(_mm_and_pd(xWins, ay), _mm_andnot_pd(xWins, ax));
+  const __m128d ok = _mm_and_pd(_mm_cmpge_pd(lo, _mm_setzero_pd()),
+                                _mm_and_pd(_mm_cmpgt_pd(hi, _mm_set1_pd(0x1p-500)), _mm_cmplt_pd(hi, _mm_set1_pd(0x1p500))));
+  if (_mm_movemask_pd(ok) != 3) return false;
+  auto k = [](double v) { return _mm_set1_pd(v); };
+  const __m128d t = _mm_div_pd(lo, hi);
+  const __m128i step = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, k(detail::kAtanSteps)), k(0.5)));
+  const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(step), k(1.0 / detail::kAtanSteps));
+  const __m128d u = _mm_div_pd(_mm_sub_pd(lo, _mm_mul_pd(c, hi)), _mm_add_pd(hi, _mm_mul_pd(c, lo)));
+  const __m128d u2 = _mm_mul_pd(u, u);
+  __m128d poly = _mm_sub_pd(k(1.0 / 9.0), _mm_mul_pd(u2, k(1.0 / 11.0)));
+  poly = _mm_sub_pd(k(1.0 / 7.0), _mm_mul_pd(u2, poly));
+  poly = _mm_sub_pd(k(1.0 / 5.0), _mm_mul_pd(u2, poly));
+  poly = _mm_sub_pd(k(1.0 / 3.0), _mm_mul_pd(u2, poly));
+  const __m128d series = _mm_sub_pd(u, _mm_mul_pd(_mm_mul_pd(u, u2), poly));
+  const double* steps = detail::atanSteps().data();
+  const __m128d base = _mm_loadh_pd(_mm_load_sd(steps + _mm_cvtsi128_si32(step)),
+                                    steps + _mm_cvtsi128_si32(_mm_shuffle_epi32(step, 1)));
+  __m128d a = _mm_add_pd(base, series);
+  const __m128d yWins = _mm_cmpgt_pd(ay, ax);
+  a = _mm_or_pd(_mm_and_pd(yWins, _mm_sub_pd(k(std::numbers::pi / 2), a)), _mm_andnot_pd(yWins, a));
+  // A negative x, also -0 (with x zero both give pi / 2 exactly).
+  const __m128d left = _mm_cmplt_pd(x, _mm_setzero_pd());
+  a = _mm_or_pd(_mm_and_pd(left, _mm_sub_pd(k(std::numbers::pi), a)), _mm_andnot_pd(left, a));
+  out = _mm_xor_pd(a, _mm_and_pd(y, sign));
+  return true;
+}
+#endif
 
 }  // namespace zk::dsp

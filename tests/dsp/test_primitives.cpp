@@ -252,6 +252,40 @@ TEST(PhaseAngleTest, MatchesTheLibraryArctangentEverywhere) {
     }
 }
 
+TEST(PhaseAngleTest, DiscriminatorGivesTheAngleOfEachSampleAgainstTheLast) {
+  // I/Q with zero samples among them (pairs that take the special path) and
+  // odd block lengths: every output is the angle of x[k] times the conjugate
+  // of x[k - 1], the last sample carried over from the previous block.
+  uint64_t state = 99;
+  auto uniform = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return float(state >> 40) * 0x1.0p-24f * 2.0f - 1.0f;
+  };
+  TAudioDecoder e;
+  float pi = 0.0f, pq = 0.0f;
+  for (const int n : {7, 64, 1, 33}) {
+    std::vector<float> iq(static_cast<size_t>(2 * n));
+    for (int k = 0; k < n; ++k) {
+      const bool zero = k % 5 == 3;
+      iq[static_cast<size_t>(k)] = zero ? 0.0f : uniform();
+      iq[static_cast<size_t>(n + k)] = zero ? 0.0f : uniform();
+    }
+    dsptest::setSamples(*e.GetBuffer(dbAdd), iq);
+    e.SetBuffers(dbAdd, dbDummy, dbSub);
+    e.IFDemod();
+    const auto got = dsptest::samplesOf(*e.GetBuffer(dbSub));
+    ASSERT_EQ(got.size(), static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const float i = iq[static_cast<size_t>(k)], q = iq[static_cast<size_t>(n + k)];
+      const double re = double(pi) * i + double(pq) * q, im = double(pi) * q - double(pq) * i;
+      EXPECT_EQ(got[static_cast<size_t>(k)], static_cast<float>(dsp::PhaseAngle(im, re))) << n << " " << k;
+      EXPECT_NEAR(got[static_cast<size_t>(k)], std::atan2(im, re), 1e-6) << n << " " << k;
+      pi = i;
+      pq = q;
+    }
+  }
+}
+
 TEST(Wiring, PrimitivesOnMissingOrAliasedBuffersAreFaults) {
   // Each call names a buffer it would write (or -1). A wiring fault leaves
   // it alone, counts once, and stops a debug build.
