@@ -1,6 +1,7 @@
 #include "sim/fm_modulator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -190,7 +191,26 @@ void FmModulator::modulate(const double* mpx, size_t n, int16_t* i, int16_t* q) 
     return static_cast<int16_t>(std::nearbyint(v));
 #endif
   };
-  for (size_t j = 0; j < n; ++j) {
+  size_t j = 0;
+#if defined(__SSE2__)
+  // Two samples at a time, each as q16 does it: NaN to 0, clamped, rounded
+  // to nearest in the default rounding mode.
+  const __m128d lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
+  auto quantise = [&](__m128d v) {
+    v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+    v = _mm_min_pd(_mm_max_pd(v, lo), hi);
+    const __m128i w = _mm_cvtpd_epi32(v);
+    return _mm_cvtsi128_si32(_mm_packs_epi32(w, w));
+  };
+  for (; j + 2 <= n; j += 2) {
+    const auto* z = reinterpret_cast<const double*>(scratch_.data() + j);
+    const __m128d a = _mm_loadu_pd(z), b = _mm_loadu_pd(z + 2);
+    const int re = quantise(_mm_unpacklo_pd(a, b)), im = quantise(_mm_unpackhi_pd(a, b));
+    std::memcpy(i + j, &re, sizeof re);
+    std::memcpy(q + j, &im, sizeof im);
+  }
+#endif
+  for (; j < n; ++j) {
     i[j] = q16(scratch_[j].real());
     q[j] = q16(scratch_[j].imag());
   }

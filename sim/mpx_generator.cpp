@@ -8,6 +8,10 @@
 
 #include "sim/sim_random.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zk::sim {
 
 namespace {
@@ -335,7 +339,7 @@ void MpxGenerator::generate(double* out, size_t count) {
   const double s = mpx_.programmeShare;
   if (mpx_.limiter) limit(count);
   auto p = static_cast<size_t>(n_ % period);
-  for (size_t k = 0; k < count; ++k) {
+  auto one = [&](size_t k) {
     const int64_t n = n_ + static_cast<int64_t>(k);
     const double s1 = pilotSin_[p], c1 = pilotCos_[p];
     if (++p == pilotSin_.size()) p = 0;
@@ -356,7 +360,44 @@ void MpxGenerator::generate(double* out, size_t count) {
       v = s * 0.5 * (l + r);
     if (rds) v += mpx_.rdsLevel * rds_buf_[k] * s3;
     out[k] = v;
+  };
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Two samples at a time where the pilot table runs on without wrapping,
+  // each lane the operations of one() in their order.
+  if (mpx_.rdsOffsetHz == 0.0) {
+    auto c = [](double v) { return _mm_set1_pd(v); };
+    const double* ps = pilotSin_.data();
+    const double* pc = pilotCos_.data();
+    while (k + 2 <= count) {
+      if (pilotSin_.size() - p < 2) {  // the table's last entry
+        one(k++);
+        continue;
+      }
+      const size_t end = k + (std::min(count - k, pilotSin_.size() - p) & ~size_t{1});
+      for (; k < end; k += 2, p += 2) {
+        const __m128d s1 = _mm_loadu_pd(ps + p), c1 = _mm_loadu_pd(pc + p);
+        const __m128d l = _mm_loadu_pd(left_.data() + k), r = _mm_loadu_pd(right_.data() + k);
+        __m128d v;
+        if (stereo_) {
+          const __m128d s2 = _mm_mul_pd(_mm_mul_pd(c(2.0), s1), c1);
+          v = _mm_add_pd(_mm_mul_pd(c(s), _mm_add_pd(_mm_mul_pd(c(0.5), _mm_add_pd(l, r)),
+                                                     _mm_mul_pd(_mm_mul_pd(c(0.5), _mm_sub_pd(l, r)), s2))),
+                         _mm_mul_pd(c(mpx_.pilotLevel), s1));
+        } else {
+          v = _mm_mul_pd(_mm_mul_pd(c(s), c(0.5)), _mm_add_pd(l, r));
+        }
+        if (rds) {
+          const __m128d s3 = _mm_mul_pd(s1, _mm_sub_pd(c(3.0), _mm_mul_pd(_mm_mul_pd(c(4.0), s1), s1)));
+          v = _mm_add_pd(v, _mm_mul_pd(_mm_mul_pd(c(mpx_.rdsLevel), _mm_loadu_pd(rds_buf_.data() + k)), s3));
+        }
+        _mm_storeu_pd(out + k, v);
+      }
+      if (p == pilotSin_.size()) p = 0;
+    }
   }
+#endif
+  for (; k < count; ++k) one(k);
   n_ += static_cast<int64_t>(count);
 }
 
