@@ -461,7 +461,24 @@ void TAudioDecoder::pcm2fIQ() {
   di->Channels = dq->Channels = 1;
   const uint8_t* raw = s->Data;
   constexpr float k = 1.0f / 32768.0f;
-  for (int32_t j = 0; j < n; ++j) {
+  int32_t j = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight samples of each component at a time: sign-extended to 32 bits,
+  // converted and scaled exactly as below.
+  const __m128 vk = _mm_set1_ps(k);
+  auto eight = [&](const uint8_t* from, float* to) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+    _mm_storeu_ps(to, _mm_mul_ps(_mm_cvtepi32_ps(lo), vk));
+    _mm_storeu_ps(to + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), vk));
+  };
+  for (; j + 8 <= n; j += 8) {
+    eight(raw + 2 * j, i_ + j);
+    eight(raw + 2 * (n + j), q_ + j);
+  }
+#endif
+  for (; j < n; ++j) {
     i_[j] = static_cast<float>(readLE<int16_t>(raw + 2 * j)) * k;
     q_[j] = static_cast<float>(readLE<int16_t>(raw + 2 * (n + j))) * k;
   }

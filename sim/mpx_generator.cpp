@@ -416,6 +416,22 @@ void MpxGenerator::limit(size_t count) {
   if (limiterGain_ == 1.0) {
     double pk[4] = {0.0, 0.0, 0.0, 0.0};
     size_t k = 0;
+#if defined(__SSE2__)
+    // max(a, b) of the library is b > a ? b : a, the second operand of
+    // maxpd when the comparison fails: the same NaN handling.
+    const __m128d sign = _mm_set1_pd(-0.0);
+    __m128d p0 = _mm_setzero_pd(), p1 = _mm_setzero_pd();
+    for (; k + 4 <= count; k += 4) {
+      const __m128d m0 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(right_.data() + k)),
+                                    _mm_andnot_pd(sign, _mm_loadu_pd(left_.data() + k)));
+      const __m128d m1 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(right_.data() + k + 2)),
+                                    _mm_andnot_pd(sign, _mm_loadu_pd(left_.data() + k + 2)));
+      p0 = _mm_max_pd(m0, p0);
+      p1 = _mm_max_pd(m1, p1);
+    }
+    _mm_storeu_pd(pk, p0);
+    _mm_storeu_pd(pk + 2, p1);
+#endif
     for (; k + 4 <= count; k += 4)
       for (size_t j = 0; j < 4; ++j)
         pk[j] = std::max(pk[j], std::max(std::fabs(left_[k + j]), std::fabs(right_[k + j])));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -116,6 +117,21 @@ TEST(Conversions, PcmToFloatForIqAndMpx) {
   e.pcm2fIQ();
   EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_If)), (std::vector<float>{0.5f, -1.0f, 1.0f / 32768}));
   EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_Qf)), (std::vector<float>{32767.0f / 32768, -0.5f, 0.0f}));
+  // A longer block (whole groups of eight and a tail): every value scaled
+  // by 2^-15, the extremes included.
+  const int16_t longIq[] = {-32768, 32767, -1, 1, 0, 12345, -12345, 300, 7, -32768, 32767,
+                            32767, -32768, 2, -2, 0, -300, 4000, -4000, 9, 10, -11};
+  ReallocBuffer(&raw, static_cast<int32_t>(sizeof longIq));
+  for (size_t i = 0; i < std::size(longIq); ++i) writeLE<int16_t>(raw.Data + 2 * i, longIq[i]);
+  e.SetBuffers(dbANT_Raw, dbANT_If, dbANT_Qf);
+  e.pcm2fIQ();
+  std::vector<float> wantI, wantQ;
+  for (size_t i = 0; i < 11; ++i) {
+    wantI.push_back(static_cast<float>(longIq[i]) / 32768.0f);
+    wantQ.push_back(static_cast<float>(longIq[11 + i]) / 32768.0f);
+  }
+  EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_If)), wantI);
+  EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_Qf)), wantQ);
 
   TDataBuffer& mpx = *e.GetBuffer(dbMPX_Raw);
   ReallocBuffer(&mpx, 12);
