@@ -320,6 +320,30 @@ TEST_F(RdsReplayTest, FileStepsJumpsAndStopsOnFrequencyAndGap) {
   tab->hide();
 }
 
+// The step timer runs exactly while a stored source plays: live and paused it
+// rests instead of waking the program every millisecond.
+TEST_F(RdsReplayTest, StepTimerRunsOnlyWhileAStoredSourcePlays) {
+  auto* replayer = tab->findChild<QTimer*>("Replayer");
+  ASSERT_NE(replayer, nullptr);
+  EXPECT_FALSE(replayer->isActive());  // live source
+  button("btnPlay")->click();
+  EXPECT_FALSE(replayer->isActive());  // play means nothing live
+  tab->SetReplaySource(TReplaySource::rsTuner);
+  loadGroups(schedule());
+  EXPECT_FALSE(replayer->isActive());  // loaded, not playing
+  button("btnPlay")->click();
+  EXPECT_TRUE(replayer->isActive());
+  button("btnPlay")->click();  // pause
+  EXPECT_FALSE(replayer->isActive());
+  play();  // steps until the frequency change stops it
+  EXPECT_FALSE(tab->ReplayStatus().isPlay);
+  EXPECT_FALSE(replayer->isActive());
+  button("btnPlay")->click();
+  EXPECT_TRUE(replayer->isActive());
+  tab->SetReplaySource(TReplaySource::rsTuner);  // leaving the file stops it
+  EXPECT_FALSE(replayer->isActive());
+}
+
 TEST_F(RdsReplayTest, OlderFileKindsAndForeignFiles) {
   std::vector<uint8_t> r2(files::kGroupRecord2Size, 0);
   writeLE<uint32_t>(r2.data() + 8, kPI);

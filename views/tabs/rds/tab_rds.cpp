@@ -309,13 +309,15 @@ void TtbRDS::Init() {
   groupLighter_->start();
   Clear();
   SetReplaySource(TReplaySource::rsTuner);
-  replayer_->start();
+  replayerAllowed_ = true;
+  syncReplayer();
 }
 
 void TtbRDS::CleanUp() {
   cancelRunningAnalysis();
   groupLighter_->stop();
-  replayer_->stop();
+  replayerAllowed_ = false;
+  syncReplayer();
   Clear();
   BERDISP_.reset();
 }
@@ -1658,7 +1660,19 @@ void TtbRDS::StopReplay() {
   edGap_->setEnabled(true);
 }
 
+void TtbRDS::syncReplayer() {
+  // The replay steps only while a stored source plays; between plays the
+  // timer rests, instead of waking the program every millisecond for nothing.
+  const bool stepping = replayerAllowed_ && status_.isPlay &&
+                        (replaySource_ == TReplaySource::rsDB || replaySource_ == TReplaySource::rsFile);
+  if (stepping && !replayer_->isActive())
+    replayer_->start();
+  else if (!stepping)
+    replayer_->stop();
+}
+
 void TtbRDS::UpdateNavigation() {
+  syncReplayer();
   for (QWidget* w : {btnFirst_, btnPrev_, btnNext_, btnLast_}) w->setEnabled(false);
   if (status_.isPlay) return;
   const bool any = status_.TotalRecords >= 1;

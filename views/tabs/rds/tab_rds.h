@@ -236,6 +236,9 @@ class TtbRDS : public ui::TZK2SubForm,
   files::TRdsRecordSource source_;
   TReplayStatus status_;
   QTimer* replayer_ = nullptr;
+  // Runs the replay timer exactly while a stored source plays.
+  void syncReplayer();
+  bool replayerAllowed_ = false;  // between Init and CleanUp
   ui::IChooser* chooser_ = nullptr;
   QSlider* tbRecord_ = nullptr;
   QSlider* rbDelay_ = nullptr;
