@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "controls_fixture.h"
+#include "support/paint_counter.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/artwork/image_lists.h"
@@ -83,14 +84,7 @@ TEST_F(Buttons, ControlsSizeToTheirListAndForgetADestroyedOne) {
   EXPECT_EQ(m.size(), QSize(16, 16));
 }
 
-// Counts the paint events a widget gets.
-struct PaintCounter : QObject {
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
+using zk::test::PaintCounter;
 
 TEST_F(Buttons, AChangedListRepaintsItsControls) {
   auto list = IndexedList(4);

@@ -2,10 +2,13 @@
 // labels, themes and meter definitions.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <thread>
 
+#include "support/paint_counter.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/controls/led_matrix.h"
@@ -142,6 +145,46 @@ TEST_F(LedMatrix, PeakMarksAndHeldPeak) {
   EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(LitCount(m), 11);
   for (int i = 0; i <= 10; ++i) EXPECT_TRUE(m.CellLit(i));
+}
+
+// A meter repaints when what it shows changes (a lit cell, a peak mark's
+// cell), not for every new reading inside the same cell.
+TEST_F(LedMatrix, RepaintsOnlyWhenTheShownCellsChange) {
+  TLedMatrix32 m;
+  m.SetNumCells(40);
+  m.SetMax(40);  // one cell per unit
+  m.SetValue(20.2);
+  m.SetPeakMin(5.2);
+  m.SetPeakMax(30.2);
+  test::PaintCounter paints;
+  m.installEventFilter(&paints);
+  m.show();
+  QCoreApplication::processEvents();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool repaints;
+  };
+  const Step steps[] = {
+      {"value in its cell", [&] { m.SetValue(20.7); }, false},
+      {"value to the next cell", [&] { m.SetValue(21.1); }, true},
+      {"peak minimum in its cell", [&] { m.SetPeakMin(5.9); }, false},
+      {"peak minimum to another cell", [&] { m.SetPeakMin(3.0); }, true},
+      {"peak maximum in its cell", [&] { m.SetPeakMax(30.6); }, false},
+      {"peak maximum to another cell", [&] { m.SetPeakMax(33.0); }, true},
+      {"peak maximum missing", [&] { m.SetPeakMax(std::nan("")); }, true},
+      {"peak maximum still missing", [&] { m.SetPeakMax(std::nan("")); }, false},
+  };
+  for (const Step& s : steps) {
+    QCoreApplication::processEvents();
+    paints.paints = 0;
+    s.change();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.paints > 0, s.repaints) << s.what;
+  }
+  EXPECT_TRUE(m.CellLit(21));
+  EXPECT_FALSE(m.CellLit(22));
+  EXPECT_EQ(m.PeakMin(), 3.0);
 }
 
 TEST_F(LedMatrix, ScaleStepMakesMarksAndNeverLoops) {

@@ -77,8 +77,6 @@ ZK_LED_SETTER(CellWidth, cellWidth_, InvalidateScale())
 ZK_LED_SETTER(CellHeight, cellHeight_, InvalidateScale())
 ZK_LED_SETTER(Vertical, vertical_, InvalidateScale())
 ZK_LED_SETTER(ColorFader, colorFader_, InvalidateColors())
-ZK_LED_SETTER(PeakMin, peakMin_, Invalidate())
-ZK_LED_SETTER(PeakMax, peakMax_, Invalidate())
 ZK_LED_SETTER(ScaleLineSize, scaleLineSize_, InvalidateScale())
 ZK_LED_SETTER(LightOnlyValue, lightOnlyValue_, Invalidate())
 ZK_LED_SETTER(IndividualPeakMinColor, indPeakMin_, Invalidate())
@@ -149,12 +147,23 @@ void TLedMatrix32::SetMax(double v) {
   Invalidate();
 }
 
+// The meter shows cells, not values: a reading that stays in its cell
+// repaints nothing (SetPosition repaints when the lit cells change).
 void TLedMatrix32::SetValue(double v) {
   if (std::isnan(v) || v == value_) return;
   value_ = std::max(min_, std::min(v, max_));
   SetPosition(CellOf(value_));
-  Invalidate();
 }
+
+void TLedMatrix32::setPeakMark(double& field, double v) {
+  if (field == v) return;
+  const bool moved = CellOf(field) != CellOf(v);
+  field = v;
+  if (moved) Invalidate();
+}
+
+void TLedMatrix32::SetPeakMin(double v) { setPeakMark(peakMin_, v); }
+void TLedMatrix32::SetPeakMax(double v) { setPeakMark(peakMax_, v); }
 
 void TLedMatrix32::SetPosition(int p) {
   if (p == position_) return;

@@ -129,6 +129,8 @@ class TLedMatrix32 : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  // A peak mark moves only when its cell changes.
+  void setPeakMark(double& field, double v);
   void Invalidate();
   void InvalidateColors();
   void InvalidateScale();

@@ -97,7 +97,10 @@ void TLedSignalForm::setCaption(QLabel* caption, const QLabel* value, const QStr
   const int room = caption->width() - value->fontMetrics().horizontalAdvance(value->text()) - kStatGap;
   const QString shown = fm.horizontalAdvance(text) <= room ? text : fm.elidedText(text, Qt::ElideRight, room);
   caption->setText(shown);
-  caption->setToolTip(shown == text ? QString() : text);
+  // Values come ten times a second; a hint that stays is not set again
+  // (every setting notifies the label).
+  const QString hint = shown == text ? QString() : text;
+  if (caption->toolTip() != hint) caption->setToolTip(hint);
 }
 
 void TLedSignalForm::fitCaptions() {
