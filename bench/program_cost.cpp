@@ -54,6 +54,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/core/main_form_core.h"
@@ -150,6 +151,29 @@ std::vector<TCustomSignal*> TimeHistories(app::TMainForm& f) {
   return out;
 }
 
+// How late the GUI thread came to a 100 ms timer at worst since the last
+// look: while it is held up, the connection's records wait for it.
+class LateWatch : public QObject {
+ public:
+  LateWatch() {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      const auto now = SteadyClock::now();
+      const double late = std::chrono::duration<double, std::milli>(now - last_).count() - 100.0;
+      worst_ = std::max(worst_, late);
+      last_ = now;
+    });
+    last_ = SteadyClock::now();
+    timer_.start(100);
+  }
+  double TakeWorstMs() { return std::exchange(worst_, 0.0); }
+
+ private:
+  QTimer timer_;
+  SteadyClock::time_point last_;
+  double worst_ = 0;
+};
+LateWatch* gLate = nullptr;
+
 // Where the memory is: the heap's bytes in use and free (but kept), memory
 // mapped outside the heap, and the connection's message records (in the
 // pool, how many still wait for a receiver, their bytes).
@@ -163,6 +187,10 @@ std::string HeapLine(app::TMainForm& f) {
   for (const TCustomSignal* s : TimeHistories(f)) histories += s->History().AllocatedBytes();
   std::snprintf(line, sizeof line, "  histories %.1f MB", double(histories) / 1048576.0);
   out += line;
+  if (gLate) {
+    std::snprintf(line, sizeof line, "  GUI late <= %.0f ms", gLate->TakeWorstMs());
+    out += line;
+  }
   if (TFTDIConnA* conn = f.Connection()) {
     const TCCAInfo info = conn->Messages().Info();
     std::snprintf(line, sizeof line, "  records %d (waiting %zu) %.1f MB", info.msgcnt,
@@ -367,6 +395,8 @@ void AddMemorySteps(Scenario& sc, app::TMainForm& f, const MemoryOptions& o) {
     for (TCustomSignal* s : TimeHistories(f)) s->History().SetMaxDuration(o.historyMinutes / 1440.0);
     ShowPage(f, "tabCompact");
     *t0 = SteadyClock::now();
+    gLate = new LateWatch;
+    gLate->setParent(&f);
     std::printf("live, every log on, histories kept %d min\n", o.historyMinutes);
     return 0;
   });
