@@ -230,21 +230,16 @@ class Scenario : public QObject {
   std::deque<std::function<int()>> steps_;
 };
 
-// Answers the program's next file dialog with a file name. A dialog still
-// busy listing its folder may drop the selection: it is answered again until
-// it closes.
+// Answers the program's next file dialog with a file name.
 void AnswerFileDialog(const std::string& file) {
   auto poll = std::make_shared<std::function<void()>>();
-  auto answered = std::make_shared<bool>(false);
-  *poll = [file, poll, answered] {
+  *poll = [file, poll] {
     if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
       d->selectFile(QString::fromStdString(file));
       QMetaObject::invokeMethod(d, "accept");
-      *answered = true;
-      QTimer::singleShot(500, *poll);
       return;
     }
-    if (!*answered) QTimer::singleShot(100, *poll);
+    QTimer::singleShot(100, *poll);
   };
   QTimer::singleShot(100, *poll);
 }
