@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sim/signal_generator.h"
+#include "sim/station_table.h"
 
 namespace {
 
@@ -50,5 +51,25 @@ void BM_IqPacketMarked(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IqPacketMarked)->Arg(0)->Arg(1);
+
+// The packet the program's simulated receiver makes tuned to the test
+// station at 98.5 MHz (stereo tone, RDS, the limiter and the noise of its
+// reception): what the connection thread pays for 100 times a second.
+void BM_IqPacketTestStation(benchmark::State& state) {
+  const auto table = zk::sim::StationTable::Default();
+  const auto st = table.At(98500);
+  if (!st) {
+    state.SkipWithError("no station at 98.5 MHz");
+    return;
+  }
+  zk::sim::SignalGenerator gen(zk::sim::StationTable::ForSynthesis(*st, table.ReceptionAt(98500)));
+  std::vector<int16_t> i(zk::sim::kIqSamplesPerPacket), q(zk::sim::kIqSamplesPerPacket);
+  for (auto _ : state) {
+    gen.nextIQ(i.data(), q.data());
+    gen.takeSentGroupsIQ();
+    benchmark::DoNotOptimize(i.data());
+  }
+}
+BENCHMARK(BM_IqPacketTestStation);
 
 }  // namespace

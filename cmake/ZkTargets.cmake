@@ -116,6 +116,13 @@ function(zk_fuzzer name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # The harness runs in libFuzzer's loop for the whole budget: it keeps the
+  # build's optimisation where the suites' code goes without.
+  get_target_property(opts ${name} COMPILE_OPTIONS)
+  if(opts AND ZK_TEST_CODE_FLAGS)
+    list(REMOVE_ITEM opts ${ZK_TEST_CODE_FLAGS})
+    set_target_properties(${name} PROPERTIES COMPILE_OPTIONS "${opts}")
+  endif()
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})

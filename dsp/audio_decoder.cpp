@@ -8,6 +8,7 @@
 
 #include "core/endian.h"
 #include "dsp/filter_tables.h"
+#include "dsp/phase_angle.h"
 #include "dsp/rds_demod.h"
 #include "core/nan.h"
 
@@ -460,7 +461,24 @@ void TAudioDecoder::pcm2fIQ() {
   di->Channels = dq->Channels = 1;
   const uint8_t* raw = s->Data;
   constexpr float k = 1.0f / 32768.0f;
-  for (int32_t j = 0; j < n; ++j) {
+  int32_t j = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight samples of each component at a time: sign-extended to 32 bits,
+  // converted and scaled exactly as below.
+  const __m128 vk = _mm_set1_ps(k);
+  auto eight = [&](const uint8_t* from, float* to) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+    _mm_storeu_ps(to, _mm_mul_ps(_mm_cvtepi32_ps(lo), vk));
+    _mm_storeu_ps(to + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), vk));
+  };
+  for (; j + 8 <= n; j += 8) {
+    eight(raw + 2 * j, i_ + j);
+    eight(raw + 2 * (n + j), q_ + j);
+  }
+#endif
+  for (; j < n; ++j) {
     i_[j] = static_cast<float>(readLE<int16_t>(raw + 2 * j)) * k;
     q_[j] = static_cast<float>(readLE<int16_t>(raw + 2 * (n + j))) * k;
   }
@@ -568,13 +586,34 @@ void TAudioDecoder::IFDemod() {
   const float* I = floats(*s);
   const float* Q = I + m;
   float io = Io, qo = Qo;
-  for (int32_t k = 0; k < m; ++k) {
+  auto one = [&](int32_t k) {
     const double re = static_cast<double>(io) * I[k] + static_cast<double>(qo) * Q[k];
     const double im = static_cast<double>(io) * Q[k] - static_cast<double>(qo) * I[k];
-    o[k] = static_cast<float>(std::atan2(im, re));
+    o[k] = static_cast<float>(dsp::PhaseAngle(im, re));
     io = I[k];
     qo = Q[k];
+  };
+  int32_t k = 0;
+#if defined(__SSE2__)
+  // Two samples at a time, each lane as one() does it; a pair that needs
+  // the special cases of the angle goes through one().
+  for (; k + 2 <= m; k += 2) {
+    const __m128d i0 = _mm_setr_pd(io, I[k]), q0 = _mm_setr_pd(qo, Q[k]);
+    const __m128d i1 = _mm_setr_pd(I[k], I[k + 1]), q1 = _mm_setr_pd(Q[k], Q[k + 1]);
+    const __m128d re = _mm_add_pd(_mm_mul_pd(i0, i1), _mm_mul_pd(q0, q1));
+    const __m128d im = _mm_sub_pd(_mm_mul_pd(i0, q1), _mm_mul_pd(q0, i1));
+    __m128d a;
+    if (dsp::PhaseAngle2(im, re, a)) {
+      _mm_storel_pi(reinterpret_cast<__m64*>(o + k), _mm_cvtpd_ps(a));
+      io = I[k + 1];
+      qo = Q[k + 1];
+    } else {
+      one(k);
+      one(k + 1);
+    }
   }
+#endif
+  for (; k < m; ++k) one(k);
   Io = io;
   Qo = qo;
 }

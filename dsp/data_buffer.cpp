@@ -11,6 +11,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "core/byte_reader.h"
 #include "core/nan.h"
 
@@ -124,7 +128,31 @@ void MinMaxAvg(TDataBuffer& b, double nowDays) {
   const float* x = floats(b);
   const int32_t n = sampleCount(b);
   float mn = kNaNf, mx = kNaNf;
-  for (int32_t i = 0; i < n; ++i) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Four lanes at a time: min/max keep the lane's value where the sample is
+  // NaN, so NaNs are skipped as below; a lane mask notes whether any sample
+  // was a number at all (else the extremes stay NaN).
+  if (n >= 8) {
+    __m128 vmn = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 vmx = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    __m128 seen = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+      const __m128 v = _mm_loadu_ps(x + i);
+      vmn = _mm_min_ps(v, vmn);
+      vmx = _mm_max_ps(v, vmx);
+      seen = _mm_or_ps(seen, _mm_cmpord_ps(v, v));
+    }
+    if (_mm_movemask_ps(seen) != 0) {
+      alignas(16) float lo[4], hi[4];
+      _mm_store_ps(lo, vmn);
+      _mm_store_ps(hi, vmx);
+      mn = std::min({lo[0], lo[1], lo[2], lo[3]});
+      mx = std::max({hi[0], hi[1], hi[2], hi[3]});
+    }
+  }
+#endif
+  for (; i < n; ++i) {
     const float v = x[i];
     if (v != v) continue;
     if (!(v >= mn)) mn = v;  // also true while mn is NaN

@@ -1,6 +1,7 @@
 #include "sim/device_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -315,7 +316,10 @@ void DeviceModel::TickLocked() {
       else
         std::fill(iq_.begin(), iq_.end(), int16_t{0});
       payload_.resize(4 * kIqSamplesPerPacket);
-      for (size_t n = 0; n < 2 * kIqSamplesPerPacket; ++n) writeLE<int16_t>(payload_.data() + 2 * n, iq_[n]);
+      if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(payload_.data(), iq_.data(), payload_.size());  // already the wire's byte order
+      else
+        for (size_t n = 0; n < 2 * kIqSamplesPerPacket; ++n) writeLE<int16_t>(payload_.data() + 2 * n, iq_[n]);
       SendFrameLocked(kTypeIQ, payload_);
       if (generator_) generator_->takeSentGroupsIQ();
     } else if (streamed == DeviceInput::Mpx) {
@@ -324,7 +328,10 @@ void DeviceModel::TickLocked() {
       else
         std::fill(mpx_.begin(), mpx_.end(), 0);
       payload_.resize(4 * kMpxSamplesPerPacket);
-      for (size_t n = 0; n < kMpxSamplesPerPacket; ++n) writeLE<int32_t>(payload_.data() + 4 * n, mpx_[n]);
+      if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(payload_.data(), mpx_.data(), payload_.size());
+      else
+        for (size_t n = 0; n < kMpxSamplesPerPacket; ++n) writeLE<int32_t>(payload_.data() + 4 * n, mpx_[n]);
       SendFrameLocked(kTypeMPX, payload_);
       if (generator_) generator_->takeSentGroupsMPX();
     }

@@ -1,9 +1,14 @@
 #include "sim/fm_modulator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zk::sim {
 
@@ -34,11 +39,50 @@ class SinCosTable {
     const double d = (x - double(r)) * (kTurn / kSize);
     const auto i = static_cast<size_t>(r & (kSize - 1));
     const double d2 = d * d;
-    const double sd = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0)));
-    const double cd = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0));
+    // Multiplications by the reciprocals: a division would cost more than
+    // the rest of the step together.
+    const double sd = d * (1.0 - d2 * (1.0 / 6.0) * (1.0 - d2 * (1.0 / 20.0) * (1.0 - d2 * (1.0 / 42.0))));
+    const double cd = 1.0 - d2 * 0.5 * (1.0 - d2 * (1.0 / 12.0) * (1.0 - d2 * (1.0 / 30.0)));
     sn = sin_[i] * cd + cos_[i] * sd;
     cs = cos_[i] * cd - sin_[i] * sd;
   }
+
+#if defined(__SSE2__)
+  // Two phases at once, each lane the very operations of at(); out gets
+  // amplitude x (cos, sin) of both. False (nothing written) when either
+  // phase is outside [-pi, pi] or not a number.
+  bool pair(const double* phase, double amplitude, std::complex<double>* out) const {
+    const __m128d p = _mm_loadu_pd(phase);
+    const __m128d mag = _mm_andnot_pd(_mm_set1_pd(-0.0), p);
+    if (_mm_movemask_pd(_mm_cmple_pd(mag, _mm_set1_pd(std::numbers::pi))) != 3) return false;
+    const __m128d x = _mm_mul_pd(p, _mm_set1_pd(kSize / kTurn));
+    const __m128i r = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(x, _mm_set1_pd(kSize / 2 + 0.5))),
+                                    _mm_set1_epi32(static_cast<int>(kSize / 2)));
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(x, _mm_cvtepi32_pd(r)), _mm_set1_pd(kTurn / kSize));
+    const auto i0 = static_cast<size_t>(_mm_cvtsi128_si32(r) & (kSize - 1));
+    const auto i1 = static_cast<size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1)) & (kSize - 1));
+    const __m128d s = _mm_loadh_pd(_mm_load_sd(sin_ + i0), sin_ + i1);
+    const __m128d c = _mm_loadh_pd(_mm_load_sd(cos_ + i0), cos_ + i1);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d d2 = _mm_mul_pd(d, d);
+    auto k = [](double v) { return _mm_set1_pd(v); };
+    const __m128d sd = _mm_mul_pd(
+        d, _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(d2, k(1.0 / 6.0)),
+                                      _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(d2, k(1.0 / 20.0)),
+                                                                 _mm_sub_pd(one, _mm_mul_pd(d2, k(1.0 / 42.0))))))));
+    const __m128d cd = _mm_sub_pd(
+        one, _mm_mul_pd(_mm_mul_pd(d2, k(0.5)),
+                        _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(d2, k(1.0 / 12.0)),
+                                                   _mm_sub_pd(one, _mm_mul_pd(d2, k(1.0 / 30.0)))))));
+    const __m128d a = _mm_set1_pd(amplitude);
+    const __m128d sn = _mm_mul_pd(a, _mm_add_pd(_mm_mul_pd(s, cd), _mm_mul_pd(c, sd)));
+    const __m128d cs = _mm_mul_pd(a, _mm_sub_pd(_mm_mul_pd(c, cd), _mm_mul_pd(s, sd)));
+    auto* o = reinterpret_cast<double*>(out);  // std::complex is laid out as two doubles
+    _mm_storeu_pd(o, _mm_unpacklo_pd(cs, sn));
+    _mm_storeu_pd(o + 2, _mm_unpackhi_pd(cs, sn));
+    return true;
+  }
+#endif
 
  private:
   static constexpr int64_t kSize = 4096;
@@ -80,25 +124,44 @@ void FmModulator::modulate(const double* mpx, size_t n, std::complex<double>* ou
   const double off = kTurn * rf_.carrierOffsetHz / rate_;
   const double a = rf_.carrierAmplitude;
   const SinCosTable& trig = SinCosTable::instance();
+  // First the phase of every sample: the one chain from sample to sample,
+  // kept short (a local, a predictable branch) and apart from the work on
+  // each sample below, which then runs without waiting on it.
+  if (phases_.size() < n) phases_.resize(n);
+  double* ph = phases_.data();
+  double phase = phase_;
   for (size_t j = 0; j < n; ++j) {
     // The phase advances after each sample, so the frequency of sample j
     // shows in the step from j to j + 1.
-    double sn, cs;
-    trig.at(phase_, sn, cs);
-    std::complex<double> x(a * cs, a * sn);
-    phase_ += k * mpx[j] + off;
+    ph[j] = phase;
+    phase += k * mpx[j] + off;
     // Back into [-pi, pi): a step is far below a turn, so one or two turns
     // off at most; each subtraction is exact (the phase is within a factor
     // of two of 2 pi), as std::remainder would be. A step that is not a
     // number, or a huge one, goes the long way.
-    if (phase_ >= std::numbers::pi || phase_ < -std::numbers::pi) {
-      if (std::fabs(phase_) < 4.0 * kTurn) {
-        while (phase_ >= std::numbers::pi) phase_ -= kTurn;
-        while (phase_ < -std::numbers::pi) phase_ += kTurn;
+    if (phase >= std::numbers::pi || phase < -std::numbers::pi) {
+      if (std::fabs(phase) < 4.0 * kTurn) {
+        while (phase >= std::numbers::pi) phase -= kTurn;
+        while (phase < -std::numbers::pi) phase += kTurn;
       } else {
-        phase_ = std::remainder(phase_, kTurn);
+        phase = std::remainder(phase, kTurn);
       }
     }
+  }
+  phase_ = phase;
+  size_t j0 = 0;
+#if defined(__SSE2__)
+  for (; j0 + 2 <= n; j0 += 2)
+    if (!trig.pair(ph + j0, a, out + j0)) break;
+#endif
+  for (size_t j = j0; j < n; ++j) {
+    double sn, cs;
+    trig.at(ph[j], sn, cs);
+    out[j] = std::complex<double>(a * cs, a * sn);
+  }
+  if (!rf_.echo && !(sigma_ > 0.0)) return;
+  for (size_t j = 0; j < n; ++j) {
+    std::complex<double> x = out[j];
     if (rf_.echo) {
       history_[historyPos_] = x;
       const size_t back = (historyPos_ + history_.size() - echoDelay_) % history_.size();
@@ -119,9 +182,35 @@ void FmModulator::modulate(const double* mpx, size_t n, int16_t* i, int16_t* q) 
   modulate(mpx, n, scratch_.data());
   auto q16 = [](double v) {
     if (std::isnan(v)) return int16_t{0};  // a NaN input must not reach the integer cast
-    return static_cast<int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
+    // Clamped to whole bounds first, then rounded to nearest (ties to even)
+    // as nearbyint does in the default rounding mode, but without a call.
+    v = std::clamp(v, -32768.0, 32767.0);
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<int16_t>(_mm_cvtsd_si32(_mm_set_sd(v)));
+#else
+    return static_cast<int16_t>(std::nearbyint(v));
+#endif
   };
-  for (size_t j = 0; j < n; ++j) {
+  size_t j = 0;
+#if defined(__SSE2__)
+  // Two samples at a time, each as q16 does it: NaN to 0, clamped, rounded
+  // to nearest in the default rounding mode.
+  const __m128d lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
+  auto quantise = [&](__m128d v) {
+    v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+    v = _mm_min_pd(_mm_max_pd(v, lo), hi);
+    const __m128i w = _mm_cvtpd_epi32(v);
+    return _mm_cvtsi128_si32(_mm_packs_epi32(w, w));
+  };
+  for (; j + 2 <= n; j += 2) {
+    const auto* z = reinterpret_cast<const double*>(scratch_.data() + j);
+    const __m128d a = _mm_loadu_pd(z), b = _mm_loadu_pd(z + 2);
+    const int re = quantise(_mm_unpacklo_pd(a, b)), im = quantise(_mm_unpackhi_pd(a, b));
+    std::memcpy(i + j, &re, sizeof re);
+    std::memcpy(q + j, &im, sizeof im);
+  }
+#endif
+  for (; j < n; ++j) {
     i[j] = q16(scratch_[j].real());
     q[j] = q16(scratch_[j].imag());
   }

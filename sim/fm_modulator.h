@@ -51,6 +51,7 @@ class FmModulator {
   size_t historyPos_ = 0;
   SimRandom rnd_;
   std::vector<std::complex<double>> scratch_;
+  std::vector<double> phases_;  // of one block's samples
 };
 
 }  // namespace zk::sim

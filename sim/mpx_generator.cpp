@@ -8,6 +8,10 @@
 
 #include "sim/sim_random.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zk::sim {
 
 namespace {
@@ -127,6 +131,7 @@ ProgrammeSource::ProgrammeSource(const ProgrammeParams& p, uint32_t sampleRate, 
     o.gr = g.real();
     o.gi = g.imag();
   }
+  mirrored_ = RightMirrorsLeft();
 }
 
 void ProgrammeSource::addTone(double hz, double amplitude, double phase, bool left) {
@@ -148,6 +153,10 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
   for (size_t k = 0; k < count; ++k) {
     left[k] = right[k] = 0.0;
   }
+  // A programme whose right channel has the very oscillators of the left
+  // (a tone on both, a voice) is worked out once and copied: the same
+  // additions in the same order would give the same samples.
+  const bool mirrored = mirrored_;
   // Oscillators of one channel run four at a time: four independent
   // recurrences keep the processor busy where one would stall on latency.
   size_t o0 = 0;
@@ -155,6 +164,10 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
     const bool isLeft = osc_[o0].left;
     size_t o1 = o0 + 1;
     while (o1 < osc_.size() && o1 - o0 < 4 && osc_[o1].left == isLeft) ++o1;
+    if (mirrored && !isLeft) {
+      o0 = o1;
+      continue;
+    }
     double* out = isLeft ? left : right;
     double zr[4] = {}, zi[4] = {}, cr[4] = {1, 1, 1, 1}, ci[4] = {}, gr[4] = {}, gi[4] = {};
     const size_t m = o1 - o0;
@@ -191,6 +204,17 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
     }
     o0 = o1;
   }
+  if (mirrored) {
+    std::copy(left, left + count, right);
+    size_t r = 0;
+    for (const Osc& l : osc_) {
+      if (!l.left) continue;
+      while (osc_[r].left) ++r;
+      osc_[r].zr = l.zr;
+      osc_[r].zi = l.zi;
+      ++r;
+    }
+  }
   if (kind_ == ProgrammeParams::Kind::Music || kind_ == ProgrammeParams::Kind::Speech) {
     // The gain is worked out every kEnvStep samples of absolute time and
     // held in between: far finer than the envelope moves, and the output
@@ -209,6 +233,32 @@ void ProgrammeSource::generate(double* left, double* right, size_t count) {
   }
   if (mark_) addWatermark(left, right, count);
   n_ += static_cast<int64_t>(count);
+}
+
+bool ProgrammeSource::RightMirrorsLeft() const {
+  // The channels' oscillators in their order, compared field by field,
+  // the phasors included, and their grouping as generate() runs them: the
+  // sums then come out alike, and the phasors stay alike as both turn on.
+  std::vector<size_t> groups[2];
+  for (size_t o0 = 0; o0 < osc_.size();) {
+    size_t o1 = o0 + 1;
+    while (o1 < osc_.size() && o1 - o0 < 4 && osc_[o1].left == osc_[o0].left) ++o1;
+    groups[osc_[o0].left ? 0 : 1].push_back(o1 - o0);
+    o0 = o1;
+  }
+  if (osc_.empty() || groups[0] != groups[1]) return false;
+  size_t l = 0, r = 0;
+  for (;;) {
+    while (l < osc_.size() && !osc_[l].left) ++l;
+    while (r < osc_.size() && osc_[r].left) ++r;
+    if (l == osc_.size() || r == osc_.size()) return l == osc_.size() && r == osc_.size();
+    const Osc &a = osc_[l], &b = osc_[r];
+    if (a.w != b.w || a.phase0 != b.phase0 || a.gr != b.gr || a.gi != b.gi || a.zr != b.zr || a.zi != b.zi ||
+        a.cr != b.cr || a.ci != b.ci)
+      return false;
+    ++l;
+    ++r;
+  }
 }
 
 double ProgrammeSource::envelope(int64_t n) const {
@@ -261,6 +311,7 @@ MpxGenerator::MpxGenerator(const StationParams& station, const ProgrammeParams& 
   if (!std::isfinite(mpx.programmeShare) || !std::isfinite(mpx.pilotLevel) || !std::isfinite(mpx.rdsLevel) ||
       !std::isfinite(mpx.rdsOffsetHz))
     throw std::invalid_argument("multiplex levels must be finite");
+  limiterRecover_ = 1.0 - std::exp(-1.0 / (0.05 * sampleRate));
   const uint32_t period = sampleRate / std::gcd(sampleRate, 19000u);
   pilotSin_.resize(period);
   pilotCos_.resize(period);
@@ -288,7 +339,7 @@ void MpxGenerator::generate(double* out, size_t count) {
   const double s = mpx_.programmeShare;
   if (mpx_.limiter) limit(count);
   auto p = static_cast<size_t>(n_ % period);
-  for (size_t k = 0; k < count; ++k) {
+  auto one = [&](size_t k) {
     const int64_t n = n_ + static_cast<int64_t>(k);
     const double s1 = pilotSin_[p], c1 = pilotCos_[p];
     if (++p == pilotSin_.size()) p = 0;
@@ -309,7 +360,44 @@ void MpxGenerator::generate(double* out, size_t count) {
       v = s * 0.5 * (l + r);
     if (rds) v += mpx_.rdsLevel * rds_buf_[k] * s3;
     out[k] = v;
+  };
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Two samples at a time where the pilot table runs on without wrapping,
+  // each lane the operations of one() in their order.
+  if (mpx_.rdsOffsetHz == 0.0) {
+    auto c = [](double v) { return _mm_set1_pd(v); };
+    const double* ps = pilotSin_.data();
+    const double* pc = pilotCos_.data();
+    while (k + 2 <= count) {
+      if (pilotSin_.size() - p < 2) {  // the table's last entry
+        one(k++);
+        continue;
+      }
+      const size_t end = k + (std::min(count - k, pilotSin_.size() - p) & ~size_t{1});
+      for (; k < end; k += 2, p += 2) {
+        const __m128d s1 = _mm_loadu_pd(ps + p), c1 = _mm_loadu_pd(pc + p);
+        const __m128d l = _mm_loadu_pd(left_.data() + k), r = _mm_loadu_pd(right_.data() + k);
+        __m128d v;
+        if (stereo_) {
+          const __m128d s2 = _mm_mul_pd(_mm_mul_pd(c(2.0), s1), c1);
+          v = _mm_add_pd(_mm_mul_pd(c(s), _mm_add_pd(_mm_mul_pd(c(0.5), _mm_add_pd(l, r)),
+                                                     _mm_mul_pd(_mm_mul_pd(c(0.5), _mm_sub_pd(l, r)), s2))),
+                         _mm_mul_pd(c(mpx_.pilotLevel), s1));
+        } else {
+          v = _mm_mul_pd(_mm_mul_pd(c(s), c(0.5)), _mm_add_pd(l, r));
+        }
+        if (rds) {
+          const __m128d s3 = _mm_mul_pd(s1, _mm_sub_pd(c(3.0), _mm_mul_pd(_mm_mul_pd(c(4.0), s1), s1)));
+          v = _mm_add_pd(v, _mm_mul_pd(_mm_mul_pd(c(mpx_.rdsLevel), _mm_loadu_pd(rds_buf_.data() + k)), s3));
+        }
+        _mm_storeu_pd(out + k, v);
+      }
+      if (p == pilotSin_.size()) p = 0;
+    }
   }
+#endif
+  for (; k < count; ++k) one(k);
   n_ += static_cast<int64_t>(count);
 }
 
@@ -322,7 +410,36 @@ void MpxGenerator::limit(size_t count) {
   if (!(s > 0.0)) return;
   const double room = 1.0 - (stereo_ ? std::fabs(mpx_.pilotLevel) : 0.0) - std::fabs(mpx_.rdsLevel);
   const double ceiling = std::max(0.0, room / s);
-  const double recover = 1.0 - std::exp(-1.0 / (0.05 * rate_));
+  // At rest (gain 1) a block whose peaks stay under the ceiling leaves the
+  // gain at exactly 1 and every sample as it is: one pass for the peak, in
+  // four independent lanes, instead of the gain's sample-by-sample chain.
+  if (limiterGain_ == 1.0) {
+    double pk[4] = {0.0, 0.0, 0.0, 0.0};
+    size_t k = 0;
+#if defined(__SSE2__)
+    // max(a, b) of the library is b > a ? b : a, the second operand of
+    // maxpd when the comparison fails: the same NaN handling.
+    const __m128d sign = _mm_set1_pd(-0.0);
+    __m128d p0 = _mm_setzero_pd(), p1 = _mm_setzero_pd();
+    for (; k + 4 <= count; k += 4) {
+      const __m128d m0 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(right_.data() + k)),
+                                    _mm_andnot_pd(sign, _mm_loadu_pd(left_.data() + k)));
+      const __m128d m1 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(right_.data() + k + 2)),
+                                    _mm_andnot_pd(sign, _mm_loadu_pd(left_.data() + k + 2)));
+      p0 = _mm_max_pd(m0, p0);
+      p1 = _mm_max_pd(m1, p1);
+    }
+    _mm_storeu_pd(pk, p0);
+    _mm_storeu_pd(pk + 2, p1);
+#endif
+    for (; k + 4 <= count; k += 4)
+      for (size_t j = 0; j < 4; ++j)
+        pk[j] = std::max(pk[j], std::max(std::fabs(left_[k + j]), std::fabs(right_[k + j])));
+    for (; k < count; ++k) pk[0] = std::max(pk[0], std::max(std::fabs(left_[k]), std::fabs(right_[k])));
+    // A NaN sample drops out of the peak here as it does below.
+    if (std::max(std::max(pk[0], pk[1]), std::max(pk[2], pk[3])) <= ceiling) return;
+  }
+  const double recover = limiterRecover_;
   for (size_t k = 0; k < count; ++k) {
     limiterGain_ += (1.0 - limiterGain_) * recover;
     const double peak = std::max(std::fabs(left_[k]), std::fabs(right_[k]));

@@ -93,6 +93,9 @@ class ProgrammeSource {
   void addTone(double hz, double amplitude, double phase, bool left);
   // Gain of the moving programmes at sample n (1 for the steady ones).
   double envelope(int64_t n) const;
+  // Whether the right channel's oscillators are the left's, one for one.
+  bool RightMirrorsLeft() const;
+  bool mirrored_ = false;  // so the right channel is a copy of the left
   void addWatermark(double* left, double* right, size_t count);
   std::vector<Osc> osc_;
   // The watermark, when on: its encoder, peak, the pre-emphasis time
@@ -131,6 +134,7 @@ class MpxGenerator {
   uint32_t rate_;
   int64_t n_ = 0;
   double limiterGain_ = 1.0;
+  double limiterRecover_ = 0.0;  // share of the way back to gain 1 per sample
   std::vector<double> left_, right_, rds_buf_;
   // sin and cos of the pilot phase: the phase repeats every rate / gcd(rate,
   // 19000) samples, so one period is tabulated.

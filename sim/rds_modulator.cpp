@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <numbers>
+#include <climits>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zk::sim {
 
@@ -66,27 +68,6 @@ RdsSymbolShape::RdsSymbolShape() {
     worst = std::max(worst, s);
   }
   peak_ = worst;
-  const int fineN = kTerms * kFinePerBit + 1;
-  fine_.resize(static_cast<size_t>(fineN) + 1);
-  for (int i = 0; i < fineN; ++i) fine_[static_cast<size_t>(i)] = (*this)(double(i) / kFinePerBit - kSpan);
-  fine_[static_cast<size_t>(fineN)] = 0.0;
-  fineStep_.resize(fine_.size());
-  for (size_t i = 0; i + 1 < fine_.size(); ++i) fineStep_[i] = fine_[i + 1] - fine_[i];
-  fineStep_.back() = 0.0;
-}
-
-double RdsSymbolShape::sum(const double* symbols, double frac) const {
-  // tau_m = frac + kSpan - m, so the table position (tau_m + kSpan) x F is
-  // frac x F + (2 kSpan - m) x F: the same fraction for every term.
-  const double base = frac * kFinePerBit;
-  const auto i0 = static_cast<size_t>(base);
-  const double f = base - double(i0);
-  double v = 0.0;
-  for (int m = 0; m < kTerms; ++m) {
-    const size_t i = i0 + static_cast<size_t>(2 * kSpan - m) * kFinePerBit;
-    v += symbols[m] * (fine_[i] + f * fineStep_[i]);
-  }
-  return v;
 }
 
 double RdsSymbolShape::operator()(double tau) const {
@@ -96,7 +77,7 @@ double RdsSymbolShape::operator()(double tau) const {
   const double f = x - double(i);
   // Catmull-Rom through the neighbouring grid points.
   const double p0 = i > 0 ? table_[i - 1] : 0.0, p1 = table_[i], p2 = table_[i + 1], p3 = table_[i + 2];
-  return p1 + 0.5 * f * (p2 - p0 + f * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + f * (3.0 * (p1 - p2) + p3 - p0)));
+  return interpolate(p0, p1, p2, p3, f);
 }
 
 RdsSymbolStream::RdsSymbolStream(RdsGroupEncoder encoder) : encoder_(std::move(encoder)) {}
@@ -137,46 +118,39 @@ std::vector<SentRdsGroup> RdsSymbolStream::takeGroupsCompleteBy(int64_t k) {
   return out;
 }
 
-RdsPhaseTable::RdsPhaseTable(uint32_t sampleRate, int64_t cycle) : cycle_(cycle) {
-  const RdsSymbolShape& shape = RdsSymbolShape::instance();
-  const int64_t den = 2 * static_cast<int64_t>(sampleRate);
-  weights_.resize(static_cast<size_t>(cycle) * RdsSymbolShape::kTerms);
-  for (int64_t c = 0; c < cycle; ++c) {
-    const int64_t num = c * 2375;
-    const double frac = double(num % den) / double(den);
-    double* w = weights_.data() + static_cast<size_t>(c) * RdsSymbolShape::kTerms;
-    for (int m = 0; m < RdsSymbolShape::kTerms; ++m) w[m] = shape(frac + RdsSymbolShape::kSpan - m) / shape.peak();
-  }
-}
-
-const RdsPhaseTable* RdsPhaseTable::forRate(uint32_t sampleRate) {
-  if (sampleRate == 0) return nullptr;
-  // Bit position n x 2375 / (2 rate): the fraction repeats after
-  // 2 rate / gcd(2375, 2 rate) samples.
-  const int64_t den = 2 * static_cast<int64_t>(sampleRate);
-  const int64_t cycle = den / std::gcd(int64_t{2375}, den);
-  if (cycle > kMaxCycle) return nullptr;
-  static std::mutex m;
-  static std::map<uint32_t, std::unique_ptr<RdsPhaseTable>> tables;
-  std::lock_guard lk(m);
-  std::unique_ptr<RdsPhaseTable>& t = tables[sampleRate];
-  if (!t) t.reset(new RdsPhaseTable(sampleRate, cycle));
-  return t.get();
-}
-
 RdsBaseband::RdsBaseband(RdsGroupEncoder encoder, uint32_t sampleRate)
-    : stream_(std::move(encoder)),
-      shape_(RdsSymbolShape::instance()),
-      table_(RdsPhaseTable::forRate(sampleRate)),
-      rate_(sampleRate) {}
+    : stream_(std::move(encoder)), shape_(RdsSymbolShape::instance()), rate_(sampleRate) {}
 
 void RdsBaseband::moveWindow(int64_t k) {
+  constexpr int kSpan = RdsSymbolShape::kSpan, kPerBit = RdsSymbolShape::kPerBit;
   windowBit_ = k;
+  double symbols[RdsSymbolShape::kTerms];
   for (int m = 0; m < RdsSymbolShape::kTerms; ++m) {
-    const int64_t j = k - RdsSymbolShape::kSpan + m;
-    window_[m] = j < 0 ? 0.0 : double(stream_.symbol(j));
+    const int64_t j = k - kSpan + m;
+    symbols[m] = j < 0 ? 0.0 : double(stream_.symbol(j));
   }
-  stream_.discardBefore(k - RdsSymbolShape::kSpan - 1);
+  stream_.discardBefore(k - kSpan - 1);
+  // At fraction x of bit k the symbol of bit k - kSpan + m is (kSpan - m + x)
+  // bits old: grid point (2 kSpan - m) kPerBit + x kPerBit.
+  // Neighbour by neighbour over the whole run of grid points; each point
+  // still adds its neighbours in ascending order.
+  constexpr int kPoints = kPerBit + 3;
+  double wave[kPoints] = {};
+  const double* grid = shape_.gridPoints();
+  for (int m = 0; m < RdsSymbolShape::kTerms; ++m) {
+    if (symbols[m] == 0.0) continue;  // before the first bit
+    const double sym = symbols[m];
+    const int first = (2 * kSpan - m) * kPerBit - 1;  // grid index of wave[0]
+    int p = first < 0 ? -first : 0;
+#if defined(__SSE2__)
+    const __m128d vs = _mm_set1_pd(sym);
+    for (; p + 2 <= kPoints; p += 2)
+      _mm_storeu_pd(wave + p, _mm_add_pd(_mm_loadu_pd(wave + p), _mm_mul_pd(vs, _mm_loadu_pd(grid + first + p))));
+#endif
+    for (; p < kPoints; ++p) wave[p] += sym * grid[first + p];
+  }
+  const double scale = 1.0 / shape_.peak();
+  for (int p = 0; p < kPoints; ++p) bitWave_[p] = wave[p] * scale;
 }
 
 double RdsBaseband::at(int64_t n) {
@@ -193,21 +167,43 @@ void RdsBaseband::fill(int64_t n0, size_t count, double* out) {
   int64_t num = n0 * 2375;
   int64_t k = num / den, rem = num % den;
   if (rem < 0) rem += den, --k;
-  const bool tabulated = table_ && n0 >= 0;
-  const int64_t cycle = tabulated ? table_->cycleSamples() : 1;
-  int64_t c = tabulated ? n0 % cycle : 0;
-  for (size_t j = 0; j < count; ++j) {
+  const double perBit = double(RdsSymbolShape::kPerBit) / double(den);
+  size_t j = 0;
+  while (j < count) {
     if (k != windowBit_) moveWindow(k);
-    if (tabulated) {
-      const double* w = table_->weights(c);
-      double v = 0.0;
-      for (int m = 0; m < RdsSymbolShape::kTerms; ++m) v += window_[m] * w[m];
-      out[j] = v;
-      if (++c == cycle) c = 0;
-    } else {
-      out[j] = shape_.sum(window_, double(rem) / double(den)) / shape_.peak();
+    // The samples left in this bit.
+    const size_t end = j + std::min(count - j, static_cast<size_t>((den - 1 - rem) / 2375 + 1));
+#if defined(__SSE2__)
+    // Two samples at a time, each lane the operations of the loop below.
+    if (den <= INT32_MAX) {
+      const __m128d vPerBit = _mm_set1_pd(perBit);
+      for (; j + 2 <= end; j += 2, rem += 2 * 2375) {
+        const __m128i r = _mm_setr_epi32(static_cast<int>(rem), static_cast<int>(rem + 2375), 0, 0);
+        const __m128d x = _mm_mul_pd(_mm_cvtepi32_pd(r), vPerBit);
+        const __m128i i = _mm_cvttpd_epi32(x);
+        const __m128d f = _mm_sub_pd(x, _mm_cvtepi32_pd(i));
+        const double* a = bitWave_ + _mm_cvtsi128_si32(i);
+        const double* b = bitWave_ + _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
+        const __m128d p0 = _mm_loadh_pd(_mm_load_sd(a), b), p1 = _mm_loadh_pd(_mm_load_sd(a + 1), b + 1);
+        const __m128d p2 = _mm_loadh_pd(_mm_load_sd(a + 2), b + 2), p3 = _mm_loadh_pd(_mm_load_sd(a + 3), b + 3);
+        auto k2 = [](double v) { return _mm_set1_pd(v); };
+        // p1 + 0.5 f (p2 - p0 + f (2 p0 - 5 p1 + 4 p2 - p3 + f (3 (p1 - p2) + p3 - p0)))
+        const __m128d c3 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(k2(3.0), _mm_sub_pd(p1, p2)), p3), p0);
+        const __m128d c2 = _mm_add_pd(
+            _mm_sub_pd(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(k2(2.0), p0), _mm_mul_pd(k2(5.0), p1)), _mm_mul_pd(k2(4.0), p2)), p3),
+            _mm_mul_pd(f, c3));
+        const __m128d c1 = _mm_add_pd(_mm_sub_pd(p2, p0), _mm_mul_pd(f, c2));
+        const __m128d v = _mm_add_pd(p1, _mm_mul_pd(_mm_mul_pd(k2(0.5), f), c1));
+        _mm_storeu_pd(out + j, v);
+      }
     }
-    rem += 2375;
+#endif
+    for (; j < end; ++j, rem += 2375) {
+      const double x = double(rem) * perBit;  // grid position within the bit
+      const auto i = static_cast<size_t>(x);
+      const double* p = bitWave_ + i;  // grid points i - 1 .. i + 2
+      out[j] = RdsSymbolShape::interpolate(p[0], p[1], p[2], p[3], x - double(i));
+    }
     while (rem >= den) rem -= den, ++k;
   }
 }

@@ -24,21 +24,23 @@ class RdsSymbolShape {
   // The support is [-span, span + 1] bit periods around the bit.
   static constexpr int kSpan = 8;
   static constexpr int kTerms = 2 * kSpan + 1;
-  // Sum of symbols[m] x s(frac + kSpan - m) for m = 0 .. kTerms - 1, i.e. the
-  // baseband at fraction frac of bit k when symbols[m] is the symbol of bit
-  // k - kSpan + m. Linear interpolation in a fine table: the hot path.
-  double sum(const double* symbols, double frac) const;
+  // Grid points of the symbol, kPerBit a bit: point i is the value at tau =
+  // -kSpan + i / kPerBit; operator() interpolates between them (Catmull-Rom
+  // through four neighbours). Points 0 .. (2 kSpan + 1) kPerBit + 3 exist,
+  // the last three being 0.
+  static constexpr int kPerBit = 128;
+  const double* gridPoints() const { return table_.data(); }
+  // The interpolation between grid values p0 .. p3 at f in [0, 1) from p1.
+  static double interpolate(double p0, double p1, double p2, double p3, double f) {
+    return p1 + 0.5 * f * (p2 - p0 + f * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + f * (3.0 * (p1 - p2) + p3 - p0)));
+  }
   // Largest |sum of symbols| any bit pattern can reach; RDS amplitudes are
   // given against it so an injection of x means peak subcarrier level x.
   double peak() const { return peak_; }
 
  private:
   RdsSymbolShape();
-  static constexpr int kPerBit = 128;
-  static constexpr int kFinePerBit = 1024;
   std::vector<double> table_;  // s at tau = -kSpan + i / kPerBit
-  std::vector<double> fine_;   // the same at kFinePerBit points per bit
-  std::vector<double> fineStep_;  // fine_[i + 1] - fine_[i]
   double peak_ = 1.0;
 };
 
@@ -76,30 +78,14 @@ class RdsSymbolStream {
   std::deque<SentRdsGroup> pending_;
 };
 
-// The symbol shape's weights at every sample of one cycle of a sample rate:
-// at n x 1187.5 / rate bits the sample positions within the bits repeat
-// every few bits (19 at 650 and at 192 kHz), so the weights of the kTerms
-// neighbouring symbols are worked out once per position, exactly from the
-// shape, and the baseband of a sample is a plain weighted sum. Shared by all
-// basebands of one rate.
-class RdsPhaseTable {
- public:
-  // The table of a rate; nullptr when its cycle is too long to tabulate.
-  static const RdsPhaseTable* forRate(uint32_t sampleRate);
-  int64_t cycleSamples() const { return cycle_; }
-  // kTerms weights for the sample at position c of the cycle, already
-  // divided by the shape's peak.
-  const double* weights(int64_t c) const { return weights_.data() + static_cast<size_t>(c) * RdsSymbolShape::kTerms; }
-  static constexpr int64_t kMaxCycle = 1 << 14;
-
- private:
-  RdsPhaseTable(uint32_t sampleRate, int64_t cycle);
-  int64_t cycle_;
-  std::vector<double> weights_;
-};
-
 // RDS baseband value sampler at a fixed sample rate. Bit k starts at
 // k / 1187.5 s: the bit clock is 57 kHz / 48 and so locked to the pilot.
+//
+// Within one bit every sample has the same neighbouring symbols, and the
+// shape is interpolated from its grid at the same fraction for each of them
+// (they lie whole bits apart). So the neighbours' grid values are summed
+// once per bit into one waveform over the bit's grid points, and each
+// sample interpolates that: a few operations a sample, whatever the rate.
 class RdsBaseband {
  public:
   RdsBaseband(RdsGroupEncoder encoder, uint32_t sampleRate);
@@ -115,10 +101,11 @@ class RdsBaseband {
 
   RdsSymbolStream stream_;
   const RdsSymbolShape& shape_;
-  const RdsPhaseTable* table_;
   uint32_t rate_;
-  int64_t windowBit_ = -1;  // bit k whose neighbourhood window_ holds
-  double window_[RdsSymbolShape::kTerms] = {};
+  int64_t windowBit_ = -1;  // bit k whose neighbourhood bitWave_ holds
+  // Sum over the neighbours of symbol x shape at grid points -1 ..
+  // kPerBit + 1 of the bit (index + 1), already divided by the peak.
+  double bitWave_[RdsSymbolShape::kPerBit + 3] = {};
 };
 
 }  // namespace zk::sim

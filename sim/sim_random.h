@@ -33,6 +33,7 @@ class SimRandom {
   double gaussian();
 
  private:
+  double gaussianEdge(int layer, double v, double x);
   static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
   static uint64_t splitmix(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -70,13 +71,20 @@ struct NormalZiggurat {
 
 inline double SimRandom::gaussian() {
   const detail::NormalZiggurat& z = detail::NormalZiggurat::instance();
+  const uint64_t u = nextU64();
+  const int i = static_cast<int>(u & 0xFF);
+  // Bits 11..63 give a uniform value in [-1, 1); the low byte picks the layer.
+  const double v = double(u >> 11) * 0x1.0p-52 - 1.0;
+  const double x = v * z.x[i];
+  if (std::fabs(x) < z.x[i + 1]) return x;  // inside the layer's rectangle
+  return gaussianEdge(i, v, x);
+}
+
+// The rare draws outside a layer's rectangle, kept out of line so that the
+// common case above is inlined where it is used.
+[[gnu::noinline]] inline double SimRandom::gaussianEdge(int i, double v, double x) {
+  const detail::NormalZiggurat& z = detail::NormalZiggurat::instance();
   for (;;) {
-    const uint64_t u = nextU64();
-    const int i = static_cast<int>(u & 0xFF);
-    // Bits 11..63 give a uniform value in [-1, 1); the low byte picks the layer.
-    const double v = double(u >> 11) * 0x1.0p-52 - 1.0;
-    const double x = v * z.x[i];
-    if (std::fabs(x) < z.x[i + 1]) return x;  // inside the layer's rectangle
     if (i == 0) {
       // The tail beyond R (Marsaglia's method).
       double a, b;
@@ -92,6 +100,12 @@ inline double SimRandom::gaussian() {
     }
     // The wedge between the rectangle and the curve.
     if (z.f[i + 1] + (z.f[i] - z.f[i + 1]) * uniform() < std::exp(-0.5 * x * x)) return x;
+    // Rejected: a new draw.
+    const uint64_t u = nextU64();
+    i = static_cast<int>(u & 0xFF);
+    v = double(u >> 11) * 0x1.0p-52 - 1.0;
+    x = v * z.x[i];
+    if (std::fabs(x) < z.x[i + 1]) return x;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -47,7 +48,6 @@ class Detection final : public ACRDetection {
         name_(NameOf(cfg)),
         decoder_(zk::wm::DecoderConfig{uint32_t(kRate), cfg.threshold > 0.0 ? cfg.threshold : 0.75,
                                       cfg.unmarkedSeconds > 0.0 ? cfg.unmarkedSeconds : 5.0}) {
-    queue_.resize(kQueueFrames * 2);
     work_.resize(kWorkFrames * 2);
     found_.reserve(16);
     worker_ = std::thread([this] { Run(); });
@@ -216,7 +216,7 @@ class Detection final : public ACRDetection {
         frames = std::min(size_, kWorkFrames);
         const size_t first = std::min(frames, kQueueFrames - head_);
         std::memcpy(work_.data(), &queue_[head_ * 2], first * 4);
-        if (frames > first) std::memcpy(work_.data() + first * 2, queue_.data(), (frames - first) * 4);
+        if (frames > first) std::memcpy(work_.data() + first * 2, queue_.get(), (frames - first) * 4);
         head_ = (head_ + frames) % kQueueFrames;
         size_ -= frames;
         gap = gap_;
@@ -269,7 +269,9 @@ class Detection final : public ACRDetection {
 
   std::mutex mu_;  // guards everything below up to the counters
   std::condition_variable wake_, idle_;
-  std::vector<int16_t> queue_;  // ring of kQueueFrames stereo frames
+  // Ring of kQueueFrames stereo frames (10 s, 1.9 MB). Only frames pushed
+  // are ever read, so it is left unfilled: a set-up need not write it all.
+  std::unique_ptr<int16_t[]> queue_{new int16_t[kQueueFrames * 2]};
   size_t head_ = 0, size_ = 0;
   bool gap_ = false, dropEpisode_ = false, stop_ = false, busy_ = false;
   std::deque<Injected> injected_;

@@ -1,9 +1,11 @@
 // Buffer header, statistics, and the posted buffer stream with its reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -132,6 +134,44 @@ TEST_F(Statistics, AllNaNBlocksGiveNaNAndOtherTypesAreSkipped) {
   raw.SamplesType = ndtSmallInt;
   e.MinMaxAvg(dbANT_Raw);
   EXPECT_FALSE(raw.MMADone);
+}
+
+TEST_F(Statistics, LongBlocksSkipNaNsWhereverTheyLie) {
+  // Blocks long enough for the four-lane pass, with the extremes and NaNs
+  // in the lanes and in the tail after the last whole group of four.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int n;
+    std::vector<std::pair<int, float>> set;  // index, value
+  };
+  const Case cases[] = {
+      {8, {{0, nan}, {3, -4.0f}, {6, 5.0f}}},
+      {9, {{8, -7.0f}, {1, nan}, {2, nan}}},
+      {13, {{12, 9.0f}, {11, nan}, {4, -0.25f}}},
+      {1625, {{1624, -3.5f}, {17, 2.5f}, {0, nan}, {1623, nan}}},
+      {12, {{0, nan}, {1, nan}, {2, nan}, {3, nan}, {5, 6.0f}}},  // one lane never sees a number
+  };
+  for (const Case& c : cases) {
+    std::vector<float> x(static_cast<size_t>(c.n));
+    for (int i = 0; i < c.n; ++i) x[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i % 7) - 0.002f;
+    for (const auto& [i, v] : c.set) x[static_cast<size_t>(i)] = v;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const float v : x)
+      if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+    e.ResetBuffersMMA();
+    dsptest::setSamples(b, x);
+    b.MMADone = 0;
+    e.MinMaxAvg(dbFIR15);
+    EXPECT_EQ(b.VMin, lo) << c.n;
+    EXPECT_EQ(b.VMax, hi) << c.n;
+  }
+  // A long block of NaNs only has no extremes.
+  e.ResetBuffersMMA();
+  dsptest::setSamples(b, std::vector<float>(40, nan));
+  b.MMADone = 0;
+  e.MinMaxAvg(dbFIR15);
+  EXPECT_TRUE(std::isnan(b.VMin));
+  EXPECT_TRUE(std::isnan(b.VMax));
 }
 
 TEST_F(Statistics, LevelSmoothsAndPeakHoldsThenDecays) {

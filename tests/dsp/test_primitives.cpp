@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "core/endian.h"
 #include "dsp/audio_decoder.h"
+#include "dsp/phase_angle.h"
 #include "dsp_test_util.h"
 #include "sim/signal_checks.h"
 
@@ -115,6 +117,21 @@ TEST(Conversions, PcmToFloatForIqAndMpx) {
   e.pcm2fIQ();
   EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_If)), (std::vector<float>{0.5f, -1.0f, 1.0f / 32768}));
   EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_Qf)), (std::vector<float>{32767.0f / 32768, -0.5f, 0.0f}));
+  // A longer block (whole groups of eight and a tail): every value scaled
+  // by 2^-15, the extremes included.
+  const int16_t longIq[] = {-32768, 32767, -1, 1, 0, 12345, -12345, 300, 7, -32768, 32767,
+                            32767, -32768, 2, -2, 0, -300, 4000, -4000, 9, 10, -11};
+  ReallocBuffer(&raw, static_cast<int32_t>(sizeof longIq));
+  for (size_t i = 0; i < std::size(longIq); ++i) writeLE<int16_t>(raw.Data + 2 * i, longIq[i]);
+  e.SetBuffers(dbANT_Raw, dbANT_If, dbANT_Qf);
+  e.pcm2fIQ();
+  std::vector<float> wantI, wantQ;
+  for (size_t i = 0; i < 11; ++i) {
+    wantI.push_back(static_cast<float>(longIq[i]) / 32768.0f);
+    wantQ.push_back(static_cast<float>(longIq[11 + i]) / 32768.0f);
+  }
+  EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_If)), wantI);
+  EXPECT_EQ(dsptest::samplesOf(*e.GetBuffer(dbANT_Qf)), wantQ);
 
   TDataBuffer& mpx = *e.GetBuffer(dbMPX_Raw);
   ReallocBuffer(&mpx, 12);
@@ -208,6 +225,81 @@ TEST(Biquad, DirectFormTwoCarriesItsState) {
     got.insert(got.end(), y.begin(), y.end());
   }
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
+}
+
+TEST(PhaseAngleTest, MatchesTheLibraryArctangentEverywhere) {
+  // Random points of every direction and of magnitudes from tiny to huge:
+  // within a few units in the last place of std::atan2.
+  uint64_t state = 12345;
+  auto uniform = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(state >> 11) * 0x1.0p-53;
+  };
+  double worst = 0.0;
+  for (int n = 0; n < 200000; ++n) {
+    const double scale = std::ldexp(1.0, static_cast<int>(uniform() * 80.0) - 40);
+    const double x = (2.0 * uniform() - 1.0) * scale, y = (2.0 * uniform() - 1.0) * scale;
+    worst = std::max(worst, std::fabs(dsp::PhaseAngle(y, x) - std::atan2(y, x)));
+  }
+  EXPECT_LT(worst, 2e-15);
+  // The octant edges, where the reduction switches, and steps of 1/32.
+  for (int k = -64; k <= 64; ++k) {
+    const double t = k / 32.0;
+    for (const double s : {1.0, -1.0, 1e-30, 3e20})
+      for (const auto& [y, x] : {std::pair{t * s, s}, std::pair{s, t * s}, std::pair{-t * s, -s}}) {
+        EXPECT_NEAR(dsp::PhaseAngle(y, x), std::atan2(y, x), 2e-15) << y << ", " << x;
+      }
+  }
+  // Zeros with their signs, infinities, NaNs and subnormals: exactly as the
+  // library.
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double specials[] = {0.0, -0.0, 1.0, -1.0, inf, -inf, nan, 4.9e-324, -1e-310};
+  for (const double y : specials)
+    for (const double x : specials) {
+      const double a = dsp::PhaseAngle(y, x), b = std::atan2(y, x);
+      if (std::isnan(b)) {
+        EXPECT_TRUE(std::isnan(a)) << y << ", " << x;
+      } else if (std::isnormal(x) && std::isnormal(y)) {
+        EXPECT_NEAR(a, b, 2e-15) << y << ", " << x;
+      } else {
+        EXPECT_EQ(a, b) << y << ", " << x;
+        EXPECT_EQ(std::signbit(a), std::signbit(b)) << y << ", " << x;
+      }
+    }
+}
+
+TEST(PhaseAngleTest, DiscriminatorGivesTheAngleOfEachSampleAgainstTheLast) {
+  // I/Q with zero samples among them (pairs that take the special path) and
+  // odd block lengths: every output is the angle of x[k] times the conjugate
+  // of x[k - 1], the last sample carried over from the previous block.
+  uint64_t state = 99;
+  auto uniform = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return float(state >> 40) * 0x1.0p-24f * 2.0f - 1.0f;
+  };
+  TAudioDecoder e;
+  float pi = 0.0f, pq = 0.0f;
+  for (const int n : {7, 64, 1, 33}) {
+    std::vector<float> iq(static_cast<size_t>(2 * n));
+    for (int k = 0; k < n; ++k) {
+      const bool zero = k % 5 == 3;
+      iq[static_cast<size_t>(k)] = zero ? 0.0f : uniform();
+      iq[static_cast<size_t>(n + k)] = zero ? 0.0f : uniform();
+    }
+    dsptest::setSamples(*e.GetBuffer(dbAdd), iq);
+    e.SetBuffers(dbAdd, dbDummy, dbSub);
+    e.IFDemod();
+    const auto got = dsptest::samplesOf(*e.GetBuffer(dbSub));
+    ASSERT_EQ(got.size(), static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const float i = iq[static_cast<size_t>(k)], q = iq[static_cast<size_t>(n + k)];
+      const double re = double(pi) * i + double(pq) * q, im = double(pi) * q - double(pq) * i;
+      EXPECT_EQ(got[static_cast<size_t>(k)], static_cast<float>(dsp::PhaseAngle(im, re))) << n << " " << k;
+      EXPECT_NEAR(got[static_cast<size_t>(k)], std::atan2(im, re), 1e-6) << n << " " << k;
+      pi = i;
+      pq = q;
+    }
+  }
 }
 
 TEST(Wiring, PrimitivesOnMissingOrAliasedBuffersAreFaults) {

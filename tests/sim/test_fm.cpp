@@ -151,6 +151,19 @@ TEST(FmModulator, OutputClipsInsteadOfWrapping) {
   fm.modulate(mpx.data(), mpx.size(), i.data(), q.data());
   EXPECT_EQ(i[0], 32767);
   EXPECT_EQ(q[0], 0);
+  // A carrier turning a quarter turn a sample clips on both sides of both
+  // components; a NaN in the multiplex silences the output from there on
+  // (the sample after its step) instead of reaching the integer conversion.
+  FmModulator turning(rf, kFs, 1);
+  const double quarter = kFs / (4.0 * rf.deviationHz);  // MPX for a quarter turn per sample
+  std::vector<double> steps(9, quarter);
+  steps[6] = std::numeric_limits<double>::quiet_NaN();
+  std::vector<int16_t> ti(9), tq(9);
+  turning.modulate(steps.data(), steps.size(), ti.data(), tq.data());
+  const std::vector<int16_t> wantI{32767, 0, -32768, 0, 32767, 0, -32768, 0, 0};
+  const std::vector<int16_t> wantQ{0, 32767, 0, -32768, 0, 32767, 0, 0, 0};
+  EXPECT_EQ(ti, wantI);
+  EXPECT_EQ(tq, wantQ);
   RfParams neg;
   neg.carrierAmplitude = -1.0;
   EXPECT_THROW(FmModulator(neg, kFs, 1), std::invalid_argument);

@@ -249,5 +249,28 @@ TEST(Programme, MusicAndSpeechMoveAndRepeat) {
   }
 }
 
+TEST(Programme, ToneOnBothChannelsIsEachChannelsOwnToneSampleForSample) {
+  // The right channel of a tone on both is the left's copy: it must be the
+  // very samples the right channel's own oscillator gives, across resyncs
+  // and block joins.
+  constexpr uint32_t fs = 650000;
+  constexpr size_t n = 20000;
+  ProgrammeParams both, leftOnly, rightOnly;
+  both.freq1 = leftOnly.freq1 = rightOnly.freq1 = 1234.5;
+  leftOnly.kind = ProgrammeParams::Kind::LeftOnly;
+  rightOnly.kind = ProgrammeParams::Kind::RightOnly;
+  ProgrammeSource b(both, fs, 3), l(leftOnly, fs, 3), r(rightOnly, fs, 3);
+  std::vector<double> bl(n), br(n), ll(n), lr(n), rl(n), rr(n);
+  for (size_t k = 0; k < n;) {
+    const size_t m = std::min(n - k, size_t{6500});
+    b.generate(bl.data() + k, br.data() + k, m);
+    k += m;
+  }
+  l.generate(ll.data(), lr.data(), n);
+  r.generate(rl.data(), rr.data(), n);
+  EXPECT_EQ(bl, ll);
+  EXPECT_EQ(br, rr);
+}
+
 }  // namespace
 }  // namespace zk::sim

@@ -67,8 +67,8 @@ double directBaseband(RdsSymbolStream& symbols, int64_t n, uint32_t fs) {
 TEST(RdsBaseband, EveryRateGivesTheShapedSymbolSumInAnyBlocks) {
   StationParams st;
   st.rt = "RADIOTEXT FOR THE BASEBAND TEST";
-  // 650 and 192 kHz repeat their sample positions every 19 bits and are
-  // tabulated; 48001 Hz repeats only after 96002 samples, beyond a table.
+  // The receiver's two rates and one whose sample positions within the
+  // bits never repeat in the test's time.
   for (uint32_t fs : {650000u, 192000u, 48001u}) {
     RdsBaseband bb(RdsGroupEncoder(st), fs);
     RdsSymbolStream ref((RdsGroupEncoder(st)));
