@@ -16,8 +16,11 @@
 //
 //   program_cost memory [--minutes 30] [--history-minutes 2] [--replay-minutes 2]
 //     RSS every half minute of a live run with every log on. The signal
-//     histories keep an hour; here they keep --history-minutes so that their
-//     bound is reached within the first five minutes. After the live run a
+//     histories (the store's meters and the MPX tab's three deviation
+//     signals) keep an hour; here they keep --history-minutes so that their
+//     bound is reached within the first five minutes. Each line also says
+//     where the memory is: the heap in use and free, blocks mapped on their
+//     own, the histories' bytes and the connection's message records. After the live run a
 //     recording of --replay-minutes is made, replayed and left for Live
 //     again; the RSS three minutes after Live is compared with the live one.
 //
@@ -26,6 +29,7 @@
 // Pictures of each measured tab go to --out (default: the current folder).
 // The machine's other load changes the figures; each is the process's own
 // CPU time (utime + stime from /proc) over wall time.
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -50,13 +54,16 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/core/main_form_core.h"
 #include "app/main_form.h"
 #include "app/program.h"
 #include "link/receiver_connection.h"
 #include "sim/signal_generator.h"
 #include "sim/station_table.h"
+#include "views/tabs/mpx/tab_mpx.h"
 
 namespace {
 
@@ -130,6 +137,67 @@ double RssMB() {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   return 0;
+}
+
+// The histories that grow with running time up to their kept duration (an
+// hour in the program): one per meter in the signal store, and the MPX tab's
+// three deviation signals, fed with every statistics header whether or not
+// the tab is shown.
+std::vector<TCustomSignal*> TimeHistories(app::TMainForm& f) {
+  std::vector<TCustomSignal*> out;
+  for (const auto& s : f.Core()->SignalStore().Signals()) out.push_back(s.get());
+  if (auto* mpx = f.findChild<views::TtbMPX*>("tbMPX"))
+    for (TCustomSignal* s : {&mpx->Sig(), &mpx->SigP(), &mpx->SigN()}) out.push_back(s);
+  return out;
+}
+
+// How late the GUI thread came to a 100 ms timer at worst since the last
+// look: while it is held up, the connection's records wait for it.
+class LateWatch : public QObject {
+ public:
+  LateWatch() {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      const auto now = SteadyClock::now();
+      const double late = std::chrono::duration<double, std::milli>(now - last_).count() - 100.0;
+      worst_ = std::max(worst_, late);
+      last_ = now;
+    });
+    last_ = SteadyClock::now();
+    timer_.start(100);
+  }
+  double TakeWorstMs() { return std::exchange(worst_, 0.0); }
+
+ private:
+  QTimer timer_;
+  SteadyClock::time_point last_;
+  double worst_ = 0;
+};
+LateWatch* gLate = nullptr;
+
+// Where the memory is: the heap's bytes in use and free (but kept), memory
+// mapped outside the heap, and the connection's message records (in the
+// pool, how many still wait for a receiver, their bytes).
+std::string HeapLine(app::TMainForm& f) {
+  const struct mallinfo2 m = mallinfo2();
+  char line[200];
+  std::snprintf(line, sizeof line, "heap used %.1f free %.1f mmap %.1f MB", double(m.uordblks) / 1048576.0,
+                double(m.fordblks) / 1048576.0, double(m.hblkhd) / 1048576.0);
+  std::string out = line;
+  size_t histories = 0;
+  for (const TCustomSignal* s : TimeHistories(f)) histories += s->History().AllocatedBytes();
+  std::snprintf(line, sizeof line, "  histories %.1f MB", double(histories) / 1048576.0);
+  out += line;
+  if (gLate) {
+    std::snprintf(line, sizeof line, "  GUI late <= %.0f ms", gLate->TakeWorstMs());
+    out += line;
+  }
+  if (TFTDIConnA* conn = f.Connection()) {
+    const TCCAInfo info = conn->Messages().Info();
+    std::snprintf(line, sizeof line, "  records %d (waiting %zu) %.1f MB", info.msgcnt,
+                  conn->Messages().PendingCount(), double(info.msgmem) / 1048576.0);
+    out += line;
+  }
+  return out;
 }
 
 // --- a scenario: steps run one after the other on the GUI thread -------------------------
@@ -319,19 +387,20 @@ void AddMemorySteps(Scenario& sc, app::TMainForm& f, const MemoryOptions& o) {
     c->LOG_RDSEXT = 1;  // summaries
     c->LOG_RDSCHANGE = 1;
     c->LOG_RDSCHANGE1 = 0x7FF;  // every field change
-    for (int id = 100; id <= 124; ++id)
-      if (TCustomSignal* s = f.FindSig(id)) s->History().SetMaxDuration(o.historyMinutes / 1440.0);
+    for (TCustomSignal* s : TimeHistories(f)) s->History().SetMaxDuration(o.historyMinutes / 1440.0);
     ShowPage(f, "tabCompact");
     *t0 = SteadyClock::now();
+    gLate = new LateWatch;
+    gLate->setParent(&f);
     std::printf("live, every log on, histories kept %d min\n", o.historyMinutes);
     return 0;
   });
   const int samples = o.minutes * 2;
   for (int k = 1; k <= samples; ++k)
-    sc.add([t0, k, at5, atEnd, samples] {
+    sc.add([&f, t0, k, at5, atEnd, samples] {
       if (SteadyClock::now() < *t0 + std::chrono::seconds(30 * k)) return kAgain;
       const double rss = RssMB();
-      std::printf("  %5.1f min  RSS %6.1f MB\n", k / 2.0, rss);
+      std::printf("  %5.1f min  RSS %6.1f MB  %s\n", k / 2.0, rss, HeapLine(f).c_str());
       std::fflush(stdout);
       if (k == 10) *at5 = rss;
       if (k == samples) *atEnd = rss;
@@ -370,15 +439,20 @@ void AddMemorySteps(Scenario& sc, app::TMainForm& f, const MemoryOptions& o) {
     std::printf("replaying, RSS %.1f MB\n", RssMB());
     return 0;
   });
-  sc.add([&o] { return o.replayMinutes * 60000 + 10000; });
+  for (int k = 1; k <= o.replayMinutes * 2; ++k)
+    sc.add([&f, k] {
+      std::printf("  replay +%.1f min  RSS %6.1f MB  %s\n", (k - 1) / 2.0, RssMB(), HeapLine(f).c_str());
+      return 30000;
+    });
+  sc.add([] { return 10000; });
   sc.add([&f] {
     std::printf("replayed, RSS %.1f MB; Live\n", RssMB());
     if (f.GetReplayMode()) f.ToggleReplayMode();
     return 0;
   });
   for (int k = 1; k <= 6; ++k)
-    sc.add([k] {
-      std::printf("  Live +%.1f min  RSS %6.1f MB\n", k / 2.0, RssMB());
+    sc.add([&f, k] {
+      std::printf("  Live +%.1f min  RSS %6.1f MB  %s\n", k / 2.0, RssMB(), HeapLine(f).c_str());
       std::fflush(stdout);
       return 30000;
     });

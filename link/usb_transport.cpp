@@ -79,6 +79,7 @@ TConnAStatus TconnAFTDI::DoRead(std::vector<uint8_t>& data, size_t& dataSize, in
   if (!readNow) return TConnAStatus::stConnected;
   delay = kPollCountdown;
   const size_t want = size_t(waiting) * 4;
+  if (data.size() > kKeptReadBytes && want <= kKeptReadBytes) std::vector<uint8_t>(want).swap(data);
   if (data.size() < want) data.resize(want);
   uint32_t got = 0;
   if (driver_.Read(h, data.data(), static_cast<uint32_t>(want), got) != ftdi::kOk) {

@@ -37,6 +37,10 @@ class TconnAFTDI : public TabsConnAUSB {
   static constexpr int kMaxStalledWrites = 10;
   static constexpr uint32_t kReadAtOnce = 8192;  // more waiting bytes than this are read at once
   static constexpr int kPollCountdown = 5;
+  // The read buffer grows to four times what waits. The steady stream needs
+  // far less than this; a buffer a backlog grew beyond it is given back once
+  // the stream is down to it again.
+  static constexpr size_t kKeptReadBytes = size_t{1} << 20;
 
   TconnAFTDI(ftdi::Driver& driver, bool silent = false, Clock& clock = systemClock());
   ~TconnAFTDI() override;

@@ -337,6 +337,31 @@ TEST_F(ConnectionTest, ReadBatching) {
   }
 }
 
+// A backlog grows the read buffer to four times what waited; once the stream
+// is back to its usual size the buffer shrinks again, and every byte of both
+// reads arrives.
+TEST_F(ConnectionTest, ReadBufferGivenBackAfterABacklog) {
+  AddReceiver();
+  ASSERT_EQ(conn_->DoConnect(), S::stConnected);
+  std::vector<uint8_t> buffer;
+  const struct {
+    uint32_t waiting;
+    size_t atMost;
+  } reads[] = {{400000, 1600000}, {9000, TconnAFTDI::kKeptReadBytes}, {9000, TconnAFTDI::kKeptReadBytes}};
+  uint8_t fill = 1;
+  for (const auto& r : reads) {
+    driver_.PushIncoming(std::vector<uint8_t>(r.waiting, fill));
+    int delay = 0;
+    size_t size = 0;
+    ASSERT_EQ(conn_->DoRead(buffer, size, delay), S::stConnected);
+    ASSERT_EQ(size, r.waiting);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + std::ptrdiff_t(size), fill), std::ptrdiff_t(size));
+    EXPECT_GE(buffer.size(), 4 * size_t{r.waiting});
+    EXPECT_LE(buffer.size(), r.atMost);
+    ++fill;
+  }
+}
+
 // The device streams many frames while three windows release their records
 // at random moments on their own threads and markers are queued meanwhile:
 // every record is released exactly once and every frame arrives.

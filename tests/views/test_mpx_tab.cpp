@@ -258,6 +258,35 @@ TEST_F(MPXTabTest, DurationNoteEndsAtFifteenMinutes) {
   EXPECT_FALSE(tab->BuildDevInfoLines().join("|").contains("under 15 minutes"));
 }
 
+// The three signals are fed with every header whether or not the tab is
+// shown: their samples stop growing at the hour they keep, while the
+// distributions go on counting every header.
+TEST_F(MPXTabTest, SamplesStopAtTheKeptHourWhileTheDistributionsCountOn) {
+  conf();
+  constexpr int kPerSecond = 10;
+  constexpr int kHour = 3600 * kPerSecond;
+  const TCustomSignal* sigs[] = {&tab->Sig(), &tab->SigP(), &tab->SigN()};
+  size_t bytesAtBound = 0;
+  int headers = 0;
+  for (int i = 0; i < kHour * 3 / 2; ++i, ++headers) {
+    header(-0.5, 0.5, double(i) / kPerSecond);
+    if (i == kHour + kHour / 10) {
+      bytesAtBound = 0;
+      for (const TCustomSignal* s : sigs) bytesAtBound += s->History().AllocatedBytes();
+    }
+  }
+  size_t bytesAtEnd = 0;
+  for (const TCustomSignal* s : sigs) {
+    const TCustomSignalHistory& h = s->History();
+    bytesAtEnd += h.AllocatedBytes();
+    EXPECT_LE(h.GetSamplesCount(TSignalType::stRAW), kHour + TCustomSignalHistory::kTrimBlock + 1);
+    EXPECT_GE(h.GetSamplesCount(TSignalType::stRAW), kHour);
+    EXPECT_EQ(h.Deviation()->TotalCount(), headers);
+  }
+  EXPECT_GT(bytesAtBound, 0u);
+  EXPECT_EQ(bytesAtEnd, bytesAtBound);
+}
+
 TEST_F(MPXTabTest, LogScaleUnchecksAutoFitAndLinearLeavesIt) {
   auto* autoFit = child<QCheckBox>("cbMPXDevAutoFit");
   auto* scale = child<QComboBox>("cbMPXDevLogScale");
