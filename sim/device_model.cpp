@@ -14,6 +14,19 @@
 namespace zk::sim {
 
 namespace {
+// A packet's samples as the wire carries them, little-endian: on such a
+// machine the memory already is the wire's byte order.
+template <typename T>
+void PutSamplesLE(const std::vector<T>& samples, std::vector<uint8_t>& out) {
+  out.resize(samples.size() * sizeof(T));
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(out.data(), samples.data(), out.size());
+  else
+    for (size_t n = 0; n < samples.size(); ++n) writeLE<T>(out.data() + sizeof(T) * n, samples[n]);
+}
+}  // namespace
+
+namespace {
 
 constexpr double kRdsBitsPerSecond = 1187.5;
 constexpr int kRdsBitsPerGroup = 104;
@@ -315,11 +328,7 @@ void DeviceModel::TickLocked() {
         NoiseIQLocked();
       else
         std::fill(iq_.begin(), iq_.end(), int16_t{0});
-      payload_.resize(4 * kIqSamplesPerPacket);
-      if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(payload_.data(), iq_.data(), payload_.size());  // already the wire's byte order
-      else
-        for (size_t n = 0; n < 2 * kIqSamplesPerPacket; ++n) writeLE<int16_t>(payload_.data() + 2 * n, iq_[n]);
+      PutSamplesLE(iq_, payload_);
       SendFrameLocked(kTypeIQ, payload_);
       if (generator_) generator_->takeSentGroupsIQ();
     } else if (streamed == DeviceInput::Mpx) {
@@ -327,11 +336,7 @@ void DeviceModel::TickLocked() {
         generator_->nextMPX(mpx_.data());
       else
         std::fill(mpx_.begin(), mpx_.end(), 0);
-      payload_.resize(4 * kMpxSamplesPerPacket);
-      if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(payload_.data(), mpx_.data(), payload_.size());
-      else
-        for (size_t n = 0; n < kMpxSamplesPerPacket; ++n) writeLE<int32_t>(payload_.data() + 4 * n, mpx_[n]);
+      PutSamplesLE(mpx_, payload_);
       SendFrameLocked(kTypeMPX, payload_);
       if (generator_) generator_->takeSentGroupsMPX();
     }

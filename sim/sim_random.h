@@ -84,29 +84,22 @@ inline double SimRandom::gaussian() {
 // common case above is inlined where it is used.
 [[gnu::noinline]] inline double SimRandom::gaussianEdge(int i, double v, double x) {
   const detail::NormalZiggurat& z = detail::NormalZiggurat::instance();
-  for (;;) {
-    if (i == 0) {
-      // The tail beyond R (Marsaglia's method).
-      double a, b;
-      do {
-        double u1 = uniform();
-        while (u1 <= 0.0) u1 = uniform();
-        double u2 = uniform();
-        while (u2 <= 0.0) u2 = uniform();
-        a = std::log(u1) / detail::NormalZiggurat::kR;
-        b = std::log(u2);
-      } while (-2.0 * b < a * a);
-      return v < 0.0 ? a - detail::NormalZiggurat::kR : detail::NormalZiggurat::kR - a;
-    }
-    // The wedge between the rectangle and the curve.
-    if (z.f[i + 1] + (z.f[i] - z.f[i + 1]) * uniform() < std::exp(-0.5 * x * x)) return x;
-    // Rejected: a new draw.
-    const uint64_t u = nextU64();
-    i = static_cast<int>(u & 0xFF);
-    v = double(u >> 11) * 0x1.0p-52 - 1.0;
-    x = v * z.x[i];
-    if (std::fabs(x) < z.x[i + 1]) return x;
+  if (i == 0) {
+    // The tail beyond R (Marsaglia's method).
+    double a, b;
+    do {
+      double u1 = uniform();
+      while (u1 <= 0.0) u1 = uniform();
+      double u2 = uniform();
+      while (u2 <= 0.0) u2 = uniform();
+      a = std::log(u1) / detail::NormalZiggurat::kR;
+      b = std::log(u2);
+    } while (-2.0 * b < a * a);
+    return v < 0.0 ? a - detail::NormalZiggurat::kR : detail::NormalZiggurat::kR - a;
   }
+  // The wedge between the rectangle and the curve; rejected, a new draw.
+  if (z.f[i + 1] + (z.f[i] - z.f[i + 1]) * uniform() < std::exp(-0.5 * x * x)) return x;
+  return gaussian();
 }
 
 }  // namespace zk::sim
