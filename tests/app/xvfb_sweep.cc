@@ -1,0 +1,93 @@
+// The program as a new user finds it at a small and a large screen: against
+// the simulated receiver, tuned to the test station, maximized, it shows
+// every tab and every page of the tab controls in it, then the compact view
+// with each built-in layout and with every window shown. At each place the
+// driver lists what a user finds wrong: texts cut, charts whose texts,
+// balloons and reading boxes lie over each other or under lines and
+// pictures. The check lists all it found (also into the snapshot folder,
+// beside a picture of each place) and fails on each of them. One program
+// start per screen size. Skipped where Xvfb, openbox or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driven_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace zk::test::program;
+
+// Faults the sweep finds in the program today whose mends are under way.
+// The list is emptied when they land; nothing is to be added to it.
+const std::vector<std::string> kBeingMended = {
+};
+
+bool BeingMended(const std::string& fault) {
+  for (const std::string& p : kBeingMended)
+    if (std::regex_search(fault, std::regex(p))) return true;
+  return false;
+}
+
+std::string FileName(const std::string& place) {
+  std::string s;
+  for (char c : place) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return s;
+}
+
+void Sweep(const std::string& screen) {
+  const auto started = std::chrono::steady_clock::now();
+  TDrivenProgram zk(screen, true);
+  if (!zk.missing.empty()) GTEST_SKIP() << zk.missing;
+  ASSERT_EQ(zk.failure, "");
+  const fs::path snaps = SnapshotFolder("sweep_" + screen);
+  const std::vector<std::string> places = zk.answered("places", "place");
+  ASSERT_GT(places.size(), 20u);
+
+  // Each fault once, with the first place it showed at.
+  std::vector<std::string> order;
+  std::map<std::string, std::string> firstAt;
+  int n = 0;
+  for (const std::string& place : places) {
+    const std::vector<std::string> found = zk.answered("visit " + place, "found");
+    const std::string num = (n < 10 ? "0" : "") + std::to_string(n) + "_";
+    ++n;
+    zk.x->shot(snaps / (num + FileName(place) + ".png"));
+    for (const std::string& f : found)
+      if (firstAt.emplace(f, place).second) order.push_back(f);
+  }
+  EXPECT_TRUE(zk.finish()) << "the program did not end";
+  for (const std::string& w : [&] {
+         std::vector<std::string> lines;
+         std::istringstream in(QtWarnings(zk.log));
+         for (std::string l; std::getline(in, l);) lines.push_back(l);
+         return lines;
+       }())
+    if (firstAt.emplace("Qt: " + w, "the run").second) order.push_back("Qt: " + w);
+
+  std::ofstream list(snaps / "found.txt");
+  std::string unexpected;
+  for (const std::string& f : order) {
+    list << f << "   [at " << firstAt[f] << "]\n";
+    if (!BeingMended(f)) unexpected += f + "   [at " + firstAt[f] + "]\n";
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  std::fprintf(stderr, "sweep at %s: %zu places, %zu faults, %lld s\n", screen.c_str(), places.size(), order.size(),
+               static_cast<long long>(seconds.count()));
+  EXPECT_EQ(unexpected, "") << "(all found: " << (snaps / "found.txt").string() << ")";
+}
+
+TEST(ProgramUnderXSweep, EveryPlaceShowsWholeTextsAndClearChartsAt1024x700) { Sweep("1024x700"); }
+
+TEST(ProgramUnderXSweep, EveryPlaceShowsWholeTextsAndClearChartsAt1600x1000) { Sweep("1600x1000"); }
+
+}  // namespace
