@@ -17,7 +17,10 @@ namespace zk::test::program {
 
 class TDrivenProgram {
  public:
-  TDrivenProgram(const std::string& screen, bool maximize) : missing(MissingTool({"Xvfb", "openbox", "xdotool"})) {
+  // campaign: a scenario of the campaign tool whose run the database holds
+  // before the program starts ("": none).
+  TDrivenProgram(const std::string& screen, bool maximize, const std::string& campaign = "")
+      : missing(MissingTool({"Xvfb", "openbox", "xdotool"})) {
     if (!missing.empty()) {
       missing += " is not installed";
       return;
@@ -30,6 +33,10 @@ class TDrivenProgram {
     log = x->dir.path() / "zk.log";
     const fs::path data = x->dir.path() / "zk";
     fs::create_directories(data);
+    if (!campaign.empty()) {
+      failure = RunCampaignSim(*x, data, campaign);
+      if (!failure.empty()) return;
+    }
     std::vector<std::string> env = x->env();
     env.push_back(kQtMessagePattern);
     std::vector<std::string> argv = {(fs::path(ZK_BINARY_DIR) / "tests" / "app" / "program_driver").string(),

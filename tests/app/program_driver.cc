@@ -11,11 +11,14 @@
 //                   pixels), then "view X Y W H", the part of the surface
 //                   in view
 //   places          "place NAME" for every place the sweep visits: each tab
-//                   and each page of the tab controls in it, the compact
-//                   view with each built-in layout, and after Show All
+//                   and each page of the tab controls in it (with the
+//                   categories of its side panel open), the band scan's band
+//                   info list, the compact view with each built-in layout,
+//                   and after Show All
 //   visit NAME      shows the place, lets it draw, and says what a user
-//                   finds wrong there: "found WHAT" (cut texts, controls over
-//                   texts, charts whose texts or boxes lie over each other)
+//                   finds wrong there: "found WHAT" (view_faults.h: cut
+//                   texts, controls over each other, charts whose texts or
+//                   boxes lie over each other or under lines and pictures)
 //
 // The end of the input closes the main window as its close button does.
 // Usage: program_driver DATAFOLDER STDERRLOG [maximize]
@@ -44,6 +47,7 @@
 #include "support/paint_counter.h"
 #include "support/view_faults.h"
 #include "ui/chart/chart_widget.h"
+#include "ui/controls/category_panels.h"
 #include "ui/smdi/smdi_form.h"
 
 namespace {
@@ -53,6 +57,7 @@ using zk::app::TMainForm;
 
 // The test station, in the 10 kHz steps the receiver is tuned in.
 constexpr uint16_t kStation = 9850;
+const std::string kBandInfo = "tab BandScan > Band Info";
 
 void Pause(int ms) {
   QEventLoop loop;
@@ -101,8 +106,8 @@ class TDriver {
       if (form_.GetLastFreq() != kStation || !form_.GetDataSettled()) return;
       poll->stop();
       poll->deleteLater();
-      // The station's RDS and a band scan's peaks come in after the tune.
-      Pause(3000);
+      // The station's RDS comes in after the tune.
+      Pause(2000);
       commands_ = std::make_unique<zk::test::driver::TCommands>([this](const std::string& c) { Command(c); });
       Say("ready");
     });
@@ -177,8 +182,11 @@ class TDriver {
     QTabWidget* pages = form_.Pages();
     // The compact view first, as the program starts; then every other tab.
     places_.emplace_back("tab " + Text(pages->tabText(0)), TPath{{pages, 0}});
-    for (int i = 1; i < pages->count(); ++i)
+    for (int i = 1; i < pages->count(); ++i) {
       AddPages("tab " + Text(pages->tabText(i)), pages->widget(i), TPath{{pages, i}});
+      // The band scan's band info list opens below its chart.
+      if (pages->widget(i)->findChild<QAbstractButton*>("btnBandInfo")) places_.emplace_back(kBandInfo, TPath{{pages, i}});
+    }
     // Then the compact view with each built-in layout (which sizes the main
     // window as it says), and with every window shown.
     if (auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm")) {
@@ -205,6 +213,12 @@ class TDriver {
     } else {
       for (const auto& [tabs, index] : it->second)
         if (tabs) tabs->setCurrentIndex(index);
+      // What the side panels of the page hold shows too.
+      for (auto* p : form_.Pages()->currentWidget()->findChildren<zk::ui::TCategoryPanel*>()) p->SetCollapsed(false);
+      if (name == kBandInfo)
+        if (auto* b = form_.Pages()->currentWidget()->findChild<QAbstractButton*>("btnBandInfo");
+            b && !form_.findChild<QWidget*>("pnBandInfo")->isVisible())
+          b->click();
     }
     Settle();
     for (const std::string& f : zk::test::ViewFaults(Roots())) Say("found " + f);
@@ -228,9 +242,10 @@ class TDriver {
     return roots;
   }
 
-  // Lets the place draw what it shows: each chart in view draws twice more
-  // (new readings arrive ten times a second), everything else gets a moment
-  // for its readings.
+  // Lets the place draw what it shows: each chart in view that follows the
+  // readings draws twice more (they arrive ten times a second); a chart that
+  // shows what stands still (a band, a finished campaign) has drawn once
+  // when it showed. Everything else gets a moment for its readings.
   void Settle() {
     std::vector<std::pair<QPointer<QWidget>, std::unique_ptr<zk::test::PaintCounter>>> counters;
     for (auto* c : form_.findChildren<zk::ui::ChartWidget*>()) {
@@ -239,8 +254,8 @@ class TDriver {
       c->plotWidget()->installEventFilter(counter.get());
       counters.emplace_back(c->plotWidget(), std::move(counter));
     }
-    Pause(800);
-    for (int waited = 800; waited < 4000; waited += 100) {
+    Pause(600);
+    for (int waited = 600; waited < 2000; waited += 100) {
       bool all = true;
       for (const auto& [w, n] : counters) all = all && (!w || n->paints >= 2);
       if (all) break;

@@ -69,7 +69,9 @@ inline std::vector<std::string> ClippedTexts(QWidget& top, bool sideways = false
   }
   for (QLineEdit* e : top.findChildren<QLineEdit*>()) {
     if (!Shown(e, &top) || e->text().isEmpty()) continue;
-    const QString text = e->displayText();
+    // Spaces at the end show nothing (a fixed-width field padded out).
+    QString text = e->displayText();
+    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
     const int need = e->fontMetrics().horizontalAdvance(text);
     QStyleOptionFrame opt;
     opt.initFrom(e);
