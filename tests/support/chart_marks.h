@@ -156,8 +156,11 @@ inline std::vector<std::string> ChartFaults(const std::vector<TPaintMark>& marks
       if (u.kind == TPaintMark::Picture && Overlap(t.rect, u.rect) >= 1) say("a picture is drawn over " + Q(t.text));
       if (u.kind != TPaintMark::Text || Overlap(t.rect, u.rect) < 1) continue;
       if (u.text == t.text && u.rect == t.rect) continue;  // drawn twice in place
+      // A text of a box that lies over the other text was said with the box.
       const int a = ownerOf[i], b = ownerOf[j];
-      if (a >= 0 && b >= 0 && a != b) continue;  // their boxes were said
+      if (a != b && ((a >= 0 && Overlap(boxes[size_t(a)].rect, u.rect) >= 1) ||
+                     (b >= 0 && Overlap(boxes[size_t(b)].rect, t.rect) >= 1)))
+        continue;
       say(Q(u.text) + " lies over " + Q(t.text));
     }
     for (size_t j = 0; j < i; ++j)
