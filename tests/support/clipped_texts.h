@@ -118,10 +118,24 @@ inline std::vector<std::string> ClippedTexts(QWidget& top, bool sideways = false
 }
 
 // Buttons, check boxes and combo boxes whose text needs more width than
-// the style leaves it.
+// the style leaves it; and controls with a text squeezed so low (a column of
+// them in too little height) that not even its letters above the line fit.
 inline std::vector<std::string> CutControlTexts(QWidget& top) {
   using namespace clipped_detail;
   std::vector<std::string> out;
+  for (QWidget* w : top.findChildren<QWidget*>()) {
+    if (!Shown(w, &top) || w->height() <= 0) continue;
+    const bool text = (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty() &&
+                       static_cast<QLabel*>(w)->pixmap().isNull()) ||
+                      (qobject_cast<QAbstractButton*>(w) && !static_cast<QAbstractButton*>(w)->text().isEmpty()) ||
+                      qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                      (qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
+                       !qobject_cast<QComboBox*>(w->parentWidget()));
+    if (text && w->height() < w->fontMetrics().ascent())
+      out.push_back((w->objectName().isEmpty() ? std::string(w->metaObject()->className())
+                                               : w->objectName().toStdString()) +
+                    " squeezed to " + std::to_string(w->height()) + " pixels high");
+  }
   for (QAbstractButton* b : top.findChildren<QAbstractButton*>()) {
     if (!Shown(b, &top) || b->text().isEmpty() || b->width() <= 0) continue;
     // The style draws a mnemonic's "&" as an underline.

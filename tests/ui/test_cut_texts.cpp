@@ -4,6 +4,7 @@
 // covered or elided to nothing is.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,13 +66,18 @@ TEST(CutTexts, ButtonsCombosControlsOverEachOtherAndStubs) {
   auto* readable = new QLabel(QStringLiteral("Observation T…"), &top);
   readable->setToolTip("Observation Time");
   readable->setGeometry(200, 100, 140, 14);
+  // A check box in a column given too little height.
+  auto* squeezed = new QCheckBox("Auto Fit", &top);
+  squeezed->setObjectName("cbSqueezed");
+  squeezed->setGeometry(400, 0, 120, 3);
   top.show();
 
   const std::string cuts = All(CutControlTexts(top));
+  EXPECT_NE(cuts.find("cbSqueezed squeezed to 3 pixels high"), std::string::npos) << cuts;
   EXPECT_NE(cuts.find("btnCut \"Start Analyze\""), std::string::npos) << cuts;
   EXPECT_NE(cuts.find("cbStep \"50 kHz\""), std::string::npos) << cuts;
   EXPECT_EQ(cuts.find("Start Scan"), std::string::npos) << cuts;
-  EXPECT_EQ(std::count(cuts.begin(), cuts.end(), '\n'), 2) << cuts;
+  EXPECT_EQ(std::count(cuts.begin(), cuts.end(), '\n'), 3) << cuts;
 
   const std::string over = All(OverlappingControls(top));
   EXPECT_EQ(over.rfind("edStart lies over QLabel \"End\" (", 0), 0u) << over;
