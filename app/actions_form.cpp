@@ -13,7 +13,6 @@
 #include "app/core/layout_actions.h"
 #include "app/edit_layout_form.h"
 #include "app/layout_windows.h"
-#include "app/layout_windows.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/image_list.h"
 
