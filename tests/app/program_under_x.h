@@ -163,9 +163,9 @@ inline bool ParseCrop(const std::string& crop, int& w, int& h, int& x, int& y) {
   return std::sscanf(crop.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) == 4;
 }
 
-// A private Xvfb screen of 1280x1024 (or another size), with openbox managing it unless the
-// check asks for a bare one (the driver programs place their own windows),
-// ended with the check. Pictures of it are read straight from the server,
+// A private Xvfb screen of 1280x1024 (or another size), with openbox
+// managing it unless the check asks for a bare one (the driver programs
+// place their own windows), ended with the check. Pictures of it are read straight from the server,
 // without a process per picture.
 struct XServer {
   enum Manager { kOpenbox, kBare };
