@@ -547,6 +547,10 @@ void TMainFormCore::SetSourceInput(TTunerSource input) {
     writeLE<int32_t>(one, 1);
     RegisterChange(kChangeFrequency, one, 4);
   }
+  // Back on the antenna, the logs' last frequency is the MPX input's: the
+  // tuned station counts as unconfirmed until the receiver reports it, whose
+  // confirmation logs its frequency row and starts its RDS afresh.
+  if (!mpx && input != c.TUNER_Source) FLastFreqIsSet = false;
   resetDSPE();
   FAppReadyWhen = nowMs();
   c.TUNER_Source = input;
