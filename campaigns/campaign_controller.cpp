@@ -167,7 +167,10 @@ void TCampaignController::AlertForm(TAlertFlagSet flags) {
     view_.SetRed(L::lbLevel, false);
     statusFreq_ = 0;
   }
-  if (flags.contains(afgGlobalDisable) && sch_.Active()) {
+  // The scheduler stays active, idling, after a campaign has ended; only a
+  // campaign that runs (or was resumed and waits for its fix) can be stopped
+  // unexpectedly.
+  if (flags.contains(afgGlobalDisable) && running_) {
     logEvent(clUnexpectedStop);
     sch_.SetActive(false);
     view_.SetStartEnabled(false);
@@ -376,6 +379,7 @@ void TCampaignController::logEvent(int32_t code) {
   ctx.LowLevelThreshold = s.SCH_LowLevelThreshold;
   ctx.BufferingTime = s.SCH_BufferingTime;
   ctx.BandScanFast = s.SCH_BS_FAST;
+  ctx.StationSettled = stationShown();
   if (code == clInfo) ctx.Setup = host_.SetupInfo();
   if (code == clBandScan) {
     copyHistory(host_.BandScanHistory(), TSignalType::stAverage, scan_);

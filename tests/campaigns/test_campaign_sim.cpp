@@ -6,6 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "sim_rig.h"
 #include "storage/db/log_fields.h"
@@ -336,6 +340,124 @@ TEST(CampaignSimTest, AStopWhileSavingStillStoresTheTaskRow) {
     EXPECT_EQ(taskRow.blob.Snapshot.FP.PI, 0xD3C2);
     EXPECT_EQ(taskRow.rec->CIDENT, r.ctl->Identifier());
   }
+}
+
+// A stop row comes at any tick, also while the machine has picked the next
+// task but still holds the readings of the station measured before. Stopped
+// on the way from saving 104.6 MHz to saving 98.5 MHz -- before the tune,
+// while the receiver retunes, once 98.5 is measured -- by the Stop button
+// and by the time limit, each stop row names a task, and the frequency and
+// the PI of its readings are that task's station's.
+TEST(CampaignSimTest, EachStopRowCarriesTheReadingsOfTheStationItNames) {
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  TCampaign* c = r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}, {104600, 1}});
+  const std::map<int32_t, std::pair<std::string, int32_t>> station = {{98500, {"Task 1", 0xD3C2}},
+                                                                       {104600, {"Task 2", 0xD322}}};
+  const struct {
+    S state;
+    int32_t code;
+  } stops[] = {{S::ssCheckTaskType, clManualStop},
+               {S::ssCheckTune, clManualStop},
+               {S::ssCheckTune, clAutoStop},
+               {S::ssBuffering, clAutoStop},
+               {S::ssSave, clManualStop}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(std::string(SchedulerStateText(stop.state)) + (stop.code == clManualStop ? ", Stop" : ", time limit"));
+    r.ctl->SetDurationLimit(false, 0, 0);
+    ASSERT_EQ(r.ctl->StartCampaign(), "");
+    const size_t mark = r.codes.size();
+    // 98.5, then 104.6 measured; then on to the state, 98.5 next.
+    ASSERT_TRUE(r.runUntilCode(clTask, 60000, mark));
+    ASSERT_TRUE(r.runUntilCode(clTask, 60000, r.codes.size()));
+    ASSERT_EQ(r.sch->Task(), c->GetTask(1));
+    for (int i = 0; i < 200 && r.sch->State() != stop.state; ++i) r.tick();
+    ASSERT_EQ(r.sch->State(), stop.state);
+    if (stop.code == clManualStop)
+      r.ctl->StartClick();
+    else
+      r.ctl->SetDurationLimit(true, 0, 0);  // the end has passed
+    for (int i = 0; i < 50 && r.sch->State() != S::ssIdle; ++i) r.tick();
+    ASSERT_EQ(r.sch->State(), S::ssIdle);
+
+    const auto rows = r.rows();
+    const auto row = std::find_if(rows.rbegin(), rows.rend(),
+                                  [&](const testing::SimRow& x) { return x.rec->CLID == stop.code; });
+    ASSERT_NE(row, rows.rend());
+    const FPart& fp = row->blob.Snapshot.FP;
+    const auto named = station.find(row->rec->TFREQ);
+    ASSERT_NE(named, station.end()) << row->rec->TFREQ;
+    EXPECT_EQ(row->rec->TNAME, named->second.first);
+    EXPECT_EQ(fp.Freq, named->first);
+    if (fp.PI != -1) {
+      EXPECT_EQ(fp.PI, named->second.second);
+    }
+  }
+}
+
+// A campaign that has ended cannot stop unexpectedly. After its time limit,
+// or the Stop button, a replay started and ended (the main window's
+// broadcasts), or the receiver unplugged and plugged back, logs no
+// "Unexpected Stop" and resumes nothing; the scheduler idles on.
+TEST(CampaignSimTest, NoUnexpectedStopAfterTheCampaignHasEnded) {
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}, {104600, 1}});
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) r.tick();
+  };
+  const struct {
+    const char* how;
+    std::function<void()> end;
+  } ends[] = {
+      {"time limit", [&] { r.ctl->SetDurationLimit(true, 0, 0); }},
+      {"Stop button", [&] { r.ctl->StartClick(); }},
+  };
+  const struct {
+    const char* how;
+    std::function<void()> loss;
+  } losses[] = {
+      {"replay",
+       [&] {
+         // Replay: the receiver is let go, the recording plays, then Live.
+         r.host->AlertForm({afgGlobalDisable}, {}, {});
+         ticks(5);
+         r.host->AlertForm({afgReplay}, {}, {afgReplayStart});
+         r.host->AlertForm({afgModeA}, {afgGlobalDisable}, {});
+         ticks(20);
+         r.host->AlertForm({}, {afgReplay, afgModeA}, {afgReplayStop});
+         r.host->AlertForm({afgGlobalDisable}, {}, {});
+         ticks(5);
+         r.host->AlertForm({afgModeA}, {afgGlobalDisable}, {});
+         ticks(20);
+       }},
+      {"receiver unplugged",
+       [&] {
+         r.host->Unplug();
+         ticks(30);
+         r.host->Plug();
+         ticks(100);
+       }},
+  };
+  for (const auto& e : ends) {
+    for (const auto& l : losses) {
+      SCOPED_TRACE(std::string(e.how) + ", " + l.how);
+      r.ctl->SetDurationLimit(false, 0, 0);
+      ASSERT_EQ(r.ctl->StartCampaign(), "");
+      ASSERT_TRUE(r.runUntilCode(clTask, 60000, r.codes.size()));
+      e.end();
+      for (int i = 0; i < 50 && r.sch->State() != S::ssIdle; ++i) r.tick();
+      ASSERT_EQ(r.sch->State(), S::ssIdle);
+      ASSERT_FALSE(r.ctl->Running());
+      const size_t mark = r.codes.size();
+      l.loss();
+      EXPECT_EQ(Tail(r.codes, mark), std::vector<int32_t>{});
+      EXPECT_FALSE(r.ctl->Running());
+      EXPECT_TRUE(r.sch->Active());
+      EXPECT_EQ(r.sch->State(), S::ssIdle);
+    }
+  }
+  for (const auto& row : r.rows()) EXPECT_NE(row.rec->CLID, clUnexpectedStop);
 }
 
 TEST(CampaignSimTest, StartAfterAnUnexpectedStopRestoresFirst) {
