@@ -194,7 +194,6 @@ void TMainFormCore::Do_RSQ(std::span<const uint8_t> data, double ts) {
     }
     FLastFreq = f;
     FLastFreqIsSet = true;
-    if (_RDSC) _RDSC->Clear();
     if (views_) views_->ClearRDSMini();
     AlertForm({}, {}, {afgFreqChange});
     FLastRecRDS = nowMs();

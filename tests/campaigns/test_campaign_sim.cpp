@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "sim_rig.h"
+#include "storage/db/log_fields.h"
 
 namespace zk::campaigns {
 namespace {
@@ -113,7 +115,16 @@ TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
   // the PI beside a frequency is the one sent there.
   int statusChecks = 0, mixed = 0;
   std::string firstMixed;
+  // The analyses count the candidate they measure, up to the last one and
+  // never beyond the list.
+  int lastCandidates = 0;
+  std::string beyond;
   r.onTick = [&] {
+    int at = 0, of = 0;
+    if (std::sscanf(r.view.rows[1].c_str(), "Freq %d from %d", &at, &of) == 2) {
+      if ((at < 1 || at > of) && beyond.empty()) beyond = r.view.rows[1];
+      if (at == of) ++lastCandidates;
+    }
     const std::string freq = r.view.Text(TCampaignLabel::lbFreq), pi = r.view.Text(TCampaignLabel::lbPI);
     if (freq.empty() || pi.empty() || pi == "----") return;
     ++statusChecks;
@@ -151,6 +162,13 @@ TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
   EXPECT_EQ(rows[4].blob.Snapshot.FP.Freq, 95700);
   EXPECT_EQ(rows[4].blob.Snapshot.FP.PI, 0xD311);
   EXPECT_EQ(r.view.Text(TCampaignLabel::lbSwType), "Band Scan");
+  // Switch From reads as the log viewer's grid shows the task's row.
+  auto loggedSwitchFrom = [](const testing::SimRow& row) {
+    const db::TLogFieldMapRow fields{{"CTYPE", int64_t(row.rec->CTYPE)}, {"TSWFROM", int64_t(row.rec->TSWFROM)}};
+    return db::LogFieldText(5, "cTSWFROM", fields, {});
+  };
+  EXPECT_EQ(loggedSwitchFrom(rows[4]), "??");
+  EXPECT_EQ(r.view.Text(TCampaignLabel::lbSwFrom), loggedSwitchFrom(rows[4]));
 
   // 95.7 weakens below 88.8: the next passes switch to the AF.
   r.host->SetStationLevel(95700, 40.0);
@@ -166,9 +184,13 @@ TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
   EXPECT_EQ(af.rec->TSWTYPE, TTaskSwitchType::tswtAF);
   EXPECT_EQ(af.rec->TSWFROM, 95700);
   EXPECT_EQ(rows.back().blob.Snapshot.FP.Freq, 88800);
+  EXPECT_EQ(r.view.Text(TCampaignLabel::lbSwFrom), loggedSwitchFrom(rows.back()));
+  EXPECT_EQ(r.view.Text(TCampaignLabel::lbSwFrom), "95.70 MHz");
 
   EXPECT_GT(statusChecks, 100);
   EXPECT_EQ(mixed, 0) << "first: " << firstMixed;
+  EXPECT_EQ(beyond, "");
+  EXPECT_GT(lastCandidates, 0);
   r.onTick = nullptr;
 
   // The PI on 88.8 changes: the station is lost.
