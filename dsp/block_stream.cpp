@@ -148,12 +148,6 @@ TRDSGroup emptyGroup(uint8_t missing) {
 }  // namespace
 
 TBlockStreamD::TBlockStreamD() {
-  for (int j = 0; j < 26; ++j) {
-    lookup_table_err[j] = 1u << j;
-    // The last burst leaves the word and is cut to one bit (equal to entry 25).
-    lookup_table_err[26 + j] = (3u << j) & kWordMask;
-  }
-  for (int i = 0; i < kTableSize; ++i) lookup_table_a[i] = rdsblock::syndrome(lookup_table_err[i]);
   Group = emptyGroup(kMissingAtStart);
   reliability_.fill(-1.0f);
   FGroups.reserve(64);
@@ -179,13 +173,6 @@ int TBlockStreamD::errorWindowSum() const {
   return std::accumulate(block_error_sum_.begin(), block_error_sum_.end(), 0);
 }
 
-uint32_t TBlockStreamD::correct(uint32_t w, EOffset expected) const {
-  const uint32_t e = rdsblock::syndrome(w) ^ rdsblock::offsetSyndrome(expected);
-  for (int i = 0; i < kTableSize; ++i)
-    if (lookup_table_a[i] == e) return w ^ lookup_table_err[i];
-  return w;
-}
-
 void TBlockStreamD::ProcessNewRdsBit(int bit) { ProcessNewRdsBit(bit, -1.0f); }
 
 void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
@@ -193,8 +180,8 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
   // differences matter.
   input_register_ = input_register_ * 2u + (bit ? 1u : 0u);
   bitcount_ = static_cast<int32_t>(static_cast<uint32_t>(bitcount_) + 1u);
-  // A reliability that is not a finite size counts as none: it would
-  // spoil the signal's moments for good.
+  // A reliability that is not a finite size counts as none (an erased
+  // symbol): it would spoil the signal's moments for good.
   if (!(reliability >= 0.0f && std::isfinite(reliability))) reliability = -1.0f;
   reliability_[static_cast<uint32_t>(bitcount_) % reliability_.size()] = reliability;
   if (reliability >= 0.0f) {
@@ -245,20 +232,10 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
   uint16_t data = static_cast<uint16_t>(w >> 10);
   uint8_t error = ok && !carried ? 0 : 1;
   if (!ok) {
-    bool soft = true;
-    for (int r = 1; soft && r <= kWordSymbols; ++r) soft = reliabilityBack(r) >= 0.0f;
-    uint32_t corrected = w;
-    bool refused = false;
-    if (soft) {
-      const SoftFix f = softCorrect(w, expected_offset_);
-      corrected = w ^ f.pattern;
-      flipNextFirst_ = f.flipsLast;
-      refused = f.pattern == 0 && f.singleFits;
-    } else {
-      corrected = correct(w, expected_offset_);
-      refused = corrected != w && !plausibleCorrection(w ^ corrected);
-      if (refused) corrected = w;
-    }
+    const SoftFix f = softCorrect(w, expected_offset_);
+    const uint32_t corrected = w ^ f.pattern;
+    flipNextFirst_ = f.flipsLast;
+    const bool refused = f.pattern == 0 && f.singleFits;
     if (corrected != w) {
       received_offset_ = expected_offset_;
       data = static_cast<uint16_t>(corrected >> 10);
@@ -293,17 +270,6 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
   left_to_read_ = 26;
 }
 
-bool TBlockStreamD::plausibleCorrection(uint32_t pattern) {
-  // The bits are differentially decoded: one wrong channel bit flips two
-  // neighbouring bits, which inside a word is a two-bit burst and at its
-  // edges a single bit (the other half lies in the next or previous word).
-  // A lone wrong bit inside the word cannot come from one channel error;
-  // a word that fits only such a pattern is far more likely a worse error
-  // that the syndrome happens to match.
-  if ((pattern & (pattern - 1)) != 0) return true;  // a burst
-  return pattern == 1u || pattern == (1u << 25);
-}
-
 TBlockStreamD::SoftFix TBlockStreamD::softCorrect(uint32_t w, EOffset expected) const {
   SoftFix fix;
   const int e = rdsblock::syndrome(w) ^ rdsblock::offsetSyndrome(expected);
@@ -317,9 +283,10 @@ TBlockStreamD::SoftFix TBlockStreamD::softCorrect(uint32_t w, EOffset expected) 
   if (!(a4 > 0)) return fix;
   const double amp = std::sqrt(std::sqrt(a4));
   const double s2 = std::max(m2_ - amp * amp, amp * amp / 400.0);
-  // The log-likelihood ratio of a decision, the cost of calling it wrong.
+  // The log-likelihood ratio of a decision, the cost of calling it wrong;
+  // an erased symbol costs nothing.
   std::array<double, kWordSymbols + 1> cost{};
-  for (int r = 1; r <= kWordSymbols; ++r) cost[r] = 2.0 * amp / s2 * reliabilityBack(r);
+  for (int r = 1; r <= kWordSymbols; ++r) cost[r] = 2.0 * amp / s2 * std::max(0.0f, reliabilityBack(r));
   // The previous word went out: its last symbol, the one before this
   // word, is settled.
   const bool settled = prevAccepted_;

@@ -1,10 +1,10 @@
 #pragma once
 // RDS block synchroniser: finds the 26-bit block boundaries in the bit stream
-// by the offset words, corrects errored blocks (bits alone: bursts of up to
-// two bits; bits with the reliability of their decisions: the likeliest set
-// of wrong channel symbols, when it is likely enough), assembles groups of
-// four blocks and queues each finished group. Runs on the thread that feeds
-// the engine; the owner empties the queue after every block of samples.
+// by the offset words, corrects errored blocks by the reliability of the
+// decisions their bits came from (the likeliest set of wrong channel
+// symbols, when it is likely enough), assembles groups of four blocks and
+// queues each finished group. Runs on the thread that feeds the engine; the
+// owner empties the queue after every block of samples.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -43,18 +43,19 @@ EOffset nextExpected(EOffset o);
 class TBlockStreamD {
  public:
   static constexpr int kWindow = 50;
-  static constexpr int kTableSize = 52;
   static constexpr uint8_t kMissing = 255;
   static constexpr uint8_t kMissingAtStart = 3;  // first group only
 
   TBlockStreamD();
 
-  // Clocks one bit (0 or 1) in.
-  void ProcessNewRdsBit(int bit);
-  // The same with the reliability of the channel symbol the bit was decoded
-  // from (the magnitude of its decision sample, >= 0): corrections then
-  // weigh the symbols of the word by it.
+  // Clocks one bit (0 or 1) in, with the reliability of the channel symbol
+  // it was decoded from (the magnitude of its decision sample, >= 0):
+  // corrections weigh the symbols of a word by it.
   void ProcessNewRdsBit(int bit, float reliability);
+  // A bit whose decision sample is not known: its symbol counts as erased,
+  // so it may be blamed freely, and a word with two such symbols or more is
+  // not corrected.
+  void ProcessNewRdsBit(int bit);
 
   // Finished groups, oldest first.
   const std::vector<TRDSGroup>& Groups() const { return FGroups; }
@@ -75,19 +76,11 @@ class TBlockStreamD {
   // Errored blocks among the last kWindow.
   int errorWindowSum() const;
 
-  // Corrects a 26-bit word against the expected offset with the single-bit
-  // and two-bit burst table; returns the word unchanged when nothing fits.
-  // Bits clocked in without reliabilities are corrected this way.
-  uint32_t correct(uint32_t w, EOffset expected) const;
-
-  // Whether a correction pattern (the bits a correction flips) can come
-  // from a single wrong channel bit.
-  static bool plausibleCorrection(uint32_t pattern);
   // Turns the corrections of a finished group into lost blocks where they
   // cannot be trusted; false when no block of the group is left to send.
   static bool refuseDoubtfulCorrections(TRDSGroup& g);
 
-  // Bits with reliabilities are corrected by their channel symbols: every
+  // Errored words are corrected by their channel symbols: every
   // set of up to kMaxWrongSymbols wrong symbols among the 27 a word depends
   // on that brings it to the expected offset is weighed by how likely those
   // decisions were wrong, and the likeliest set is taken when it holds at
@@ -109,7 +102,7 @@ class TBlockStreamD {
   EOffset expected_offset_ = ofsOFFSET_A;
   EOffset prevsync_ = ofsOFFSET_A;
   // Reliability of the latest channel symbols, indexed by the bit count;
-  // negative where none was given.
+  // negative where none was given (an erased symbol).
   std::array<float, 32> reliability_{};
   float reliabilityBack(int r) const {
     return reliability_[(static_cast<uint32_t>(bitcount_) - static_cast<uint32_t>(r)) % reliability_.size()];
@@ -134,8 +127,6 @@ class TBlockStreamD {
   bool prevAccepted_ = false;
   std::array<int32_t, kWindow> block_error_sum_{};
   int32_t block_error_sum_idx = 0;
-  std::array<uint32_t, kTableSize> lookup_table_a{};    // syndromes
-  std::array<uint32_t, kTableSize> lookup_table_err{};  // error patterns
   std::vector<TRDSGroup> FGroups;
   TRDSGroup Group{};
   int32_t FERR_BLOCKS = 45;

@@ -16,7 +16,7 @@
 // seed a line "all" sums the seeds. --earlier FILE reads a table an earlier
 // build printed (with its header line) and sets its exact groups and
 // miscorrected groups per 1000 delivered beside today's.
-#include "dsp/rds_sensitivity.h"
+#include "tools/sensitivity/rds_sensitivity.h"
 
 #include <cstdio>
 #include <fstream>

@@ -13,7 +13,7 @@
 #include "data/rds/rds_collector.h"
 #include "data/rds/rds_group_input.h"
 #include "dsp/rds_demod.h"
-#include "dsp/rds_sensitivity.h"
+#include "tools/sensitivity/rds_sensitivity.h"
 #include "dsp_test_util.h"
 #include "rds_test_util.h"
 

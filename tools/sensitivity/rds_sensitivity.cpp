@@ -1,4 +1,4 @@
-#include "dsp/rds_sensitivity.h"
+#include "tools/sensitivity/rds_sensitivity.h"
 
 #include <algorithm>
 #include <cmath>
