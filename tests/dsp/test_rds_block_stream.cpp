@@ -124,16 +124,32 @@ TEST(RdsBlockStream, SynchronisesOnTwoOffsetsAtAPlausibleDistance) {
 }
 
 // A bit stream with the reliability of each channel symbol: the words sent,
-// then one more bit. Every symbol is decided with reliability 1 unless
+// then one more bit. Every symbol is decided right, its decision sample the
+// amplitude 1 plus a little noise (rms 0.3, a fixed sequence) unless
 // changed; a wrong symbol flips its own bit and the next one.
 struct SoftStream {
   std::vector<int> bits;
   std::vector<float> rel;
+  // The quadrature components (noise alone, the same rms), given when set.
+  std::vector<float> quad;
+  bool withQuadrature = false;
   explicit SoftStream(const std::vector<uint32_t>& words) {
     for (uint32_t w : words)
       for (int i = 25; i >= 0; --i) bits.push_back(static_cast<int>((w >> i) & 1u));
     bits.push_back(0);
-    rel.assign(bits.size(), 1.0f);
+    uint32_t x = 0x2545F491u;
+    const auto uniform = [&] {  // (0, 1]
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      return (static_cast<double>(x) + 1.0) / 4294967296.0;
+    };
+    for (size_t i = 0; i < bits.size(); ++i) {
+      const double n = 0.3 * std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+      rel.push_back(static_cast<float>(std::fabs(1.0 + n)));
+      quad.push_back(static_cast<float>(
+          std::fabs(0.3 * std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()))));
+    }
   }
   void wrongSymbol(size_t at, float reliability) {
     bits[at] ^= 1;
@@ -148,7 +164,12 @@ struct SoftStream {
     }
   }
   void feed(TBlockStreamD& s, size_t from = 0, size_t to = SIZE_MAX) const {
-    for (size_t i = from; i < std::min(to, bits.size()); ++i) s.ProcessNewRdsBit(bits[i], rel[i]);
+    for (size_t i = from; i < std::min(to, bits.size()); ++i) {
+      if (withQuadrature)
+        s.ProcessNewRdsBit(bits[i], rel[i], quad[i]);
+      else
+        s.ProcessNewRdsBit(bits[i], rel[i]);
+    }
   }
 };
 
@@ -238,6 +259,78 @@ TEST(RdsBlockStream, SoftDecisionsCorrectTheLikeliestWrongSymbols) {
     }
     for (int b = 0; b < 4; ++b) EXPECT_EQ(s.Groups()[4].BlocksE[b], 0) << "next group, block " << b;
     EXPECT_TRUE(s.inSync());
+  }
+}
+
+TEST(RdsBlockStream, BitsWrongWhereEveryDecisionWasSureAreLost) {
+  // A lone wrong bit inside a word cannot come from one wrong channel
+  // symbol; whatever set explains it blames decisions that were all as sure
+  // as the rest. However clearly that set wins among the sets, it is not
+  // likely in itself: the block goes out as lost.
+  const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
+  for (int bit : {1, 9, 10, 16}) {
+    SCOPED_TRACE(testing::Message() << "bit " << bit);
+    SoftStream st(kSettle + group(words[0], words[1], words[2], words[3]) + kSyncGroup);
+    st.bits[13 * 26 + static_cast<size_t>(bit)] ^= 1;
+    TBlockStreamD s;
+    st.feed(s);
+    ASSERT_EQ(s.Groups().size(), 5u);
+    EXPECT_EQ(s.Groups()[3].BlocksE[1], 255);
+    EXPECT_EQ(s.Groups()[3].Blocks[1], 0);
+    EXPECT_TRUE(s.inSync());
+  }
+}
+
+TEST(RdsBlockStream, ABurstThatMakesItsWrongSymbolsLookSureDoesNotWinAnotherWord) {
+  // Interference far louder than the signal's noise over a few symbols of
+  // block B: three of them decided wrong, each with a large decision sample.
+  // Weighed against the signal's usual noise they look sure, and two
+  // ordinary symbols outside the burst (found here) explain the syndrome
+  // far more cheaply: the block would go out corrected to another word. The
+  // burst shows in the quadrature components, or in the decision samples
+  // beyond the amplitude; weighed by its own noise, its symbols are cheap.
+  const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
+  // The bits a wrong symbol at bit j of a word flips (its own and the next).
+  const auto flips = [](int j) { return (1u << (25 - j)) | (j < 25 ? 1u << (24 - j) : 0u); };
+  const int burstFrom = 4, burstTo = 10;
+  const auto outsideBurst = [&](int j) { return j < burstFrom - 2 || j > burstTo + 2; };
+  std::array<int, 3> inBurst{};
+  std::array<int, 2> outside{-1, -1};
+  for (int a = burstFrom; a <= burstTo && outside[0] < 0; ++a)
+    for (int b = a + 1; b <= burstTo && outside[0] < 0; ++b)
+      for (int c = b + 1; c <= burstTo && outside[0] < 0; ++c)
+        for (int o = 0; o < 25 && outside[0] < 0; ++o)
+          for (int p = o + 1; p < 25 && outside[0] < 0; ++p)
+            if (outsideBurst(o) && outsideBurst(p) &&
+                rdsblock::syndrome(flips(a) ^ flips(b) ^ flips(c)) ==
+                    rdsblock::syndrome(flips(o) ^ flips(p))) {
+              inBurst = {a, b, c};
+              outside = {o, p};
+            }
+  ASSERT_GE(outside[0], 0) << "no three symbols of the burst alias two symbols outside it";
+  for (bool quadrature : {true, false}) {
+    SCOPED_TRACE(quadrature ? "the burst in the quadrature components" : "the burst in the decision samples");
+    SoftStream st(kSettle + group(words[0], words[1], words[2], words[3]) + kSyncGroup);
+    st.withQuadrature = quadrature;
+    const size_t b0 = 13 * 26;
+    const float loud[3] = {1.7f, 2.1f, 1.5f};
+    for (size_t k = 0; k < 3; ++k) st.wrongSymbol(b0 + static_cast<size_t>(inBurst[k]), loud[k]);
+    for (int j = burstFrom; j <= burstTo; ++j) {
+      const size_t at = b0 + static_cast<size_t>(j);
+      if (quadrature) {
+        st.quad[at] = 1.8f;
+      } else if (st.rel[at] < 1.5f && std::find(inBurst.begin(), inBurst.end(), j) == inBurst.end()) {
+        st.rel[at] = 2.4f;  // decided right, far beyond the amplitude
+      }
+    }
+    TBlockStreamD s;
+    st.feed(s);
+    ASSERT_EQ(s.Groups().size(), 5u);
+    const TRDSGroup g = s.Groups()[3];
+    // The burst's own symbols are blamed: the sent word.
+    EXPECT_EQ(g.Blocks[1], words[1]) << std::hex << "block B went out as " << g.Blocks[1];
+    EXPECT_EQ(g.BlocksE[1], 1);
+    for (int b : {0, 2, 3}) EXPECT_EQ(g.Blocks[b], words[b]) << "block " << b;
   }
 }
 

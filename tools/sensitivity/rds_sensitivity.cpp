@@ -449,7 +449,8 @@ const TRdsEarlierFigures* TRdsEarlierTable::find(TRdsProgramme programme, double
 
 std::string rdsSensitivityHeader(bool withEarlier) {
   std::string h =
-      "| programme | inj % | Eb/N0 dB | seed | seconds | burst rms | burst ms | burst every s | BER meas | BER theory | clean/1000 | corr/1000 | "
+      "| programme | inj % | Eb/N0 dB | seed | seconds | burst rms | burst ms | burst every s | BER meas | "
+      "BER theory | clean/1000 | corr/1000 | "
       "wrong/1000 |"
       " missing/1000 | groups sent | delivered | exact | exact/1000 dlv | miscorr | miscorr/1000 dlv | "
       "losses |"
