@@ -80,7 +80,11 @@ float cubicAt(const std::array<float, 4>& y, float t) {
 
 using namespace rdsdemod;
 
-static_assert(std::tuple_size_v<decltype(TRDSDecodeContext::quad_in)> == 2 * kKernelTaps);
+namespace {
+constexpr int32_t kQuadRing = std::tuple_size_v<decltype(TRDSDecodeContext::quad_in)> / 2;
+// The filter's taps and the four samples the cubic takes the data from.
+static_assert(kQuadRing >= kKernelTaps + 3);
+}  // namespace
 
 void TRdsDemod::InitRDSDemod(TAudioDecoder& engine) {
   RDSNCO = TNCOContext{};
@@ -190,16 +194,9 @@ void TRdsDemod::decodeBits(TAudioDecoder& engine) {
   for (int32_t i = 0; i < n; ++i) {
     std::rotate(d.data_hist.begin(), d.data_hist.begin() + 1, d.data_hist.end());
     d.data_hist.back() = data[i];
-    // The quadrature arm through the symbol filter, as the engine filters
-    // the data arm (the newest sample meets the first tap).
-    const int32_t at = d.quad_at = d.quad_at == 0 ? kKernelTaps - 1 : d.quad_at - 1;
-    const float qi = i < ni ? quad[i] : 0.0f;
-    d.quad_in[static_cast<size_t>(at)] = d.quad_in[static_cast<size_t>(at + kKernelTaps)] = qi;
-    float qk = 0.0f;
-    for (int k = 0; k < kKernelTaps; ++k)
-      qk += kernel_[static_cast<size_t>(k)] * d.quad_in[static_cast<size_t>(at + k)];
-    std::rotate(d.quad_hist.begin(), d.quad_hist.begin() + 1, d.quad_hist.end());
-    d.quad_hist.back() = qk;
+    const int32_t at = d.quad_at = d.quad_at == 0 ? kQuadRing - 1 : d.quad_at - 1;
+    d.quad_in[static_cast<size_t>(at)] = d.quad_in[static_cast<size_t>(at + kQuadRing)] =
+        i < ni ? quad[i] : 0.0f;
     if (d.bit_pending) {
       // The clock peaked two samples back (data_hist[1], clock_hist[1]). At
       // 10.5 samples a bit the nearest sample may lie up to half a sample
@@ -207,7 +204,17 @@ void TRdsDemod::decodeBits(TAudioDecoder& engine) {
       // where the parabola through the clock peaks.
       d.bit_pending = false;
       const float t = 1.0f + peakOffset(d.clock_hist[0], d.clock_hist[1], d.clock_hist[2]);
-      decideBit(cubicAt(d.data_hist, t), cubicAt(d.quad_hist, t));
+      // The quadrature arm through the symbol filter at the samples of
+      // data_hist, as the engine filters the data arm (the newest sample
+      // meets the first tap).
+      std::array<float, 4> q{};
+      for (size_t j = 0; j < q.size(); ++j) {
+        const float* x = d.quad_in.data() + at + (3 - j);
+        float sum = 0.0f;
+        for (int k = 0; k < kKernelTaps; ++k) sum += kernel_[static_cast<size_t>(k)] * x[k];
+        q[j] = sum;
+      }
+      decideBit(cubicAt(d.data_hist, t), cubicAt(q, t));
     }
     std::rotate(d.clock_hist.begin(), d.clock_hist.begin() + 1, d.clock_hist.end());
     d.clock_hist.back() = clock[i];

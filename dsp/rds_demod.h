@@ -42,14 +42,13 @@ struct TRDSDecodeContext {
   std::array<float, 4> data_hist{};
   std::array<float, 3> clock_hist{};
   bool bit_pending = false;
-  // The quadrature arm through the same symbol filter, at the same samples
-  // as data_hist: it carries no data, only noise (and what is left of the
-  // carrier's phase error), so its size at a decision tells how loud the
-  // noise was right there.
-  std::array<float, 4> quad_hist{};
-  // The quadrature arm's latest samples for that filter, twice over so that
-  // the newest kKernelTaps lie in one piece: quad_in[quad_at .. + taps).
-  std::array<float, 2 * 23> quad_in{};  // 2 x rdsdemod::kKernelTaps
+  // The quadrature arm's latest samples, the newest at quad_at, each
+  // written twice (at quad_at and quad_at + 32) so that the last 32 lie in
+  // one piece. It carries no data, only noise (and what is left of the
+  // carrier's phase error): through the symbol filter, at the samples the
+  // data is taken from, its size tells how loud the noise was at the
+  // decision. It is filtered only there, not at every sample.
+  std::array<float, 64> quad_in{};
   int32_t quad_at = 0;
 };
 
