@@ -75,15 +75,25 @@ void Sweep(const std::string& screen) {
   ASSERT_EQ(zk.failure, "");
   const fs::path snaps = SnapshotFolder("sweep_" + screen);
   for (const auto& f : fs::directory_iterator(snaps)) fs::remove(f.path());
-  const std::vector<std::string> places = zk.answered("places", "place");
-  ASSERT_GT(places.size(), 20u);
-
   // Each fault once, with the first place it showed at.
   std::vector<std::string> order;
   std::map<std::string, std::string> firstAt;
+  // A scan of the band first, with the REF line on, saved and compared.
+  for (const std::string& l : zk.answer("prepare", 300s)) {
+    std::fprintf(stderr, "%s\n", l.c_str());
+    if (l.rfind("found ", 0) == 0 && firstAt.emplace(l.substr(6), "the start").second) order.push_back(l.substr(6));
+  }
+  const std::vector<std::string> places = zk.answered("places", "place");
+  ASSERT_GT(places.size(), 20u);
+
   int n = 0;
   for (const std::string& place : places) {
-    const std::vector<std::string> found = zk.answered("visit " + place, "found");
+    // A place may first take a user's steps (an analysis of the band).
+    std::vector<std::string> found;
+    for (const std::string& l : zk.answer("visit " + place, 300s)) {
+      if (l.rfind("note", 0) == 0) std::fprintf(stderr, "%s: %s\n", place.c_str(), l.c_str());
+      if (l.rfind("found ", 0) == 0) found.push_back(l.substr(6));
+    }
     const std::string num = (n < 10 ? "0" : "") + std::to_string(n) + "_";
     ++n;
     XServer::Save(zk.x->grab("root"), snaps / (num + FileName(place) + ".png"));
