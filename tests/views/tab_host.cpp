@@ -6,8 +6,8 @@
 
 #include "app/print_command.h"
 #include "core/datetime.h"
+#include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
-#include "ui/conn_event_poster.h"
 
 namespace zk::test {
 

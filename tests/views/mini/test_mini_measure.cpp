@@ -14,6 +14,7 @@
 
 #include "data/signal/debug_signals.h"
 #include "data/signal/deviation.h"
+#include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
 #include "platform/ftdi/scripted_driver.h"
 #include "support/dsp_stream_builder.h"
@@ -21,7 +22,6 @@
 #include "support/clipped_texts.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
-#include "ui/conn_event_poster.h"
 #include "ui/controls/led_matrix.h"
 #include "views/mini/measure_rules.h"
 #include "views/mini/mini_loudness.h"

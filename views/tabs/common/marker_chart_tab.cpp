@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "data/settings/config_data.h"
+#include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
-#include "ui/conn_event_poster.h"
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"

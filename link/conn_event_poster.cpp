@@ -1,4 +1,4 @@
-#include "ui/conn_event_poster.h"
+#include "link/conn_event_poster.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -66,14 +66,15 @@ ListenerHandle TConnEventPoster::Register(QObject* target) {
   t.destroyed = QObject::connect(
       target, &QObject::destroyed, target,
       [this, h] {
-        // Its pointers are already null: what is queued for it goes now, as
-        // the events posted to a destroyed object would.
+        // What is queued for it goes now, as the events posted to a
+        // destroyed object would. Found by its handle: a widget says it is
+        // destroyed before its guards are cleared.
         std::vector<IPostedItem*> dropped;
         {
           std::lock_guard lk2(m_);
           targets_.erase(h);
           std::erase_if(queue_, [&](const Queued& q) {
-            if (!q.object.isNull()) return false;
+            if (q.target != h) return false;
             dropped.push_back(q.item);
             return true;
           });
@@ -111,7 +112,7 @@ PostResult TConnEventPoster::Post(ListenerHandle target, uint32_t message, const
     QCoreApplication::postEvent(object, new TConnEvent(message, sender, item));
     return PostResult::Posted;
   }
-  queue_.push_back({it->second.object, message, sender, item});
+  queue_.push_back({target, it->second.object, message, sender, item});
   if (tlBatchPoster != this) wakeLocked();
   return PostResult::Posted;
 }
