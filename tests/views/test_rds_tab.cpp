@@ -123,11 +123,18 @@ TEST_F(RdsTabTest, ClearBlanksByTagAndRebuildsTheFixedRows) {
     if (tag != 101 && tag != 102) return;
     ++tagged;
     const QString want = tag == 102 ? "??" : "";
-    if (auto* e = qobject_cast<QLineEdit*>(w)) EXPECT_EQ(e->text(), want) << w->objectName().toStdString();
-    if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), want) << w->objectName().toStdString();
-    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) EXPECT_EQ(m->toPlainText(), want);
-    if (auto* t = qobject_cast<QTableWidget*>(w); t && t->objectName() != "ngSLC")
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      EXPECT_EQ(e->text(), want) << w->objectName().toStdString();
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      EXPECT_EQ(l->text(), want) << w->objectName().toStdString();
+    }
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+      EXPECT_EQ(m->toPlainText(), want);
+    }
+    if (auto* t = qobject_cast<QTableWidget*>(w); t && t->objectName() != "ngSLC") {
       EXPECT_EQ(t->rowCount(), 0) << w->objectName().toStdString();
+    }
   });
   EXPECT_GT(tagged, 100);
   EXPECT_EQ(text("edPI"), "??");
