@@ -82,8 +82,8 @@ bool WaitFor(const fs::path& p, std::chrono::milliseconds limit) {
 bool Listening(const fs::path& socket) {
   std::ifstream table("/proc/net/unix");
   for (std::string line; std::getline(table, line);)
-    if (line.size() > socket.string().size() && line.compare(line.size() - socket.string().size(),
-                                                              std::string::npos, socket.string()) == 0 &&
+    if (line.size() > socket.string().size() &&
+        line.compare(line.size() - socket.string().size(), std::string::npos, socket.string()) == 0 &&
         line.find(" 00010000 ") != std::string::npos)
       return true;
   return false;

@@ -262,8 +262,8 @@ TEST_F(ConnEventPosterTest, WorkerPostsWhileViewsComeAndGo) {
     if (round % 16 == 0) {
       if (passing) closed.push_back(std::move(passing));  // closed below, with records maybe queued
       passing = std::make_unique<Receiver>();
-      pool_.AddWindowListener(poster_.Register(passing.get()), MessageSet({TMessageType::mtPacket}), {kAllIds},
-                              {});
+      pool_.AddWindowListener(poster_.Register(passing.get()), MessageSet({TMessageType::mtPacket}),
+                              {kAllIds}, {});
     } else if (round % 16 == 8 && !closed.empty()) {
       std::vector<int32_t> ids = SubIds(*closed.back());
       EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
