@@ -142,11 +142,7 @@ void AnswerFileDialog(const XServer& x, const std::string& title, const fs::path
   const zk::test::XSearch dialog = ByName("^" + title);
   const std::string dlg = WaitForWindow(x.display, dialog, 30s);
   ASSERT_FALSE(dlg.empty()) << title;
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
-  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted(file.string())));
-  ASSERT_TRUE(x.xdo("key Return"));
-  ASSERT_TRUE(WaitForNoWindow(x.display, dialog));
+  ASSERT_TRUE(TypeIntoFileDialog(x, dlg, dialog, file.string())) << title;
 }
 
 // The value after "KEY=" in isql's output, or -1.

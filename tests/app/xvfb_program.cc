@@ -238,7 +238,7 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
   const std::string dlg = ClickForWindow(
       x,
       [&] {
-        return x.click({1155, 574});
+        return ClickMain(x, {1155, 574});
       },
       ByName("^Add$"));
   ASSERT_FALSE(dlg.empty());

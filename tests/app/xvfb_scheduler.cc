@@ -89,7 +89,7 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
 
   // A frequency campaign of one task at 98.5 MHz, typed into the editor.
   const std::string editor = ClickForWindow(
-      x, [&] { return x.click(kNewFR); }, ByName("^New Task"));
+      x, [&] { return ClickMain(x, kNewFR); }, ByName("^New Task"));
   ASSERT_FALSE(editor.empty());
   ASSERT_TRUE(ActivateWindow(x.display, editor));
   ASSERT_TRUE(x.xdo("type --delay 40 Drive"));
