@@ -858,20 +858,32 @@ inline std::string OpenSettings(const XServer& x, const TProgramRun& run) {
 // The boxes of the settings' "Logs" page (dialog coordinates).
 inline constexpr int kSaveRdsRawLogY = 49, kSaveRdsChangeLogY = 131;
 
+// Clicks once at a place in a ready window whose picture holds still (a
+// dialog) and waits until the part where the click shows (crop, in window
+// coordinates) has changed and the window has settled again; false when
+// it did not change. The pointer rests there first and the part is
+// pictured once that is drawn: a look that only follows the pointer is no
+// click taken. (Where the click shows is its own effect, not the window:
+// a control that only takes the focus changes the window too.)
+inline bool ClickInAndSeeChange(const XServer& x, const std::string& wid, int wx, int wy,
+                                const std::string& crop) {
+  const fs::path before = x.dir.path() / "click_before.png", after = x.dir.path() / "click_after.png";
+  return WaitForReadyWindow(x, wid) &&
+         x.xdo("mousemove --window " + wid + " " + std::to_string(wx) + " " + std::to_string(wy)) &&
+         WaitForSettledPicture(x, wid, "", before) && Screenshot(x, wid, before, crop) && x.xdo("click 1") &&
+         WaitForPictureChange(x, wid, crop, before, after, 0) > 0 && WaitForSettledPicture(x, wid, "", after);
+}
+
 // In the open settings dialog: the "Logs" page, the boxes at those places
 // clicked (a ticked one goes off), then OK. Whether the dialog closed.
 inline bool SwitchOnLogs(const XServer& x, const std::string& dlg, std::initializer_list<int> boxesY,
                          const fs::path& snapshot = {}) {
-  const fs::path before = x.dir.path() / "dialog_before.png", after = x.dir.path() / "dialog_after.png";
-  // The page list on the left goes to "Logs"; its boxes are clicked once the
-  // page shows. Each box is clicked once the dialog has drawn the one before.
-  if (!ClickIn(x, dlg, 20, 138) || WaitForPictureChange(x, dlg, "", before, after, 0) <= 0 ||
-      !WaitForSettledPicture(x, dlg, "", before))
-    return false;
+  // The page list on the left goes to "Logs": the page beside it changes.
+  // Each box is clicked once the dialog has drawn what came before; its
+  // tick mark (left of the caption clicked) changes.
+  if (!ClickInAndSeeChange(x, dlg, 20, 138, "600x300+140+10")) return false;
   for (int y : boxesY)
-    if (!ClickIn(x, dlg, 170, y) || WaitForPictureChange(x, dlg, "", before, after, 0) <= 0 ||
-        !WaitForSettledPicture(x, dlg, "", before))
-      return false;
+    if (!ClickInAndSeeChange(x, dlg, 170, y, "16x16+149+" + std::to_string(y - 8))) return false;
   if (!snapshot.empty()) x.shot(snapshot);
   return ClickIn(x, dlg, 795, 596) && WaitForNoWindow(x.display, kSettingsDialog);
 }
