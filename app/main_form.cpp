@@ -289,7 +289,13 @@ void TMainForm::Init() {
   setWindowTitle(windowTitle() + " - " + kCompanyName);
   QApplication::setApplicationDisplayName(windowTitle());
   tmrForm_ = new TTimeredForm(this);
-  print_ = std::make_unique<TPrintService>(this, tmrForm_);
+  {
+    // The dialog's failures (a PDF that cannot be written) go where every
+    // failure goes: message form, status bar and system log.
+    TPrintFormHooks hooks;
+    hooks.ShowError = [this](const QString& text) { ReportFailure(QStringLiteral("Print"), text); };
+    print_ = std::make_unique<TPrintService>(this, tmrForm_, hooks);
+  }
   imageLists_ = new ui::TImageLists(this);
   imageLists_->Fill();
   buildTray();

@@ -1,0 +1,108 @@
+#pragma once
+// The ways a write of a user's file fails, made so that they work for root
+// too (root ignores folder permissions: chmod 0555 stops nothing), without
+// mounting anything:
+// - a full disk: while a TFullDisk lives, no file of this process may grow
+//   past a few bytes (RLIMIT_FSIZE), so a write beyond that fails (EFBIG)
+//   just as a write onto a full file system fails (ENOSPC), partial writes
+//   included. Keep it around the one command under test; the test's own
+//   output to a file would fail as well;
+// - a folder that cannot be written: a "folder" that is a regular file;
+// and what a failed write must not leave: files beside the target, and Qt
+// warnings (TQtMessages records them while it lives).
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QString>
+#include <QtGlobal>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zk::test {
+
+class TFullDisk {
+ public:
+  explicit TFullDisk(rlim_t bytes = 16) {
+    ::getrlimit(RLIMIT_FSIZE, &was_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    rlimit r = was_;
+    r.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~TFullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &was_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+  TFullDisk(const TFullDisk&) = delete;
+  TFullDisk& operator=(const TFullDisk&) = delete;
+  // The system's reason a write then gives.
+  static std::string Reason() { return std::strerror(EFBIG); }
+
+ private:
+  rlimit was_{};
+  sighandler_t oldHandler_ = SIG_DFL;
+};
+
+// A path in a "folder" that is a regular file: nothing can be made in it.
+inline std::string UnwritableFolderPath(const std::filesystem::path& dir, const std::string& name) {
+  const std::filesystem::path folder = dir / "not_a_folder";
+  if (!std::filesystem::exists(folder)) std::ofstream(folder) << "a file, not a folder";
+  return (folder / name).string();
+}
+inline std::string UnwritableFolderReason() { return std::strerror(ENOTDIR); }
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Qt's warnings (and worse) while it lives; debug and info messages pass.
+class TQtMessages {
+ public:
+  TQtMessages() {
+    Take();
+    previous_ = qInstallMessageHandler(&TQtMessages::handler);
+  }
+  ~TQtMessages() { qInstallMessageHandler(previous_); }
+  TQtMessages(const TQtMessages&) = delete;
+  TQtMessages& operator=(const TQtMessages&) = delete;
+  std::vector<std::string> Take() {
+    std::lock_guard lk(mutex());
+    return std::exchange(store(), {});
+  }
+
+ private:
+  static void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    std::lock_guard lk(mutex());
+    store().push_back(text.toStdString());
+  }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::string>& store() {
+    static std::vector<std::string> s;
+    return s;
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
+}  // namespace zk::test
