@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +102,12 @@ void syncFolderOf(const std::string& path) {
 
 }  // namespace
 
+namespace {
+std::atomic<FileWriteFn> atomicFileWrite{nullptr};
+}  // namespace
+
+FileWriteFn SetAtomicFileWriteForTesting(FileWriteFn fn) { return atomicFileWrite.exchange(fn); }
+
 std::string CannotWriteText(const std::string& path, int err) {
   return "Cannot write '" + path + "': " + std::strerror(err);
 }
@@ -131,7 +138,9 @@ void AtomicFile::Write(std::span<const uint8_t> bytes) {
   if (fd_ < 0) throw FileError(CannotWriteText(path_, EBADF), EBADF);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const FileWriteFn hook = atomicFileWrite.load(std::memory_order_relaxed);
+    const ssize_t n = hook ? hook(fd_, bytes.data() + done, bytes.size() - done)
+                           : ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(errno);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <sys/types.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +67,13 @@ class AtomicFile {
   int fd_ = -1;
   bool committed_ = false;
 };
+
+// Tests replace the write(2) behind every AtomicFile to make writes fail as
+// on a full disk where the process limit on file sizes would hit other files
+// too (a database open meanwhile). Returns the previous function; null puts
+// the system's write back.
+using FileWriteFn = ssize_t (*)(int fd, const void* data, size_t size);
+FileWriteFn SetAtomicFileWriteForTesting(FileWriteFn fn);
 
 // The text of a failed write: "Cannot write '<path>': <the system's reason>".
 std::string CannotWriteText(const std::string& path, int err);

@@ -12,10 +12,12 @@
 // warnings (TQtMessages records them while it lives).
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +27,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/files.h"
 
 namespace zk::test {
 
@@ -49,6 +53,38 @@ class TFullDisk {
  private:
   rlimit was_{};
   sighandler_t oldHandler_ = SIG_DFL;
+};
+
+// A full disk for the files the program writes for the user only (through
+// zk::AtomicFile): for tests that read a database meanwhile, whose engine
+// writes too. After `bytes` bytes every write fails with ENOSPC.
+class TUserFilesFull {
+ public:
+  explicit TUserFilesFull(size_t bytes = 16) {
+    left() = bytes;
+    previous_ = SetAtomicFileWriteForTesting(&write);
+  }
+  ~TUserFilesFull() { SetAtomicFileWriteForTesting(previous_); }
+  TUserFilesFull(const TUserFilesFull&) = delete;
+  TUserFilesFull& operator=(const TUserFilesFull&) = delete;
+  static std::string Reason() { return std::strerror(ENOSPC); }
+
+ private:
+  static ssize_t write(int fd, const void* data, size_t size) {
+    const size_t n = std::min(size, left().load());
+    if (n == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const ssize_t done = ::write(fd, data, n);
+    if (done > 0) left() -= size_t(done);
+    return done;
+  }
+  static std::atomic<size_t>& left() {
+    static std::atomic<size_t> n{0};
+    return n;
+  }
+  FileWriteFn previous_ = nullptr;
 };
 
 // A path in a "folder" that is a regular file: nothing can be made in it.
