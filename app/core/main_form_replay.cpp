@@ -123,6 +123,8 @@ void TMainFormCore::ToggleReplayMode() {
         ui_->ProcessMessages();
       };
       replay::TReplayStreamFileList files = FRSR->CheckFiles(file, check);
+      // The check's progress goes; what is wrong with the files stays shown.
+      if (ui_) ui_->SetStatusPanelText(0, "");
       if (files.empty())
         ReportFailure("REPLAY_OPEN", "Cannot open '" + file + "' as a recording: " +
                                          replay::ValidityText(replay::TReplayStreamFile(file).Valid()) + ".");
@@ -137,7 +139,6 @@ void TMainFormCore::ToggleReplayMode() {
       if (added == 0) _ReplayMode = false;
     }
   }
-  if (ui_) ui_->SetStatusPanelText(0, "");
   if (_ReplayMode) {
     wasAtFreq = _AppConfig.TUNER_LastFreq;
     wasAtSource = _AppConfig.TUNER_Source;
