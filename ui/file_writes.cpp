@@ -20,16 +20,18 @@ TAtomicFileDevice::TAtomicFileDevice(const QString& path) : path_(path) {
     file_ = std::make_unique<AtomicFile>(path.toStdString());
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   } catch (const FileError& e) {
-    failure_ = QString::fromStdString(e.what());
-    setErrorString(failure_);
+    failWith(QString::fromStdString(e.what()));
   }
 }
 
 TAtomicFileDevice::~TAtomicFileDevice() = default;
 
 void TAtomicFileDevice::Fail(const QString& reason) {
-  if (!failure_.isEmpty()) return;
-  failure_ = QStringLiteral("Cannot write '%1': %2").arg(path_, reason);
+  if (failure_.isEmpty()) failWith(QStringLiteral("Cannot write '%1': %2").arg(path_, reason));
+}
+
+void TAtomicFileDevice::failWith(const QString& text) {
+  failure_ = text;
   setErrorString(failure_);
   file_.reset();  // the temporary file goes at once
 }
@@ -41,9 +43,7 @@ bool TAtomicFileDevice::flushPending() {
     pending_.clear();
     return true;
   } catch (const FileError& e) {
-    failure_ = QString::fromStdString(e.what());
-    setErrorString(failure_);
-    file_.reset();
+    failWith(QString::fromStdString(e.what()));
     return false;
   }
 }
@@ -63,9 +63,7 @@ bool TAtomicFileDevice::Commit() {
   try {
     file_->Commit();
   } catch (const FileError& e) {
-    failure_ = QString::fromStdString(e.what());
-    setErrorString(failure_);
-    file_.reset();
+    failWith(QString::fromStdString(e.what()));
     return false;
   }
   close();

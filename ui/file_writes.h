@@ -44,6 +44,7 @@ class TAtomicFileDevice final : public QIODevice {
 
  private:
   bool flushPending();
+  void failWith(const QString& text);
 
   QString path_;
   std::unique_ptr<AtomicFile> file_;
