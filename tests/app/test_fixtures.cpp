@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -289,6 +290,32 @@ TEST(MessageForm, ANoticeOnScreenBecomesTheModalWait) {
   });
   EXPECT_EQ(f.ShowModal(), kModalYes);
   EXPECT_FALSE(f.isVisible());
+}
+
+// A failure told while a modal dialog waits (the print preview writing a
+// PDF) comes over that dialog, where it is seen and its buttons answer; the
+// next one, with no dialog waiting, is over the main window again.
+TEST(MessageForm, AMessageWhileAModalDialogWaitsComesOverThatDialog) {
+  zk::test::qtApp();
+  QWidget main;
+  TTimeredForm f(&main);
+  QDialog preview(&main);
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    f.ShowMessage("Print", "Cannot write '/full/report.pdf': No space left on device");
+    EXPECT_EQ(f.parentWidget(), &preview);
+    EXPECT_TRUE(f.isVisible());
+    f.findChild<QPushButton*>("btnOK")->click();
+    EXPECT_FALSE(f.isVisible());
+    checked = true;
+    preview.reject();
+  });
+  preview.exec();
+  EXPECT_TRUE(checked);
+  f.ShowMessage("FILE_WRITE", "Cannot write '/ro/bandinfo.csv': Read-only file system");
+  EXPECT_EQ(f.parentWidget(), &main);
+  EXPECT_TRUE(f.isVisible());
+  f.findChild<QPushButton*>("btnOK")->click();
 }
 
 }  // namespace
