@@ -131,7 +131,8 @@ void TMainStatusBar::paintEvent(QPaintEvent*) {
     if (i > 0) p.drawLine(r.topLeft(), r.bottomLeft());
     const TPanelText t = SplitColorPrefix(texts_[static_cast<size_t>(i)]);
     p.setPen(PanelTextColor(t, palette().color(QPalette::WindowText)));
-    p.drawText(r.left() + 5, r.top() + (r.height() - fm.height()) / 2 + fm.ascent(), t.shown);
+    p.drawText(r.left() + 5, r.top() + (r.height() - fm.height()) / 2 + fm.ascent(),
+               PanelShownText(t, fm, r.width()));
     x += r.width();
   }
 }
