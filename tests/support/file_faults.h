@@ -6,16 +6,15 @@
 //   past a few bytes (RLIMIT_FSIZE), so a write beyond that fails (EFBIG)
 //   just as a write onto a full file system fails (ENOSPC), partial writes
 //   included. Keep it around the one command under test; the test's own
-//   output to a file would fail as well;
+//   output to a file would fail as well. Where a database is open
+//   meanwhile (its engine writes too), TUserFilesFull fails only the files
+//   written through zk::AtomicFile, with ENOSPC;
 // - a folder that cannot be written: a "folder" that is a regular file;
-// and what a failed write must not leave: files beside the target, and Qt
-// warnings (TQtMessages records them while it lives).
+// and what a failed write must not leave: files beside the target.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QString>
-#include <QtGlobal>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -23,9 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/files.h"
@@ -108,37 +105,5 @@ inline std::string FileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// Qt's warnings (and worse) while it lives; debug and info messages pass.
-class TQtMessages {
- public:
-  TQtMessages() {
-    Take();
-    previous_ = qInstallMessageHandler(&TQtMessages::handler);
-  }
-  ~TQtMessages() { qInstallMessageHandler(previous_); }
-  TQtMessages(const TQtMessages&) = delete;
-  TQtMessages& operator=(const TQtMessages&) = delete;
-  std::vector<std::string> Take() {
-    std::lock_guard lk(mutex());
-    return std::exchange(store(), {});
-  }
-
- private:
-  static void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtDebugMsg || type == QtInfoMsg) return;
-    std::lock_guard lk(mutex());
-    store().push_back(text.toStdString());
-  }
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::string>& store() {
-    static std::vector<std::string> s;
-    return s;
-  }
-  QtMessageHandler previous_ = nullptr;
-};
 
 }  // namespace zk::test

@@ -27,6 +27,7 @@
 #include "storage/files/log_file_formats.h"
 #include "support/fake_main_form.h"
 #include "support/file_faults.h"
+#include "support/qt_messages.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/control_walk.h"
