@@ -131,7 +131,8 @@ void TMainStatusBar::paintEvent(QPaintEvent*) {
     if (i > 0) p.drawLine(r.topLeft(), r.bottomLeft());
     const TPanelText t = SplitColorPrefix(texts_[static_cast<size_t>(i)]);
     p.setPen(PanelTextColor(t, palette().color(QPalette::WindowText)));
-    p.drawText(r.left() + 5, r.top() + (r.height() - fm.height()) / 2 + fm.ascent(), t.shown);
+    p.drawText(r.left() + 5, r.top() + (r.height() - fm.height()) / 2 + fm.ascent(),
+               PanelShownText(t, fm, r.width()));
     x += r.width();
   }
 }
@@ -289,7 +290,13 @@ void TMainForm::Init() {
   setWindowTitle(windowTitle() + " - " + kCompanyName);
   QApplication::setApplicationDisplayName(windowTitle());
   tmrForm_ = new TTimeredForm(this);
-  print_ = std::make_unique<TPrintService>(this, tmrForm_);
+  {
+    // The dialog's failures (a PDF that cannot be written) go where every
+    // failure goes: message form, status bar and system log.
+    TPrintFormHooks hooks;
+    hooks.ShowError = [this](const QString& text) { ReportFailure(QStringLiteral("Print"), text); };
+    print_ = std::make_unique<TPrintService>(this, tmrForm_, hooks);
+  }
   imageLists_ = new ui::TImageLists(this);
   imageLists_->Fill();
   buildTray();
