@@ -131,7 +131,8 @@ void TMainStatusBar::paintEvent(QPaintEvent*) {
     if (i > 0) p.drawLine(r.topLeft(), r.bottomLeft());
     const TPanelText t = SplitColorPrefix(texts_[static_cast<size_t>(i)]);
     p.setPen(PanelTextColor(t, palette().color(QPalette::WindowText)));
-    p.drawText(r.left() + 5, r.top() + (r.height() - fm.height()) / 2 + fm.ascent(), t.shown);
+    p.drawText(r.left() + 5, r.top() + (r.height() - fm.height()) / 2 + fm.ascent(),
+               PanelShownText(t, fm, r.width()));
     x += r.width();
   }
 }
@@ -289,7 +290,13 @@ void TMainForm::Init() {
   setWindowTitle(windowTitle() + " - " + kCompanyName);
   QApplication::setApplicationDisplayName(windowTitle());
   tmrForm_ = new TTimeredForm(this);
-  print_ = std::make_unique<TPrintService>(this, tmrForm_);
+  {
+    // The dialog's failures (a PDF that cannot be written) go where every
+    // failure goes: message form, status bar and system log.
+    TPrintFormHooks hooks;
+    hooks.ShowError = [this](const QString& text) { ReportFailure(QStringLiteral("Print"), text); };
+    print_ = std::make_unique<TPrintService>(this, tmrForm_, hooks);
+  }
   imageLists_ = new ui::TImageLists(this);
   imageLists_->Fill();
   buildTray();
@@ -450,6 +457,8 @@ void TMainForm::Init() {
   createTabViews();
   layouts_->RegisterWindows(this,
                             [this](TViewSlot s) { return qobject_cast<ui::TSMDIForm*>(viewSet_.View(s)); });
+  // The Panels menu lists the windows only now that they are registered.
+  actions_->BuildWindowActions();
 
   if (auto* c = qobject_cast<views::TtbControl*>(viewSet_.View(tbControl))) {
     c->SetAudio(player_.get());
@@ -881,6 +890,8 @@ void TMainForm::pcMainChange() { mainScrollBox_->setVisible(pcMain_->currentInde
 
 void TMainForm::PopulateSettings() {
   core_->PopulateSettings();
+  // Applying the settings applied "Current Layout", which names the windows.
+  if (actions_) actions_->BuildWindowActions();
   setupDetectors();
   if (power_) power_->SetDenyPowerEvents(core_->_AppConfig.APP_DenyPowerEvents);
 }

@@ -228,6 +228,9 @@ class TMainForm : public ui::TBaseForm<QMainWindow>, public ui::ICustomZK2MainFo
   void RegisterChange(int32_t id, const void* data, int32_t size) override {
     core_->RegisterChange(id, data, size);
   }
+  void ReportFailure(const QString& textId, const QString& text) override {
+    core_->ReportFailure(textId.toStdString(), text.toStdString());
+  }
   void Print() override;
   void ToggleRecordMode() override { core_->ToggleRecordMode(); }
   void ToggleReplayMode() override { core_->ToggleReplayMode(); }

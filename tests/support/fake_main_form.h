@@ -39,6 +39,7 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
   app::TViewModels models;
   // Every call that does something, in order, and the commands as given.
   std::vector<std::string> calls;
+  std::vector<std::string> failures;  // texts of ReportFailure
   std::vector<TBandScanInnerCommand> bandScanCommands;
   std::vector<TFFTInnerCommand> fftCommands;
   std::vector<TFreqSeekInnerCommand> seekCommands;
@@ -150,6 +151,10 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
     log("RegisterChange(" + std::to_string(id) + ",<" + std::to_string(size) + " bytes>)");
   }
   void Print() override { log("Print"); }
+  void ReportFailure(const QString& textId, const QString& text) override {
+    log("ReportFailure(" + textId.toStdString() + "," + text.toStdString() + ")");
+    failures.push_back(text.toStdString());
+  }
   void ToggleRecordMode() override { log("ToggleRecordMode"); }
   void ToggleReplayMode() override { log("ToggleReplayMode"); }
 

@@ -149,6 +149,11 @@ class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShel
   void RegisterChange(int32_t id, const void* data, int32_t size) override {
     Core().RegisterChange(id, data, size);
   }
+  void ReportFailure(const QString& textId, const QString& text) override {
+    failures.push_back(text.toStdString());
+    Core().ReportFailure(textId.toStdString(), text.toStdString());
+  }
+  std::vector<std::string> failures;  // texts of ReportFailure
   void Print() override;
   void ToggleRecordMode() override { Core().ToggleRecordMode(); }
   void ToggleReplayMode() override { Core().ToggleReplayMode(); }

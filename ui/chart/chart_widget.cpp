@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "core/datetime.h"
+#include "ui/file_writes.h"
 #include "ui/qcolor.h"
 
 namespace zk::ui {
@@ -718,9 +719,9 @@ QImage chartImage(ChartWidget& chart, const QSize& s) {
 }  // namespace
 
 bool ChartWidget::saveImage(const QString& file, const char* format, const QSize& size) {
-  const QSize s = size.isValid() && !size.isEmpty() ? size : plot_->size();
-  if (s.isEmpty()) return false;
-  return chartImage(*this, s).save(file, format);
+  return WriteFileAtomically(file, [&](QIODevice& d) {
+           return saveImage(d, format, size) ? QString() : QStringLiteral("the picture could not be made");
+         }).isEmpty();
 }
 
 bool ChartWidget::saveImage(QIODevice& device, const char* format, const QSize& size) {

@@ -325,9 +325,10 @@ class ChartWidget : public QWidget, public chart::IChart {
   // in the rectangle r; the hooks run as in the widget.
   void renderTo(QPainter& painter, const QRect& r);
   // PNG, JPEG or BMP by the format name ("PNG", "JPG", "BMP"); size 0 keeps
-  // the widget's size. False when the file could not be written.
+  // the widget's size. False when the file could not be written (then
+  // nothing of it is left behind).
   bool saveImage(const QString& file, const char* format, const QSize& size = {});
-  // The same picture into an open device (a QSaveFile keeps nothing half-written).
+  // The same picture into an open device.
   bool saveImage(QIODevice& device, const char* format, const QSize& size = {});
 
   // The painter of the running paint pass (inside the hooks), else none.

@@ -127,6 +127,10 @@ class ICustomZK2MainForm {
   virtual void Print() = 0;
   virtual void ToggleRecordMode() = 0;
   virtual void ToggleReplayMode() = 0;
+  // A failure the user must see (a file that could not be written): the
+  // auto-closing message form, the status bar and the system log. A repeat
+  // of textId replaces its own line in the message form.
+  virtual void ReportFailure(const QString& textId, const QString& text) = 0;
 };
 
 }  // namespace ui

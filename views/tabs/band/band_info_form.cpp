@@ -3,9 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "data/settings/presets.h"
 #include "data/signal/signal.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 #include "ui/frames/main_form_intf.h"
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
@@ -406,13 +405,9 @@ bool TBandInfoForm::ExportTo(const QString& fileName, QString* error) const {
   std::vector<std::vector<std::string>> lines{BandInfoCaptions(model_->captionMode())};
   for (int i = 0; i < RowCount(); ++i)
     lines.push_back(BandInfoRowTexts(model_->at(i).value, model_->at(i).info.get(), rdsMode_));
-  const std::string text = BandInfoCsv(lines, delimiter);
-  QSaveFile f(fileName);
-  if (f.open(QIODevice::WriteOnly) &&
-      f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-      f.commit())
-    return true;
-  if (error) *error = f.errorString();
+  const QString failure = ui::WriteFileAtomically(fileName, BandInfoCsv(lines, delimiter));
+  if (failure.isEmpty()) return true;
+  if (error) *error = failure;
   return false;
 }
 
@@ -424,7 +419,7 @@ void TBandInfoForm::Export() {
       chooser.ChooseSaveFile(this, "Export", "CSV-Comma Delimited|*.csv|All files|*.*", proposed);
   if (!name) return;
   QString error;
-  if (!ExportTo(*name, &error)) QMessageBox::critical(this, "Export", "Cannot write " + *name + ": " + error);
+  if (!ExportTo(*name, &error)) ui::ReportFileFailure(mainForm_, this, error);
 }
 
 void TBandInfoForm::DoPrint(const QString&, const TPPCTable* infoLine) {

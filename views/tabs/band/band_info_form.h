@@ -81,7 +81,8 @@ class TBandInfoForm : public QWidget {
   void RemoveSelected();
   void ClearAll();
   void Export();
-  // Writes the CSV file; false with the reason in error when it cannot.
+  // Writes the CSV file, whole or not at all; false with the failure (naming
+  // the file and the system's reason) in error when it cannot.
   bool ExportTo(const QString& fileName, QString* error = nullptr) const;
   // The header's left click: a new column sorts ascending, the same one reverses.
   void HeaderClick(int column);

@@ -407,7 +407,7 @@ bool TtbBandCompare::AddFiles(const QStringList& files) {
     try {
       if (!file->LoadFromFile(path.toStdString())) error = "Incompatible File!";
     } catch (const std::exception& e) {
-      error = QString::fromUtf8(e.what()) + "\n" + path;
+      error = QString::fromUtf8(e.what());  // names the file
     }
     if (!error.isEmpty()) {
       if (OnLoadError)

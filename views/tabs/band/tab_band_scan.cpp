@@ -7,11 +7,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -41,6 +39,7 @@
 #include "ui/controls/category_panels.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 #include "ui/image_list.h"
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
@@ -1130,12 +1129,7 @@ bool TtbBandScan::SaveClick() {
   if (!choice || choice->fileName.isEmpty()) return false;
   QString error;
   if (SaveAs(choice->fileName, choice->filterIndex < 0 ? 0 : choice->filterIndex, &error)) return true;
-  const QString text = QString("Cannot write %1: %2").arg(choice->fileName, error);
-  if (MainForm()) MainForm()->RegisterChange(db::kChangeText, text);
-  if (OnSaveError)
-    OnSaveError(text);
-  else
-    QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+  ui::ReportFileFailure(MainForm(), this, error);
   return false;
 }
 
@@ -1147,38 +1141,35 @@ bool TtbBandScan::SaveAs(const QString& fileName, int filterIndex, QString* erro
   const QSize size = chBand_->size();
   if (filterIndex >= 0 && filterIndex <= 2) {
     static constexpr const char* kFormats[] = {"BMP", "JPG", "PNG"};
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
-    if (!chBand_->saveImage(f, kFormats[filterIndex], size)) {
-      f.cancelWriting();
-      return fail(f.errorString().isEmpty() ? QString("the picture could not be encoded") : f.errorString());
-    }
-    if (!f.commit()) return fail(f.errorString());
-    return true;
+    const QString failure = ui::WriteFileAtomically(fileName, [&](QIODevice& d) {
+      return chBand_->saveImage(d, kFormats[filterIndex], size) ? QString()
+                                                                 : QStringLiteral("the picture could not be encoded");
+    });
+    return failure.isEmpty() ? true : fail(failure);
   }
   if (filterIndex == 3 || filterIndex == 4) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
-    if (filterIndex == 3) {
-      QSvgGenerator svg;
-      svg.setOutputDevice(&f);
-      svg.setSize(size);
-      svg.setViewBox(QRect(QPoint(0, 0), size));
-      svg.setTitle("BandScan");
-      QPainter p(&svg);
-      chBand_->renderTo(p, QRect(QPoint(0, 0), size));
-    } else {
-      QPdfWriter pdf(&f);
-      pdf.setTitle("BandScan");
-      pdf.setResolution(96);
-      pdf.setPageSize(QPageSize(QSizeF(size.width(), size.height()), QPageSize::Point));
-      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-      QPainter p(&pdf);
-      const QRect page = p.viewport();
-      chBand_->renderTo(p, QRect(QPoint(0, 0), size.scaled(page.size(), Qt::KeepAspectRatio)));
-    }
-    if (!f.commit()) return fail(f.errorString());
-    return true;
+    const QString failure = ui::WriteFileAtomically(fileName, [&](QIODevice& d) {
+      if (filterIndex == 3) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&d);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle("BandScan");
+        QPainter p(&svg);
+        chBand_->renderTo(p, QRect(QPoint(0, 0), size));
+      } else {
+        QPdfWriter pdf(&d);
+        pdf.setTitle("BandScan");
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(size.width(), size.height()), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&pdf);
+        const QRect page = p.viewport();
+        chBand_->renderTo(p, QRect(QPoint(0, 0), size.scaled(page.size(), Qt::KeepAspectRatio)));
+      }
+      return QString();
+    });
+    return failure.isEmpty() ? true : fail(failure);
   }
   if (filterIndex == 5) {
     TsigBandScan* s = sig();
