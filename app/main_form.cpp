@@ -903,14 +903,20 @@ void TMainForm::ActivateTab(QObject* smdiForm) {
   pcMainChange();
 }
 
-void TMainForm::DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
-                         int32_t stretchType, const QRect& padding, const QRect& stretch) {
-  if (logoType < 0 || logoType > 6) return;
+QRect TMainForm::LogoBox(const QRect& target, int32_t logoType, int32_t alignType, int32_t stretchType,
+                        const QRect& padding, const QRect& stretch) {
+  if (logoType < 0 || logoType > 6) return {};
   const QSize size = logoType == 6                      ? kVectorLogoSize
                      : logos_.size() > size_t(logoType) ? logos_[size_t(logoType)].size()
                                                         : QSize();
-  if (size.isEmpty()) return;
-  const QRect r = LogoRect(size, target, alignType, stretchType, padding, stretch);
+  if (size.isEmpty()) return {};
+  return LogoRect(size, target, alignType, stretchType, padding, stretch);
+}
+
+void TMainForm::DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
+                         int32_t stretchType, const QRect& padding, const QRect& stretch) {
+  const QRect r = LogoBox(target, logoType, alignType, stretchType, padding, stretch);
+  if (r.isEmpty()) return;
   if (logoType == 6)
     DrawVectorLogo(painter, r);
   else

@@ -47,6 +47,7 @@
 #include "views/tabs/common/dotted_splitter.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
+#include "views/tabs/common/chart_logo.h"
 
 namespace zk::views {
 
@@ -141,6 +142,12 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   chBand_ = new ui::ChartWidget(this);
   chBand_->setObjectName("chBand");
   chBand_->setChartTag(kChartTag);
+  // Without a band shown the chart shows nothing over its plot.
+  ShowChartLogo(*chBand_, [this]() -> ui::ICustomZK2MainForm* {
+    for (size_t i = 0; i < chBand_->seriesCount(); ++i)
+      if (chBand_->series(i).active()) return MainForm();
+    return nullptr;
+  });
   chBand_->bottomAxis().setAutomatic(false);
   chBand_->leftAxis().setAutomatic(false);
   chBand_->bottomAxis().setTitle("MHz");
@@ -573,9 +580,6 @@ void TtbBandCompare::afterDraw(QPainter& p) {
     m.setTop(top);
     chBand_->setChartMargins(m);
   }
-  if (anyActive && MainForm())
-    MainForm()->DrawLogo(p, chBand_->plotQRect(), chBand_->chartTag(), 1, 2, QRect(3, 3, 3, 3),
-                         QRect(0, 0, 149, 31));
 }
 
 void TtbBandCompare::CheckZoom() {

@@ -52,6 +52,7 @@
 #include "views/tabs/common/print_cells.h"
 #include "views/tabs/common/side_panel.h"
 #include "storage/db/db_records.h"
+#include "views/tabs/common/chart_logo.h"
 
 namespace zk::views {
 
@@ -178,6 +179,7 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   chBand_ = new ui::ChartWidget(pnVis_);
   chBand_->setObjectName("chBand");
   chBand_->setChartTag(kChartTag);
+  ShowChartLogo(*chBand_, [this] { return MainForm(); });
   chBand_->bottomAxis().setAutomatic(false);
   chBand_->leftAxis().setAutomatic(false);
   chBand_->bottomAxis().setTitle("MHz");
@@ -628,9 +630,6 @@ void TtbBandScan::afterDraw(QPainter& p) {
     m.setTop(top);
     chBand_->setChartMargins(m);
   }
-  if (MainForm())
-    MainForm()->DrawLogo(p, chBand_->plotQRect(), chBand_->chartTag(), 1, 2, QRect(3, 3, 3, 3),
-                         QRect(0, 0, 149, 31));
 }
 
 // ------------------------------------------------------------------- RSQ and position

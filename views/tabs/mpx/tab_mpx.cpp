@@ -46,6 +46,7 @@
 #include "ui/qstring.h"
 #include "core/datetime.h"
 #include "ui/widget_builder.h"
+#include "views/tabs/common/chart_logo.h"
 
 namespace zk::views {
 
@@ -129,6 +130,7 @@ void TtbMPX::buildDevPage(QWidget* page) {
   chMPXDev_ = new ui::ChartWidget(page);
   chMPXDev_->setObjectName("chMPXDev");
   chMPXDev_->setChartTag(kChartTag);
+  ShowChartLogo(*chMPXDev_, [this] { return MainForm(); });
   chMPXDev_->setMinimumHeight(100);
   srMPXDev_ = &chMPXDev_->addSeries(ui::SeriesKind::Area, kSigId);
   srMPXDevPos_ = &chMPXDev_->addSeries(ui::SeriesKind::Area, kSigPId);
@@ -252,6 +254,7 @@ void TtbMPX::buildPowerPage(QWidget* page) {
   chMPXPower_ = new ui::ChartWidget(page);
   chMPXPower_->setObjectName("chMPXPower");
   chMPXPower_->setChartTag(kChartTag);
+  ShowChartLogo(*chMPXPower_, [this] { return MainForm(); });
   chMPXPower_->setMinimumHeight(100);
   chMPXPower_->bottomAxis().setDateTimeFormat("hh:mm:ss");
   chMPXPower_->bottomAxis().setAutomatic(false);
@@ -707,9 +710,6 @@ void TtbMPX::devAfterDraw(QPainter& p) {
 void TtbMPX::paintLines(ui::ChartWidget& chart, QPainter& p, const QStringList& lines) {
   const TLegendRowsPlan plan = DrawLegendRows(p, lines, chart.leftAxis().axisColor());
   if (plan.topMargin != chart.plotTopMargin()) chart.requestPlotTopMargin(plan.topMargin);
-  if (MainForm())
-    MainForm()->DrawLogo(p, chart.plotQRect(), chart.chartTag(), 1, 2, QRect(3, 3, 3, 3),
-                         QRect(0, 0, 149, 31));
 }
 
 // --- power page ------------------------------------------------------------------------------
