@@ -975,7 +975,7 @@ void TtbScheduler::drawBeforeSeries(QPainter& p) {
   const int y = chBand->leftAxis().calcPosValue(cfg.SCH_LowLevelThreshold);
   p.drawLine(plot.left, y, plot.right, y);
   // The tuned frequency beside its line, whole or not at all; the balloons
-  // keep clear of it, so none covers part of the number.
+  // and labels keep clear of it, so none covers part of the number.
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", tunedMHz);
   const QString tuned = QString::fromLatin1(buf);
@@ -983,14 +983,14 @@ void TtbScheduler::drawBeforeSeries(QPainter& p) {
   if (tunedLabel_) {
     p.setPen(chBand->leftAxis().axisColor());
     p.drawText(QPoint(tunedLabel_->left, tunedLabel_->top + p.fontMetrics().ascent()), tuned);
+    chBand->keepClear(QRect(tunedLabel_->left, tunedLabel_->top, tunedLabel_->width(), tunedLabel_->height()),
+                      tuned);
   }
   p.restore();
-  std::vector<chart::Rect> keepClear;
-  if (tunedLabel_) keepClear.push_back(*tunedLabel_);
   ctl_->PeakFinder().DrawBalloons(
       *chBand, ui::TBandChart::kSmoothTag,
       [this](const TPeak& peak, std::string& res) { res += GetPeakBalloonText(peak); },
-      ui::kBandChartModifier, 5, keepClear);
+      ui::kBandChartModifier, 5);
 }
 
 void TtbScheduler::chBandDblClick(double xMHz) {
