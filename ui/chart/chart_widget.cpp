@@ -594,6 +594,17 @@ void ChartWidget::setBackgroundColor(const QColor& c) {
 }
 
 void ChartWidget::setChartMargins(const QMargins& m) {
+  if (painting_) {
+    // A drawing hook asks for room (its legend's rows): the layout may not
+    // change while the chart draws (what follows in the pass would be drawn
+    // where the old layout put it, the bottom axis under the scroll bar), so
+    // it is applied right after the pass, which draws the chart again.
+    const bool queued = pendingMargins_.has_value() || pendingPlotTop_ >= 0;
+    pendingMargins_ = m;
+    if (!queued) QTimer::singleShot(0, this, [this] { settleLayout(); });
+    return;
+  }
+  pendingMargins_.reset();
   if (m != margins_) ++layoutChanges_;
   margins_ = m;
   plot_->setGeometry(rect().marginsRemoved(margins_));
@@ -616,12 +627,13 @@ void ChartWidget::requestPlotTopMargin(int px) {
     setPlotTopMargin(px);
     return;
   }
-  const bool queued = pendingPlotTop_ >= 0;
+  const bool queued = pendingMargins_.has_value() || pendingPlotTop_ >= 0;
   pendingPlotTop_ = px;
   if (!queued) QTimer::singleShot(0, this, [this] { settleLayout(); });
 }
 
 bool ChartWidget::settleLayout() {
+  if (pendingMargins_) setChartMargins(*pendingMargins_);
   if (pendingPlotTop_ >= 0) setPlotTopMargin(pendingPlotTop_);
   return layoutChanges_ != layoutChangesAtDraw_;
 }

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/chart/chart.h"
@@ -321,7 +322,9 @@ class ChartWidget : public QWidget, public chart::IChart {
   QColor backgroundColor() const { return background_; }
   void setBackgroundColor(const QColor& c);
   // Pixels between the widget's edges and the chart.
-  QMargins chartMargins() const { return margins_; }
+  // Asked for by a drawing hook, they are applied right after the drawing
+  // (see requestPlotTopMargin); chartMargins() gives them meanwhile.
+  QMargins chartMargins() const { return pendingMargins_.value_or(margins_); }
   void setChartMargins(const QMargins& m);
   // Pixels kept free above the plot inside the chart, for text that the
   // drawing hooks write there (the plot starts at least this far down).
@@ -449,6 +452,7 @@ class ChartWidget : public QWidget, public chart::IChart {
   QMargins margins_;
   int plotTop_ = 0;
   int pendingPlotTop_ = -1;  // asked for by a hook; -1 none
+  std::optional<QMargins> pendingMargins_;  // the same
   unsigned layoutChanges_ = 0, layoutChangesAtDraw_ = 0;
   int chartTag_ = 0;
   // The labels layer of the running (or last) drawing.

@@ -351,6 +351,46 @@ TEST_F(ChartFixture, LabelsGoOverTracesAndLinesInsideThePlotAndApart) {
   EXPECT_EQ(img.pixelColor(plot.right() - 50, plot.top() + 15), logoColour);
 }
 
+// A drawing hook that asks for room above the plot (a legend's rows) during
+// the first drawing: the chart then draws again by itself, laid out as a
+// chart that had that room from the start, its bottom axis (labels and
+// title) where it belongs, not pushed down under what lies below the chart.
+TEST_F(ChartFixture, RoomAskedForWhileDrawingIsTakenBeforeTheNextDrawing) {
+  ChartWidget reference;
+  for (ChartWidget* c : {&chart, &reference}) {
+    c->resize(500, 300);
+    c->bottomAxis().setTitle("MHz");
+    c->bottomAxis().setMinMax(87.5, 108);
+    c->leftAxis().setMinMax(0, 90);
+    c->setChartMargins(QMargins(0, 10, 14, 14));
+  }
+  reference.setChartMargins(QMargins(0, 34, 14, 14));
+  int wanted = 10;
+  QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas&) {
+    QMargins m = chart.chartMargins();
+    if (m.top() != wanted) {
+      m.setTop(wanted);
+      chart.setChartMargins(m);
+    }
+  });
+  chart.show();
+  reference.show();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  // The legend grows a row (bands were loaded).
+  wanted = 34;
+  chart.invalidate();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(chart.chartMargins(), reference.chartMargins());
+  const QImage a = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage b = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(a.size(), b.size());
+  // The bottom axis's rows: the same pixels in both.
+  int differing = 0;
+  for (int y = a.height() - 60; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(ChartFixture, ElementColoursAndSeriesByTag) {
   ChartSeries& s = chart.addSeries(SeriesKind::FastLine, 7);
   ColorBandTool& band = chart.addColorBand();

@@ -25,6 +25,7 @@
 #include <limits>
 #include <random>
 
+#include "core/colors.h"
 #include "data/gps/gps_message.h"
 #include "data/settings/config_data.h"
 #include "data/signal/signal.h"
@@ -133,6 +134,7 @@ void TBandList::dropEvent(QDropEvent* e) {
 }
 
 // ------------------------------------------------------------------- the tab
+
 
 TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm)
     : TZK2SubForm(parent, mainForm), mm_(resetExtremes()) {
@@ -450,7 +452,11 @@ TtbBandCompare::Band* TtbBandCompare::loadInto(const QString& path,
   }
   band->file = std::move(file);
   if (!band->raw) {
-    band->color = colorSource_ ? colorSource_() % 0xFFFFFF : 0x808080;
+    // A colour of chance may be one the chart's background swallows (a pale
+    // pink on white): it is taken darker or lighter until it reads there.
+    const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+    band->color = ReadableOn(colorSource_ ? colorSource_() % 0xFFFFFF : 0x808080,
+                             cfg ? TColor(cfg->GRAPH_Background) : clWhite);
     for (ui::ChartSeries** s : {&band->raw, &band->smooth}) {
       *s = &chBand_->addSeries(ui::SeriesKind::Area, serieUID_);
       (*s)->setZ(serieUID_);
