@@ -287,7 +287,10 @@ void TMainForm::Init() {
   // A client area (pages, tuner strip and status bar) of at least 1008 x 690.
   setMinimumSize(1008, 690);
   setWindowTitle(windowTitle() + " - " + kCompanyName);
-  QApplication::setApplicationDisplayName(windowTitle());
+  // The program's title stays the main window's own: given to the
+  // application as its display name, it would be added to every dialog's
+  // title ("New Task - Zentrik 2 - ..."), which a small dialog's title bar
+  // then shows cut.
   tmrForm_ = new TTimeredForm(this);
   print_ = std::make_unique<TPrintService>(this, tmrForm_);
   imageLists_ = new ui::TImageLists(this);

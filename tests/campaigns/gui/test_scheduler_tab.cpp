@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QScreen>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -372,6 +373,14 @@ TEST_F(TabFixture, EditorRefusesWithItsBalloons) {
     EXPECT_EQ(b->Caption(), "Error") << c.what;
     EXPECT_EQ(b->AlignControl()->objectName(), c.control) << c.what;
     EXPECT_EQ(tab->Editor().InfoLabel()->text(), c.message) << c.what;
+    // The balloon leaves the dialog's other fields and its buttons free.
+    for (QWidget* w : {static_cast<QWidget*>(tab->Editor().cbCampaigns), static_cast<QWidget*>(tab->Editor().edName),
+                       static_cast<QWidget*>(tab->Editor().edFreq), static_cast<QWidget*>(tab->Editor().edPI),
+                       static_cast<QWidget*>(tab->Editor().edCall), static_cast<QWidget*>(tab->Editor().edObserve),
+                       static_cast<QWidget*>(tab->Editor().OkButton()), static_cast<QWidget*>(tab->Editor().CancelButton())})
+      if (w && w->isVisible() && w != b->AlignControl())
+        EXPECT_FALSE(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersects(b->geometry()))
+            << c.what << ": over " << w->objectName().toStdString();
     tab->Editor().hide();
   }
   EXPECT_EQ(tasksInDb().size(), 6u);
