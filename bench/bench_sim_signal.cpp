@@ -2,6 +2,10 @@
 // paces itself in real time, so each must stay far below 10 ms.
 #include <benchmark/benchmark.h>
 
+#include "core/clock.h"
+#include "link/frame_parser.h"
+#include "link/zk2_commands.h"
+#include "sim/device_model.h"
 #include "sim/signal_generator.h"
 #include "sim/station_table.h"
 
@@ -71,5 +75,30 @@ void BM_IqPacketTestStation(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IqPacketTestStation);
+
+// The simulated receiver's whole 10 ms on the antenna input at 98.5 MHz:
+// the station's packet at the level where the drive has got to, the
+// tuner's gains for it, the RDS and signal-quality frames, the framing.
+void BM_DeviceAntennaTick(benchmark::State& state) {
+  zk::ManualClock clock;
+  zk::sim::DeviceModelConfig cfg;
+  cfg.clock = &clock;
+  cfg.pacing = zk::sim::Pacing::OnDemand;
+  zk::sim::DeviceModel dev(cfg);
+  dev.HostOpened();
+  zk::TPAZK2 pa;
+  for (const zk::Bytes& c : zk::zk2cmd::AntennaInputSequence()) {
+    const auto f = pa.FormatCommand(c);
+    dev.HostWrite(f.data(), f.size());
+  }
+  std::vector<uint8_t> buf(1 << 16);
+  for (auto _ : state) {
+    dev.RunTicks(1);
+    while (dev.HostRead(buf.data(), buf.size()) > 0) {
+    }
+    benchmark::DoNotOptimize(buf.data());
+  }
+}
+BENCHMARK(BM_DeviceAntennaTick);
 
 }  // namespace

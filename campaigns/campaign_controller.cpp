@@ -167,7 +167,10 @@ void TCampaignController::AlertForm(TAlertFlagSet flags) {
     view_.SetRed(L::lbLevel, false);
     statusFreq_ = 0;
   }
-  if (flags.contains(afgGlobalDisable) && sch_.Active()) {
+  // The scheduler stays active, idling, after a campaign has ended; only a
+  // campaign that runs (or was resumed and waits for its fix) can be stopped
+  // unexpectedly.
+  if (flags.contains(afgGlobalDisable) && running_) {
     logEvent(clUnexpectedStop);
     sch_.SetActive(false);
     view_.SetStartEnabled(false);
@@ -376,6 +379,7 @@ void TCampaignController::logEvent(int32_t code) {
   ctx.LowLevelThreshold = s.SCH_LowLevelThreshold;
   ctx.BufferingTime = s.SCH_BufferingTime;
   ctx.BandScanFast = s.SCH_BS_FAST;
+  ctx.StationSettled = stationShown();
   if (code == clInfo) ctx.Setup = host_.SetupInfo();
   if (code == clBandScan) {
     copyHistory(host_.BandScanHistory(), TSignalType::stAverage, scan_);
@@ -424,8 +428,13 @@ void TCampaignController::actionRows(S state) {
     case S::ssBuffering: view_.SetActionRow(3, "Buffering: " + FormatElapsedMSZ(elapsed())); break;
     case S::ssObserving: view_.SetActionRow(3, "Observing: " + FormatElapsedMSZ(elapsed())); break;
     case S::ssGetNextFreq: {
+      // The state's rule has already moved the index on to the candidate it
+      // tunes now. Past the last one nothing is measured: the row keeps the
+      // last candidate rather than count beyond the list.
+      const int idx = sch_.FreqIdx(), count = int(sch_.FreqList().size());
+      if (idx < 0 || idx >= count) break;
       char buf[64];
-      std::snprintf(buf, sizeof buf, "Freq %d from %d", sch_.FreqIdx() + 1, int(sch_.FreqList().size()));
+      std::snprintf(buf, sizeof buf, "Freq %d from %d", idx + 1, count);
       view_.SetActionRow(1, buf);
       break;
     }
@@ -467,7 +476,8 @@ void TCampaignController::taskStatus() {
       view_.SetText(L::lbTFreq, mhz(sh.info.Freq));
       view_.SetText(L::lbTLevel, dbuv(sh.info.RF));
       view_.SetText(L::lbSwType, t >= 0 && t < 5 ? kTypes[t] : "");
-      view_.SetText(L::lbSwFrom, sh.info.SwitchFrom != 0 ? mhz(sh.info.SwitchFrom) : "N/A");
+      // As the campaign log's grid, CSV and map balloon show the same row.
+      view_.SetText(L::lbSwFrom, sh.info.SwitchFrom < 1 ? "??" : mhz(sh.info.SwitchFrom));
     } else {
       for (L l : {L::lbTFreq, L::lbTLevel, L::lbSwType, L::lbSwFrom}) view_.SetText(l, "??");
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <limits>
 
 #include "campaigns/scheduler.h"
 #include "core/byte_reader.h"
@@ -304,11 +305,56 @@ TCampaignBlob DecodeCampaignBlob(int32_t clid, std::span<const uint8_t> bytes, T
 
 // --- logger ---
 
+bool NamesTheMeasuredStation(int32_t clid) {
+  return clid == clManualStop || clid == clAutoStop || clid == clUnexpectedStop || clid == clResume;
+}
+
+namespace {
+
+// The frequency (kHz) a task is measured on; 0 for a PI task that has none.
+int32_t stationOf(const TCampaign& c, const TCampaignTask& t) {
+  if (c.CType == TCampaignType::cmptFreq) return t.Freq;
+  return t.Info() ? t.Info()->Freq : 0;
+}
+
+bool sameStation(int32_t aKHz, int32_t bKHz) { return aKHz != 0 && aKHz / 10 == bKHz / 10; }
+
+// The pool's RDS part as every frequency change leaves it: nothing received.
+void forgetRds(TSchedulerDataPool& pool) {
+  FPart& f = pool.FP;
+  f.PI = f.PTY = f.TA = f.TP = f.MS = f.RTF = -1;
+  for (int32_t& d : f.DI) d = -1;
+  f.vBER = std::numeric_limits<double>::quiet_NaN();
+  pool.VP.PS.clear();
+  pool.VP.RTA.clear();
+  pool.VP.RTB.clear();
+  pool.VP.AFS.clear();
+}
+
+}  // namespace
+
+const TCampaignTask* MeasuredTask(const TCampaign* campaign, const TCampaignTask* current, int32_t poolFreqKHz) {
+  if (!campaign || !current || poolFreqKHz == 0) return current;
+  if (sameStation(stationOf(*campaign, *current), poolFreqKHz)) return current;
+  const int n = campaign->TaskCount();
+  const int at = campaign->IndexOf(current);
+  if (at < 0) return current;
+  for (int back = 1; back < n; ++back) {
+    const TCampaignTask* t = campaign->GetTask((at - back + n) % n);
+    if (t && sameStation(stationOf(*campaign, *t), poolFreqKHz)) return t;
+  }
+  return nullptr;
+}
+
 TCampaignLogger::TCampaignLogger(TScheduler& scheduler, db::ICustomDataBaseModule* dm, std::function<double()> now)
     : scheduler_(scheduler), dm_(dm), now_(std::move(now)), record_(std::make_shared<db::TCampaignLogRecord>()) {}
 
 bool TCampaignLogger::LogCampaignEvent(int32_t code, const TCampaignLogContext& ctx) {
-  const TSchedulerDataPool pool = scheduler_.DataPool();
+  TSchedulerDataPool pool = scheduler_.DataPool();
+  const bool measured = NamesTheMeasuredStation(code);
+  // Between a tune and the new station's settled readings the RDS fields
+  // belong to no station the row can name.
+  if (measured && !ctx.StationSettled) forgetRds(pool);
   db::TCampaignLogRecord& r = *record_;
   r.ID = -1;
   r.DTC = now_ ? now_() : 0.0;
@@ -321,6 +367,7 @@ bool TCampaignLogger::LogCampaignEvent(int32_t code, const TCampaignLogContext& 
     // Without a bound campaign the row names none.
     r.CNAME = c ? c->Name : std::string();
     r.CTYPE = c ? c->CType : TCampaignType::cmptNone;
+    if (measured) t = MeasuredTask(c, t, pool.FP.Freq);
     const TTaskInfo* info = t ? t->Info() : nullptr;
     r.TNAME = t ? t->Name : std::string();
     r.TFREQ = t ? t->Freq : 0;

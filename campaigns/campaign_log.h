@@ -20,6 +20,8 @@
 
 namespace zk::campaigns {
 
+class TCampaign;
+class TCampaignTask;
 class TScheduler;
 
 // Event codes (CLID).
@@ -134,7 +136,21 @@ struct TCampaignLogContext {
   std::span<const TScanPoint> Scan;      // band-scan history, average series (code 2)
   std::span<const TScanPoint> Smoothed;  // smoothed history, raw series (code 2)
   TCampaignSetup Setup;                  // code -1
+  // False from a tune until the new station's first settled signal-quality
+  // record: the pool's frequency and levels are still the station's tuned
+  // before, while its RDS fields may already be the new one's.
+  bool StationSettled = true;
 };
+
+// The stop and resume rows (100 to 103) come at any tick, also between
+// picking a task and measuring its station. Such a row names the task whose
+// station the snapshot measured: the current task when the pool's frequency
+// is its station's (in the receiver's 10 kHz units; a PI task's station is
+// its info's frequency), else the nearest task before it whose station that
+// is, else no task. Without a current task, or with nothing measured yet,
+// it is the current task.
+bool NamesTheMeasuredStation(int32_t clid);
+const TCampaignTask* MeasuredTask(const TCampaign* campaign, const TCampaignTask* current, int32_t poolFreqKHz);
 
 // Writes campaign log rows: one record and one blob buffer, reused for every
 // event. GUI thread only.

@@ -320,6 +320,7 @@ void DeviceModel::TickLocked() {
   } else {
     const DeviceInput streamed = cfg_.sampleStreams ? input_ : DeviceInput::None;
     if (streamed == DeviceInput::Antenna) {
+      FollowReceptionLocked();
       int16_t* i = iq_.data();
       int16_t* q = iq_.data() + kIqSamplesPerPacket;
       if (generator_)
@@ -425,16 +426,33 @@ void DeviceModel::RestartSignalLocked() {
     st->station.clock.startMs = static_cast<int>(utcMs % 1000);
   }
   const Reception r = stations_->ReceptionAt(kHz, &place);
-  if (cfg_.synthesize) generator_ = std::make_unique<SignalGenerator>(StationTable::ForSynthesis(*st, r));
+  entrySnrDb_ = st->rf.snrDb;
+  if (cfg_.synthesize)
+    generator_ = std::make_unique<SignalGenerator>(StationTable::ForSynthesis(*st, r, GainsLocked(r.levelDbuV)));
   if (r.rds) rds_ = std::make_unique<RdsGroupEncoder>(st->station);
 }
 
+TunerGains DeviceModel::GainsLocked(double channelLevelDbuV) const {
+  return TunerGainsFor(channelLevelDbuV, cfg_.pgaGainDb, cfg_.lnaGainDb);
+}
+
+void DeviceModel::FollowReceptionLocked() {
+  if (!generator_ && !noise_) return;
+  const DrivePlace place = PlaceLocked();
+  const Reception r = stations_->ReceptionAt(uint32_t{freq10k_} * 10, &place);
+  const TunerGains g = GainsLocked(r.levelDbuV);
+  if (generator_) {
+    const RfLevels l = StationTable::RfLevelsFor(entrySnrDb_, r, g);
+    generator_->setRfLevels(l.carrierAmplitude, l.snrDb);
+  } else {
+    noiseSigma_ = StationTable::NoiseSigmaFor(r, g);
+  }
+}
+
 void DeviceModel::NoiseIQLocked() {
-  // White Gaussian noise with a carrier's power (the AGC's target): sigma
-  // per component is the carrier's amplitude over the square root of two.
-  const double sigma = RfParams{}.carrierAmplitude / std::sqrt(2.0);
+  // White Gaussian noise at the channel's level.
   for (int16_t& v : iq_)
-    v = static_cast<int16_t>(std::clamp(std::nearbyint(noise_->gaussian() * sigma), -32768.0, 32767.0));
+    v = static_cast<int16_t>(std::clamp(std::nearbyint(noise_->gaussian() * noiseSigma_), -32768.0, 32767.0));
 }
 
 void DeviceModel::TuneLocked(uint16_t freq10k) {
@@ -483,13 +501,13 @@ std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
   const std::optional<SignalParams> st = r.hasStation ? stations_->At(kHz, &place) : std::nullopt;
   std::vector<uint8_t> b(40, 0);
   b[0] = 0x80;                                  // Status
-  b[2] = 0x10;                                  // RESP2: valid
+  b[2] = 0x30;                                  // RESP2: valid, with an SNR
   writeBE<uint16_t>(b.data() + 3, freq10k);     // FREQ
   b[5] = static_cast<uint8_t>(ClampS8(r.offsetKHz));
   // RSSI is measured behind the AGC attenuator: with the attenuation of the
   // AGC index it gives back the antenna level.
-  const uint8_t agcIndex = AgcIndexFor(r.levelDbuV);
-  b[6] = static_cast<uint8_t>(ClampS8(r.levelDbuV - AGCIndexToDB(agcIndex)));
+  const TunerGains gains = GainsLocked(r.levelDbuV);
+  b[6] = static_cast<uint8_t>(ClampS8(r.levelDbuV - AGCIndexToDB(gains.agcIndex)));
   b[7] = static_cast<uint8_t>(ClampS8(r.snrDb));
   b[9] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz - 100, &place) - r.levelDbuV));   // LASSI
   b[10] = static_cast<uint8_t>(ClampS8(stations_->LevelAt(kHz + 100, &place) - r.levelDbuV));  // HASSI
@@ -497,7 +515,7 @@ std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
   b[12] = st ? 75 : 0;                                                                // DEV
   b[15] = static_cast<uint8_t>(
       ClampS8(std::max(stations_->LevelAt(kHz - 200, &place), stations_->LevelAt(kHz + 200, &place))));
-  b[16] = ClampU8(std::max(0.0, 40.0 - r.snrDb));                                      // USN
+  b[16] = UltrasonicNoiseFor(r.snrDb);                                                 // USN
   if (st) {
     b[17] = st->station.stereo ? ClampU8(st->mpx.pilotLevel * 75.0) : 0;  // PILOTDEV, kHz
     b[18] = ClampU8(st->mpx.rdsLevel * 75.0);                             // RDSDEV, kHz
@@ -505,9 +523,11 @@ std::vector<uint8_t> DeviceModel::RsqRecordLocked(uint16_t freq10k) const {
   if (st && r.rds) writeLE<uint16_t>(b.data() + 21, st->station.pi);
   // AGC (bytes 24-29) and channel filter (30-38).
   b[24] = 0x80;
-  b[26] = agcIndex;
+  b[26] = gains.agcIndex;   // FMAGC1
+  b[28] = gains.pgaGainDb;  // PGAGAIN
+  b[29] = gains.lnaGainDb;  // FMLNAG
   b[30] = 0x80;
-  b[34] = 110;  // CHANBW
+  b[34] = ChannelBandwidthFor(r.snrDb);  // CHANBW
   return b;
 }
 

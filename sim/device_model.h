@@ -21,10 +21,14 @@
 //   sends type 0 (6500 int16 I, then 6500 int16 Q), the MPX input (0x18)
 //   type 2 (1920 int32). Samples come from the signal synthesis of the tuned
 //   station; tuned to an empty channel the antenna input carries the
-//   receiver's own noise, brought by the AGC to a carrier's power, and the
-//   MPX input is silent. Without synthesis both are silent. Type 4 signal quality at 10 Hz, type 3 RDS
-//   groups as the tuned station sends them, type 7 GPS output once a second
-//   plus the GPS receiver's answers to UBX messages passed through 0x20.
+//   receiver's own noise, and the MPX input is silent. Without synthesis
+//   both are silent. The antenna samples carry the levels at the receiver
+//   through the tuner's gains (sim/tuner.h), following the drive packet by
+//   packet, and the signal-quality records report those gains, so the host
+//   reads the samples back as the level it shows. Type 4 signal quality at
+//   10 Hz, type 3 RDS groups as the tuned station sends them, type 7 GPS
+//   output once a second plus the GPS receiver's answers to UBX messages
+//   passed through 0x20.
 // - Band scans (0x12 -> type 6, 0x24 -> type 9): one sweep per command,
 //   last block flagged; seeks (0x25) end in one type-10 report.
 // - A bounded output FIFO stands for the bridge chip's buffer: a frame that
@@ -50,6 +54,7 @@
 #include "sim/signal_generator.h"
 #include "sim/sim_random.h"
 #include "sim/station_table.h"
+#include "sim/tuner.h"
 
 namespace zk::sim {
 
@@ -76,6 +81,11 @@ struct DeviceModelConfig {
   Clock* clock = nullptr;       // nullptr: the system clock
   size_t fifoCapacity = 1u << 20;
   uint16_t voltage = 5020;      // the frames' Voltage field
+  // The tuner's LNA and PGA gains in dB (full gain by default): lower gains
+  // lower the antenna samples by as much, and the signal-quality records
+  // report them.
+  uint8_t lnaGainDb = kLnaFullGainDb;
+  uint8_t pgaGainDb = kPgaFullGainDb;
   bool synthesize = true;       // false: silent sample payloads
   // false: no sample packets at all, only signal quality, RDS, GPS and
   // answers (long runs in virtual time that need no samples).
@@ -182,7 +192,10 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   }
   void TuneLocked(uint16_t freq10k);
   void RestartSignalLocked();
+  // The antenna input follows the reception where the drive has got to.
+  void FollowReceptionLocked();
   void NoiseIQLocked();
+  TunerGains GainsLocked(double channelLevelDbuV) const;
   void SwitchModeLocked(char mode);
   void ScanTickLocked();
   void SeekTickLocked();
@@ -227,6 +240,8 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
 
   std::unique_ptr<SignalGenerator> generator_;
   std::unique_ptr<SimRandom> noise_;  // the empty channel's antenna input
+  double noiseSigma_ = 0.0;           // its level, per component
+  double entrySnrDb_ = 0.0;           // the tuned station entry's own SNR
   std::unique_ptr<RdsGroupEncoder> rds_;
   int64_t signalStartUs_ = 0;
   int64_t rdsGroupsSent_ = 0;

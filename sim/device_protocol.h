@@ -76,9 +76,11 @@ inline int8_t ClampS8(double v) { return static_cast<int8_t>(std::clamp<long>(st
 inline uint8_t ClampU8(double v) { return static_cast<uint8_t>(std::clamp<long>(std::lround(v), 0, 255)); }
 
 // The AGC index that brings a level into the measuring range of the level
-// byte: the smallest index whose attenuation covers what exceeds 60 dBuV.
+// byte: the smallest index whose attenuation covers what exceeds
+// kAgcTargetDbuV.
+inline constexpr double kAgcTargetDbuV = 60.0;
 inline uint8_t AgcIndexFor(double levelDbuV) {
-  const double need = levelDbuV - 60.0;
+  const double need = levelDbuV - kAgcTargetDbuV;
   for (int i = 0; i < 256; ++i)
     if (AGCIndexToDB(static_cast<uint8_t>(i)) >= need) return static_cast<uint8_t>(i);
   return 255;

@@ -101,22 +101,27 @@ class SinCosTable {
 FmModulator::FmModulator(const RfParams& rf, uint32_t sampleRate, uint64_t seed)
     : rf_(rf), rate_(sampleRate), rnd_(seed ^ 0x415747'4E00ull) {
   if (sampleRate == 0) throw std::invalid_argument("sample rate 0");
-  if (!(rf.carrierAmplitude >= 0.0) || !std::isfinite(rf.carrierAmplitude))
-    throw std::invalid_argument("carrier amplitude must be finite and not negative");
   if (!std::isfinite(rf.carrierOffsetHz) || !std::isfinite(rf.deviationHz))
     throw std::invalid_argument("carrier offset and deviation must be finite");
-  if (std::isnan(rf.snrDb) || rf.snrDb == -std::numeric_limits<double>::infinity())
-    throw std::invalid_argument("SNR must be a number of dB or +infinity (no noise)");
   if (rf.echo && (!std::isfinite(rf.echoGainDb) || !std::isfinite(rf.echoPhaseRad)))
     throw std::invalid_argument("echo gain and phase must be finite");
-  if (std::isfinite(rf.snrDb))
-    sigma_ = rf.carrierAmplitude / std::sqrt(2.0 * std::pow(10.0, rf.snrDb / 10.0));
+  setLevels(rf.carrierAmplitude, rf.snrDb);
   if (rf.echo) {
     if (!(rf.echoDelayUs >= 0.0) || rf.echoDelayUs > 1e6) throw std::invalid_argument("echo delay out of range");
     echoDelay_ = static_cast<size_t>(std::llround(rf.echoDelayUs * 1e-6 * sampleRate));
     echoGain_ = std::polar(std::pow(10.0, rf.echoGainDb / 20.0), rf.echoPhaseRad);
     history_.assign(echoDelay_ + 1, {0.0, 0.0});
   }
+}
+
+void FmModulator::setLevels(double carrierAmplitude, double snrDb) {
+  if (!(carrierAmplitude >= 0.0) || !std::isfinite(carrierAmplitude))
+    throw std::invalid_argument("carrier amplitude must be finite and not negative");
+  if (std::isnan(snrDb) || snrDb == -std::numeric_limits<double>::infinity())
+    throw std::invalid_argument("SNR must be a number of dB or +infinity (no noise)");
+  rf_.carrierAmplitude = carrierAmplitude;
+  rf_.snrDb = snrDb;
+  sigma_ = std::isfinite(snrDb) ? carrierAmplitude / std::sqrt(2.0 * std::pow(10.0, snrDb / 10.0)) : 0.0;
 }
 
 void FmModulator::modulate(const double* mpx, size_t n, std::complex<double>* out) {

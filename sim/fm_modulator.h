@@ -36,6 +36,10 @@ class FmModulator {
   // int16 I and Q, rounded and clipped.
   void modulate(const double* mpx, size_t n, int16_t* i, int16_t* q);
 
+  // A new carrier amplitude and SNR from the next sample on (the level at
+  // the receiver moves); phase, echo path and noise sequence go on.
+  void setLevels(double carrierAmplitude, double snrDb);
+
   const RfParams& params() const { return rf_; }
   double noiseSigmaPerComponent() const { return sigma_; }
   size_t echoDelaySamples() const { return echoDelay_; }

@@ -63,6 +63,12 @@ void SignalGenerator::generateMPX(int32_t* x, size_t n) {
 std::vector<SentRdsGroup> SignalGenerator::takeSentGroupsIQ() { return iq_->mpx.takeSentGroups(); }
 std::vector<SentRdsGroup> SignalGenerator::takeSentGroupsMPX() { return mpx_->mpx.takeSentGroups(); }
 
+void SignalGenerator::setRfLevels(double carrierAmplitude, double snrDb) {
+  iq_->fm.setLevels(carrierAmplitude, snrDb);
+  params_.rf.carrierAmplitude = carrierAmplitude;
+  params_.rf.snrDb = snrDb;
+}
+
 void SignalGenerator::setRadioText(const std::string& rt) {
   iq_->mpx.setRadioText(rt);
   mpx_->mpx.setRadioText(rt);

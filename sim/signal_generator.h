@@ -69,6 +69,9 @@ class SignalGenerator : public ISampleGenerator {
   std::vector<SentRdsGroup> takeSentGroupsMPX();
   // New radiotext for both streams (flips the A/B flag).
   void setRadioText(const std::string& rt);
+  // The antenna stream's carrier amplitude and SNR from its next sample on,
+  // as the level at the receiver moves (see FmModulator::setLevels).
+  void setRfLevels(double carrierAmplitude, double snrDb);
 
   const SignalParams& params() const { return params_; }
 

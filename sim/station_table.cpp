@@ -189,15 +189,32 @@ Reception StationTable::ReceptionAt(uint32_t freqKHz, const DrivePlace* place) c
       r.multipath =
           std::clamp(static_cast<int>(std::lround(100.0 * std::pow(10.0, s->rf.echoGainDb / 20.0))), 0, 100);
     r.rds = s->mpx.rdsLevel > 0.0 && r.levelDbuV >= kRdsMinimumDbuV;
+    r.carrierDbuV = LevelOf(*s, place);
   }
   return r;
 }
 
-SignalParams StationTable::ForSynthesis(const SignalParams& station, const Reception& r) {
+RfLevels StationTable::RfLevelsFor(double entrySnrDb, const Reception& r, const TunerGains& gains) {
+  RfLevels l;
+  // The antenna input carries what is on air: the carrier at its own level
+  // (the channel's level measures it through the channel filter).
+  l.carrierAmplitude = gains.Amplitude(r.carrierDbuV);
+  l.snrDb = std::isinf(entrySnrDb) ? r.snrDb - kBandOverChannelNoiseDb : entrySnrDb;
+  return l;
+}
+
+double StationTable::NoiseSigmaFor(const Reception& r, const TunerGains& gains) {
+  // The channel holds the noise at the channel's level, the sampled band
+  // proportionally more; a carrier's power (amplitude squared) is shared
+  // by the two components.
+  return gains.Amplitude(r.levelDbuV + kBandOverChannelNoiseDb) / std::sqrt(2.0);
+}
+
+SignalParams StationTable::ForSynthesis(const SignalParams& station, const Reception& r, const TunerGains& gains) {
   SignalParams p = station;
-  // The sampled band (650 kHz) holds about 5 dB more noise than the 200 kHz
-  // channel the SNR figure refers to.
-  if (std::isinf(p.rf.snrDb)) p.rf.snrDb = r.snrDb - 5.1;
+  const RfLevels l = RfLevelsFor(station.rf.snrDb, r, gains);
+  p.rf.carrierAmplitude = l.carrierAmplitude;
+  p.rf.snrDb = l.snrDb;
   // Tuned beside the carrier, the receiver sees it off centre.
   p.rf.carrierOffsetHz = r.offsetKHz * 1000.0;
   return p;

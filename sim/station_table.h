@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "sim/signal_generator.h"
+#include "sim/tuner.h"
 
 namespace zk::sim {
 
@@ -34,6 +35,13 @@ struct Reception {
   double offsetKHz = 0.0;     // carrier minus tuned frequency
   bool hasStation = false;    // a carrier lies within the channel
   bool rds = false;           // the receiver decodes the station's RDS
+  double carrierDbuV = 0.0;   // with a station: its own level at the receiver
+};
+
+// The antenna input's carrier amplitude (int16) and SNR over the sampled band.
+struct RfLevels {
+  double carrierAmplitude = 0.0;
+  double snrDb = 0.0;
 };
 
 // Where the receiver is on the simulated drive.
@@ -88,10 +96,26 @@ class StationTable {
   double LevelAt(uint32_t freqKHz, const DrivePlace* place = nullptr) const;
   Reception ReceptionAt(uint32_t freqKHz, const DrivePlace* place = nullptr) const;
 
+  // The sampled band (650 kHz) holds this much more noise than the 200 kHz
+  // channel that the level and SNR figures refer to.
+  static constexpr double kBandOverChannelNoiseDb = 5.1;
+
   // The signal recipe for a tuned station: its own parameters with the
-  // noise of the reception filled in where the entry leaves it open, and
-  // the carrier offset of the reception (tuning error included).
-  static SignalParams ForSynthesis(const SignalParams& station, const Reception& r);
+  // carrier's level through the tuner's gains, the noise of the reception
+  // filled in where the entry leaves it open, and the carrier offset of the
+  // reception (tuning error included). Without gains, the tuner's for the
+  // reception's level at full LNA and PGA gain.
+  static SignalParams ForSynthesis(const SignalParams& station, const Reception& r, const TunerGains& gains);
+  static SignalParams ForSynthesis(const SignalParams& station, const Reception& r) {
+    return ForSynthesis(station, r, TunerGainsFor(r.levelDbuV));
+  }
+  // The carrier's amplitude and SNR in the samples for reception r through
+  // the gains; entrySnrDb is the station entry's own SNR (infinity: the
+  // reception's).
+  static RfLevels RfLevelsFor(double entrySnrDb, const Reception& r, const TunerGains& gains);
+  // The standard deviation per component (int16) of the receiver's own
+  // noise in the samples of an empty channel at reception r.
+  static double NoiseSigmaFor(const Reception& r, const TunerGains& gains);
 
  private:
   using List = std::vector<SignalParams>;

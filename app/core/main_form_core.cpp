@@ -143,6 +143,7 @@ bool TMainFormCore::writeList(WriteTarget target, int listId, db::TDBList& list)
 void TMainFormCore::AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAlertFlagSet oneShotFlags) {
   FAlertFlags = (FAlertFlags | incFlags) - exFlags;
   const TAlertFlagSet flags = FAlertFlags | oneShotFlags;
+  bool rdsCleared = false;
   for (int bit = 0; bit < kAlertFlagCount; ++bit) {
     const auto f = static_cast<TAlertFlag>(bit);
     if (!flags.contains(f)) continue;
@@ -153,10 +154,18 @@ void TMainFormCore::AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAl
       if (_GPSC) _GPSC->Clear();
     } else if (f == afgFreqChange) {
       if (audio_) audio_->MuteNow();
-    } else if (f == afgInputChange) {
-      if (_RDSC) _RDSC->Clear();
     } else if (kNeedsReady.contains(f) && !GetAppReady()) {
       return;  // kept in FAlertFlags; the next broadcast after ready carries it
+    }
+    // The RDS views forget the station on these flags, whichever path raised
+    // them (a retune, a scan or its analysis, a seek, a replay, new settings).
+    // The collector publishes a field only when it changes, so it forgets
+    // with them: otherwise a PI, PTY, TA, TP, MS, DI or AF that stays the same
+    // would stay blank until the next retune, while PS and RT, which refresh,
+    // come back.
+    if (kMeasurementResetFlags.contains(f) && _RDSC && !rdsCleared) {
+      _RDSC->Clear();
+      rdsCleared = true;
     }
   }
   if (flags.contains(afgReplayStart)) reinjectReplayAnswers();
@@ -414,13 +423,7 @@ void TMainFormCore::PopulateSettings() {
   }
   _agcAtt = _PGA = _FMLNA = 0;
   AlertForm({}, {}, {afgConfChange});
-  if (tuneNeeded) {
-    // Every RDS view forgets the station on afgFreqChange. The collector
-    // publishes a field only when it changes, so it starts afresh as after a
-    // confirmed retune: the next groups bring the identity back.
-    if (_RDSC) _RDSC->Clear();
-    AlertForm({}, {}, {afgFreqChange});
-  }
+  if (tuneNeeded) AlertForm({}, {}, {afgFreqChange});
   RegisterChange(kChangeText, "Settings Populated");
 }
 
@@ -547,6 +550,10 @@ void TMainFormCore::SetSourceInput(TTunerSource input) {
     writeLE<int32_t>(one, 1);
     RegisterChange(kChangeFrequency, one, 4);
   }
+  // Back on the antenna, the logs' last frequency is the MPX input's: the
+  // tuned station counts as unconfirmed until the receiver reports it, whose
+  // confirmation logs its frequency row and starts its RDS afresh.
+  if (!mpx && input != c.TUNER_Source) FLastFreqIsSet = false;
   resetDSPE();
   FAppReadyWhen = nowMs();
   c.TUNER_Source = input;

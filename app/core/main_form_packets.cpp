@@ -194,7 +194,6 @@ void TMainFormCore::Do_RSQ(std::span<const uint8_t> data, double ts) {
     }
     FLastFreq = f;
     FLastFreqIsSet = true;
-    if (_RDSC) _RDSC->Clear();
     if (views_) views_->ClearRDSMini();
     AlertForm({}, {}, {afgFreqChange});
     FLastRecRDS = nowMs();
@@ -225,7 +224,11 @@ int32_t TMainFormCore::rdsFreqKHz() const {
 
 // Until the receiver has confirmed a tuning (just tuned, in a band scan or a
 // seek, back from a replay) the groups may still be another station's, and
-// no frequency is known to file them under: they are shown, not logged.
+// no frequency is known to file them under: they are shown, not logged. This
+// holds for the change log too, whose rows are read in order under the last
+// frequency row. Nothing of the new station is lost by it: the confirmation
+// clears the collector, which then reports every field of the station anew,
+// after its frequency row.
 bool TMainFormCore::rdsLoggable() const { return !_ReplayMode && rdsFreqKHz() != 0; }
 
 void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
@@ -254,7 +257,7 @@ void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
     }
     if (rdsLoggable() && (c.LOG_RDSEXT & 1u) && nowMs() - FLastSumLog > int64_t{c.LOG_RDSEXTTIME} * 60000)
       writeRdsSummary();
-    if (!_ReplayMode && (c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) logRdsChanges();
+    if (rdsLoggable() && (c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) logRdsChanges();
     if (ui_ && ui_->DebugPanelVisible()) {
       const int64_t n = _RDSC->GetChangeCount();
       ui_->SetDebugLine("RDSC", DelphiFormat("Change Count=%d, History Change Count=%d, Cache=%d",

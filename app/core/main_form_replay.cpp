@@ -223,7 +223,6 @@ void TMainFormCore::OnReplayChange(const replay::RSNotification& ctx) {
         clear.CmdID = 7;
         BandScan(clear);
         AlertForm({}, {}, {afgFreqChange});
-        if (_RDSC) _RDSC->Clear();
       }
       std::string when;
       if (ctx.NewIndex != 0) {

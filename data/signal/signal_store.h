@@ -34,6 +34,9 @@ namespace zk {
 inline constexpr double kMPXPowerRef = 60.0 * 162500.0 * (19.0 / 75.0) * (19.0 / 75.0) / 2.0;
 // The pilot level (kHz, exponential average) from which the receiver plays stereo.
 inline constexpr double kStereoPilotKHz = 2.0;
+// The signal and averager of the pilot's deviation, from which the stereo
+// decision is made.
+inline constexpr int kPilotMeterId = 106;
 // Floor of the level meters' argument: never below -100 dB.
 inline constexpr double kLevelFloor = 1e-5;
 // The same floor for the MPX power (relative to its reference): -100 dBr.

@@ -429,8 +429,13 @@ void TtbLogView::OnFilterChange(TDataSetFilter& sender) {
     p.ahead = std::move(ahead);
     sender.SetWhere(next.Text());
     p.ahead.clear();
+    const int column = std::max(p.grid->currentIndex().column(), 0);
     reloaded(p);
     p.count->setText(QString::number(p.ds->RecordCount()));
+    // The rows are new: the grid starts on the first of them, not where
+    // the old rows had been scrolled to.
+    if (p.model->rowCount() > 0) p.grid->setCurrentIndex(p.model->index(0, column));
+    p.grid->scrollToTop();
   } catch (const db::DbError& e) {
     fail(e.what());
   }

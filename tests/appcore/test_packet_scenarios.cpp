@@ -340,6 +340,70 @@ TEST(PacketScenario, FieldChangesNeedBothSwitchesAndTheirOwnBox) {
   }
 }
 
+// Read in order, the change log files every field under the frequency row
+// before it. Groups of the new station that come before the receiver has
+// confirmed the tuning (and the old station's last ones) are not logged;
+// the confirmation starts the collector afresh, so the new station's fields
+// follow its frequency row, each once.
+TEST(PacketScenario, ChangesOfATuneFollowItsFrequencyRowOnce) {
+  Ready rig;
+  rig.core->_AppConfig.LOG_RDSCHANGE = 1;
+  rig.core->_AppConfig.LOG_RDSCHANGE1 = 0x7FF;
+  rig.confirm();
+  for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, "ZK"));
+  rig.db.changes.clear();
+
+  rig.core->SetFreq(10060);
+  const char* mark[] = {"ZK", " M", "AR", "K "};
+  rig.packet(zk2pt::RDS, Group0A(0, "ZK"));  // the old station's last group
+  for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, mark[s], 0xD321));
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  for (int round = 0; round < 2; ++round)
+    for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, mark[s], 0xD321));
+
+  ASSERT_FALSE(rig.db.changes.empty());
+  EXPECT_EQ(rig.db.changes.front().DCID, kChangeFrequency);
+  EXPECT_EQ(readLE<int32_t>(rig.db.changes.front().Data.data()), 100600);
+  std::map<int32_t, int> rows;  // change id -> rows
+  for (const auto& c : rig.db.changes) {
+    ++rows[c.DCID];
+    if (c.DCID == 4098) {
+      EXPECT_EQ(readLE<int32_t>(c.Data.data()), 0xD321);
+    }
+  }
+  EXPECT_EQ(rows[kChangeFrequency], 1);
+  for (int32_t id : {4098, 4099, 4100, 4109}) EXPECT_EQ(rows[id], 1) << id;
+}
+
+// Back from the MPX input the change log's last frequency row says "MPX";
+// the antenna station's fields follow a row of its own frequency, once.
+TEST(PacketScenario, BackOnTheAntennaTheStationsChangesFollowItsFrequencyRow) {
+  Ready rig(TTunerSource::tsrcMPX);
+  rig.core->_AppConfig.LOG_RDSCHANGE = 1;
+  rig.core->_AppConfig.LOG_RDSCHANGE1 = 0x7FF;
+  rig.confirm();
+  for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, "MX", 0xC0DE));
+  rig.db.changes.clear();
+
+  rig.core->SetSourceInput(TTunerSource::tsrcAntenna);
+  const char* mark[] = {"ZK", " M", "AR", "K "};
+  for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, mark[s], 0xD321));
+  rig.confirm();
+  for (int round = 0; round < 2; ++round)
+    for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, mark[s], 0xD321));
+
+  ASSERT_FALSE(rig.db.changes.empty());
+  EXPECT_EQ(rig.db.changes.front().DCID, kChangeFrequency);
+  EXPECT_EQ(readLE<int32_t>(rig.db.changes.front().Data.data()), 98500);
+  int piRows = 0;
+  for (const auto& c : rig.db.changes)
+    if (c.DCID == 4098) {
+      ++piRows;
+      EXPECT_EQ(readLE<int32_t>(c.Data.data()), 0xD321);
+    }
+  EXPECT_EQ(piRows, 1);
+}
+
 TEST(PacketScenario, MpxInputNeverShowsTheLevelAlert) {
   Ready rig(TTunerSource::tsrcMPX);
   ASSERT_FALSE(rig.views.fft.empty());

@@ -3,6 +3,7 @@
 // reader (Python's struct over isql's output) of the stored blobs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -430,6 +431,64 @@ TEST(CampaignLogRows, TaskFieldsFollowTheTaskAndItsInfo) {
   EXPECT_EQ(rows[2]->CNAME, "");
   EXPECT_EQ(rows[2]->CTYPE, T::cmptNone);
   EXPECT_EQ(rows[2]->TNAME, "");
+}
+
+// The task a stop or resume row names: the one whose station the readings
+// were measured on, looked for from the current task backwards.
+TEST(CampaignLogRows, StopRowsNameTheTaskWhoseStationWasMeasured) {
+  TCampaignManager m;
+  TCampaign* freq = m.AddCampaign(1, 0, "Freq", T::cmptFreq);
+  const TCampaignTask* a = freq->AddTask(1, 0, "A", 98500, 5, TTaskSwitchMode::tsmNone);
+  const TCampaignTask* b = freq->AddTask(2, 1, "B", 104600, 5, TTaskSwitchMode::tsmNone);
+  const TCampaignTask* a2 = freq->AddTask(3, 2, "A again", 98500, 5, TTaskSwitchMode::tsmNone);
+  TCampaign* pi = m.AddCampaign(2, 1, "PI", T::cmptPI);
+  TCampaignTask* p1 = pi->AddTask(4, 0, "P1", 0xD311, 5, TTaskSwitchMode::tsmNone);
+  const TCampaignTask* p2 = pi->AddTask(5, 1, "P2", 0xD3C2, 5, TTaskSwitchMode::tsmNone);
+  auto info = std::make_unique<TTaskInfo>();
+  info->Freq = 95700;
+  p1->SetInfo(std::move(info));
+  const struct {
+    const char* what;
+    const TCampaign* campaign;
+    const TCampaignTask* current;
+    int32_t poolFreq;
+    const TCampaignTask* named;
+  } cases[] = {
+      {"measured on the current task's station", freq, b, 104600, b},
+      {"the same 10 kHz channel", freq, a, 98505, a},
+      {"still on the task before", freq, a2, 104600, b},
+      {"the nearest before, across the list's start", freq, b, 98500, a},
+      {"a frequency of no task", freq, a, 87000, nullptr},
+      {"nothing measured yet", freq, a, 0, a},
+      {"no current task", freq, nullptr, 104600, nullptr},
+      {"a PI task's station is its info's frequency", pi, p2, 95700, p1},
+      {"a PI task without info has none", pi, p1, 88800, nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MeasuredTask(c.campaign, c.current, c.poolFreq), c.named) << c.what;
+  for (int32_t code : kAllCodes)
+    EXPECT_EQ(NamesTheMeasuredStation(code), code >= clManualStop && code <= clResume) << code;
+}
+
+// Between a tune and the new station's settled readings, a stop row keeps
+// the readings of the station before and carries no RDS, which may already
+// be the new one's; other rows are written as the pool holds them.
+TEST(CampaignLogRows, AStopRowBeforeTheStationSettledCarriesNoRds) {
+  LogRig r;
+  r.bindTask();
+  TCampaignLogContext ctx = r.context();
+  ctx.StationSettled = false;
+  ASSERT_TRUE(r.logger.LogCampaignEvent(clAutoStop, ctx));
+  ASSERT_TRUE(r.logger.LogCampaignEvent(clTask, ctx));
+  const auto rows = r.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  const TSchedulerDataPool stop = DecodeCampaignBlob(clAutoStop, rows[0]->CLDATA).Snapshot;
+  EXPECT_EQ(stop.FP.Freq, 98500);
+  EXPECT_EQ(stop.FP.vRF, 55.25);
+  EXPECT_EQ(stop.FP.PI, -1);
+  EXPECT_EQ(stop.FP.PTY, -1);
+  EXPECT_EQ(stop.FP.DI[0], -1);
+  EXPECT_TRUE(std::isnan(stop.FP.vBER));
+  EXPECT_EQ(DecodeCampaignBlob(clTask, rows[1]->CLDATA).Snapshot.FP.PI, 0xD3C2);
 }
 
 TEST(CampaignLogRows, TheBlobBufferGrowsAndTheRowTakesOnlyTheBlob) {

@@ -5,8 +5,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "sim_rig.h"
+#include "storage/db/log_fields.h"
 
 namespace zk::campaigns {
 namespace {
@@ -109,7 +115,16 @@ TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
   // the PI beside a frequency is the one sent there.
   int statusChecks = 0, mixed = 0;
   std::string firstMixed;
+  // The analyses count the candidate they measure, up to the last one and
+  // never beyond the list.
+  int lastCandidates = 0;
+  std::string beyond;
   r.onTick = [&] {
+    int at = 0, of = 0;
+    if (std::sscanf(r.view.rows[1].c_str(), "Freq %d from %d", &at, &of) == 2) {
+      if ((at < 1 || at > of) && beyond.empty()) beyond = r.view.rows[1];
+      if (at == of) ++lastCandidates;
+    }
     const std::string freq = r.view.Text(TCampaignLabel::lbFreq), pi = r.view.Text(TCampaignLabel::lbPI);
     if (freq.empty() || pi.empty() || pi == "----") return;
     ++statusChecks;
@@ -147,6 +162,13 @@ TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
   EXPECT_EQ(rows[4].blob.Snapshot.FP.Freq, 95700);
   EXPECT_EQ(rows[4].blob.Snapshot.FP.PI, 0xD311);
   EXPECT_EQ(r.view.Text(TCampaignLabel::lbSwType), "Band Scan");
+  // Switch From reads as the log viewer's grid shows the task's row.
+  auto loggedSwitchFrom = [](const testing::SimRow& row) {
+    const db::TLogFieldMapRow fields{{"CTYPE", int64_t(row.rec->CTYPE)}, {"TSWFROM", int64_t(row.rec->TSWFROM)}};
+    return db::LogFieldText(5, "cTSWFROM", fields, {});
+  };
+  EXPECT_EQ(loggedSwitchFrom(rows[4]), "??");
+  EXPECT_EQ(r.view.Text(TCampaignLabel::lbSwFrom), loggedSwitchFrom(rows[4]));
 
   // 95.7 weakens below 88.8: the next passes switch to the AF.
   r.host->SetStationLevel(95700, 40.0);
@@ -162,9 +184,13 @@ TEST(CampaignSimTest, PICampaignScansSwitchesToAFsAndLosesTheStation) {
   EXPECT_EQ(af.rec->TSWTYPE, TTaskSwitchType::tswtAF);
   EXPECT_EQ(af.rec->TSWFROM, 95700);
   EXPECT_EQ(rows.back().blob.Snapshot.FP.Freq, 88800);
+  EXPECT_EQ(r.view.Text(TCampaignLabel::lbSwFrom), loggedSwitchFrom(rows.back()));
+  EXPECT_EQ(r.view.Text(TCampaignLabel::lbSwFrom), "95.70 MHz");
 
   EXPECT_GT(statusChecks, 100);
   EXPECT_EQ(mixed, 0) << "first: " << firstMixed;
+  EXPECT_EQ(beyond, "");
+  EXPECT_GT(lastCandidates, 0);
   r.onTick = nullptr;
 
   // The PI on 88.8 changes: the station is lost.
@@ -314,6 +340,124 @@ TEST(CampaignSimTest, AStopWhileSavingStillStoresTheTaskRow) {
     EXPECT_EQ(taskRow.blob.Snapshot.FP.PI, 0xD3C2);
     EXPECT_EQ(taskRow.rec->CIDENT, r.ctl->Identifier());
   }
+}
+
+// A stop row comes at any tick, also while the machine has picked the next
+// task but still holds the readings of the station measured before. Stopped
+// on the way from saving 104.6 MHz to saving 98.5 MHz -- before the tune,
+// while the receiver retunes, once 98.5 is measured -- by the Stop button
+// and by the time limit, each stop row names a task, and the frequency and
+// the PI of its readings are that task's station's.
+TEST(CampaignSimTest, EachStopRowCarriesTheReadingsOfTheStationItNames) {
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  TCampaign* c = r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}, {104600, 1}});
+  const std::map<int32_t, std::pair<std::string, int32_t>> station = {{98500, {"Task 1", 0xD3C2}},
+                                                                       {104600, {"Task 2", 0xD322}}};
+  const struct {
+    S state;
+    int32_t code;
+  } stops[] = {{S::ssCheckTaskType, clManualStop},
+               {S::ssCheckTune, clManualStop},
+               {S::ssCheckTune, clAutoStop},
+               {S::ssBuffering, clAutoStop},
+               {S::ssSave, clManualStop}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(std::string(SchedulerStateText(stop.state)) + (stop.code == clManualStop ? ", Stop" : ", time limit"));
+    r.ctl->SetDurationLimit(false, 0, 0);
+    ASSERT_EQ(r.ctl->StartCampaign(), "");
+    const size_t mark = r.codes.size();
+    // 98.5, then 104.6 measured; then on to the state, 98.5 next.
+    ASSERT_TRUE(r.runUntilCode(clTask, 60000, mark));
+    ASSERT_TRUE(r.runUntilCode(clTask, 60000, r.codes.size()));
+    ASSERT_EQ(r.sch->Task(), c->GetTask(1));
+    for (int i = 0; i < 200 && r.sch->State() != stop.state; ++i) r.tick();
+    ASSERT_EQ(r.sch->State(), stop.state);
+    if (stop.code == clManualStop)
+      r.ctl->StartClick();
+    else
+      r.ctl->SetDurationLimit(true, 0, 0);  // the end has passed
+    for (int i = 0; i < 50 && r.sch->State() != S::ssIdle; ++i) r.tick();
+    ASSERT_EQ(r.sch->State(), S::ssIdle);
+
+    const auto rows = r.rows();
+    const auto row = std::find_if(rows.rbegin(), rows.rend(),
+                                  [&](const testing::SimRow& x) { return x.rec->CLID == stop.code; });
+    ASSERT_NE(row, rows.rend());
+    const FPart& fp = row->blob.Snapshot.FP;
+    const auto named = station.find(row->rec->TFREQ);
+    ASSERT_NE(named, station.end()) << row->rec->TFREQ;
+    EXPECT_EQ(row->rec->TNAME, named->second.first);
+    EXPECT_EQ(fp.Freq, named->first);
+    if (fp.PI != -1) {
+      EXPECT_EQ(fp.PI, named->second.second);
+    }
+  }
+}
+
+// A campaign that has ended cannot stop unexpectedly. After its time limit,
+// or the Stop button, a replay started and ended (the main window's
+// broadcasts), or the receiver unplugged and plugged back, logs no
+// "Unexpected Stop" and resumes nothing; the scheduler idles on.
+TEST(CampaignSimTest, NoUnexpectedStopAfterTheCampaignHasEnded) {
+  SimRig r;
+  ASSERT_TRUE(r.started);
+  r.addCampaign(TCampaignType::cmptFreq, {{98500, 1}, {104600, 1}});
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) r.tick();
+  };
+  const struct {
+    const char* how;
+    std::function<void()> end;
+  } ends[] = {
+      {"time limit", [&] { r.ctl->SetDurationLimit(true, 0, 0); }},
+      {"Stop button", [&] { r.ctl->StartClick(); }},
+  };
+  const struct {
+    const char* how;
+    std::function<void()> loss;
+  } losses[] = {
+      {"replay",
+       [&] {
+         // Replay: the receiver is let go, the recording plays, then Live.
+         r.host->AlertForm({afgGlobalDisable}, {}, {});
+         ticks(5);
+         r.host->AlertForm({afgReplay}, {}, {afgReplayStart});
+         r.host->AlertForm({afgModeA}, {afgGlobalDisable}, {});
+         ticks(20);
+         r.host->AlertForm({}, {afgReplay, afgModeA}, {afgReplayStop});
+         r.host->AlertForm({afgGlobalDisable}, {}, {});
+         ticks(5);
+         r.host->AlertForm({afgModeA}, {afgGlobalDisable}, {});
+         ticks(20);
+       }},
+      {"receiver unplugged",
+       [&] {
+         r.host->Unplug();
+         ticks(30);
+         r.host->Plug();
+         ticks(100);
+       }},
+  };
+  for (const auto& e : ends) {
+    for (const auto& l : losses) {
+      SCOPED_TRACE(std::string(e.how) + ", " + l.how);
+      r.ctl->SetDurationLimit(false, 0, 0);
+      ASSERT_EQ(r.ctl->StartCampaign(), "");
+      ASSERT_TRUE(r.runUntilCode(clTask, 60000, r.codes.size()));
+      e.end();
+      for (int i = 0; i < 50 && r.sch->State() != S::ssIdle; ++i) r.tick();
+      ASSERT_EQ(r.sch->State(), S::ssIdle);
+      ASSERT_FALSE(r.ctl->Running());
+      const size_t mark = r.codes.size();
+      l.loss();
+      EXPECT_EQ(Tail(r.codes, mark), std::vector<int32_t>{});
+      EXPECT_FALSE(r.ctl->Running());
+      EXPECT_TRUE(r.sch->Active());
+      EXPECT_EQ(r.sch->State(), S::ssIdle);
+    }
+  }
+  for (const auto& row : r.rows()) EXPECT_NE(row.rec->CLID, clUnexpectedStop);
 }
 
 TEST(CampaignSimTest, StartAfterAnUnexpectedStopRestoresFirst) {

@@ -115,7 +115,11 @@ TEST(DeviceStream, ToolRejectsBadArguments) {
 // The sample payload is the synthesis of the tuned station, and the
 // receiver's RDS groups are the groups that signal carries.
 TEST(DeviceStream, SamplesAndRdsGroupsComeFromTheTunedStation) {
-  DeviceHost host;
+  // The vehicle stands at the start of the drive, where the station has the
+  // table's level: the samples follow the level at the receiver.
+  sim::DeviceModelConfig cfg;
+  cfg.gps.speedMps = 0.0;
+  DeviceHost host(cfg);
   ASSERT_TRUE(host.Call(zk2cmd::Tune(9850)));
   for (const Bytes& c : zk2cmd::AntennaInputSequence()) ASSERT_TRUE(host.Call(c));
   host.packets.clear();

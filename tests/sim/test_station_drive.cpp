@@ -13,6 +13,7 @@
 #include "sim/device_model.h"
 #include "sim/rds_encoder.h"
 #include "sim/station_table.h"
+#include "sim/tuner.h"
 #include "test_device_host.h"
 
 namespace zk {
@@ -82,6 +83,48 @@ TEST(StationDrive, ReceivedLevelVariesOverAMinuteOfDriveFromTheStationsLevel) {
   EXPECT_NEAR(levels.front(), st->station.levelDbuV, 1.5);
   const auto [lo, hi] = std::minmax_element(levels.begin(), levels.end());
   EXPECT_GE(*hi - *lo, 3.0) << "the level stays flat over a minute of drive";
+}
+
+// The antenna samples carry the level the signal-quality records report,
+// packet by packet as the drive moves on: their power, with the gains the
+// records report added back, is the RF level, for a station the AGC
+// attenuates and for one it leaves at full gain.
+TEST(StationDrive, AntennaSamplesCarryTheReportedLevelAlongTheDrive) {
+  for (const uint16_t freq10k : {uint16_t{9850}, uint16_t{10690}}) {
+    DeviceHost host;
+    ASSERT_TRUE(host.Call(zk2cmd::Tune(freq10k)));
+    for (const Bytes& c : zk2cmd::AntennaInputSequence()) ASSERT_TRUE(host.Call(c));
+    host.packets.clear();
+    host.Advance(10000);
+    const std::vector<uint8_t>* iq = nullptr;
+    double lo = 1e9, hi = -1e9, worst = 0.0;
+    int compared = 0;
+    for (const RxPacket& k : host.packets) {
+      if (k.header.Type == zk2pt::IQ) iq = &k.payload;
+      if (k.header.Type != zk2pt::RSQ || !iq) continue;
+      const auto r = DecodeRsqPacket(k.payload);
+      ASSERT_TRUE(r.has_value());
+      const double level = r->RSQ.RSSI + AGCIndexToDB(r->AGC.FMAGC1);
+      const double gains = AGCIndexToDB(r->AGC.FMAGC1) + (32.0 - r->AGC.PGAGAIN) + (8.0 - r->AGC.FMLNAG);
+      // 6500 I values, then 6500 Q values.
+      const size_t n = iq->size() / 4;
+      double power = 0.0;
+      for (size_t s = 0; s < n; ++s) {
+        const double i = readLE<int16_t>(iq->data() + 2 * s), q = readLE<int16_t>(iq->data() + 2 * (n + s));
+        power += i * i + q * q;
+      }
+      const double a = sim::kFullGainReferenceAmplitude;
+      const double samples = 10.0 * std::log10(power / double(n) / (a * a)) + sim::kFullGainReferenceDbuV + gains;
+      worst = std::max(worst, std::abs(samples - level));
+      lo = std::min(lo, level);
+      hi = std::max(hi, level);
+      ++compared;
+    }
+    EXPECT_GE(compared, 95) << freq10k;
+    EXPECT_GE(hi - lo, 2.0) << freq10k << ": the level stays flat";
+    // The level byte is whole dB.
+    EXPECT_LE(worst, 0.8) << freq10k << ": level " << lo << ".." << hi;
+  }
 }
 
 TEST(StationDrive, ClockTimeIsTheDevicesUtcAtTheMinuteEdge) {

@@ -1027,6 +1027,62 @@ TEST_F(BandScanTabLive, ScanFindsTheStationsAndTheAnalysisNamesThem) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
+// The band info's mode of a station is its own: the receiver's stereo state
+// is taken once the tuned station's pilot has been measured, never the state
+// left from the station tuned before (a mono station after the analysis
+// made the tuned stereo one read "Mono" for the first seconds back on it).
+TEST_F(BandScanTabLive, TheModeOfEachStationIsItsOwnThroughTheAnalysisAndAfter) {
+  tab->findChild<QDoubleSpinBox*>("edStartFreq")->setValue(98.0);
+  tab->findChild<QDoubleSpinBox*>("edEndFreq")->setValue(107.5);
+  auto* start = tab->findChild<QPushButton*>("btnScanStart");
+  start->click();
+  for (int t = 0; t < 600 && start->text() != "Start Scan"; ++t) h->RunFor(100);
+  ASSERT_EQ(start->text(), "Start Scan");
+  // Back on 98.5 with its own measurement before the analysis starts.
+  h->RunFor(4000);
+  ASSERT_EQ(h->GetLastFreq(), 9850);
+  views::TBandInfoForm& bif = *tab->BIF();
+  const sim::StationTable& stations = *h->Chain().Device().Stations();
+  auto mode = [&](int row) { return bif.Tree()->model()->index(row, 2).data().toString().toStdString(); };
+  // Once a row has read its station's mode it never reads another; a mono
+  // station never reads "Stereo".
+  std::set<int> measured;
+  std::string wrong;
+  auto check = [&](const char* when) {
+    for (int row = 0; row < bif.RowCount(); ++row) {
+      const auto st = stations.At(uint32_t(bif.RowValue(row).X));
+      if (!st || !bif.RowInfo(row)) continue;
+      const int kHz = int(st->station.frequencyKHz);
+      const std::string own = st->station.stereo ? "Stereo" : "Mono";
+      const std::string now = mode(row);
+      if (now == own) measured.insert(kHz);
+      const std::string fault = std::to_string(kHz) + " kHz read " + now + " " + when + "; ";
+      if (now != own && (measured.count(kHz) || now == "Stereo") && wrong.find(fault) == std::string::npos)
+        wrong += fault;
+    }
+  };
+  tab->findChild<QPushButton*>("btnBSAnalyze")->click();
+  ASSERT_TRUE(tab->Analysis().Running());
+  for (int i = 0; i < 400 && tab->Analysis().Running(); ++i) {
+    for (int step = 0; step < 10; ++step) {
+      h->RunFor(100);
+      check("in the analysis");
+    }
+    tab->AnalysisTick();
+  }
+  ASSERT_FALSE(tab->Analysis().Running());
+  EXPECT_GE(measured.size(), 5u);
+  EXPECT_TRUE(measured.count(106900)) << "the mono station";
+  // Back on 98.5, also while its data settle.
+  for (int step = 0; step < 50; ++step) {
+    h->RunFor(100);
+    check("back on the tuned station");
+  }
+  EXPECT_EQ(h->GetLastFreq(), 9850);
+  EXPECT_EQ(wrong, "");
+  EXPECT_EQ(mode(bif.FindRow(98500.f)), "Stereo");
+}
+
 TEST_F(BandScanTabLive, AnEmptyScanPrintsOnlyTheBandInfo) {
   if (runTool("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext missing";
   TPeak p;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
+#include <limits>
 
 #include "core/crc16.h"
 #include "core/endian.h"
@@ -143,6 +144,10 @@ TEST(DeviceInfoTabRows, UserDataRecords) {
   }
   EXPECT_EQ(*views::PlanInfoAnswer(answer(2, 0, userDataBytes(1, u"Bench 7")), 0, cal).DeviceName,
             u"Bench 7");
+  // A date never set (0, the calendar's first day) or no number at all has no date to show.
+  EXPECT_EQ(views::InfoDateText(0.0), "Not Set");
+  EXPECT_EQ(views::InfoDateText(std::numeric_limits<double>::quiet_NaN()), "Not Set");
+  EXPECT_EQ(views::InfoDateText(46000.5), "09-12-2025 12:00");
 }
 
 TEST(DeviceInfoTabRows, StoredUserDataAndRefusals) {
@@ -450,6 +455,8 @@ TEST_F(DeviceInfoTabTest, ShowsTheReceiverAndStoresItsName) {
   EXPECT_TRUE(tab->FindHeader("Application 2")->isHidden());
   EXPECT_EQ(value("Calibration", "Version"), "2");
   EXPECT_EQ(child<QLineEdit>("edDeviceName")->text(), "Simulated receiver");
+  // The receiver's record was never stored: it has no date.
+  EXPECT_EQ(value("User Data", "Last Modified").toStdString(), "Not Set");
   EXPECT_TRUE(child<QGroupBox>("gbFW")->isHidden());
   snap("info_application");
 

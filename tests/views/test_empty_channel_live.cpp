@@ -26,7 +26,9 @@
 #include "views/mini/mini_history.h"
 #include "views/mini/mini_loudness.h"
 #include "views/tabs/fft/tab_fft.h"
+#include "views/tabs/main/led_signal_form.h"
 #include "views/tabs/main/main_rules.h"
+#include "views/tabs/main/tab_main.h"
 #include "views/tabs/mpx/mpx_rules.h"
 #include "views/tabs/mpx/tab_mpx.h"
 #include "views/tabs/stereo/tab_stereo_quality.h"
@@ -179,6 +181,85 @@ TEST(EmptyChannelLive, NoiseReadsAsFiniteReadableFigures) {
   QCoreApplication::processEvents();  // the chart takes the room its info lines asked for
   mpx->PowerChart()->replotNow();
   saveSnapshot(*mpx, "views", "empty_channel_mpx_power_page");
+  host.Stop();
+}
+
+// On an empty channel the programme loudness lies below the gate: the main
+// readings and the loudness window read none, never a figure at the top of
+// the scale.
+// A loudness without a value reads as none, never as "0" at the top of the
+// scale: on an empty channel before its first measurement, and on a station
+// gone silent, whose momentary and short-term loudness fall below the gate
+// while its long-term loudness still holds a value.
+TEST(EmptyChannelLive, LoudnessWithoutAValueReadsNone) {
+  qtApp();
+  std::vector<sim::SignalParams> all = sim::StationTable::Default().All();
+  constexpr uint32_t kEmptyKHz = 87100, kSilentKHz = 87600;
+  ASSERT_FALSE(sim::StationTable(all).At(kEmptyKHz).has_value());
+  ASSERT_FALSE(sim::StationTable(all).At(kSilentKHz).has_value());
+  sim::SignalParams silent = all[3];
+  silent.station.frequencyKHz = kSilentKHz;
+  silent.station.pi = 0xD3F0;
+  silent.station.ps = "ZK MUTE ";
+  silent.programme.kind = sim::ProgrammeParams::Kind::Silence;
+  all.push_back(silent);
+  THostChainOptions o;
+  o.Device.stations = std::make_shared<sim::StationTable>(all);
+  TabHost host(o);
+  host.resize(1960, 900);
+  auto main = ui::makeFormPtr<views::TtbMain>(&host, &host, host.clock());
+  auto loud = ui::makeFormPtr<views::TsmdimLoudness>(&host, &host, host.clock());
+  main->setGeometry(0, 0, 1960, 660);
+  loud->setGeometry(0, 665, 260, 210);
+  host.Host(app::tbMain, main.get());
+  host.Host(app::smLoudness, loud.get());
+  host.show();
+  host.Start();
+  for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
+  ASSERT_TRUE(host.GetAppReady());
+  auto window = [&](const char* n) { return loud->findChild<QLabel*>(n)->text().toStdString(); };
+  auto meter = [&](const char* n) {
+    return main->FindLedForm(122)->findChild<QLabel*>(n)->text().toStdString();
+  };
+  const std::string none = "-";
+  host.RunFor(5000);
+  ASSERT_NE(window("lbLoudL"), none);  // the station's programme
+
+  // The empty channel, before its first measurement.
+  host.SetFreq(kEmptyKHz / 10);
+  host.RunFor(300);
+  ASSERT_FALSE(host.GetDataSettled());
+  for (const char* n : {"lbLoudL", "lbLoudS", "lbLoudM"}) EXPECT_EQ(window(n), none) << n;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(loud->BarAt(i)->Value(), loud->BarAt(i)->Min()) << i;
+  QCoreApplication::processEvents();
+  saveSnapshot(*loud, "views", "empty_channel_loudness_unmeasured");
+
+  // The silent station: once its momentary and short-term loudness have
+  // fallen below the gate, the main readings' long-term meter still reads
+  // its value, beside none for the two.
+  host.SetFreq(kSilentKHz / 10);
+  const TAvgPeak* ap = host.Store().FindAP(122);
+  for (int64_t t = 0; t < 15000 && !(host.GetDataSettled() && std::isnan(ap->PeakMax()) && std::isnan(ap->PeakMin()) &&
+                                      !std::isnan(ap->Value()));
+       t += 100)
+    host.RunFor(100);
+  ASSERT_TRUE(host.GetDataSettled());
+  ASSERT_TRUE(std::isnan(ap->PeakMax()) && std::isnan(ap->PeakMin()) && !std::isnan(ap->Value()));
+  host.RunFor(500);
+  main->UpdateSignals(true);
+  loud->UpdateSignal(true);
+  EXPECT_TRUE(main->FindLedForm(122)->IndicatorsEnabled());
+  EXPECT_EQ(meter("lbMax"), none);  // "Moment:"
+  EXPECT_EQ(meter("lbNow"), none);  // "Short:"
+  EXPECT_TRUE(readableLoudness(QString::fromStdString(meter("lbMin")))) << meter("lbMin");
+  EXPECT_NE(meter("lbMin"), none);
+  EXPECT_EQ(window("lbLoudM"), none);
+  EXPECT_EQ(window("lbLoudS"), none);
+  EXPECT_NE(window("lbLoudL"), none);
+  EXPECT_TRUE(readableLoudness(QString::fromStdString(window("lbLoudL")))) << window("lbLoudL");
+  QCoreApplication::processEvents();
+  saveSnapshot(*loud, "views", "silent_programme_loudness");
+  saveSnapshot(*main->FindLedForm(122), "views", "silent_programme_main_loudness");
   host.Stop();
 }
 

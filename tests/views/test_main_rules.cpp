@@ -162,7 +162,7 @@ TEST(MainRules, QuietMomentGreysOnlyTheBarsWithoutAValue) {
   EXPECT_EQ(Writes(plan, 123), "off");
   EXPECT_EQ(Writes(plan, 124), "off");
   EXPECT_EQ(Writes(plan, 122), "on; bar nan nan -23, Moment nan Short nan Long -23 %.1f");
-  EXPECT_EQ(LoudnessText(kNaN), "0");
+  EXPECT_EQ(LoudnessText(kNaN), "-");
   EXPECT_EQ(LoudnessText(-23.04), "-23.0");
 }
 

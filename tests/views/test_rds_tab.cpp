@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,7 +16,10 @@
 #include <QTabWidget>
 #include <QTabBar>
 #include <QTableWidget>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,6 +33,7 @@
 #include "support/qt_app.h"
 #include "support/clipped_texts.h"
 #include "support/snapshot.h"
+#include "support/temp_dir.h"
 #include "tab_host.h"
 #include "ui/control_walk.h"
 #include "ui/controls/edit_layered.h"
@@ -36,6 +41,9 @@
 #include "views/tabs/rds/rds_rules.h"
 #include "views/mini/mini_rds.h"
 #include "views/tabs/rds/tab_rds.h"
+#include "views/tabs/band/tab_band_scan.h"
+#include "data/settings/presets.h"
+#include "data/settings/inner_commands.h"
 
 namespace zk::test {
 namespace {
@@ -123,11 +131,18 @@ TEST_F(RdsTabTest, ClearBlanksByTagAndRebuildsTheFixedRows) {
     if (tag != 101 && tag != 102) return;
     ++tagged;
     const QString want = tag == 102 ? "??" : "";
-    if (auto* e = qobject_cast<QLineEdit*>(w)) EXPECT_EQ(e->text(), want) << w->objectName().toStdString();
-    if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), want) << w->objectName().toStdString();
-    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) EXPECT_EQ(m->toPlainText(), want);
-    if (auto* t = qobject_cast<QTableWidget*>(w); t && t->objectName() != "ngSLC")
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      EXPECT_EQ(e->text(), want) << w->objectName().toStdString();
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      EXPECT_EQ(l->text(), want) << w->objectName().toStdString();
+    }
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+      EXPECT_EQ(m->toPlainText(), want);
+    }
+    if (auto* t = qobject_cast<QTableWidget*>(w); t && t->objectName() != "ngSLC") {
       EXPECT_EQ(t->rowCount(), 0) << w->objectName().toStdString();
+    }
   });
   EXPECT_GT(tagged, 100);
   EXPECT_EQ(text("edPI"), "??");
@@ -410,50 +425,175 @@ TEST(RdsTabLive, StationWithClockRTPlusAndTrafficChannel) {
   host.Stop();
 }
 
-// Applying settings that re-apply the tuner (a new de-emphasis) makes every
-// RDS view forget the station, as a retune does; the identity comes back
-// with the next groups that carry it.
-TEST(RdsLive, IdentityReturnsAfterASettingsChangeThatReappliesTheTuner) {
-  QtAppFirst qt;
-  THostChainOptions o;
-  o.Device.synthesize = false;  // the receiver's own groups are all the views read here
-  TabHost host(o);
-  host.Core()._AppConfig.APP_RDSMode = TRDSMode::modeRDS;
-  host.resize(1579, 700);
-  auto tab = ui::makeFormPtr<TtbRDS>(&host, &host);
-  tab->setGeometry(0, 0, 1579, 526);
-  auto mini = ui::makeFormPtr<views::TsmdimRDS>(&host, &host, host.clock());
-  mini->setGeometry(0, 530, mini->minimumWidth(), mini->minimumHeight());
-  host.Host(app::tbRDS, tab.get());
-  host.Host(app::smRDS, mini.get());
-  host.Start();
-  for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
-  ASSERT_TRUE(host.GetAppReady());
-  host.RunFor(3000);
-  auto edit = [&](const char* n) { return tab->findChild<QLineEdit*>(n)->text().toStdString(); };
-  auto label = [&](const char* n) { return mini->findChild<QLabel*>(n)->text().toStdString(); };
-  // The identity the receiver sends on the tuned frequency.
-  const auto st = host.Chain().Device().Stations()->At(host.Chain().Shell().TunedKHz());
-  ASSERT_TRUE(st);
-  const std::string pi = rds::TRDSDataCollector::PI2Str(TRDSMode::modeRDS, st->station.pi);
-  const std::string pty(rds::PTYName(TRDSMode::modeRDS, st->station.pty));
-  auto identityShown = [&] {
-    return edit("edPI") == pi && edit("edPTYrds") == pty && label("lbPI") == pi && label("lbPTY") == pty;
-  };
-  ASSERT_TRUE(identityShown());
-
-  for (TDeemphasis d : {dmph75, dmph50}) {
-    SCOPED_TRACE(int(d));
-    TConfigData& c = host.Core()._AppConfig;
-    ASSERT_NE(c.TUNER_Deemphasis, d);
-    c.TUNER_Deemphasis = d;
-    host.Core().PopulateSettings();
-    EXPECT_EQ(label("lbPI"), "");  // the views forgot the station
-    host.RunFor(2000);
-    EXPECT_TRUE(identityShown()) << edit("edPI") << " " << edit("edPTYrds") << " " << label("lbPI") << " "
-                                 << label("lbPTY");
+// The RDS tab and the RDS window over the simulated receiver, with the band
+// scan tab to start scans from, and what they show of the tuned station.
+class RdsPathRig {
+ public:
+  explicit RdsPathRig(bool samples) {
+    THostChainOptions o;
+    // Without samples the receiver's own groups are all the views read; a
+    // replay decodes its recorded samples in software.
+    o.Device.synthesize = samples;
+    host = std::make_unique<TabHost>(o);
+    host->Core()._AppConfig.APP_RDSMode = TRDSMode::modeRDS;
+    host->resize(1579, 1300);
+    tab = ui::makeFormPtr<TtbRDS>(host.get(), host.get());
+    tab->setGeometry(0, 0, 1579, 526);
+    mini = ui::makeFormPtr<views::TsmdimRDS>(host.get(), host.get(), host->clock());
+    mini->setGeometry(0, 530, mini->minimumWidth(), mini->minimumHeight());
+    band = ui::makeFormPtr<views::TtbBandScan>(host.get(), host.get(), host->clock());
+    band->setGeometry(0, 700, 1200, 560);
+    host->Host(app::tbRDS, tab.get());
+    host->Host(app::smRDS, mini.get());
+    host->Host(app::tbBandScan, band.get());
+    host->Start();
+    for (int64_t t = 0; t < 5000 && !host->GetAppReady(); t += 50) host->RunFor(50);
+    EXPECT_TRUE(host->GetAppReady());
+    host->RunFor(3000);
   }
-  host.Stop();
+  ~RdsPathRig() { host->Stop(); }
+
+  std::string edit(const char* n) const { return tab->findChild<QLineEdit*>(n)->text().toStdString(); }
+  std::string label(const char* n) const { return mini->findChild<QLabel*>(n)->text().toStdString(); }
+  // The identity of the station on the tuned frequency, in both views.
+  bool identityShown() const {
+    const auto st = host->Chain().Device().Stations()->At(host->Chain().Shell().TunedKHz());
+    if (!st) return false;
+    const std::string pi = rds::TRDSDataCollector::PI2Str(TRDSMode::modeRDS, st->station.pi);
+    const std::string pty(rds::PTYName(TRDSMode::modeRDS, st->station.pty));
+    const std::string tp(rds::OnOffName(st->station.tp ? 1 : 0));
+    return edit("edPI") == pi && edit("edPTYrds") == pty && edit("edTP") == tp && edit("edMS") != "??" &&
+           label("lbPI") == pi && label("lbPTY") == pty;
+  }
+  std::string shown() const {
+    return "tab " + edit("edPI") + "/" + edit("edPTYrds") + "/" + edit("edTP") + "/" + edit("edMS") +
+           ", window " + label("lbPI") + "/" + label("lbPTY") + " at " +
+           std::to_string(host->Chain().Shell().TunedKHz()) + " kHz";
+  }
+  int flowRows() const { return tab->findChild<QTableWidget*>("ngRDSRAW")->rowCount(); }
+
+  TPresetManager presets;  // outlives the shell it is connected to
+  std::unique_ptr<TabHost> host;
+  ui::FormPtr<TtbRDS> tab;
+  ui::FormPtr<views::TsmdimRDS> mini;
+  ui::FormPtr<views::TtbBandScan> band;
+};
+
+// Every path that makes the RDS views forget the station brings its
+// identity back with the next groups, as a retune does: the collector
+// behind the views forgets with them, or a PI, PTY or TP that stays the same
+// would stay blank until the next retune. Measured in the chain's time from
+// the first group after the views were last cleared.
+TEST(RdsLive, IdentityReturnsWithinTwoSecondsOfTheNextGroupsOnEveryPathThatClearsTheViews) {
+  QtAppFirst qt;
+  struct Path {
+    const char* name;
+    bool samples;
+    // Starts the path; the views are measured once done() holds.
+    std::function<void(RdsPathRig&)> start;
+    std::function<bool(RdsPathRig&)> done;
+  };
+  TempDir dir;
+  auto always = [](RdsPathRig&) { return true; };
+  const Path paths[] = {
+      {"band scan", false,
+       [](RdsPathRig& r) {
+         r.band->findChild<QDoubleSpinBox*>("edStartFreq")->setValue(97.0);
+         r.band->findChild<QDoubleSpinBox*>("edEndFreq")->setValue(100.0);
+         r.band->findChild<QPushButton*>("btnScanStart")->click();
+       },
+       [](RdsPathRig& r) { return r.band->findChild<QPushButton*>("btnScanStart")->text() == "Start Scan"; }},
+      {"seek", false,
+       [](RdsPathRig& r) {
+         TFreqSeekInnerCommand seek{};
+         seek.SeekUp = true;
+         r.host->FreqSeek(seek);
+       },
+       [](RdsPathRig& r) { return r.host->Chain().Shell().TunedKHz() != 98500; }},
+      {"preset recall", false,
+       [](RdsPathRig& r) {
+         r.host->Core().ConnectPresetManager(r.presets);
+         TPresetRegion* region = r.presets.AddRegion(-1, 0, "Test");
+         TPreset* p = r.presets.AddPreset(-1, 0, "ZK ONE", 95700, region);
+         r.presets.OnPresetSelect(*p);
+       },
+       always},
+      {"replay and back to Live", true,
+       [&dir](RdsPathRig& r) {
+         THostShell& shell = r.host->Chain().Shell();
+         const std::string file = dir.str("rds.zrs");
+         shell.ToggleRecording(file);
+         r.host->RunFor(3000);
+         shell.ToggleRecording("");
+         std::string part;
+         for (const auto& e : std::filesystem::directory_iterator(dir.path())) part = e.path().string();
+         shell.ToggleReplay(part);
+         r.host->RunFor(500);
+         ASSERT_TRUE(shell.PlayReplay());
+         for (int64_t t = 0; t < 6000 && shell.Core().GetReplayPlaying(); t += 100) r.host->RunFor(100);
+         shell.ToggleReplay("");
+       },
+       [](RdsPathRig& r) { return !r.host->Core().GetReplayMode() && r.host->GetAppReady(); }},
+      {"reconnect", false,
+       [](RdsPathRig& r) {
+         ASSERT_TRUE(r.host->Chain().Unplug());
+         r.host->RunFor(1500);
+         ASSERT_TRUE(r.host->Chain().Replug());
+       },
+       [](RdsPathRig& r) { return r.host->GetAppReady(); }},
+      {"settings", false,
+       [](RdsPathRig& r) {
+         TConfigData& c = r.host->Core()._AppConfig;
+         c.TUNER_Deemphasis = c.TUNER_Deemphasis == dmph75 ? dmph50 : dmph75;
+         r.host->Core().PopulateSettings();
+       },
+       always},
+  };
+  const std::string rdsTab(app::ViewSlotName(app::tbRDS));
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.name);
+    RdsPathRig r(path.samples);
+    ASSERT_TRUE(r.identityShown()) << r.shown();
+    const size_t seen = r.host->broadcasts.size();
+    path.start(r);
+    if (::testing::Test::HasFatalFailure()) return;
+    // Steps of 10 ms: when the tab was last cleared, when the first group
+    // after that arrived, when the identity showed after it.
+    int64_t t = 0, clearedAt = 0;
+    int clears = 0;
+    std::optional<int64_t> groupAt, shownAt;
+    size_t next = seen;
+    for (; t < 60000; t += 10) {
+      r.host->RunFor(10);
+      for (; next < r.host->broadcasts.size(); ++next) {
+        const TabHost::Broadcast& b = r.host->broadcasts[next];
+        if (b.view == rdsTab && (b.flags & kMeasurementResetFlags).bits() != 0) {
+          clearedAt = t;
+          ++clears;
+          groupAt.reset();
+          shownAt.reset();
+        }
+      }
+      if (!groupAt && r.flowRows() > 0) groupAt = t;
+      if (groupAt && !shownAt && r.identityShown()) shownAt = t;
+      if (!r.identityShown()) shownAt.reset();
+      if (path.done(r) && shownAt && t - *shownAt > 1000) break;
+    }
+    EXPECT_TRUE(path.done(r));
+    EXPECT_GT(clears, 0) << "the views were never cleared";
+    if (!groupAt || !shownAt) {
+      ADD_FAILURE() << r.shown() << "; cleared at " << clearedAt << " ms, groups "
+                    << (groupAt ? "from " + std::to_string(*groupAt) + " ms" : std::string("none"));
+      continue;
+    }
+    EXPECT_LE(*shownAt - *groupAt, 2000) << r.shown();
+    EXPECT_TRUE(r.identityShown()) << r.shown();
+    if (std::string(path.name) == "band scan") {
+      r.tab->show();
+      QApplication::processEvents();
+      saveSnapshot(*r.tab, "views", "rds_after_band_scan");
+    }
+  }
 }
 
 }  // namespace

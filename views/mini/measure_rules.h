@@ -67,6 +67,9 @@ double ClampMarker(double x, double axisMin, double axisMax);
 
 // The loudness chart shows the last 65 s.
 inline constexpr int kLoudnessWindowMs = 65000;
+// What the value labels read right after the user restarted the
+// measurement, until the engine's next block gives a value or none.
+inline constexpr const char* kLoudnessResetText = "0";
 
 // Lowers m (NaN: none yet) by the finite samples of the history's last span
 // (days), from the first sample at or after the last one's time minus span.

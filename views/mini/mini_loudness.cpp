@@ -226,6 +226,7 @@ void TsmdimLoudness::ClearTraces() {
 
 void TsmdimLoudness::ResetLoudness() {
   ClearTraces();
+  for (QLabel* v : values_) v->setText(kLoudnessResetText);
   ui::ICustomZK2MainForm* mf = MainForm();
   if (!mf) return;
   for (int id : kMeters) {

@@ -532,6 +532,34 @@ TEST_F(LogView, GridScrollsThroughSeveralWindowsFromFirstToLastRow) {
   EXPECT_EQ(grid->currentIndex().row(), 1800);
 }
 
+// A pick shows the new rows from their first: the grid does not stay where
+// the rows before the pick had been scrolled to.
+TEST_F(LogView, APickMovesTheGridToTheFirstRowItShows) {
+  main.show();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  auto* grid = find<QTableView>("dbgehRawRDS");
+  auto firstRowShown = [&] {
+    QCoreApplication::processEvents();
+    const QModelIndex first = grid->model()->index(0, 0);
+    return grid->currentIndex().row() == 0 && grid->verticalScrollBar()->value() == 0 &&
+           grid->viewport()->rect().intersects(grid->visualRect(first));
+  };
+  for (const char* freq : {"98.50", "Any Freq", "101.10"}) {
+    SCOPED_TRACE(freq);
+    grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 3, 1));
+    grid->scrollTo(grid->currentIndex());
+    QCoreApplication::processEvents();
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    pick("lbFreq", freq);
+    EXPECT_TRUE(firstRowShown());
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+  }
+  // The first row shown is the first of the frequency's rows.
+  EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "101.10");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
 TEST_F(LogView, Snapshots) {
   main.show();
   view->show();

@@ -27,6 +27,7 @@
 #include "data/settings/config_data.h"
 #include "data/settings/inner_commands.h"
 #include "data/signal/signal.h"
+#include "data/signal/signal_store.h"
 #include "link/zk2_commands.h"
 #include "link/zk2_records.h"
 #include "storage/files/band_data_file.h"
@@ -98,13 +99,23 @@ std::optional<double> levelAt(const ui::ChartSeries& s, double x) {
   return std::nullopt;
 }
 
+// The receiver's stereo state is decided from the pilot's level, which is
+// measured only once the data of a new tuning have settled: until the pilot
+// averager has a value again, the state is still the station's tuned before.
+// A window without the averager has only the state to go by.
+bool stereoStateKnown(ui::ICustomZK2MainForm& mf) {
+  const TAvgPeak* pilot = mf.FindAP(kPilotMeterId);
+  return !pilot || !std::isnan(pilot->Average());
+}
+
 // The identity of the tuned station: all of it, or (during the analysis)
-// only PI and PS.
+// only PI and PS. Without a stereo state of its own the info keeps the one
+// it had.
 void fillIdentity(ui::ICustomZK2MainForm& mf, TPeakInfo& info, bool full) {
   const TRDSDataCollector* rdsc = mf.GetRDSC();
   if (full) {
     if (rdsc) FillPeakIdentity(*rdsc, info);
-    info.Stereo = static_cast<uint8_t>(mf.GetStereo());
+    if (stereoStateKnown(mf)) info.Stereo = static_cast<uint8_t>(mf.GetStereo());
   } else if (rdsc) {
     info.PI = rdsc->PI();
     info.PS = rdsc->PSCodes().substr(0, TPeakInfo::kPSMax);
@@ -653,6 +664,8 @@ void TtbBandScan::Do_RSQ(const TZK2_RSQ& rsq, double) {
   if (PPeak p = peakAt(pf, x)) fillIdentity(*mf, pf.EnsureInfo(*p), true);
   TPeak temp;
   TPeakInfo info;
+  if (const int row = bif_->FindRow(static_cast<float>(x)); row >= 0 && bif_->RowInfo(row))
+    info.Stereo = bif_->RowInfo(row)->Stereo;
   temp.Value = {static_cast<float>(x), static_cast<float>(rsq.RSQ.RSSI)};
   temp.ValueUnAligned = temp.Value;
   fillIdentity(*mf, info, true);

@@ -1,6 +1,7 @@
 #include "views/tabs/info/info_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/datetime.h"
@@ -62,6 +63,9 @@ TInfoSection userDataSection(std::span<const uint8_t> data, TInfoAnswerPlan& pla
 }  // namespace
 
 std::string InfoDateText(double dateTime) {
+  // A device leaves the date 0 until someone stores the record: that reads
+  // as 30-12-1899, a date the record never had.
+  if (dateTime == 0.0 || !std::isfinite(dateTime)) return kInfoDateNotSet;
   return FormatDateTime("dd-mm-yyyy hh:nn", dateTime, FormatSettings{});
 }
 

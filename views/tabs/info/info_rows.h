@@ -59,7 +59,9 @@ TInfoSection CalibrationSection(int32_t calValid, const TDeviceCalibration& cal)
 // to 127 units and zero-terminated, the CRC over UD.
 TDeviceUserData MakeUserData(std::u16string_view name, double now);
 
-// "dd-mm-yyyy hh:nn".
+// "dd-mm-yyyy hh:nn", or kInfoDateNotSet for a record whose date was never
+// set (0, the first day of the calendar, or no number at all).
+inline constexpr const char* kInfoDateNotSet = "Not Set";
 std::string InfoDateText(double dateTime);
 
 }  // namespace zk::views

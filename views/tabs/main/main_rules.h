@@ -33,8 +33,8 @@ bool MpxInput(const TConfigData* cfg);
 std::optional<TAverageType> MeterShowAverage(int id);
 
 // What a loudness label reads for a loudness without a value (below the
-// gate, or none measured yet): the form the loudness window shows after a reset.
-inline constexpr const char* kNoLoudnessText = "0";
+// gate, or none measured yet): none. "0" would read as the top of the scale.
+inline constexpr const char* kNoLoudnessText = "-";
 // A loudness as the labels show it: one decimal, or kNoLoudnessText.
 std::string LoudnessText(double v);
 
