@@ -1,15 +1,18 @@
 #include "app/actions_form.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/layout_actions.h"
 #include "app/edit_layout_form.h"
+#include "app/layout_windows.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/image_list.h"
 
@@ -157,6 +160,17 @@ void TActionsForm::BuildWindowActions() {
     panelsMenu_->addAction(a);
     LCActions.push_back(a);
   }
+  // The check marks follow the windows also when a window's own close
+  // button hides it.
+  for (int i = 0; i < mgr_.LCCount(); ++i)
+    if (auto* w = dynamic_cast<TMiniLayoutWindow*>(mgr_.GetLC(i)->Control); w && w->Form())
+      w->Form()->installEventFilter(this);
+  UpdateWindowActions();
+}
+
+bool TActionsForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) UpdateWindowActions();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TActionsForm::UpdateWindowActions() {
@@ -193,7 +207,7 @@ void TActionsForm::applyLayout(TCustomLayout* layout) {
   host_.SetAutoScroll(false);
   mgr_.UpdateLayout(layout);
   host_.SetAutoScroll(true);
-  UpdateWindowActions();
+  BuildWindowActions();
 }
 
 void TActionsForm::settingsExecute() {
@@ -203,10 +217,45 @@ void TActionsForm::settingsExecute() {
 }
 
 void TActionsForm::viewAllExecute() {
+  // The hidden windows come back where the user sees them: at their own
+  // place when it is free, else in free room of the surface, in the Panels
+  // menu's order, each in front.
+  std::vector<TLControl*> hidden;
+  std::vector<TLayoutRect> taken;
   for (int i = 0; i < mgr_.LCCount(); ++i) {
     TLControl* lc = mgr_.GetLC(i);
-    if (lc->LTYPE > 0 && lc->Control) lc->Control->SetVisible(true);
+    if (lc->LTYPE <= 0 || !lc->Control) continue;
+    if (lc->Control->Visible())
+      taken.push_back(lc->Control->Bounds());
+    else
+      hidden.push_back(lc);
   }
+  std::stable_sort(hidden.begin(), hidden.end(), [](const TLControl* a, const TLControl* b) {
+    return WindowActionRank(a->LTYPE) < WindowActionRank(b->LTYPE);
+  });
+  std::vector<TLayoutRect> own;
+  for (const TLControl* lc : hidden) own.push_back(lc->Control->Bounds());
+  const std::vector<TLayoutRect> places = PlaceShownWindows(taken, own, host_.LayoutView());
+  TLayoutRect area;
+  for (size_t i = 0; i < hidden.size(); ++i) {
+    ILayoutWindow& w = *hidden[i]->Control;
+    const TLayoutRect& r = places[i];
+    w.SetLeft(r.x);
+    w.SetTop(r.y);
+    w.SetVisible(true);
+    w.Activate();
+    if (i == 0) {
+      area = r;
+    } else {
+      const int right = std::max(area.x + area.width, r.x + r.width);
+      const int bottom = std::max(area.y + area.height, r.y + r.height);
+      area.x = std::min(area.x, r.x);
+      area.y = std::min(area.y, r.y);
+      area.width = right - area.x;
+      area.height = bottom - area.y;
+    }
+  }
+  if (!hidden.empty()) host_.ShowLayoutArea(area);
   UpdateWindowActions();
 }
 

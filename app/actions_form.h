@@ -43,6 +43,11 @@ class IActionsHost {
   virtual void SetAutoScroll(bool on) = 0;
   // The available geometry of the screen that holds the main window.
   virtual TLayoutRect ScreenWorkArea() = 0;
+  // The part of the layout surface the scroll box shows, in the surface's
+  // coordinates, and scrolling it so that an area of the surface shows (its
+  // top left part when it is larger than the view).
+  virtual TLayoutRect LayoutView() = 0;
+  virtual void ShowLayoutArea(const TLayoutRect& area) = 0;
 };
 
 class TActionsForm : public QWidget {
@@ -73,7 +78,9 @@ class TActionsForm : public QWidget {
   const std::vector<QAction*>& WindowActions() const { return LCActions; }
   const std::vector<QAction*>& LayoutActions() const { return LAYActions; }
 
-  // Rebuilds the window actions from the registered windows.
+  // Rebuilds the window actions from the registered windows; the main
+  // window calls it once they are registered and whenever a layout was
+  // applied (the layouts name the windows).
   void BuildWindowActions();
   // Rebuilds the Layouts menu from the manager's layouts.
   void BuildLayoutsMenu();
@@ -84,6 +91,9 @@ class TActionsForm : public QWidget {
   std::function<int(TEditLayoutForm&)> execLayoutDialog;
   // An OK/Cancel confirmation; true for OK.
   std::function<bool(const QString& text)> confirm;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QAction* makeAction(const char* name, const char* caption, const char* hint, int glyph);

@@ -1,5 +1,6 @@
 #include "app/main_actions_host.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 
 #include "app/layout_windows.h"
@@ -74,5 +75,31 @@ void TMainActionsHost::SetAutoScroll(bool on) {
 }
 
 TLayoutRect TMainActionsHost::ScreenWorkArea() { return zk::app::ScreenWorkArea(p_.window); }
+
+TLayoutRect TMainActionsHost::LayoutView() {
+  if (!p_.scrollBox || !p_.scrollBox->widget()) return {};
+  const QWidget* surface = p_.scrollBox->widget();
+  const QWidget* port = p_.scrollBox->viewport();
+  return {-surface->x(), -surface->y(), port->width(), port->height()};
+}
+
+void TMainActionsHost::ShowLayoutArea(const TLayoutRect& area) {
+  if (!p_.scrollBox) return;
+  // The surface grows to the windows first, so that the scroll bars reach
+  // the area.
+  if (auto* s = qobject_cast<ui::TLayoutSurface*>(p_.scrollBox->widget())) {
+    s->UpdateExtent();
+    QCoreApplication::sendPostedEvents(p_.scrollBox->viewport(), QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(p_.scrollBox, QEvent::LayoutRequest);
+  }
+  const TLayoutRect view = LayoutView();
+  // Scrolled only as far as needed; the area's top left corner shows first.
+  auto bring = [](QScrollBar* bar, int from, int size, int viewFrom, int viewSize) {
+    if (from >= viewFrom && from + size <= viewFrom + viewSize) return;
+    bar->setValue(size > viewSize || from < viewFrom ? from : from + size - viewSize);
+  };
+  bring(p_.scrollBox->horizontalScrollBar(), area.x, area.width, view.x, view.width);
+  bring(p_.scrollBox->verticalScrollBar(), area.y, area.height, view.y, view.height);
+}
 
 }  // namespace zk::app

@@ -44,6 +44,8 @@ class TMainActionsHost : public IActionsHost {
   int LayoutClientWidth() override;
   void SetAutoScroll(bool on) override;
   TLayoutRect ScreenWorkArea() override;
+  TLayoutRect LayoutView() override;
+  void ShowLayoutArea(const TLayoutRect& area) override;
 
   // How the settings dialog is shown (modal by default); tests answer it.
   std::function<int(TSettingsForm&)> execSettings;

@@ -453,6 +453,8 @@ void TMainForm::Init() {
   createTabViews();
   layouts_->RegisterWindows(this,
                             [this](TViewSlot s) { return qobject_cast<ui::TSMDIForm*>(viewSet_.View(s)); });
+  // The Panels menu lists the windows only now that they are registered.
+  actions_->BuildWindowActions();
 
   if (auto* c = qobject_cast<views::TtbControl*>(viewSet_.View(tbControl))) {
     c->SetAudio(player_.get());
@@ -884,6 +886,8 @@ void TMainForm::pcMainChange() { mainScrollBox_->setVisible(pcMain_->currentInde
 
 void TMainForm::PopulateSettings() {
   core_->PopulateSettings();
+  // Applying the settings applied "Current Layout", which names the windows.
+  if (actions_) actions_->BuildWindowActions();
   setupDetectors();
   if (power_) power_->SetDenyPowerEvents(core_->_AppConfig.APP_DenyPowerEvents);
 }

@@ -182,11 +182,12 @@ BENCHMARK(BM_BlockSync);
 // The synchroniser on a weak signal: valid groups sent as differentially
 // coded symbols, decided through Gaussian noise at 2 dB Eb/N0 (about one
 // symbol in 25 wrong, most blocks with errors), each bit with the size of its
-// decision sample. The soft-decision search runs on every errored block; a
-// 10 ms block of samples carries 11.875 bits.
+// decision sample and of the quadrature noise beside it. The soft-decision
+// search runs on every errored block; a 10 ms block of samples carries
+// 11.875 bits.
 void BM_BlockSyncWeakSignal(benchmark::State& st) {
   std::vector<int> bits;
-  std::vector<float> rel;
+  std::vector<float> rel, quad;
   uint32_t x = 0x9E3779B9u;
   const auto next = [&] {
     x ^= x << 13;
@@ -204,18 +205,19 @@ void BM_BlockSyncWeakSignal(benchmark::State& st) {
         sent ^= static_cast<int>((w >> i) & 1u);
         // Box-Muller from two uniforms in (0, 1].
         const double u1 = (next() + 1.0) / 4294967296.0, u2 = (next() + 1.0) / 4294967296.0;
-        const double y =
-            (sent ? 1.0 : -1.0) + sigma * std::sqrt(-2.0 * std::log(u1)) * std::cos(2 * kPi * u2);
+        const double radius = sigma * std::sqrt(-2.0 * std::log(u1));
+        const double y = (sent ? 1.0 : -1.0) + radius * std::cos(2 * kPi * u2);
         const int d = y >= 0 ? 1 : 0;
         bits.push_back(d ^ decided);
         rel.push_back(static_cast<float>(std::fabs(y)));
+        quad.push_back(static_cast<float>(std::fabs(radius * std::sin(2 * kPi * u2))));
         decided = d;
       }
   }
   zk::TBlockStreamD s;
   int64_t groups = 0;
   for (auto _ : st) {
-    for (size_t i = 0; i < bits.size(); ++i) s.ProcessNewRdsBit(bits[i], rel[i]);
+    for (size_t i = 0; i < bits.size(); ++i) s.ProcessNewRdsBit(bits[i], rel[i], quad[i]);
     groups += static_cast<int64_t>(s.Groups().size());
     s.FlushGroups();
   }

@@ -148,14 +148,9 @@ TRDSGroup emptyGroup(uint8_t missing) {
 }  // namespace
 
 TBlockStreamD::TBlockStreamD() {
-  for (int j = 0; j < 26; ++j) {
-    lookup_table_err[j] = 1u << j;
-    // The last burst leaves the word and is cut to one bit (equal to entry 25).
-    lookup_table_err[26 + j] = (3u << j) & kWordMask;
-  }
-  for (int i = 0; i < kTableSize; ++i) lookup_table_a[i] = rdsblock::syndrome(lookup_table_err[i]);
   Group = emptyGroup(kMissingAtStart);
   reliability_.fill(-1.0f);
+  quadrature_.fill(-1.0f);
   FGroups.reserve(64);
 }
 
@@ -169,8 +164,9 @@ void TBlockStreamD::Reset() {
   block_error_sum_.fill(0);
   block_error_sum_idx = 0;
   reliability_.fill(-1.0f);
-  m2_ = m4_ = 0;
-  decisions_ = 0;
+  quadrature_.fill(-1.0f);
+  m2_ = m4_ = q2_ = 0;
+  decisions_ = quadratures_ = 0;
   flipNextFirst_ = prevAccepted_ = false;
   Group = emptyGroup(kMissing);
 }
@@ -179,26 +175,41 @@ int TBlockStreamD::errorWindowSum() const {
   return std::accumulate(block_error_sum_.begin(), block_error_sum_.end(), 0);
 }
 
-uint32_t TBlockStreamD::correct(uint32_t w, EOffset expected) const {
-  const uint32_t e = rdsblock::syndrome(w) ^ rdsblock::offsetSyndrome(expected);
-  for (int i = 0; i < kTableSize; ++i)
-    if (lookup_table_a[i] == e) return w ^ lookup_table_err[i];
-  return w;
-}
-
 void TBlockStreamD::ProcessNewRdsBit(int bit) { ProcessNewRdsBit(bit, -1.0f); }
 
 void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
+  ProcessNewRdsBit(bit, reliability, -1.0f);
+}
+
+void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability, float quadrature) {
   // Counters wrap (after weeks of bits) instead of overflowing; only their
   // differences matter.
   input_register_ = input_register_ * 2u + (bit ? 1u : 0u);
   bitcount_ = static_cast<int32_t>(static_cast<uint32_t>(bitcount_) + 1u);
-  // A reliability that is not a finite size counts as none: it would
-  // spoil the signal's moments for good.
+  // A reliability that is not a finite size counts as none (an erased
+  // symbol): it would spoil the signal's moments for good.
   if (!(reliability >= 0.0f && std::isfinite(reliability))) reliability = -1.0f;
   reliability_[static_cast<uint32_t>(bitcount_) % reliability_.size()] = reliability;
+  if (!(quadrature >= 0.0f && std::isfinite(quadrature))) quadrature = -1.0f;
+  quadrature_[static_cast<uint32_t>(bitcount_) % quadrature_.size()] = quadrature;
+  // A sample far beyond the usual range comes from interference, not from
+  // the noise the signal has all the time: it enters the moments cut to the
+  // range's edge, so that a burst cannot swell the noise for the next
+  // thousand decisions (and so shrink the cost of every wrong symbol and
+  // hide the next burst), while a signal that grows still moves them.
+  if (quadrature >= 0.0f) {
+    double q = quadrature;
+    if (quadratures_ >= kMinDecisions) q = std::min(q, kOutlierSigmas * std::sqrt(q2_));
+    const double a = quadratures_ < 1024 ? 1.0 / ++quadratures_ : 1.0 / 1024.0;
+    q2_ += a * (q * q - q2_);
+  }
   if (reliability >= 0.0f) {
-    const double y2 = static_cast<double>(reliability) * reliability;
+    double y = reliability;
+    if (decisions_ >= kMinDecisions) {
+      const SignalLevel l = level();
+      if (l.known) y = std::min(y, l.amp + kOutlierSigmas * std::sqrt(l.s2));
+    }
+    const double y2 = y * y;
     const double a = decisions_ < 1024 ? 1.0 / ++decisions_ : 1.0 / 1024.0;
     m2_ += a * (y2 - m2_);
     m4_ += a * (y2 * y2 - m4_);
@@ -245,20 +256,10 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
   uint16_t data = static_cast<uint16_t>(w >> 10);
   uint8_t error = ok && !carried ? 0 : 1;
   if (!ok) {
-    bool soft = true;
-    for (int r = 1; soft && r <= kWordSymbols; ++r) soft = reliabilityBack(r) >= 0.0f;
-    uint32_t corrected = w;
-    bool refused = false;
-    if (soft) {
-      const SoftFix f = softCorrect(w, expected_offset_);
-      corrected = w ^ f.pattern;
-      flipNextFirst_ = f.flipsLast;
-      refused = f.pattern == 0 && f.singleFits;
-    } else {
-      corrected = correct(w, expected_offset_);
-      refused = corrected != w && !plausibleCorrection(w ^ corrected);
-      if (refused) corrected = w;
-    }
+    const SoftFix f = softCorrect(w, expected_offset_);
+    const uint32_t corrected = w ^ f.pattern;
+    flipNextFirst_ = f.flipsLast;
+    const bool refused = f.pattern == 0 && f.singleFits;
     if (corrected != w) {
       received_offset_ = expected_offset_;
       data = static_cast<uint16_t>(corrected >> 10);
@@ -293,15 +294,90 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability) {
   left_to_read_ = 26;
 }
 
-bool TBlockStreamD::plausibleCorrection(uint32_t pattern) {
-  // The bits are differentially decoded: one wrong channel bit flips two
-  // neighbouring bits, which inside a word is a two-bit burst and at its
-  // edges a single bit (the other half lies in the next or previous word).
-  // A lone wrong bit inside the word cannot come from one channel error;
-  // a word that fits only such a pattern is far more likely a worse error
-  // that the syndrome happens to match.
-  if ((pattern & (pattern - 1)) != 0) return true;  // a burst
-  return pattern == 1u || pattern == (1u << 25);
+TBlockStreamD::SignalLevel TBlockStreamD::level() const {
+  // The decision samples are +-A plus Gaussian noise of variance s2; their
+  // moments give A^4 = (3 m2^2 - m4) / 2 and s2 = m2 - A^2. The noise is
+  // taken as at least 1/20 of A, so a clean signal still weighs its
+  // symbols finitely.
+  SignalLevel l;
+  const double a4 = (3.0 * m2_ * m2_ - m4_) / 2.0;
+  if (!(a4 > 0)) return l;
+  l.amp = std::sqrt(std::sqrt(a4));
+  l.s2 = std::max(m2_ - l.amp * l.amp, l.amp * l.amp / 400.0);
+  l.known = true;
+  return l;
+}
+
+bool TBlockStreamD::symbolCosts(const SignalLevel& l, std::array<double, kWordSymbols + 1>& cost) const {
+  // A burst of interference (ignition, a switching transient, a fade)
+  // lasts a few symbols and is far louder than the noise the signal has all
+  // the time: weighed against that noise, the decisions inside it would
+  // look sure, and a wrong explanation of the syndrome would win. Around
+  // each symbol, the squared quadrature components (noise alone) and the
+  // squared residuals of the decisions against the amplitude (noise, as
+  // long as the decision is right) show how loud the noise is there, each
+  // against its usual mean; where that is well above the usual, it is the
+  // symbol's noise. Symbols 0 (the newest, after the word) to 31 are at
+  // hand.
+  constexpr int kSeen = 31;
+  std::array<double, kSeen + 1> resid{}, quad{};
+  std::array<bool, kSeen + 1> known{}, quadKnown{};
+  const bool withQuad = quadratures_ >= kMinDecisions && q2_ > 0;
+  for (int r = 0; r <= kSeen; ++r) {
+    const float y = reliabilityBack(r);
+    known[r] = y >= 0.0f;
+    resid[r] = known[r] ? (y - l.amp) * (y - l.amp) / l.s2 : 0.0;
+    const float q = quadratureBack(r);
+    quadKnown[r] = withQuad && q >= 0.0f;
+    quad[r] = quadKnown[r] ? static_cast<double>(q) * q / q2_ : 0.0;
+  }
+  int firstErased = 0, lastErased = 0;
+  for (int r = 1; r <= kWordSymbols; ++r) {
+    double sum = 0;
+    int n = 0;
+    for (int k = std::max(0, r - kNoiseReach); k <= std::min(kSeen, r + kNoiseReach); ++k) {
+      if (known[k]) {
+        sum += resid[k];
+        ++n;
+      }
+      if (quadKnown[k]) {
+        sum += quad[k];
+        ++n;
+      }
+    }
+    const double local = n > 0 ? sum / n : 0.0;
+    const bool inBurst = local > kBurstNoise;
+    // The log-likelihood ratio of the decision, the cost of calling it
+    // wrong; an unknown decision costs nothing.
+    cost[r] = known[r] ? 2.0 * l.amp / (l.s2 * (inBurst ? local : 1.0)) * reliabilityBack(r) : 0.0;
+    if (!known[r] || (inBurst && cost[r] < kErasedCost)) {
+      if (firstErased == 0) firstErased = r;
+      lastErased = r;
+    }
+  }
+  // Whatever explains the syndrome within a longer erased span would be as
+  // likely chance as the sent word.
+  return firstErased == 0 || lastErased - firstErased < kMaxErasedSpan;
+}
+
+int TBlockStreamD::setsCostingAtMost(const std::array<double, kWordSymbols + 1>& cost, int symbols,
+                                     double limit) {
+  std::array<double, kWordSymbols> c{};
+  for (int r = 1; r <= symbols; ++r) c[static_cast<size_t>(r - 1)] = cost[static_cast<size_t>(r)];
+  std::sort(c.begin(), c.begin() + symbols);
+  // Sets in ascending order of their members: once a member makes the sum
+  // too dear, every later one does.
+  int count = 0;
+  const auto walk = [&](auto&& self, int from, int size, double sum) -> void {
+    for (int i = from; i < symbols && count <= kMaxCheaperSets; ++i) {
+      const double t = sum + c[static_cast<size_t>(i)];
+      if (t > limit) break;
+      ++count;
+      if (size < kMaxWrongSymbols) self(self, i + 1, size + 1, t);
+    }
+  };
+  walk(walk, 0, 1, 0.0);
+  return count;
 }
 
 TBlockStreamD::SoftFix TBlockStreamD::softCorrect(uint32_t w, EOffset expected) const {
@@ -309,17 +385,10 @@ TBlockStreamD::SoftFix TBlockStreamD::softCorrect(uint32_t w, EOffset expected) 
   const int e = rdsblock::syndrome(w) ^ rdsblock::offsetSyndrome(expected);
   fix.singleFits = symbolCode().single[e] != 0;
   if (e == 0 || decisions_ < kMinDecisions) return fix;
-  // The decision samples are +-A plus Gaussian noise of variance s2; their
-  // moments give A^4 = (3 m2^2 - m4) / 2 and s2 = m2 - A^2. The noise is
-  // taken as at least 1/20 of A, so a clean signal still weighs its
-  // symbols finitely.
-  const double a4 = (3.0 * m2_ * m2_ - m4_) / 2.0;
-  if (!(a4 > 0)) return fix;
-  const double amp = std::sqrt(std::sqrt(a4));
-  const double s2 = std::max(m2_ - amp * amp, amp * amp / 400.0);
-  // The log-likelihood ratio of a decision, the cost of calling it wrong.
+  const SignalLevel l = level();
+  if (!l.known) return fix;
   std::array<double, kWordSymbols + 1> cost{};
-  for (int r = 1; r <= kWordSymbols; ++r) cost[r] = 2.0 * amp / s2 * reliabilityBack(r);
+  if (!symbolCosts(l, cost)) return fix;
   // The previous word went out: its last symbol, the one before this
   // word, is settled.
   const bool settled = prevAccepted_;
@@ -387,6 +456,16 @@ TBlockStreamD::SoftFix TBlockStreamD::softCorrect(uint32_t w, EOffset expected) 
   // A set of five only weighs against the others: nothing larger was
   // weighed against it.
   if (!any || bestSet[kMaxWrongSymbols - 1] != 0 || 1.0 / sum < kMinPosterior) return fix;
+  // Likely among the sets is not enough: the set must be likely in itself.
+  // A word that is not the sent one at all (a burst longer than the code,
+  // a slip) lands on this syndrome once in 1024; the set must outweigh that
+  // as well, unless so few sets of any syndrome cost as little that such a
+  // word would hardly be explained this cheaply (a strong signal, where
+  // every wrong decision is dear, but one far dearer than the rest).
+  const double garbage = best < 700.0 ? kGarbageOdds / 1024.0 * std::exp(best) : 1e300;
+  if (1.0 / (sum + garbage) < kMinPosterior &&
+      setsCostingAtMost(cost, last, best * (1.0 + 1e-9)) > kMaxCheaperSets)
+    return fix;
   for (uint8_t r : bestSet) {
     if (r == 0) break;
     fix.pattern ^= code.pattern[r];

@@ -80,6 +80,12 @@ float cubicAt(const std::array<float, 4>& y, float t) {
 
 using namespace rdsdemod;
 
+namespace {
+constexpr int32_t kQuadRing = std::tuple_size_v<decltype(TRDSDecodeContext::quad_in)> / 2;
+// The filter's taps and the four samples the cubic takes the data from.
+static_assert(kQuadRing >= kKernelTaps + 3);
+}  // namespace
+
 void TRdsDemod::InitRDSDemod(TAudioDecoder& engine) {
   RDSNCO = TNCOContext{};
   RDSNCOPhase = TNCOPhaseContext{};
@@ -88,8 +94,8 @@ void TRdsDemod::InitRDSDemod(TAudioDecoder& engine) {
   RDSNCOPhase.m_RdsNcoHLimit = limit;
   RDSNCOPhase.m_RdsPllAlpha = 0.016084954f;  // 2 pi 32 / 12500
   RDSNCOPhase.m_RdsPllBeta = RDSNCOPhase.m_RdsPllAlpha * RDSNCOPhase.m_RdsPllAlpha / 64.0f;
-  const auto kernel = symbolKernel();
-  engine.SetCoeffs(fpRDSKernel, kernel.data(), kKernelTaps);
+  kernel_ = symbolKernel();
+  engine.SetCoeffs(fpRDSKernel, kernel_.data(), kKernelTaps);
   RDSIIRC = clockResonator();
   RDSDC = TRDSDecodeContext{};
   gear_ = TRdsLoopGear{};
@@ -167,10 +173,10 @@ void TRdsDemod::shiftGear(float lock) {
   g.lockSum = 0;
 }
 
-void TRdsDemod::decideBit(float v) {
+void TRdsDemod::decideBit(float v, float quadrature) {
   TRDSDecodeContext& d = RDSDC;
   const int32_t bit = v >= 0 ? 1 : 0;
-  decoder_.ProcessNewRdsBit(bit ^ d.rds_prev_bit, std::fabs(v));
+  decoder_.ProcessNewRdsBit(bit ^ d.rds_prev_bit, std::fabs(v), std::fabs(quadrature));
   d.rds_prev_bit = bit;
   ++bits_;
 }
@@ -181,17 +187,34 @@ void TRdsDemod::decodeBits(TAudioDecoder& engine) {
   const int32_t n = std::min(sampleCount(*bd), sampleCount(*bc));
   const float* data = floats(*bd);
   const float* clock = floats(*bc);
+  const TDataBuffer* bi = engine.GetBuffer(dbRDS_Irrc);
+  const int32_t ni = std::min(n, sampleCount(*bi));
+  const float* quad = floats(*bi);
   TRDSDecodeContext& d = RDSDC;
   for (int32_t i = 0; i < n; ++i) {
     std::rotate(d.data_hist.begin(), d.data_hist.begin() + 1, d.data_hist.end());
     d.data_hist.back() = data[i];
+    const int32_t at = d.quad_at = d.quad_at == 0 ? kQuadRing - 1 : d.quad_at - 1;
+    d.quad_in[static_cast<size_t>(at)] = d.quad_in[static_cast<size_t>(at + kQuadRing)] =
+        i < ni ? quad[i] : 0.0f;
     if (d.bit_pending) {
       // The clock peaked two samples back (data_hist[1], clock_hist[1]). At
       // 10.5 samples a bit the nearest sample may lie up to half a sample
       // from the peak, where the eye is already closing: the data is taken
       // where the parabola through the clock peaks.
       d.bit_pending = false;
-      decideBit(cubicAt(d.data_hist, 1.0f + peakOffset(d.clock_hist[0], d.clock_hist[1], d.clock_hist[2])));
+      const float t = 1.0f + peakOffset(d.clock_hist[0], d.clock_hist[1], d.clock_hist[2]);
+      // The quadrature arm through the symbol filter at the samples of
+      // data_hist, as the engine filters the data arm (the newest sample
+      // meets the first tap).
+      std::array<float, 4> q{};
+      for (size_t j = 0; j < q.size(); ++j) {
+        const float* x = d.quad_in.data() + at + (3 - j);
+        float sum = 0.0f;
+        for (int k = 0; k < kKernelTaps; ++k) sum += kernel_[static_cast<size_t>(k)] * x[k];
+        q[j] = sum;
+      }
+      decideBit(cubicAt(d.data_hist, t), cubicAt(q, t));
     }
     std::rotate(d.clock_hist.begin(), d.clock_hist.begin() + 1, d.clock_hist.end());
     d.clock_hist.back() = clock[i];

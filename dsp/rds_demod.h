@@ -6,8 +6,9 @@
 // sign (wide while it acquires, narrow once it holds), applies the biphase
 // symbol filter, recovers the 1187.5 Hz bit clock with a resonator on the
 // squared symbol signal and decodes the differentially coded bits into the
-// block synchroniser, each with the size of its decision sample. It writes
-// buffers dbRDS_I .. dbRDS_QIIR of the engine.
+// block synchroniser, each with the size of its decision sample and of the
+// quadrature arm's sample beside it. It writes buffers dbRDS_I .. dbRDS_QIIR
+// of the engine.
 #include <array>
 #include <cstdint>
 
@@ -41,6 +42,14 @@ struct TRDSDecodeContext {
   std::array<float, 4> data_hist{};
   std::array<float, 3> clock_hist{};
   bool bit_pending = false;
+  // The quadrature arm's latest samples, the newest at quad_at, each
+  // written twice (at quad_at and quad_at + 32) so that the last 32 lie in
+  // one piece. It carries no data, only noise (and what is left of the
+  // carrier's phase error): through the symbol filter, at the samples the
+  // data is taken from, its size tells how loud the noise was at the
+  // decision. It is filtered only there, not at every sample.
+  std::array<float, 64> quad_in{};
+  int32_t quad_at = 0;
 };
 
 // The carrier loop's bandwidth. While it acquires, the loop is wide enough
@@ -119,7 +128,7 @@ class TRdsDemod final : public IRdsDemodulator {
   float phaseLoop(TAudioDecoder& engine);
   void shiftGear(float lock);
   void decodeBits(TAudioDecoder& engine);
-  void decideBit(float v);
+  void decideBit(float v, float quadrature);
 
   TNCOContext RDSNCO;
   TNCOPhaseContext RDSNCOPhase;
@@ -127,6 +136,7 @@ class TRdsDemod final : public IRdsDemodulator {
   TRDSDecodeContext RDSDC;
   TDecimateContext decI_, decQ_;
   TRdsLoopGear gear_;
+  std::array<float, rdsdemod::kKernelTaps> kernel_{};
   TBlockStreamD decoder_;
   int64_t bits_ = 0;
 };

@@ -1,12 +1,13 @@
 // Measures the software RDS receiver against theory: a synthesised station
-// plus white Gaussian noise through the engine's MPX input, one line per
-// programme, injection, Eb/N0 point and seed with the bit error rate
-// (measured and for coherent BPSK with differential decoding), blocks per
-// 1000 sent, and groups: delivered, exact and miscorrected, also per 1000
-// delivered.
+// plus white Gaussian noise (and, when asked, bursts of interference)
+// through the engine's MPX input, one line per programme, injection, Eb/N0
+// point, burst and seed with the bit error rate (measured and for coherent
+// BPSK with differential decoding), blocks per 1000 sent, and groups:
+// delivered, exact and miscorrected, also per 1000 delivered.
 //
 //   rds_sensitivity [--injection PERCENT[,PERCENT...]] [--programme KIND[,KIND...]]
 //                   [--from DB] [--to DB] [--step DB] [--seconds S] [--seed N[,N...]]
+//                   [--burst RMS[,RMS...]] [--burst-ms MS[,MS...]] [--burst-every S]
 //                   [--earlier FILE] [--no-header]
 //
 // Defaults: injections 2, 4 and 6 %, programmes loud and speech, 2 to 12 dB
@@ -16,7 +17,12 @@
 // seed a line "all" sums the seeds. --earlier FILE reads a table an earlier
 // build printed (with its header line) and sets its exact groups and
 // miscorrected groups per 1000 delivered beside today's.
-#include "dsp/rds_sensitivity.h"
+//
+// --burst adds bursts of white Gaussian noise of that rms (1.0 is full
+// deviation) on top of the white noise, each --burst-ms long (default 1),
+// one every --burst-every seconds (default 0.4); a line for each rms and
+// length. An rms of 0 is a line in white noise alone.
+#include "tools/sensitivity/rds_sensitivity.h"
 
 #include <cstdio>
 #include <fstream>
@@ -43,6 +49,18 @@ int main(int argc, char** argv) {
   std::vector<double> injections = {0.02, 0.04, 0.06};
   std::vector<zk::TRdsProgramme> programmes = {zk::TRdsProgramme::Loud, zk::TRdsProgramme::Speech};
   std::vector<uint64_t> seeds = {1};
+  std::vector<double> burstRms = {0}, burstMs = {1};
+  double burstEvery = 0.4;
+  const auto numbers = [](const std::string& opt, const std::string& list, bool zeroAllowed) {
+    std::vector<double> out;
+    for (const std::string& v : split(list)) {
+      const double x = zk::tools::number(opt, v.c_str());
+      if (!(x > 0 || (zeroAllowed && x == 0)) || x > 1e6) throw std::invalid_argument("bad " + opt + " " + v);
+      out.push_back(x);
+    }
+    if (out.empty()) throw std::invalid_argument("empty " + opt);
+    return out;
+  };
   double from = 2, to = 12, step = 1, seconds = 30;
   bool header = true;
   std::optional<zk::TRdsEarlierTable> earlier;
@@ -81,6 +99,12 @@ int main(int argc, char** argv) {
             throw std::invalid_argument("bad seed " + v);
           seeds.push_back(static_cast<uint64_t>(s));
         }
+      } else if (opt == "--burst") {
+        burstRms = numbers(opt, zk::tools::optionValue(argc, argv, a, opt), true);
+      } else if (opt == "--burst-ms") {
+        burstMs = numbers(opt, zk::tools::optionValue(argc, argv, a, opt), false);
+      } else if (opt == "--burst-every") {
+        burstEvery = numbers(opt, zk::tools::optionValue(argc, argv, a, opt), false).front();
       } else if (opt == "--earlier") {
         const std::string path = zk::tools::optionValue(argc, argv, a, opt);
         std::ifstream in(path);
@@ -93,7 +117,8 @@ int main(int argc, char** argv) {
       } else if (opt == "-h" || opt == "--help") {
         std::cout << "usage: rds_sensitivity [--injection PERCENT[,PERCENT...]] [--programme "
                      "loud|speech|silent[,...]]"
-                     " [--from DB] [--to DB] [--step DB] [--seconds S] [--seed N[,N...]] [--earlier FILE]"
+                     " [--from DB] [--to DB] [--step DB] [--seconds S] [--seed N[,N...]]"
+                     " [--burst RMS[,RMS...]] [--burst-ms MS[,MS...]] [--burst-every S] [--earlier FILE]"
                      " [--no-header]\n";
         return 0;
       } else {
@@ -110,31 +135,47 @@ int main(int argc, char** argv) {
   }
   const bool withEarlier = earlier.has_value();
   if (header) std::printf("%s\n", zk::rdsSensitivityHeader(withEarlier).c_str());
+  // One line per programme, injection, Eb/N0, burst rms and length (white
+  // noise alone once) and seed.
+  struct Burst {
+    double rms, ms;
+  };
+  std::vector<Burst> bursts;
+  for (double rms : burstRms) {
+    if (rms == 0) {
+      bursts.push_back({0, burstMs.front()});
+      continue;
+    }
+    for (double ms : burstMs) bursts.push_back({rms, ms});
+  }
   for (zk::TRdsProgramme programme : programmes)
     for (double injection : injections)
-      for (double db = from; db <= to + 1e-9; db += step) {
-        zk::TRdsSensitivityParams p;
-        p.programme = programme;
-        p.injection = injection;
-        p.ebN0Db = db;
-        p.seconds = seconds;
-        zk::TRdsSensitivityResult sum;
-        sum.ebN0Db = db;
-        for (uint64_t seed : seeds) {
-          p.seed = seed;
-          const zk::TRdsSensitivityResult r = zk::measureRdsSensitivity(p);
-          sum += r;
-          const std::string s = std::to_string(seed);
-          const auto* e = withEarlier ? earlier->find(programme, injection * 100.0, db, s, seconds) : nullptr;
-          std::printf("%s\n", zk::rdsSensitivityLine(p, s, r, withEarlier, e).c_str());
-          std::fflush(stdout);
+      for (double db = from; db <= to + 1e-9; db += step)
+        for (const Burst& burst : bursts) {
+          zk::TRdsSensitivityParams p;
+          p.programme = programme;
+          p.injection = injection;
+          p.ebN0Db = db;
+          p.seconds = seconds;
+          p.burstRms = burst.rms;
+          p.burstMs = burst.ms;
+          p.burstEverySeconds = burstEvery;
+          zk::TRdsSensitivityResult sum;
+          sum.ebN0Db = db;
+          for (uint64_t seed : seeds) {
+            p.seed = seed;
+            const zk::TRdsSensitivityResult r = zk::measureRdsSensitivity(p);
+            sum += r;
+            const std::string s = std::to_string(seed);
+            const auto* e = withEarlier ? earlier->find(p, s) : nullptr;
+            std::printf("%s\n", zk::rdsSensitivityLine(p, s, r, withEarlier, e).c_str());
+            std::fflush(stdout);
+          }
+          if (seeds.size() > 1) {
+            const auto* e = withEarlier ? earlier->find(p, "") : nullptr;
+            std::printf("%s\n", zk::rdsSensitivityLine(p, "", sum, withEarlier, e).c_str());
+            std::fflush(stdout);
+          }
         }
-        if (seeds.size() > 1) {
-          const auto* e =
-              withEarlier ? earlier->find(programme, injection * 100.0, db, "", seconds) : nullptr;
-          std::printf("%s\n", zk::rdsSensitivityLine(p, "", sum, withEarlier, e).c_str());
-          std::fflush(stdout);
-        }
-      }
   return 0;
 }

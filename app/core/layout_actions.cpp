@@ -32,17 +32,70 @@ std::vector<TCustomLayout*> OfferedLayouts(const TLayoutManager& mgr) {
   return out;
 }
 
-std::vector<TCustomLayout*> WindowActionLayouts(const TLayoutManager& mgr) {
+int WindowActionRank(int32_t type) {
   static constexpr std::array<int32_t, 14> kOrder = {25, 12, 17, 21, 23, 18, 22, 24, 26, 19, 20, 13, 14, 27};
-  auto rank = [](int32_t type) {
-    const auto it = std::find(kOrder.begin(), kOrder.end(), type);
-    return static_cast<int>(it - kOrder.begin());  // unknown types after the list
-  };
+  const auto it = std::find(kOrder.begin(), kOrder.end(), type);
+  return static_cast<int>(it - kOrder.begin());  // unknown types after the list
+}
+
+std::vector<TCustomLayout*> WindowActionLayouts(const TLayoutManager& mgr) {
   std::vector<TCustomLayout*> out;
   for (int i = 0; i < mgr.LCCount(); ++i)
     if (TCustomLayout* l = mgr.FindLayoutByLTYPE(mgr.GetLC(i)->LTYPE)) out.push_back(l);
-  std::stable_sort(out.begin(), out.end(),
-                   [&](const TCustomLayout* a, const TCustomLayout* b) { return rank(a->LTYPE) < rank(b->LTYPE); });
+  std::stable_sort(out.begin(), out.end(), [](const TCustomLayout* a, const TCustomLayout* b) {
+    return WindowActionRank(a->LTYPE) < WindowActionRank(b->LTYPE);
+  });
+  return out;
+}
+
+namespace {
+
+constexpr int kTileGap = 3;
+
+// Whether a and b share a pixel once b is grown by `gap` on every side.
+bool Overlaps(const TLayoutRect& a, const TLayoutRect& b, int gap) {
+  return a.x < b.x + b.width + gap && b.x - gap < a.x + a.width && a.y < b.y + b.height + gap &&
+         b.y - gap < a.y + a.height;
+}
+
+bool ClearOf(const TLayoutRect& r, const std::vector<TLayoutRect>& taken, int gap) {
+  return std::none_of(taken.begin(), taken.end(), [&](const TLayoutRect& t) { return Overlaps(r, t, gap); });
+}
+
+}  // namespace
+
+std::vector<TLayoutRect> PlaceShownWindows(std::vector<TLayoutRect> taken, const std::vector<TLayoutRect>& shown,
+                                           const TLayoutRect& view) {
+  std::vector<TLayoutRect> out;
+  out.reserve(shown.size());
+  for (TLayoutRect r : shown) {
+    if (r.x < 0 || r.y < 0 || !ClearOf(r, taken, 0)) {
+      // Places start at the view's left and top edges and right of or below
+      // a window; the lowest of those below a window clears them all.
+      std::vector<int> xs{view.x}, ys{view.y};
+      for (const TLayoutRect& t : taken) {
+        xs.push_back(t.x + t.width + kTileGap);
+        ys.push_back(t.y + t.height + kTileGap);
+      }
+      std::sort(xs.begin(), xs.end());
+      std::sort(ys.begin(), ys.end());
+      const int lastX = std::max(view.x, view.x + view.width - r.width);
+      bool placed = false;
+      for (size_t iy = 0; iy < ys.size() && !placed; ++iy) {
+        if (ys[iy] < view.y) continue;
+        for (size_t ix = 0; ix < xs.size() && !placed; ++ix) {
+          if (xs[ix] < view.x || xs[ix] > lastX) continue;
+          const TLayoutRect at{xs[ix], ys[iy], r.width, r.height};
+          if (ClearOf(at, taken, kTileGap)) {
+            r = at;
+            placed = true;
+          }
+        }
+      }
+    }
+    taken.push_back(r);
+    out.push_back(r);
+  }
   return out;
 }
 

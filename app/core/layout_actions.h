@@ -22,6 +22,20 @@ std::vector<TCustomLayout*> OfferedLayouts(const TLayoutManager& mgr);
 // The layouts of the registered windows, in the order of the Panels menu.
 std::vector<TCustomLayout*> WindowActionLayouts(const TLayoutManager& mgr);
 
+// A window type's place in the Panels menu's order; types the menu does not
+// know come after all it knows.
+int WindowActionRank(int32_t type);
+
+// Where windows that are being shown go among the windows already on the
+// surface (taken), in turn: a window keeps its own place when that is clear
+// of every window; else it goes to the topmost, then leftmost place at or
+// below the view's top, within the view's columns, that lies clear of every
+// window by the tile gap (a window wider than the view starts at its left
+// edge). Below all windows there is always such a place. Each placed window
+// counts as taken for the next. The sizes of `shown` are kept.
+std::vector<TLayoutRect> PlaceShownWindows(std::vector<TLayoutRect> taken, const std::vector<TLayoutRect>& shown,
+                                           const TLayoutRect& view);
+
 // The offered layout that best fits a work area: a maximized one alone when
 // there is one; else among those that fit, the widest, unless a taller one
 // covers more area. Null when none fits.

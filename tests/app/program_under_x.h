@@ -163,9 +163,9 @@ inline bool ParseCrop(const std::string& crop, int& w, int& h, int& x, int& y) {
   return std::sscanf(crop.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) == 4;
 }
 
-// A private Xvfb screen of 1280x1024, with openbox managing it unless the
-// check asks for a bare one (the driver programs place their own windows),
-// ended with the check. Pictures of it are read straight from the server,
+// A private Xvfb screen of 1280x1024 (or another size), with openbox
+// managing it unless the check asks for a bare one (the driver programs
+// place their own windows), ended with the check. Pictures of it are read straight from the server,
 // without a process per picture.
 struct XServer {
   enum Manager { kOpenbox, kBare };
@@ -174,7 +174,9 @@ struct XServer {
   pid_t xvfb = -1, wm = -1;
   bool managed = false;  // the window manager runs (or none is wanted)
 
-  explicit XServer(Manager manager = kOpenbox) : withWm_(manager == kOpenbox) {
+  // screen: "WxH" for a screen of another size than the checks' usual one.
+  explicit XServer(Manager manager = kOpenbox, std::string screen = "1280x1024")
+      : withWm_(manager == kOpenbox), screen_(std::move(screen)) {
     // Other X servers come and go on a shared machine: a server whose
     // window manager never comes up is replaced by a fresh one.
     for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
@@ -196,7 +198,8 @@ struct XServer {
       ::setpgid(0, 0);
       std::freopen("/dev/null", "w", stderr);
       const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      const std::string screen = screen_ + "x24";
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -351,6 +354,7 @@ struct XServer {
     return conn_;
   }
   bool withWm_ = true;
+  std::string screen_;
   mutable xcb_connection_t* conn_ = nullptr;
   mutable xcb_window_t root_ = 0;
   mutable int rootW_ = 0, rootH_ = 0;

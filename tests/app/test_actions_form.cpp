@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QToolBar>
+#include <optional>
 
 #include "app/actions_form.h"
 #include "app/core/layout_actions.h"
@@ -39,12 +40,16 @@ struct ActionsHostStub : IActionsHost {
   int LayoutClientWidth() override { return clientWidth; }
   void SetAutoScroll(bool on) override { calls.push_back(on ? "scroll on" : "scroll off"); }
   TLayoutRect ScreenWorkArea() override { return work; }
+  TLayoutRect LayoutView() override { return view; }
+  void ShowLayoutArea(const TLayoutRect& area) override { shownArea = area; }
 
   std::vector<std::string> calls;
   bool dialogOK = false;
   std::string tab = "Main";
   int clientWidth = 760;
   TLayoutRect work{0, 0, 1280, 1024};
+  TLayoutRect view{0, 0, 760, 560};
+  std::optional<TLayoutRect> shownArea;
 };
 
 // A surface with stand-in mini windows registered with a manager that holds
@@ -152,12 +157,25 @@ TEST_F(ActionsFixture, WindowActionsToggleAndFollowVisibility) {
   EXPECT_FALSE(mini(20)->isHidden());
   EXPECT_TRUE(scope->isChecked());
   EXPECT_EQ(windows[5]->StackIndex(), 5);  // shown and brought to the front
+  // A window's own close button hides it: the check mark follows at once.
   mini(13)->hide();
-  form->UpdateWindowActions();
+  mini(14)->hide();
   EXPECT_FALSE(rds->isChecked());
+  // Show All brings back GPS at its own place, which is free, and RDS, whose
+  // place the scope now covers, into the free room of the view: the topmost,
+  // then leftmost place clear of every window.
   form->_ac_ViewAll->trigger();
   for (int t : {13, 14, 12, 17, 25, 20}) EXPECT_FALSE(mini(t)->isHidden()) << t;
   EXPECT_TRUE(rds->isChecked());
+  EXPECT_EQ(mini(14)->pos(), QPoint(500, 0));
+  EXPECT_EQ(mini(13)->pos(), QPoint(250, 356));
+  EXPECT_EQ(windows[0]->StackIndex(), 4);  // both in front, in the menu's order
+  EXPECT_EQ(windows[1]->StackIndex(), 5);
+  ASSERT_TRUE(host.shownArea.has_value());
+  EXPECT_EQ(host.shownArea->x, 250);
+  EXPECT_EQ(host.shownArea->y, 0);
+  EXPECT_EQ(host.shownArea->width, 747);
+  EXPECT_EQ(host.shownArea->height, 531);
 }
 
 TEST_F(ActionsFixture, SettingsOpenThePageOfTheActiveTabAndApplyOnlyOnOK) {

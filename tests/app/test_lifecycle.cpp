@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -12,6 +13,7 @@
 
 #include "app/core/view_slots.h"
 #include "app/main_form.h"
+#include "app/mini_views.h"
 #include "app/splash.h"
 #include "app/tab_views.h"
 #include "data/signal/signal_store.h"
@@ -455,6 +457,56 @@ TEST(MainWindowLifecycle, TheProgramsTabsTheActionListAndThePrintDialogAreJoined
   EXPECT_EQ(form->GetPPF(), ppf);
   form->resize(1100, 720);
   zk::test::saveSnapshot(*form, "app", "main_window_joined_tabs");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainWindowLifecycle, ThePanelsMenuListsEveryMiniWindowAndFollowsItsVisibility) {
+  zk::test::qtApp();
+  Rig rig;
+  TMainFormOptions o = rig.options(false);
+  AddMiniViews(o.views);
+  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
+  ASSERT_TRUE(form->Compatible());
+  form->PostInit();
+  auto* panels = form->findChild<QMenu*>("mnPanels");
+  ASSERT_NE(panels, nullptr);
+  // The action list is made before the windows are registered; the entries
+  // come all the same, in the menu's fixed order.
+  std::vector<QAction*> entries;
+  QStringList texts;
+  for (QAction* a : panels->actions())
+    if (a->isCheckable()) {
+      entries.push_back(a);
+      texts << a->text();
+    }
+  EXPECT_EQ(texts.join(" | ").toStdString(),
+            "Main Readings | BandScan | FFT | Deviation History | MPX Power | Deviation Histogram | "
+            "MPX Oscilloscope | Multipath | Loudness | Stereo Quality | L && R Audio Oscilloscope | RDS | GPS | "
+            "Watermark");
+  auto* surface = form->findChild<QWidget*>("LayoutSurface");
+  ASSERT_NE(surface, nullptr);
+  for (QAction* a : entries) {
+    const QString caption = a->text().replace("&&", "&");
+    QWidget* window = nullptr;
+    for (QWidget* w : surface->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->windowTitle() == caption) window = w;
+    ASSERT_NE(window, nullptr) << caption.toStdString();
+    EXPECT_EQ(a->isChecked(), !window->isHidden()) << caption.toStdString();
+    // Each entry turns its window over and back, and its mark follows; so
+    // does the mark of a window closed by its own button.
+    const bool was = !window->isHidden();
+    a->trigger();
+    EXPECT_EQ(!window->isHidden(), !was) << caption.toStdString();
+    EXPECT_EQ(a->isChecked(), !was) << caption.toStdString();
+    a->trigger();
+    EXPECT_EQ(!window->isHidden(), was) << caption.toStdString();
+    window->setVisible(!was);
+    EXPECT_EQ(a->isChecked(), !was) << caption.toStdString();
+    window->setVisible(was);
+  }
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ struct GlyphsActionsHost : IActionsHost {
   int LayoutClientWidth() override { return 760; }
   void SetAutoScroll(bool) override {}
   TLayoutRect ScreenWorkArea() override { return {0, 0, 1280, 1024}; }
+  TLayoutRect LayoutView() override { return {0, 0, 760, 560}; }
+  void ShowLayoutArea(const TLayoutRect&) override {}
 };
 
 // A run of cells that something shows: index and the cells - 1 after it.

@@ -467,6 +467,44 @@ TEST(LayoutActions, MatchScreenPicksTheBestFittingLayout) {
   EXPECT_EQ(MatchScreenLayout(l.mgr, {0, 0, 800, 600}), nullptr);
 }
 
+TEST(LayoutActions, ShownWindowsKeepAFreePlaceOrGoToTheFirstFreeRoomOfTheView) {
+  // Two windows side by side at the top of a 600 x 400 view, 3 pixels apart.
+  const std::vector<TLayoutRect> taken = {{0, 0, 200, 100}, {203, 0, 200, 100}};
+  const TLayoutRect view{0, 0, 600, 400};
+  struct Case {
+    const char* what;
+    std::vector<TLayoutRect> shown;
+    TLayoutRect viewHere;
+    std::vector<std::pair<int, int>> at;
+  };
+  const Case cases[] = {
+      {"a free place of its own is kept, also off the view", {{406, 0, 100, 50}, {0, 900, 50, 50}}, view,
+       {{406, 0}, {0, 900}}},
+      {"touching is free", {{403, 0, 100, 100}}, view, {{403, 0}}},
+      {"over a window: the first free room right of the row", {{50, 50, 150, 80}}, view, {{406, 0}}},
+      {"the next one counts the first as taken", {{50, 50, 150, 80}, {50, 50, 150, 80}}, view,
+       {{406, 0}, {406, 83}}},
+      {"too wide for the row's rest: below it", {{50, 50, 300, 80}}, view, {{0, 103}}},
+      {"outside the surface's origin", {{-20, 0, 100, 50}}, view, {{406, 0}}},
+      {"the view scrolled down: from its top", {{50, 50, 100, 50}}, {0, 200, 600, 400}, {{0, 200}}},
+      {"the view scrolled right: within its columns", {{50, 50, 100, 50}}, {300, 0, 600, 400}, {{406, 0}}},
+      {"wider than the view: at its left edge below all", {{50, 50, 900, 50}}, view, {{0, 103}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TLayoutRect> got = PlaceShownWindows(taken, c.shown, c.viewHere);
+    ASSERT_EQ(got.size(), c.shown.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(std::make_pair(got[i].x, got[i].y), c.at[i]) << c.what << ", window " << i;
+      EXPECT_EQ(got[i].width, c.shown[i].width) << c.what;
+      EXPECT_EQ(got[i].height, c.shown[i].height) << c.what;
+    }
+  }
+  // A full view: below the lowest window.
+  const std::vector<TLayoutRect> full = {{0, 0, 600, 400}};
+  const std::vector<TLayoutRect> got = PlaceShownWindows(full, {{0, 0, 100, 100}}, view);
+  EXPECT_EQ(std::make_pair(got[0].x, got[0].y), std::make_pair(0, 403));
+}
+
 TEST(LayoutActions, NamesCaptionsOrdersAndPages) {
   TLayoutManager mgr;
   EXPECT_EQ(ProposeLayoutName(mgr), "Custom Layout 1");

@@ -3,6 +3,7 @@
 // synchroniser uses).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -122,58 +123,92 @@ TEST(RdsBlockStream, SynchronisesOnTwoOffsetsAtAPlausibleDistance) {
   }
 }
 
-TEST(RdsBlockStream, CorrectsTwoBitBurstsAndSingleBitsAtTheEdges) {
-  // One wrong channel bit flips two neighbouring bits after differential
-  // decoding: a burst, or a single bit at the word's first or last place.
-  // A lone bit inside the word is refused and the block goes out as lost.
-  struct Case {
-    uint32_t pattern;
-    bool corrected;
-  };
-  const Case cases[] = {{1u << 0, true},  {1u << 25, true}, {3u << 0, true},   {3u << 12, true},
-                        {3u << 24, true}, {1u << 9, false}, {1u << 10, false}, {1u << 1, false}};
-  for (int pos = 0; pos < 4; ++pos)
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "block " << pos << " pattern " << c.pattern);
-      TBlockStreamD s;
-      const auto sent = group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B);
-      auto g = sent;
-      g[static_cast<size_t>(pos)] ^= c.pattern;
-      feedAll(s, kSyncGroup + g);
-      ASSERT_EQ(s.Groups().size(), 2u);
-      const TRDSGroup r = s.Groups()[1];
-      const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
-      for (int b = 0; b < 4; ++b) {
-        const bool lost = b == pos && !c.corrected;
-        EXPECT_EQ(r.Blocks[b], lost ? 0 : words[b]) << "block " << b;
-        EXPECT_EQ(r.BlocksE[b], lost ? 255 : b == pos ? 1 : 0) << "block " << b;
-      }
-      EXPECT_EQ(s.errorWindowSum(), 1);
-      EXPECT_TRUE(s.inSync());
-    }
-}
-
 // A bit stream with the reliability of each channel symbol: the words sent,
-// then one more bit. Every symbol is decided with reliability 1 unless
+// then one more bit. Every symbol is decided right, its decision sample the
+// amplitude 1 plus a little noise (rms 0.3, a fixed sequence) unless
 // changed; a wrong symbol flips its own bit and the next one.
 struct SoftStream {
   std::vector<int> bits;
   std::vector<float> rel;
+  // The quadrature components (noise alone, the same rms), given when set.
+  std::vector<float> quad;
+  bool withQuadrature = false;
   explicit SoftStream(const std::vector<uint32_t>& words) {
     for (uint32_t w : words)
       for (int i = 25; i >= 0; --i) bits.push_back(static_cast<int>((w >> i) & 1u));
     bits.push_back(0);
-    rel.assign(bits.size(), 1.0f);
+    uint32_t x = 0x2545F491u;
+    const auto uniform = [&] {  // (0, 1]
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      return (static_cast<double>(x) + 1.0) / 4294967296.0;
+    };
+    for (size_t i = 0; i < bits.size(); ++i) {
+      const double n = 0.3 * std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+      rel.push_back(static_cast<float>(std::fabs(1.0 + n)));
+      quad.push_back(static_cast<float>(
+          std::fabs(0.3 * std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()))));
+    }
   }
   void wrongSymbol(size_t at, float reliability) {
     bits[at] ^= 1;
     bits[at + 1] ^= 1;
     rel[at] = reliability;
   }
-  void feed(TBlockStreamD& s) const {
-    for (size_t i = 0; i < bits.size(); ++i) s.ProcessNewRdsBit(bits[i], rel[i]);
+  // Word k replaced by w, its symbols' decisions not known.
+  void garble(size_t k, uint32_t w) {
+    for (size_t i = 0; i < 26; ++i) {
+      bits[26 * k + i] = static_cast<int>((w >> (25 - i)) & 1u);
+      rel[26 * k + i] = -1.0f;
+    }
+  }
+  void feed(TBlockStreamD& s, size_t from = 0, size_t to = SIZE_MAX) const {
+    for (size_t i = from; i < std::min(to, bits.size()); ++i) {
+      if (withQuadrature)
+        s.ProcessNewRdsBit(bits[i], rel[i], quad[i]);
+      else
+        s.ProcessNewRdsBit(bits[i], rel[i]);
+    }
   }
 };
+
+// Whether one wrong channel symbol (a burst of two bits, or the word's first
+// or last bit alone) would bring w to the expected offset.
+bool oneSymbolFits(uint32_t w, EOffset expected) {
+  for (int r = 1; r <= 27; ++r) {
+    const uint32_t pattern = r == 1 ? 1u : r == 27 ? (1u << 25) : (3u << (r - 2));
+    if (rdsblock::offsetOf(w ^ pattern) == expected) return true;
+  }
+  return false;
+}
+
+// Three groups that show the synchroniser the signal's amplitude before the
+// groups under test: soft decisions correct only once it is known.
+const std::vector<uint32_t> kSettle = kSyncGroup + kSyncGroup + kSyncGroup;
+
+TEST(RdsBlockStream, CorrectsOneWrongSymbolInAnyBlock) {
+  // One wrong channel symbol flips two neighbouring bits after differential
+  // decoding; inside the word that is a burst of two. Each block of a group
+  // in turn, the burst at its start, middle and end.
+  const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
+  for (int pos = 0; pos < 4; ++pos)
+    for (int at : {0, 12, 24}) {
+      SCOPED_TRACE(testing::Message() << "block " << pos << " symbol " << at);
+      SoftStream st(kSettle + group(words[0], words[1], words[2], words[3]) + kSyncGroup);
+      st.wrongSymbol(static_cast<size_t>((12 + pos) * 26 + at), 0.4f);
+      TBlockStreamD s;
+      st.feed(s);
+      ASSERT_EQ(s.Groups().size(), 5u);
+      const TRDSGroup r = s.Groups()[3];
+      for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(r.Blocks[b], words[b]) << "block " << b;
+        EXPECT_EQ(r.BlocksE[b], b == pos ? 1 : 0) << "block " << b;
+      }
+      EXPECT_EQ(s.errorWindowSum(), 1);
+      EXPECT_TRUE(s.inSync());
+    }
+}
 
 TEST(RdsBlockStream, SoftDecisionsCorrectTheLikeliestWrongSymbols) {
   // Block B of the fourth group spans bits [b0, b0 + 26); symbols are given
@@ -227,6 +262,78 @@ TEST(RdsBlockStream, SoftDecisionsCorrectTheLikeliestWrongSymbols) {
   }
 }
 
+TEST(RdsBlockStream, BitsWrongWhereEveryDecisionWasSureAreLost) {
+  // A lone wrong bit inside a word cannot come from one wrong channel
+  // symbol; whatever set explains it blames decisions that were all as sure
+  // as the rest. However clearly that set wins among the sets, it is not
+  // likely in itself: the block goes out as lost.
+  const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
+  for (int bit : {1, 9, 10, 16}) {
+    SCOPED_TRACE(testing::Message() << "bit " << bit);
+    SoftStream st(kSettle + group(words[0], words[1], words[2], words[3]) + kSyncGroup);
+    st.bits[13 * 26 + static_cast<size_t>(bit)] ^= 1;
+    TBlockStreamD s;
+    st.feed(s);
+    ASSERT_EQ(s.Groups().size(), 5u);
+    EXPECT_EQ(s.Groups()[3].BlocksE[1], 255);
+    EXPECT_EQ(s.Groups()[3].Blocks[1], 0);
+    EXPECT_TRUE(s.inSync());
+  }
+}
+
+TEST(RdsBlockStream, ABurstThatMakesItsWrongSymbolsLookSureDoesNotWinAnotherWord) {
+  // Interference far louder than the signal's noise over a few symbols of
+  // block B: three of them decided wrong, each with a large decision sample.
+  // Weighed against the signal's usual noise they look sure, and two
+  // ordinary symbols outside the burst (found here) explain the syndrome
+  // far more cheaply: the block would go out corrected to another word. The
+  // burst shows in the quadrature components, or in the decision samples
+  // beyond the amplitude; weighed by its own noise, its symbols are cheap.
+  const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
+  // The bits a wrong symbol at bit j of a word flips (its own and the next).
+  const auto flips = [](int j) { return (1u << (25 - j)) | (j < 25 ? 1u << (24 - j) : 0u); };
+  const int burstFrom = 4, burstTo = 10;
+  const auto outsideBurst = [&](int j) { return j < burstFrom - 2 || j > burstTo + 2; };
+  std::array<int, 3> inBurst{};
+  std::array<int, 2> outside{-1, -1};
+  for (int a = burstFrom; a <= burstTo && outside[0] < 0; ++a)
+    for (int b = a + 1; b <= burstTo && outside[0] < 0; ++b)
+      for (int c = b + 1; c <= burstTo && outside[0] < 0; ++c)
+        for (int o = 0; o < 25 && outside[0] < 0; ++o)
+          for (int p = o + 1; p < 25 && outside[0] < 0; ++p)
+            if (outsideBurst(o) && outsideBurst(p) &&
+                rdsblock::syndrome(flips(a) ^ flips(b) ^ flips(c)) ==
+                    rdsblock::syndrome(flips(o) ^ flips(p))) {
+              inBurst = {a, b, c};
+              outside = {o, p};
+            }
+  ASSERT_GE(outside[0], 0) << "no three symbols of the burst alias two symbols outside it";
+  for (bool quadrature : {true, false}) {
+    SCOPED_TRACE(quadrature ? "the burst in the quadrature components" : "the burst in the decision samples");
+    SoftStream st(kSettle + group(words[0], words[1], words[2], words[3]) + kSyncGroup);
+    st.withQuadrature = quadrature;
+    const size_t b0 = 13 * 26;
+    const float loud[3] = {1.7f, 2.1f, 1.5f};
+    for (size_t k = 0; k < 3; ++k) st.wrongSymbol(b0 + static_cast<size_t>(inBurst[k]), loud[k]);
+    for (int j = burstFrom; j <= burstTo; ++j) {
+      const size_t at = b0 + static_cast<size_t>(j);
+      if (quadrature) {
+        st.quad[at] = 1.8f;
+      } else if (st.rel[at] < 1.5f && std::find(inBurst.begin(), inBurst.end(), j) == inBurst.end()) {
+        st.rel[at] = 2.4f;  // decided right, far beyond the amplitude
+      }
+    }
+    TBlockStreamD s;
+    st.feed(s);
+    ASSERT_EQ(s.Groups().size(), 5u);
+    const TRDSGroup g = s.Groups()[3];
+    // The burst's own symbols are blamed: the sent word.
+    EXPECT_EQ(g.Blocks[1], words[1]) << std::hex << "block B went out as " << g.Blocks[1];
+    EXPECT_EQ(g.BlocksE[1], 1);
+    for (int b : {0, 2, 3}) EXPECT_EQ(g.Blocks[b], words[b]) << "block " << b;
+  }
+}
+
 TEST(RdsBlockStream, SoftDecisionsWaitForTheSignalToBeKnown) {
   // Within the first 256 decisions the amplitude and noise of the signal
   // are not known yet: a wrong symbol leaves its block lost, however weak.
@@ -258,10 +365,10 @@ TEST(RdsBlockStream, SoftDecisionsWaitForTheSignalToBeKnown) {
 
 TEST(RdsBlockStream, CorrectionsOutnumberingCleanBlocksOfAnIncompleteGroupGoOutAsLost) {
   const uint16_t words[4] = {0xD3C2, 0x0548, 0xE0CD, 0x5A4B};
-  const uint32_t garbage = 0x2AAAAAA;  // not correctable in any place
+  const uint32_t garbage = 0x2AAAAAA;  // with its decisions unknown: not correctable
   struct Case {
     const char* what;
-    std::array<char, 4> blocks;  // c clean, b burst-corrected, x garbage
+    std::array<char, 4> blocks;  // c clean, b one weak wrong symbol, x garbage
     std::array<uint8_t, 4> want;
   };
   const Case cases[] = {
@@ -272,15 +379,15 @@ TEST(RdsBlockStream, CorrectionsOutnumberingCleanBlocksOfAnIncompleteGroupGoOutA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TBlockStreamD s;
-    auto g = group(words[0], words[1], words[2], words[3]);
-    for (int b = 0; b < 4; ++b) {
-      if (c.blocks[static_cast<size_t>(b)] == 'b') g[static_cast<size_t>(b)] ^= 3u << 7;
-      if (c.blocks[static_cast<size_t>(b)] == 'x') g[static_cast<size_t>(b)] = garbage;
+    SoftStream st(kSettle + group(words[0], words[1], words[2], words[3]));
+    for (size_t b = 0; b < 4; ++b) {
+      if (c.blocks[b] == 'b') st.wrongSymbol((12 + b) * 26 + 7, 0.4f);
+      if (c.blocks[b] == 'x') st.garble(12 + b, garbage);
     }
-    feedAll(s, kSyncGroup + g);
-    ASSERT_EQ(s.Groups().size(), 2u);
-    const TRDSGroup r = s.Groups()[1];
+    TBlockStreamD s;
+    st.feed(s);
+    ASSERT_EQ(s.Groups().size(), 4u);
+    const TRDSGroup r = s.Groups()[3];
     for (int b = 0; b < 4; ++b) {
       EXPECT_EQ(r.BlocksE[b], c.want[static_cast<size_t>(b)]) << "block " << b;
       EXPECT_EQ(r.Blocks[b], c.want[static_cast<size_t>(b)] == 255 ? 0 : words[b]) << "block " << b;
@@ -291,27 +398,30 @@ TEST(RdsBlockStream, CorrectionsOutnumberingCleanBlocksOfAnIncompleteGroupGoOutA
 TEST(RdsBlockStream, GroupLeftWithNothingTrustworthyIsNotSent) {
   // One corrected block and three lost: refused, the group would read as the
   // loss-of-sync marker, so it is not sent at all.
+  SoftStream st(kSettle + group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B) + group(0x1111, 0x2222, 0x3333, 0x4444));
+  st.wrongSymbol(12 * 26 + 5, 0.4f);
+  for (size_t b = 1; b < 4; ++b) st.garble(12 + b, 0x2AAAAAA);
   TBlockStreamD s;
-  auto g = group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B);
-  g[0] ^= 3u << 5;
-  for (int b = 1; b < 4; ++b) g[static_cast<size_t>(b)] = 0x2AAAAAA;
-  feedAll(s, kSyncGroup + g + group(0x1111, 0x2222, 0x3333, 0x4444));
-  ASSERT_EQ(s.Groups().size(), 2u);
-  EXPECT_EQ(s.Groups()[1].Blocks[0], 0x1111);
+  st.feed(s);
+  ASSERT_EQ(s.Groups().size(), 4u);
+  EXPECT_EQ(s.Groups()[3].Blocks[0], 0x1111);
   for (const TRDSGroup& r : s.Groups()) EXPECT_FALSE(isMarker(r));
 }
 
 TEST(RdsBlockStream, UncorrectableBlockIsMissing) {
+  // Four scattered wrong bits in C whose decisions are not known: far more
+  // than the code can place.
+  SoftStream st(kSettle + group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B));
+  const size_t c = 14;
+  uint32_t bad = 0;
+  for (size_t i = 0; i < 26; ++i) bad = bad * 2u + static_cast<uint32_t>(st.bits[26 * c + i]);
+  st.garble(c, bad ^ 0x2481u);
   TBlockStreamD s;
-  auto g = group(0xD3C2, 0x0548, 0xE0CD, 0x5A4B);
-  const uint32_t bad = g[2] ^ 0x2481u;  // four scattered bits
-  ASSERT_EQ(s.correct(bad, ofsOFFSET_C), bad) << "the pattern must be outside the table";
-  g[2] = bad;
-  feedAll(s, kSyncGroup + g);
-  ASSERT_EQ(s.Groups().size(), 2u);
-  EXPECT_EQ(s.Groups()[1].Blocks[2], 0);
-  EXPECT_EQ(s.Groups()[1].BlocksE[2], 255);
-  EXPECT_EQ(s.Groups()[1].Blocks[3], 0x5A4B);
+  st.feed(s);
+  ASSERT_EQ(s.Groups().size(), 4u);
+  EXPECT_EQ(s.Groups()[3].Blocks[2], 0);
+  EXPECT_EQ(s.Groups()[3].BlocksE[2], 255);
+  EXPECT_EQ(s.Groups()[3].Blocks[3], 0x5A4B);
   EXPECT_TRUE(s.inSync());
 }
 
@@ -319,20 +429,25 @@ TEST(RdsBlockStream, LosesSyncWhenMoreThan45OfTheLast50BlocksFailed) {
   // Errored (corrected) blocks before the uncorrectable one, which itself
   // brings the count to 46 or to 45.
   for (int before : {45, 44}) {
-    TBlockStreamD s;
     const auto clean = group(0x1001, 0x2002, 0x3003, 0x4004);
-    std::vector<uint32_t> words = kSyncGroup;
-    for (int k = 0; k < before; ++k) words.push_back(clean[static_cast<size_t>(k % 4)] ^ (1u << (k % 26)));
+    std::vector<uint32_t> words = kSettle;
+    for (int k = 0; k < before; ++k) words.push_back(clean[static_cast<size_t>(k % 4)]);
+    // Garbage no single wrong symbol explains: a lost block, not a refused
+    // correction.
     const uint32_t garbage = 0x2AAAAAA;
     const EOffset expected = static_cast<EOffset>(before % 4 == 3 ? ofsOFFSET_D : before % 4);
-    ASSERT_EQ(s.correct(garbage, expected), garbage) << "the garbage must not be correctable";
-    for (uint32_t w : words) feed(s, w);
-    s.ProcessNewRdsBit(garbage >> 25);  // judges the last errored block
+    ASSERT_FALSE(oneSymbolFits(garbage, expected));
+    words.push_back(garbage);
+    SoftStream st(words);
+    for (int k = 0; k < before; ++k) st.wrongSymbol(static_cast<size_t>((12 + k) * 26 + 3 + k % 20), 0.4f);
+    st.garble(words.size() - 1, garbage);
+    TBlockStreamD s;
+    const size_t judged = (words.size() - 1) * 26 + 1;  // judges the last errored block
+    st.feed(s, 0, judged);
     EXPECT_EQ(s.errorWindowSum(), before);
     EXPECT_TRUE(s.inSync());
     s.FlushGroups();
-    feed(s, garbage, 25);
-    s.ProcessNewRdsBit(0);  // judges the garbage
+    st.feed(s, judged);  // judges the garbage
     const bool lost = before + 1 > 45;
     EXPECT_EQ(s.inSync(), !lost) << before;
     int markers = 0;

@@ -13,9 +13,9 @@
 #include "data/rds/rds_collector.h"
 #include "data/rds/rds_group_input.h"
 #include "dsp/rds_demod.h"
-#include "dsp/rds_sensitivity.h"
 #include "dsp_test_util.h"
 #include "rds_test_util.h"
+#include "tools/sensitivity/rds_sensitivity.h"
 
 namespace zk {
 namespace {
@@ -200,6 +200,40 @@ TEST(RdsSensitivity, FewMiscorrectedGroupsInHeavyNoise) {
   }
 }
 
+TEST(RdsSensitivity, BurstsOfInterferenceLeaveNoWrongGroup) {
+  // White noise and, every 0.4 s, a burst of white noise at half of full
+  // deviation (ignition, a switching transient): 12 s each. Weighed against
+  // the signal's usual noise, the decisions inside a burst look sure, and
+  // corrections that took the likeliest set of wrong symbols by its share
+  // alone put a wrong block into 4 and 2 of these groups; the
+  // synchroniser that corrected one burst of bits, 0. Weighed by the noise
+  // around them, with the correction likely in itself, none is wrong and
+  // nearly every group arrives whole.
+  const struct {
+    double ebN0Db, burstMs;
+    uint64_t seed;
+  } cases[] = {{8.0, 2.5, 1}, {12.0, 1.0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ebN0Db << " dB, " << c.burstMs << " ms bursts");
+    TRdsSensitivityParams p;
+    p.injection = 0.04;
+    p.ebN0Db = c.ebN0Db;
+    p.seconds = 12.0;
+    p.seed = c.seed;
+    p.burstRms = 0.5;
+    p.burstMs = c.burstMs;
+    p.burstEverySeconds = 0.4;
+    const TRdsSensitivityResult r = measureRdsSensitivity(p);
+    ASSERT_GT(r.groupsSent, 110);
+    // The bursts must have hit: white noise alone loses about one bit in
+    // 2000 at 8 dB and next to none at 12 dB.
+    ASSERT_GT(r.ber(), 0.0012);
+    EXPECT_EQ(r.groupsMiscorrected, 0);
+    EXPECT_EQ(r.blocksWrong, 0);
+    EXPECT_GE(r.groupsExact, r.groupsSent - 4);
+  }
+}
+
 TEST(RdsSensitivity, TableSetsAnEarlierBuildsFiguresBeside) {
   // A table as an earlier build of the tool printed it (no programme, seed
   // or seconds: its programme was the loud one), and one of today's.
@@ -249,6 +283,42 @@ TEST(RdsSensitivity, TableSetsAnEarlierBuildsFiguresBeside) {
   EXPECT_EQ(u.find(TRdsProgramme::Speech, 6, 3, "3", 30), nullptr);
   EXPECT_EQ(u.find(TRdsProgramme::Loud, 6, 3, "3", 60), nullptr);
   EXPECT_NE(rdsSensitivityLine(p, "3", r, true, nullptr).find("| - | - |"), std::string::npos);
+
+  // Lines with bursts: found only for the same rms, length and period; a
+  // line without them is white noise alone.
+  TRdsSensitivityParams b = p;
+  b.burstRms = 0.35;
+  b.burstMs = 2.5;
+  b.burstEverySeconds = 0.4;
+  const std::string burstLine = rdsSensitivityLine(b, "3", r, false, nullptr);
+  EXPECT_NE(burstLine.find("| 60 | 0.35 | 2.5 | 0.4 |"), std::string::npos) << burstLine;
+  EXPECT_NE(line.find("| 60 | 0 | - | - |"), std::string::npos) << line;
+  r.groupsExact = 250;
+  std::istringstream withBursts(rdsSensitivityHeader(false) + "\n" + line + "\n" +
+                                rdsSensitivityLine(b, "3", r, false, nullptr) + "\n");
+  const TRdsEarlierTable v = TRdsEarlierTable::parse(withBursts);
+  ASSERT_EQ(v.size(), 2u);
+  ASSERT_NE(v.find(b, "3"), nullptr);
+  EXPECT_EQ(v.find(b, "3")->exact, 250);
+  ASSERT_NE(v.find(p, "3"), nullptr);
+  EXPECT_EQ(v.find(p, "3")->exact, 300);
+  for (const auto& change : {std::pair<double, double>{0.5, 2.5}, {0.35, 1.0}}) {
+    TRdsSensitivityParams other = b;
+    other.burstRms = change.first;
+    other.burstMs = change.second;
+    EXPECT_EQ(v.find(other, "3"), nullptr) << change.first << " " << change.second;
+  }
+  b.burstEverySeconds = 0.2;
+  EXPECT_EQ(v.find(b, "3"), nullptr);
+  // The older table, written before bursts, is white noise alone.
+  EXPECT_NE(t.find(TRdsProgramme::Loud, 4, 3, "7", 60), nullptr);
+  TRdsSensitivityParams white;
+  white.injection = 0.04;
+  white.ebN0Db = 3;
+  white.seconds = 60;
+  EXPECT_NE(t.find(white, "7"), nullptr);
+  white.burstRms = 0.2;
+  EXPECT_EQ(t.find(white, "7"), nullptr);
 
   // What cannot be read is refused with the line it is on.
   const struct {

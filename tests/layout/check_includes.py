@@ -7,7 +7,8 @@ storage, data -> link, dsp, wmbridge -> platform, sim -> core). A folder may
 include its own layer's lower folders and every layer below; never a layer
 above. Inside one layer only the directions listed in SIDEWAYS are known;
 between two other folders of one layer, one direction is tolerated and both
-directions (a cycle) fail.
+directions (a cycle) fail. A few pairs are kept apart although the order
+would let one include the other (APART).
 
 Usage: check_includes.py <source root>
 tests/, bench/ and tools/ sit outside the order: they may use every folder.
@@ -39,6 +40,13 @@ SIDEWAYS = {
     ("storage", "data"),       # storage keeps the collectors' records
     ("logview", "logview/map"),  # the log viewer draws its maps
     ("app/core", "campaigns"),  # the application's core hosts the campaigns
+}
+
+# Folders that must not include the other although it lies below: (user, used).
+APART = {
+    # The software receiver decodes what arrives, never what the simulator
+    # meant to send; a measurement that needs both lives outside (tools/).
+    ("dsp", "sim"),
 }
 
 OUTSIDE = ("tests", "bench", "tools", "scripts", "cmake")
@@ -93,7 +101,10 @@ def main():
                             continue
                         checked += 1
                         where = f"{rel}:{line_no}"
-                        if RANK[used] > RANK[user]:
+                        if (user, used) in APART:
+                            faults.append(f"{where}: {user} includes {target}, "
+                                          f"but {user} must stand without {used}")
+                        elif RANK[used] > RANK[user]:
                             faults.append(f"{where}: {user} includes {target}, "
                                           f"but {used} sits in a layer above {user}")
                         elif RANK[used] == RANK[user]:

@@ -19,6 +19,9 @@ CASES = [
     ("campaigns/campaign.cpp", "ui/base_form.h", False),
     ("app/core/sim_host/campaign_sim_host.h", "campaigns/campaign_host.h", True),
     ("campaigns/sim_host/campaign_sim_host.h", "app/core/host_chain.h", False),
+    ("dsp/rds_demod.cpp", "platform/audio/audio_output.h", True),
+    ("dsp/rds_demod.cpp", "sim/mpx_generator.h", False),
+    ("link/receiver.cpp", "sim/mpx_generator.h", True),
 ]
 
 

@@ -1,9 +1,9 @@
 #pragma once
 // Sensitivity of the software RDS receiver against theory. A synthesised
 // stereo station (a loud programme at full deviation, pilot, RDS at a chosen
-// injection) plus white Gaussian noise of a chosen density goes through the
-// engine's MPX input; what the demodulator decides is compared with what the
-// encoder sent:
+// injection) plus white Gaussian noise of a chosen density, and optionally
+// bursts of impulsive interference, goes through the engine's MPX input;
+// what the demodulator decides is compared with what the encoder sent:
 //   - bit errors before block decoding: the differentially decoded bits
 //     against the sent ones, aligned by the bit offset that matches best
 //     (followed through bit slips);
@@ -14,7 +14,7 @@
 // rate compares with coherent BPSK with differential decoding.
 //
 // The table the sensitivity tool prints has one line per programme,
-// injection, Eb/N0 and seed; it can set an earlier build's exact and
+// injection, Eb/N0, burst and seed; it can set an earlier build's exact and
 // miscorrected groups beside today's, read from a table that build printed.
 #include <cstdint>
 #include <istream>
@@ -39,6 +39,14 @@ struct TRdsSensitivityParams {
   double settleSeconds = 2.0;  // not counted: the loops lock
   uint64_t seed = 1;
   TRdsProgramme programme = TRdsProgramme::Loud;
+  // Impulsive interference on top of the white noise (ignition, switching
+  // transients, a fade): bursts of white Gaussian noise of burstRms (MPX
+  // units: 1.0 is full deviation), burstMs long, one every
+  // burstEverySeconds from a time the seed picks. None while burstRms is 0.
+  double burstRms = 0;
+  double burstMs = 1.0;
+  double burstEverySeconds = 0.4;
+  bool hasBursts() const { return burstRms > 0 && burstMs > 0 && burstEverySeconds > 0; }
 };
 
 struct TRdsSensitivityResult {
@@ -84,14 +92,16 @@ struct TRdsEarlierFigures {
 // The figures of a table printed by this or an earlier build of the tool.
 // Lines that do not start with '|' are skipped; the first table line must be
 // the header, which names the columns. An older table without a programme
-// column measured the loud programme; one without seed or seconds matches
-// any.
+// column measured the loud programme, one without burst columns white noise
+// alone; one without seed or seconds matches any.
 class TRdsEarlierTable {
  public:
   // Throws std::runtime_error naming the line on a table it cannot read.
   static TRdsEarlierTable parse(std::istream& in);
   // The figures for one line of today's table; seed empty for the sum over
   // the seeds. Null when the earlier table has no such line.
+  // Its burst figures are taken from params.
+  const TRdsEarlierFigures* find(const TRdsSensitivityParams& params, const std::string& seed) const;
   const TRdsEarlierFigures* find(TRdsProgramme programme, double injectionPercent, double ebN0Db,
                                  const std::string& seed, double seconds) const;
   size_t size() const { return rows_.size(); }
@@ -102,8 +112,12 @@ class TRdsEarlierTable {
     double injectionPercent = 0, ebN0Db = 0;
     std::optional<std::string> seed;
     std::optional<double> seconds;
+    double burstRms = 0, burstMs = 0, burstEverySeconds = 0;  // rms 0: white noise alone
     TRdsEarlierFigures figures;
   };
+  const TRdsEarlierFigures* find(TRdsProgramme programme, double injectionPercent, double ebN0Db,
+                                 const std::string& seed, double seconds, double burstRms, double burstMs,
+                                 double burstEverySeconds) const;
   std::vector<Row> rows_;
 };
 

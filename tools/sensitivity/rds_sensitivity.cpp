@@ -1,4 +1,4 @@
-#include "dsp/rds_sensitivity.h"
+#include "tools/sensitivity/rds_sensitivity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +114,16 @@ TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params)
       params.programme == TRdsProgramme::Speech ? params.seed ^ 0x5350454543480000ull : params.seed;
   std::mt19937_64 rng(noiseSeed * 0x9E3779B97F4A7C15ull + 1);
   std::normal_distribution<double> gauss(0.0, r.noiseRms);
+  // The bursts draw from a generator of their own, so that the white noise
+  // is the same with and without them.
+  std::mt19937_64 burstRng(noiseSeed * 0xD1B54A32D192ED03ull + 7);
+  std::normal_distribution<double> burstGauss(0.0, params.burstRms);
+  const bool bursts = params.hasBursts();
+  const auto burstPeriod = static_cast<int64_t>(std::llround(params.burstEverySeconds * kMpxRate));
+  const auto burstLength = static_cast<int64_t>(std::llround(params.burstMs * 1e-3 * kMpxRate));
+  const int64_t burstStart =
+      bursts ? std::uniform_int_distribution<int64_t>(0, std::max<int64_t>(burstPeriod - 1, 0))(burstRng) : 0;
+  int64_t sample = 0;
 
   TAudioDecoder engine;
   engine.setProcessRDS(true);
@@ -130,8 +140,11 @@ TRdsSensitivityResult measureRdsSensitivity(const TRdsSensitivityParams& params)
   const int packets = static_cast<int>(params.seconds * 100.0 + 0.5);
   for (int p = 0; p < packets; ++p) {
     mpx.generate(x.data(), x.size());
-    for (int k = 0; k < kMpxBlock; ++k) {
-      const double v = std::nearbyint((x[static_cast<size_t>(k)] + gauss(rng)) * kInt32PerUnit);
+    for (int k = 0; k < kMpxBlock; ++k, ++sample) {
+      double noise = gauss(rng);
+      if (bursts && sample >= burstStart && (sample - burstStart) % burstPeriod < burstLength)
+        noise += burstGauss(burstRng);
+      const double v = std::nearbyint((x[static_cast<size_t>(k)] + noise) * kInt32PerUnit);
       writeLE<int32_t>(payload.data() + 4 * k,
                        static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)));
     }
@@ -326,7 +339,7 @@ TRdsEarlierTable TRdsEarlierTable::parse(std::istream& in) {
   std::string line;
   int lineNo = 0;
   int colProgramme = -1, colInjection = -1, colEbN0 = -1, colSeed = -1, colSeconds = -1, colDelivered = -1,
-      colExact = -1, colMiscorrected = -1;
+      colExact = -1, colMiscorrected = -1, colBurstRms = -1, colBurstMs = -1, colBurstEvery = -1;
   bool header = false;
   const auto fail = [&](const std::string& what) {
     throw std::runtime_error("earlier figures, line " + std::to_string(lineNo) + ": " + what);
@@ -347,6 +360,9 @@ TRdsEarlierTable TRdsEarlierTable::parse(std::istream& in) {
         if (n == "delivered") colDelivered = i;
         if (n == "exact") colExact = i;
         if (n == "miscorr") colMiscorrected = i;
+        if (n == "burst rms") colBurstRms = i;
+        if (n == "burst ms") colBurstMs = i;
+        if (n == "burst every s") colBurstEvery = i;
       }
       if (colInjection < 0 || colEbN0 < 0 || colExact < 0)
         fail("the first table line is not a header with \"inj %\", \"Eb/N0 dB\" and \"exact\"");
@@ -383,6 +399,14 @@ TRdsEarlierTable TRdsEarlierTable::parse(std::istream& in) {
     r.ebN0Db = num(colEbN0);
     if (colSeed >= 0) r.seed = cell(colSeed) == "all" ? std::string() : cell(colSeed);
     if (colSeconds >= 0) r.seconds = num(colSeconds);
+    // Without bursts the table says "0" and leaves their length and period
+    // out ("-").
+    if (colBurstRms >= 0 && num(colBurstRms) > 0) {
+      r.burstRms = num(colBurstRms);
+      r.burstMs = num(colBurstMs >= 0 ? colBurstMs : colBurstRms);
+      r.burstEverySeconds = num(colBurstEvery >= 0 ? colBurstEvery : colBurstRms);
+      if (colBurstMs < 0 || colBurstEvery < 0) fail("a burst rms without its length and period");
+    }
     r.figures.exact = count(colExact);
     if (colDelivered >= 0) r.figures.delivered = count(colDelivered);
     if (colMiscorrected >= 0) r.figures.miscorrected = count(colMiscorrected);
@@ -392,12 +416,30 @@ TRdsEarlierTable TRdsEarlierTable::parse(std::istream& in) {
   return t;
 }
 
+const TRdsEarlierFigures* TRdsEarlierTable::find(const TRdsSensitivityParams& params,
+                                                 const std::string& seed) const {
+  const bool bursts = params.hasBursts();
+  return find(params.programme, params.injection * 100.0, params.ebN0Db, seed, params.seconds,
+              bursts ? params.burstRms : 0.0, bursts ? params.burstMs : 0.0,
+              bursts ? params.burstEverySeconds : 0.0);
+}
+
 const TRdsEarlierFigures* TRdsEarlierTable::find(TRdsProgramme programme, double injectionPercent,
                                                  double ebN0Db, const std::string& seed,
                                                  double seconds) const {
+  return find(programme, injectionPercent, ebN0Db, seed, seconds, 0, 0, 0);
+}
+
+const TRdsEarlierFigures* TRdsEarlierTable::find(TRdsProgramme programme, double injectionPercent,
+                                                 double ebN0Db, const std::string& seed, double seconds,
+                                                 double burstRms, double burstMs,
+                                                 double burstEverySeconds) const {
   for (const Row& r : rows_) {
     if (r.programme != programme) continue;
     if (!sameNumber(r.injectionPercent, injectionPercent) || !sameNumber(r.ebN0Db, ebN0Db)) continue;
+    if (!sameNumber(r.burstRms, burstRms) || !sameNumber(r.burstMs, burstMs) ||
+        !sameNumber(r.burstEverySeconds, burstEverySeconds))
+      continue;
     if (r.seed && *r.seed != seed) continue;
     if (r.seconds && !sameNumber(*r.seconds, seconds)) continue;
     return &r.figures;
@@ -407,7 +449,8 @@ const TRdsEarlierFigures* TRdsEarlierTable::find(TRdsProgramme programme, double
 
 std::string rdsSensitivityHeader(bool withEarlier) {
   std::string h =
-      "| programme | inj % | Eb/N0 dB | seed | seconds | BER meas | BER theory | clean/1000 | corr/1000 | "
+      "| programme | inj % | Eb/N0 dB | seed | seconds | burst rms | burst ms | burst every s | BER meas | "
+      "BER theory | clean/1000 | corr/1000 | "
       "wrong/1000 |"
       " missing/1000 | groups sent | delivered | exact | exact/1000 dlv | miscorr | miscorr/1000 dlv | "
       "losses |"
@@ -433,6 +476,10 @@ std::string rdsSensitivityLine(const TRdsSensitivityParams& params, const std::s
   add(shortNumber(params.ebN0Db));
   add(seed.empty() ? "all" : seed);
   add(shortNumber(params.seconds));
+  const bool bursts = params.hasBursts();
+  add(bursts ? shortNumber(params.burstRms) : "0");
+  add(bursts ? shortNumber(params.burstMs) : "-");
+  add(bursts ? shortNumber(params.burstEverySeconds) : "-");
   add(fixed(r.ber(), 4));
   add(fixed(rdsTheoryBer(params.ebN0Db), 4));
   add(perBlocks(r.blocksClean));

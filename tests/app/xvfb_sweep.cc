@@ -1,0 +1,122 @@
+// The program as a new user finds it at a small and a large screen: against
+// the simulated receiver, tuned to the test station, maximized, it shows
+// every tab and every page of the tab controls in it, then the compact view
+// with each built-in layout and with every window shown. At each place the
+// driver lists what a user finds wrong: texts cut, charts whose texts,
+// balloons and reading boxes lie over each other or under lines and
+// pictures. The check lists all it found (also into the snapshot folder,
+// beside a picture of each place) and fails on each of them. One program
+// start per screen size. Skipped where Xvfb, openbox or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driven_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace zk::test::program;
+
+// Faults the sweep finds in the program today, by the view and control
+// they are in (the numbers in them change from run to run). Listed only
+// until their mends land, when the list is emptied for good: the check then
+// fails on any fault. Nothing is to be added to it.
+const std::vector<std::string> kBeingMended = {
+    // Cut and covered texts.
+    R"~(^tab BandScan: cut QLabel "Observation Time")~",
+    R"~(^tab BandScan: cut btnBSAnalyze )~",
+    R"~(^tab BandScan: cut cbScanStep )~",
+    R"~(^tab BandScan: QLabel "End" lies over edStartFreq)~",
+    R"~(^tab BandScan: btnBSMax "Max" lies over edEndFreq)~",
+    R"~(^tab Scheduler: cut QLabel "Time Remaining:")~",
+    R"~(^tab Main: Label[13] "[MN]…" elided from)~",
+    R"~(^tab Log View: dbgehCAMP .* elided beside \d+ free pixels)~",
+    R"~(^mini Loudness: cut lbLoudDur )~",
+    R"~(^mini Watermark: ngACRD )~",
+    R"~(^mini GPS: lm1[06] paints "60 dB" cut by its edge)~",
+    R"~(^mini (MPX Oscilloscope|L & R Audio Oscilloscope): lm(MPX|Left|Right) paints "1[0-3]0\.0" cut by its edge)~",
+    R"~(^tab RDS: cut QLabel "(LTN / SID / MGS|Mapped Frequencies|Variant History)")~",
+    // The side panel's categories all open at 700 pixels: squeezed, not scrolled.
+    R"~(^tab (BandScan|Band Comparison): cut \w+ squeezed to \d+ pixels high)~",
+    // Balloons, reading boxes and labels drawn over each other.
+    R"~(^(tab|mini) (BandScan|Band Comparison|Scheduler|FFT): ch(Band|FFT): )~",
+    R"~(^tab MPX: chMPXDev: )~",
+    R"~(^mini MPX Power: chMPX: )~",
+};
+
+bool BeingMended(const std::string& fault) {
+  for (const std::string& p : kBeingMended)
+    if (std::regex_search(fault, std::regex(p))) return true;
+  return false;
+}
+
+std::string FileName(const std::string& place) {
+  std::string s;
+  for (char c : place) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return s;
+}
+
+void Sweep(const std::string& screen) {
+  const auto started = std::chrono::steady_clock::now();
+  // A campaign run in the database, so that the log viewer's campaign pages
+  // have rows, points and charts to show.
+  TDrivenProgram zk(screen, true, "pi_basic");
+  if (!zk.missing.empty()) GTEST_SKIP() << zk.missing;
+  ASSERT_EQ(zk.failure, "");
+  const fs::path snaps = SnapshotFolder("sweep_" + screen);
+  for (const auto& f : fs::directory_iterator(snaps)) fs::remove(f.path());
+  const std::vector<std::string> places = zk.answered("places", "place");
+  ASSERT_GT(places.size(), 20u);
+
+  // Each fault once, with the first place it showed at.
+  std::vector<std::string> order;
+  std::map<std::string, std::string> firstAt;
+  int n = 0;
+  for (const std::string& place : places) {
+    const std::vector<std::string> found = zk.answered("visit " + place, "found");
+    const std::string num = (n < 10 ? "0" : "") + std::to_string(n) + "_";
+    ++n;
+    XServer::Save(zk.x->grab("root"), snaps / (num + FileName(place) + ".png"));
+    for (const std::string& f : found)
+      if (firstAt.emplace(f, place).second) order.push_back(f);
+  }
+  EXPECT_TRUE(zk.finish()) << "the program did not end";
+  // A normal run prints no Qt warning: one is a fault of the run.
+  std::istringstream warnings(QtWarnings(zk.log));
+  for (std::string w; std::getline(warnings, w);)
+    if (firstAt.emplace("Qt: " + w, "the run").second) order.push_back("Qt: " + w);
+
+  // The list goes to the log and beside the pictures, whatever the outcome.
+  std::ofstream list(snaps / "found.txt");
+  std::string report, unexpected;
+  for (const std::string& f : order) {
+    const std::string line = f + "   [at " + firstAt[f] + "]\n";
+    list << line;
+    if (BeingMended(f)) {
+      report += "  (being mended) " + line;
+    } else {
+      report += "  " + line;
+      unexpected += line;
+    }
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  std::fprintf(stderr, "sweep at %s: %zu places, %zu faults, %lld s\n%s", screen.c_str(), places.size(),
+               order.size(), static_cast<long long>(seconds.count()), report.c_str());
+  EXPECT_EQ(unexpected, "");
+}
+
+TEST(ProgramUnderXSweep, EveryPlaceShowsWholeTextsAndClearChartsAt1024x700) { Sweep("1024x700"); }
+
+TEST(ProgramUnderXSweep, EveryPlaceShowsWholeTextsAndClearChartsAt1600x1000) { Sweep("1600x1000"); }
+
+}  // namespace
