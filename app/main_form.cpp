@@ -911,7 +911,7 @@ void TMainForm::ActivateTab(QObject* smdiForm) {
 }
 
 QRect TMainForm::LogoBox(const QRect& target, int32_t logoType, int32_t alignType, int32_t stretchType,
-                        const QRect& padding, const QRect& stretch) {
+                         const QRect& padding, const QRect& stretch) {
   if (logoType < 0 || logoType > 6) return {};
   const QSize size = logoType == 6                      ? kVectorLogoSize
                      : logos_.size() > size_t(logoType) ? logos_[size_t(logoType)].size()

@@ -146,7 +146,8 @@ double ContrastRatio(TColor a, TColor b) {
 TColor ReadableOn(TColor c, TColor background, double minRatio) {
   c &= 0xFFFFFF;
   if (ContrastRatio(c, background) >= minRatio) return c;
-  const TColor target = ContrastRatio(clBlack, background) >= ContrastRatio(clWhite, background) ? clBlack : clWhite;
+  const TColor target =
+      ContrastRatio(clBlack, background) >= ContrastRatio(clWhite, background) ? clBlack : clWhite;
   for (int step = 1; step <= 20; ++step) {
     const TColor t = Towards(c, target, step / 20.0);
     if (ContrastRatio(t, background) >= minRatio) return t;

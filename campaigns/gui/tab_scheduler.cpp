@@ -1,4 +1,3 @@
-#include "data/chart/balloon_place.h"
 #include "campaigns/gui/tab_scheduler.h"
 
 #include <QCheckBox>
@@ -25,14 +24,15 @@
 #include <cstdio>
 
 #include "campaigns/gui/edit_task_form.h"
+#include "data/chart/balloon_place.h"
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
 #include "data/signal/signal.h"
-#include "ui/controls/column_fit.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/band_chart.h"
 #include "ui/chart/chart_style.h"
 #include "ui/control_walk.h"
+#include "ui/controls/column_fit.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/gui_thread_invoker.h"
 #include "ui/qcolor.h"
@@ -613,9 +613,8 @@ void TtbScheduler::fitTree(QTreeWidget* tree) {
         need[size_t(c)] = std::max(need[size_t(c)], fm.horizontalAdvance(n->child(t)->text(c)) + kPad +
                                                         (c == 0 ? tree->indentation() : 0));
   }
-  const std::vector<int> widths =
-      ui::GrowColumnsToTexts(std::vector<int>(kTreeColumnWidths, kTreeColumnWidths + 4), need,
-                             tree->viewport()->width());
+  const std::vector<int> widths = ui::GrowColumnsToTexts(
+      std::vector<int>(kTreeColumnWidths, kTreeColumnWidths + 4), need, tree->viewport()->width());
   for (int c = 0; c < 3; ++c) tree->setColumnWidth(c, widths[size_t(c)]);
 }
 

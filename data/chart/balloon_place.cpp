@@ -115,10 +115,8 @@ CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& take
     c.box = {l, t, l + spot.width, t + spot.height};
     return c;
   };
-  const bool sides[4][2] = {{spot.left, spot.up},
-                            {!spot.left, spot.up},
-                            {spot.left, !spot.up},
-                            {!spot.left, !spot.up}};
+  const bool sides[4][2] = {
+      {spot.left, spot.up}, {!spot.left, spot.up}, {spot.left, !spot.up}, {!spot.left, !spot.up}};
   std::optional<CalloutPlace> best;
   long bestCover = 0;
   for (int times = 1; times <= 3; ++times)

@@ -64,10 +64,10 @@ Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rec
 // A reading shown beside its point: a box joined to the point by a leader
 // running diagonally to the box's near corner.
 struct CalloutSpot {
-  int anchorX = 0, anchorY = 0;  // the point
-  int width = 0, height = 0;     // of the box, its frame included
+  int anchorX = 0, anchorY = 0;   // the point
+  int width = 0, height = 0;      // of the box, its frame included
   bool left = false, up = false;  // the side the caller prefers
-  int leader = 30;               // sideways and up (or down), pixels
+  int leader = 30;                // sideways and up (or down), pixels
 };
 struct CalloutPlace {
   Rect box;

@@ -149,8 +149,8 @@ struct TtbLogView::TPageParts {
   // What the first rows' texts and the titles need, by column: the widths
   // follow the grid's width from them until the user sizes a column.
   std::vector<int> wanted, titles;
-  bool fitting = false;    // the tab is setting the widths
-  bool userSized = false;  // the user has sized a column
+  bool fitting = false;                // the tab is setting the widths
+  bool userSized = false;              // the user has sized a column
   std::optional<db::TDBFilter> where;  // the condition the lists and rows are read under
   // Lists read ahead under a new condition, taken by the refill.
   TValueLists ahead;
@@ -531,7 +531,6 @@ void TtbLogView::RefreshView(db::TLogDataSet* ds) {
     return;
   }
 }
-
 
 namespace {
 QFont boldFont(QFont f) {

@@ -123,7 +123,7 @@ TEST_F(Balloon, ADialogsBalloonLeavesItsOtherFieldsFree) {
       {0, {blnCenter, blnTop}},  // above, as usual
       {1, {blnRight, blnTop}},   // beside: above and below are taken
       {2, {blnRight, blnTop}},
-      {3, {blnRight, blnTop}},   // below would cover the buttons
+      {3, {blnRight, blnTop}},  // below would cover the buttons
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
@@ -131,7 +131,8 @@ TEST_F(Balloon, ADialogsBalloonLeavesItsOtherFieldsFree) {
     for (int r = 0; r < 4; ++r)
       if (r != c.row) others.push_back(rows[size_t(r)]);
     const QRect field = rows[size_t(c.row)];
-    const BalloonLayout l = LayoutBalloonClearOf(field, Content(true), p, {blnCenter, blnTop}, kScreen, others);
+    const BalloonLayout l =
+        LayoutBalloonClearOf(field, Content(true), p, {blnCenter, blnTop}, kScreen, others);
     EXPECT_EQ(l.arrowPos, c.side);
     for (const QRect& o : others) EXPECT_FALSE(o.intersects(l.window));
     EXPECT_EQ(Tip(l, p), l.anchor);

@@ -114,8 +114,8 @@ void TabHost::AlertForm(app::TViewSlot slot, TAlertFlagSet flags, int32_t& resE,
 QRect TabHost::LogoBox(const QRect& target, int32_t, int32_t, int32_t, const QRect& padding,
                        const QRect& stretch) {
   // A plain mark in the stretch rectangle's size at the top right, inside the padding.
-  return QRect(target.right() - padding.width() - stretch.width(), target.top() + padding.top(), stretch.width(),
-               stretch.height());
+  return QRect(target.right() - padding.width() - stretch.width(), target.top() + padding.top(),
+               stretch.width(), stretch.height());
 }
 
 void TabHost::DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,

@@ -123,8 +123,8 @@ ChartSeries* GetSeriesByTag(ChartWidget& chart, int tag, bool create) {
 void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x, double y,
                          const QString& text, bool labelLeft, bool labelUp) {
   if (!chart.hookPainter()) return;
-  callout(chart, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft, labelUp,
-          series.color(), Qt::black, kLabelFill);
+  callout(chart, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
+          labelUp, series.color(), Qt::black, kLabelFill);
 }
 
 void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft,
@@ -133,8 +133,9 @@ void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& t
   ChartWidget& chart = *tool.chart();
   if (!chart.hookPainter()) return;
   // Tools have no vertical axis of their own here: the left axis.
-  callout(chart, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft, labelUp,
-          border.value_or(tool.pen().color()), textColor.value_or(Qt::black), fill.value_or(kLabelFill));
+  callout(chart, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
+          labelUp, border.value_or(tool.pen().color()), textColor.value_or(Qt::black),
+          fill.value_or(kLabelFill));
 }
 
 void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTool& cursor, bool vertical,

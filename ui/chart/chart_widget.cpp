@@ -5,9 +5,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QPainter>
 #include <QPicture>
+#include <QResizeEvent>
 #include <QRubberBand>
 #include <QScopedValueRollback>
 #include <QTimer>

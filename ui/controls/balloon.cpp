@@ -129,10 +129,12 @@ void TBalloon::Place() {
   }
   std::vector<QRect> clear;
   for (const auto& w : keepClear_)
-    if (w && w != alignControl_ && w->isVisible()) clear.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
-  const BalloonLayout l = alignControl_ && !clear.empty()
-                              ? LayoutBalloonClearOf(control, c, props_, {alignH_, alignV_}, ScreenRect(), clear)
-                              : LayoutBalloon(controlPos_, c, props_, {alignH_, alignV_}, ScreenRect());
+    if (w && w != alignControl_ && w->isVisible())
+      clear.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+  const BalloonLayout l =
+      alignControl_ && !clear.empty()
+          ? LayoutBalloonClearOf(control, c, props_, {alignH_, alignV_}, ScreenRect(), clear)
+          : LayoutBalloon(controlPos_, c, props_, {alignH_, alignV_}, ScreenRect());
   controlPos_ = l.anchor;
   arrowPos_ = l.arrowPos;
   title_->move(l.content.title);

@@ -116,7 +116,8 @@ QSize TFlowLayout::sizeHint() const {
     ++n;
   }
   const QMargins m = contentsMargins();
-  return QSize(w + std::max(0, n - 1) * std::max(0, spacing()) + m.left() + m.right(), h + m.top() + m.bottom());
+  return QSize(w + std::max(0, n - 1) * std::max(0, spacing()) + m.left() + m.right(),
+               h + m.top() + m.bottom());
 }
 
 void TFlowLayout::setGeometry(const QRect& rect) {
@@ -124,7 +125,8 @@ void TFlowLayout::setGeometry(const QRect& rect) {
   const QRect r = rect.marginsRemoved(contentsMargins());
   const TFlowPlan p = plan(r.width());
   for (int i = 0; i < count(); ++i)
-    if (!items_[size_t(i)]->isEmpty()) items_[size_t(i)]->setGeometry(p.places[size_t(i)].translated(r.topLeft()));
+    if (!items_[size_t(i)]->isEmpty())
+      items_[size_t(i)]->setGeometry(p.places[size_t(i)].translated(r.topLeft()));
 }
 
 }  // namespace zk::ui

@@ -1,10 +1,10 @@
 #include "ui/dialogs/custom_edit_form.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
-#include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 

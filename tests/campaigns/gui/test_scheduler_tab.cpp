@@ -8,14 +8,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -25,9 +25,9 @@
 
 #include "../campaign_test_util.h"
 #include "../sim_rig.h"
+#include "app/core/sim_host/campaign_sim_host.h"
 #include "campaigns/campaign_log.h"
 #include "campaigns/gui/tab_scheduler.h"
-#include "app/core/sim_host/campaign_sim_host.h"
 #include "core/gui_invoker.h"
 #include "data/rds/rds_names.h"
 #include "storage/db/db_records.h"
@@ -374,10 +374,12 @@ TEST_F(TabFixture, EditorRefusesWithItsBalloons) {
     EXPECT_EQ(b->AlignControl()->objectName(), c.control) << c.what;
     EXPECT_EQ(tab->Editor().InfoLabel()->text(), c.message) << c.what;
     // The balloon leaves the dialog's other fields and its buttons free.
-    for (QWidget* w : {static_cast<QWidget*>(tab->Editor().cbCampaigns), static_cast<QWidget*>(tab->Editor().edName),
-                       static_cast<QWidget*>(tab->Editor().edFreq), static_cast<QWidget*>(tab->Editor().edPI),
-                       static_cast<QWidget*>(tab->Editor().edCall), static_cast<QWidget*>(tab->Editor().edObserve),
-                       static_cast<QWidget*>(tab->Editor().OkButton()), static_cast<QWidget*>(tab->Editor().CancelButton())})
+    for (QWidget* w :
+         {static_cast<QWidget*>(tab->Editor().cbCampaigns), static_cast<QWidget*>(tab->Editor().edName),
+          static_cast<QWidget*>(tab->Editor().edFreq), static_cast<QWidget*>(tab->Editor().edPI),
+          static_cast<QWidget*>(tab->Editor().edCall), static_cast<QWidget*>(tab->Editor().edObserve),
+          static_cast<QWidget*>(tab->Editor().OkButton()),
+          static_cast<QWidget*>(tab->Editor().CancelButton())})
       if (w && w->isVisible() && w != b->AlignControl())
         EXPECT_FALSE(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersects(b->geometry()))
             << c.what << ": over " << w->objectName().toStdString();
@@ -553,11 +555,11 @@ TEST_F(TabFixture, StatusAndCampaignsShowWholeInNarrowAndWideWindows) {
   tab->show();
   tab->AlertForm(TAlertFlagSet{afgModeA, afgConfChange});
   using L = TCampaignLabel;
-  const std::pair<L, const char*> shown[] = {
-      {L::lbElapsed, "00:59:59"}, {L::lbRemaining, "05:00:01"}, {L::lbLoops, "12"},
-      {L::lbLevel, "61.6 dBµV"},  {L::lbPTY, "Pop Music"},      {L::lbPS, "ZK TEST"},
-      {L::lbAF, "87.6, 88.8"},    {L::lbTFreq, "98.50 MHz"},    {L::lbSwType, "AF"},
-      {L::lbSwFrom, "101.30 MHz"}};
+  const std::pair<L, const char*> shown[] = {{L::lbElapsed, "00:59:59"}, {L::lbRemaining, "05:00:01"},
+                                             {L::lbLoops, "12"},         {L::lbLevel, "61.6 dBµV"},
+                                             {L::lbPTY, "Pop Music"},    {L::lbPS, "ZK TEST"},
+                                             {L::lbAF, "87.6, 88.8"},    {L::lbTFreq, "98.50 MHz"},
+                                             {L::lbSwType, "AF"},        {L::lbSwFrom, "101.30 MHz"}};
   for (const auto& [l, text] : shown) tab->Label(l)->setText(QString::fromUtf8(text));
   for (const int width : {1016, 1594}) {
     SCOPED_TRACE(width);

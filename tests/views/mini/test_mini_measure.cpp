@@ -12,16 +12,16 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/text_format.h"
 #include "data/signal/debug_signals.h"
 #include "data/signal/deviation.h"
 #include "link/receiver_connection.h"
 #include "platform/ftdi/scripted_driver.h"
-#include "support/dsp_stream_builder.h"
-#include "core/text_format.h"
-#include "support/qt_app.h"
-#include "support/squeezed_controls.h"
 #include "support/clipped_texts.h"
+#include "support/dsp_stream_builder.h"
+#include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "support/squeezed_controls.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/conn_event_poster.h"
 #include "ui/controls/led_matrix.h"
@@ -634,7 +634,8 @@ TEST_F(LoudnessTest, TheDurationShowsWholeAtTheSmallestSize) {
       const std::vector<std::string> squeezed = test::SqueezedControls(*w);
       EXPECT_TRUE(squeezed.empty()) << ::testing::PrintToString(squeezed);
       EXPECT_TRUE(w->contentsRect().contains(dur->geometry()));
-      if (client.width() == 245 && ms == 3599000u) test::saveSnapshot(*w, "mini", "loudness_smallest_duration");
+      if (client.width() == 245 && ms == 3599000u)
+        test::saveSnapshot(*w, "mini", "loudness_smallest_duration");
     }
 }
 

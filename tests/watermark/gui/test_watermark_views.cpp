@@ -291,7 +291,8 @@ TEST_F(WatermarkViews, Snapshots) {
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_one_row_of_each_kind").empty());
   // The mini window's titles and texts ("Content not Marked", "TimeStamp
   // Detected") whole, or elided with their hints; the tab scrolls sideways.
-  EXPECT_TRUE(test::ClippedTexts(*mini, true).empty()) << ::testing::PrintToString(test::ClippedTexts(*mini, true));
+  EXPECT_TRUE(test::ClippedTexts(*mini, true).empty())
+      << ::testing::PrintToString(test::ClippedTexts(*mini, true));
   // The mini window at its smallest, with the newest rows, shown as the
   // program shows it.
   mini->show();
@@ -299,7 +300,8 @@ TEST_F(WatermarkViews, Snapshots) {
   mini->OnACRD(Row(1));
   QCoreApplication::processEvents();
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_smallest").empty());
-  EXPECT_TRUE(test::ClippedTexts(*mini, true).empty()) << ::testing::PrintToString(test::ClippedTexts(*mini, true));
+  EXPECT_TRUE(test::ClippedTexts(*mini, true).empty())
+      << ::testing::PrintToString(test::ClippedTexts(*mini, true));
   // At its smallest too, the times, frequencies and seconds show whole (the
   // grid scrolls sideways to them), and no title is cut to an ellipsis
   // alone.
@@ -310,7 +312,8 @@ TEST_F(WatermarkViews, Snapshots) {
     EXPECT_GE(g->columnWidth(c), hfm.horizontalAdvance(g->horizontalHeaderItem(c)->text()));
     if (!kACRDColumns[size_t(c)].values) continue;
     for (int r = 0; r < g->rowCount(); ++r)
-      EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(g->item(r, c)->text())) << g->item(r, c)->text().toStdString();
+      EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(g->item(r, c)->text()))
+          << g->item(r, c)->text().toStdString();
   }
 }
 

@@ -24,9 +24,9 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
+#include "ui/widget_builder.h"
 #include "views/tabs/band/band_rules.h"
 #include "views/tabs/band/band_widgets.h"
-#include "ui/widget_builder.h"
 
 namespace zk::views {
 
@@ -328,9 +328,11 @@ void TBandInfoForm::fitColumns() {
   const int glyph = 16;
   std::vector<int> design(kColumnWidths, kColumnWidths + kBandInfoColumns), need(kBandInfoColumns);
   for (int c = 0; c < kBandInfoColumns; ++c) {
-    int w = hfm.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + pad + glyph;
+    int w = hfm.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + pad +
+            glyph;
     for (int r = 0; r < model_->rowCount(); ++r)
-      w = std::max(w, fm.horizontalAdvance(model_->data(model_->index(r, c), Qt::DisplayRole).toString()) + pad);
+      w = std::max(w,
+                   fm.horizontalAdvance(model_->data(model_->index(r, c), Qt::DisplayRole).toString()) + pad);
     need[size_t(c)] = w;
   }
   const std::vector<int> widths = ui::GrowColumnsToTexts(design, need, vtrPeaks_->viewport()->width());

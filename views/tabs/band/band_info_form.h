@@ -117,8 +117,8 @@ class TBandInfoForm : public QWidget {
   void fitColumns();
 
   ui::ICustomZK2MainForm* mainForm_ = nullptr;
-  bool fitting_ = false;     // the list is sizing its columns itself
-  bool userSized_ = false;   // the user has sized a column
+  bool fitting_ = false;    // the list is sizing its columns itself
+  bool userSized_ = false;  // the user has sized a column
   ui::IChooser* chooser_ = nullptr;
   TRDSMode rdsMode_ = TRDSMode::modeRDS;
   bool allowDblClick_ = true;

@@ -45,10 +45,10 @@
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/band_rules.h"
 #include "views/tabs/band/band_widgets.h"
+#include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/dotted_splitter.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
-#include "views/tabs/common/chart_logo.h"
 
 namespace zk::views {
 
@@ -134,7 +134,6 @@ void TBandList::dropEvent(QDropEvent* e) {
 }
 
 // ------------------------------------------------------------------- the tab
-
 
 TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm)
     : TZK2SubForm(parent, mainForm), mm_(resetExtremes()) {

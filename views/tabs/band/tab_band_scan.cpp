@@ -30,6 +30,7 @@
 #include "data/signal/signal_store.h"
 #include "link/zk2_commands.h"
 #include "link/zk2_records.h"
+#include "storage/db/db_records.h"
 #include "storage/files/band_data_file.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
@@ -39,8 +40,8 @@
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"
-#include "ui/controls/flow_layout.h"
 #include "ui/controls/control_helpers.h"
+#include "ui/controls/flow_layout.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/image_list.h"
 #include "ui/print/print_form.h"
@@ -49,12 +50,11 @@
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/band_rules.h"
 #include "views/tabs/band/band_widgets.h"
+#include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/dotted_splitter.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/print_cells.h"
 #include "views/tabs/common/side_panel.h"
-#include "storage/db/db_records.h"
-#include "views/tabs/common/chart_logo.h"
 
 namespace zk::views {
 

@@ -17,7 +17,8 @@ void ShowChartLogo(ui::ChartWidget& chart, std::function<ui::ICustomZK2MainForm*
   chart.setLogo(
       [c, mainForm](const QRect& plot) {
         ui::ICustomZK2MainForm* mf = mainForm();
-        return mf ? mf->LogoBox(plot, c->chartTag(), kAlignTopRight, kStretchFit, kPadding, kLogoBox) : QRect();
+        return mf ? mf->LogoBox(plot, c->chartTag(), kAlignTopRight, kStretchFit, kPadding, kLogoBox)
+                  : QRect();
       },
       [c, mainForm](QPainter& p, const QRect& plot) {
         if (ui::ICustomZK2MainForm* mf = mainForm())

@@ -21,9 +21,9 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
+#include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/print_cells.h"
 #include "views/tabs/common/side_panel.h"
-#include "views/tabs/common/chart_logo.h"
 
 namespace zk::views {
 
@@ -172,8 +172,7 @@ TMarkerLook TMarkerChartTab::BalloonLook(const std::string& unitsX, const std::s
   return look;
 }
 
-void TMarkerChartTab::DrawMarkers(const TChartMarker& m1, const TChartMarker& m2,
-                                         const TMarkerLook& look) {
+void TMarkerChartTab::DrawMarkers(const TChartMarker& m1, const TChartMarker& m2, const TMarkerLook& look) {
   info_ = DrawChartMarkers(*chart_, m1, m2, look);
 }
 

@@ -12,7 +12,9 @@
 #include <exception>
 #include <limits>
 
+#include "core/datetime.h"
 #include "data/settings/config_data.h"
+#include "ui/artwork/artwork_cells.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_style.h"
@@ -27,10 +29,8 @@
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
 #include "ui/widget_builder.h"
-#include "views/tabs/common/side_panel.h"
-#include "core/datetime.h"
-#include "ui/artwork/artwork_cells.h"
 #include "views/tabs/common/chart_logo.h"
+#include "views/tabs/common/side_panel.h"
 
 namespace zk::views {
 

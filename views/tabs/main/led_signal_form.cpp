@@ -112,10 +112,11 @@ void TLedSignalForm::fitCaptions() {
   // narrows it again, so the row of meters does not move with every
   // value): captions and numbers show whole.
   int need = width();
-  for (auto [cap, val] :
-       {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}})
-    need = std::max(need, StatFormWidth(width(), cap->fontMetrics().horizontalAdvance(cap->property("caption").toString()),
-                                        val->fontMetrics().horizontalAdvance(val->text())));
+  for (auto [cap, val] : {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}})
+    need = std::max(
+        need,
+        StatFormWidth(width(), cap->fontMetrics().horizontalAdvance(cap->property("caption").toString()),
+                      val->fontMetrics().horizontalAdvance(val->text())));
   if (need > width()) {
     // A hidden form gets its resize event only when shown: its rows are
     // laid out at the new width now, which comes back here.
@@ -168,8 +169,8 @@ void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const 
     // Only the loudness bars have labels: a loudness without a value reads as such.
     if (i < vLabel.size())
       values[i]->setText(std::isnan(vLabel[i]) ? QString(kNoLoudnessText) : fmt1(fmt, vLabel[i]));
-    captions[i]->setProperty(
-        "caption", i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":") : QString(defaults[i]));
+    captions[i]->setProperty("caption", i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":")
+                                                              : QString(defaults[i]));
   }
   fitCaptions();
 }

@@ -19,6 +19,7 @@
 #include <exception>
 #include <limits>
 
+#include "core/datetime.h"
 #include "data/chart/chart_ops.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
@@ -41,12 +42,11 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
-#include "views/tabs/common/legend_rows.h"
-#include "views/tabs/common/side_panel.h"
 #include "ui/qstring.h"
-#include "core/datetime.h"
 #include "ui/widget_builder.h"
 #include "views/tabs/common/chart_logo.h"
+#include "views/tabs/common/legend_rows.h"
+#include "views/tabs/common/side_panel.h"
 
 namespace zk::views {
 

@@ -33,10 +33,10 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
-#include "views/tabs/common/side_panel.h"
-#include "ui/widget_builder.h"
 #include "ui/qstring.h"
+#include "ui/widget_builder.h"
 #include "views/tabs/common/chart_logo.h"
+#include "views/tabs/common/side_panel.h"
 
 namespace zk::views {
 
