@@ -288,7 +288,10 @@ void TMainForm::Init() {
   // A client area (pages, tuner strip and status bar) of at least 1008 x 690.
   setMinimumSize(1008, 690);
   setWindowTitle(windowTitle() + " - " + kCompanyName);
-  QApplication::setApplicationDisplayName(windowTitle());
+  // The program's title stays the main window's own: given to the
+  // application as its display name, it would be added to every dialog's
+  // title ("New Task - Zentrik 2 - ..."), which a small dialog's title bar
+  // then shows cut.
   tmrForm_ = new TTimeredForm(this);
   {
     // The dialog's failures (a PDF that cannot be written) go where every
@@ -914,14 +917,20 @@ void TMainForm::ActivateTab(QObject* smdiForm) {
   pcMainChange();
 }
 
-void TMainForm::DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
-                         int32_t stretchType, const QRect& padding, const QRect& stretch) {
-  if (logoType < 0 || logoType > 6) return;
+QRect TMainForm::LogoBox(const QRect& target, int32_t logoType, int32_t alignType, int32_t stretchType,
+                         const QRect& padding, const QRect& stretch) {
+  if (logoType < 0 || logoType > 6) return {};
   const QSize size = logoType == 6                      ? kVectorLogoSize
                      : logos_.size() > size_t(logoType) ? logos_[size_t(logoType)].size()
                                                         : QSize();
-  if (size.isEmpty()) return;
-  const QRect r = LogoRect(size, target, alignType, stretchType, padding, stretch);
+  if (size.isEmpty()) return {};
+  return LogoRect(size, target, alignType, stretchType, padding, stretch);
+}
+
+void TMainForm::DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
+                         int32_t stretchType, const QRect& padding, const QRect& stretch) {
+  const QRect r = LogoBox(target, logoType, alignType, stretchType, padding, stretch);
+  if (r.isEmpty()) return;
   if (logoType == 6)
     DrawVectorLogo(painter, r);
   else

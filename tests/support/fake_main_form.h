@@ -115,6 +115,13 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
     painter.fillRect(target, Qt::darkCyan);
     log("DrawLogo(" + std::to_string(logoType) + ")");
   }
+  // A box of the stretch rectangle's size in target's top right corner,
+  // inside the padding.
+  QRect LogoBox(const QRect& target, int32_t, int32_t, int32_t, const QRect& padding,
+                const QRect& stretch) override {
+    return QRect(target.right() + 1 - padding.right() - stretch.width(), target.top() + padding.top(),
+                 stretch.width(), stretch.height());
+  }
   void OnPresetSaveClick(QObject*) override { log("OnPresetSaveClick"); }
   void OnDateTimeFormat(double, bool wantDate, bool wantTime, bool asFormat, QString& dts) override {
     dts = asFormat ? QStringLiteral("dd.mm.yyyy hh:nn:ss") : QStringLiteral("14.12.2026 12:00:00");

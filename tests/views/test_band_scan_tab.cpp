@@ -32,6 +32,7 @@
 #include "support/python_runner.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "support/squeezed_controls.h"
 #include "support/synthetic_scan.h"
 #include "support/temp_dir.h"
 #include "tab_host.h"
@@ -270,6 +271,26 @@ class BandScanTabTest : public ::testing::Test {
   ScanChooser chooser;
   ui::FormPtr<TtbBandScan> tab;
 };
+
+// The scan controls at the tab's width in a window of 1024 and of 1600
+// pixels: where one row is too short for them they go on in a second row,
+// so no caption is cut and no control lies over another; the chart keeps
+// the rest of the tab.
+TEST_F(BandScanTabTest, ScanControlsShowWholeInNarrowAndWideWindows) {
+  for (const int width : {1018, 1594}) {
+    SCOPED_TRACE(width);
+    host.resize(width, 560);
+    tab->setGeometry(0, 0, width, 560);
+    host.show();
+    QCoreApplication::processEvents();
+    QWidget* row = find<QWidget>("pnScanControl");
+    ASSERT_NE(row, nullptr);
+    const std::vector<std::string> squeezed = test::SqueezedControls(*row);
+    EXPECT_TRUE(squeezed.empty()) << ::testing::PrintToString(squeezed);
+    EXPECT_LE(row->geometry().right(), tab->width());
+    EXPECT_GE(find<QWidget>("Splitter1")->geometry().top(), row->geometry().bottom());
+  }
+}
 
 TEST_F(BandScanTabTest, StartAndStopSendTheScanCommand) {
   find<QComboBox>("cbSweeps")->setCurrentIndex(3);

@@ -112,8 +112,14 @@ class TBandInfoForm : public QWidget {
   void tuneSelected();
   void addTemporaryPeak(float x, bool withIdentity);
   void scrollToRow(int row);
+  // The designed column widths, a column whose texts need more taking it
+  // from the room the others leave (the stretching last column's first);
+  // once the user has sized a column, the user's widths stay.
+  void fitColumns();
 
   ui::ICustomZK2MainForm* mainForm_ = nullptr;
+  bool fitting_ = false;    // the list is sizing its columns itself
+  bool userSized_ = false;  // the user has sized a column
   ui::IChooser* chooser_ = nullptr;
   TRDSMode rdsMode_ = TRDSMode::modeRDS;
   bool allowDblClick_ = true;

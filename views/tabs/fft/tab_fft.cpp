@@ -234,7 +234,7 @@ void TtbFFT::afterDraw() {
   const bool m1 = series && markers_.box1->isChecked(), m2 = series && markers_.box2->isChecked();
   tool1_->setActive(m1);
   tool2_->setActive(m2);
-  DrawMarkersAndLogo(
+  DrawMarkers(
       {tool1_, series, m1}, {tool2_, series, m2},
       BalloonLook(chart_->bottomAxis().title().toStdString(), chart_->leftAxis().title().toStdString()));
 }

@@ -316,7 +316,7 @@ void TtbScope::afterDraw(QPainter& p) {
   };
   const TChartMarker m1 = marker(tool1_, markers_.box1, markers_.snap1);
   const TChartMarker m2 = marker(tool2_, markers_.box2, markers_.snap2);
-  DrawMarkersAndLogo(m1, m2, BalloonLook({}, {}));
+  DrawMarkers(m1, m2, BalloonLook({}, {}));
   const QRect plot = chart_->plotQRect();
   if (!FreezeMarkShown()) return;
   const QPoint at(plot.left() + 10, plot.top());
