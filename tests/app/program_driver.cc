@@ -47,6 +47,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -220,9 +221,7 @@ class TDriver {
     } else if (verb == "windows") {
       Windows();
     } else if (verb == "prepare") {
-      QElapsedTimer t; t.start();
       if (const std::string why = Prepare(); !why.empty()) Say("found the sweep could not prepare: " + why);
-      Say("note prepare took " + std::to_string(t.elapsed()));
     } else if (verb == "places") {
       Places();
     } else if (verb == "visit") {
@@ -452,9 +451,8 @@ class TDriver {
     if (it->step) {
       const std::function<std::string()> step = std::move(it->step);
       it->step = nullptr;
-      QElapsedTimer t; t.start();
-      if (const std::string why = step(); !why.empty()) Say("found the sweep could not show " + name + ": " + why);
-      Say("note step took " + std::to_string(t.elapsed()));
+      if (const std::string why = step(); !why.empty())
+        Say("found the sweep could not show " + name + ": " + why);
     }
     auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm");
     switch (it->kind) {
@@ -468,6 +466,18 @@ class TDriver {
         actions->_ac_ViewAll->trigger();
         break;
       case TKind::Tile:
+        // The layouts sized the main window as they say, some beyond the
+        // screen: maximized again, as the user has it, the windows tile
+        // into the screen's room.
+        if (maximize_) {
+          form_.showMaximized();
+          WaitFor(
+              [this] {
+                const QScreen* screen = form_.screen();
+                return screen && screen->availableGeometry().contains(form_.frameGeometry());
+              },
+              5000);
+        }
         form_.Pages()->setCurrentIndex(0);
         actions->_ac_ViewTile->trigger();
         break;
@@ -559,10 +569,7 @@ class TDriver {
         if (auto* t = qobject_cast<zk::views::TtbGPS*>(p)) sky = &t->SkyView();
       }
       if (!sky) return out;
-      for (const zk::ui::TSkyLabel& l : sky->Labels(w.size())) {
-        out.emplace_back(QRectF(l.Rect), l.Text);
-        Say("note sky " + Text(l.Text) + " " + std::to_string(l.Rect.x()) + "," + std::to_string(l.Rect.y()) + " " + std::to_string(l.Rect.width()) + "x" + std::to_string(l.Rect.height()) + " in " + std::to_string(w.width()) + "x" + std::to_string(w.height()) + " parent " + std::to_string(w.parentWidget()->height()) + " at " + std::to_string(w.y()));
-      }
+      for (const zk::ui::TSkyLabel& l : sky->Labels(w.size())) out.emplace_back(QRectF(l.Rect), l.Text);
       return out;
     };
   }

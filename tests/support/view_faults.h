@@ -55,18 +55,23 @@ inline std::string Name(const QWidget* w) {
 // Where a text a control paints at r (its own pixels) is cut: by its own
 // edge, or by the edge of a parent that shows only part of the control; ""
 // when it shows whole. A scroll area's viewport cuts nothing: its content
-// scrolls into view.
+// scrolls into view. A control that lies wholly beyond its parent's edge
+// shows nothing, so nothing of it is cut (a row of meters kept for a
+// taller window).
 inline std::string CutBy(const QWidget* w, const QRectF& r) {
-  if (!chart_marks_detail::Inside(r, QRectF(w->rect()), 1)) return "its edge";
   QPoint at(0, 0);  // w's origin in the parent's pixels
+  std::string by;
   for (const QWidget* c = w; !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
     const QWidget* p = c->parentWidget();
     if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
       break;
     at += c->pos();
-    if (!chart_marks_detail::Inside(r.translated(at), QRectF(p->rect()), 1)) return "the edge of " + Name(p);
+    if (!QRect(at, w->size()).intersects(p->rect())) return {};
+    if (by.empty() && !chart_marks_detail::Inside(r.translated(at), QRectF(p->rect()), 1))
+      by = "the edge of " + Name(p);
   }
-  return {};
+  if (!chart_marks_detail::Inside(r, QRectF(w->rect()), 1)) return "its edge";
+  return by;
 }
 
 }  // namespace view_faults_detail
