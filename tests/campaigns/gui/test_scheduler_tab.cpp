@@ -380,9 +380,10 @@ TEST_F(TabFixture, EditorRefusesWithItsBalloons) {
           static_cast<QWidget*>(tab->Editor().edCall), static_cast<QWidget*>(tab->Editor().edObserve),
           static_cast<QWidget*>(tab->Editor().OkButton()),
           static_cast<QWidget*>(tab->Editor().CancelButton())})
-      if (w && w->isVisible() && w != b->AlignControl())
+      if (w && w->isVisible() && w != b->AlignControl()) {
         EXPECT_FALSE(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersects(b->geometry()))
             << c.what << ": over " << w->objectName().toStdString();
+      }
     tab->Editor().hide();
   }
   EXPECT_EQ(tasksInDb().size(), 6u);
@@ -579,8 +580,12 @@ TEST_F(TabFixture, StatusAndCampaignsShowWholeInNarrowAndWideWindows) {
     ASSERT_NE(task, nullptr);
     for (int c = 1; c < 4; ++c) {
       const int need = tree->fontMetrics().horizontalAdvance(task->text(c));
-      if (c >= 2) EXPECT_GT(tree->columnWidth(c), need) << "value of column " << c;
-      if (tree->columnWidth(c) <= need) EXPECT_EQ(task->toolTip(c), task->text(c)) << c;
+      if (c >= 2) {
+        EXPECT_GT(tree->columnWidth(c), need) << "value of column " << c;
+      }
+      if (tree->columnWidth(c) <= need) {
+        EXPECT_EQ(task->toolTip(c), task->text(c)) << c;
+      }
     }
   }
   mf.hide();
