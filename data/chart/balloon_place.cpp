@@ -33,27 +33,139 @@ Rect atTop(int left, int top, int width, int height) { return {left, top, left +
 
 }  // namespace
 
-Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
+namespace {
+
+bool anchorInPlot(const BalloonSpot& spot, const Rect& plot) {
+  return !plot.empty() && spot.anchorX >= plot.left && spot.anchorX <= plot.right;
+}
+
+// The borders of two boxes apart, with a pixel between them.
+int clearanceOf(const BalloonSpot& spot) { return spot.border > 0 ? 2 * spot.border + 1 : 0; }
+
+// The first place of the box: above the anchor, stacked up past the placed
+// boxes, shifted sideways into the plot when its anchor lies in it.
+Rect firstPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
   const int w = spot.width, h = spot.height;
   const int lift = 2 * spot.padding + kBalloonGap;
-  // The borders of two boxes apart, with a pixel between them.
-  const int clearance = spot.border > 0 ? 2 * spot.border + 1 : 0;
   int left = spot.anchorX - w / 2;
-  const bool anchorInPlot = !plot.empty() && spot.anchorX >= plot.left && spot.anchorX <= plot.right;
-  if (!anchorInPlot) return stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed, clearance);
+  if (anchorInPlot(spot, plot)) {
+    const Rect inner = plot.grown(-spot.border);
+    left = std::max(inner.left, std::min(left, inner.right - w));
+  }
+  return stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed, clearanceOf(spot));
+}
 
+}  // namespace
+
+std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
+  if (!anchorInPlot(spot, plot)) return std::nullopt;
   const Rect inner = plot.grown(-spot.border);
-  left = std::max(inner.left, std::min(left, inner.right - w));
-  const Rect up = stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed, clearance);
+  const int clearance = clearanceOf(spot);
+  const Rect up = firstPlace(spot, placed, plot);
   if (withinHeight(up, inner)) return up;
-  const Rect down = stackClear(atTop(left, spot.anchorY + lift, w, h), 1, placed, clearance);
+  const int lift = 2 * spot.padding + kBalloonGap;
+  const Rect down = stackClear(atTop(up.left, spot.anchorY + lift, spot.width, spot.height), 1, placed, clearance);
   if (withinHeight(down, inner)) return down;
-  const Rect fromTop = stackClear(atTop(left, inner.top, w, h), 1, placed, clearance);
+  const Rect fromTop = stackClear(atTop(up.left, inner.top, spot.width, spot.height), 1, placed, clearance);
   if (withinHeight(fromTop, inner)) return fromTop;
+  return std::nullopt;
+}
+
+Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
+  const Rect up = firstPlace(spot, placed, plot);
+  if (!anchorInPlot(spot, plot)) return up;
+  if (const std::optional<Rect> free = FreeBalloonPlace(spot, placed, plot)) return *free;
   // No free place: inside the plot all the same, as near its first place
   // as it gets.
-  const int top = std::max(inner.top, std::min(up.top, inner.bottom - h));
-  return atTop(left, top, w, h);
+  const Rect inner = plot.grown(-spot.border);
+  const int top = std::max(inner.top, std::min(up.top, inner.bottom - spot.height));
+  return atTop(up.left, top, spot.width, spot.height);
+}
+
+Rect AnchorMark(const BalloonSpot& spot) {
+  return {spot.anchorX - 2, spot.anchorY - 2, spot.anchorX + 2, spot.anchorY + 2};
+}
+
+namespace {
+
+// The spot of a balloon showing its first n lines.
+BalloonSpot withLines(const BalloonWish& w, int n) {
+  BalloonSpot s = w.spot;
+  int width = 0, height = 0;
+  for (int k = 0; k < n; ++k) {
+    width = std::max(width, w.lineWidths[k]);
+    height += w.lineHeights[k];
+  }
+  s.width = width + 2 * s.padding;
+  s.height = height + 2 * s.padding;
+  return s;
+}
+
+int lineCount(const BalloonWish& w) {
+  return static_cast<int>(std::min(w.lineWidths.size(), w.lineHeights.size()));
+}
+
+}  // namespace
+
+std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,
+                                       const Rect& plot) {
+  const size_t n = wishes.size();
+  std::vector<Rect> marks;
+  for (const BalloonWish& w : wishes) marks.push_back(AnchorMark(w.spot));
+  // What balloon i stays clear of, besides the boxes placed before it.
+  auto clearOf = [&](size_t i, const std::vector<Rect>& boxes) {
+    std::vector<Rect> clear = taken;
+    for (size_t k = 0; k < n; ++k)
+      if (k != i) clear.push_back(marks[k]);
+    clear.insert(clear.end(), boxes.begin(), boxes.end());
+    return clear;
+  };
+
+  // Every balloon whole, in the given order.
+  std::vector<BalloonFit> fits(n);
+  std::vector<Rect> boxes;
+  bool allFree = true;
+  for (size_t i = 0; i < n && allFree; ++i) {
+    const BalloonSpot spot = withLines(wishes[i], lineCount(wishes[i]));
+    const std::vector<Rect> clear = clearOf(i, boxes);
+    if (!anchorInPlot(spot, plot)) {
+      fits[i] = {PlaceBalloon(spot, clear, plot), lineCount(wishes[i])};
+    } else if (const std::optional<Rect> free = FreeBalloonPlace(spot, clear, plot)) {
+      fits[i] = {*free, lineCount(wishes[i])};
+    } else {
+      allFree = false;
+      break;
+    }
+    boxes.push_back(fits[i].box);
+  }
+  if (allFree) return fits;
+
+  // Too many for the plot: by rank, each with as many lines as find room.
+  // The balloons beside the plot first, as they take the places they get.
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const bool inA = anchorInPlot(wishes[a].spot, plot), inB = anchorInPlot(wishes[b].spot, plot);
+    if (inA != inB) return !inA;
+    return wishes[a].rank > wishes[b].rank;
+  });
+  fits.assign(n, BalloonFit{});
+  boxes.clear();
+  for (const size_t i : order) {
+    const std::vector<Rect> clear = clearOf(i, boxes);
+    const int all = lineCount(wishes[i]);
+    if (!anchorInPlot(wishes[i].spot, plot)) {
+      fits[i] = {PlaceBalloon(withLines(wishes[i], all), clear, plot), all};
+    } else {
+      for (int lines = all; lines > 0; --lines)
+        if (const std::optional<Rect> free = FreeBalloonPlace(withLines(wishes[i], lines), clear, plot)) {
+          fits[i] = {*free, lines};
+          break;
+        }
+    }
+    if (fits[i].lines > 0) boxes.push_back(fits[i].box);
+  }
+  return fits;
 }
 
 BalloonStem StemOf(const BalloonSpot& spot, const Rect& box) {

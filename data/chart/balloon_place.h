@@ -34,6 +34,45 @@ struct BalloonSpot {
 //   drawn clipped, as the point itself is off the plot.
 Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot);
 
+// The box PlaceBalloon gives where it finds a free place for it (above the
+// anchor, below it, or down from the plot's top, whole inside the plot and
+// clear of the placed boxes); none where the plot has no free place left
+// for a box of that size, or the anchor lies beside the plot.
+std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot);
+
+// A balloon to lay out with the others on one chart: its spot (the box's
+// height is taken from the lines), the size of each of its text lines, and
+// its rank where the plot cannot hold all of them (higher ranks first).
+struct BalloonWish {
+  BalloonSpot spot;
+  std::vector<int> lineWidths, lineHeights;
+  double rank = 0;
+};
+// Where a balloon went and how many of its lines it shows: all of them,
+// fewer (those from the first on), or none (left out).
+struct BalloonFit {
+  Rect box;
+  int lines = 0;
+};
+// The point each anchor marks on the chart: a 4 x 4 square on it. The
+// balloons of the other stations keep clear of it.
+Rect AnchorMark(const BalloonSpot& spot);
+
+// Lays out the balloons of a chart, each clear of taken, of the marks of the
+// other anchors and of the balloons placed before it:
+// - every balloon whole in the given order by PlaceBalloon, as long as each
+//   one with its anchor in the plot finds a free place;
+// - where the plot cannot hold them so, the balloons take their places by
+//   rank, the highest first (the given order among equal ranks), each with
+//   as many of its lines as have a free place, dropping lines from the
+//   last; one that has no free place even with its first line alone is left
+//   out (lines 0, an empty box). No box then lies over another, a taken place
+//   or a mark, and none is cut by the plot's edge.
+// Balloons whose anchor lies beside the plot keep all their lines and the
+// place PlaceBalloon gives them (drawn clipped, as their point).
+std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,
+                                       const Rect& plot);
+
 // The stem from the anchor to the box: from the anchor to the box's near
 // horizontal edge; empty (zero length) when the box covers the anchor's row.
 struct BalloonStem {

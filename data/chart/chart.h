@@ -66,6 +66,9 @@ class ICanvas {
   // Marks a place as taken by a text drawn over the chart (its first line
   // names it), so that the labels placed after it stay clear of it.
   virtual void markTaken(const Rect& r, const std::string& text) {}
+  // A text shown while the pointer rests on r, until the next drawing (the
+  // whole text of a balloon drawn shortened or left out for want of room).
+  virtual void addHint(const Rect& /*r*/, const std::string& /*text*/) {}
 };
 
 class IAxis {

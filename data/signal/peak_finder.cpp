@@ -389,21 +389,16 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   // where that station is).
   std::vector<chart::Rect> taken(keepClear.begin(), keepClear.end());
   for (const chart::Rect& r : canvas.takenAreas()) taken.push_back(r);
-  std::vector<chart::Rect> marks;
+  struct TPlaced {
+    chart::BalloonWish wish;
+    chart::BalloonFit fit;
+    std::vector<std::string> lines;
+  };
+  std::vector<TPlaced> placed;
+  std::vector<chart::BalloonWish> wishes;
   for (const TPeak* peak : peaks_) {
     const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
     const int ay = left.calcPosValue(static_cast<double>(peak->Value.Y) * ValueModifier.Y);
-    marks.push_back({ax - 2, ay - 2, ax + 2, ay + 2});
-  }
-  struct TPlaced {
-    chart::BalloonSpot spot;
-    chart::Rect box;
-    std::vector<std::string> lines;
-    std::vector<int> heights;
-  };
-  std::vector<TPlaced> placed;
-  for (size_t i = 0; i < peaks_.size(); ++i) {
-    const TPeak* peak = peaks_[i];
     std::string text;
     if (OnPeakInfo) {
       OnPeakInfo(*peak, text);
@@ -416,23 +411,34 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     }
     TPlaced b;
     b.lines = splitLines(text);
-    int w = 0, h = 0;
     for (const auto& l : b.lines) {
-      w = std::max(w, canvas.textWidth(l));
-      b.heights.push_back(canvas.textHeight(l));
-      h += b.heights.back();
+      b.wish.lineWidths.push_back(canvas.textWidth(l));
+      b.wish.lineHeights.push_back(canvas.textHeight(l));
     }
     // Inside the plot with the box's one-pixel border.
-    b.spot = {marks[i].left + 2, marks[i].top + 2, w + 2 * Padding, h + 2 * Padding, Padding, 1};
-    std::vector<chart::Rect> clear = taken;
-    for (size_t k = 0; k < marks.size(); ++k)
-      if (k != i) clear.push_back(marks[k]);
-    b.box = chart::PlaceBalloon(b.spot, clear, plot);
-    boxes_.push_back(b.box);
-    taken.push_back(b.box);
-    canvas.markTaken(b.box.grown(1), b.lines.empty() ? std::string() : b.lines.front());
-    all = all.united(b.box);
+    b.wish.spot = {ax, ay, 0, 0, Padding, 1};
+    // Where the plot cannot hold every balloon whole, the tuned station's
+    // keeps its place first, then the strongest stations'.
+    b.wish.rank = peak == active ? std::numeric_limits<double>::infinity() : static_cast<double>(peak->Value.Y);
+    wishes.push_back(b.wish);
     placed.push_back(std::move(b));
+  }
+  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    TPlaced& b = placed[i];
+    b.fit = fits[i];
+    const chart::Rect mark = chart::AnchorMark(b.wish.spot);
+    if (b.fit.lines < static_cast<int>(b.lines.size())) {
+      // A balloon shortened or left out keeps its whole text as the hint
+      // of its box, or of its station's mark.
+      std::string whole;
+      for (const auto& l : b.lines) whole += (whole.empty() ? "" : "\n") + l;
+      canvas.addHint(b.fit.lines > 0 ? b.fit.box : mark.grown(3), whole);
+    }
+    if (b.fit.lines == 0) continue;
+    boxes_.push_back(b.fit.box);
+    canvas.markTaken(b.fit.box.grown(1), b.lines.front());
+    all = all.united(b.fit.box);
   }
   const auto colour = [&](size_t i, int activeIndex) {
     return colors_[peaks_[i] == active ? activeIndex : activeIndex + 1];
@@ -440,19 +446,22 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   // The stems first: a stem that runs up past a balloon stacked below its
   // own goes behind that balloon, not across its text.
   for (size_t i = 0; i < placed.size(); ++i) {
-    const chart::BalloonStem stem = chart::StemOf(placed[i].spot, placed[i].box);
+    if (placed[i].fit.lines == 0) continue;
+    const chart::BalloonStem stem = chart::StemOf(placed[i].wish.spot, placed[i].fit.box);
     if (stem.y1 != stem.y2) canvas.drawLine(stem.x, stem.y1, stem.x, stem.y2, colour(i, 2));
   }
   for (size_t i = 0; i < placed.size(); ++i) {
     const TPlaced& b = placed[i];
     const chart::Color bg = colour(i, 0), border = colour(i, 2), fg = colour(i, 4);
-    canvas.fillRect(b.box.grown(1), border);
-    canvas.fillRect(b.box, bg);
-    canvas.fillRect(marks[i], border);
-    int ty = b.box.top + Padding;
-    for (size_t k = 0; k < b.lines.size(); ++k) {
-      canvas.drawText(b.box.left + (b.box.width() - canvas.textWidth(b.lines[k])) / 2, ty, b.lines[k], fg);
-      ty += b.heights[k];
+    if (b.fit.lines > 0) {
+      canvas.fillRect(b.fit.box.grown(1), border);
+      canvas.fillRect(b.fit.box, bg);
+    }
+    canvas.fillRect(chart::AnchorMark(b.wish.spot), border);
+    int ty = b.fit.box.top + Padding;
+    for (int k = 0; k < b.fit.lines; ++k) {
+      canvas.drawText(b.fit.box.left + (b.fit.box.width() - b.wish.lineWidths[k]) / 2, ty, b.lines[k], fg);
+      ty += b.wish.lineHeights[k];
     }
   }
   canvas.resetClip();

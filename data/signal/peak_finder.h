@@ -62,8 +62,12 @@ class TCustomPeakFinder {
   void SetColor(int index, chart::Color value);
   chart::Color GetColor(int index) const;
   // The balloons of the peaks on the series of that tag, each placed clear of
-  // the boxes in keepClear (texts the chart draws there) and of those
-  // placed before it.
+  // the boxes in keepClear (texts the chart draws there), of the other
+  // stations' marks and of the balloons placed before it. Where the plot
+  // cannot hold all of them whole, the weaker stations' balloons show fewer
+  // lines, or none, as chart::LayOutBalloons says (the tuned station's and
+  // then the strongest keep theirs); the whole text is then the hint of the
+  // shortened box, or of the mark of a station left without a balloon.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
                     int Padding, std::span<const chart::Rect> keepClear = {});
 
@@ -91,7 +95,8 @@ class TCustomPeakFinder {
   void CalcMinimaMaxima();
   const TCustomWindowing& ShortWindow() const { return masWin_; }
   const TCustomWindowing& LongWindow() const { return malWin_; }
-  // Balloon boxes of the last DrawBalloons, in pixels, in peak order.
+  // Balloon boxes of the last DrawBalloons, in pixels, in peak order; a
+  // station whose balloon found no room in the plot has none.
   const std::vector<chart::Rect>& BalloonBoxes() const { return boxes_; }
 
  private:

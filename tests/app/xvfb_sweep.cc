@@ -42,12 +42,6 @@ const std::vector<std::string> kBeingMended = {
     R"~(^tab RDS: cut QLabel "(LTN / SID / MGS|Mapped Frequencies|Variant History)")~",
     // The side panel's categories all open at 700 pixels: squeezed, not scrolled.
     R"~(^tab (BandScan|Band Comparison): cut \w+ squeezed to \d+ pixels high)~",
-    // Balloons of every station after an analysis (three lines each) in a
-    // plot too low for all of them at 700 pixels: the last ones lie over
-    // the others or the logo.
-    R"~(^tab (BandScan|Band Comparison): chBand: box "[\d.]+ MHz[^"]*" lies over (box "[\d.]+ MHz|a picture))~",
-    // The markers' reading row and the marker's label at the top of the plot.
-    R"~(^tab FFT: chFFT: (box "MKR [12]" lies over "(Marker[12]|Delta X)|"(Marker[12]|Delta X).* lies over box "MKR [12]"))~",
 };
 
 bool BeingMended(const std::string& fault) {

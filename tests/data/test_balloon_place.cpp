@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,100 @@ TEST(BalloonPlaceTest, CrowdedStationsStayInsideAndApart) {
     EXPECT_TRUE(RectInside(box, plot)) << "balloon " << i;
     for (size_t k = 0; k < placed.size(); ++k) EXPECT_FALSE(box.intersects(placed[k])) << i << " and " << k;
     placed.push_back(box);
+  }
+}
+
+// Balloons of three lines (widths 50, 40 and 70, 10 px high, padding 5,
+// one-pixel border) laid out together.
+chart::BalloonWish Wish(int x, int y, double rank) {
+  return {BalloonSpot{x, y, 0, 0, 5, 1}, {50, 40, 70}, {10, 10, 10}, rank};
+}
+
+// With room for all of them, every balloon is whole and where PlaceBalloon
+// puts it, in the given order, clear of the taken places and of the other
+// stations' marks: the ranks change nothing.
+TEST(BalloonLayoutTest, WithRoomEveryBalloonIsWholeInTheGivenOrder) {
+  const Rect plot{0, 0, 400, 300};
+  const std::vector<chart::BalloonWish> wishes = {Wish(140, 250, 10), Wish(150, 250, 30), Wish(300, 120, 20)};
+  const std::vector<Rect> taken = {{250, 60, 350, 80}};
+  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot);
+  ASSERT_EQ(fits.size(), 3u);
+  std::vector<Rect> placed = taken;
+  for (const chart::BalloonWish& w : wishes) placed.push_back(chart::AnchorMark(w.spot));
+  for (size_t i = 0; i < fits.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fits[i].lines, 3);
+    BalloonSpot whole = wishes[i].spot;
+    whole.width = 80, whole.height = 40;
+    std::vector<Rect> clear = placed;
+    clear.erase(clear.begin() + static_cast<long>(taken.size() + i));  // its own mark
+    EXPECT_EQ(fits[i].box, chart::PlaceBalloon(whole, clear, plot));
+    placed.push_back(fits[i].box);
+  }
+  // The second stacks on the first; the third stays clear of the taken place.
+  EXPECT_EQ(fits[1].box.bottom, fits[0].box.top - chart::kBalloonGap);
+  EXPECT_FALSE(fits[2].box.grown(1).intersects(taken[0]));
+}
+
+// Three close stations in a plot 100 px high have room for one whole
+// balloon: the highest rank keeps it whole, the next shows its first two
+// lines (as wide as they are) down from the plot's top, and the lowest,
+// which finds no room even for its first line, is left out.
+TEST(BalloonLayoutTest, WithoutRoomTheLowerRanksShowFewerLinesOrNone) {
+  const Rect plot{0, 0, 300, 100};
+  const std::vector<chart::BalloonWish> wishes = {Wish(140, 90, 10), Wish(150, 90, 30), Wish(160, 90, 20)};
+  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot);
+  ASSERT_EQ(fits.size(), 3u);
+  EXPECT_EQ(fits[0].lines, 0);
+  EXPECT_EQ(fits[1].lines, 3);
+  EXPECT_EQ(fits[1].box, (Rect{110, 35, 190, 75}));
+  EXPECT_EQ(fits[2].lines, 2);
+  EXPECT_EQ(fits[2].box, (Rect{130, 1, 190, 31}));
+}
+
+// A band of stations crowded into a low plot with a logo in its corner:
+// whatever is shown is whole inside the plot, its border included, clear of
+// the logo, of the other balloons' borders and of the other stations'
+// marks; the strongest station keeps its whole balloon, and in a plot tall
+// enough all of them are whole.
+TEST(BalloonLayoutTest, ACrowdedLowPlotShowsOnlyWholeClearBalloons) {
+  const Rect low{40, 30, 740, 160}, tall{40, 30, 740, 530};
+  const Rect logo{560, 125, 740, 160};
+  for (const Rect& plot : {low, tall}) {
+    SCOPED_TRACE(plot.height());
+    std::vector<chart::BalloonWish> wishes;
+    for (int i = 0; i < 10; ++i) {
+      const double level = 30 + (i * 37) % 41;  // 30 .. 70, in no order
+      wishes.push_back(Wish(60 + 65 * i, plot.bottom - static_cast<int>(level), level));
+    }
+    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {logo}, plot);
+    ASSERT_EQ(fits.size(), wishes.size());
+    int whole = 0;
+    for (size_t i = 0; i < fits.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (fits[i].lines == 3) ++whole;
+      if (fits[i].lines == 0) continue;
+      const Rect drawn = fits[i].box.grown(1);
+      EXPECT_TRUE(RectInside(drawn, plot));
+      EXPECT_FALSE(drawn.intersects(logo));
+      EXPECT_EQ(fits[i].box.height(), 10 * fits[i].lines + 10);
+      for (size_t k = 0; k < fits.size(); ++k) {
+        if (k == i) continue;
+        EXPECT_FALSE(drawn.intersects(chart::AnchorMark(wishes[k].spot))) << "over the mark of " << k;
+        if (fits[k].lines > 0) {
+          EXPECT_FALSE(drawn.intersects(fits[k].box.grown(1))) << "over balloon " << k;
+        }
+      }
+    }
+    const auto strongest = std::max_element(wishes.begin(), wishes.end(),
+                                            [](const auto& a, const auto& b) { return a.rank < b.rank; });
+    EXPECT_EQ(fits[static_cast<size_t>(strongest - wishes.begin())].lines, 3);
+    if (plot == tall) {
+      EXPECT_EQ(whole, 10);
+    } else {
+      EXPECT_LT(whole, 10);
+      EXPECT_GT(whole, 0);
+    }
   }
 }
 

@@ -385,6 +385,88 @@ TEST_F(BalloonTest, BalloonsStayInsideThePlot) {
   EXPECT_EQ(boxes[2].right, plot.right - 1);
 }
 
+// Close stations in a plot too low for all their balloons: the tuned
+// station's balloon and then the strongest stations' stay whole, the others
+// show their first lines or none; every station keeps its mark, and one
+// whose balloon is short or left out has its whole text as the hint of its
+// box or of its mark. With room, no balloon is shortened and none has a hint.
+TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHint) {
+  find({{95000, 30}, {95200, 40}, {95400, 35}, {95600, 25}});
+  ASSERT_EQ(f.PeakCount(), 4);
+  auto text = [](const TPeak& p) { return std::to_string(int(p.Value.X)) + " kHz\nD3C2\nZK TEST"; };
+  const TOnPeakInfo label = [](const TPeak& p, std::string& s) {
+    s = std::to_string(int(p.Value.X)) + " kHz\r\nD3C2\r\nZK TEST";
+  };
+  const chart::Rect low{10, 20, 1010, 140};
+  // The lines each station's balloon shows (0: none): the texts drawn in
+  // each box, the first naming its station.
+  auto shown = [&]() {
+    std::vector<int> lines(4, 0);
+    const auto texts = draws(testing::FakeDraw::Text);
+    for (const chart::Rect& box : f.BalloonBoxes()) {
+      int station = -1, n = 0;
+      for (const auto& d : texts) {
+        if (d.rect.top < box.top || d.rect.top >= box.bottom || d.rect.left < box.left || d.rect.left >= box.right)
+          continue;
+        for (int i = 0; i < 4 && station < 0 && n == 0; ++i)
+          if (d.text == std::to_string(int(f.GetPeak(i)->Value.X)) + " kHz") station = i;
+        ++n;
+      }
+      if (station >= 0) lines[station] = n;
+    }
+    return lines;
+  };
+  struct Case {
+    const char* name;
+    chart::Rect plot;
+    int tuned;  // the station tuned to, -1 none
+  };
+  for (const Case& c : {Case{"low plot", low, -1}, Case{"low plot, tuned to the weakest", low, 3},
+                        Case{"room for all", {10, 20, 1010, 520}, -1}}) {
+    SCOPED_TRACE(c.name);
+    chart.setPlot(c.plot);
+    chart.fakeCanvas().draws.clear();
+    chart.fakeCanvas().hints.clear();
+    f.SetCurrXRef(c.tuned < 0 ? -1 : int(f.GetPeak(c.tuned)->Value.X));
+    f.DrawBalloons(chart, 9, label, kNoScale, 5);
+    const std::vector<int> lines = shown();
+    const auto& boxes = f.BalloonBoxes();
+    int marks = 0;
+    for (const auto& d : draws(testing::FakeDraw::Fill)) marks += d.rect.width() == 4 && d.rect.height() == 4;
+    EXPECT_EQ(marks, 4);
+    if (c.plot != low) {
+      EXPECT_EQ(lines, (std::vector<int>{3, 3, 3, 3}));
+      EXPECT_TRUE(chart.fakeCanvas().hints.empty());
+      continue;
+    }
+    EXPECT_LT(lines[0] + lines[1] + lines[2] + lines[3], 12);
+    EXPECT_EQ(lines[c.tuned < 0 ? 1 : c.tuned], 3) << "the tuned, else the strongest station's balloon is whole";
+    size_t b = 0, h = 0;
+    const auto& hints = chart.fakeCanvas().hints;
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const TPeak& p = *f.GetPeak(i);
+      const int ax = chart.bottomAxis().calcPosValue(p.ValueUnAligned.X), ay = chart.leftAxis().calcPosValue(p.Value.Y);
+      const chart::Rect box = lines[i] > 0 ? boxes[b++] : chart::Rect{};
+      if (lines[i] > 0) {
+        EXPECT_GE(box.left - 1, c.plot.left);
+        EXPECT_GE(box.top - 1, c.plot.top);
+        EXPECT_LE(box.right + 1, c.plot.right);
+        EXPECT_LE(box.bottom + 1, c.plot.bottom);
+        EXPECT_EQ(box.height(), 10 * lines[i] + 10);
+      }
+      if (lines[i] == 3) continue;
+      ASSERT_LT(h, hints.size());
+      EXPECT_EQ(hints[h].text, text(p));
+      EXPECT_EQ(hints[h].rect, lines[i] > 0 ? box : (chart::Rect{ax - 5, ay - 5, ax + 5, ay + 5}));
+      ++h;
+    }
+    EXPECT_EQ(h, hints.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t k = i + 1; k < boxes.size(); ++k) EXPECT_FALSE(boxes[i].grown(1).intersects(boxes[k].grown(1)));
+  }
+}
+
 TEST_F(BalloonTest, NothingDrawnWithoutAnActiveFilledSeries) {
   find({{95000, 30}});
   f.DrawBalloons(chart, 8, nullptr, kNoScale, 3);  // no such tag

@@ -87,7 +87,13 @@ class FakeCanvas final : public chart::ICanvas {
   void drawText(int x, int y, const std::string& text, chart::Color c) override {
     draws.push_back({FakeDraw::Text, {x, y, x, y}, c, text, clip_});
   }
+  void addHint(const chart::Rect& r, const std::string& text) override { hints.push_back({r, text}); }
   std::vector<FakeDraw> draws;
+  struct Hint {
+    chart::Rect rect;
+    std::string text;
+  };
+  std::vector<Hint> hints;
 
  private:
   chart::Rect clip_{};
@@ -117,6 +123,12 @@ class FakeChart final : public chart::IChart {
   FakeCanvas& fakeCanvas() { return canvas_; }
   FakeAxis& fakeLeft() { return left_; }
   FakeAxis& fakeBottom() { return bottom_; }
+  // Another plot area: the axes keep their ranges and span it.
+  void setPlot(const chart::Rect& plot) {
+    plot_ = plot;
+    left_ = FakeAxis(left_.minimum(), left_.maximum(), plot.bottom, plot.top);
+    bottom_ = FakeAxis(bottom_.minimum(), bottom_.maximum(), plot.left, plot.right);
+  }
 
   int invalidates = 0;
   int repaintOffCalls = 0;

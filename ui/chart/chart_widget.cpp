@@ -11,6 +11,7 @@
 #include <QRubberBand>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -64,6 +65,18 @@ class PlotWidget final : public QCustomPlot {
   void mouseReleaseEvent(QMouseEvent* e) override { chart_->mouseRelease(e); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { chart_->mouseDoubleClick(e); }
   void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::ToolTip) return QCustomPlot::event(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QString hint = chart_->hintAt(help->pos());
+    if (hint.isEmpty()) {
+      QToolTip::hideText();
+      e->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), hint, this);
+    }
+    return true;
+  }
   void resizeEvent(QResizeEvent* e) override {
     // A plot without a size (a page laid out while hidden) has nothing to
     // draw into: it keeps its last viewport, so a replot already queued still
@@ -159,6 +172,10 @@ class ChartWidget::Canvas final : public chart::ICanvas {
   void markTaken(const chart::Rect& r, const std::string& text) override {
     if (w_.hookPainter_)
       w_.drawn_.push_back({QRect(r.left, r.top, r.width(), r.height()), QString::fromStdString(text)});
+  }
+  void addHint(const chart::Rect& r, const std::string& text) override {
+    if (w_.hookPainter_)
+      w_.hints_.push_back({QRect(r.left, r.top, r.width(), r.height()), QString::fromStdString(text)});
   }
 
  private:
@@ -790,6 +807,12 @@ void ChartWidget::keepClear(const QRect& r, const QString& what) {
   if (hookPainter_ && r.isValid()) drawn_.push_back({r, what});
 }
 
+QString ChartWidget::hintAt(const QPoint& pos) const {
+  for (const DrawnLabel& h : hints_)
+    if (h.box.contains(pos)) return h.text;
+  return {};
+}
+
 void ChartWidget::setLogo(LogoPlace place, LogoPaint paint) {
   logoPlace_ = std::move(place);
   logoPaint_ = std::move(paint);
@@ -800,6 +823,7 @@ void ChartWidget::beginLabels() {
   labels_.clear();
   topDrawing_.clear();
   drawn_.clear();
+  hints_.clear();
   logoBox_ = logoPlace_ ? logoPlace_(plotQRect()) : QRect();
   if (logoBox_.isValid()) drawn_.push_back({logoBox_, QStringLiteral("logo")});
 }

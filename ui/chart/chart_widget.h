@@ -369,6 +369,9 @@ class ChartWidget : public QWidget, public chart::IChart {
   // placed: the logo, balloons, boxes and labels, for checks that they
   // stay apart and inside the plot.
   const std::vector<DrawnLabel>& drawnLabels() const { return drawn_; }
+  // The hint the last drawing gave the place pos (chart pixels) when the
+  // pointer rests there, as a tooltip; "" where it gave none.
+  QString hintAt(const QPoint& pos) const;
   // The logo over the plot: place gives its box for a plot rectangle (empty:
   // none), paint draws it there. It is drawn under the labels, which stay
   // clear of it.
@@ -460,6 +463,7 @@ class ChartWidget : public QWidget, public chart::IChart {
   std::vector<ChartLabel> labels_;
   std::vector<std::function<void(QPainter&)>> topDrawing_;  // the canvas's, above the traces
   std::vector<DrawnLabel> drawn_;
+  std::vector<DrawnLabel> hints_;  // the texts the model gave places to show
   LogoPlace logoPlace_;
   LogoPaint logoPaint_;
   QRect logoBox_;

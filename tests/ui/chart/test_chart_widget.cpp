@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QTest>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -389,6 +392,37 @@ TEST_F(ChartFixture, RoomAskedForWhileDrawingIsTakenBeforeTheNextDrawing) {
   for (int y = a.height() - 60; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
   EXPECT_EQ(differing, 0);
+}
+
+// A hint the model gives a place while the chart draws shows as the tooltip
+// of that place until the next drawing, which gives its own (or none).
+TEST_F(ChartFixture, HintsOfTheLastDrawingShowWhereThePointerRests) {
+  chart.addSeries(SeriesKind::FastLine).addXY(50, 0);
+  bool withHint = true;
+  QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas& canvas) {
+    if (withHint) canvas.addHint({100, 60, 180, 100}, "98.70 MHz\nD3C2\nZK TEST");
+  });
+  chart.show();
+  chart.replotNow();
+  // The tooltip the plot shows when the pointer rests at pos; "" when it
+  // leaves the event to others.
+  auto tooltipAt = [&](QPoint pos) {
+    QHelpEvent e(QEvent::ToolTip, pos, chart.plotWidget()->mapToGlobal(pos));
+    QApplication::sendEvent(chart.plotWidget(), &e);
+    return e.isAccepted() && QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  };
+  const std::string whole = "98.70 MHz\nD3C2\nZK TEST";
+  EXPECT_EQ(chart.hintAt({120, 70}).toStdString(), whole);
+  EXPECT_EQ(tooltipAt({120, 70}), whole);
+  for (const QPoint outside : {QPoint(99, 70), QPoint(180, 70), QPoint(120, 100), QPoint(300, 300)}) {
+    EXPECT_EQ(chart.hintAt(outside).toStdString(), "") << outside.x() << "," << outside.y();
+    EXPECT_EQ(tooltipAt(outside), "") << outside.x() << "," << outside.y();
+  }
+  withHint = false;
+  chart.replotNow();
+  EXPECT_EQ(chart.hintAt({120, 70}).toStdString(), "");
+  EXPECT_EQ(tooltipAt({120, 70}), "");
+  chart.hide();
 }
 
 TEST_F(ChartFixture, ElementColoursAndSeriesByTag) {

@@ -2,6 +2,8 @@
 // measuring markers' balloons and the switch of the side panel.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -134,6 +136,78 @@ TEST(TabChartMarkers, BalloonsOfPointsNearThePlotsTopAndBottomStayInsideIt) {
     ASSERT_FALSE(box.isEmpty());
     EXPECT_TRUE(chart.plotQRect().contains(box)) << "balloon " << box.x() << "," << box.y() << " "
                                                  << box.width() << "x" << box.height();
+  }
+}
+
+// The markers' reading row at the top of the chart and the "MKR 1" and
+// "MKR 2" labels at the plot's top edge stay apart, whatever the font: the
+// plot starts below the row (both rows, where the readings wrap), measured
+// with the font the row is written in.
+TEST(TabChartMarkers, TheReadingRowsAndTheMarkerLabelsStayApart) {
+  test::qtApp();
+  // The rows are written in the painter's font (the application's), the
+  // labels in the chart's.
+  const QFont appFont = QApplication::font();
+  const struct {
+    const char* name;
+    int rowPixels, labelPixels;
+    int width;
+  } cases[] = {{"small fonts", 11, 11, 900},
+               {"large fonts", 24, 24, 900},
+               {"large rows, small labels", 24, 9, 900},
+               {"readings wrapped", 16, 16, 420}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFont rowFont = appFont;
+    rowFont.setPixelSize(c.rowPixels);
+    QApplication::setFont(rowFont);
+    ui::ChartWidget chart;
+    QFont font = chart.font();
+    font.setPixelSize(c.labelPixels);
+    chart.setChartFont(font);
+    chart.resize(c.width, 400);
+    chart.bottomAxis().setAutomatic(false);
+    chart.leftAxis().setAutomatic(false);
+    chart.bottomAxis().setMinMax(0, 10);
+    chart.leftAxis().setMinMax(-100, 0);
+    ui::ChartSeries& trace = chart.addSeries(ui::SeriesKind::FastLine);
+    for (int i = 0; i <= 100; ++i) trace.addXY(i / 10.0, -60.0);
+    ui::CursorTool& marker1 = chart.addCursor();
+    ui::CursorTool& marker2 = chart.addCursor();
+    marker1.setPosition(5.5, -45);
+    marker2.setPosition(4.5, -55);
+    TMarkerLook look;
+    look.unitsX = "kHz";
+    look.unitsY = "dB";
+    int rowsBottom = 0;
+    QObject::connect(&chart, &ui::ChartWidget::afterDraw, [&](QPainter& p, chart::ICanvas&) {
+      const QStringList info =
+          DrawChartMarkers(chart, {&marker1, &trace, true}, {&marker2, &trace, true}, look);
+      // Where the rows end, as the row drawing lays them out (2 px down).
+      const QFontMetrics fm = p.fontMetrics();
+      const TLegendRowsPlan plan = PlanLegendRows(
+          info, [&fm](const QString& t) { return fm.horizontalAdvance(t); }, fm.height(), p.device()->width());
+      rowsBottom = plan.items.empty() ? 0 : 2 + plan.items.back().at.y() + fm.height();
+    });
+    QImage img(chart.size(), QImage::Format_RGB32);
+    // Again while the first drawings ask for a new layout.
+    for (int pass = 0; pass < 3; ++pass) {
+      QPainter p(&img);
+      chart.renderTo(p, img.rect());
+      p.end();
+      chart.settleLayout();
+    }
+    QApplication::setFont(appFont);
+    ASSERT_GT(rowsBottom, c.rowPixels);
+    int labels = 0;
+    for (const ui::DrawnLabel& l : chart.drawnLabels()) {
+      if (!l.text.startsWith("MKR")) continue;
+      ++labels;
+      EXPECT_GE(l.box.top(), rowsBottom) << l.text.toStdString() << " at " << l.box.top() << ", the rows end at "
+                                          << rowsBottom;
+    }
+    EXPECT_EQ(labels, 2);
+    EXPECT_GE(chart.plotQRect().top(), rowsBottom);
   }
 }
 

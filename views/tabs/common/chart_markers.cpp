@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kMarginWithBalloon = 25;
 constexpr int kMarginPlain = 10;
+constexpr int kRowsDown = 2;   // the reading rows from the chart's top
+constexpr int kBelowRows = 2;  // free pixels between them and the plot
 constexpr int kBalloonOffset = kMarkerBalloonLeader;  // the callout's line, sideways
 
 // " kHz", or nothing without units.
@@ -96,9 +98,14 @@ QStringList DrawChartMarkers(ui::ChartWidget& chart, const TChartMarker& m1, con
     info << QString::fromStdString(
         MarkerDeltaText(m1.tool->xValue(), y[0], m2.tool->xValue(), y[1], look.unitsX, look.unitsY));
   p->save();
-  p->translate(0, 2);
-  DrawLegendRows(*p, info, chart.leftAxis().axisColor());
+  p->translate(0, kRowsDown);
+  const TLegendRowsPlan rows = DrawLegendRows(*p, info, chart.leftAxis().axisColor());
   p->restore();
+  // The plot (and the labels at its top edge) starts below the rows, as
+  // high as the painter's font makes them.
+  const int rowsBottom = rows.items.empty() ? 0 : kRowsDown + rows.items.back().at.y() + p->fontMetrics().height();
+  const int plotTop = rows.items.empty() ? 0 : rowsBottom + kBelowRows;
+  if (chart.plotTopMargin() != plotTop) chart.requestPlotTopMargin(plotTop);
   QMargins margins = chart.chartMargins();
   if (margins.top() != top) {
     margins.setTop(top);

@@ -72,7 +72,9 @@ struct TMarkerLook {
 // plot),
 // then the info line (each marker's values and their delta) in the left axis
 // line's colour. Sets the chart's top margin: 25 px with a balloon drawn,
-// else 10 px. Returns the info texts drawn.
+// else 10 px; and keeps the plot (with the labels at its top edge) below
+// the info rows, measured in the font they are written in. Returns the
+// info texts drawn.
 QStringList DrawChartMarkers(ui::ChartWidget& chart, const TChartMarker& m1, const TChartMarker& m2,
                              const TMarkerLook& look);
 
