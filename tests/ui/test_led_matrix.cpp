@@ -324,7 +324,9 @@ TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
         EXPECT_EQ(it.X2, c.tickEnd);
         EXPECT_GE(it.TextX - it.X2, kTickTextMinGap);
       }
-      if (it.Text != "100 dB" || c.width >= 48) EXPECT_LE(it.TextX + 6 * int(it.Text.size()), c.width) << it.Text;
+      if (it.Text != "100 dB" || c.width >= 48) {
+        EXPECT_LE(it.TextX + 6 * int(it.Text.size()), c.width) << it.Text;
+      }
     }
   }
   // Intermediate labels with units, 30 wide, in a meter of 40: they would
