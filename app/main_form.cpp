@@ -38,6 +38,7 @@
 #include "data/signal/avg_peak.h"
 #include "dsp/audio_decoder.h"
 #include "dsp/audio_player.h"
+#include "link/conn_event_poster.h"
 #include "link/receiver_audio_output.h"
 #include "link/receiver_connection.h"
 #include "logview/export/campaign_csv.h"
@@ -48,7 +49,6 @@
 #include "storage/db/dbm_fb.h"
 #include "storage/replay/replay_reader.h"
 #include "ui/artwork/image_lists.h"
-#include "ui/conn_event_poster.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/sub_smdi_form.h"
 #include "ui/frames/view_roles.h"
@@ -131,7 +131,8 @@ void TMainStatusBar::paintEvent(QPaintEvent*) {
     if (i > 0) p.drawLine(r.topLeft(), r.bottomLeft());
     const TPanelText t = SplitColorPrefix(texts_[static_cast<size_t>(i)]);
     p.setPen(PanelTextColor(t, palette().color(QPalette::WindowText)));
-    p.drawText(r.left() + 5, r.top() + (r.height() - fm.height()) / 2 + fm.ascent(), t.shown);
+    p.drawText(r.left() + 5, r.top() + (r.height() - fm.height()) / 2 + fm.ascent(),
+               PanelShownText(t, fm, r.width()));
     x += r.width();
   }
 }
@@ -287,9 +288,18 @@ void TMainForm::Init() {
   // A client area (pages, tuner strip and status bar) of at least 1008 x 690.
   setMinimumSize(1008, 690);
   setWindowTitle(windowTitle() + " - " + kCompanyName);
-  QApplication::setApplicationDisplayName(windowTitle());
+  // The program's title stays the main window's own: given to the
+  // application as its display name, it would be added to every dialog's
+  // title ("New Task - Zentrik 2 - ..."), which a small dialog's title bar
+  // then shows cut.
   tmrForm_ = new TTimeredForm(this);
-  print_ = std::make_unique<TPrintService>(this, tmrForm_);
+  {
+    // The dialog's failures (a PDF that cannot be written) go where every
+    // failure goes: message form, status bar and system log.
+    TPrintFormHooks hooks;
+    hooks.ShowError = [this](const QString& text) { ReportFailure(QStringLiteral("Print"), text); };
+    print_ = std::make_unique<TPrintService>(this, tmrForm_, hooks);
+  }
   imageLists_ = new ui::TImageLists(this);
   imageLists_->Fill();
   buildTray();
@@ -907,14 +917,20 @@ void TMainForm::ActivateTab(QObject* smdiForm) {
   pcMainChange();
 }
 
-void TMainForm::DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
-                         int32_t stretchType, const QRect& padding, const QRect& stretch) {
-  if (logoType < 0 || logoType > 6) return;
+QRect TMainForm::LogoBox(const QRect& target, int32_t logoType, int32_t alignType, int32_t stretchType,
+                         const QRect& padding, const QRect& stretch) {
+  if (logoType < 0 || logoType > 6) return {};
   const QSize size = logoType == 6                      ? kVectorLogoSize
                      : logos_.size() > size_t(logoType) ? logos_[size_t(logoType)].size()
                                                         : QSize();
-  if (size.isEmpty()) return;
-  const QRect r = LogoRect(size, target, alignType, stretchType, padding, stretch);
+  if (size.isEmpty()) return {};
+  return LogoRect(size, target, alignType, stretchType, padding, stretch);
+}
+
+void TMainForm::DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
+                         int32_t stretchType, const QRect& padding, const QRect& stretch) {
+  const QRect r = LogoBox(target, logoType, alignType, stretchType, padding, stretch);
+  if (r.isEmpty()) return;
   if (logoType == 6)
     DrawVectorLogo(painter, r);
   else

@@ -212,6 +212,8 @@ class TMainForm : public ui::TBaseForm<QMainWindow>, public ui::ICustomZK2MainFo
   int32_t ActiveTab() override { return pcMain_->currentIndex(); }
   void DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
                 int32_t stretchType, const QRect& padding, const QRect& stretch) override;
+  QRect LogoBox(const QRect& target, int32_t logoType, int32_t alignType, int32_t stretchType,
+                const QRect& padding, const QRect& stretch) override;
   void OnPresetSaveClick(QObject* sender) override;
   void OnDateTimeFormat(double dt, bool wantDate, bool wantTime, bool asFormat, QString& dts) override;
   void BandScan(TBandScanInnerCommand& cmd) override { core_->BandScan(cmd); }
@@ -227,6 +229,9 @@ class TMainForm : public ui::TBaseForm<QMainWindow>, public ui::ICustomZK2MainFo
   }
   void RegisterChange(int32_t id, const void* data, int32_t size) override {
     core_->RegisterChange(id, data, size);
+  }
+  void ReportFailure(const QString& textId, const QString& text) override {
+    core_->ReportFailure(textId.toStdString(), text.toStdString());
   }
   void Print() override;
   void ToggleRecordMode() override { core_->ToggleRecordMode(); }

@@ -27,6 +27,10 @@ QColor PanelTextColor(const TPanelText& t, const QColor& fallback) {
   return t.hasColor ? ui::ToQColor(static_cast<TColor>(t.bgr)) : fallback;
 }
 
+QString PanelShownText(const TPanelText& t, const QFontMetrics& fm, int panelWidth) {
+  return fm.elidedText(t.shown, Qt::ElideRight, std::max(0, panelWidth - 10));
+}
+
 std::vector<int> PanelWidths(const std::vector<QString>& texts, const QFontMetrics& fm, int barWidth,
                              int verticalBorder, int gap) {
   std::vector<int> w(texts.size(), 0);

@@ -20,6 +20,10 @@ TPanelText SplitColorPrefix(const QString& text);
 // The colour to paint: the prefix's, else the bar's own text colour.
 QColor PanelTextColor(const TPanelText& t, const QColor& fallback);
 
+// What a panel of panelWidth shows of its text (drawn 5 px in): the whole
+// text, or its start and "..." where it would run over the next panel.
+QString PanelShownText(const TPanelText& t, const QFontMetrics& fm, int panelWidth);
+
 // Widths of all panels for a bar of barWidth: panel i > 0 gets its text width
 // + 2 * vertical border + 2 * gap + 10; panel 0 the remainder (never below 0).
 std::vector<int> PanelWidths(const std::vector<QString>& texts, const QFontMetrics& fm, int barWidth,

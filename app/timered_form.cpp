@@ -1,11 +1,12 @@
 #include "app/timered_form.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace zk::app {
 
-TTimeredForm::TTimeredForm(QWidget* parent) : QDialog(parent) {
+TTimeredForm::TTimeredForm(QWidget* parent) : QDialog(parent), owner_(parent) {
   setObjectName("TmrForm");
   setWindowTitle("Error");
   lbInfo_ = new QLabel(this);
@@ -62,20 +63,35 @@ void TTimeredForm::DoShow(const std::string& caption, int32_t secondsCountdown, 
   sync();
 }
 
+bool TTimeredForm::placeOverModal() {
+  // A message that comes while a modal dialog waits (a PDF the print preview
+  // could not write) belongs over that dialog: under it, the user would not
+  // see it, nor could press its buttons.
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* over = modal && modal != this && !isAncestorOf(modal) ? modal : owner_;
+  if (parentWidget() == over) return false;
+  setParent(over, windowFlags());
+  return true;
+}
+
 void TTimeredForm::ShowMessage(const std::string& textId, const std::string& text) {
   auto [it, added] = textIds_.emplace(textId, 0);
   if (added) it->second = 100000 + static_cast<int32_t>(textIds_.size());
   DoShow("Error", 20, it->second, text);
+  const bool moved = placeOverModal();
   if (model_.BeginShow()) {
     if (model_.TimerEnabled()) timer1_.start();
     sync();
     show();
+  } else if (moved && model_.Visible()) {
+    show();  // a new parent hides the window
   }
 }
 
 int32_t TTimeredForm::ShowModal() {
   const bool notice = model_.Visible();
   if (!model_.BeginModal()) return kModalNone;
+  placeOverModal();
   if (notice)
     hide();  // a shown window turns modal only when it is shown again; its count-down goes on
   else if (model_.TimerEnabled())

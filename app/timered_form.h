@@ -33,7 +33,10 @@ class TTimeredForm : public QDialog, public IMessageFormPresenter {
 
  private:
   void sync();
+  // Over the modal dialog that waits, if any, else over the owner; true when it moved.
+  bool placeOverModal();
 
+  QWidget* owner_;
   TTimeredFormModel model_;
   QLabel* lbInfo_;
   QPushButton* btnOK_;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
 #include "platform/ftdi/scripted_driver.h"
 #include "store_main_form.h"
@@ -21,7 +22,6 @@
 #include "views/mini/mini_band_scan.h"
 #include "views/mini/mini_fft.h"
 #include "support/dsp_stream_builder.h"
-#include "ui/conn_event_poster.h"
 #include "support/mini_feeds.h"
 #include "views/mini/mini_history.h"
 #include "views/mini/mini_loudness.h"

@@ -114,6 +114,47 @@ TColor ContrastColor(TColor c) {
   return 2 * r + 5 * g + b >= 1024 ? clBlack : clWhite;
 }
 
+namespace {
+
+double Linear(int channel) {
+  const double v = channel / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(TColor c) {
+  return 0.2126 * Linear(int(c & 0xFF)) + 0.7152 * Linear(int((c >> 8) & 0xFF)) +
+         0.0722 * Linear(int((c >> 16) & 0xFF));
+}
+
+// c moved the share t (0..1) of the way towards target, channel by channel.
+TColor Towards(TColor c, TColor target, double t) {
+  TColor out = 0;
+  for (int shift : {0, 8, 16}) {
+    const int a = int((c >> shift) & 0xFF), b = int((target >> shift) & 0xFF);
+    out |= TColor(std::lround(a + (b - a) * t)) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+double ContrastRatio(TColor a, TColor b) {
+  const double la = Luminance(a & 0xFFFFFF), lb = Luminance(b & 0xFFFFFF);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TColor ReadableOn(TColor c, TColor background, double minRatio) {
+  c &= 0xFFFFFF;
+  if (ContrastRatio(c, background) >= minRatio) return c;
+  const TColor target =
+      ContrastRatio(clBlack, background) >= ContrastRatio(clWhite, background) ? clBlack : clWhite;
+  for (int step = 1; step <= 20; ++step) {
+    const TColor t = Towards(c, target, step / 20.0);
+    if (ContrastRatio(t, background) >= minRatio) return t;
+  }
+  return target;
+}
+
 HLS ColorRGBToHLS(TColor c) {
   const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
   const int cMax = std::max({r, g, b});

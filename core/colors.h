@@ -64,6 +64,16 @@ constexpr uint32_t SwapRB(uint32_t c) {
 // clBlack on light colours, clWhite on dark ones.
 TColor ContrastColor(TColor c);
 
+// How far two colours stand apart to the eye: the ratio of their relative
+// luminances (sRGB), each plus 0.05, the lighter over the darker: 1 for the
+// same colour, 21 for black on white.
+double ContrastRatio(TColor a, TColor b);
+// c where it stands out from the background by minRatio at least; else c
+// taken towards black or towards white (whichever stands out more from the
+// background) in small steps until it does, so its hue is kept. A pale
+// colour on white comes out darker, a dark one on black lighter.
+TColor ReadableOn(TColor c, TColor background, double minRatio = 3.0);
+
 // The colour with the same hue and luminance and no saturation.
 TColor Desaturate(TColor c);
 // The same for an ARGB colour; alpha is kept.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -87,7 +88,7 @@ void ListFiles(std::vector<std::string>& list, const std::string& folder, bool r
 namespace {
 
 [[noreturn]] void throwOs(const std::string& what, const std::string& path, int err) {
-  throw FileError(what + " '" + path + "': " + std::strerror(err));
+  throw FileError(what + " '" + path + "': " + std::strerror(err), err);
 }
 
 void syncFolderOf(const std::string& path) {
@@ -101,33 +102,68 @@ void syncFolderOf(const std::string& path) {
 
 }  // namespace
 
-void WriteFileDurably(const std::string& path, std::span<const uint8_t> bytes, bool noReplace) {
-  std::string tmpl = path + ".tmpXXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) throwOs("Cannot create a temporary file for", path, errno);
-  const std::string tmp = tmpl;
-  auto fail = [&](const std::string& what, int err) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throwOs(what, path, err);
-  };
-  ::fchmod(fd, 0644);
+namespace {
+std::atomic<FileWriteFn> atomicFileWrite{nullptr};
+}  // namespace
+
+FileWriteFn SetAtomicFileWriteForTesting(FileWriteFn fn) { return atomicFileWrite.exchange(fn); }
+
+std::string CannotWriteText(const std::string& path, int err) {
+  return "Cannot write '" + path + "': " + std::strerror(err);
+}
+
+AtomicFile::AtomicFile(std::string path, bool noReplace) : path_(std::move(path)), noReplace_(noReplace) {
+  std::string tmpl = path_ + ".tmpXXXXXX";
+  fd_ = ::mkstemp(tmpl.data());
+  // The user asked for path: the temporary name would only confuse.
+  if (fd_ < 0) throw FileError(CannotWriteText(path_, errno), errno);
+  tmp_ = std::move(tmpl);
+  ::fchmod(fd_, 0644);
+}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !tmp_.empty()) ::unlink(tmp_.c_str());
+}
+
+void AtomicFile::Fail(int err) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmp_.c_str());
+  tmp_.clear();
+  throw FileError(CannotWriteText(path_, err), err);
+}
+
+void AtomicFile::Write(std::span<const uint8_t> bytes) {
+  if (fd_ < 0) throw FileError(CannotWriteText(path_, EBADF), EBADF);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const FileWriteFn hook = atomicFileWrite.load(std::memory_order_relaxed);
+    const ssize_t n = hook ? hook(fd_, bytes.data() + done, bytes.size() - done)
+                           : ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("Cannot write", errno);
+      Fail(errno);
     }
     done += size_t(n);
   }
-  if (::fsync(fd) != 0) fail("Cannot flush", errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throwOs("Cannot close", path, err);
-  }
-  MoveIntoPlace(tmp, path, noReplace);
+}
+
+void AtomicFile::Commit() {
+  if (fd_ < 0) throw FileError(CannotWriteText(path_, EBADF), EBADF);
+  // A full disk may show only here, when the file system writes the data out.
+  if (::fsync(fd_) != 0) Fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail(errno);
+  committed_ = true;  // MoveIntoPlace removes the temporary file, also on failure
+  MoveIntoPlace(tmp_, path_, noReplace_);
+}
+
+void WriteFileDurably(const std::string& path, std::span<const uint8_t> bytes, bool noReplace) {
+  AtomicFile f(path, noReplace);
+  f.Write(bytes);
+  f.Commit();
 }
 
 void MoveIntoPlace(const std::string& tmp, const std::string& path, bool noReplace) {

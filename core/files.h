@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <sys/types.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,7 +12,12 @@ namespace zk {
 
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FileError(const std::string& what, int err = 0) : std::runtime_error(what), err_(err) {}
+  // The operating system's error number of the failure; 0 when none stands behind it.
+  int Errno() const { return err_; }
+
+ private:
+  int err_ = 0;
 };
 
 // The first of folder/name(1).ext, folder/name(2).ext, ... that does not
@@ -30,8 +36,49 @@ std::string CreateUniqueFile(const std::string& path, int maxAttempts = 10000);
 // come in name order.
 void ListFiles(std::vector<std::string>& list, const std::string& folder, bool recurse);
 
-// Writes bytes to path through a temporary file in the same folder that is
-// flushed to disk and then renamed into place. With noReplace an existing
+// A file written whole or not at all: the bytes go to a temporary file beside
+// path (same folder, so the last step is a rename), which Commit flushes to
+// disk and moves into place. Until then a file of that name stays as it was;
+// without Commit (an error, an exception, a cancelled write) the temporary
+// file is removed, so a full disk or a folder that cannot be written leaves no
+// empty or partial file behind. Every failure throws FileError whose text
+// names the file and gives the system's reason. Every file the program writes
+// for the user goes through here.
+class AtomicFile {
+ public:
+  // Creates the temporary file. With noReplace, Commit refuses an existing
+  // file of that name instead of replacing it.
+  explicit AtomicFile(std::string path, bool noReplace = false);
+  ~AtomicFile();  // removes the temporary file unless committed
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  void Write(std::span<const uint8_t> bytes);
+  void Commit();
+  const std::string& Path() const { return path_; }
+  bool Committed() const { return committed_; }
+
+ private:
+  [[noreturn]] void Fail(int err);
+
+  std::string path_;
+  std::string tmp_;
+  bool noReplace_ = false;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Tests replace the write(2) behind every AtomicFile to make writes fail as
+// on a full disk where the process limit on file sizes would hit other files
+// too (a database open meanwhile). Returns the previous function; null puts
+// the system's write back.
+using FileWriteFn = ssize_t (*)(int fd, const void* data, size_t size);
+FileWriteFn SetAtomicFileWriteForTesting(FileWriteFn fn);
+
+// The text of a failed write: "Cannot write '<path>': <the system's reason>".
+std::string CannotWriteText(const std::string& path, int err);
+
+// Writes bytes to path through an AtomicFile. With noReplace an existing
 // file of that name is an error instead of being replaced. Throws
 // zk::FileError with the operating system's text.
 void WriteFileDurably(const std::string& path, std::span<const uint8_t> bytes, bool noReplace = false);

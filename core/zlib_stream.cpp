@@ -81,15 +81,32 @@ void ZlibInflater::inflate(std::span<const uint8_t> source, std::vector<uint8_t>
     rc = ::inflate(&zs, Z_NO_FLUSH);
     if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
       const std::string msg = zs.msg ? zs.msg : "error " + std::to_string(rc);
-      throw ZlibError("inflate: corrupt data (" + msg + ") at input offset " + std::to_string(zs.total_in));
+      throw ZlibError("inflate: corrupt data (" + msg + ") at input offset " + std::to_string(zs.total_in),
+                      ZlibError::Kind::Corrupt);
     }
     const size_t produced = sizeof buf - zs.avail_out;
     if (produced > maxOutput - out.size())
-      throw ZlibError("inflate: output exceeds the limit of " + std::to_string(maxOutput) + " bytes");
+      throw ZlibError("inflate: output exceeds the limit of " + std::to_string(maxOutput) + " bytes",
+                      ZlibError::Kind::TooLarge);
     out.insert(out.end(), buf, buf + produced);
     if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0) break;
   }
-  if (rc != Z_STREAM_END) throw ZlibError("inflate: data ends before the end of the compressed stream");
+  if (rc != Z_STREAM_END)
+    throw ZlibError("inflate: data ends before the end of the compressed stream", ZlibError::Kind::Truncated);
+}
+
+std::string ZlibError::Plain() const {
+  switch (kind_) {
+    case Kind::Truncated:
+      return "the file is cut short (its compressed data ends early)";
+    case Kind::Corrupt:
+      return "the file is damaged (its compressed data is corrupt)";
+    case Kind::TooLarge:
+      return "the file is damaged (its compressed data unpacks to more than it may hold)";
+    case Kind::Other:
+      break;
+  }
+  return what();
 }
 
 std::vector<uint8_t> CompressStream(std::span<const uint8_t> source) {

@@ -6,13 +6,22 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace zk {
 
 class ZlibError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Kind { Other, Corrupt, Truncated, TooLarge };
+  explicit ZlibError(const std::string& what, Kind kind = Kind::Other) : std::runtime_error(what), kind_(kind) {}
+  Kind kind() const { return kind_; }
+  // What is wrong with the data that held the stream, in a user's words
+  // ("the file is cut short (its compressed data ends early)").
+  std::string Plain() const;
+
+ private:
+  Kind kind_;
 };
 
 // A deflate stream kept for many buffers: setting one up costs far more than

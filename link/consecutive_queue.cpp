@@ -203,18 +203,22 @@ std::unique_ptr<TCQCommand> TConsecutiveQueueA::TakeResponse(const TCQCommand& h
 
 void TConsecutiveQueueA::Execute() {
   SetCurrentThreadName(kThreadName);
-  std::optional<int64_t> lastSend;  // none yet, or reset after a marker
+  // When the last command went out; none yet, or reset after a marker. A
+  // flag beside the time rather than an optional, which GCC's sanitizer
+  // builds take for read uninitialised in the wait below.
+  bool sent = false;
+  int64_t lastSend = 0;
   while (!wait_.StopRequested()) {
     ApplyClear();
     const int64_t now = clock_.nowMs();
     switch (state_.load()) {
       case TCQState::cqsIdle: {
         const int gap = delay_.load();
-        if (!lastSend || now - *lastSend >= gap) {
+        if (!sent || now - lastSend >= gap) {
           state_ = TCQState::cqsDoCommand;
           continue;
         }
-        wait_.Wait(*lastSend + gap - now);
+        wait_.Wait(lastSend + gap - now);
         break;
       }
       case TCQState::cqsDoCommand: {
@@ -227,6 +231,7 @@ void TConsecutiveQueueA::Execute() {
         head->Sent = now;
         FireCommand(*head);
         lastSend = head->Sent;
+        sent = true;
         state_ = TCQState::cqsWaitResponse;
         continue;
       }
@@ -257,7 +262,7 @@ void TConsecutiveQueueA::Execute() {
         // entry may go out without the gap.
         if (head->Flags & kCQMarker) FireResponse(*head, nullptr);
         PopHead();
-        lastSend.reset();
+        sent = false;
         state_ = TCQState::cqsIdle;
         continue;
       }

@@ -220,8 +220,11 @@ int main(int argc, char** argv) {
       const auto cells = watermark::ACRDRowTexts(*row, true, [](DateTime dt, bool wantDate, bool) {
         const DateTimeParts p = DecodeDateTime(dt);
         char t[40];
-        std::snprintf(t, sizeof t, wantDate ? "%04d-%02d-%02d %02d:%02d:%02d" : "%4$02d:%5$02d:%6$02d",
-                      p.year, p.month, p.day, p.hour, p.minute, p.second);
+        if (wantDate)
+          std::snprintf(t, sizeof t, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                        p.second);
+        else
+          std::snprintf(t, sizeof t, "%02d:%02d:%02d", p.hour, p.minute, p.second);
         return std::string(t);
       });
       std::string line = stamp() + "watermark:";

@@ -5,15 +5,15 @@
 namespace zk::watermark {
 
 const std::array<TACRDColumn, kACRDColumnCount> kACRDColumns = {{
-    {"Date/Time", 130, "Time", 60},
-    {"Frequency", 60, "Frequency", 60},
-    {"Status", 200, "Status", 60},
-    {"Content ID", 120, "Content ID", 60},
-    {"Technology", 100, "Technology", 100},
-    {"TimeStamp", 90, "TimeStamp", 90},
-    {"Ref Time", 90, "Ref Time", 90},
-    {"Offset", 50, "Offset", 50},
-    {"TimeStamp UTC", 130, "TimeStamp UTC", 130},
+    {"Date/Time", 130, "Time", 60, true},
+    {"Frequency", 60, "Frequency", 60, true},
+    {"Status", 200, "Status", 60, false},
+    {"Content ID", 120, "Content ID", 60, false},
+    {"Technology", 100, "Technology", 100, false},
+    {"TimeStamp", 90, "TimeStamp", 90, true},
+    {"Ref Time", 90, "Ref Time", 90, true},
+    {"Offset", 50, "Offset", 50, true},
+    {"TimeStamp UTC", 130, "TimeStamp UTC", 130, true},
 }};
 
 DateTime ACRDTimeStampUtc(uint64_t refTime, int32_t offset) {

@@ -32,6 +32,7 @@ struct TACRDColumn {
   int tabWidth;
   const char* miniTitle;
   int miniWidth;
+  bool values;  // times, frequencies and seconds: never cut to fit
 };
 extern const std::array<TACRDColumn, kACRDColumnCount> kACRDColumns;
 

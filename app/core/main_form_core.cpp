@@ -111,6 +111,12 @@ void TMainFormCore::ConnectPresetManager(TPresetManager& manager) {
   manager.OnPresetSelect = [this](TPreset& p) { OnPresetSelect(p); };
 }
 
+void TMainFormCore::ReportFailure(const std::string& textId, const std::string& text) {
+  if (messages_) messages_->ShowMessage(textId, text);
+  if (ui_) ui_->SetStatusPanelText(0, "!color:0000FF" + text);
+  logText(text);
+}
+
 // --- database writes ------------------------------------------------------------------
 
 // A failed write is shown once for a run of failures of the same kind, so a

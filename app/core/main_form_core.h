@@ -177,6 +177,10 @@ class TMainFormCore {
   // --- change log and watermark log ---------------------------------------------
   void RegisterChange(int32_t changeId, std::string_view textUtf8);
   void RegisterChange(int32_t changeId, const void* data, int32_t dataSize);
+  // A failure the user must see: a line of the message form (a repeat of
+  // textId replaces its own line), the status bar's free panel in red, and
+  // the system log.
+  void ReportFailure(const std::string& textId, const std::string& text);
   // A watermark message: listenerValid tells whether the pool named one of its
   // listeners; a null slot is ignored.
   void OnACRD(bool listenerValid, const TACRDSlotRef* slot);
@@ -390,6 +394,9 @@ class TMainFormCore {
   bool rawWriteFailing_ = false, summaryWriteFailing_ = false;
   std::vector<uint8_t> newPartInfo_, newPartCal_;  // the mandatory chunks of a new part
   std::unique_ptr<replay::TReplayStreamWriter> FRSW;
+  // Set by the writer's drop report when the recording cannot go on; the
+  // recording stops once the writer has returned.
+  std::string recordFailure_;
   std::unique_ptr<replay::TReplayStreamReader> FRSR;
   std::unique_ptr<IShellReplay> readerPort_;  // over FRSR when the window gave none
 };

@@ -126,11 +126,14 @@ void TMainFormCore::recordingStep(int32_t type, std::span<const uint8_t> payload
   try {
     FRSW->WriteChunk(type, payload.data(), static_cast<uint32_t>(payload.size()), compress, ts, hrts);
   } catch (const std::exception& e) {
-    // A file that cannot be written stays so: stop, rather than fail on every packet.
-    const std::string text = std::string("Recording stopped: ") + e.what();
-    logText(text);
-    if (messages_) messages_->ShowMessage("RECORD_FAILED", text);
-    std::cerr << text << '\n';
+    // A file that cannot be written stays so: stop, rather than fail on every
+    // packet. The recording keeps the chunks it holds.
+    recordFailure_ = e.what();
+  }
+  if (!recordFailure_.empty()) {
+    const std::string text = "Recording stopped: " + recordFailure_;
+    recordFailure_.clear();
+    ReportFailure("RECORD_FAILED", text);
     stopRecording();
   }
 }

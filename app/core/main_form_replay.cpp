@@ -45,6 +45,22 @@ void TMainFormCore::ToggleRecordMode() {
     chunks.push_back({0, -1, static_cast<uint32_t>(newPartInfo_.size()), newPartInfo_.data()});
     chunks.push_back({1, -2, static_cast<uint32_t>(newPartCal_.size()), newPartCal_.data()});
   };
+  recordFailure_.clear();
+  FRSW->OnDropped = [this](replay::RecordDropReason reason, const std::string& text) {
+    switch (reason) {
+      case replay::RecordDropReason::CannotOpenPart:
+        // A file that cannot be made will not be made on the next packet
+        // either: the recording stops rather than run on empty.
+        recordFailure_ = text;
+        break;
+      case replay::RecordDropReason::NoFreeSpace:
+        // The recording goes on as soon as there is room for a new part.
+        ReportFailure("RECORD_FAILED", text);
+        break;
+      case replay::RecordDropReason::NoMandatoryChunks:
+        break;  // the device is not ready yet: the first part follows
+    }
+  };
 }
 
 void TMainFormCore::stopRecording() {
@@ -53,9 +69,7 @@ void TMainFormCore::stopRecording() {
   try {
     if (w) w->Close();
   } catch (const std::exception& e) {
-    const std::string text = std::string("Recording: ") + e.what();
-    logText(text);
-    if (messages_) messages_->ShowMessage("RECORD_FAILED", text);
+    ReportFailure("RECORD_FAILED", std::string("Recording stopped: ") + e.what());
   }
   w.reset();
   AlertForm({}, {afgRecord}, {afgRecordStop});
@@ -86,6 +100,9 @@ void TMainFormCore::ToggleReplayMode() {
       if (FRSR) {
         FRSR->SetOnChange([this](const replay::RSNotification& n) { OnReplayChange(n); });
         FRSR->SetOnChangeAsync([this](const replay::RSNotification& n) { OnReplayChangeAsync(n); });
+        // Damaged parts and chunks, and the place where a cut recording ends:
+        // each report is a line of its own.
+        FRSR->SetOnReport([this](const std::string& text) { ReportFailure(text, text); });
         if (!replay_) {
           readerPort_ = std::make_unique<TShellReplayReader>(*FRSR);
           replay_ = readerPort_.get();
@@ -106,6 +123,11 @@ void TMainFormCore::ToggleReplayMode() {
         ui_->ProcessMessages();
       };
       replay::TReplayStreamFileList files = FRSR->CheckFiles(file, check);
+      // The check's progress goes; what is wrong with the files stays shown.
+      if (ui_) ui_->SetStatusPanelText(0, "");
+      if (files.empty())
+        ReportFailure("REPLAY_OPEN", "Cannot open '" + file + "' as a recording: " +
+                                         replay::ValidityText(replay::TReplayStreamFile(file).Valid()) + ".");
       size_t use = files.size();
       if (files.size() > 1 &&
           !(ui_ && ui_->AskYesNo("Confirm", "Found " + std::to_string(files.size()) +
@@ -117,7 +139,6 @@ void TMainFormCore::ToggleReplayMode() {
       if (added == 0) _ReplayMode = false;
     }
   }
-  if (ui_) ui_->SetStatusPanelText(0, "");
   if (_ReplayMode) {
     wasAtFreq = _AppConfig.TUNER_LastFreq;
     wasAtSource = _AppConfig.TUNER_Source;

@@ -15,6 +15,7 @@
 #include "app/core/settings_lists.h"
 #include "app/settings/list_grid.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 
 namespace zk::app {
 
@@ -261,11 +262,8 @@ void TPagePresets::ExportPresets() {
   const auto file = services_.chooser->ChooseSaveFile(
       this, "Export Presets", "eXtensible Markup Language|*.xml", Q(PresetExportFileName(services_.now())));
   if (!file) return;
-  QFile out(*file);
-  const std::string xml = PresetsToXML(pmgr_);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      out.write(xml.data(), qint64(xml.size())) != qint64(xml.size()))
-    services_.ShowError(out.errorString().toStdString());
+  const QString failure = ui::WriteFileAtomically(*file, PresetsToXML(pmgr_));
+  if (!failure.isEmpty()) services_.ShowError(failure.toStdString());
 }
 
 void TPagePresets::ImportPresets() {

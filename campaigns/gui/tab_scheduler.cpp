@@ -1,4 +1,3 @@
-#include "data/chart/balloon_place.h"
 #include "campaigns/gui/tab_scheduler.h"
 
 #include <QCheckBox>
@@ -25,6 +24,7 @@
 #include <cstdio>
 
 #include "campaigns/gui/edit_task_form.h"
+#include "data/chart/balloon_place.h"
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
 #include "data/signal/signal.h"
@@ -32,6 +32,7 @@
 #include "ui/chart/band_chart.h"
 #include "ui/chart/chart_style.h"
 #include "ui/control_walk.h"
+#include "ui/controls/column_fit.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/gui_thread_invoker.h"
 #include "ui/qcolor.h"
@@ -79,14 +80,15 @@ class TGridDelegate final : public QStyledItemDelegate {
   }
 };
 
+constexpr int kTreeColumnWidths[4] = {100, 160, 80, 80};
+
 QTreeWidget* makeTree(QWidget* parent, const char* name, const char* column2) {
   auto* t = new QTreeWidget(parent);
   t->setObjectName(QLatin1String(name));
   t->setColumnCount(4);
   t->setHeaderLabels({QStringLiteral("Campaign"), QStringLiteral("Task Name"), QString::fromLatin1(column2),
                       QStringLiteral("Observe Time")});
-  const int widths[4] = {100, 160, 80, 80};
-  for (int c = 0; c < 4; ++c) t->setColumnWidth(c, widths[c]);
+  for (int c = 0; c < 4; ++c) t->setColumnWidth(c, kTreeColumnWidths[c]);
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->setSelectionMode(QAbstractItemView::SingleSelection);
   t->setExpandsOnDoubleClick(false);
@@ -94,6 +96,24 @@ QTreeWidget* makeTree(QWidget* parent, const char* name, const char* column2) {
   t->setItemDelegate(new TGridDelegate(t));
   return t;
 }
+
+// A status value: at least its reserved width, so the columns do not jump
+// as values come, and never narrower than its text.
+class TValueLabel final : public QLabel {
+ public:
+  TValueLabel(QWidget* parent, int reserve) : QLabel(parent), reserve_(reserve) {}
+  QSize minimumSizeHint() const override {
+    const QSize s = QLabel::minimumSizeHint();
+    return {std::max(s.width(), reserve_), s.height()};
+  }
+  QSize sizeHint() const override {
+    const QSize s = QLabel::sizeHint();
+    return {std::max(s.width(), reserve_), s.height()};
+  }
+
+ private:
+  int reserve_;
+};
 
 // "#0.###" of an axis value.
 QString axisNumber(double v, int decimals) {
@@ -333,10 +353,16 @@ void TtbScheduler::buildControls() {
 
 void TtbScheduler::buildStatus() {
   using L = TCampaignLabel;
-  auto value = [this](QWidget* parent, L l) {
-    auto* v = new QLabel(parent);
+  // A value keeps the room of the widest it usually shows, so the columns
+  // do not jump as values come; the campaign's times need less than a
+  // frequency, which leaves the status's three columns room for the
+  // captions in a window of 1024 pixels.
+  const QFontMetrics fm(gbStatus->font());
+  const int timeWidth = fm.horizontalAdvance(QStringLiteral("00:00:00")) + 4;
+  auto value = [this, timeWidth](QWidget* parent, L l) {
+    const bool time = l == L::lbElapsed || l == L::lbRemaining || l == L::lbLoops;
+    auto* v = new TValueLabel(parent, time ? timeWidth : 70);
     v->setObjectName(QLatin1String(kLabelNames[size_t(l)]));
-    v->setMinimumWidth(70);
     labels_[size_t(l)] = v;
     return v;
   };
@@ -349,8 +375,8 @@ void TtbScheduler::buildStatus() {
     auto* g = new QGroupBox(QString::fromUtf8(title), gbStatus);
     g->setObjectName(QLatin1String(name));
     auto* gl = new QGridLayout(g);
-    gl->setContentsMargins(6, 2, 6, 2);
-    gl->setHorizontalSpacing(6);
+    gl->setContentsMargins(4, 2, 4, 2);
+    gl->setHorizontalSpacing(4);
     gl->setVerticalSpacing(0);
     int r = 0;
     for (const Row& row : rows) {
@@ -454,6 +480,7 @@ void TtbScheduler::wire() {
     connect(b, &QPushButton::clicked, this, [this, b] { btnDownClick(b); });
   for (QTreeWidget* t : {vtrCmp, vtrPI}) {
     t->installEventFilter(this);
+    t->viewport()->installEventFilter(this);
     connect(t, &QTreeWidget::itemDoubleClicked, this, [this, t] {
       if (buttonUsable(t == vtrPI ? btnEditPI : btnEditFR)) btnEditClick(t);
     });
@@ -552,8 +579,12 @@ void TtbScheduler::paintTree(QTreeWidget* tree) {
   auto paint = [](QTreeWidgetItem* item, int index) {
     const TTreeRow row = item->data(0, Qt::UserRole).value<TTreeRow>();
     const std::optional<TColor> fill = TreeRowColor(row.task != nullptr, index);
+    // A campaign's name runs across its row: its other cells are empty.
+    item->setFirstColumnSpanned(row.task == nullptr);
     for (int c = 0; c < 4; ++c) {
       item->setText(c, Q(TreeCellText(row, c)));
+      // A text its column shows cut is whole in its hint.
+      item->setToolTip(c, item->text(c));
       if (fill)
         item->setBackground(c, ui::ToQColor(*fill));
       else
@@ -565,6 +596,26 @@ void TtbScheduler::paintTree(QTreeWidget* tree) {
     paint(c, i);
     for (int t = 0; t < c->childCount(); ++t) paint(c->child(t), t);
   }
+  fitTree(tree);
+}
+
+void TtbScheduler::fitTree(QTreeWidget* tree) {
+  // The designed widths; a task's text that needs more (a long name) takes
+  // the room the other columns leave beyond their own texts.
+  const QFontMetrics fm(tree->font()), hfm(tree->header()->font());
+  constexpr int kPad = 12;
+  std::vector<int> need(4);
+  for (int c = 0; c < 4; ++c) need[size_t(c)] = hfm.horizontalAdvance(tree->headerItem()->text(c)) + kPad;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* n = tree->topLevelItem(i);
+    for (int t = 0; t < n->childCount(); ++t)
+      for (int c = 0; c < 4; ++c)
+        need[size_t(c)] = std::max(need[size_t(c)], fm.horizontalAdvance(n->child(t)->text(c)) + kPad +
+                                                        (c == 0 ? tree->indentation() : 0));
+  }
+  const std::vector<int> widths = ui::GrowColumnsToTexts(
+      std::vector<int>(kTreeColumnWidths, kTreeColumnWidths + 4), need, tree->viewport()->width());
+  for (int c = 0; c < 3; ++c) tree->setColumnWidth(c, widths[size_t(c)]);
 }
 
 std::vector<TTreeRow> TtbScheduler::treeRows(QTreeWidget* tree) const {
@@ -752,6 +803,9 @@ void TtbScheduler::SavePositions() {
 }
 
 bool TtbScheduler::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize)
+    for (QTreeWidget* t : {vtrCmp, vtrPI})
+      if (watched == t->viewport()) fitTree(t);
   if ((watched == vtrCmp || watched == vtrPI) && event->type() == QEvent::KeyRelease) {
     auto* tree = static_cast<QTreeWidget*>(watched);
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -975,7 +1029,7 @@ void TtbScheduler::drawBeforeSeries(QPainter& p) {
   const int y = chBand->leftAxis().calcPosValue(cfg.SCH_LowLevelThreshold);
   p.drawLine(plot.left, y, plot.right, y);
   // The tuned frequency beside its line, whole or not at all; the balloons
-  // keep clear of it, so none covers part of the number.
+  // and labels keep clear of it, so none covers part of the number.
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", tunedMHz);
   const QString tuned = QString::fromLatin1(buf);
@@ -983,14 +1037,14 @@ void TtbScheduler::drawBeforeSeries(QPainter& p) {
   if (tunedLabel_) {
     p.setPen(chBand->leftAxis().axisColor());
     p.drawText(QPoint(tunedLabel_->left, tunedLabel_->top + p.fontMetrics().ascent()), tuned);
+    chBand->keepClear(QRect(tunedLabel_->left, tunedLabel_->top, tunedLabel_->width(), tunedLabel_->height()),
+                      tuned);
   }
   p.restore();
-  std::vector<chart::Rect> keepClear;
-  if (tunedLabel_) keepClear.push_back(*tunedLabel_);
   ctl_->PeakFinder().DrawBalloons(
       *chBand, ui::TBandChart::kSmoothTag,
       [this](const TPeak& peak, std::string& res) { res += GetPeakBalloonText(peak); },
-      ui::kBandChartModifier, 5, keepClear);
+      ui::kBandChartModifier, 5);
 }
 
 void TtbScheduler::chBandDblClick(double xMHz) {

@@ -178,6 +178,7 @@ class TtbScheduler : public ui::TZK2SubForm,
   QTreeWidgetItem* addCampaignNode(TCampaign* campaign);
   QTreeWidgetItem* addTaskNode(QTreeWidgetItem* campaignNode, TCampaign* campaign, TCampaignTask* task);
   void paintTree(QTreeWidget* tree);
+  void fitTree(QTreeWidget* tree);
   std::vector<TTreeRow> treeRows(QTreeWidget* tree) const;
   // The selected node of a tree (its first selected row) and its data.
   QTreeWidgetItem* selectedNode(QTreeWidget* tree, TTreeRow* row = nullptr) const;

@@ -65,4 +65,75 @@ std::optional<Rect> LineLabelBox(int x, int width, int height, int gap, const Re
   return std::nullopt;
 }
 
+namespace {
+
+bool inside(const Rect& box, const Rect& plot) {
+  return box.left >= plot.left && box.top >= plot.top && box.right <= plot.right && box.bottom <= plot.bottom;
+}
+
+bool clear(const Rect& box, const std::vector<Rect>& taken) {
+  return std::none_of(taken.begin(), taken.end(), [&](const Rect& t) { return t.intersects(box); });
+}
+
+// The area of the taken places a box covers (overlaps counted each time).
+long covered(const Rect& box, const std::vector<Rect>& taken) {
+  long area = 0;
+  for (const Rect& t : taken) {
+    const Rect o = t.intersected(box);
+    area += long(o.width()) * long(o.height());
+  }
+  return area;
+}
+
+Rect moved(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+// r moved the least way into the plot (its top left corner kept inside
+// where it is larger).
+Rect into(const Rect& r, const Rect& plot) {
+  const int dx = r.right > plot.right ? plot.right - r.right : 0;
+  const int dy = r.bottom > plot.bottom ? plot.bottom - r.bottom : 0;
+  Rect m = moved(r, dx, dy);
+  return moved(m, m.left < plot.left ? plot.left - m.left : 0, m.top < plot.top ? plot.top - m.top : 0);
+}
+
+}  // namespace
+
+Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rect>& taken, const Rect& plot) {
+  const Rect first = into(box, plot);
+  if (stepX == 0 && stepY == 0) return first;
+  for (Rect r = first; inside(r, plot); r = moved(r, stepX, stepY))
+    if (clear(r, taken)) return r;
+  return first;
+}
+
+CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot) {
+  auto place = [&](bool left, bool up, int leader) {
+    CalloutPlace c;
+    c.cornerX = spot.anchorX + (left ? -leader : leader);
+    c.cornerY = spot.anchorY + (up ? -leader : leader);
+    const int l = left ? c.cornerX - spot.width : c.cornerX, t = up ? c.cornerY - spot.height : c.cornerY;
+    c.box = {l, t, l + spot.width, t + spot.height};
+    return c;
+  };
+  const bool sides[4][2] = {
+      {spot.left, spot.up}, {!spot.left, spot.up}, {spot.left, !spot.up}, {!spot.left, !spot.up}};
+  std::optional<CalloutPlace> best;
+  long bestCover = 0;
+  for (int times = 1; times <= 3; ++times)
+    for (const auto& side : sides) {
+      const CalloutPlace c = place(side[0], side[1], spot.leader * times);
+      if (!inside(c.box, plot)) continue;
+      const long cover = covered(c.box, taken);
+      if (cover == 0) return c;
+      if (!best || cover < bestCover) best = c, bestCover = cover;
+    }
+  if (best) return *best;
+  CalloutPlace c = place(spot.left, spot.up, spot.leader);
+  const Rect in = into(c.box, plot);
+  c.cornerX += in.left - c.box.left;
+  c.cornerY += in.top - c.box.top;
+  c.box = in;
+  return c;
+}
+
 }  // namespace zk::chart

@@ -48,4 +48,37 @@ BalloonStem StemOf(const BalloonSpot& spot, const Rect& box);
 // part of its number.
 std::optional<Rect> LineLabelBox(int x, int width, int height, int gap, const Rect& plot);
 
+// Pixels a label moves at a time along its line while it looks for a free
+// place.
+inline constexpr int kLabelStep = 4;
+
+// The box of a label that belongs to a line at an edge of the plot (a
+// cursor's or a value's label): box where it would stand, moved whole into
+// the plot (a label half over the axis covers the axis' own labels); while
+// it covers a taken place, moved on by (stepX, stepY) along its line as
+// long as it stays inside. Where no place along the line is free it keeps
+// its place inside the plot. A box larger than the plot keeps its top left
+// corner at the plot's.
+Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rect>& taken, const Rect& plot);
+
+// A reading shown beside its point: a box joined to the point by a leader
+// running diagonally to the box's near corner.
+struct CalloutSpot {
+  int anchorX = 0, anchorY = 0;   // the point
+  int width = 0, height = 0;      // of the box, its frame included
+  bool left = false, up = false;  // the side the caller prefers
+  int leader = 30;                // sideways and up (or down), pixels
+};
+struct CalloutPlace {
+  Rect box;
+  int cornerX = 0, cornerY = 0;  // where the leader meets the box
+};
+// The first of these that lies inside the plot and clear of the taken
+// places: the preferred side, then the other side sideways, then turned up
+// or down, then both; each with the leader as given, then twice and three
+// times as long. Where none is clear, the one inside the plot that covers
+// the least of them; where none is inside, the preferred one moved into
+// the plot.
+CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot);
+
 }  // namespace zk::chart

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zk::chart {
 
@@ -59,6 +60,12 @@ class ICanvas {
   virtual void fillRect(const Rect& r, Color c) = 0;
   // Text on a transparent background, (x, y) the top left corner.
   virtual void drawText(int x, int y, const std::string& text, Color c) = 0;
+  // The places on the chart that texts drawn over it take in this drawing
+  // (its logo, the labels placed so far): a label put there would hide them.
+  virtual std::vector<Rect> takenAreas() const { return {}; }
+  // Marks a place as taken by a text drawn over the chart (its first line
+  // names it), so that the labels placed after it stay clear of it.
+  virtual void markTaken(const Rect& r, const std::string& text) {}
 };
 
 class IAxis {

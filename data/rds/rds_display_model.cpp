@@ -666,7 +666,9 @@ void TRdsDisplayModel::showRTPlusDropped(int32_t ab) {
   for (const char* f : {"edT1class", "edT1start", "edT1length", "edT1content", "edT2class", "edT2start",
                         "edT2length", "edT2content", "edRTPTog", "edRTPRun"})
     setText(f, "");
-  rtpd_.RT = u" ";
+  // One blank, filled in rather than copied from a literal: GCC 12 takes the
+  // literal's copy for an overlapping one (-Wrestrict, a false positive).
+  rtpd_.RT.assign(1, u' ');
   rtpd_.RT1.clear();
   rtpd_.RT2.clear();
   rtpd_.SM1 = rtpd_.SM2 = rtpd_.LM1 = rtpd_.LM2 = 0;

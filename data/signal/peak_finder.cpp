@@ -387,6 +387,7 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   // What the balloons stay clear of: the places kept clear and the balloons
   // placed before.
   std::vector<chart::Rect> taken(keepClear.begin(), keepClear.end());
+  for (const chart::Rect& r : canvas.takenAreas()) taken.push_back(r);
   for (const TPeak* peak : peaks_) {
     const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
     const int ay = left.calcPosValue(static_cast<double>(peak->Value.Y) * ValueModifier.Y);
@@ -413,6 +414,7 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     const chart::Rect box = chart::PlaceBalloon(spot, taken, plot);
     boxes_.push_back(box);
     taken.push_back(box);
+    canvas.markTaken(box.grown(1), lines.empty() ? std::string() : lines.front());
     all = all.united(box);
 
     const bool isActive = peak == active;

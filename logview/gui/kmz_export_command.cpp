@@ -91,10 +91,11 @@ bool KmzExportCommand::write(const kmz::TKmzInput& input, const fs::path& target
     std::string kml;
     std::vector<uint8_t> archive;
     kmz::BuildKML(in, pictures_, archive, Progress, &kml);
+    // The user's file first: when the disk is full, the message names it.
+    WriteFileDurably(target.string(), archive);
     const fs::path folder = kmz::TempFolder(backupFolder_, fallbackFolder_);
     lastKml_ = folder / kmz::TempFileName(kmz::kKmlTempMarker, Now(), ".kml");
     WriteFileDurably(lastKml_.string(), bytesOf(kml));
-    WriteFileDurably(target.string(), archive);
   } catch (const std::exception& e) {
     error(QString::fromUtf8(e.what()));
     return false;

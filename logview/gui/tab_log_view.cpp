@@ -145,7 +145,12 @@ struct TtbLogView::TPageParts {
   std::vector<std::unique_ptr<TListBoxControl>> controls;
   TDataSetFilter filter;
   bool sized = false;                  // columns fitted to rows once
-  bool capPending = false;             // fitted while hidden: cut back to the grid once shown
+  bool capPending = false;             // fitted while hidden: measured once shown
+  // What the first rows' texts and the titles need, by column: the widths
+  // follow the grid's width from them until the user sizes a column.
+  std::vector<int> wanted, titles;
+  bool fitting = false;                // the tab is setting the widths
+  bool userSized = false;              // the user has sized a column
   std::optional<db::TDBFilter> where;  // the condition the lists and rows are read under
   // Lists read ahead under a new condition, taken by the refill.
   TValueLists ahead;
@@ -266,6 +271,9 @@ void TtbLogView::buildPage(TPage page, QWidget* host) {
   p.grid->setPalette(pal);
   p.grid->horizontalHeader()->setSectionsMovable(true);
   p.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  connect(p.grid->horizontalHeader(), &QHeaderView::sectionResized, this, [&p] {
+    if (!p.fitting && !p.wanted.empty()) p.userSized = true;
+  });
   p.grid->verticalHeader()->setDefaultSectionSize(p.grid->fontMetrics().height() + 4);
   p.grid->verticalHeader()->hide();
   row->addWidget(p.grid, 1);
@@ -524,35 +532,65 @@ void TtbLogView::RefreshView(db::TLogDataSet* ds) {
   }
 }
 
+namespace {
+QFont boldFont(QFont f) {
+  f.setBold(true);
+  return f;
+}
+// The first rows give the columns their widths: enough for what a page
+// shows, and a log of many thousand rows is not read through for it.
+constexpr int kMeasuredRows = 200;
+}  // namespace
 
 void TtbLogView::capColumns(TPageParts& p) {
-  if (!p.capPending || !p.grid->isVisible() || p.grid->viewport()->width() <= 0) return;
-  p.capPending = false;
+  if (!p.grid->isVisible() || p.grid->viewport()->width() <= 0) return;
   QHeaderView* h = p.grid->horizontalHeader();
   const int n = p.model->columnCount();
-  std::vector<int> wanted(size_t(n), 0), title(size_t(n), 0);
-  std::vector<int> order;  // logical columns in the order they are shown
-  for (int v = 0; v < n; ++v) order.push_back(h->logicalIndex(v));
-  const int margin = 2 * p.grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 8;
-  for (size_t v = 0; v < order.size(); ++v) {
-    const int c = order[v];
+  if (p.capPending) {
+    p.capPending = false;
+    p.userSized = false;
+    p.wanted.assign(size_t(n), 0);
+    p.titles.assign(size_t(n), 0);
+    const int margin = 2 * p.grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 8;
+    // The texts themselves are measured, not the rows the grid has laid out:
+    // a grid filled while hidden (a page the user opens later) has none.
+    // Hidden columns too, for when the user shows them.
+    const QFontMetrics cells(p.grid->font()), titles(boldFont(h->font()));
+    const int rows = std::min(p.model->rowCount(), kMeasuredRows);
+    for (int c = 0; c < n; ++c) {
+      // The header shows its titles in bold while a row is selected.
+      p.titles[size_t(c)] = titles.horizontalAdvance(p.model->ColumnTitle(c)) + margin;
+      int w = p.titles[size_t(c)];
+      for (int r = 0; r < rows; ++r)
+        w = std::max(w, cells.horizontalAdvance(p.model->index(r, c).data().toString()) + margin);
+      p.wanted[size_t(c)] = w;
+    }
+  }
+  // The grid's width now: a page just shown is laid out in steps, and the
+  // window may be resized; the user's own widths stay.
+  if (p.wanted.size() != size_t(n) || p.userSized) return;
+  std::vector<int> wanted(size_t(n), 0), title(size_t(n), 0), order;  // in the order they are shown
+  for (int v = 0; v < n; ++v) {
+    const int c = h->logicalIndex(v);
+    order.push_back(c);
     if (p.grid->isColumnHidden(c)) continue;
-    wanted[v] = p.grid->columnWidth(c);
-    title[v] = h->fontMetrics().horizontalAdvance(p.model->ColumnTitle(c)) + margin;
+    wanted[size_t(v)] = p.wanted[size_t(c)];
+    title[size_t(v)] = p.titles[size_t(c)];
   }
   const std::vector<int> widths = FitColumnWidths(wanted, title, p.grid->viewport()->width());
+  p.fitting = true;
   for (size_t v = 0; v < order.size(); ++v)
     if (!p.grid->isColumnHidden(order[v])) p.grid->setColumnWidth(order[v], widths[v]);
+  p.fitting = false;
 }
 
 void TtbLogView::reloaded(TPageParts& p) {
   p.model->Reload();
-  // The first rows give the columns their widths (only the rows on screen
-  // are measured); later the user's widths stay.
+  // The first rows give the columns their widths; later the user's widths
+  // stay.
   if (!p.sized && p.model->rowCount() > 0) {
-    p.grid->resizeColumnsToContents();
-    // A hidden grid has no width of its own yet: the columns are cut back
-    // to its edge once it has one.
+    // A hidden grid has no width of its own yet: the columns are measured
+    // and cut back to its edge once it has one.
     p.capPending = true;
     capColumns(p);
     p.sized = true;
@@ -561,9 +599,12 @@ void TtbLogView::reloaded(TPageParts& p) {
 
 void TtbLogView::columnsChecked(TPage page) {
   QListWidget* list = page == pgSummary ? clbEXT : clbACRD;
-  QTableView* grid = pages_[page]->grid;
+  TPageParts& p = *pages_[page];
+  p.fitting = true;  // hiding and showing sizes sections, but not as the user does
   for (int i = 0; i < list->count(); ++i)
-    grid->setColumnHidden(i, list->item(i)->checkState() != Qt::Checked);
+    p.grid->setColumnHidden(i, list->item(i)->checkState() != Qt::Checked);
+  p.fitting = false;
+  capColumns(p);
 }
 
 void TtbLogView::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {

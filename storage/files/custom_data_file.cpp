@@ -150,7 +150,13 @@ bool TCustomDataFile::LoadFromFile(const std::string& FileName, size_t maxBody) 
   // A stored zlib stream is never much larger than what it holds.
   const size_t maxFile = maxBody + maxBody / 8 + kMaxSignatureScan + 4096;
   const std::vector<uint8_t> bytes = ReadWholeFile(FileName, maxFile);
-  return LoadFromStream(bytes, maxBody);
+  try {
+    return LoadFromStream(bytes, maxBody);
+  } catch (const ZlibError& e) {
+    throw DataFileError("Cannot read '" + FileName + "': " + e.Plain() + ".");
+  } catch (const DataFileError& e) {
+    throw DataFileError("Cannot read '" + FileName + "': the file is damaged (" + e.what() + ").");
+  }
 }
 
 // ---- TScanInfo ----

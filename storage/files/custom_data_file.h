@@ -92,7 +92,9 @@ class TCustomDataFile {
   // is not a zlib stream, inflates beyond maxBody or does not parse throws
   // (ZlibError, DataFileError), also leaving the records untouched.
   virtual bool LoadFromStream(std::span<const uint8_t> S, size_t maxBody = kDefaultMaxBody);
-  // Throws zk::FileError when the file cannot be read.
+  // Throws zk::FileError when the file cannot be read, and DataFileError
+  // naming the file and what is wrong with it (in a user's words) when it
+  // is damaged or cut short.
   virtual bool LoadFromFile(const std::string& FileName, size_t maxBody = kDefaultMaxBody);
 
  private:

@@ -116,54 +116,6 @@ bool OsErrorMeansInUse(int err) { return err == EBUSY || err == ETXTBSY; }
 
 namespace {
 
-[[noreturn]] void throwOs(const char* what, const std::string& path, int err) {
-  if (OsErrorMeansInUse(err)) throw FileError(FileInUseMessage(path));
-  throw FileError(std::string(what) + " '" + path + "': " + std::strerror(err));
-}
-
-// A file written under a temporary name beside its final one; it is removed
-// again unless Commit moved it into place.
-class TTempFile {
- public:
-  explicit TTempFile(const std::string& path) : path_(path), tmp_(path + ".tmpXXXXXX") {
-    fd_ = ::mkstemp(tmp_.data());
-    if (fd_ < 0) throwOs("Cannot create a temporary file for", path_, errno);
-    ::fchmod(fd_, 0644);
-  }
-  ~TTempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(tmp_.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-
-  void Write(std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throwOs("Cannot write", path_, errno);
-      }
-      done += size_t(n);
-    }
-  }
-  void Commit() {
-    if (::fsync(fd_) != 0) throwOs("Cannot flush", path_, errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throwOs("Cannot close", path_, errno);
-    committed_ = true;  // MoveIntoPlace removes the temporary file itself
-    MoveIntoPlace(tmp_, path_, false);
-  }
-
- private:
-  std::string path_;
-  std::string tmp_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
-
 // Rows are handed to the file in batches of about this size, so the memory
 // an export needs does not grow with its rows.
 constexpr size_t kFlushBytes = size_t(64) << 10;
@@ -175,16 +127,21 @@ void TDataSetExporter::ExportToFile(const std::string& FileName) {
   // under that program; only a lock or a busy error says so, every other
   // failure keeps the system's own text.
   if (FileLockedByOther(FileName)) throw FileError(FileInUseMessage(FileName));
-  TTempFile file(FileName);
-  TExportStream pending;
-  pending.reserve(kFlushBytes * 2);
-  walk(pending, [&] {
-    if (pending.size() < kFlushBytes) return;
+  try {
+    AtomicFile file(FileName);
+    TExportStream pending;
+    pending.reserve(kFlushBytes * 2);
+    walk(pending, [&] {
+      if (pending.size() < kFlushBytes) return;
+      file.Write(pending);
+      pending.clear();
+    });
     file.Write(pending);
-    pending.clear();
-  });
-  file.Write(pending);
-  file.Commit();
+    file.Commit();
+  } catch (const FileError& e) {
+    if (OsErrorMeansInUse(e.Errno())) throw FileError(FileInUseMessage(FileName), e.Errno());
+    throw;
+  }
 }
 
 TOnNewRecordEvent CsvRecordHandler(std::string sep) {

@@ -51,11 +51,20 @@ void WriteCachedFileStream::flush() {
       throw StreamError("FileWrite failed for " + fileName_ + ". " + sysError(err));
     }
     ++fileWrites_;
+    if (at <= writtenEnd_) writtenEnd_ = std::max<int64_t>(writtenEnd_, at + n);
     p += n;
     at += n;
     left -= static_cast<size_t>(n);
   }
   cacheStart_ = cacheEnd_ = position_;
+}
+
+void WriteCachedFileStream::truncate(int64_t size) {
+  if (fd_ < 0) throw StreamError("SetEndOfFile for " + fileName_ + ". The file is closed.");
+  cacheStart_ = cacheEnd_ = position_ = size;
+  if (::ftruncate(fd_, size) != 0) throw StreamError("SetEndOfFile for " + fileName_ + ". " + sysError(errno));
+  fileSize_ = size;
+  writtenEnd_ = std::min(writtenEnd_, size);
 }
 
 void WriteCachedFileStream::write(const void* data, size_t size) {

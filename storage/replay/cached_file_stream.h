@@ -33,6 +33,12 @@ class WriteCachedFileStream {
   int64_t size() const { return fileSize_; }  // the highest position written so far
   void flush();
   void close();  // writes out the cache and closes the file; throws on failure
+  // How far the file holds what was written (the stream written front to
+  // back): after a failed write, the bytes before this reached the file.
+  int64_t writtenEnd() const { return writtenEnd_; }
+  // Drops the cache and cuts the file to size bytes (a failed recording
+  // keeps its complete chunks only). Throws StreamError.
+  void truncate(int64_t size);
   const std::string& fileName() const { return fileName_; }
   // Number of write calls that reached the file (for tests of the cache).
   int64_t fileWrites() const { return fileWrites_; }
@@ -42,6 +48,7 @@ class WriteCachedFileStream {
   int fd_ = -1;
   std::vector<uint8_t> cache_;
   int64_t position_ = 0, cacheStart_ = 0, cacheEnd_ = 0, fileSize_ = 0;
+  int64_t writtenEnd_ = 0;
   int64_t fileWrites_ = 0;
 };
 

@@ -17,6 +17,26 @@ const char* eventTypeName(TRSEventType t) {
   return i < std::size(kNames) ? kNames[i] : "None";
 }
 
+std::string ValidityText(int32_t valid) {
+  switch (valid) {
+    case kRSValid:
+      return "the file is a recording";
+    case kRSNoFile:
+      return "the file does not exist";
+    case kRSCannotOpen:
+      return "the file cannot be opened";
+    case kRSTooShort:
+      return "the file is cut short (it is shorter than a recording's header)";
+    case kRSBadTime:
+    case kRSBadUid:
+      return "the file is not a recording, or its header is damaged";
+    case kRSBadVersion:
+      return "the file is a recording of a format this program does not know";
+    default:
+      return "the file is not a recording";
+  }
+}
+
 TReplayStreamFile::TReplayStreamFile(std::string fileName) : fileName_(std::move(fileName)) { OpenAndValidate(); }
 
 TReplayStreamFile::~TReplayStreamFile() = default;
@@ -82,36 +102,36 @@ bool TReplayStreamFile::ReadU32At(int64_t pos, uint32_t& v) {
 std::string TReplayStreamFile::ReadChunkHeader(int64_t pos, TRSChunkHeader& h, bool& truncated) {
   truncated = false;
   const int64_t end = fs_->size();
-  const auto at = " at offset " + std::to_string(pos);
+  const auto at = "at byte " + std::to_string(pos);
   uint8_t b[kChunkHeaderSize];
   fs_->seek(pos);
   if (end - pos < static_cast<int64_t>(kChunkHeaderSize) || !fs_->readExact(b, sizeof(b))) {
     truncated = true;
-    return "the file ends inside a chunk header" + at;
+    return "the file is cut short (it ends inside a chunk header " + at + ")";
   }
   h = TRSChunkHeader::decode(b);
   if (static_cast<uint64_t>(h.OffsetToNext) != static_cast<uint64_t>(h.DataLen) + kChunkOverhead)
-    return "damaged chunk header" + at + " (its length fields disagree)";
-  if (h.Index == 0) return "damaged chunk header" + at + " (chunk number 0)";
+    return "the file is damaged " + at + " (a chunk header whose length fields disagree)";
+  if (h.Index == 0) return "the file is damaged " + at + " (a chunk header numbered 0)";
   if (static_cast<uint64_t>(h.DataLen) + kChunkOverhead > static_cast<uint64_t>(end - pos)) {
     truncated = true;
-    return "the file ends inside chunk " + std::to_string(h.Index) + at;
+    return "the file is cut short (it ends inside chunk " + std::to_string(h.Index) + ", which starts " + at + ")";
   }
   uint32_t trailer = 0;
   if (!ReadU32At(pos + static_cast<int64_t>(kChunkHeaderSize) + h.DataLen, trailer) ||
       static_cast<uint64_t>(trailer) != static_cast<uint64_t>(h.DataLen) + kChunkHeaderSize)
-    return "damaged chunk " + std::to_string(h.Index) + at + " (its trailer does not match)";
+    return "the file is damaged " + at + " (the end mark of chunk " + std::to_string(h.Index) +
+           " does not match)";
   fs_->seek(pos + static_cast<int64_t>(kChunkHeaderSize));
   return {};
 }
 
 void TReplayStreamFile::ReadChunkData(const TRSChunkHeader& h, const uint8_t*& data, uint32_t& size) {
   if (h.DataLen > kMaxChunkData)
-    throw FormatError("chunk " + std::to_string(h.Index) + " holds " + std::to_string(h.DataLen) +
-                      " bytes, more than a chunk can hold");
+    throw FormatError("it holds " + std::to_string(h.DataLen) + " bytes, more than a chunk can hold");
   if (buffer_.size() < h.DataLen) buffer_.resize(h.DataLen);
   if (h.DataLen && !fs_->readExact(buffer_.data(), h.DataLen))
-    throw FormatError("chunk " + std::to_string(h.Index) + " cannot be read");
+    throw FormatError("its data cannot be read");
   fs_->seek(fs_->position() + static_cast<int64_t>(kChunkTrailerSize));
   if (!(h.Flags & kFlagCompressed)) {
     data = buffer_.data();
@@ -119,13 +139,14 @@ void TReplayStreamFile::ReadChunkData(const TRSChunkHeader& h, const uint8_t*& d
     return;
   }
   scramble(buffer_.data(), h.DataLen, cryptSeq_);
-  try {
-    inflateChunk(inflater_, buffer_.data(), h.DataLen, zbuffer_, kMaxChunkData);
-  } catch (const FormatError& e) {
-    throw FormatError("chunk " + std::to_string(h.Index) + ": " + e.what());
-  }
+  inflateChunk(inflater_, buffer_.data(), h.DataLen, zbuffer_, kMaxChunkData);
   data = zbuffer_.data();
   size = static_cast<uint32_t>(zbuffer_.size());
+}
+
+std::string TReplayStreamFile::ChunkDamageText(uint32_t chunk, const std::string& what) const {
+  return "Cannot read chunk " + std::to_string(chunk) + " of '" + fileName_ + "': " + what +
+         ". The chunk is skipped.";
 }
 
 void TReplayStreamFile::AddEvent(TRSEventType type, const TRSChunkHeader& h, int64_t pos, int32_t value,
@@ -146,6 +167,8 @@ void TReplayStreamFile::Process(const TReplayStreamCallBack& callBack) {
   if (valid_ != kRSValid) return;
   events_.clear();
   problems_.clear();
+  cutAfter_ = 0;
+  cutNotice_.clear();
   firstChunk_ = lastChunk_ = currentChunk_ = 0;
   validEnd_ = static_cast<int64_t>(kMainHeaderSize);
   const int64_t size = fs_->size();
@@ -174,14 +197,19 @@ void TReplayStreamFile::Process(const TReplayStreamCallBack& callBack) {
   while (pos < size) {
     bool truncated = false;
     const std::string err = ReadChunkHeader(pos, h, truncated);
-    if (!err.empty()) {
+    std::string cut = err;
+    if (cut.empty() && any && h.Index != lastHeader.Index + 1)
+      cut = "the file is damaged at byte " + std::to_string(pos) + " (chunk " + std::to_string(h.Index) +
+            " is out of sequence)";
+    if (!cut.empty()) {
       // The part ends at its last complete chunk; the rest stays playable.
-      problems_.push_back(fileName_ + ": " + err + "; the part ends at its last complete chunk");
-      break;
-    }
-    if (any && h.Index != lastHeader.Index + 1) {
-      problems_.push_back(fileName_ + ": chunk " + std::to_string(h.Index) + " at offset " + std::to_string(pos) +
-                          " is out of sequence; the part ends at its last complete chunk");
+      problems_.push_back("Cannot read all of '" + fileName_ + "': " + cut +
+                          ". It plays up to the last complete chunk before that place.");
+      if (any) {
+        cutAfter_ = lastHeader.Index;
+        cutNotice_ = "The replay has reached the end of what is left of '" + fileName_ +
+                     "': the file was cut short or damaged after this point, and what followed is missing.";
+      }
       break;
     }
     if (!any) {
@@ -225,7 +253,7 @@ void TReplayStreamFile::Process(const TReplayStreamCallBack& callBack) {
             lastFreq = f;
           }
         } catch (const FormatError& e) {
-          problems_.push_back(fileName_ + ": " + e.what() + "; the chunk is skipped");
+          problems_.push_back(ChunkDamageText(h.Index, e.what()));
         }
         break;
       case kChunkBandScan:
@@ -247,7 +275,7 @@ void TReplayStreamFile::Process(const TReplayStreamCallBack& callBack) {
             }
           }
         } catch (const FormatError& e) {
-          problems_.push_back(fileName_ + ": " + e.what() + "; the chunk is skipped");
+          problems_.push_back(ChunkDamageText(h.Index, e.what()));
         }
         break;
       default:
@@ -335,7 +363,8 @@ ChunkRead TReplayStreamFile::GetChunk(TRSChunkHeader& rsch, const uint8_t*& data
   bool truncated = false;
   const std::string err = ReadChunkHeader(pos, rsch, truncated);
   if (!err.empty() || rsch.Index != currentChunk_) {
-    lastError_ = fileName_ + ": " + (err.empty() ? "chunk " + std::to_string(currentChunk_) + " is not where expected" : err);
+    lastError_ = "Cannot read chunk " + std::to_string(currentChunk_) + " of '" + fileName_ + "': " +
+                 (err.empty() ? std::string("it is not where the file's index puts it") : err) + ".";
     fs_->seek(pos);
     return ChunkRead::Bad;
   }
@@ -343,7 +372,7 @@ ChunkRead TReplayStreamFile::GetChunk(TRSChunkHeader& rsch, const uint8_t*& data
   try {
     ReadChunkData(rsch, data, dataSize);
   } catch (const FormatError& e) {
-    lastError_ = fileName_ + ": " + e.what();
+    lastError_ = ChunkDamageText(rsch.Index, e.what());
     data = nullptr;
     dataSize = 0;
     result = ChunkRead::Bad;

@@ -92,6 +92,9 @@ enum : int32_t {
 
 enum class ChunkRead { Ok, End, Bad };
 
+// Why a part file cannot be used, by its check result, in a user's words.
+std::string ValidityText(int32_t valid);
+
 class TReplayStreamFile {
  public:
   explicit TReplayStreamFile(std::string fileName);
@@ -116,8 +119,14 @@ class TReplayStreamFile {
   // Where the last complete chunk ends (the file size for an undamaged file).
   int64_t ValidEnd() const { return validEnd_; }
   int64_t FileSize() const;
-  // What was found wrong while scanning (a truncated end, a damaged chunk).
+  // What was found wrong while scanning (a truncated end, a damaged chunk),
+  // each naming the file, in a user's words.
   const std::vector<std::string>& Problems() const { return problems_; }
+  // The last chunk before the place where the part was cut short or damaged
+  // beyond reading (0 when the part is whole), and what to say when a replay
+  // reaches it.
+  uint32_t CutAfterChunk() const { return cutAfter_; }
+  const std::string& CutNotice() const { return cutNotice_; }
   const std::vector<std::unique_ptr<TRSEvent>>& Events() const { return events_; }
 
   // Scans the file for events and finds its chunk range. Only for valid files.
@@ -137,11 +146,13 @@ class TReplayStreamFile {
  private:
   void OpenAndValidate();
   // Reads and checks the chunk framing at the position; the stream is left
-  // just after the header. Empty on success, else what is wrong.
+  // just after the header. Empty on success, else what is wrong, in a
+  // user's words ("the file is cut short (...)").
   std::string ReadChunkHeader(int64_t pos, TRSChunkHeader& h, bool& truncated);
   // Reads the data after a header whose framing was checked; throws FormatError.
   void ReadChunkData(const TRSChunkHeader& h, const uint8_t*& data, uint32_t& size);
   bool ReadU32At(int64_t pos, uint32_t& v);
+  std::string ChunkDamageText(uint32_t chunk, const std::string& what) const;
   void AddEvent(TRSEventType type, const TRSChunkHeader& h, int64_t pos, int32_t value, int32_t step,
                 uint8_t source);
 
@@ -158,6 +169,8 @@ class TReplayStreamFile {
   uint32_t firstChunk_ = 0, lastChunk_ = 0, currentChunk_ = 0;
   int64_t validEnd_ = 0;
   std::vector<std::string> problems_;
+  uint32_t cutAfter_ = 0;
+  std::string cutNotice_;
   std::string lastError_;
 };
 

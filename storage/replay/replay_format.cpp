@@ -135,6 +135,16 @@ void inflateChunk(ZlibInflater& inflater, const uint8_t* data, size_t size, std:
   try {
     inflater.inflate({data, size}, out, maxOut);
   } catch (const ZlibError& e) {
+    switch (e.kind()) {
+      case ZlibError::Kind::Truncated:
+        throw FormatError("its compressed data ends early");
+      case ZlibError::Kind::Corrupt:
+        throw FormatError("its compressed data is corrupt");
+      case ZlibError::Kind::TooLarge:
+        throw FormatError("its compressed data unpacks to more than a chunk can hold");
+      case ZlibError::Kind::Other:
+        break;
+    }
     throw FormatError(std::string("compressed chunk data: ") + e.what());
   }
 }

@@ -287,13 +287,15 @@ bool TReplayStreamReader::GetChunkLocked(TRSChunkHeader& rsch, const uint8_t*& d
     if (r == ChunkRead::End) return false;
     if (r == ChunkRead::Bad) {
       // A damaged chunk is reported and skipped.
-      reports.push_back(f.LastError() + "; the chunk is skipped");
+      reports.push_back(f.LastError());
       const uint32_t skipped = index_;
       if (skipped >= last) return false;
       SetIndex(skipped + 1, true);
       if (index_ <= skipped) return false;  // could not move past it
       continue;
     }
+    // The last chunk before a cut: the user learns why the recording seems to stop here.
+    if (f.CutAfterChunk() != 0 && rsch.Index == f.CutAfterChunk()) reports.push_back(f.CutNotice());
     if (readIndex) *readIndex = index_;
     const int64_t next = static_cast<int64_t>(index_) + advance;
     if (advance != 0 && next >= 1 && next <= last) SetIndex(static_cast<uint32_t>(next), true);

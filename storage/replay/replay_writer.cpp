@@ -42,8 +42,48 @@ TReplayStreamWriter::~TReplayStreamWriter() {
 
 void TReplayStreamWriter::Close() {
   if (!wcf_) return;
+  try {
+    wcf_->flush();
+  } catch (const StreamError&) {
+    Salvage();
+    throw;
+  }
   auto stream = std::move(wcf_);
   stream->close();
+}
+
+void TReplayStreamWriter::NoteChunkEnd() {
+  pendingEnds_.push_back(wcf_->position());
+  // Ends that reached the file need no keeping: only the last of them counts.
+  size_t done = 0;
+  while (done < pendingEnds_.size() && pendingEnds_[done] <= wcf_->writtenEnd()) keptEnd_ = pendingEnds_[done++];
+  pendingEnds_.erase(pendingEnds_.begin(), pendingEnds_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+void TReplayStreamWriter::Salvage() noexcept {
+  failed_ = true;
+  if (!wcf_) return;
+  auto stream = std::move(wcf_);
+  for (int64_t end : pendingEnds_)
+    if (end <= stream->writtenEnd()) keptEnd_ = end;
+  pendingEnds_.clear();
+  try {
+    if (keptEnd_ > partDataStart_) {
+      // A half-written chunk at the end would read as a cut recording.
+      stream->truncate(keptEnd_);
+      stream->close();
+      return;
+    }
+    stream->truncate(0);
+    stream->close();
+  } catch (const StreamError&) {
+  }
+  // Nothing of the measurement reached this part: no empty file stays.
+  if (!partFiles_.empty()) {
+    std::error_code ec;
+    fs::remove(partFiles_.back(), ec);
+    partFiles_.pop_back();
+  }
 }
 
 std::string TReplayStreamWriter::PartFileName(uint32_t part) const {
@@ -88,11 +128,13 @@ bool TReplayStreamWriter::NewPart() {
   }
   if (!stream) {
     failReason_ = RecordDropReason::CannotOpenPart;
-    failText_ = "Recording: chunks dropped, the part file cannot be created. " + (lastError.empty() ? base : lastError);
+    failText_ = lastError.empty() ? "Cannot create " + base + "." : lastError;
     return false;
   }
   wcf_ = std::move(stream);
   partFiles_.push_back(name);
+  pendingEnds_.clear();
+  keptEnd_ = 0;
 
   uint8_t hdr[kMainHeaderSize];
   rsmh_.encode(hdr);
@@ -100,6 +142,7 @@ bool TReplayStreamWriter::NewPart() {
   ++rsmh_.Part;
   dataInPart_ = false;
   for (const TRSChunkSource& c : chunks) StoreChunk(c.DataType, c.Data, c.DataLen, (c.Flags & 1) != 0, 0, 0);
+  partDataStart_ = wcf_->position();
   return true;
 }
 
@@ -129,12 +172,24 @@ void TReplayStreamWriter::StoreChunk(int32_t dataType, const uint8_t* data, uint
   uint8_t trailer[kChunkTrailerSize];
   writeLE<uint32_t>(trailer, static_cast<uint32_t>(n + kChunkHeaderSize));
   wcf_->write(trailer, sizeof(trailer));
+  NoteChunkEnd();
 }
 
 bool TReplayStreamWriter::WriteChunk(int32_t dataType, const uint8_t* data, uint32_t dataSize, bool compressed,
                                      double ts, double hrts) {
   // A reader refuses chunks beyond this; writing one would only make damage.
   if (dataSize > kMaxChunkData) throw std::length_error("replay chunk of " + std::to_string(dataSize) + " bytes");
+  if (failed_) throw StreamError("FileWrite failed for " + fileName_ + ". The recording has stopped.");
+  try {
+    return WriteChunkToPart(dataType, data, dataSize, compressed, ts, hrts);
+  } catch (const StreamError&) {
+    Salvage();
+    throw;
+  }
+}
+
+bool TReplayStreamWriter::WriteChunkToPart(int32_t dataType, const uint8_t* data, uint32_t dataSize,
+                                           bool compressed, double ts, double hrts) {
   if (!wcf_ && !NewPart()) {
     Drop(failReason_, failText_);
     return false;

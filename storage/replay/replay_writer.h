@@ -51,10 +51,13 @@ class TReplayStreamWriter {
   // Appends one chunk, opening the first or the next part when needed. A TS of
   // exactly 0 stands for the time of writing. Returns false when the chunk was
   // dropped (reported through OnDropped once per run of drops). File errors
-  // throw StreamError.
+  // throw StreamError; the part then keeps the complete chunks that reached
+  // the file (a part left without any data chunk is removed), and the writer
+  // writes nothing more.
   bool WriteChunk(int32_t dataType, const uint8_t* data, uint32_t dataSize, bool compressed, double ts,
                   double hrts);
-  // Writes out the cache and closes the current part.
+  // Writes out the cache and closes the current part. Throws StreamError
+  // when that fails, after cutting the part back as WriteChunk does.
   void Close();
 
   TOnReplayStreamNewPartEvent OnNewPart;
@@ -71,9 +74,14 @@ class TReplayStreamWriter {
 
  private:
   bool NewPart();
+  bool WriteChunkToPart(int32_t dataType, const uint8_t* data, uint32_t dataSize, bool compressed, double ts,
+                        double hrts);
   void StoreChunk(int32_t dataType, const uint8_t* data, uint32_t dataSize, bool compressed, double ts,
                   double hrts);
   void Drop(RecordDropReason reason, const std::string& text);
+  // After a failed write: the part keeps its complete chunks on file.
+  void Salvage() noexcept;
+  void NoteChunkEnd();
   std::string PartFileName(uint32_t part) const;
 
   std::string fileName_;
@@ -83,6 +91,10 @@ class TReplayStreamWriter {
   T128BitDigest cryptSeq_{};
   uint32_t chunkIndex_ = 1;
   bool dataInPart_ = false;
+  bool failed_ = false;
+  int64_t partDataStart_ = 0;          // where the current part's data chunks begin
+  int64_t keptEnd_ = 0;                // the end of the last chunk known to be on file
+  std::vector<int64_t> pendingEnds_;   // chunk ends still in the stream's cache
   bool dropping_ = false;
   RecordDropReason failReason_ = RecordDropReason::NoMandatoryChunks;
   std::string failText_;

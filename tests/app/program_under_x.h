@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -220,12 +221,16 @@ struct XServer {
     wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display.name}, dir.path() / "openbox.log");
     // Windows mapped before it manages the screen would stay where the
     // program put them, undecorated: the checks click at fixed places.
-    managed = zk::test::WaitForWindowManager(display, 20s);
+    managed = zk::test::WaitForWindowManager(display, 20s) && settleKeyboard();
   }
   void stop() {
     if (conn_) {
       xcb_disconnect(conn_);
       conn_ = nullptr;
+    }
+    if (pingConn_) {
+      xcb_disconnect(pingConn_);
+      pingConn_ = nullptr;
     }
     if (wm > 0) {
       ::kill(-wm, SIGTERM);
@@ -240,6 +245,74 @@ struct XServer {
     display.name.clear();
   }
   bool ready() const { return !display.name.empty() && managed; }
+
+  // The first key ever sent to the server makes the test's keyboard (XTEST)
+  // the one in use, and the server tells every client that the keyboard map
+  // changed. The window manager then lets go of its key bindings and takes
+  // them again: a key that comes meanwhile goes past it to the focused
+  // program (an Alt+F4 that closes nothing, on a loaded machine). So one key
+  // goes before any program runs, and the window manager is waited for: it
+  // handles X events in order, so once it has answered a later request (the
+  // number of desktops, set and set back), its bindings are in place again.
+  bool settleKeyboard() const {
+    const auto desktops = [&] { return zk::test::XRun(display, "xdotool get_num_desktops").out; };
+    const std::string n = desktops();
+    if (!xdo("key shift") || n.empty()) return false;
+    const std::string more = std::to_string(std::atoi(n.c_str()) + 1);
+    return xdo("set_num_desktops " + more) && WaitUntil([&] { return desktops() == more; }, 20s, 50ms) &&
+           xdo("set_num_desktops " + n) && WaitUntil([&] { return desktops() == n; }, 20s, 50ms);
+  }
+
+  // Whether the window and all above it are mapped (it can be seen).
+  bool viewable(const std::string& window) const {
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = WindowId(window);
+    if (!c || !id) return false;
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+    const bool seen = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return seen;
+  }
+
+  // Whether the program of the window is at its event loop: it answers a
+  // ping sent to the window (_NET_WM_PING, as window managers ask whether a
+  // program hangs) within the deadline. A Qt program answers on its GUI
+  // thread after handling every X event that came before the ping, so input
+  // sent after the answer finds a program that has caught up with the screen.
+  bool answersPing(const std::string& window, std::chrono::milliseconds deadline) const {
+    xcb_connection_t* c = pingConnection();
+    const xcb_window_t id = WindowId(window);
+    if (!c || !id) return false;
+    const uint32_t token = ++pingToken_;
+    xcb_client_message_event_t ping{};
+    ping.response_type = XCB_CLIENT_MESSAGE;
+    ping.format = 32;
+    ping.window = id;
+    ping.type = wmProtocols_;
+    ping.data.data32[0] = netWmPing_;
+    ping.data.data32[1] = token;
+    ping.data.data32[2] = id;
+    // To the client that made the window; its answer goes to the root
+    // window, where this connection listens.
+    xcb_send_event(c, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ping));
+    xcb_flush(c);
+    bool answered = false;
+    WaitUntil(
+        [&] {
+          while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+              const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+              answered |=
+                  m->type == wmProtocols_ && m->data.data32[0] == netWmPing_ && m->data.data32[1] == token;
+            }
+            std::free(e);
+          }
+          return answered || xcb_connection_has_error(c);
+        },
+        deadline, 10ms);
+    return answered;
+  }
   // What the window manager said, for a check that found none.
   std::string wmLog() const {
     return "display " + display.name + ", openbox said: " + FileText(dir.path() / "openbox.log");
@@ -278,11 +351,7 @@ struct XServer {
     xcb_connection_t* c = connection();
     if (!c) return pic;
     xcb_window_t id = root_;
-    if (window != "root") {
-      char* end = nullptr;
-      id = static_cast<xcb_window_t>(std::strtoul(window.c_str(), &end, 0));
-      if (!end || *end) return pic;
-    }
+    if (window != "root" && !(id = WindowId(window))) return pic;
     int w = 0, h = 0, x = 0, y = 0;
     if (crop.empty() || !ParseCrop(crop, w, h, x, y)) {
       xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
@@ -353,9 +422,48 @@ struct XServer {
     rootH_ = s->height_in_pixels;
     return conn_;
   }
+  // A window id as xdotool prints it; 0 where it is none.
+  static xcb_window_t WindowId(const std::string& window) {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(window.c_str(), &end, 0);
+    return end && !*end && id ? static_cast<xcb_window_t>(id) : 0;
+  }
+  // A connection of its own for the pings: it listens on the root window,
+  // whose stream of events the pictures' connection need not read.
+  xcb_connection_t* pingConnection() const {
+    if (pingConn_ && !xcb_connection_has_error(pingConn_)) return pingConn_;
+    if (pingConn_) xcb_disconnect(pingConn_);
+    pingConn_ = nullptr;
+    if (display.name.empty()) return nullptr;
+    xcb_connection_t* c = xcb_connect(display.name.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+      xcb_disconnect(c);
+      return nullptr;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // Qt sends its answers to the root window for those that select its
+    // structure (or redirect what is below it, as the window manager does).
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    auto atom = [c](const char* name) {
+      xcb_intern_atom_reply_t* r =
+          xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+      xcb_atom_t a = XCB_ATOM_NONE;
+      if (r) a = r->atom;
+      std::free(r);
+      return a;
+    };
+    wmProtocols_ = atom("WM_PROTOCOLS");
+    netWmPing_ = atom("_NET_WM_PING");
+    pingConn_ = c;
+    return c;
+  }
   bool withWm_ = true;
   std::string screen_;
   mutable xcb_connection_t* conn_ = nullptr;
+  mutable xcb_connection_t* pingConn_ = nullptr;
+  mutable xcb_atom_t wmProtocols_ = XCB_ATOM_NONE, netWmPing_ = XCB_ATOM_NONE;
+  mutable uint32_t pingToken_ = 0x5A4B0000;
   mutable xcb_window_t root_ = 0;
   mutable int rootW_ = 0, rootH_ = 0;
 };
@@ -536,6 +644,24 @@ inline bool WaitForLiveReceiver(const XServer& x, const std::string& wid, int ch
       kProgramStart + std::chrono::seconds(changesWanted), 200ms);
 }
 
+// Until the window takes input as a user gives it: it can be seen, the
+// window manager has placed it where it stays, it is active (keys go to
+// it) and its program is at its event loop (it answers a ping). Input goes
+// to a ready window once and its effect is waited for: a control that
+// ignores it is a fault a user meets, so the check fails.
+inline bool WaitForReadyWindow(const XServer& x, const std::string& wid,
+                               std::chrono::milliseconds deadline = kXDeadline) {
+  return WaitUntil([&] { return x.viewable(wid); }, deadline, 100ms) &&
+         zk::test::WaitForSettledGeometry(x.display, wid, deadline).has_value() &&
+         ActivateWindow(x.display, wid, deadline) && x.answersPing(wid, deadline);
+}
+
+// The main window once it is ready for input; "" when it did not get there.
+inline std::string ReadyMainWindow(const XServer& x) {
+  const std::string wid = WaitForWindow(x.display, kMainWindow);
+  return !wid.empty() && WaitForReadyWindow(x, wid) ? wid : "";
+}
+
 // A run of the program on the screen. failure names the step that did not
 // happen (empty when all did).
 struct TProgramRun {
@@ -547,7 +673,7 @@ struct TProgramRun {
 
 // Starts the program from its folder (its standard error to log, with more
 // environment where a check needs it) and waits until its main window shows
-// live readings, then activates it for the keys and clicks that follow.
+// live readings and is ready for the keys and clicks that follow.
 inline TProgramRun StartProgram(const XServer& x, const fs::path& home, const fs::path& log,
                                 const std::vector<std::string>& moreEnv = {}) {
   TProgramRun run;
@@ -561,25 +687,28 @@ inline TProgramRun StartProgram(const XServer& x, const fs::path& home, const fs
     run.failure = "no main window";
   else if (!WaitForLiveReceiver(x, run.wid))
     run.failure = "no live receiver";
-  else if (!ActivateWindow(x.display, run.wid)) {
+  else if (!WaitForReadyWindow(x, run.wid)) {
     // A window of the program in front of the main window (a message box)
     // keeps it from being activated: its title says what happened.
-    run.failure = "the main window was not activated; the program shows:";
+    run.failure = "the main window did not get ready for input; the program shows:";
     for (const std::string& w : ViewableWindows(x.display, ByPid(run.pid)))
       run.failure += " \"" + zk::test::XRun(x.display, "xdotool getwindowname " + w).out + "\"";
   }
   return run;
 }
 
-// Closes the main window as a user does (Alt+F4 through the window manager);
-// the program's exit code, -1 when it did not end. On a loaded machine the
-// key can reach the window manager before the window has the focus, and
-// then closes nothing: it is sent again while the window still shows.
+// Closes the main window as a user does (Alt+F4 through the window manager)
+// once it is ready; the program's exit code, -1 when it did not end (it is
+// then killed) and -2 when the window did not even close.
 inline int CloseWithAltF4(const XServer& x, const TProgramRun& run) {
-  bool gone = false;
-  for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
-    if (!ActivateWindow(x.display, run.wid) || !x.xdo("key --clearmodifiers alt+F4")) break;
-    gone = WaitForNoWindow(x.display, kMainWindow, 20s);
+  if (!WaitForReadyWindow(x, run.wid) || !x.xdo("key --clearmodifiers alt+F4")) return WaitExit(run.pid, 0ms);
+  if (!WaitForNoWindow(x.display, kMainWindow, kProgramEnd)) {
+    const fs::path shot = SnapshotFolder("app") / ("xvfb_not_closed_" + std::to_string(run.pid) + ".png");
+    x.shot(shot);
+    std::fprintf(stderr, "the main window stayed after Alt+F4 (the screen: %s); the program said:\n%s\n",
+                 shot.c_str(), FileText(run.log).c_str());
+    WaitExit(run.pid, 0ms);
+    return -2;
   }
   return WaitExit(run.pid, kProgramEnd);
 }
@@ -590,12 +719,14 @@ inline int EndWithSigterm(const TProgramRun& run) {
   return WaitExit(run.pid, kProgramEnd);
 }
 
-// Clicks at a place in the window (its client area) once the window is
-// there to take it.
+// Clicks at a place in the window (its client area) once the window is ready.
 inline bool ClickIn(const XServer& x, const std::string& wid, int wx, int wy) {
-  return zk::test::XdoUntilOk(x.display, "mousemove --window " + wid + " " + std::to_string(wx) + " " +
+  return WaitForReadyWindow(x, wid) && x.xdo("mousemove --window " + wid + " " + std::to_string(wx) + " " +
                                              std::to_string(wy) + " click 1");
 }
+
+// Clicks at a place on the screen, in the main window, once that is ready.
+inline bool ClickMain(const XServer& x, ScreenPoint p) { return !ReadyMainWindow(x).empty() && x.click(p); }
 
 // The viewable windows of the program (its main window, a drop-down menu, a dialog).
 inline size_t ProgramWindows(const XServer& x, pid_t pid) {
@@ -609,58 +740,53 @@ inline bool MakeTall(const XServer& x, const std::string& wid) {
          zk::test::WaitForSettledGeometry(x.display, wid).has_value();
 }
 
-// Clicks a tab (or anything that replaces the page) and waits until the
-// page has changed; false when it did not. A click while the window takes
-// no input (busy, or reconnecting to the receiver on a loaded machine) is
-// lost: the tab is clicked again until the page changes.
-inline bool ShowPage(const XServer& x, ScreenPoint tab, const std::string& crop = kPageCrop) {
-  const fs::path before = x.dir.path() / "show_before.png", after = x.dir.path() / "show_after.png";
-  return Screenshot(x, "root", before, crop) &&
-         WaitUntil(
-             [&] { return x.click(tab) && WaitForPictureChange(x, "root", crop, before, after, 0, 10s) > 0; },
-             kXDeadline, 100ms);
+// The strip of a tab's caption around a point on it: a tab shows there
+// that it is the selected one.
+inline std::string TabCrop(ScreenPoint tab) {
+  return "160x14+" + std::to_string(tab.x - 80) + "+" + std::to_string(tab.y - 7);
 }
 
-// Clicks (click() says whether the click went out) until a window that
-// matches shows (a dialog the click opens); its id, "" when none came. A
-// click more while the window is on its way goes to the window under it,
-// which the dialog blocks.
+// Clicks a tab once, in the ready main window, and waits until the tab
+// shows itself selected and the page has changed; false when either did
+// not happen. The pointer rests on the tab first and its caption is
+// pictured once that is drawn: a look that only follows the pointer is no
+// click taken.
+inline bool ShowPage(const XServer& x, ScreenPoint tab, const std::string& crop = kPageCrop) {
+  const fs::path tabBefore = x.dir.path() / "tab_before.png", tabAfter = x.dir.path() / "tab_after.png";
+  const fs::path before = x.dir.path() / "show_before.png", after = x.dir.path() / "show_after.png";
+  return !ReadyMainWindow(x).empty() &&
+         x.xdo("mousemove " + std::to_string(tab.x) + " " + std::to_string(tab.y)) &&
+         WaitForSettledPicture(x, "root", TabCrop(tab), tabBefore) && Screenshot(x, "root", before, crop) &&
+         x.xdo("click 1") && WaitForPictureChange(x, "root", TabCrop(tab), tabBefore, tabAfter, 0) > 0 &&
+         WaitForPictureChange(x, "root", crop, before, after, 0) > 0;
+}
+
+// Clicks once (click() sends the click to a ready window and says whether
+// it went out) and waits until a window that matches shows (a dialog the
+// click opens); its id, "" when none came.
 template <class Click>
 std::string ClickForWindow(const XServer& x, Click&& click, const XSearch& what) {
-  std::string wid;
-  WaitUntil(
-      [&] {
-        wid = click() ? WaitForWindow(x.display, what, 15s) : "";
-        return !wid.empty();
-      },
-      kProgramStart, 100ms);
-  return wid;
+  return click() ? WaitForWindow(x.display, what, kProgramStart, 100ms) : "";
 }
 
-// A file name typed into a file dialog and confirmed with Return, once the
-// window manager has placed the dialog; again (replacing what the name box
-// holds) while the dialog stays open, as keys that came before its name
-// box had the focus are lost. Whether the dialog closed. (Its picture never
-// settles: the name box's cursor blinks.)
+// A file name typed into a file dialog once it is ready, and confirmed
+// with Return once the dialog has taken the name. Whether the dialog
+// closed. (Its picture never settles: the name box's cursor blinks.)
 inline bool TypeIntoFileDialog(const XServer& x, const std::string& dlg, const XSearch& what,
                                const std::string& text) {
-  if (!zk::test::WaitForSettledGeometry(x.display, dlg).has_value()) return false;
-  return WaitUntil(
-      [&] {
-        if (WaitForNoWindow(x.display, what, 0ms)) return true;
-        return ActivateWindow(x.display, dlg, 10s) && x.xdo("key ctrl+a") &&
-               x.xdo("type --delay 20 " + zk::test::ShellQuoted(text)) && x.xdo("key Return") &&
-               WaitForNoWindow(x.display, what, 20s);
-      },
-      kProgramStart, 100ms);
+  return WaitForReadyWindow(x, dlg) && x.xdo("key ctrl+a") &&
+         x.xdo("type --delay 20 " + zk::test::ShellQuoted(text)) && x.answersPing(dlg, kXDeadline) &&
+         x.xdo("key Return") && WaitForNoWindow(x.display, what, kXDeadline);
 }
 
 // On the band scan tab: "Start Scan" once the chart stands still (the
-// program may scan once at its start), then until the sweep has grown in
-// the chart and stands still again; the finished chart's strip goes to png.
+// program may scan once at its start) and the main window is ready, then
+// until the sweep has grown in the chart and stands still again; the
+// finished chart's strip goes to png.
 inline bool ScanTheBand(const XServer& x, const fs::path& png) {
   const fs::path sweep = x.dir.path() / "sweep.png";
   return WaitForSettledPicture(x, "root", kScanChartCrop, png, kProgramStart) &&
+         !ReadyMainWindow(x).empty() &&
          x.xdo("mousemove " + std::to_string(kStartScan.x) + " " + std::to_string(kStartScan.y) +
                " click 1 sleep 0.3 mousemove 1000 990") &&
          WaitForPictureChange(x, "root", kScanChartCrop, png, sweep, 100, kProgramStart) > 100 &&
@@ -684,64 +810,50 @@ inline bool WaitForLitLcd(const XServer& x, const fs::path& png, std::chrono::mi
       deadline, 100ms);
 }
 
+// Whether the tuner strip's entry shows its text selected (the selection's
+// highlight, more than the focus frame of the same hue).
+inline bool EntrySelected(const XServer& x, const fs::path& png) {
+  return ColourPixels(x, "root", kEntryCrop, "rgb(48,140,198)", png) > 200;
+}
+
 // Types a frequency (MHz) into the tuner strip at its place in the window
-// at minimum size. The strip's display shows the frequency the receiver
-// reports in its signal-quality records: it changes only once the receiver
-// has tuned. The pixels of the lit, settled display that differ from the
-// lit display before; -1 when the entry never took the text. A display
-// that only lights up or goes dark (the receiver connecting, or reconnecting
-// on a loaded machine) is no tune. Keys that reach the program while it
-// takes no input are lost, and a receiver that reconnects comes back on
-// its start frequency: the entry is taken and typed into again until the
-// display shows another frequency.
+// at minimum size, once the window is ready and the receiver live. The
+// strip's display shows the frequency the receiver reports in its
+// signal-quality records: it changes only once the receiver has tuned. The
+// pixels of the lit, settled display that differ from the lit display
+// before; -1 when the entry did not take the clicks. A display that only
+// lights up or goes dark (the receiver connecting, or reconnecting on a
+// loaded machine) is no tune.
 inline long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const fs::path entryBefore = x.dir.path() / "entry_before.png",
-                 entryAfter = x.dir.path() / "entry_after.png";
-  bool took = false;
+  const fs::path entry = x.dir.path() / "entry.png";
+  if (ReadyMainWindow(x).empty() || !WaitForLitLcd(x, lcdBefore, kProgramStart)) return -1;
+  // Three clicks select the entry's text; the keys go once the selection
+  // shows, as the entry then has the focus.
+  if (!x.xdo("mousemove " + std::to_string(kEntry.x) + " " + std::to_string(kEntry.y) +
+             " click --repeat 3 1") ||
+      !WaitUntil([&] { return EntrySelected(x, entry); }, kXDeadline, 100ms))
+    return -1;
+  if (!x.xdo("key ctrl+a") || !x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return")) return -1;
   long changed = -1;
   WaitUntil(
       [&] {
-        if (!WaitForLitLcd(x, lcdBefore, kProgramStart) || !Screenshot(x, "root", entryBefore, kEntryCrop))
-          return false;
-        // Three clicks select the entry's text; typing starts once the
-        // selection shows, so no key reaches the entry before it has the focus.
-        if (!x.xdo("mousemove " + std::to_string(kEntry.x) + " " + std::to_string(kEntry.y) +
-                   " click --repeat 3 1") ||
-            WaitForPictureChange(x, "root", kEntryCrop, entryBefore, entryAfter, 0, 10s) <= 0)
-          return false;
-        took = true;
-        if (!x.xdo("key ctrl+a") || !x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return")) return false;
-        WaitUntil(
-            [&] {
-              changed = WaitForLitLcd(x, lcdAfter, 5s) ? PixelsDiffering(lcdBefore, lcdAfter) : -1;
-              return changed > 500;
-            },
-            20s, 100ms);
+        changed = WaitForLitLcd(x, lcdAfter, 5s) ? PixelsDiffering(lcdBefore, lcdAfter) : -1;
         return changed > 500;
       },
-      kXDeadline * 2, 100ms);
-  return took ? changed : -1;
+      kProgramStart, 100ms);
+  return changed;
 }
 
 // Opens the settings dialog from the menu bar ("Settings" beside "View")
-// and waits until it is placed and drawn; its window, "" when it did not come.
+// with one click in the ready main window, and waits until the dialog is
+// ready and drawn; its window, "" when it did not come.
 inline std::string OpenSettings(const XServer& x, const TProgramRun& run) {
-  // A click that reaches the menu bar while it still leaves a menu or the
-  // keyboard's highlight (on a busy machine) only ends that: the item is
-  // clicked again while no dialog came. A click more once it is there goes
-  // to the main window, which the dialog blocks.
-  std::string dlg;
-  WaitUntil(
-      [&] {
-        dlg = ClickIn(x, run.wid, 79, 10) ? WaitForWindow(x.display, kSettingsDialog, 10s) : "";
-        return !dlg.empty();
-      },
-      60s, 100ms);
+  const std::string dlg =
+      ClickIn(x, run.wid, 79, 10) ? WaitForWindow(x.display, kSettingsDialog, kProgramStart) : "";
   // Clicks go to places in the dialog: only once the window manager has put
   // it where it stays.
-  if (dlg.empty() || !zk::test::WaitForSettledGeometry(x.display, dlg).has_value() ||
-      !ActivateWindow(x.display, dlg) ||
+  if (dlg.empty() || !WaitForReadyWindow(x, dlg) ||
       !WaitForSettledPicture(x, dlg, "", x.dir.path() / "dialog_before.png"))
     return {};
   return dlg;
@@ -750,27 +862,32 @@ inline std::string OpenSettings(const XServer& x, const TProgramRun& run) {
 // The boxes of the settings' "Logs" page (dialog coordinates).
 inline constexpr int kSaveRdsRawLogY = 49, kSaveRdsChangeLogY = 131;
 
+// Clicks once at a place in a ready window whose picture holds still (a
+// dialog) and waits until the part where the click shows (crop, in window
+// coordinates) has changed and the window has settled again; false when
+// it did not change. The pointer rests there first and the part is
+// pictured once that is drawn: a look that only follows the pointer is no
+// click taken. (Where the click shows is its own effect, not the window:
+// a control that only takes the focus changes the window too.)
+inline bool ClickInAndSeeChange(const XServer& x, const std::string& wid, int wx, int wy,
+                                const std::string& crop) {
+  const fs::path before = x.dir.path() / "click_before.png", after = x.dir.path() / "click_after.png";
+  return WaitForReadyWindow(x, wid) &&
+         x.xdo("mousemove --window " + wid + " " + std::to_string(wx) + " " + std::to_string(wy)) &&
+         WaitForSettledPicture(x, wid, "", before) && Screenshot(x, wid, before, crop) && x.xdo("click 1") &&
+         WaitForPictureChange(x, wid, crop, before, after, 0) > 0 && WaitForSettledPicture(x, wid, "", after);
+}
+
 // In the open settings dialog: the "Logs" page, the boxes at those places
 // clicked (a ticked one goes off), then OK. Whether the dialog closed.
 inline bool SwitchOnLogs(const XServer& x, const std::string& dlg, std::initializer_list<int> boxesY,
                          const fs::path& snapshot = {}) {
-  const fs::path before = x.dir.path() / "dialog_before.png", after = x.dir.path() / "dialog_after.png";
-  // The page list on the left goes to "Logs"; its boxes are clicked once the
-  // page shows.
-  if (!ClickIn(x, dlg, 20, 138) || WaitForPictureChange(x, dlg, "", before, after, 0) <= 0 ||
-      !WaitForSettledPicture(x, dlg, "", before))
-    return false;
-  // Each box is clicked once the dialog has drawn the one before, and again
-  // when the dialog stays as it was (a click that came while the dialog
-  // took no input is lost).
+  // The page list on the left goes to "Logs": the page beside it changes.
+  // Each box is clicked once the dialog has drawn what came before; its
+  // tick mark (left of the caption clicked) changes.
+  if (!ClickInAndSeeChange(x, dlg, 20, 138, "600x300+140+10")) return false;
   for (int y : boxesY)
-    if (!WaitUntil(
-            [&] {
-              return ClickIn(x, dlg, 170, y) && WaitForPictureChange(x, dlg, "", before, after, 0, 10s) > 0 &&
-                     WaitForSettledPicture(x, dlg, "", before);
-            },
-            kXDeadline, 100ms))
-      return false;
+    if (!ClickInAndSeeChange(x, dlg, 170, y, "16x16+149+" + std::to_string(y - 8))) return false;
   if (!snapshot.empty()) x.shot(snapshot);
   return ClickIn(x, dlg, 795, 596) && WaitForNoWindow(x.display, kSettingsDialog);
 }
@@ -786,9 +903,9 @@ inline TProgramRun OpenCampaignPage(const XServer& x, const fs::path& home, cons
   TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
   const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
   if (!run.failure.empty()) return run;
-  if (!x.click(kLogViewTab) || !WaitForSettledPicture(x, "root", rowsCrop, before))
+  if (!ClickMain(x, kLogViewTab) || !WaitForSettledPicture(x, "root", rowsCrop, before))
     run.failure = "the Log View tab did not settle";
-  else if (!x.click(kCampaignsPage) || WaitForPictureChange(x, "root", rowsCrop, before, rows, 0, 30s) <= 0)
+  else if (!ClickMain(x, kCampaignsPage) || WaitForPictureChange(x, "root", rowsCrop, before, rows, 0) <= 0)
     run.failure = "the Campaigns page showed no rows";
   return run;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -60,6 +61,17 @@ TEST(StatusPanels, PanelsAreSizedForTheirShownTextAndTheFirstTakesTheRest) {
   EXPECT_EQ(w[1], fm.horizontalAdvance("00:00:00") + 16);
   EXPECT_EQ(w[0], 600 - w[1] - w[2]);
   EXPECT_EQ(PanelWidths(texts, fm, 10, 1, 2)[0], 0);  // a narrow bar: never negative
+
+  // Each panel shows its whole text; a long one in the first panel (a
+  // failure naming a file) ends at its edge instead of running over the others.
+  for (size_t i = 1; i < texts.size(); ++i)
+    EXPECT_EQ(PanelShownText(SplitColorPrefix(texts[i]), fm, w[i]), SplitColorPrefix(texts[i]).shown);
+  const TPanelText failure =
+      SplitColorPrefix("!color:0000FFCannot write '/media/usb/very/long/folder/name/report.pdf': No space left");
+  const QString shown = PanelShownText(failure, fm, 200);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Cannot write '"));
+  EXPECT_LE(fm.horizontalAdvance(shown), 200 - 10);
 }
 
 TEST(AccessCode, OpensOnFourKeysInOrderOnly) {
@@ -289,6 +301,32 @@ TEST(MessageForm, ANoticeOnScreenBecomesTheModalWait) {
   });
   EXPECT_EQ(f.ShowModal(), kModalYes);
   EXPECT_FALSE(f.isVisible());
+}
+
+// A failure told while a modal dialog waits (the print preview writing a
+// PDF) comes over that dialog, where it is seen and its buttons answer; the
+// next one, with no dialog waiting, is over the main window again.
+TEST(MessageForm, AMessageWhileAModalDialogWaitsComesOverThatDialog) {
+  zk::test::qtApp();
+  QWidget main;
+  TTimeredForm f(&main);
+  QDialog preview(&main);
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    f.ShowMessage("Print", "Cannot write '/full/report.pdf': No space left on device");
+    EXPECT_EQ(f.parentWidget(), &preview);
+    EXPECT_TRUE(f.isVisible());
+    f.findChild<QPushButton*>("btnOK")->click();
+    EXPECT_FALSE(f.isVisible());
+    checked = true;
+    preview.reject();
+  });
+  preview.exec();
+  EXPECT_TRUE(checked);
+  f.ShowMessage("FILE_WRITE", "Cannot write '/ro/bandinfo.csv': Read-only file system");
+  EXPECT_EQ(f.parentWidget(), &main);
+  EXPECT_TRUE(f.isVisible());
+  f.findChild<QPushButton*>("btnOK")->click();
 }
 
 }  // namespace

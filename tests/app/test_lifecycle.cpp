@@ -292,6 +292,9 @@ TEST(MainWindowLifecycle, FirstStartOnAnEmptyDatabaseLogsStartAndCloseAndKeepsTh
     // A first start takes the defaults and starts the clean interval now.
     EXPECT_GE(form->Core()->_AppConfig.MAINT_LastClean, before - 1.0 / 86400);
     EXPECT_EQ(form->windowTitle().toStdString(), std::string("Zentrik 2 - ") + "Example Measurement Systems");
+    // A dialog's title is its own caption ("New Task"): the windowing system
+    // adds the application's display name to every title that lacks it.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
     EXPECT_EQ(form->Pages()->count(), 15);
     EXPECT_EQ(form->StatusBar()->PanelCount(), 7);
     EXPECT_EQ(form->StatusBar()->PanelText(1), "00:00:00");

@@ -63,12 +63,29 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
   return -1;
 }
 
-bool WaitFor(const fs::path& p, std::chrono::milliseconds limit) {
+template <class Ready>
+bool WaitUntil(Ready&& ready, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
-    if (fs::exists(p)) return true;
+    if (ready()) return true;
     std::this_thread::sleep_for(20ms);
   }
+  return ready();
+}
+
+bool WaitFor(const fs::path& p, std::chrono::milliseconds limit) {
+  return WaitUntil([&] { return fs::exists(p); }, limit);
+}
+
+// Whether a process listens on the Unix socket at path (the kernel's table
+// of Unix sockets: flags 00010000 mark a listening one).
+bool Listening(const fs::path& socket) {
+  std::ifstream table("/proc/net/unix");
+  for (std::string line; std::getline(table, line);)
+    if (line.size() > socket.string().size() &&
+        line.compare(line.size() - socket.string().size(), std::string::npos, socket.string()) == 0 &&
+        line.find(" 00010000 ") != std::string::npos)
+      return true;
   return false;
 }
 
@@ -78,23 +95,32 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(TwoProcesses, TheSecondCopyEndsAtOnceAndTheFirstComesForwardThenClosesOnSigterm) {
+TEST(TwoProcesses, TheSecondCopyEndsBeforeTheFirstComesForwardThenTheFirstClosesOnSigterm) {
   Program prog;
   const pid_t first = prog.start("first.log");
   const fs::path socket = prog.runtime / ("ZK2300VELMOR_ONEINSTANCE-" + std::to_string(::getuid()) + ".sock");
-  ASSERT_TRUE(WaitFor(socket, 20s));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitUntil([&] { return Listening(socket); }, 20s));
 
-  // The second copy hands over and ends before it builds anything: it
-  // writes nothing of its own (a start-up would at least name its failure).
+  // The first copy is held still: nothing it shows can happen until it
+  // goes on. The second copy hands over and ends all the same, without
+  // waiting for an answer and before it builds anything: it writes nothing
+  // of its own (a start-up would at least name its failure). The wait is
+  // for a start of Qt and a word on a socket; a copy that waited for the
+  // first one would never end here.
+  ASSERT_EQ(::kill(first, SIGSTOP), 0);
   const pid_t second = prog.start("second.log");
-  EXPECT_EQ(WaitExit(second, 20s), 0);
+  const int secondExit = WaitExit(second, 60s);
+  ::kill(first, SIGCONT);
+  EXPECT_EQ(secondExit, 0);
   EXPECT_EQ(prog.read("second.log"), "");
-  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(Count(prog.read("first.log"), "Activated by another copy"), 0);
+
+  // Going on, the first copy comes forward, once.
+  EXPECT_TRUE(WaitUntil([&] { return Count(prog.read("first.log"), "Activated by another copy") > 0; }, 60s));
 
   // A logout's SIGTERM closes the window as its close button does.
   ::kill(first, SIGTERM);
-  EXPECT_EQ(WaitExit(first, 20s), 0);
+  EXPECT_EQ(WaitExit(first, 60s), 0);
   EXPECT_EQ(Count(prog.read("first.log"), "Activated by another copy"), 1) << prog.read("first.log");
   EXPECT_FALSE(fs::exists(socket));
 
@@ -111,10 +137,14 @@ TEST(TwoProcesses, TheSecondCopyEndsAtOnceAndTheFirstComesForwardThenClosesOnSig
   std::this_thread::sleep_for(300ms);
   ::kill(killed, SIGKILL);
   WaitExit(killed, 5s);
+  // It runs: a copy after it hands over to it (and so its event loop runs,
+  // where a termination request is read).
   const pid_t again = prog.start("again.log");
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(WaitUntil([&] { return Listening(socket); }, 20s));
+  EXPECT_EQ(WaitExit(prog.start("third.log"), 60s), 0);
+  EXPECT_TRUE(WaitUntil([&] { return Count(prog.read("again.log"), "Activated by another copy") > 0; }, 60s));
   ::kill(again, SIGTERM);
-  EXPECT_EQ(WaitExit(again, 20s), 0) << prog.read("again.log");
+  EXPECT_EQ(WaitExit(again, 60s), 0) << prog.read("again.log");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
   // Preview: the drive replaces the grid with the GPS View's map.
   const fs::path list = x.dir.path() / "list.png", map = x.dir.path() / "map.png";
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kMapCrop, list));
-  ASSERT_TRUE(x.click(kPreview));
+  ASSERT_TRUE(ClickMain(x, kPreview));
   ASSERT_GT(WaitForPictureChange(x, "root", kMapCrop, list, map, 0, 60s), 0);
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kMapCrop, map));
 
@@ -57,7 +57,7 @@ TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
   // replaces it); a name in the program's folder, then Return.
   const zk::test::XSearch dialog = ByName("^Save As");
   const std::string dlg = ClickForWindow(
-      x, [&] { return x.click(kSaveAs); }, dialog);
+      x, [&] { return ClickMain(x, kSaveAs); }, dialog);
   ASSERT_FALSE(dlg.empty());
   const fs::path target = home / "drive.kmz";
   ASSERT_TRUE(TypeIntoFileDialog(x, dlg, dialog, target.string()));

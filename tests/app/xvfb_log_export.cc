@@ -59,7 +59,7 @@ TEST(ProgramUnderXLogExport, TheCampaignPagesCsvReadsBackInPython) {
   // folder, then Return.
   const zk::test::XSearch dialog = ByName("^Export");
   const std::string dlg = ClickForWindow(
-      x, [&] { return x.click(kExport); }, dialog);
+      x, [&] { return ClickMain(x, kExport); }, dialog);
   ASSERT_FALSE(dlg.empty());
   ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
   x.shot(snaps / "xvfb_log_export_dialog.png");

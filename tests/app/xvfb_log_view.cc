@@ -76,8 +76,10 @@ struct Session {
   const XServer& x;
   fs::path reader = fs::path(ZK_BINARY_DIR) / "tests" / "app" / "clipboard_reader";
 
+  // In the main window, once it is ready.
   bool click(int px, int py, const std::string& how = "click 1") const {
-    return x.xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " " + how);
+    return !ReadyMainWindow(x).empty() &&
+           x.xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " " + how);
   }
   std::string clipboard(const std::string& what) const {
     return zk::test::XRun(x.display, "QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=" +
@@ -124,8 +126,7 @@ void ToggleLogs(const XServer& x, const Session& s) {
   ASSERT_TRUE(s.click(kSettingsMenuX, kMenuY));
   const std::string dlg = WaitForWindow(x.display, kSettingsDialog);
   ASSERT_FALSE(dlg.empty());
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
+  ASSERT_TRUE(WaitForReadyWindow(x, dlg));
   const fs::path before = x.dir.path() / "dialog_before.png", after = x.dir.path() / "dialog_after.png";
   ASSERT_TRUE(WaitForSettledPicture(x.display, dlg, "", before));
   ASSERT_TRUE(ClickIn(x, dlg, 20, 138));
@@ -142,11 +143,7 @@ void AnswerFileDialog(const XServer& x, const std::string& title, const fs::path
   const zk::test::XSearch dialog = ByName("^" + title);
   const std::string dlg = WaitForWindow(x.display, dialog, 30s);
   ASSERT_FALSE(dlg.empty()) << title;
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
-  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted(file.string())));
-  ASSERT_TRUE(x.xdo("key Return"));
-  ASSERT_TRUE(WaitForNoWindow(x.display, dialog));
+  ASSERT_TRUE(TypeIntoFileDialog(x, dlg, dialog, file.string())) << title;
 }
 
 // The value after "KEY=" in isql's output, or -1.
@@ -172,7 +169,7 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
   ASSERT_GT(TuneFromTheStrip(x, "98.5"), 0);
   ToggleLogs(x, s);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(WaitForReadyWindow(x, wid));
 
   // Two seconds recorded, replayed, then back to Live, where the receiver
   // tunes again: groups come before it confirms the frequency.
@@ -210,7 +207,7 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
   // The logs off: what the pages show stays what the database holds.
   ToggleLogs(x, s);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(WaitForReadyWindow(x, wid));
 
   // "Log View" opens on "RDS Raw", counted as the database holds it now;
   // so is every other page when it is shown.

@@ -133,7 +133,7 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
   // The band scan tab, the one tab opened, and its "Print".
   ASSERT_TRUE(ShowPage(x, kBandScanTab));
   const zk::test::XSearch preview = ByName("^Print Preview");
-  const std::string dlg = ClickForWindow(x, [&] { return x.click(kBandScanPrint); }, preview);
+  const std::string dlg = ClickForWindow(x, [&] { return ClickMain(x, kBandScanPrint); }, preview);
   ASSERT_FALSE(dlg.empty());
   ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
   ASSERT_TRUE(WaitForSettledPicture(x, dlg, "", x.dir.path() / "preview.png"));
@@ -143,8 +143,7 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
   // the file.
   const zk::test::XSearch saveDialog = ByName("^Print to File");
   const std::string save = ClickForWindow(
-      x, [&] { return ActivateWindow(x.display, dlg) && ClickIn(x, dlg, kPreviewPrint.x, kPreviewPrint.y); },
-      saveDialog);
+      x, [&] { return ClickIn(x, dlg, kPreviewPrint.x, kPreviewPrint.y); }, saveDialog);
   ASSERT_FALSE(save.empty());
   const fs::path pdf = home / "every_tab.pdf";
   ASSERT_TRUE(TypeIntoFileDialog(x, save, saveDialog, pdf.string()));
@@ -161,9 +160,9 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
   EXPECT_EQ(pages, std::to_string(kPages.size()));
 
   // The preview closes; the program ends as at a logout.
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
-  EXPECT_TRUE(WaitUntil([&] { return x.xdo("key Escape") && WaitForNoWindow(x.display, preview, 5s); },
-                        kXDeadline, 100ms));
+  ASSERT_TRUE(WaitForReadyWindow(x, dlg));
+  ASSERT_TRUE(x.xdo("key Escape"));
+  EXPECT_TRUE(WaitForNoWindow(x.display, preview));
   EXPECT_EQ(EndWithSigterm(run), 0);
   EXPECT_EQ(QtWarnings(run.log), "");
 

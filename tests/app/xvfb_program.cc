@@ -238,7 +238,7 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
   const std::string dlg = ClickForWindow(
       x,
       [&] {
-        return x.click({1155, 574});
+        return ClickMain(x, {1155, 574});
       },
       ByName("^Add$"));
   ASSERT_FALSE(dlg.empty());
@@ -389,7 +389,7 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
   ASSERT_TRUE(SwitchOnLogs(x, dlg, {kSaveRdsRawLogY, kSaveRdsChangeLogY}, snaps / "xvfb_settings_logs.png"));
   shot("xvfb_main_window.png");
   // "Exit" on the menu bar.
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(WaitForReadyWindow(x, wid));
   ASSERT_TRUE(ClickIn(x, wid, 179, 10));
   EXPECT_EQ(WaitExit(first.pid, kProgramEnd), 0);
 
@@ -407,7 +407,7 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
       },
       kProgramStart, 200ms));
   shot("xvfb_second_session.png");
-  ASSERT_TRUE(ActivateWindow(x.display, second.wid));
+  ASSERT_TRUE(WaitForReadyWindow(x, second.wid));
   ASSERT_TRUE(ClickIn(x, second.wid, 179, 10));
   EXPECT_EQ(WaitExit(second.pid, kProgramEnd), 0);
 
@@ -498,19 +498,19 @@ TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
       x, [&] { return ClickIn(x, wid, kChooseX, kChooseY); }, ByName("^Open$"));
   ASSERT_FALSE(dlg.empty());
   ASSERT_TRUE(TypeIntoFileDialog(x, dlg, ByName("^Open$"), (x.dir.path() / "update.bin").string()));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(WaitForReadyWindow(x, wid));
   ASSERT_TRUE(WaitForSettledPicture(x, wid, side, before));
   // "Upload": a newer version is not asked about; "Done" comes when the last part is programmed.
   ASSERT_TRUE(ClickIn(x, wid, kChooseX, kUploadY));
   const std::string done = WaitForWindow(x.display, ByName("^Info$"), 120s);
   ASSERT_FALSE(done.empty());
   x.shot(snaps / "xvfb_info_done.png");
-  ASSERT_TRUE(ActivateWindow(x.display, done));
+  ASSERT_TRUE(WaitForReadyWindow(x, done));
   ASSERT_TRUE(x.xdo("key Return"));
   ASSERT_TRUE(WaitForNoWindow(x.display, ByName("^Info$")));
   // Back in its application the receiver reports the new version: the side
   // column looks as it did before the update.
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(WaitForReadyWindow(x, wid));
   EXPECT_TRUE(
       WaitUntil([&] { return Screenshot(x, wid, after, side, 5s) && PixelsDiffering(after, appSide) == 0; },
                 kProgramStart, 200ms));

@@ -54,7 +54,7 @@ TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   const std::string dlg = OpenSettings(x, run);
   ASSERT_FALSE(dlg.empty());
   ASSERT_TRUE(SwitchOnLogs(x, dlg, {kSaveRdsRawLogY, kSaveRdsChangeLogY}));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(WaitForReadyWindow(x, wid));
 
   // The "RDS" tab: the group counts of the analysis panel fill live.
   const std::string page = kPageCrop;

@@ -89,9 +89,9 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
 
   // A frequency campaign of one task at 98.5 MHz, typed into the editor.
   const std::string editor = ClickForWindow(
-      x, [&] { return x.click(kNewFR); }, ByName("^New Task"));
+      x, [&] { return ClickMain(x, kNewFR); }, ByName("^New Task"));
   ASSERT_FALSE(editor.empty());
-  ASSERT_TRUE(ActivateWindow(x.display, editor));
+  ASSERT_TRUE(WaitForReadyWindow(x, editor));
   ASSERT_TRUE(x.xdo("type --delay 40 Drive"));
   ASSERT_TRUE(x.xdo("key Tab"));
   ASSERT_TRUE(x.xdo("type --delay 40 t1"));
@@ -99,7 +99,7 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   ASSERT_TRUE(x.xdo("type --delay 40 98.50"));
   ASSERT_TRUE(x.xdo("key Tab Return"));
   ASSERT_TRUE(zk::test::WaitForNoWindow(x.display, ByName("^New Task"), 60s));
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
+  ASSERT_TRUE(WaitForReadyWindow(x, wid));
 
   // The campaign chosen in the selector and started.
   ASSERT_TRUE(x.xdo(At(kSelector) + " click 1 sleep 0.5 key Down Return"));
@@ -132,7 +132,7 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   EXPECT_FALSE(edit.empty());
   x.shot(snaps / "xvfb_scheduler_editor.png");
   if (!edit.empty()) {
-    ASSERT_TRUE(ActivateWindow(x.display, edit));
+    ASSERT_TRUE(WaitForReadyWindow(x, edit));
     ASSERT_TRUE(x.xdo("key Escape"));
     EXPECT_TRUE(zk::test::WaitForNoWindow(x.display, ByName("^Edit Task"), 60s));
   }

@@ -35,7 +35,6 @@ using zk::test::WaitUntil;
 constexpr int kWatermarkTabX = 856;
 constexpr int kCompactTabX = 65;
 const std::string kGridRows = "1100x150+20+280";
-const std::string kWatermarkCaption = "80x16+815+225";
 const std::string kMenuArea = "300x200+15+185";
 const std::string kMiniArea = "240x150+16+270";
 
@@ -49,26 +48,17 @@ TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
   const fs::path log = x.dir.path() / "program.log";
   const TProgramRun run = StartProgram(x, home, log);
   ASSERT_EQ(run.failure, "");
-  const std::string& wid = run.wid;
   ASSERT_GT(TuneFromTheStrip(x, "100.6"), 0);
   const fs::path shots = SnapshotFolder("app");
 
   // The watermark tab: its rows come one by one, about a second apart.
-  ASSERT_TRUE(ActivateWindow(x.display, wid));
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
   auto clickAndWait = [&](const std::string& where, const std::string& crop) {
-    return Screenshot(x, "root", before, crop) && x.xdo("mousemove " + where + " click 1") &&
+    return Screenshot(x, "root", before, crop) && !ReadyMainWindow(x).empty() &&
+           x.xdo("mousemove " + where + " click 1") &&
            WaitForPictureChange(x, "root", crop, before, after, 0) > 0;
   };
-  // A click while the window is disabled (a reconnect on a busy machine) is
-  // lost: clicked again until the tab's caption shows it selected.
-  ASSERT_TRUE(Screenshot(x, "root", before, kWatermarkCaption));
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return x.xdo("mousemove " + std::to_string(kWatermarkTabX) + " 237 click 1") &&
-               WaitForPictureChange(x, "root", kWatermarkCaption, before, after, 0, 2s) > 0;
-      },
-      60s, 100ms));
+  ASSERT_TRUE(ShowPage(x, {kWatermarkTabX, 237}, kGridRows));
   ASSERT_TRUE(Screenshot(x, "root", before, kGridRows));
   EXPECT_GT(WaitForPictureChange(x, "root", kGridRows, before, after, 200), 200) << "no detection listed";
   EXPECT_TRUE(x.shot(shots / "xvfb_watermark_tab.png"));

@@ -15,6 +15,7 @@
 #include "storage/files/log_export_handlers.h"
 #include "storage/files/rds_record_source.h"
 #include "storage/replay/replay_file.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace zk::app::testing {
@@ -683,6 +684,83 @@ TEST(PacketScenario, RecordingWritesChunksByPacketType) {
   rig.ui.saveAnswer.clear();
   rig.core->ToggleRecordMode();
   EXPECT_FALSE(rig.core->GetRecordMode());
+}
+
+// A recording that cannot be written on: on a full disk it stops with a
+// message naming its file and the reason, and the part keeps the complete
+// chunks that reached it (a part that holds none is removed); into a folder
+// that cannot be written, the first part cannot be made and the recording
+// stops at once with the same kind of message.
+TEST(PacketScenario, ARecordingThatCannotBeWrittenStopsAndKeepsWhatItHolds) {
+  zk::test::TempDir dir;
+  struct Case {
+    const char* when;
+    std::string file;
+    size_t fileLimit;    // the full disk: how far the part may grow; 0: not full
+    bool keepsChunks;    // the part stays, with whole chunks only
+    std::string reason;  // what the system says
+  };
+  const Case cases[] = {
+      {"full disk after some chunks", dir.str("a.zrs"), 40000, true, zk::test::TFullDisk::Reason()},
+      {"full disk before the first chunk", dir.str("b.zrs"), 100, false, zk::test::TFullDisk::Reason()},
+      {"folder that cannot be written", zk::test::UnwritableFolderPath(dir.path(), "c.zrs"), 0, false,
+       zk::test::UnwritableFolderReason()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    ScenarioRig rig;
+    rig.core->_AppConfig.BS_OnStartup = false;
+    rig.core->_AppConfig.TUNER_LastFreq = 9850;
+    rig.ui.saveAnswer = c.file;
+    rig.core->MakeRecordWriter = [](const std::string& name) {
+      replay::ReplayWriterOptions o;
+      o.freeSpace = [](const std::string&) { return int64_t{1} << 40; };
+      return std::make_unique<replay::TReplayStreamWriter>(name, o);
+    };
+    rig.status(TConnAStatus::stConnected);
+    rig.answer(zk2op::DeviceInfo, 0, ScenarioRig::deviceInfo('A'));
+    rig.system(4);
+    rig.advance(250);
+    rig.system(1);
+    rig.system(3);
+    rig.advance(501);
+    rig.core->ToggleRecordMode();
+    ASSERT_TRUE(rig.core->GetRecordMode());
+    const std::vector<std::string> before = zk::test::FolderEntries(dir.path());
+    const std::string part = (fs::path(c.file).parent_path() / (fs::path(c.file).stem().string() + "(0).zrs")).string();
+    {
+      std::optional<zk::test::TFullDisk> full;
+      if (c.fileLimit) full.emplace(c.fileLimit);
+      // Signal-quality chunks until the cache meets the disk (or the part
+      // cannot be made): then the recording stops.
+      for (int i = 0; i < 2000 && rig.core->GetRecordMode(); ++i)
+        rig.packet(zk2pt::RSQ, ScenarioRig::rsq(uint16_t(9850 + i % 3)));
+    }
+    EXPECT_FALSE(rig.core->GetRecordMode());
+    EXPECT_EQ(rig.core->GetRecordWriter(), nullptr);
+    // The message form, the status bar and the system log say which file and why.
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    const std::string text = rig.messages.shown[0].second;
+    EXPECT_EQ(text.rfind("Recording stopped: ", 0), 0u) << text;
+    EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_NE(rig.ui.panels[0].find(text), std::string::npos) << rig.ui.panels[0];
+    const auto logged = rig.changeTexts();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), text), logged.end());
+    if (!c.keepsChunks) {
+      EXPECT_EQ(zk::test::FolderEntries(dir.path()), before);  // no empty file
+      continue;
+    }
+    // What reached the file is a whole recording: no cut, every chunk reads.
+    ASSERT_TRUE(fs::exists(part));
+    EXPECT_LE(fs::file_size(part), c.fileLimit);
+    replay::TReplayStreamFile f(part);
+    ASSERT_EQ(f.Valid(), replay::kRSValid);
+    f.Process();
+    EXPECT_TRUE(f.Problems().empty()) << f.Problems().front();
+    EXPECT_GT(f.DataChunkCount(), 100u);
+    EXPECT_EQ(ChunksOf(part).size(), f.ChunkCount());
+  }
 }
 
 }  // namespace

@@ -150,6 +150,58 @@ TEST(ReplayScenario, CancelAndEmptyChoicesLeaveReplayOff) {
   EXPECT_TRUE(rig.link.disconnects.empty());
 }
 
+// Files that are no recording or a damaged one are named in the message
+// form with what is wrong; a cut recording plays, and says so again when
+// the replay reaches the cut.
+TEST(ReplayScenario, DamagedRecordingsAreNamedWithWhatIsWrong) {
+  ReplayRig rig;
+  auto said = [&] {
+    std::vector<std::string> texts;
+    for (const auto& [id, text] : rig.messages.shown) texts.push_back(text);
+    rig.messages.shown.clear();
+    return texts;
+  };
+  const std::string shortFile = rig.dir.str("short.zrs"), foreign = rig.dir.str("foreign.zrs");
+  std::ofstream(shortFile) << "not a recording";
+  std::ofstream(foreign) << std::string(400, 'x');
+  rig.startReplay(shortFile);
+  EXPECT_FALSE(rig.core->GetReplayMode());
+  EXPECT_EQ(said(), std::vector<std::string>{"Cannot open '" + shortFile +
+                                             "' as a recording: the file is cut short (it is shorter than a "
+                                             "recording's header)."});
+  rig.startReplay(foreign);
+  EXPECT_EQ(said(), std::vector<std::string>{"Cannot open '" + foreign +
+                                             "' as a recording: the file is not a recording, or its header is "
+                                             "damaged."});
+
+  const auto parts = WriteRecording(rig.dir.str("rec.zrs"), kMixed);
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(parts[0], std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  bytes.resize(bytes.size() - 30);  // inside the last chunk's data
+  std::ofstream(parts[0], std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  rig.startReplay(parts[0]);
+  ASSERT_TRUE(rig.core->GetReplayMode());
+  std::vector<std::string> texts = said();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("Cannot read all of '" + parts[0] + "': the file is cut short (it ends inside chunk 11",
+                           0),
+            0u)
+      << texts[0];
+  EXPECT_EQ(rig.ui.panels[0], "!color:0000FF" + texts[0]);
+  TReplayStreamReader& r = *rig.core->GetReplayReader();
+  EXPECT_EQ(r.LastIdx(), 8u);
+  r.GotoIndex(7);
+  EXPECT_TRUE(said().empty());
+  r.Next();  // onto the last chunk before the cut
+  EXPECT_EQ(said(), std::vector<std::string>{"The replay has reached the end of what is left of '" + parts[0] +
+                                             "': the file was cut short or damaged after this point, and what "
+                                             "followed is missing."});
+}
+
 TEST(ReplayScenario, SeveralPartsAskWhetherToUseAll) {
   for (bool yes : {false, true}) {
     ReplayRig rig;

@@ -170,4 +170,36 @@ TEST(Colors, HlsRoundTripSweep) {
   EXPECT_LE(worst, 4);
 }
 
+// A colour stands out from a chart's background by a ratio of 3 at least:
+// a pale pink on white comes out darker, a dark blue on black lighter, both
+// keeping their hue; one that reads already stays as it is. A sweep of
+// colours on white, black and a mid grey all read afterwards.
+TEST(Colors, ReadableOnTheBackground) {
+  EXPECT_NEAR(zk::ContrastRatio(zk::clBlack, zk::clWhite), 21.0, 1e-9);
+  EXPECT_NEAR(zk::ContrastRatio(0x808080, 0x808080), 1.0, 1e-9);
+  const struct {
+    const char* name;
+    zk::TColor c, background;
+    bool kept;
+  } cases[] = {
+      {"pale pink on white", 0xDCC8FF, zk::clWhite, false},
+      {"light yellow on white", 0x80FFFF, zk::clWhite, false},
+      {"dark blue on black", 0x400000, zk::clBlack, false},
+      {"red on white", 0x0000C0, zk::clWhite, true},
+      {"yellow on black", 0x00FFFF, zk::clBlack, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const zk::TColor r = zk::ReadableOn(c.c, c.background);
+    EXPECT_GE(zk::ContrastRatio(r, c.background), 3.0);
+    EXPECT_EQ(r == c.c, c.kept);
+    // The hue stays (grey stays grey, within the 0..240 scale's steps).
+    const auto before = zk::ColorRGBToHLS(c.c), after = zk::ColorRGBToHLS(r);
+    EXPECT_LE(std::abs(before.hue - after.hue), 6) << std::hex << r;
+  }
+  for (const zk::TColor bg : {zk::clWhite, zk::clBlack, zk::TColor(0x777777)})
+    for (uint32_t c = 0; c <= 0xFFFFFF; c += 0x0F1F2F)
+      EXPECT_GE(zk::ContrastRatio(zk::ReadableOn(c, bg), bg), 3.0) << std::hex << c << " on " << bg;
+}
+
 }  // namespace

@@ -132,5 +132,103 @@ TEST(BalloonPlaceTest, StemRunsFromTheAnchorToTheNearEdge) {
   }
 }
 
+// A line's label at the plot's edge stays whole inside the plot (half over
+// the axis it covers the axis' own labels) and moves along its line past
+// what was drawn there before.
+TEST(BalloonPlaceTest, EdgeLabelsStayInsideAndMoveAlongTheirLine) {
+  const Rect plot{50, 10, 450, 310};
+  const struct {
+    const char* name;
+    Rect box;
+    int stepX, stepY;
+    std::vector<Rect> taken;
+    Rect want;
+  } cases[] = {
+      {"free: where it stands", {100, 100, 160, 122}, 4, 0, {}, {100, 100, 160, 122}},
+      {"a line on the bottom edge: lifted inside", {54, 299, 114, 321}, 4, 0, {}, {54, 288, 114, 310}},
+      {"a line on the top edge: lowered inside", {54, 0, 114, 22}, 4, 0, {}, {54, 10, 114, 32}},
+      {"a top label at the right edge: moved left", {430, 10, 490, 32}, 0, 4, {}, {390, 10, 450, 32}},
+      {"a left-edge label past a balloon",
+       {54, 100, 114, 122},
+       4,
+       0,
+       {{40, 90, 120, 130}},
+       {122, 100, 182, 122}},
+      {"a top label below a balloon", {200, 10, 240, 32}, 0, 4, {{190, 10, 260, 50}}, {200, 50, 240, 72}},
+      {"a bottom label above a balloon",
+       {200, 288, 240, 310},
+       0,
+       -4,
+       {{190, 270, 260, 310}},
+       {200, 248, 240, 270}},
+      {"no free place along the line: kept",
+       {54, 100, 114, 122},
+       4,
+       0,
+       {{0, 0, 500, 400}},
+       {54, 100, 114, 122}},
+      {"larger than the plot: from its corner", {0, 0, 500, 22}, 4, 0, {}, {50, 10, 550, 32}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(chart::PlaceEdgeLabel(c.box, c.stepX, c.stepY, c.taken, plot), c.want);
+  }
+}
+
+// A reading's box goes to the side asked for where that is free and inside
+// the plot, else to the first free side, else further out along its leader;
+// where nothing is free it covers the least.
+TEST(BalloonPlaceTest, CalloutsTakeTheFirstFreeSide) {
+  const Rect plot{0, 0, 400, 300};
+  auto spot = [](int x, int y, bool left, bool up) { return chart::CalloutSpot{x, y, 80, 20, left, up, 30}; };
+  const struct {
+    const char* name;
+    chart::CalloutSpot spot;
+    std::vector<Rect> taken;
+    Rect want;
+    int cornerX, cornerY;
+  } cases[] = {
+      {"right and up as asked", spot(200, 150, false, true), {}, {230, 100, 310, 120}, 230, 120},
+      {"left and down as asked", spot(200, 150, true, false), {}, {90, 180, 170, 200}, 170, 180},
+      {"a balloon there: the other side",
+       spot(200, 150, false, true),
+       {{240, 90, 300, 125}},
+       {90, 100, 170, 120},
+       170,
+       120},
+      {"both sides above taken: below",
+       spot(200, 150, false, true),
+       {{60, 90, 340, 125}},
+       {230, 180, 310, 200},
+       230,
+       180},
+      {"the right edge: turned left", spot(380, 150, false, true), {}, {270, 100, 350, 120}, 350, 120},
+      {"the top edge: turned down", spot(200, 20, false, true), {}, {230, 50, 310, 70}, 230, 50},
+      {"all four near sides taken: further out",
+       spot(200, 150, false, true),
+       {{60, 90, 340, 210}},
+       {260, 70, 340, 90},
+       260,
+       90},
+      {"nothing free: the least covered",
+       spot(200, 150, false, true),
+       {{0, 0, 400, 125}, {0, 185, 400, 300}, {0, 0, 200, 300}},
+       {230, 180, 310, 200},
+       230,
+       180},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const chart::CalloutPlace got = chart::PlaceCallout(c.spot, c.taken, plot);
+    EXPECT_EQ(got.box, c.want);
+    EXPECT_EQ(got.cornerX, c.cornerX);
+    EXPECT_EQ(got.cornerY, c.cornerY);
+    EXPECT_TRUE(RectInside(got.box, plot));
+  }
+  // A plot too small for any side: the preferred place moved into it.
+  const chart::CalloutPlace tiny = chart::PlaceCallout(spot(50, 20, false, true), {}, Rect{0, 0, 100, 40});
+  EXPECT_EQ(tiny.box, (Rect{20, 0, 100, 20}));
+}
+
 }  // namespace
 }  // namespace zk

@@ -208,7 +208,9 @@ TEST_F(SignalStoreTest, MpxPowerStampsEveryHeaderButFeedsOnlyAReadySum) {
     EXPECT_EQ(p->LastEntry, ts);
     EXPECT_EQ(!std::isnan(p->Value()), c.fed) << c.sum;
     EXPECT_EQ(store.FindSig(105)->History().GetSamplesCount(TSignalType::stRAW), c.fed ? 1 : 0);
-    if (c.fed) EXPECT_NEAR(p->Value(), c.dbr, 1e-4) << c.sum;
+    if (c.fed) {
+      EXPECT_NEAR(p->Value(), c.dbr, 1e-4) << c.sum;
+    }
   }
   EXPECT_EQ(p->PeakHoldTime(), 0);  // peaks held until cleared
 }

@@ -138,11 +138,14 @@ TEST_F(CampaignFileCommands, FilesThatDoNotLoadLeaveTheViewAsItWas) {
     bool convert;
     std::string message;  // the start of the error shown
   };
+  // A damaged file is named, with what is wrong in a user's words.
+  const std::string cutShort =
+      "E Cannot read '" + damaged.string() + "': the file is cut short (its compressed data ends early).";
   const Case cases[] = {{foreignPath, false, "E Incompatible File!"},
                         {foreignPath, true, "E Incompatible File!"},
-                        {damaged, false, "E "},
-                        {damaged, true, "E "},
-                        {folder / "missing.cgn", false, "E "}};
+                        {damaged, false, cutShort},
+                        {damaged, true, cutShort},
+                        {folder / "missing.cgn", false, "E Cannot open '" + (folder / "missing.cgn").string() + "'"}};
   for (const Case& c : cases) {
     openAnswer = c.file.string();
     messages.clear();

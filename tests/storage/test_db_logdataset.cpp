@@ -187,8 +187,10 @@ TEST_F(DbLogDataSet, FieldsLabelsAndCalculatedValues) {
                          [](const TLogDataSet& d, const TLogRow& r) {
                            return std::to_string(std::get<int64_t>(r[2])) + (d.Tag ? " rbds" : " rds");
                          });
-  EXPECT_THROW(ds->AddCalculatedField({.name = "dcid"}, [](const TLogDataSet&, const TLogRow&) { return ""; }),
-               DbError);
+  // A calculated field may not take the name of a stored one.
+  TLogField clash;
+  clash.name = "dcid";
+  EXPECT_THROW(ds->AddCalculatedField(clash, [](const TLogDataSet&, const TLogRow&) { return ""; }), DbError);
   const int ev = ds->FieldIndex("EVENT");
   ASSERT_GE(ev, 0);
   EXPECT_TRUE(ds->Fields()[size_t(ev)].calculated);

@@ -337,6 +337,61 @@ TEST_F(ReplayReaderTest, DamagedPartsAndChunksAreReportedAndSkipped) {
   EXPECT_EQ(rec.delivered(), expect);
 }
 
+// A recording cut short (a copy that broke off): opening it says which file
+// and that it is cut short; playing it says so again when the replay reaches
+// the cut, once, after the last complete chunk; stepping onto that chunk
+// says so too.
+TEST_F(ReplayReaderTest, ACutRecordingIsNamedAndTheReplaySaysWhenItReachesTheCut) {
+  parts = writeRecording(dir.file("drive.zrs"), rsqChunks(10));
+  std::vector<uint8_t> b = readAll(parts[0]);
+  const size_t chunk12 = b.size() - (40 + kChunkOverhead);
+  b.resize(b.size() - 30);  // inside the data of chunk 12, the last
+  writeAll(parts[0], b);
+
+  TReplayStreamReader r(direct, clock);
+  std::mutex m;
+  std::vector<std::string> reports;
+  r.SetOnReport([&](const std::string& t) {
+    std::lock_guard lk(m);
+    reports.push_back(t);
+  });
+  auto taken = [&] {
+    std::lock_guard lk(m);
+    return std::exchange(reports, {});
+  };
+  Recorder rec;
+  r.SetOnChange(rec.callback());
+  load(r, parts[0]);
+  std::vector<std::string> said = taken();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "Cannot read all of '" + parts[0] +
+                         "': the file is cut short (it ends inside chunk 12, which starts at byte " +
+                         std::to_string(chunk12) +
+                         "). It plays up to the last complete chunk before that place.");
+  EXPECT_EQ(r.LastIdx(), 9u);
+
+  const std::string notice = "The replay has reached the end of what is left of '" + parts[0] +
+                             "': the file was cut short or damaged after this point, and what followed is missing.";
+  r.First();
+  r.Play(true);
+  ASSERT_TRUE(eventually([&] { return rec.endedCount() == 1; }));
+  EXPECT_EQ(rec.delivered(), range(3, 11));
+  EXPECT_EQ(taken(), std::vector<std::string>{notice});
+
+  // Stepping onto the last chunk that is left says it as well.
+  ASSERT_TRUE(eventually([&] { return r.State() == State::rsrsIdle; }));
+  r.Last();
+  TRSChunkHeader h;
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(r.GetChunk(h, data, size, 0));
+  EXPECT_EQ(+h.Index, 11u);
+  EXPECT_EQ(taken(), std::vector<std::string>{notice});
+  r.Prev();
+  ASSERT_TRUE(r.GetChunk(h, data, size, 0));
+  EXPECT_TRUE(taken().empty());
+}
+
 TEST(ReplaySynthetic, RoundTripThroughTheDumpTool) {
   TempDir dir;
   SynthOptions o;

@@ -39,6 +39,7 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
   app::TViewModels models;
   // Every call that does something, in order, and the commands as given.
   std::vector<std::string> calls;
+  std::vector<std::string> failures;  // texts of ReportFailure
   std::vector<TBandScanInnerCommand> bandScanCommands;
   std::vector<TFFTInnerCommand> fftCommands;
   std::vector<TFreqSeekInnerCommand> seekCommands;
@@ -114,6 +115,13 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
     painter.fillRect(target, Qt::darkCyan);
     log("DrawLogo(" + std::to_string(logoType) + ")");
   }
+  // A box of the stretch rectangle's size in target's top right corner,
+  // inside the padding.
+  QRect LogoBox(const QRect& target, int32_t, int32_t, int32_t, const QRect& padding,
+                const QRect& stretch) override {
+    return QRect(target.right() + 1 - padding.right() - stretch.width(), target.top() + padding.top(),
+                 stretch.width(), stretch.height());
+  }
   void OnPresetSaveClick(QObject*) override { log("OnPresetSaveClick"); }
   void OnDateTimeFormat(double, bool wantDate, bool wantTime, bool asFormat, QString& dts) override {
     dts = asFormat ? QStringLiteral("dd.mm.yyyy hh:nn:ss") : QStringLiteral("14.12.2026 12:00:00");
@@ -150,6 +158,10 @@ class FakeMainForm : public QWidget, public ui::ICustomZK2MainForm {
     log("RegisterChange(" + std::to_string(id) + ",<" + std::to_string(size) + " bytes>)");
   }
   void Print() override { log("Print"); }
+  void ReportFailure(const QString& textId, const QString& text) override {
+    log("ReportFailure(" + textId.toStdString() + "," + text.toStdString() + ")");
+    failures.push_back(text.toStdString());
+  }
   void ToggleRecordMode() override { log("ToggleRecordMode"); }
   void ToggleReplayMode() override { log("ToggleReplayMode"); }
 

@@ -12,8 +12,8 @@
 #include "data/changes/data_collector.h"
 #include "data/settings/inner_commands.h"
 #include "data/signal/signal_store.h"
+#include "link/conn_event_poster.h"
 #include "link/conn_messages.h"
-#include "ui/conn_event_poster.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
 

@@ -100,7 +100,9 @@ TEST_F(Artwork, GroupLightNumbersStandOverTheirColumns) {
     EXPECT_GE(runs[t].first, room.x) << "number " << t;
     EXPECT_LT(runs[t].second, room.x + room.w) << "number " << t;
     // Two digits need more than one digit's room: the number is whole.
-    if (t >= 10) EXPECT_GT(runs[t].second - runs[t].first, 2 * (runs[t - 10].second - runs[t - 10].first));
+    if (t >= 10) {
+      EXPECT_GT(runs[t].second - runs[t].first, 2 * (runs[t - 10].second - runs[t - 10].first));
+    }
   }
   // The row letters at the left of their rows.
   for (int v = 0; v < 2; ++v) {

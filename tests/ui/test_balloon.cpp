@@ -104,6 +104,56 @@ TEST_F(Balloon, PlacementFlipsToStayOnTheScreen) {
   }
 }
 
+// A balloon pointing at a field of a small dialog of four rows of fields
+// (x 96..266, rows 21 high at y 8, 35, 62 and 89, the dialog at 400, 300 on
+// the screen) leaves the other fields free: the top field's balloon goes
+// above it as usual, the bottom one's below it, a middle one's beside the
+// field where above and below would cover its neighbours; the tip always
+// touches or points at the field.
+TEST_F(Balloon, ADialogsBalloonLeavesItsOtherFieldsFree) {
+  const BalloonProps p;
+  const QPoint dialog(400, 300);
+  std::vector<QRect> rows;
+  for (int y : {8, 35, 62, 89}) rows.emplace_back(dialog + QPoint(96, y), QSize(171, 21));
+  const QRect buttons(dialog + QPoint(110, 126), QSize(158, 25));
+  const struct {
+    int row;
+    TBalloonArrowPosHV side;
+  } cases[] = {
+      {0, {blnCenter, blnTop}},  // above, as usual
+      {1, {blnRight, blnTop}},   // beside: above and below are taken
+      {2, {blnRight, blnTop}},
+      {3, {blnRight, blnTop}},  // below would cover the buttons
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    std::vector<QRect> others{buttons};
+    for (int r = 0; r < 4; ++r)
+      if (r != c.row) others.push_back(rows[size_t(r)]);
+    const QRect field = rows[size_t(c.row)];
+    const BalloonLayout l =
+        LayoutBalloonClearOf(field, Content(true), p, {blnCenter, blnTop}, kScreen, others);
+    EXPECT_EQ(l.arrowPos, c.side);
+    for (const QRect& o : others) EXPECT_FALSE(o.intersects(l.window));
+    EXPECT_EQ(Tip(l, p), l.anchor);
+    EXPECT_LE(std::abs(l.anchor.y() - (field.top() + field.height() / 2)), field.height() / 2 + 1);
+    EXPECT_LE(l.anchor.x() - (field.left() + field.width()), p.arrowDisposition);
+  }
+  // A field narrower than the rows above it (a frequency beside its unit):
+  // its balloon goes on past the wider fields, level with it.
+  const QRect narrow(dialog + QPoint(96, 62), QSize(90, 21));
+  const BalloonLayout past = LayoutBalloonClearOf(narrow, Content(true), p, {blnCenter, blnTop}, kScreen,
+                                                  {rows[0], rows[1], rows[3], buttons});
+  EXPECT_EQ(past.arrowPos, (TBalloonArrowPosHV{blnRight, blnTop}));
+  for (const QRect& o : {rows[0], rows[1], rows[3], buttons}) EXPECT_FALSE(o.intersects(past.window));
+  EXPECT_EQ(past.anchor, QPoint(rows[1].left() + rows[1].width() + p.arrowDisposition, narrow.center().y()));
+  // Nothing free (the whole screen taken): the usual place.
+  const BalloonLayout none =
+      LayoutBalloonClearOf(rows[1], Content(true), p, {blnCenter, blnTop}, kScreen, {kScreen});
+  EXPECT_EQ(none.arrowPos, (TBalloonArrowPosHV{blnCenter, blnTop}));
+  EXPECT_EQ(none.anchor, BalloonAnchor(rows[1], blnCenter, blnTop));
+}
+
 TEST_F(Balloon, AnchorPointOfAControl) {
   const QRect r(100, 200, 41, 21);
   EXPECT_EQ(BalloonAnchor(r, blnLeft, blnTop), QPoint(100, 200));

@@ -386,7 +386,9 @@ TEST_F(Buttons, Snapshots) {
   e.setFocus();
   QCoreApplication::processEvents();
   e.setSelection(10, 4);
-  if (e.hasFocus()) EXPECT_FALSE(zk::test::saveSnapshot(e, "controls", "edit_layered_selected").empty());
+  if (e.hasFocus()) {
+    EXPECT_FALSE(zk::test::saveSnapshot(e, "controls", "edit_layered_selected").empty());
+  }
 }
 
 }  // namespace

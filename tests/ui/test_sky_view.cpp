@@ -209,8 +209,11 @@ TEST_F(SkyView, LabelsNeverCoverEachOtherOrTheMarks) {
         const QPoint c = v.GetCenter(QImage(size, QImage::Format_ARGB32));
         const int r = v.GetRadius(QImage(size, QImage::Format_ARGB32));
         for (const TSkyLabel& l : labels)
-          if (l.Text == "E") EXPECT_LE(std::abs(l.Rect.center().y() - c.y()), 1) << where;
-          else if (l.Text == "N") EXPECT_LE(std::abs(l.Rect.center().y() - (c.y() - r)), 3) << where;
+          if (l.Text == "E") {
+            EXPECT_LE(std::abs(l.Rect.center().y() - c.y()), 1) << where;
+          } else if (l.Text == "N") {
+            EXPECT_LE(std::abs(l.Rect.center().y() - (c.y() - r)), 3) << where;
+          }
       }
     }
   }

@@ -6,8 +6,8 @@
 
 #include "app/print_command.h"
 #include "core/datetime.h"
+#include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
-#include "ui/conn_event_poster.h"
 
 namespace zk::test {
 
@@ -111,11 +111,16 @@ void TabHost::AlertForm(app::TViewSlot slot, TAlertFlagSet flags, int32_t& resE,
   viewSet_.AlertForm(slot, flags, resE, passive);
 }
 
-void TabHost::DrawLogo(QPainter& painter, const QRect& target, int32_t, int32_t, int32_t,
-                       const QRect& padding, const QRect& stretch) {
+QRect TabHost::LogoBox(const QRect& target, int32_t, int32_t, int32_t, const QRect& padding,
+                       const QRect& stretch) {
   // A plain mark in the stretch rectangle's size at the top right, inside the padding.
-  const QRect r(target.right() - padding.width() - stretch.width(), target.top() + padding.top(),
-                stretch.width(), stretch.height());
+  return QRect(target.right() - padding.width() - stretch.width(), target.top() + padding.top(),
+               stretch.width(), stretch.height());
+}
+
+void TabHost::DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
+                       int32_t stretchType, const QRect& padding, const QRect& stretch) {
+  const QRect r = LogoBox(target, logoType, alignType, stretchType, padding, stretch);
   painter.save();
   painter.setPen(QColor(0, 90, 140));
   painter.drawRect(r);

@@ -133,6 +133,8 @@ class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShel
   int32_t ActiveTab() override { return 0; }
   void DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
                 int32_t stretchType, const QRect& padding, const QRect& stretch) override;
+  QRect LogoBox(const QRect& target, int32_t logoType, int32_t alignType, int32_t stretchType,
+                const QRect& padding, const QRect& stretch) override;
   void OnPresetSaveClick(QObject*) override {}
   void OnDateTimeFormat(double dt, bool wantDate, bool wantTime, bool asFormat, QString& dts) override;
   void BandScan(TBandScanInnerCommand& cmd) override { Core().BandScan(cmd); }
@@ -149,6 +151,11 @@ class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShel
   void RegisterChange(int32_t id, const void* data, int32_t size) override {
     Core().RegisterChange(id, data, size);
   }
+  void ReportFailure(const QString& textId, const QString& text) override {
+    failures.push_back(text.toStdString());
+    Core().ReportFailure(textId.toStdString(), text.toStdString());
+  }
+  std::vector<std::string> failures;  // texts of ReportFailure
   void Print() override;
   void ToggleRecordMode() override { Core().ToggleRecordMode(); }
   void ToggleReplayMode() override { Core().ToggleReplayMode(); }

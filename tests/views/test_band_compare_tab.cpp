@@ -13,6 +13,7 @@
 #include <fstream>
 #include <span>
 
+#include "core/colors.h"
 #include "data/settings/config_data.h"
 #include "support/balloon_bounds.h"
 #include "support/clipped_texts.h"
@@ -367,6 +368,26 @@ TEST_F(BandCompareTabTest, ColoursSettingsAndNeverDisabled) {
   tab->AlertForm(TAlertFlagSet{afgScheduler, afgReplay, afgBandScan}, resE, false);
   EXPECT_TRUE(button("btnAdd")->isEnabled());
   EXPECT_TRUE(tab->Chart()->isEnabled());
+}
+
+// Bands coloured by chance: a colour the chart's background would swallow
+// (a pale pink on white, a dark blue on black) is taken darker or lighter
+// until it reads there; its curves and its swatch show the colour kept.
+TEST_F(BandCompareTabTest, EveryBandReadsOnTheChartsBackground) {
+  colors = {0xDCC8FF, 0x0000C0, 0x400000};
+  cfg.GRAPH_Background = clWhite;
+  add({QString::fromStdString(writeBand(dir, "a.bnd", 87500, 90000, 88000, 60, "A")),
+       QString::fromStdString(writeBand(dir, "b.bnd", 87500, 90000, 88500, 50, "B"))});
+  ASSERT_EQ(tab->BandCount(), 2);
+  EXPECT_GE(ContrastRatio(tab->BandAt(0)->color, clWhite), 3.0) << std::hex << tab->BandAt(0)->color;
+  EXPECT_EQ(tab->BandAt(1)->color, 0x0000C0u) << "a red that reads keeps its colour";
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(tab->BandAt(i)->smooth->color(), ui::ToQColor(tab->BandAt(i)->color));
+    EXPECT_EQ(tab->BandAt(i)->raw->color(), ui::ToQColor(tab->BandAt(i)->color));
+  }
+  cfg.GRAPH_Background = clBlack;
+  add({QString::fromStdString(writeBand(dir, "c.bnd", 87500, 90000, 89000, 40, "C"))});
+  EXPECT_GE(ContrastRatio(tab->BandAt(2)->color, clBlack), 3.0) << std::hex << tab->BandAt(2)->color;
 }
 
 // Two scans of stations that reach the top of the chart, sit on the ends of

@@ -349,6 +349,33 @@ class PrintingView : public ui::TZK2SubForm {
   TBandInfoForm form;
 };
 
+// The list in the band scan tab of a wide window: a RadioText longer than
+// its designed column shows whole, the column growing into the room the AF
+// column leaves; the other columns keep their designed widths, and a cell
+// cut all the same has its text whole as its hint. A column the user has
+// sized stays as sized.
+TEST_F(BandInfoListTest, ALongRadioTextTakesTheRoomTheListHas) {
+  TPeakInfo i = identity(0xD3C2, "ZK TEST");
+  i.RTA = "The Test Tones - Sine of the Times, a programme of measured silence";
+  const TPeak p = peak(98500, 61, &i);
+  form.AddPeak(&p);
+  QTreeView* tree = form.Tree();
+  QHeaderView* h = tree->header();
+  const QString rt = tree->model()->index(0, 6).data().toString();
+  host.show();
+  form.resize(1594, 300);
+  QCoreApplication::processEvents();
+  EXPECT_GT(h->sectionSize(6), tree->fontMetrics().horizontalAdvance(rt));
+  EXPECT_EQ(h->sectionSize(0), 89);
+  EXPECT_EQ(h->sectionSize(5), 80);
+  EXPECT_EQ(tree->model()->index(0, 6).data(Qt::ToolTipRole).toString(), rt);
+  h->resizeSection(6, 150);
+  form.resize(1500, 300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(h->sectionSize(6), 150) << "the user's width";
+  host.hide();
+}
+
 TEST(BandInfoListPrint, NineteenRowsFillOnePageTwentyMakeTwo) {
   qtApp();
   if (std::system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext missing";

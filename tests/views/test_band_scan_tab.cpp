@@ -34,6 +34,7 @@
 #include "support/python_runner.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "support/squeezed_controls.h"
 #include "support/synthetic_scan.h"
 #include "support/temp_dir.h"
 #include "tab_host.h"
@@ -211,7 +212,6 @@ class BandScanTabTest : public ::testing::Test {
     tab = ui::makeFormPtr<TtbBandScan>(&host, &host, clock);
     tab->setGeometry(0, 0, 1200, 760);
     tab->SetChooser(&chooser);
-    tab->OnSaveError = [this](const QString& e) { errors << e; };
     host.GetSigBandScan()->SetPredefinedBounds({87500, 108000, 0, 100});
     alert({afgConfChange});
     host.bandScanCommands.clear();
@@ -272,9 +272,28 @@ class BandScanTabTest : public ::testing::Test {
   TVisualConfigData vis{};
   ScanMainForm host;
   ScanChooser chooser;
-  QStringList errors;
   ui::FormPtr<TtbBandScan> tab;
 };
+
+// The scan controls at the tab's width in a window of 1024 and of 1600
+// pixels: where one row is too short for them they go on in a second row,
+// so no caption is cut and no control lies over another; the chart keeps
+// the rest of the tab.
+TEST_F(BandScanTabTest, ScanControlsShowWholeInNarrowAndWideWindows) {
+  for (const int width : {1018, 1594}) {
+    SCOPED_TRACE(width);
+    host.resize(width, 560);
+    tab->setGeometry(0, 0, width, 560);
+    host.show();
+    QCoreApplication::processEvents();
+    QWidget* row = find<QWidget>("pnScanControl");
+    ASSERT_NE(row, nullptr);
+    const std::vector<std::string> squeezed = test::SqueezedControls(*row);
+    EXPECT_TRUE(squeezed.empty()) << ::testing::PrintToString(squeezed);
+    EXPECT_LE(row->geometry().right(), tab->width());
+    EXPECT_GE(find<QWidget>("Splitter1")->geometry().top(), row->geometry().bottom());
+  }
+}
 
 TEST_F(BandScanTabTest, StartAndStopSendTheScanCommand) {
   find<QComboBox>("cbSweeps")->setCurrentIndex(3);
@@ -689,7 +708,7 @@ TEST_F(BandScanTabTest, SavesEveryTypeAndReportsFailures) {
   EXPECT_TRUE(
       chooser.filter.contains("SVG Image (*.svg)|*.svg|PDF Document (*.pdf)|*.pdf|Band Data (*.bnd)"));
   EXPECT_TRUE(chooser.proposed.startsWith("BandScan_") && chooser.proposed.endsWith(".bmp"));
-  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_TRUE(host.failures.empty()) << host.failures.front();
   auto run = [](const std::string& cmd) {
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -737,16 +756,13 @@ print(ids[10], ids[15])
     chooser.save = ui::TSaveChoice{QString::fromStdString(bad), i};
     EXPECT_FALSE(tab->SaveClick());
   }
-  ASSERT_EQ(errors.size(), 2);
-  EXPECT_TRUE(errors[0].contains("missing/dir/scan.png")) << errors[0].toStdString();
-  EXPECT_EQ(
-      std::count_if(host.calls.begin(), host.calls.end(),
-                    [](const std::string& c) { return c.rfind("RegisterChange(256,Cannot write", 0) == 0; }),
-      2);
+  // Through the main window: message form, status bar and system log.
+  ASSERT_EQ(host.failures.size(), 2u);
+  EXPECT_NE(host.failures[0].find("missing/dir/scan.png"), std::string::npos) << host.failures[0];
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
   chooser.save.reset();
   EXPECT_FALSE(tab->SaveClick());  // cancelled
-  EXPECT_EQ(errors.size(), 2);
+  EXPECT_EQ(host.failures.size(), 2u);
 }
 
 // A station whose PS and RadioText hold characters above 0x7F: the peak

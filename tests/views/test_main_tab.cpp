@@ -239,6 +239,9 @@ TEST_F(MainTabTest, StatisticsNeverRunIntoEachOther) {
       const Span c{f->x() + cap->x(), f->x() + cap->x() + capW};
       const Span v{f->x() + val->geometry().right() + 1 - valW, f->x() + val->geometry().right() + 1};
       const std::string what = val->text().toStdString() + " / " + cap->text().toStdString();
+      // Whole: "Max:" and "Now:" beside the bit error rate's five decimals,
+      // "Moment:" beside a loudness; the form widens where a row needs it.
+      EXPECT_EQ(cap->text(), cap->property("caption").toString()) << what;
       EXPECT_GE(c.left, f->x()) << what;
       EXPECT_LE(v.right, f->x() + f->width()) << what;
       EXPECT_LE(c.right + 3, v.left) << what;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "storage/db/db_records.h"
 #include "storage/files/log_file_formats.h"
 #include "support/fake_main_form.h"
+#include "support/file_faults.h"
 #include "support/qt_app.h"
 #include "support/clipped_texts.h"
 #include "support/snapshot.h"
@@ -445,6 +447,21 @@ TEST_F(RdsReplayTest, ContinuityAnalysisOverTheDatabase) {
   QFile exported(chooser.save);
   ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
   EXPECT_EQ(exported.size(), 1500 * 3);
+  exported.close();
+  // A full disk keeps the earlier file whole; a folder that cannot be
+  // written gets none. Both are told with the file and the reason.
+  {
+    TFullDisk full;
+    button("btnExportSeq")->click();
+  }
+  EXPECT_EQ(QFileInfo(chooser.save).size(), 1500 * 3);
+  chooser.save = QString::fromStdString(UnwritableFolderPath(dir.path(), "seq.txt"));
+  button("btnExportSeq")->click();
+  ASSERT_EQ(main.failures.size(), 2u);
+  EXPECT_NE(main.failures[0].find(dir.str("seq.txt") + "': " + TFullDisk::Reason()), std::string::npos)
+      << main.failures[0];
+  EXPECT_NE(main.failures[1].find(chooser.save.toStdString() + "': " + UnwritableFolderReason()), std::string::npos)
+      << main.failures[1];
   first->child(2)->setExpanded(true);
   tv->setCurrentItem(first->child(2)->child(0));
   EXPECT_EQ(tab->findChild<QPlainTextEdit*>("memSeq")->toPlainText(), "Total: 602 Groups\nPeriod: 1 min");

@@ -217,8 +217,11 @@ TEST(ACRDPoolSetup, ManySetUpsWhileTheKitDelivers) {
     }
   });
   // Two hundred set-ups cross every point of the events and the audio many
-  // times over; more only lengthen the run, most of all under the thread
-  // sanitizer, where the three busy threads share two cores with this one.
+  // times over: with a guard of the pool taken away (the old detectors
+  // deleted while still listed for the audio, a listener looked up or audio
+  // pushed outside the lock) the thread sanitizer stops the run within its
+  // first seconds. More only lengthen it (a thousand take six times as long
+  // there, where the three busy threads share two cores with this one).
   for (int i = 0; i < 200; ++i) pool.SetupDetectors(&entries);
   stop = true;
   audio.join();

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "data/chart/balloon_place.h"
 #include "ui/qcolor.h"
 
 namespace zk::ui {
@@ -17,51 +18,47 @@ QSize textSize(const ChartWidget& chart, const QString& text) {
   return QSize(fm.horizontalAdvance(text), fm.height());
 }
 
-// The box around a text whose extent is r: r grown by 4 in the border
-// colour, by 3 in the fill, the text inside.
-void framedText(ChartWidget& chart, QPainter& p, const QRect& r, const QString& text, QColor border,
-                QColor fill, QColor ink) {
-  if (chart.monochrome()) border = Qt::black, fill = Qt::white, ink = Qt::black;
-  p.fillRect(r.adjusted(-4, -4, 4, 4), border);
-  p.fillRect(r.adjusted(-3, -3, 3, 3), fill);
-  p.setPen(ink);
-  p.setFont(chart.font());
-  p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
+// A reading beside the point (px, py): a 4 x 4 mark and, with a text, a
+// leader to its framed box, which the chart places at the end of the
+// drawing, on the side asked for where that is free.
+void callout(ChartWidget& chart, int px, int py, const QString& text, bool left, bool up, QColor border,
+             QColor ink, QColor fill) {
+  ChartLabel l;
+  l.callout = true;
+  l.anchor = QPoint(px, py);
+  l.left = left;
+  l.up = up;
+  l.text = text;
+  l.box = QRect(QPoint(0, 0), textSize(chart, text) + QSize(8, 8));
+  l.border = border;
+  l.ink = ink;
+  l.fill = fill;
+  chart.addLabel(l);
 }
 
-// The text rectangle whose framed box has its corner at c and extends away
-// from the point (leftward and upward by the flags).
-QRect boxFromCorner(QPoint c, QSize s, bool left, bool up) {
-  const int x = left ? c.x() - 4 - s.width() : c.x() + 4;
-  const int y = up ? c.y() - 4 - s.height() : c.y() + 4;
-  return QRect(QPoint(x, y), s);
-}
-
-void callout(ChartWidget& chart, QPainter& p, int px, int py, const QString& text, bool left, bool up,
-             QColor border, QColor ink, QColor fill) {
-  if (chart.monochrome()) border = Qt::black;
-  p.fillRect(QRect(px - 2, py - 2, 4, 4), border);
-  if (text.isEmpty()) return;
-  const QPoint corner(px + (left ? -30 : 30), py + (up ? -30 : 30));
-  p.setPen(QPen(border, 1));
-  p.drawLine(QPoint(px, py), corner);
-  framedText(chart, p, boxFromCorner(corner, textSize(chart, text), left, up), text, border, fill, ink);
-}
-
-// Label at the plot's edge for a line at pixel pos (x for vertical lines).
-void edgeLabel(ChartWidget& chart, QPainter& p, const QString& text, int pos, bool vertical, bool top,
-               int offset, QColor border) {
+// Label at the plot's edge for a line at pixel pos (x for vertical lines):
+// framed, moved along its line where something was drawn there before.
+void edgeLabel(ChartWidget& chart, const QString& text, int pos, bool vertical, bool top, int offset,
+               QColor border) {
   if (text.isEmpty()) return;
   const QRect pr = chart.plotQRect();
   const QSize s = textSize(chart, text);
   QRect r;
+  ChartLabel l;
   if (vertical) {
     const int y = top ? pr.top() + offset + 4 : pr.bottom() + 1 - offset - 4 - s.height();
     r = QRect(QPoint(pos - s.width() / 2, y), s);
+    l.step = QPoint(0, top ? chart::kLabelStep : -chart::kLabelStep);
   } else {
     r = QRect(QPoint(pr.left() + offset + 4, pos - s.height() / 2), s);
+    l.step = QPoint(chart::kLabelStep, 0);
   }
-  framedText(chart, p, r, text, border, kLabelFill, Qt::black);
+  l.box = r.adjusted(-4, -4, 4, 4);
+  l.text = text;
+  l.border = border;
+  l.fill = kLabelFill;
+  l.ink = Qt::black;
+  chart.addLabel(l);
 }
 
 }  // namespace
@@ -125,48 +122,36 @@ ChartSeries* GetSeriesByTag(ChartWidget& chart, int tag, bool create) {
 
 void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x, double y,
                          const QString& text, bool labelLeft, bool labelUp) {
-  QPainter* p = chart.hookPainter();
-  if (!p) return;
-  p->save();
-  callout(chart, *p, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
+  if (!chart.hookPainter()) return;
+  callout(chart, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
           labelUp, series.color(), Qt::black, kLabelFill);
-  p->restore();
 }
 
 void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft,
                      bool labelUp, std::optional<QColor> border, std::optional<QColor> textColor,
                      std::optional<QColor> fill) {
   ChartWidget& chart = *tool.chart();
-  QPainter* p = chart.hookPainter();
-  if (!p) return;
-  p->save();
+  if (!chart.hookPainter()) return;
   // Tools have no vertical axis of their own here: the left axis.
-  callout(chart, *p, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
+  callout(chart, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
           labelUp, border.value_or(tool.pen().color()), textColor.value_or(Qt::black),
           fill.value_or(kLabelFill));
-  p->restore();
 }
 
 void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTool& cursor, bool vertical,
                          bool top, int offset) {
-  QPainter* p = chart.hookPainter();
-  if (!p) return;
-  p->save();
+  if (!chart.hookPainter()) return;
   const int pos = vertical ? chart.bottomAxis().calcPosValue(cursor.xValue())
                            : chart.leftAxis().calcPosValue(cursor.yValue());
-  edgeLabel(chart, *p, text, pos, vertical, top, offset, cursor.pen().color());
-  p->restore();
+  edgeLabel(chart, text, pos, vertical, top, offset, cursor.pen().color());
 }
 
 void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QString& text, bool vertical,
                         bool top, int offset) {
-  QPainter* p = chart.hookPainter();
-  if (!p) return;
-  p->save();
+  if (!chart.hookPainter()) return;
   const int pos = tool.onBottomAxis() ? chart.bottomAxis().calcPosValue(tool.value())
                                       : chart.leftAxis().calcPosValue(tool.value());
-  edgeLabel(chart, *p, text, pos, vertical, top, offset, tool.pen().color());
-  p->restore();
+  edgeLabel(chart, text, pos, vertical, top, offset, tool.pen().color());
 }
 
 void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis) {
@@ -187,6 +172,7 @@ void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis) {
   p->setFont(chart.font());
   p->drawText(outer.adjusted(3, 3, -3, -3), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, a.title());
   p->restore();
+  chart.keepClear(outer, a.title());
 }
 
 void DrawAxisValueLabel(ChartWidget& chart, const QString& text, double position, const QColor& color,
@@ -204,8 +190,8 @@ void DrawAxisValueLabel(ChartWidget& chart, const QString& text, double position
     else
       p->drawLine(pr.left(), pos, pr.right(), pos);
   }
-  edgeLabel(chart, *p, text, pos, horizontal, top, 0, color);
   p->restore();
+  edgeLabel(chart, text, pos, horizontal, top, 0, color);
 }
 
 }  // namespace zk::ui

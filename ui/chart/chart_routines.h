@@ -19,9 +19,12 @@ void SetChartElementColor(ChartWidget& chart, int kind, int value);
 // when create is set (NaN Y a gap, points kept in insertion order), else none.
 ChartSeries* GetSeriesByTag(ChartWidget& chart, int tag, bool create);
 
-// The label routines draw only inside the chart's drawing hooks; elsewhere
+// The label routines work only inside the chart's drawing hooks; elsewhere
 // they do nothing. Every label is a framed box: border in the element's
-// colour, fill $DDFFFF, black text (black on white when monochrome).
+// colour, fill $DDFFFF, black text (black on white when monochrome). The
+// boxes are drawn at the end of the drawing, over the traces, lines and
+// logo, whole inside the plot (clear of the axes' own labels) and clear of
+// the boxes placed before them (ChartLabel).
 
 // A 4 x 4 mark at (x, y) of the series' axes and, with a text, a line 30 px
 // to the label's corner (left or right, up or down).
@@ -39,7 +42,8 @@ void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTo
 void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QString& text, bool vertical,
                         bool top, int offset);
 // The left (true) or bottom axis title boxed in the plot's top-left or
-// bottom-right corner; nothing when the title is empty.
+// bottom-right corner, drawn at once; the labels stay clear of it. Nothing
+// when the title is empty.
 void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis);
 // A value on the bottom (horizontal) or left axis: optionally a dashed line
 // across the plot, and a framed label at the top/bottom or left edge.

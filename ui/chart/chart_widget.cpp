@@ -5,9 +5,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QPainter>
 #include <QPicture>
+#include <QResizeEvent>
 #include <QRubberBand>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -18,6 +18,8 @@
 #include <stdexcept>
 
 #include "core/datetime.h"
+#include "data/chart/balloon_place.h"
+#include "ui/file_writes.h"
 #include "ui/qcolor.h"
 
 namespace zk::ui {
@@ -113,8 +115,10 @@ class ChartTicker final : public QCPAxisTickerLog {
   const ChartAxis* a_;
 };
 
-// Measures with the chart's font always; draws only while a paint pass runs
-// the hooks.
+// Measures with the chart's font always. What the model draws on the chart
+// (balloons) goes over everything the chart draws: the calls made while a
+// paint pass runs the hooks are kept and played in the labels layer, at the
+// end of that pass; elsewhere they draw nothing.
 class ChartWidget::Canvas final : public chart::ICanvas {
  public:
   explicit Canvas(ChartWidget& w) : w_(w) {}
@@ -123,30 +127,44 @@ class ChartWidget::Canvas final : public chart::ICanvas {
   }
   int textHeight(const std::string&) const override { return QFontMetrics(w_.font()).height(); }
   void setClip(const chart::Rect& r) override {
-    if (QPainter* p = w_.hookPainter_) p->setClipRect(QRect(r.left, r.top, r.width(), r.height()));
+    later([r](QPainter& p) { p.setClipRect(QRect(r.left, r.top, r.width(), r.height())); });
   }
   void resetClip() override {
-    if (QPainter* p = w_.hookPainter_) p->setClipping(false);
+    later([](QPainter& p) { p.setClipping(false); });
   }
   void drawLine(int x1, int y1, int x2, int y2, chart::Color c) override {
-    if (QPainter* p = w_.hookPainter_) {
-      p->setPen(QPen(ToQColor(c), 1));
-      p->drawLine(x1, y1, x2, y2);
-    }
+    later([=](QPainter& p) {
+      p.setPen(QPen(ToQColor(c), 1));
+      p.drawLine(x1, y1, x2, y2);
+    });
   }
   void fillRect(const chart::Rect& r, chart::Color c) override {
-    if (QPainter* p = w_.hookPainter_) p->fillRect(QRect(r.left, r.top, r.width(), r.height()), ToQColor(c));
+    later([=](QPainter& p) { p.fillRect(QRect(r.left, r.top, r.width(), r.height()), ToQColor(c)); });
   }
   void drawText(int x, int y, const std::string& text, chart::Color c) override {
-    if (QPainter* p = w_.hookPainter_) {
-      p->setPen(ToQColor(c));
-      p->setFont(w_.font());
-      const QFontMetrics fm(w_.font());
-      p->drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(text));
-    }
+    const QFont font = w_.font();
+    later([=, t = QString::fromStdString(text)](QPainter& p) {
+      p.setPen(ToQColor(c));
+      p.setFont(font);
+      p.drawText(QPoint(x, y + QFontMetrics(font).ascent()), t);
+    });
+  }
+  std::vector<chart::Rect> takenAreas() const override {
+    std::vector<chart::Rect> out;
+    if (!w_.hookPainter_) return out;
+    for (const DrawnLabel& d : w_.drawn_)
+      out.push_back({d.box.left(), d.box.top(), d.box.left() + d.box.width(), d.box.top() + d.box.height()});
+    return out;
+  }
+  void markTaken(const chart::Rect& r, const std::string& text) override {
+    if (w_.hookPainter_)
+      w_.drawn_.push_back({QRect(r.left, r.top, r.width(), r.height()), QString::fromStdString(text)});
   }
 
  private:
+  void later(std::function<void(QPainter&)> f) {
+    if (w_.hookPainter_) w_.topDrawing_.push_back(std::move(f));
+  }
   ChartWidget& w_;
 };
 
@@ -453,11 +471,15 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   plot_->yAxis->setRange(0, 1);
 
   const QString bands = QStringLiteral("zkbands");
-  new PaintStep(plot_, bands, [this](QCPPainter* p) { drawBands(*p); });
+  new PaintStep(plot_, bands, [this](QCPPainter* p) {
+    beginLabels();
+    drawBands(*p);
+  });
   new PaintStep(plot_, bands, [this](QCPPainter* p) { runHook(*p, true); });
   new PaintStep(plot_, QStringLiteral("main"), [this](QCPPainter* p) { drawSeries(*p); });
   new PaintStep(plot_, QStringLiteral("zktools"), [this](QCPPainter* p) { drawTools(*p); });
   new PaintStep(plot_, QStringLiteral("overlay"), [this](QCPPainter* p) { runHook(*p, false); });
+  new PaintStep(plot_, QStringLiteral("overlay"), [this](QCPPainter* p) { drawLabels(*p); });
   connect(plot_, &QCustomPlot::beforeReplot, this, [this] { prepareReplot(); });
   setBackgroundColor(background_);
   resize(400, 300);
@@ -573,6 +595,17 @@ void ChartWidget::setBackgroundColor(const QColor& c) {
 }
 
 void ChartWidget::setChartMargins(const QMargins& m) {
+  if (painting_) {
+    // A drawing hook asks for room (its legend's rows): the layout may not
+    // change while the chart draws (what follows in the pass would be drawn
+    // where the old layout put it, the bottom axis under the scroll bar), so
+    // it is applied right after the pass, which draws the chart again.
+    const bool queued = pendingMargins_.has_value() || pendingPlotTop_ >= 0;
+    pendingMargins_ = m;
+    if (!queued) QTimer::singleShot(0, this, [this] { settleLayout(); });
+    return;
+  }
+  pendingMargins_.reset();
   if (m != margins_) ++layoutChanges_;
   margins_ = m;
   plot_->setGeometry(rect().marginsRemoved(margins_));
@@ -595,12 +628,13 @@ void ChartWidget::requestPlotTopMargin(int px) {
     setPlotTopMargin(px);
     return;
   }
-  const bool queued = pendingPlotTop_ >= 0;
+  const bool queued = pendingMargins_.has_value() || pendingPlotTop_ >= 0;
   pendingPlotTop_ = px;
   if (!queued) QTimer::singleShot(0, this, [this] { settleLayout(); });
 }
 
 bool ChartWidget::settleLayout() {
+  if (pendingMargins_) setChartMargins(*pendingMargins_);
   if (pendingPlotTop_ >= 0) setPlotTopMargin(pendingPlotTop_);
   return layoutChanges_ != layoutChangesAtDraw_;
 }
@@ -718,9 +752,9 @@ QImage chartImage(ChartWidget& chart, const QSize& s) {
 }  // namespace
 
 bool ChartWidget::saveImage(const QString& file, const char* format, const QSize& size) {
-  const QSize s = size.isValid() && !size.isEmpty() ? size : plot_->size();
-  if (s.isEmpty()) return false;
-  return chartImage(*this, s).save(file, format);
+  return WriteFileAtomically(file, [&](QIODevice& d) {
+           return saveImage(d, format, size) ? QString() : QStringLiteral("the picture could not be made");
+         }).isEmpty();
 }
 
 bool ChartWidget::saveImage(QIODevice& device, const char* format, const QSize& size) {
@@ -745,6 +779,78 @@ void ChartWidget::runHook(QPainter& p, bool before) {
     emit afterDraw(p, *canvas_);
   hookPainter_ = was;
   painting_ = wasPainting;
+  p.restore();
+}
+
+void ChartWidget::addLabel(const ChartLabel& label) {
+  if (hookPainter_) labels_.push_back(label);
+}
+
+void ChartWidget::keepClear(const QRect& r, const QString& what) {
+  if (hookPainter_ && r.isValid()) drawn_.push_back({r, what});
+}
+
+void ChartWidget::setLogo(LogoPlace place, LogoPaint paint) {
+  logoPlace_ = std::move(place);
+  logoPaint_ = std::move(paint);
+  invalidate();
+}
+
+void ChartWidget::beginLabels() {
+  labels_.clear();
+  topDrawing_.clear();
+  drawn_.clear();
+  logoBox_ = logoPlace_ ? logoPlace_(plotQRect()) : QRect();
+  if (logoBox_.isValid()) drawn_.push_back({logoBox_, QStringLiteral("logo")});
+}
+
+namespace {
+
+chart::Rect toRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+QRect toQRect(const chart::Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+}  // namespace
+
+void ChartWidget::drawFramed(QPainter& p, const QRect& box, const QString& text, QColor border, QColor fill,
+                             QColor ink) const {
+  if (monochrome_) border = Qt::black, fill = Qt::white, ink = Qt::black;
+  p.fillRect(box, border);
+  p.fillRect(box.adjusted(1, 1, -1, -1), fill);
+  p.setPen(ink);
+  p.setFont(font());
+  p.drawText(box.adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
+}
+
+void ChartWidget::drawLabels(QPainter& p) {
+  p.save();
+  const QRect plot = plotQRect();
+  if (logoBox_.isValid() && logoPaint_) {
+    p.save();
+    logoPaint_(p, plot);
+    p.restore();
+  }
+  for (const auto& f : topDrawing_) f(p);
+  p.setClipping(false);
+  std::vector<chart::Rect> taken;
+  for (const DrawnLabel& d : drawn_) taken.push_back(toRect(d.box));
+  for (const ChartLabel& l : labels_) {
+    const QColor border = monochrome_ ? QColor(Qt::black) : l.border;
+    QRect box;
+    if (l.callout) {
+      p.fillRect(QRect(l.anchor.x() - 2, l.anchor.y() - 2, 4, 4), border);
+      if (l.text.isEmpty()) continue;
+      const chart::CalloutPlace c = chart::PlaceCallout(
+          {l.anchor.x(), l.anchor.y(), l.box.width(), l.box.height(), l.left, l.up}, taken, toRect(plot));
+      p.setPen(QPen(border, 1));
+      p.drawLine(l.anchor, QPoint(c.cornerX, c.cornerY));
+      box = toQRect(c.box);
+    } else {
+      box = toQRect(chart::PlaceEdgeLabel(toRect(l.box), l.step.x(), l.step.y(), taken, toRect(plot)));
+    }
+    drawFramed(p, box, l.text, l.border, l.fill, l.ink);
+    taken.push_back(toRect(box));
+    drawn_.push_back({box, l.text});
+  }
   p.restore();
 }
 

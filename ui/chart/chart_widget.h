@@ -8,11 +8,13 @@
 #include <QFont>
 #include <QObject>
 #include <QPen>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/chart/chart.h"
@@ -259,6 +261,30 @@ class ColorLineTool final : public ChartTool {
   double value_ = 0;
 };
 
+// A framed text over the plot. The label routines queue it while the chart
+// draws; the chart draws it at the end of that drawing, above the traces,
+// the lines and the logo, inside the plot and clear of the places taken
+// before it (the logo, the balloons, the labels placed earlier).
+struct ChartLabel {
+  QString text;
+  QColor border, fill, ink;
+  // A line's label at an edge of the plot: its framed box where it would
+  // stand, and the step it moves by along its line to get clear.
+  QRect box;
+  QPoint step;
+  // A reading beside a point (callout): the point, the framed box's size
+  // (in box), the side preferred; a leader joins point and box.
+  bool callout = false;
+  QPoint anchor;
+  bool left = false, up = false;
+};
+
+// A text drawn over the plot in the last drawing, where it was drawn.
+struct DrawnLabel {
+  QRect box;
+  QString text;
+};
+
 class ChartWidget : public QWidget, public chart::IChart {
   Q_OBJECT
  public:
@@ -296,7 +322,9 @@ class ChartWidget : public QWidget, public chart::IChart {
   QColor backgroundColor() const { return background_; }
   void setBackgroundColor(const QColor& c);
   // Pixels between the widget's edges and the chart.
-  QMargins chartMargins() const { return margins_; }
+  // Asked for by a drawing hook, they are applied right after the drawing
+  // (see requestPlotTopMargin); chartMargins() gives them meanwhile.
+  QMargins chartMargins() const { return pendingMargins_.value_or(margins_); }
   void setChartMargins(const QMargins& m);
   // Pixels kept free above the plot inside the chart, for text that the
   // drawing hooks write there (the plot starts at least this far down).
@@ -325,10 +353,28 @@ class ChartWidget : public QWidget, public chart::IChart {
   // in the rectangle r; the hooks run as in the widget.
   void renderTo(QPainter& painter, const QRect& r);
   // PNG, JPEG or BMP by the format name ("PNG", "JPG", "BMP"); size 0 keeps
-  // the widget's size. False when the file could not be written.
+  // the widget's size. False when the file could not be written (then
+  // nothing of it is left behind).
   bool saveImage(const QString& file, const char* format, const QSize& size = {});
-  // The same picture into an open device (a QSaveFile keeps nothing half-written).
+  // The same picture into an open device.
   bool saveImage(QIODevice& device, const char* format, const QSize& size = {});
+
+  // Labels (see ChartLabel). Queued only while the chart draws; elsewhere
+  // nothing happens.
+  void addLabel(const ChartLabel& label);
+  // A place a hook drew a text over the plot (what names it): the labels
+  // placed after it stay clear of it.
+  void keepClear(const QRect& r, const QString& what);
+  // Every text the last drawing put over the plot, in the order they were
+  // placed: the logo, balloons, boxes and labels, for checks that they
+  // stay apart and inside the plot.
+  const std::vector<DrawnLabel>& drawnLabels() const { return drawn_; }
+  // The logo over the plot: place gives its box for a plot rectangle (empty:
+  // none), paint draws it there. It is drawn under the labels, which stay
+  // clear of it.
+  using LogoPlace = std::function<QRect(const QRect& plot)>;
+  using LogoPaint = std::function<void(QPainter& painter, const QRect& plot)>;
+  void setLogo(LogoPlace place, LogoPaint paint);
 
   // The painter of the running paint pass (inside the hooks), else none.
   QPainter* hookPainter() const { return hookPainter_; }
@@ -377,6 +423,11 @@ class ChartWidget : public QWidget, public chart::IChart {
   void drawSeries(QPainter& p);
   void drawTools(QPainter& p);
   void runHook(QPainter& p, bool before);
+  // The labels layer: begun before the bands, drawn after every hook.
+  void beginLabels();
+  void drawLabels(QPainter& p);
+  void drawFramed(QPainter& p, const QRect& box, const QString& text, QColor border, QColor fill,
+                  QColor ink) const;
   void mousePress(QMouseEvent* e);
   void mouseMove(QMouseEvent* e);
   void mouseRelease(QMouseEvent* e);
@@ -402,8 +453,16 @@ class ChartWidget : public QWidget, public chart::IChart {
   QMargins margins_;
   int plotTop_ = 0;
   int pendingPlotTop_ = -1;  // asked for by a hook; -1 none
+  std::optional<QMargins> pendingMargins_;  // the same
   unsigned layoutChanges_ = 0, layoutChangesAtDraw_ = 0;
   int chartTag_ = 0;
+  // The labels layer of the running (or last) drawing.
+  std::vector<ChartLabel> labels_;
+  std::vector<std::function<void(QPainter&)>> topDrawing_;  // the canvas's, above the traces
+  std::vector<DrawnLabel> drawn_;
+  LogoPlace logoPlace_;
+  LogoPaint logoPaint_;
+  QRect logoBox_;
   bool zoomEnabled_ = true;
   Pan pan_ = PanBoth;
 

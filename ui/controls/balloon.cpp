@@ -111,9 +111,10 @@ QRect TBalloon::ScreenRect() const {
 }
 
 void TBalloon::Place() {
+  QRect control;
   if (alignControl_) {
-    const QRect r(alignControl_->mapToGlobal(QPoint(0, 0)), alignControl_->size());
-    controlPos_ = BalloonAnchor(r, alignH_, alignV_);
+    control = QRect(alignControl_->mapToGlobal(QPoint(0, 0)), alignControl_->size());
+    controlPos_ = BalloonAnchor(control, alignH_, alignV_);
   }
   title_->setText(caption_);
   title_->adjustSize();
@@ -126,7 +127,15 @@ void TBalloon::Place() {
     if (auto* label = qobject_cast<QLabel*>(w.data())) label->adjustSize();
     c.controls.push_back(w->size());
   }
-  const BalloonLayout l = LayoutBalloon(controlPos_, c, props_, {alignH_, alignV_}, ScreenRect());
+  std::vector<QRect> clear;
+  for (const auto& w : keepClear_)
+    if (w && w != alignControl_ && w->isVisible())
+      clear.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+  const BalloonLayout l =
+      alignControl_ && !clear.empty()
+          ? LayoutBalloonClearOf(control, c, props_, {alignH_, alignV_}, ScreenRect(), clear)
+          : LayoutBalloon(controlPos_, c, props_, {alignH_, alignV_}, ScreenRect());
+  controlPos_ = l.anchor;
   arrowPos_ = l.arrowPos;
   title_->move(l.content.title);
   iconLabel_->move(l.content.icon);

@@ -42,6 +42,10 @@ class TBalloon : public QWidget {
   // also restarts the hide timer.
   QWidget* AlignControl() const { return alignControl_; }
   void SetAlignControl(QWidget* w);
+  // Controls the balloon must not cover (a dialog's other fields): it goes
+  // to the first side of its control that leaves them free
+  // (LayoutBalloonClearOf). Read at the next placement.
+  void SetKeepClear(std::vector<QPointer<QWidget>> controls) { keepClear_ = std::move(controls); }
   TBalloonAlignH AlignH() const { return alignH_; }
   void SetAlignH(TBalloonAlignH v);
   TBalloonAlignV AlignV() const { return alignV_; }
@@ -103,6 +107,7 @@ class TBalloon : public QWidget {
   QString caption_;
   std::vector<QPointer<QWidget>> adopted_;
   QPointer<QWidget> alignControl_;
+  std::vector<QPointer<QWidget>> keepClear_;
   TBalloonAlignH alignH_ = blnCenter;
   TBalloonAlignV alignV_ = blnTop;
   TBalloonArrowPosHV arrowPos_{blnLeft, blnBottom};

@@ -60,6 +60,7 @@ BalloonLayout LayoutBalloon(QPoint anchor, const BalloonContent& c, const Balloo
   l.content = ArrangeBalloon(c, p, l.arrowPos);
   tl = PlaceBalloon(anchor, l.content.size, p, l.arrowPos);
   l.window = QRect(tl, l.content.size);
+  l.anchor = anchor;
   return l;
 }
 
@@ -89,6 +90,43 @@ QPainterPath BalloonShape(QSize size, const BalloonProps& p, TBalloonArrowPosHV 
   a.addPolygon(arrow);
   a.closeSubpath();
   return shape.united(a).simplified();
+}
+
+BalloonLayout LayoutBalloonClearOf(const QRect& control, const BalloonContent& c, const BalloonProps& p,
+                                   TBalloonArrowPosHV align, const QRect& screen,
+                                   const std::vector<QRect>& keepClear) {
+  const int midY = control.top() + control.height() / 2;
+  const struct {
+    QPoint anchor;
+    TBalloonArrowPosHV side;
+  } candidates[] = {
+      {BalloonAnchor(control, align.H, align.V), align},
+      {BalloonAnchor(control, blnCenter, blnTop), {blnCenter, blnTop}},
+      {BalloonAnchor(control, blnCenter, blnBottom), {blnCenter, blnBottom}},
+      // Beside: the body starts at the control's edge and rises from the
+      // tip, which lies an arrow's offset away from the edge.
+      {QPoint(control.left() + control.width() + p.arrowDisposition, midY), {blnRight, blnTop}},
+      {QPoint(control.left() - p.arrowDisposition, midY), {blnLeft, blnTop}},
+  };
+  for (size_t i = 0; i < std::size(candidates); ++i) {
+    QPoint anchor = candidates[i].anchor;
+    const bool beside = i >= 3;
+    for (;;) {
+      const BalloonLayout l = LayoutBalloon(anchor, c, p, candidates[i].side, screen);
+      // A balloon the screen turned to another side is no longer where this
+      // candidate meant it.
+      if (!(l.arrowPos == candidates[i].side) || !screen.contains(l.window)) break;
+      const auto hit = std::find_if(keepClear.begin(), keepClear.end(),
+                                    [&](const QRect& r) { return r.intersects(l.window); });
+      if (hit == keepClear.end()) return l;
+      if (!beside) break;
+      // Beside a field narrower than its neighbours: on past what it would
+      // cover, level with the field still.
+      anchor.setX(candidates[i].side.H == blnRight ? hit->left() + hit->width() + p.arrowDisposition
+                                                   : hit->left() - p.arrowDisposition);
+    }
+  }
+  return LayoutBalloon(candidates[0].anchor, c, p, align, screen);
 }
 
 }  // namespace zk::ui

@@ -60,11 +60,24 @@ struct BalloonLayout {
   TBalloonArrowPosHV arrowPos;
   BalloonArrangement content;
   QRect window;  // screen coordinates
+  QPoint anchor;  // the arrow's tip
 };
 
 // The whole placement: arrange, place, fit to the screen, arrange and place again.
 BalloonLayout LayoutBalloon(QPoint anchor, const BalloonContent& c, const BalloonProps& p,
                             TBalloonArrowPosHV align, const QRect& screen);
+
+// The placement of a balloon that points at a control (screen rectangle)
+// without covering the places to keep clear (the dialog's other fields and
+// buttons): the first of these whose window covers none of them and lies
+// on the screen: at the control's edge as align asks (the usual place),
+// then above its top and below its bottom (centred), then beside its right
+// edge and beside its left edge (the arrow's tip level with the control's
+// middle, just beside it, or beside the places it would cover where those
+// reach further out). None clear: the usual place.
+BalloonLayout LayoutBalloonClearOf(const QRect& control, const BalloonContent& c, const BalloonProps& p,
+                                   TBalloonArrowPosHV align, const QRect& screen,
+                                   const std::vector<QRect>& keepClear);
 
 // The arrow triangle in window coordinates; its third point is the tip.
 QPolygon BalloonArrow(QSize size, const BalloonProps& p, TBalloonArrowPosHV pos);

@@ -40,11 +40,33 @@ void ElideHeaderTitles(QHeaderView& header) {
 }
 
 std::vector<int> FitColumnWidths(const std::vector<int>& need, const std::vector<int>& title,
-                                 const std::vector<int>& weight, int avail, bool elide) {
+                                 const std::vector<int>& weight, int avail, bool elide,
+                                 const std::vector<bool>& whole) {
   const size_t n = need.size();
   std::vector<int> w(n, 0);
   int needed = 0, weights = 0;
   for (size_t c = 0; c < n; ++c) needed += need[c], weights += weight[c];
+  auto kept = [&](size_t c) { return c < whole.size() && whole[c]; };
+  if (needed > avail && elide && std::any_of(whole.begin(), whole.end(), [](bool b) { return b; })) {
+    // Values stay whole; the other columns share what is left and elide.
+    std::vector<int> needRest, titleRest, weightRest;
+    int room = avail, titles = 0;
+    for (size_t c = 0; c < n; ++c)
+      if (kept(c)) {
+        room -= need[c];
+      } else {
+        needRest.push_back(need[c]);
+        titleRest.push_back(title[c]);
+        weightRest.push_back(weight[c]);
+        titles += title[c];
+      }
+    // Where the grid scrolls sideways all the same, the titles stay whole.
+    const std::vector<int> rest =
+        needRest.empty() ? std::vector<int>{}
+                         : FitColumnWidths(needRest, titleRest, weightRest, std::max(room, titles), true);
+    for (size_t c = 0, r = 0; c < n; ++c) w[c] = kept(c) ? need[c] : rest[r++];
+    return w;
+  }
   if (needed <= avail || !elide) {
     const int spare = std::max(0, avail - needed);
     int used = 0;
@@ -75,6 +97,26 @@ std::vector<int> FitColumnWidths(const std::vector<int>& need, const std::vector
     w[c] -= cut;
     excess -= cut;
     slack -= above;
+  }
+  return w;
+}
+
+std::vector<int> GrowColumnsToTexts(const std::vector<int>& design, const std::vector<int>& need, int avail) {
+  const size_t n = std::min(design.size(), need.size());
+  std::vector<int> w(design.begin(), design.begin() + static_cast<std::ptrdiff_t>(n));
+  if (n == 0) return w;
+  int others = 0;
+  for (size_t c = 0; c + 1 < n; ++c) others += w[c];
+  w[n - 1] = std::max(w[n - 1], avail - others);
+  for (size_t c = 0; c < n; ++c) {
+    int want = need[c] - w[c];
+    for (size_t k = n; k-- > 0 && want > 0;) {
+      if (k == c) continue;
+      const int give = std::min(want, std::max(0, w[k] - need[k]));
+      w[k] -= give;
+      w[c] += give;
+      want -= give;
+    }
   }
   return w;
 }

@@ -18,8 +18,21 @@ inline constexpr int kNarrowestFittedColumn = 20;
 // to its need, never below its title while the titles fit together, so each
 // shows a part of its text and the whole as its hint; elide false keeps the
 // needs (the grid scrolls).
+//
+// whole marks the columns of values and units (numbers, times, frequencies):
+// they keep their needs even when the others elide, so the grid scrolls
+// sideways where they alone do not fit.
 std::vector<int> FitColumnWidths(const std::vector<int>& need, const std::vector<int>& title,
-                                 const std::vector<int>& weight, int avail, bool elide);
+                                 const std::vector<int>& weight, int avail, bool elide,
+                                 const std::vector<bool>& whole = {});
+
+// Widths for a view whose columns have designed widths and whose last
+// column takes what is left of avail: the designed widths where the texts
+// fit them; a column whose text needs more grows by the room other columns
+// have beyond their own needs (the last column first, then from right to
+// left), as far as that goes. need: what each column's widest text (or
+// title) needs.
+std::vector<int> GrowColumnsToTexts(const std::vector<int>& design, const std::vector<int>& need, int avail);
 
 // Makes a header draw a title too wide for its section ending in its
 // elide mode's ellipsis (the style draws it cut at both ends otherwise).

@@ -1,8 +1,11 @@
 #include "ui/dialogs/custom_edit_form.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "ui/controls/balloon.h"
@@ -14,6 +17,7 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonGap = 8;
 constexpr int kBalloonDurationMs = 5000;
+constexpr int kBalloonTextWidth = 220;
 }  // namespace
 
 TCustomEditForm::TCustomEditForm(QWidget* owner, bool withButtons) : QDialog(owner) {
@@ -94,7 +98,27 @@ void* TCustomEditForm::GetEditContext(int) const { return FEditContext; }
 void TCustomEditForm::ShowBalloon(const QString& caption, const QString& message, QWidget* control) {
   FBalloon->SetCaption(caption);
   FInfoLabel->setText(message);
+  // A long message goes on in more lines, so that the balloon finds room
+  // beside the dialog's fields on a small screen.
+  FInfoLabel->setMinimumSize(0, 0);
+  FInfoLabel->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  FInfoLabel->setWordWrap(false);
   FInfoLabel->adjustSize();
+  if (FInfoLabel->width() > kBalloonTextWidth) {
+    FInfoLabel->setWordWrap(true);
+    FInfoLabel->setFixedSize(kBalloonTextWidth, FInfoLabel->heightForWidth(kBalloonTextWidth));
+  }
+  // The balloon points at the control and leaves the dialog's other fields
+  // and its buttons free to read and use.
+  std::vector<QPointer<QWidget>> others;
+  for (QWidget* w : findChildren<QWidget*>())
+    if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+         qobject_cast<QAbstractSpinBox*>(w)) &&
+        !FBalloon->isAncestorOf(w) && w != control && !(control && control->isAncestorOf(w)) &&
+        !(w->parentWidget() && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) &&
+        !(w->parentWidget() && qobject_cast<QComboBox*>(w->parentWidget())))
+      others.emplace_back(w);
+  FBalloon->SetKeepClear(std::move(others));
   FBalloon->SetAlignControl(control);
   FBalloon->show();
 }

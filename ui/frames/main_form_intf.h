@@ -109,6 +109,10 @@ class ICustomZK2MainForm {
   // Paints the program logo into target of painter.
   virtual void DrawLogo(QPainter& painter, const QRect& target, int32_t logoType, int32_t alignType,
                         int32_t stretchType, const QRect& padding, const QRect& stretch) = 0;
+  // The rectangle DrawLogo paints with the same arguments; empty where it
+  // paints none.
+  virtual QRect LogoBox(const QRect& target, int32_t logoType, int32_t alignType, int32_t stretchType,
+                        const QRect& padding, const QRect& stretch) = 0;
   virtual void OnPresetSaveClick(QObject* sender) = 0;
   // Formats a date-time (days since 1899-12-30) with the program's settings;
   // with asFormat, gives the pattern instead. Never fails.
@@ -127,6 +131,10 @@ class ICustomZK2MainForm {
   virtual void Print() = 0;
   virtual void ToggleRecordMode() = 0;
   virtual void ToggleReplayMode() = 0;
+  // A failure the user must see (a file that could not be written): the
+  // auto-closing message form, the status bar and the system log. A repeat
+  // of textId replaces its own line in the message form.
+  virtual void ReportFailure(const QString& textId, const QString& text) = 0;
 };
 
 }  // namespace ui

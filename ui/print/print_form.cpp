@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -23,6 +24,9 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
+
+#include "ui/file_writes.h"
 
 namespace zk {
 
@@ -614,10 +618,11 @@ bool TPrintPreviewForm1::PrintPages() {
   UpdatePagesInfo();
   loadPictures();
   applyNotes();
-  if (printer_->outputFormat() == QPrinter::PdfFormat) {
-    const QString file = hooks_.AskPdfFile ? hooks_.AskPdfFile() : QString();
+  const bool toFile = printer_->outputFormat() == QPrinter::PdfFormat;
+  QString file;
+  if (toFile) {
+    file = hooks_.AskPdfFile ? hooks_.AskPdfFile() : QString();
     if (file.isEmpty()) return false;
-    printer_->setOutputFileName(file);
   }
   printer_->setDocName(printTitle_);
   printer_->setCreator(QStringLiteral("Zentrik 2"));
@@ -626,19 +631,40 @@ bool TPrintPreviewForm1::PrintPages() {
   const TPrintMargins m =
       PrintMargins(edLeft_->value() - edLeft_->minimum(), edTop_->value() - edTop_->minimum(),
                    edRight_->value() - edRight_->minimum(), edBottom_->value() - edBottom_->minimum());
+  const int from = edFrom_->value(), to = edTo_->value();
+  auto paintRange = [&](QPainter& p, const std::function<bool()>& newPage) {
+    for (int i = from; i <= to; ++i) {
+      TPreviewPage1* page = GetPage(i - 1);
+      if (!page) break;
+      p.setBrush(Qt::white);
+      page->Draw(pp.VisibleRect, pp.VisibleRect, p, m, pp, 0);
+      if (i < to && !newPage()) break;
+    }
+  };
+  if (toFile) {
+    // The PDF is painted with the printer's own page layout and resolution,
+    // so it is the page the preview shows, and written whole or not at all:
+    // a full disk or a folder that cannot be written leaves no file.
+    const QString failure = ui::WriteFileAtomically(file, [&](QIODevice& device) {
+      QPdfWriter pdf(&device);
+      pdf.setTitle(printTitle_);
+      pdf.setCreator(QStringLiteral("Zentrik 2"));
+      pdf.setResolution(printer_->resolution());
+      pdf.setPageLayout(printer_->pageLayout());
+      QPainter p;
+      if (!p.begin(&pdf)) return QStringLiteral("the PDF could not be started");
+      paintRange(p, [&] { return pdf.newPage(); });
+      return p.end() ? QString() : QStringLiteral("the PDF could not be finished");
+    });
+    if (!failure.isEmpty()) showError(failure);
+    return failure.isEmpty();
+  }
   QPainter p;
   if (!p.begin(printer_.get())) {
     showError(QStringLiteral("Printing on \"%1\" failed.").arg(printerName_));
     return false;
   }
-  const int from = edFrom_->value(), to = edTo_->value();
-  for (int i = from; i <= to; ++i) {
-    TPreviewPage1* page = GetPage(i - 1);
-    if (!page) break;
-    p.setBrush(Qt::white);
-    page->Draw(pp.VisibleRect, pp.VisibleRect, p, m, pp, 0);
-    if (i < to && !printer_->newPage()) break;
-  }
+  paintRange(p, [&] { return printer_->newPage(); });
   const bool ok = p.end();
   if (!ok) showError(QStringLiteral("Printing on \"%1\" failed.").arg(printerName_));
   return ok;

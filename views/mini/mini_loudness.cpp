@@ -87,6 +87,9 @@ TsmdimLoudness::TsmdimLoudness(QWidget* surface, ui::ICustomZK2MainForm* mainFor
   cbRange_->addItems({"Auto", "0 to -30", "0 to -50", "0 to -70"});
   lbLoudDur_ = new QLabel(this);
   lbLoudDur_->setObjectName("lbLoudDur");
+  // A reading like the bars' values, in their small text: so the longest
+  // ("59 min 59 sec") fits beside the range list at the window's smallest.
+  lbLoudDur_->setFont(smallFont());
 }
 
 void TsmdimLoudness::Init() {
@@ -315,8 +318,12 @@ void TsmdimLoudness::layoutParts() {
   btnResetLoudness_->setGeometry(x0, bottomRow, 48, 20);
   label4_->setGeometry(x0 + 54, bottomRow, captionW, 20);
   const int rangeX = x0 + 54 + captionW;
-  cbRange_->setGeometry(rangeX, bottomRow, 80, 20);
-  lbLoudDur_->setGeometry(rangeX + 84, bottomRow, std::max(0, r.right() - rangeX - 84), 20);
+  // The list as wide as its items need (80 at most), the duration in the
+  // rest of the row, up to the window's edge.
+  const int rangeW = std::min(80, cbRange_->sizeHint().width());
+  cbRange_->setGeometry(rangeX, bottomRow, rangeW, 20);
+  const int durX = rangeX + rangeW + 3;
+  lbLoudDur_->setGeometry(durX, bottomRow, std::max(0, r.right() + 1 - durX), 20);
   applyScaleStep();
 }
 

@@ -110,14 +110,17 @@ void TACRDGrid::showEvent(QShowEvent* e) {
 
 // The columns fill the width: each gets what its widest text needs, and the
 // rest is shared by the designed widths. When even the texts do not fit,
-// the mini window's columns shrink and elide their texts (each cell's hint
-// holds it whole); the tab's keep their needs and the grid scrolls sideways.
+// the mini window's text columns (status, content, technology) shrink and
+// elide their texts (each cell's hint holds it whole), while its times,
+// frequencies and seconds stay whole; the tab's keep their needs. Where
+// the whole columns do not fit, the grid scrolls sideways.
 void TACRDGrid::fitColumns() {
   const int avail = viewport()->width();
   if (avail <= 0) return;
   const QFontMetrics fm(font());
   const QFontMetrics hfm(horizontalHeader()->font());
   std::vector<int> need(kACRDColumnCount), title(kACRDColumnCount), weight(kACRDColumnCount);
+  std::vector<bool> whole(kACRDColumnCount);
   for (int c = 0; c < kACRDColumnCount; ++c) {
     const size_t i = static_cast<size_t>(c);
     title[i] = hfm.horizontalAdvance(horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString()) +
@@ -128,8 +131,9 @@ void TACRDGrid::fitColumns() {
     need[i] = w;
     const TACRDColumn& d = kACRDColumns[i];
     weight[i] = mini_ ? d.miniWidth : d.tabWidth;
+    whole[i] = d.values;
   }
-  const std::vector<int> widths = ui::FitColumnWidths(need, title, weight, avail, mini_);
+  const std::vector<int> widths = ui::FitColumnWidths(need, title, weight, avail, mini_, whole);
   int total = 0;
   for (int w : widths) total += w;
   const Qt::ScrollBarPolicy sideways = total <= avail ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;

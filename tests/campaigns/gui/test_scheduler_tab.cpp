@@ -9,11 +9,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -23,17 +25,19 @@
 
 #include "../campaign_test_util.h"
 #include "../sim_rig.h"
+#include "app/core/sim_host/campaign_sim_host.h"
 #include "campaigns/campaign_log.h"
 #include "campaigns/gui/tab_scheduler.h"
-#include "app/core/sim_host/campaign_sim_host.h"
 #include "core/gui_invoker.h"
 #include "data/rds/rds_names.h"
 #include "storage/db/db_records.h"
 #include "support/balloon_bounds.h"
+#include "support/clipped_texts.h"
 #include "support/edit_form_image.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "support/squeezed_controls.h"
 #include "support/synthetic_scan.h"
 #include "ui/chart/band_chart.h"
 #include "ui/control_walk.h"
@@ -369,6 +373,17 @@ TEST_F(TabFixture, EditorRefusesWithItsBalloons) {
     EXPECT_EQ(b->Caption(), "Error") << c.what;
     EXPECT_EQ(b->AlignControl()->objectName(), c.control) << c.what;
     EXPECT_EQ(tab->Editor().InfoLabel()->text(), c.message) << c.what;
+    // The balloon leaves the dialog's other fields and its buttons free.
+    for (QWidget* w :
+         {static_cast<QWidget*>(tab->Editor().cbCampaigns), static_cast<QWidget*>(tab->Editor().edName),
+          static_cast<QWidget*>(tab->Editor().edFreq), static_cast<QWidget*>(tab->Editor().edPI),
+          static_cast<QWidget*>(tab->Editor().edCall), static_cast<QWidget*>(tab->Editor().edObserve),
+          static_cast<QWidget*>(tab->Editor().OkButton()),
+          static_cast<QWidget*>(tab->Editor().CancelButton())})
+      if (w && w->isVisible() && w != b->AlignControl()) {
+        EXPECT_FALSE(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersects(b->geometry()))
+            << c.what << ": over " << w->objectName().toStdString();
+      }
     tab->Editor().hide();
   }
   EXPECT_EQ(tasksInDb().size(), 6u);
@@ -525,6 +540,54 @@ TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
   mf.lastFreq = 9850;
   test::SettleChart(*tab->chBand);
   EXPECT_FALSE(test::saveSnapshot(*tab, "balloons", "scheduler_view").empty());
+  mf.hide();
+}
+
+// The status in a window of 1024 and of 1600 pixels, with the texts a
+// running campaign shows: every caption and value whole; the campaign list
+// beside it keeps its designed size. A campaign's name runs across its
+// row, whose other cells are empty; a task name cut to its column holds
+// its text whole as its hint, and values (frequency, observation time)
+// are never cut.
+TEST_F(TabFixture, StatusAndCampaignsShowWholeInNarrowAndWideWindows) {
+  ASSERT_TRUE(newTask(tab->btnNewFR, "161226_020000 Vienna drive test", "Manual observation of the ring road",
+                      "98.5"));
+  mf.show();
+  tab->show();
+  tab->AlertForm(TAlertFlagSet{afgModeA, afgConfChange});
+  using L = TCampaignLabel;
+  const std::pair<L, const char*> shown[] = {{L::lbElapsed, "00:59:59"}, {L::lbRemaining, "05:00:01"},
+                                             {L::lbLoops, "12"},         {L::lbLevel, "61.6 dBµV"},
+                                             {L::lbPTY, "Pop Music"},    {L::lbPS, "ZK TEST"},
+                                             {L::lbAF, "87.6, 88.8"},    {L::lbTFreq, "98.50 MHz"},
+                                             {L::lbSwType, "AF"},        {L::lbSwFrom, "101.30 MHz"}};
+  for (const auto& [l, text] : shown) tab->Label(l)->setText(QString::fromUtf8(text));
+  for (const int width : {1016, 1594}) {
+    SCOPED_TRACE(width);
+    mf.resize(width, 620);
+    tab->setGeometry(0, 0, width, 620);
+    QCoreApplication::processEvents();
+    const std::vector<std::string> cut = test::ClippedTexts(*tab->gbStatus);
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    const std::vector<std::string> squeezed = test::SqueezedControls(*tab->gbStatus);
+    EXPECT_TRUE(squeezed.empty()) << ::testing::PrintToString(squeezed);
+    EXPECT_EQ(tab->pcCampaigns->size(), QSize(470, 307));
+    QTreeWidget* tree = tab->vtrCmp;
+    QTreeWidgetItem* camp = tree->topLevelItem(0);
+    ASSERT_NE(camp, nullptr);
+    EXPECT_TRUE(camp->isFirstColumnSpanned());
+    QTreeWidgetItem* task = camp->child(0);
+    ASSERT_NE(task, nullptr);
+    for (int c = 1; c < 4; ++c) {
+      const int need = tree->fontMetrics().horizontalAdvance(task->text(c));
+      if (c >= 2) {
+        EXPECT_GT(tree->columnWidth(c), need) << "value of column " << c;
+      }
+      if (tree->columnWidth(c) <= need) {
+        EXPECT_EQ(task->toolTip(c), task->text(c)) << c;
+      }
+    }
+  }
   mf.hide();
 }
 

@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "../log_export_fixture.h"
 #include "core/files.h"
@@ -24,6 +26,8 @@
 #include "storage/files/log_archive.h"
 #include "storage/files/log_file_formats.h"
 #include "support/fake_main_form.h"
+#include "support/file_faults.h"
+#include "support/qt_messages.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/control_walk.h"
@@ -173,6 +177,64 @@ TEST_F(LogExportGui, ThePageIsLockedWhileRowsAreWritten) {
   EXPECT_TRUE(ui::OwnEnabled(exportButton));
   EXPECT_FALSE(bar->isVisible());
   main.hide();
+}
+
+// Every file type of the pages on a full disk and into a folder that cannot
+// be written: the message names the file and the reason, nothing is left
+// beside it, an earlier file stays whole, Qt says nothing, the page is free.
+TEST_F(LogExportGui, AFullDiskOrAFolderThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
+  auto* pages = view->findChild<QTabWidget*>("PageControl1");
+  struct Kind {
+    const char* button;
+    int type;
+    const char* file;
+  };
+  const Kind kinds[] = {{"btnExportCamp", 0, "campaign.csv"},
+                        {"btnExportCamp", 1, "campaign.cgn"},
+                        {"btnExportEXT", 0, "summary.csv"}};
+  const fs::path out = folder / "out";
+  fs::create_directories(out);
+  const std::string previous = "the file as it was before";
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.file);
+    const fs::path target = out / k.file;
+    struct Case {
+      const char* when;
+      std::string path, reason;
+      bool hadFile;
+    };
+    const Case cases[] = {
+        {"full disk", target.string(), test::TUserFilesFull::Reason(), false},
+        {"full disk over an earlier file", target.string(), test::TUserFilesFull::Reason(), true},
+        {"folder that cannot be written", test::UnwritableFolderPath(out, k.file), test::UnwritableFolderReason(),
+         false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.when);
+      if (c.hadFile) std::ofstream(c.path, std::ios::binary) << previous;
+      const std::vector<std::string> before = test::FolderEntries(out);
+      errors.clear();
+      chooser.answer = ui::TSaveChoice{QString::fromStdString(c.path), k.type};
+      test::TQtMessages qt;
+      {
+        // The database stays writable: only the exported file meets the full disk.
+        std::optional<test::TUserFilesFull> full;
+        if (c.reason == test::TUserFilesFull::Reason()) full.emplace();
+        view->btnExportRAWClick(button(k.button));
+      }
+      const std::vector<std::string> warnings = qt.Take();
+      EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+      ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
+      EXPECT_TRUE(errors[0].contains(QString::fromStdString(c.path))) << errors[0].toStdString();
+      EXPECT_TRUE(errors[0].contains(QString::fromStdString(c.reason))) << errors[0].toStdString();
+      EXPECT_EQ(test::FolderEntries(out), before);
+      if (c.hadFile) {
+        EXPECT_EQ(test::FileBytes(c.path), previous);
+        fs::remove(c.path);
+      }
+      EXPECT_TRUE(pages->tabBar()->isEnabled());
+    }
+  }
 }
 
 TEST_F(LogExportGui, TheArchivesCampaignCsvEqualsThePagesExport) {

@@ -560,6 +560,54 @@ TEST_F(LogView, APickMovesTheGridToTheFirstRowItShows) {
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
+// A page whose rows came while it was not shown (the program fills every
+// page at its start, the user opens the campaigns page later), shown at
+// first narrow (a page is laid out in steps) and then at its width: each
+// column is as wide as its texts and its title (in the bold a header shows
+// its sections in while a row is selected), where the grid has room.
+TEST_F(LogView, APageFilledWhileHiddenFitsItsColumnsWhenShown) {
+  {
+    // A campaign whose identifier (a date and time) is wider than its title.
+    db::fb::Transaction tr(dbm->Connection());
+    db::fb::Statement camp(tr,
+                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
+                           "VALUES (0, ?, 'Drive', '161226_020000', 1, 'task', 104600, 1)");
+    camp.set(0, at(kDayC, 1));
+    camp.execute();
+    tr.commit();
+  }
+  main.resize(500, 700);
+  view->resize(500, 700);
+  main.show();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  auto* pc = find<QTabWidget>("PageControl1");
+  pc->setCurrentIndex(TtbLogView::pgCampaign);
+  QCoreApplication::processEvents();
+  auto* grid = find<QTableView>("dbgehCAMP");
+  ASSERT_LT(grid->viewport()->width(), 400) << "shown narrow first";
+  main.resize(1200, 700);
+  view->resize(1200, 700);
+  QCoreApplication::processEvents();
+  ASSERT_GT(grid->model()->rowCount(), 0);
+  grid->selectRow(0);
+  QHeaderView* h = grid->horizontalHeader();
+  QFont bold = h->font();
+  bold.setBold(true);
+  const QFontMetrics cells(grid->font()), titles(bold);
+  int used = 0;
+  for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    if (grid->isColumnHidden(c)) continue;
+    const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+    int need = titles.horizontalAdvance(title);
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      need = std::max(need, cells.horizontalAdvance(grid->model()->index(r, c).data().toString()));
+    EXPECT_GE(grid->columnWidth(c), need) << title.toStdString();
+    used += grid->columnWidth(c);
+  }
+  EXPECT_LE(used, grid->viewport()->width()) << "the texts fit the grid here";
+}
+
 TEST_F(LogView, Snapshots) {
   main.show();
   view->show();

@@ -27,6 +27,17 @@ void Balloon(chart::ICanvas& c, int x, int y, const std::string& text) {
   c.drawText(x + 3, y + 2, text, 0x000000u);
 }
 
+// The same box painted by a drawing hook itself (the chart's canvas puts
+// what it draws over the traces, a hook's own painter does not).
+void PaintedBalloon(QPainter& p, int x, int y, const QString& text) {
+  const QFontMetrics fm(p.font());
+  const int w = fm.horizontalAdvance(text) + 6, h = fm.height() + 4;
+  p.fillRect(QRect(x - 1, y - 1, w + 2, h + 2), Qt::black);
+  p.fillRect(QRect(x, y, w, h), QColor(0xFF, 0xFF, 0xDD));
+  p.setPen(Qt::black);
+  p.drawText(x + 3, y + 2 + fm.ascent(), text);
+}
+
 struct TChartCase {
   const char* what;
   std::function<void(ChartWidget&, QPainter&, chart::ICanvas&)> before, after;
@@ -45,8 +56,8 @@ TEST(ChartMarks, ACleanChartHasNoFaultAndEachKindOfFaultIsNamed) {
        },
        ""},
       {"a balloon under the trace",
-       [&](ChartWidget& c, QPainter&, chart::ICanvas& cv) { Balloon(cv, 200, middle(c) - 8, "98.50 MHz"); }, nullptr,
-       "a line is drawn over box \"98.50 MHz\""},
+       [&](ChartWidget& c, QPainter& p, chart::ICanvas&) { PaintedBalloon(p, 200, middle(c) - 8, "98.50 MHz"); },
+       nullptr, "a line is drawn over box \"98.50 MHz\""},
       {"two balloons over each other", nullptr,
        [](ChartWidget&, QPainter&, chart::ICanvas& cv) {
          Balloon(cv, 100, 40, "103.20 MHz");

@@ -289,6 +289,108 @@ TEST_F(ChartFixture, HooksRunInReplotAndRenderToAndCanvasMeasuresOutside) {
   c.drawText(0, 0, "x", 0x0000FF);
 }
 
+// What a drawing puts over the plot: a balloon the model draws before the
+// traces, a reading's box and two lines' labels after them, and the logo.
+// Each lies above the trace and the lines crossing it, whole inside the
+// plot, and none covers another: the reading turns away from the balloon,
+// the label of a line on the plot's bottom edge stands inside the plot
+// (not over the axis' labels), the top label moves down past the balloon.
+TEST_F(ChartFixture, LabelsGoOverTracesAndLinesInsideThePlotAndApart) {
+  chart.resize(600, 300);
+  chart.leftAxis().setTitle("dBuV");
+  ChartSeries& s = chart.addSeries(SeriesKind::FastLine, 1);
+  s.setPen(QPen(QColor(0, 0, 200), 3));
+  s.addXY(0, 2);
+  s.addXY(100, 2);
+  CursorTool& mkr = chart.addCursor();
+  mkr.setPen(QPen(QColor(200, 0, 0), 3));
+  mkr.setPosition(50, 0);
+  CursorTool& ref = chart.addCursor();
+  ref.setStyle(CursorTool::Horizontal);
+  ref.setPosition(0, -10);  // on the bottom edge
+  const QColor logoColour(0, 160, 160), balloonFill(0, 255, 0);
+  chart.setLogo([](const QRect& plot) { return QRect(plot.right() - 100, plot.top() + 3, 97, 31); },
+                [&](QPainter& p, const QRect& plot) {
+                  p.fillRect(QRect(plot.right() - 100, plot.top() + 3, 97, 31), logoColour);
+                });
+  QRect balloon;
+  QObject::connect(&chart, &ChartWidget::beforeDrawSeries, [&](QPainter&, chart::ICanvas& c) {
+    // A station's balloon the line and the trace both run through.
+    const int x = chart.bottomAxis().calcPosValue(50), y = chart.leftAxis().calcPosValue(2);
+    const chart::Rect box{x - 40, y - 15, x + 40, y + 15};
+    c.fillRect(box, 0x00FF00);
+    c.markTaken(box, "98.50 MHz");
+    balloon = QRect(box.left, box.top, box.width(), box.height());
+  });
+  QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas&) {
+    DrawCursorToolLabel(chart, "MKR", mkr, true, true, 0);
+    // A reading whose first choice (right and up) falls on the balloon.
+    DrawChartMarker(mkr, 48, 0, "X:48.00, Y:0.00", false, true);
+    DrawCursorToolLabel(chart, "REF:-10.00", ref, false, true, 0);
+    DrawAxisTitleBox(chart, true);
+  });
+  const QImage img = shot();
+  test::saveSnapshot(img, "chart", "labels_layer");
+  const QRect plot = chart.plotQRect();
+  const std::vector<DrawnLabel>& drawn = chart.drawnLabels();
+  std::vector<std::string> texts;
+  for (const DrawnLabel& d : drawn) texts.push_back(d.text.toStdString());
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"logo", "98.50 MHz", "dBuV", "MKR", "X:48.00, Y:0.00", "REF:-10.00"}));
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_TRUE(plot.contains(drawn[i].box)) << drawn[i].text.toStdString();
+    for (size_t k = 0; k < i; ++k)
+      EXPECT_FALSE(drawn[i].box.intersects(drawn[k].box))
+          << drawn[i].text.toStdString() << " over " << drawn[k].text.toStdString();
+  }
+  // The balloon covers the trace and the line where they cross it.
+  const int lineX = chart.bottomAxis().calcPosValue(50), traceY = chart.leftAxis().calcPosValue(2);
+  EXPECT_EQ(img.pixelColor(lineX, balloon.top() + 3), balloonFill);
+  EXPECT_EQ(img.pixelColor(balloon.left() + 3, traceY), balloonFill);
+  // The logo is drawn under them.
+  EXPECT_EQ(img.pixelColor(plot.right() - 50, plot.top() + 15), logoColour);
+}
+
+// A drawing hook that asks for room above the plot (a legend's rows) during
+// the first drawing: the chart then draws again by itself, laid out as a
+// chart that had that room from the start, its bottom axis (labels and
+// title) where it belongs, not pushed down under what lies below the chart.
+TEST_F(ChartFixture, RoomAskedForWhileDrawingIsTakenBeforeTheNextDrawing) {
+  ChartWidget reference;
+  for (ChartWidget* c : {&chart, &reference}) {
+    c->resize(500, 300);
+    c->bottomAxis().setTitle("MHz");
+    c->bottomAxis().setMinMax(87.5, 108);
+    c->leftAxis().setMinMax(0, 90);
+    c->setChartMargins(QMargins(0, 10, 14, 14));
+  }
+  reference.setChartMargins(QMargins(0, 34, 14, 14));
+  int wanted = 10;
+  QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas&) {
+    QMargins m = chart.chartMargins();
+    if (m.top() != wanted) {
+      m.setTop(wanted);
+      chart.setChartMargins(m);
+    }
+  });
+  chart.show();
+  reference.show();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  // The legend grows a row (bands were loaded).
+  wanted = 34;
+  chart.invalidate();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(chart.chartMargins(), reference.chartMargins());
+  const QImage a = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage b = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(a.size(), b.size());
+  // The bottom axis's rows: the same pixels in both.
+  int differing = 0;
+  for (int y = a.height() - 60; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(ChartFixture, ElementColoursAndSeriesByTag) {
   ChartSeries& s = chart.addSeries(SeriesKind::FastLine, 7);
   ColorBandTool& band = chart.addColorBand();

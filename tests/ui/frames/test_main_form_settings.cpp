@@ -31,7 +31,9 @@ TEST(MainFormSettings, OutputVolumeIsWrittenAndAppliedOnlyWhenItChanges) {
     zk::test::FakeMainForm main;
     main.appConfig = c.withRecord ? &cfg : nullptr;
     EXPECT_EQ(ChangeOutputVolume(main, c.asked), c.changed) << c.what;
-    if (c.withRecord) EXPECT_EQ(cfg.AU_VOLUME, c.after) << c.what;
+    if (c.withRecord) {
+      EXPECT_EQ(cfg.AU_VOLUME, c.after) << c.what;
+    }
     EXPECT_EQ(main.calls, c.calls) << c.what;
   }
 }

@@ -12,16 +12,18 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/text_format.h"
 #include "data/signal/debug_signals.h"
 #include "data/signal/deviation.h"
+#include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
 #include "platform/ftdi/scripted_driver.h"
+#include "support/clipped_texts.h"
 #include "support/dsp_stream_builder.h"
 #include "support/qt_app.h"
-#include "support/clipped_texts.h"
 #include "support/snapshot.h"
+#include "support/squeezed_controls.h"
 #include "ui/chart/chart_widget.h"
-#include "ui/conn_event_poster.h"
 #include "ui/controls/led_matrix.h"
 #include "views/mini/measure_rules.h"
 #include "views/mini/mini_loudness.h"
@@ -632,6 +634,30 @@ TEST_F(LoudnessTest, ApplyRangeCountsVisibleTracesAndSkipsNonFiniteValues) {
   w->ApplyRange(0);
   EXPECT_DOUBLE_EQ(bottom(), -35.0);
   EXPECT_DOUBLE_EQ(w->Chart()->leftAxis().minimum(), -35.0);
+}
+
+// The duration of the long-term measurement (a value with its units) shows
+// whole beside the range list, at the window's smallest size too, for the
+// longest texts it takes: minutes with seconds, hours with minutes.
+TEST_F(LoudnessTest, TheDurationShowsWholeAtTheSmallestSize) {
+  const QMargins m = w->contentsMargins();
+  for (const QSize client : {QSize(245, 169), QSize(320, 200)})
+    for (const uint32_t ms : {75000u, 3599000u, 86399000u}) {
+      const QString text = QString::fromStdString(FormatDuration(ms, 1));
+      SCOPED_TRACE(text.toStdString() + " in " + std::to_string(client.width()));
+      w->resize(client + QSize(m.left() + m.right(), m.top() + m.bottom()));
+      QCoreApplication::processEvents();
+      auto* dur = w->findChild<QLabel*>("lbLoudDur");
+      ASSERT_NE(dur, nullptr);
+      dur->setText(text);
+      const std::vector<std::string> cut = test::ClippedTexts(*w);
+      EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+      const std::vector<std::string> squeezed = test::SqueezedControls(*w);
+      EXPECT_TRUE(squeezed.empty()) << ::testing::PrintToString(squeezed);
+      EXPECT_TRUE(w->contentsRect().contains(dur->geometry()));
+      if (client.width() == 245 && ms == 3599000u)
+        test::saveSnapshot(*w, "mini", "loudness_smallest_duration");
+    }
 }
 
 TEST_F(LoudnessTest, UnitsOneVisibleTraceAndScaleStep) {

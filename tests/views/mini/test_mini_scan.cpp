@@ -163,8 +163,9 @@ TEST_F(MiniScanTest, BandScanCommandsSetTheStateAndTheTraces) {
     EXPECT_EQ(ch.Smooth().active(), s.smoothActive);
     EXPECT_EQ(ch.Raw().count() == 0, s.rawEmpty);
     EXPECT_EQ(ch.Smooth().count() == 0, s.smoothEmpty);
-    if (s.cmd == 0)
+    if (s.cmd == 0) {
       EXPECT_EQ(model().History().GetSamplesCount(TSignalType::stAverage), 0) << "model cleared";
+    }
   }
   // Raw points are drawn in MHz.
   w->CheckBSCommand(cmd(0));

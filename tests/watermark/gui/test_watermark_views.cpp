@@ -234,6 +234,45 @@ TEST(ACRDColumns, FitElideOrScroll) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ui::FitColumnWidths(c.need, c.title, c.weight, c.avail, c.elide), c.widths) << c.avail << c.elide;
+  // Columns of values and units keep their needs; the others share what is
+  // left (never below their titles), and elide; where the values alone
+  // pass the width, the others keep their titles and the grid scrolls.
+  const struct {
+    int avail;
+    std::vector<int> widths;
+  } values[] = {
+      {500, {92, 212, 82, 114}},  // all fit: as without the marks
+      {300, {80, 100, 70, 50}},   // value columns whole, the texts shrink
+      {180, {80, 40, 70, 40}},    // the texts at their titles: 230, scrolls
+  };
+  for (const auto& c : values)
+    EXPECT_EQ(ui::FitColumnWidths({80, 200, 70, 100}, {40, 40, 40, 40}, {1, 1, 1, 1}, c.avail, true,
+                                  {true, false, true, false}),
+              c.widths)
+        << c.avail;
+}
+
+// A view of designed column widths keeps them where the texts fit; a text
+// that needs more takes the room the others have beyond their own texts,
+// the last (stretching) column's first.
+TEST(ACRDColumns, TextsGrowIntoTheRoomOthersLeave) {
+  const std::vector<int> design{100, 160, 80, 80};
+  const struct {
+    const char* name;
+    std::vector<int> need;
+    int avail;
+    std::vector<int> widths;
+  } cases[] = {
+      {"all fit: as designed, the last takes the rest", {60, 100, 70, 50}, 450, {100, 160, 80, 110}},
+      {"a long name takes from the last column", {60, 220, 70, 50}, 450, {100, 220, 80, 50}},
+      {"then from the others, right to left", {60, 260, 70, 50}, 450, {70, 260, 70, 50}},
+      {"more than there is: as far as it goes", {60, 400, 70, 50}, 450, {60, 270, 70, 50}},
+      {"a narrow view: the designed widths", {60, 100, 70, 50}, 300, {100, 160, 80, 80}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ui::GrowColumnsToTexts(design, c.need, c.avail), c.widths);
+  }
 }
 
 TEST_F(WatermarkViews, Snapshots) {
@@ -252,7 +291,8 @@ TEST_F(WatermarkViews, Snapshots) {
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_one_row_of_each_kind").empty());
   // The mini window's titles and texts ("Content not Marked", "TimeStamp
   // Detected") whole, or elided with their hints; the tab scrolls sideways.
-  EXPECT_TRUE(test::ClippedTexts(*mini).empty()) << ::testing::PrintToString(test::ClippedTexts(*mini));
+  EXPECT_TRUE(test::ClippedTexts(*mini, true).empty())
+      << ::testing::PrintToString(test::ClippedTexts(*mini, true));
   // The mini window at its smallest, with the newest rows, shown as the
   // program shows it.
   mini->show();
@@ -260,7 +300,21 @@ TEST_F(WatermarkViews, Snapshots) {
   mini->OnACRD(Row(1));
   QCoreApplication::processEvents();
   EXPECT_FALSE(test::saveSnapshot(*mini, "watermark", "mini_smallest").empty());
-  EXPECT_TRUE(test::ClippedTexts(*mini).empty()) << ::testing::PrintToString(test::ClippedTexts(*mini));
+  EXPECT_TRUE(test::ClippedTexts(*mini, true).empty())
+      << ::testing::PrintToString(test::ClippedTexts(*mini, true));
+  // At its smallest too, the times, frequencies and seconds show whole (the
+  // grid scrolls sideways to them), and no title is cut to an ellipsis
+  // alone.
+  TACRDGrid* g = mini->Grid();
+  const QFontMetrics fm(g->font()), hfm(g->horizontalHeader()->font());
+  for (int c = 0; c < kACRDColumnCount; ++c) {
+    SCOPED_TRACE(kACRDColumns[size_t(c)].miniTitle);
+    EXPECT_GE(g->columnWidth(c), hfm.horizontalAdvance(g->horizontalHeaderItem(c)->text()));
+    if (!kACRDColumns[size_t(c)].values) continue;
+    for (int r = 0; r < g->rowCount(); ++r)
+      EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(g->item(r, c)->text()))
+          << g->item(r, c)->text().toStdString();
+  }
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,14 +16,16 @@
 #include "data/settings/config_data.h"
 #include "data/settings/presets.h"
 #include "data/signal/signal.h"
+#include "ui/controls/column_fit.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 #include "ui/frames/main_form_intf.h"
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
+#include "ui/widget_builder.h"
 #include "views/tabs/band/band_rules.h"
 #include "views/tabs/band/band_widgets.h"
-#include "ui/widget_builder.h"
 
 namespace zk::views {
 
@@ -52,7 +53,8 @@ class TBandInfoModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const Row& r = *rows_[static_cast<size_t>(index.row())];
-    if (role == Qt::DisplayRole)
+    // The hint holds the whole text of a cell its column shows cut.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
       return QString::fromStdString(BandInfoCellText(r.value, r.info.get(), index.column(), mode_));
     if (role == Qt::BackgroundRole) {
       if (&r == highlighted_) return QColor(Qt::green);  // lime
@@ -169,6 +171,17 @@ TBandInfoForm::TBandInfoForm(QWidget* parent) : QWidget(parent) {
   h->setStretchLastSection(true);
   h->setHighlightSections(false);
   for (int c = 0; c < kBandInfoColumns; ++c) h->resizeSection(c, kColumnWidths[c]);
+  // The last column follows the view's width by itself; any other column
+  // sized while the list is not sizing them is the user's doing.
+  connect(h, &QHeaderView::sectionResized, this, [this, h](int logical) {
+    if (!fitting_ && isVisible() && h->visualIndex(logical) != kBandInfoColumns - 1) userSized_ = true;
+  });
+  vtrPeaks_->viewport()->installEventFilter(this);
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model_, signal, this, [this] { fitColumns(); });
+  connect(model_, &QAbstractItemModel::dataChanged, this, [this] { fitColumns(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitColumns(); });
+  connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] { fitColumns(); });
   connect(h, &QHeaderView::sectionClicked, this, [this](int c) { HeaderClick(c); });
   connect(vtrPeaks_, &QTreeView::doubleClicked, this, [this](const QModelIndex&) {
     if (allowDblClick_) tuneSelected();
@@ -305,7 +318,33 @@ void TBandInfoForm::tuneSelected() {
   if (TsigBandScan* bs = mainForm_->GetSigBandScan()) bs->PeakFinder().SetCurrXRef(-1);
 }
 
+void TBandInfoForm::fitColumns() {
+  if (userSized_) return;
+  QHeaderView* h = vtrPeaks_->header();
+  const QFontMetrics fm(vtrPeaks_->font()), hfm(h->font());
+  // Room beside a cell's text, and beside a title for the sort glyph.
+  const int pad = 2 * vtrPeaks_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vtrPeaks_) + 8;
+  const int glyph = 16;
+  std::vector<int> design(kColumnWidths, kColumnWidths + kBandInfoColumns), need(kBandInfoColumns);
+  for (int c = 0; c < kBandInfoColumns; ++c) {
+    int w = hfm.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + pad +
+            glyph;
+    for (int r = 0; r < model_->rowCount(); ++r)
+      w = std::max(w,
+                   fm.horizontalAdvance(model_->data(model_->index(r, c), Qt::DisplayRole).toString()) + pad);
+    need[size_t(c)] = w;
+  }
+  const std::vector<int> widths = ui::GrowColumnsToTexts(design, need, vtrPeaks_->viewport()->width());
+  fitting_ = true;
+  // The last column shown stretches to the view's edge by itself.
+  const int last = h->logicalIndex(kBandInfoColumns - 1);
+  for (int c = 0; c < kBandInfoColumns; ++c)
+    if (c != last && h->sectionSize(c) != widths[size_t(c)]) h->resizeSection(c, widths[size_t(c)]);
+  fitting_ = false;
+}
+
 bool TBandInfoForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == vtrPeaks_->viewport() && event->type() == QEvent::Resize) fitColumns();
   if (watched == vtrPeaks_ && event->type() == QEvent::KeyRelease) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && allowDblClick_) {
@@ -406,13 +445,9 @@ bool TBandInfoForm::ExportTo(const QString& fileName, QString* error) const {
   std::vector<std::vector<std::string>> lines{BandInfoCaptions(model_->captionMode())};
   for (int i = 0; i < RowCount(); ++i)
     lines.push_back(BandInfoRowTexts(model_->at(i).value, model_->at(i).info.get(), rdsMode_));
-  const std::string text = BandInfoCsv(lines, delimiter);
-  QSaveFile f(fileName);
-  if (f.open(QIODevice::WriteOnly) &&
-      f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-      f.commit())
-    return true;
-  if (error) *error = f.errorString();
+  const QString failure = ui::WriteFileAtomically(fileName, BandInfoCsv(lines, delimiter));
+  if (failure.isEmpty()) return true;
+  if (error) *error = failure;
   return false;
 }
 
@@ -424,7 +459,7 @@ void TBandInfoForm::Export() {
       chooser.ChooseSaveFile(this, "Export", "CSV-Comma Delimited|*.csv|All files|*.*", proposed);
   if (!name) return;
   QString error;
-  if (!ExportTo(*name, &error)) QMessageBox::critical(this, "Export", "Cannot write " + *name + ": " + error);
+  if (!ExportTo(*name, &error)) ui::ReportFileFailure(mainForm_, this, error);
 }
 
 void TBandInfoForm::DoPrint(const QString&, const TPPCTable* infoLine) {

@@ -81,7 +81,8 @@ class TBandInfoForm : public QWidget {
   void RemoveSelected();
   void ClearAll();
   void Export();
-  // Writes the CSV file; false with the reason in error when it cannot.
+  // Writes the CSV file, whole or not at all; false with the failure (naming
+  // the file and the system's reason) in error when it cannot.
   bool ExportTo(const QString& fileName, QString* error = nullptr) const;
   // The header's left click: a new column sorts ascending, the same one reverses.
   void HeaderClick(int column);
@@ -111,8 +112,14 @@ class TBandInfoForm : public QWidget {
   void tuneSelected();
   void addTemporaryPeak(float x, bool withIdentity);
   void scrollToRow(int row);
+  // The designed column widths, a column whose texts need more taking it
+  // from the room the others leave (the stretching last column's first);
+  // once the user has sized a column, the user's widths stay.
+  void fitColumns();
 
   ui::ICustomZK2MainForm* mainForm_ = nullptr;
+  bool fitting_ = false;    // the list is sizing its columns itself
+  bool userSized_ = false;  // the user has sized a column
   ui::IChooser* chooser_ = nullptr;
   TRDSMode rdsMode_ = TRDSMode::modeRDS;
   bool allowDblClick_ = true;

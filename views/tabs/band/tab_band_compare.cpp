@@ -25,6 +25,7 @@
 #include <limits>
 #include <random>
 
+#include "core/colors.h"
 #include "data/gps/gps_message.h"
 #include "data/settings/config_data.h"
 #include "data/signal/signal.h"
@@ -44,6 +45,7 @@
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/band_rules.h"
 #include "views/tabs/band/band_widgets.h"
+#include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/dotted_splitter.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
@@ -141,6 +143,12 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   chBand_ = new ui::ChartWidget(this);
   chBand_->setObjectName("chBand");
   chBand_->setChartTag(kChartTag);
+  // Without a band shown the chart shows nothing over its plot.
+  ShowChartLogo(*chBand_, [this]() -> ui::ICustomZK2MainForm* {
+    for (size_t i = 0; i < chBand_->seriesCount(); ++i)
+      if (chBand_->series(i).active()) return MainForm();
+    return nullptr;
+  });
   chBand_->bottomAxis().setAutomatic(false);
   chBand_->leftAxis().setAutomatic(false);
   chBand_->bottomAxis().setTitle("MHz");
@@ -407,7 +415,7 @@ bool TtbBandCompare::AddFiles(const QStringList& files) {
     try {
       if (!file->LoadFromFile(path.toStdString())) error = "Incompatible File!";
     } catch (const std::exception& e) {
-      error = QString::fromUtf8(e.what()) + "\n" + path;
+      error = QString::fromUtf8(e.what());  // names the file
     }
     if (!error.isEmpty()) {
       if (OnLoadError)
@@ -443,7 +451,11 @@ TtbBandCompare::Band* TtbBandCompare::loadInto(const QString& path,
   }
   band->file = std::move(file);
   if (!band->raw) {
-    band->color = colorSource_ ? colorSource_() % 0xFFFFFF : 0x808080;
+    // A colour of chance may be one the chart's background swallows (a pale
+    // pink on white): it is taken darker or lighter until it reads there.
+    const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
+    band->color = ReadableOn(colorSource_ ? colorSource_() % 0xFFFFFF : 0x808080,
+                             cfg ? TColor(cfg->GRAPH_Background) : clWhite);
     for (ui::ChartSeries** s : {&band->raw, &band->smooth}) {
       *s = &chBand_->addSeries(ui::SeriesKind::Area, serieUID_);
       (*s)->setZ(serieUID_);
@@ -573,9 +585,6 @@ void TtbBandCompare::afterDraw(QPainter& p) {
     m.setTop(top);
     chBand_->setChartMargins(m);
   }
-  if (anyActive && MainForm())
-    MainForm()->DrawLogo(p, chBand_->plotQRect(), chBand_->chartTag(), 1, 2, QRect(3, 3, 3, 3),
-                         QRect(0, 0, 149, 31));
 }
 
 void TtbBandCompare::CheckZoom() {

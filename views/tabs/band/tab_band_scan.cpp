@@ -7,11 +7,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -30,6 +28,7 @@
 #include "data/signal/signal_store.h"
 #include "link/zk2_commands.h"
 #include "link/zk2_records.h"
+#include "storage/db/db_records.h"
 #include "storage/files/band_data_file.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
@@ -40,7 +39,9 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"
 #include "ui/controls/control_helpers.h"
+#include "ui/controls/flow_layout.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 #include "ui/image_list.h"
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
@@ -48,11 +49,11 @@
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/band_rules.h"
 #include "views/tabs/band/band_widgets.h"
+#include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/dotted_splitter.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/print_cells.h"
 #include "views/tabs/common/side_panel.h"
-#include "storage/db/db_records.h"
 
 namespace zk::views {
 
@@ -136,9 +137,23 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   // --- the scan control panel
   pnScanControl_ = new QWidget(this);
   pnScanControl_->setObjectName("pnScanControl");
-  auto* sc = new QHBoxLayout(pnScanControl_);
+  // One row where the tab is wide enough, more rows where it is not: every
+  // caption keeps the room its text needs. A caption and its control wrap
+  // together.
+  auto* sc = new ui::TFlowLayout(pnScanControl_);
   sc->setContentsMargins(4, 4, 4, 4);
-  auto addLabel = [this, sc](const QString& text) { sc->addWidget(new QLabel(text, pnScanControl_)); };
+  sc->setSpacing(6);
+  auto group = [this, sc](std::initializer_list<QWidget*> parts) {
+    auto* g = new QWidget(pnScanControl_);
+    auto* l = new QHBoxLayout(g);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : parts) {
+      w->setParent(g);
+      l->addWidget(w);
+    }
+    sc->addWidget(g);
+  };
+  auto label = [this](const QString& text) { return new QLabel(text, pnScanControl_); };
   auto makeFreq = [this](const char* name, double value) {
     auto* e = new QDoubleSpinBox(pnScanControl_);
     e->setObjectName(name);
@@ -149,35 +164,28 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance("108.00") + 40);
     return e;
   };
-  addLabel("Start");
   edStartFreq_ = makeFreq("edStartFreq", 87);
-  sc->addWidget(edStartFreq_);
-  addLabel("End");
+  group({label("Start"), edStartFreq_});
   edEndFreq_ = makeFreq("edEndFreq", 108);
-  sc->addWidget(edEndFreq_);
   btnBSMax_ = MakeBandButton(pnScanControl_, "btnBSMax", "Max");
   btnBSMax_->setMaximumWidth(btnBSMax_->fontMetrics().horizontalAdvance("Max") + 24);
-  sc->addWidget(btnBSMax_);
-  addLabel("Step");
+  group({label("End"), edEndFreq_, btnBSMax_});
   cbScanStep_ = makeCombo(pnScanControl_, "cbScanStep", {"10 kHz", "20 kHz", "50 kHz"});
-  sc->addWidget(cbScanStep_);
-  addLabel("Sweeps");
+  group({label("Step"), cbScanStep_});
   cbSweeps_ = makeCombo(pnScanControl_, "cbSweeps", {"1", "10", "20", "Infinite"});
-  sc->addWidget(cbSweeps_);
   lbSweeps_ = new QLabel(pnScanControl_);
   lbSweeps_->setObjectName("lbSweeps");
   lbSweeps_->setMinimumWidth(40);
-  sc->addWidget(lbSweeps_);
+  group({label("Sweeps"), cbSweeps_, lbSweeps_});
   btnScanStart_ = MakeBandButton(pnScanControl_, "btnScanStart", "Start Scan");
   sc->addWidget(btnScanStart_);
   btnBSAnalyze_ = MakeBandButton(pnScanControl_, "btnBSAnalyze", "Start Analyze");
   sc->addWidget(btnBSAnalyze_);
-  addLabel("Observation Time");
   edBSAnTime_ = makeSpin(pnScanControl_, "edBSAnTime", 1, 30, 3, " sec");
-  sc->addWidget(edBSAnTime_);
+  group({label("Observation Time"), edBSAnTime_});
   btnBandInfo_ = MakeBandButton(pnScanControl_, "btnBandInfo", "Band Info");
   sc->addWidget(btnBandInfo_);
-  sc->addStretch(1);
+  sc->addStretch();
   btnSave_ = MakeBandButton(pnScanControl_, "btnSave", "Save As");
   sc->addWidget(btnSave_);
   btnPrint_ = MakeBandButton(pnScanControl_, "btnPrint", "Print");
@@ -189,6 +197,7 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   chBand_ = new ui::ChartWidget(pnVis_);
   chBand_->setObjectName("chBand");
   chBand_->setChartTag(kChartTag);
+  ShowChartLogo(*chBand_, [this] { return MainForm(); });
   chBand_->bottomAxis().setAutomatic(false);
   chBand_->leftAxis().setAutomatic(false);
   chBand_->bottomAxis().setTitle("MHz");
@@ -639,9 +648,6 @@ void TtbBandScan::afterDraw(QPainter& p) {
     m.setTop(top);
     chBand_->setChartMargins(m);
   }
-  if (MainForm())
-    MainForm()->DrawLogo(p, chBand_->plotQRect(), chBand_->chartTag(), 1, 2, QRect(3, 3, 3, 3),
-                         QRect(0, 0, 149, 31));
 }
 
 // ------------------------------------------------------------------- RSQ and position
@@ -1130,12 +1136,7 @@ bool TtbBandScan::SaveClick() {
   if (!choice || choice->fileName.isEmpty()) return false;
   QString error;
   if (SaveAs(choice->fileName, choice->filterIndex < 0 ? 0 : choice->filterIndex, &error)) return true;
-  const QString text = QString("Cannot write %1: %2").arg(choice->fileName, error);
-  if (MainForm()) MainForm()->RegisterChange(db::kChangeText, text);
-  if (OnSaveError)
-    OnSaveError(text);
-  else
-    QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+  ui::ReportFileFailure(MainForm(), this, error);
   return false;
 }
 
@@ -1147,38 +1148,35 @@ bool TtbBandScan::SaveAs(const QString& fileName, int filterIndex, QString* erro
   const QSize size = chBand_->size();
   if (filterIndex >= 0 && filterIndex <= 2) {
     static constexpr const char* kFormats[] = {"BMP", "JPG", "PNG"};
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
-    if (!chBand_->saveImage(f, kFormats[filterIndex], size)) {
-      f.cancelWriting();
-      return fail(f.errorString().isEmpty() ? QString("the picture could not be encoded") : f.errorString());
-    }
-    if (!f.commit()) return fail(f.errorString());
-    return true;
+    const QString failure = ui::WriteFileAtomically(fileName, [&](QIODevice& d) {
+      return chBand_->saveImage(d, kFormats[filterIndex], size) ? QString()
+                                                                 : QStringLiteral("the picture could not be encoded");
+    });
+    return failure.isEmpty() ? true : fail(failure);
   }
   if (filterIndex == 3 || filterIndex == 4) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
-    if (filterIndex == 3) {
-      QSvgGenerator svg;
-      svg.setOutputDevice(&f);
-      svg.setSize(size);
-      svg.setViewBox(QRect(QPoint(0, 0), size));
-      svg.setTitle("BandScan");
-      QPainter p(&svg);
-      chBand_->renderTo(p, QRect(QPoint(0, 0), size));
-    } else {
-      QPdfWriter pdf(&f);
-      pdf.setTitle("BandScan");
-      pdf.setResolution(96);
-      pdf.setPageSize(QPageSize(QSizeF(size.width(), size.height()), QPageSize::Point));
-      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-      QPainter p(&pdf);
-      const QRect page = p.viewport();
-      chBand_->renderTo(p, QRect(QPoint(0, 0), size.scaled(page.size(), Qt::KeepAspectRatio)));
-    }
-    if (!f.commit()) return fail(f.errorString());
-    return true;
+    const QString failure = ui::WriteFileAtomically(fileName, [&](QIODevice& d) {
+      if (filterIndex == 3) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&d);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle("BandScan");
+        QPainter p(&svg);
+        chBand_->renderTo(p, QRect(QPoint(0, 0), size));
+      } else {
+        QPdfWriter pdf(&d);
+        pdf.setTitle("BandScan");
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(size.width(), size.height()), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&pdf);
+        const QRect page = p.viewport();
+        chBand_->renderTo(p, QRect(QPoint(0, 0), size.scaled(page.size(), Qt::KeepAspectRatio)));
+      }
+      return QString();
+    });
+    return failure.isEmpty() ? true : fail(failure);
   }
   if (filterIndex == 5) {
     TsigBandScan* s = sig();

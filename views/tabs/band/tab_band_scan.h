@@ -78,8 +78,6 @@ class TtbBandScan : public ui::TZK2SubForm,
 
   // The dialogs (the program's own unless set).
   void SetChooser(ui::IChooser* chooser) { chooser_ = chooser; }
-  // Shows why a file could not be written (a message box unless set).
-  std::function<void(const QString&)> OnSaveError;
 
   // --- what the main window calls ---------------------------------------------------
   void CheckBSCommand(const TBandScanInnerCommand& cmd) override;

@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "data/settings/config_data.h"
+#include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
-#include "ui/conn_event_poster.h"
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"
@@ -21,6 +21,7 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
+#include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/print_cells.h"
 #include "views/tabs/common/side_panel.h"
 
@@ -35,6 +36,7 @@ TMarkerChartTab::TMarkerChartTab(QWidget* parent, ui::ICustomZK2MainForm* mainFo
   chart_ = new ui::ChartWidget(this);
   chart_->setObjectName(layout.chart);
   chart_->setChartTag(kChartTag);
+  ShowChartLogo(*chart_, [this] { return MainForm(); });
   chart_->bottomAxis().setAutomatic(false);
   chart_->leftAxis().setAutomatic(false);
   chart_->leftAxis().setLabelCallback(
@@ -170,13 +172,8 @@ TMarkerLook TMarkerChartTab::BalloonLook(const std::string& unitsX, const std::s
   return look;
 }
 
-void TMarkerChartTab::DrawMarkersAndLogo(const TChartMarker& m1, const TChartMarker& m2,
-                                         const TMarkerLook& look) {
+void TMarkerChartTab::DrawMarkers(const TChartMarker& m1, const TChartMarker& m2, const TMarkerLook& look) {
   info_ = DrawChartMarkers(*chart_, m1, m2, look);
-  QPainter* p = chart_->hookPainter();
-  if (p && MainForm())
-    MainForm()->DrawLogo(*p, chart_->plotQRect(), chart_->chartTag(), 1, 2, QRect(3, 3, 3, 3),
-                         QRect(0, 0, 149, 31));
 }
 
 void TMarkerChartTab::AddPrintPage(const QString& title, TPPCTable* infoLine,

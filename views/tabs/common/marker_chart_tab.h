@@ -88,8 +88,9 @@ class TMarkerChartTab : public ui::TZK2SubForm, public ui::IConnListener, public
   void StyleFromSettings(const TConfigData& cfg);
   // The balloon colours of the settings, with the axis units.
   TMarkerLook BalloonLook(const std::string& unitsX, const std::string& unitsY) const;
-  // The markers, the info line and the logo, from the chart's drawing hook.
-  void DrawMarkersAndLogo(const TChartMarker& m1, const TChartMarker& m2, const TMarkerLook& look);
+  // The markers and the info line, from the chart's drawing hook (the chart
+  // draws the logo itself).
+  void DrawMarkers(const TChartMarker& m1, const TChartMarker& m2, const TMarkerLook& look);
   // After a drawing: the markers' Y to 55 % and 45 % of the level span, and
   // on the first drawing their X by the signal's bounds.
   void PlaceMarkers(const TCustomSignal& sig, TMinMaxMode mode);

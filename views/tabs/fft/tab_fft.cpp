@@ -13,13 +13,13 @@
 #include "data/fft/fft_processor.h"
 #include "data/settings/config_data.h"
 #include "data/signal/signal.h"
+#include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
-#include "ui/conn_event_poster.h"
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"
@@ -234,7 +234,7 @@ void TtbFFT::afterDraw() {
   const bool m1 = series && markers_.box1->isChecked(), m2 = series && markers_.box2->isChecked();
   tool1_->setActive(m1);
   tool2_->setActive(m2);
-  DrawMarkersAndLogo(
+  DrawMarkers(
       {tool1_, series, m1}, {tool2_, series, m2},
       BalloonLook(chart_->bottomAxis().title().toStdString(), chart_->leftAxis().title().toStdString()));
 }

@@ -12,7 +12,9 @@
 #include <exception>
 #include <limits>
 
+#include "core/datetime.h"
 #include "data/settings/config_data.h"
+#include "ui/artwork/artwork_cells.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_style.h"
@@ -27,9 +29,8 @@
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
 #include "ui/widget_builder.h"
+#include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/side_panel.h"
-#include "core/datetime.h"
-#include "ui/artwork/artwork_cells.h"
 
 namespace zk::views {
 
@@ -81,6 +82,7 @@ TtbGraphs::TtbGraphs(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& c
   chGraphs_ = new ui::ChartWidget(this);
   chGraphs_->setObjectName("chGraphs");
   chGraphs_->setChartTag(kChartTag);
+  ShowChartLogo(*chGraphs_, [this] { return MainForm(); });
   chGraphs_->bottomAxis().setDateTimeFormat("hh:mm:ss");
   chGraphs_->bottomAxis().setAutomatic(false);
   chGraphs_->leftAxis().setAutomatic(false);
@@ -323,8 +325,6 @@ void TtbGraphs::clbSigsClickCheck() {
 
 void TtbGraphs::afterDraw(QPainter& p) {
   const QRect plot = chGraphs_->plotQRect();
-  if (MainForm())
-    MainForm()->DrawLogo(p, plot, chGraphs_->chartTag(), 1, 2, QRect(3, 3, 3, 3), QRect(0, 0, 149, 31));
   if (!Frozen() || btnFreezeBlink_ == 0) return;
   const QPoint at(plot.left() + 10, plot.top());
   ui::ImageList* states = btnHideOpts_->States();

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "core/datetime.h"
+#include "link/conn_event_poster.h"
 #include "link/consecutive_queue.h"
 #include "link/receiver_connection.h"
-#include "ui/conn_event_poster.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/qcolor.h"
 #include "storage/db/db_records.h"

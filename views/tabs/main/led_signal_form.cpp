@@ -67,6 +67,10 @@ void TLedSignalForm::Init() {
 
 void TLedSignalForm::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  place();
+}
+
+void TLedSignalForm::place() {
   const int w = width(), h = height();
   btnLeft_->setGeometry(2, 1, 16, 16);
   btnClose_->setGeometry((w - 16) / 2, 1, 16, 16);
@@ -104,6 +108,22 @@ void TLedSignalForm::setCaption(QLabel* caption, const QLabel* value, const QStr
 }
 
 void TLedSignalForm::fitCaptions() {
+  // A row that needs more than the form's width widens the form (never
+  // narrows it again, so the row of meters does not move with every
+  // value): captions and numbers show whole.
+  int need = width();
+  for (auto [cap, val] : {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}})
+    need = std::max(
+        need,
+        StatFormWidth(width(), cap->fontMetrics().horizontalAdvance(cap->property("caption").toString()),
+                      val->fontMetrics().horizontalAdvance(val->text())));
+  if (need > width()) {
+    // A hidden form gets its resize event only when shown: its rows are
+    // laid out at the new width now, which comes back here.
+    setFixedWidth(need);
+    place();
+    return;
+  }
   for (auto [cap, val] :
        {std::pair{Label1_, lbMax_}, std::pair{Label3_, lbNow_}, std::pair{Label2_, lbMin_}})
     setCaption(cap, val, cap->property("caption").toString());
@@ -149,9 +169,10 @@ void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const 
     // Only the loudness bars have labels: a loudness without a value reads as such.
     if (i < vLabel.size())
       values[i]->setText(std::isnan(vLabel[i]) ? QString(kNoLoudnessText) : fmt1(fmt, vLabel[i]));
-    setCaption(captions[i], values[i],
-               i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":") : defaults[i]);
+    captions[i]->setProperty("caption", i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":")
+                                                              : QString(defaults[i]));
   }
+  fitCaptions();
 }
 
 void TLedSignalForm::EnableIndicators(bool enabled) {

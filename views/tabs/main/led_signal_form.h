@@ -72,6 +72,7 @@ class TLedSignalForm : public QWidget, public ui::TFormLife {
   // A row's caption, shortened (its whole text as the hint) where the
   // number beside it leaves too little room.
   void setCaption(QLabel* caption, const QLabel* value, const QString& text);
+  void place();
   void fitCaptions();
   QLabel *lbMax_ = nullptr, *lbNow_ = nullptr, *lbMin_ = nullptr;
   ui::TColorButton *btnLeft_ = nullptr, *btnClose_ = nullptr, *btnRight_ = nullptr;

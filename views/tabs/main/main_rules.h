@@ -78,5 +78,13 @@ struct TStatRowPlace {
 constexpr TStatRowPlace StatRowPlace(int formWidth) {
   return {kStatInset, formWidth > 2 * kStatInset ? formWidth - 2 * kStatInset : 0};
 }
+// The width of a meter form whose statistics rows show a caption of
+// captionWidth and a number of valueWidth pixels whole: the designed width,
+// or more where a row needs it (the bit error rate's five decimals, the
+// loudness's long captions).
+constexpr int StatFormWidth(int design, int captionWidth, int valueWidth) {
+  const int need = 2 * kStatInset + captionWidth + kStatGap + valueWidth;
+  return need > design ? need : design;
+}
 
 }  // namespace zk::views

@@ -17,11 +17,13 @@
 #include <exception>
 #include <limits>
 
+#include "core/datetime.h"
 #include "data/chart/chart_ops.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
 #include "data/signal/avg_peak.h"
 #include "data/signal/debug_signals.h"
+#include "link/conn_event_poster.h"
 #include "link/conn_messages.h"
 #include "link/receiver_connection.h"
 #include "link/zk2_records.h"
@@ -30,7 +32,6 @@
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
-#include "ui/conn_event_poster.h"
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"
@@ -39,11 +40,11 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
+#include "ui/qstring.h"
+#include "ui/widget_builder.h"
+#include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
-#include "ui/qstring.h"
-#include "core/datetime.h"
-#include "ui/widget_builder.h"
 
 namespace zk::views {
 
@@ -127,6 +128,7 @@ void TtbMPX::buildDevPage(QWidget* page) {
   chMPXDev_ = new ui::ChartWidget(page);
   chMPXDev_->setObjectName("chMPXDev");
   chMPXDev_->setChartTag(kChartTag);
+  ShowChartLogo(*chMPXDev_, [this] { return MainForm(); });
   chMPXDev_->setMinimumHeight(100);
   srMPXDev_ = &chMPXDev_->addSeries(ui::SeriesKind::Area, kSigId);
   srMPXDevPos_ = &chMPXDev_->addSeries(ui::SeriesKind::Area, kSigPId);
@@ -242,6 +244,7 @@ void TtbMPX::buildPowerPage(QWidget* page) {
   chMPXPower_ = new ui::ChartWidget(page);
   chMPXPower_->setObjectName("chMPXPower");
   chMPXPower_->setChartTag(kChartTag);
+  ShowChartLogo(*chMPXPower_, [this] { return MainForm(); });
   chMPXPower_->setMinimumHeight(100);
   chMPXPower_->bottomAxis().setDateTimeFormat("hh:mm:ss");
   chMPXPower_->bottomAxis().setAutomatic(false);
@@ -697,9 +700,6 @@ void TtbMPX::devAfterDraw(QPainter& p) {
 void TtbMPX::paintLines(ui::ChartWidget& chart, QPainter& p, const QStringList& lines) {
   const TLegendRowsPlan plan = DrawLegendRows(p, lines, chart.leftAxis().axisColor());
   if (plan.topMargin != chart.plotTopMargin()) chart.requestPlotTopMargin(plan.topMargin);
-  if (MainForm())
-    MainForm()->DrawLogo(p, chart.plotQRect(), chart.chartTag(), 1, 2, QRect(3, 3, 3, 3),
-                         QRect(0, 0, 149, 31));
 }
 
 // --- power page ------------------------------------------------------------------------------

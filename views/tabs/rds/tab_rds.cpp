@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -43,6 +42,7 @@
 #include "ui/controls/edit_layered.h"
 #include "ui/controls/eliding_label.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 #include "ui/display/graph_display.h"
 #include "ui/qcolor.h"
 #include "views/tabs/rds/ber_graph.h"
@@ -1639,7 +1639,7 @@ void TtbRDS::LoadFile() {
   Clear();
   resetReplay();
   // A file of another kind is passed over quietly; one that cannot be read says why.
-  if (!error.isEmpty()) showError("Load", *name + ": " + error);
+  if (!error.isEmpty()) showError("Load", error);  // the text names the file
   if (!ok) return;
   UpdateReplayControls();
   gbReplay_->setTitle("Replay Control : " + QFileInfo(*name).fileName() + " ");
@@ -1954,12 +1954,8 @@ void TtbRDS::ExportSequence() {
   const std::optional<QString> name =
       chooser().ChooseSaveFile(this, "Export Sequence", "Text Files (*.txt)|*.txt", "sequence.txt");
   if (!name) return;
-  QFile f(*name);
-  const std::string text = rds::SequenceText(*exportSeq_, -1);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-    showError("Export Sequence", *name + ": " + f.errorString());
-  }
+  const QString failure = ui::WriteFileAtomically(*name, rds::SequenceText(*exportSeq_, -1));
+  if (!failure.isEmpty()) ui::ReportFileFailure(MainForm(), this, failure);
 }
 
 }  // namespace zk::views

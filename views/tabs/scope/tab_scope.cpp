@@ -14,13 +14,13 @@
 
 #include "data/settings/config_data.h"
 #include "data/signal/signal_store.h"
+#include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
-#include "ui/conn_event_poster.h"
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"
@@ -316,7 +316,7 @@ void TtbScope::afterDraw(QPainter& p) {
   };
   const TChartMarker m1 = marker(tool1_, markers_.box1, markers_.snap1);
   const TChartMarker m2 = marker(tool2_, markers_.box2, markers_.snap2);
-  DrawMarkersAndLogo(m1, m2, BalloonLook({}, {}));
+  DrawMarkers(m1, m2, BalloonLook({}, {}));
   const QRect plot = chart_->plotQRect();
   if (!FreezeMarkShown()) return;
   const QPoint at(plot.left() + 10, plot.top());

@@ -17,6 +17,7 @@
 #include "data/settings/config_data.h"
 #include "data/signal/debug_signals.h"
 #include "data/signal/signal_store.h"
+#include "link/conn_event_poster.h"
 #include "link/conn_messages.h"
 #include "link/receiver_connection.h"
 #include "ui/artwork/image_lists.h"
@@ -24,7 +25,6 @@
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
-#include "ui/conn_event_poster.h"
 #include "ui/control_walk.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/category_panels.h"
@@ -33,9 +33,10 @@
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
-#include "views/tabs/common/side_panel.h"
-#include "ui/widget_builder.h"
 #include "ui/qstring.h"
+#include "ui/widget_builder.h"
+#include "views/tabs/common/chart_logo.h"
+#include "views/tabs/common/side_panel.h"
 
 namespace zk::views {
 
@@ -59,6 +60,7 @@ TtbStereoQuality::TtbStereoQuality(QWidget* parent, ui::ICustomZK2MainForm* main
   chStereo_ = new ui::ChartWidget(this);
   chStereo_->setObjectName("chStereo");
   chStereo_->setChartTag(kChartTag);
+  ShowChartLogo(*chStereo_, [this] { return MainForm(); });
   chStereo_->setMinimumSize(200, 150);
   srSource_ = &chStereo_->addSeries(ui::SeriesKind::Points);
   srSource_->setPointSize(1);
@@ -336,9 +338,6 @@ void DrawStereoAxisCross(QPainter& p, ui::ChartWidget& chart) {
 void TtbStereoQuality::afterDraw(QPainter& p) {
   chartDrawnOnce_ = true;
   DrawStereoAxisCross(p, *chStereo_);
-  const QRect plot = chStereo_->plotQRect();
-  if (MainForm())
-    MainForm()->DrawLogo(p, plot, chStereo_->chartTag(), 1, 2, QRect(3, 3, 3, 3), QRect(0, 0, 149, 31));
 }
 
 // --- settings --------------------------------------------------------------------------

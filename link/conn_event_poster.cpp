@@ -1,4 +1,4 @@
-#include "ui/conn_event_poster.h"
+#include "link/conn_event_poster.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -12,6 +12,27 @@ const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 // The calling thread's open batch: on which poster, how deeply nested.
 thread_local const void* tlBatchPoster = nullptr;
 thread_local int tlBatchDepth = 0;
+
+// Qt's queue of posted events hands an event from the posting thread to the
+// receiving one under a lock of its own, which the thread sanitizer cannot
+// see (Qt is not built with it). The hand-over of the wake-up is marked for
+// it as the release and acquire it is; elsewhere these do nothing.
+#if defined(__SANITIZE_THREAD__)
+#define ZK_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZK_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef ZK_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+void HandedOver(QEvent* e) { __tsan_release(e); }
+void TakenOver(QEvent* e) { __tsan_acquire(e); }
+#else
+void HandedOver(QEvent*) {}
+void TakenOver(QEvent*) {}
+#endif
 }  // namespace
 
 // The poster's foothold on the GUI thread: the one wake-up event lands here.
@@ -21,6 +42,7 @@ class TConnEventPoster::Waker final : public QObject {
 
  protected:
   bool event(QEvent* e) override {
+    TakenOver(e);
     if (e->type() != kWakeEvent) return QObject::event(e);
     poster_.deliverQueued();
     return true;
@@ -66,14 +88,15 @@ ListenerHandle TConnEventPoster::Register(QObject* target) {
   t.destroyed = QObject::connect(
       target, &QObject::destroyed, target,
       [this, h] {
-        // Its pointers are already null: what is queued for it goes now, as
-        // the events posted to a destroyed object would.
+        // What is queued for it goes now, as the events posted to a
+        // destroyed object would. Found by its handle: a widget says it is
+        // destroyed before its guards are cleared.
         std::vector<IPostedItem*> dropped;
         {
           std::lock_guard lk2(m_);
           targets_.erase(h);
           std::erase_if(queue_, [&](const Queued& q) {
-            if (!q.object.isNull()) return false;
+            if (q.target != h) return false;
             dropped.push_back(q.item);
             return true;
           });
@@ -111,7 +134,7 @@ PostResult TConnEventPoster::Post(ListenerHandle target, uint32_t message, const
     QCoreApplication::postEvent(object, new TConnEvent(message, sender, item));
     return PostResult::Posted;
   }
-  queue_.push_back({it->second.object, message, sender, item});
+  queue_.push_back({target, it->second.object, message, sender, item});
   if (tlBatchPoster != this) wakeLocked();
   return PostResult::Posted;
 }
@@ -119,7 +142,9 @@ PostResult TConnEventPoster::Post(ListenerHandle target, uint32_t message, const
 void TConnEventPoster::wakeLocked() {
   if (wakePending_ || queue_.empty() || !waker_) return;
   wakePending_ = true;
-  QCoreApplication::postEvent(waker_.get(), new QEvent(kWakeEvent));
+  auto* wake = new QEvent(kWakeEvent);
+  HandedOver(wake);
+  QCoreApplication::postEvent(waker_.get(), wake);
 }
 
 void TConnEventPoster::BeginBatch() {

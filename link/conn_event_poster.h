@@ -79,6 +79,7 @@ class TConnEventPoster final : public IMessagePoster {
     QMetaObject::Connection destroyed;
   };
   struct Queued {
+    ListenerHandle target = 0;
     QPointer<QObject> object;
     uint32_t message;
     const void* sender;
