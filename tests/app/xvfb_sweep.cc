@@ -43,11 +43,6 @@ const std::vector<std::string> kBeingMended = {
     R"~(^tab Log View: dbgehCAMP .* elided beside \d+ free pixels)~",
     R"~(^mini Loudness: cut lbLoudDur )~",
     R"~(^mini Watermark: ngACRD )~",
-    R"~(^mini GPS: lm1[06] paints "60 dB" cut by its edge)~",
-    R"~(^mini (MPX Oscilloscope|L & R Audio Oscilloscope): lm(MPX|Left|Right) paints "1[0-3]0\.0" cut by its edge)~",
-    R"~(^tab RDS: cut QLabel "(LTN / SID / MGS|Mapped Frequencies|Variant History)")~",
-    // The side panel's categories all open at 700 pixels: squeezed, not scrolled.
-    R"~(^tab (BandScan|Band Comparison): cut \w+ squeezed to \d+ pixels high)~",
     // Balloons, reading boxes and labels drawn over each other.
     R"~(^(tab|mini) (BandScan|Band Comparison|Scheduler|FFT): ch(Band|FFT): )~",
     R"~(^tab MPX: chMPXDev: )~",

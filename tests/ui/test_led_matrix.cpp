@@ -289,9 +289,10 @@ TEST(LedScale, LabelsThatWouldOverlapAreLeftOutWithTheirTicks) {
 }
 
 // A vertical meter narrower than its scale needs: the labels move left
-// together until the widest ends on the meter, from the gap after the ticks,
-// then from the ticks, then from the room before them, never onto the cells.
-// Cells 10 wide, ticks from 13 to 19, usual labels at 24; "100 dB" is 36 wide.
+// together until the widest ends on the meter, from the ticks (which keep
+// their gap to the text), then from the room before them, never onto the
+// cells. Cells 10 wide, ticks from 13 to 19, usual labels at 24; "100 dB"
+// is 36 wide.
 TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
   struct Case {
     int width;
@@ -302,10 +303,11 @@ TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
   const std::vector<std::string> all{"0 dB", "15", "50", "100 dB"};
   const Case cases[] = {
       {60, 24, 19, all},  // room enough: as designed
-      {57, 21, 19, all},  // the gap narrows to its least
-      {54, 18, 16, all},  // the ticks shorten
-      {50, 14, 0, all},   // the ticks go
-      {48, 12, 0, all},   // the labels stand 2 pixels right of the cells
+      {57, 21, 16, all},  // the ticks shorten
+      {56, 20, 15, all},  // to their least
+      {55, 19, 0, all},   // shorter still they go
+      {50, 14, 0, all},
+      {48, 12, 0, all},  // the labels stand 2 pixels right of the cells
       // Narrower still: Max cannot stand whole anywhere; the labels stop
       // short of the cells.
       {40, 12, 0, all},
@@ -322,7 +324,7 @@ TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
       if (it.HasTick) {
         EXPECT_EQ(it.X1, 13);
         EXPECT_EQ(it.X2, c.tickEnd);
-        EXPECT_GE(it.TextX - it.X2, kTickTextMinGap);
+        EXPECT_GE(it.TextX - it.X2, kTickTextGap);
       }
       if (it.Text != "100 dB" || c.width >= 48) {
         EXPECT_LE(it.TextX + 6 * int(it.Text.size()), c.width) << it.Text;

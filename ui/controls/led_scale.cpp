@@ -10,8 +10,9 @@ namespace {
 // Moves a vertical scale's labels left, all by the same amount, until the
 // widest ends on the meter: a value or unit cut by the meter's edge reads
 // as another value ("10" for "100.0", "60 d"). The room comes first from
-// the gap after the ticks, then from the ticks, then from the room before
-// them; the labels never reach onto the cells.
+// the ticks, which keep their gap to the text (a tick that touches a label
+// reads as a minus sign), then from the room before them once they have
+// gone; the labels never reach onto the cells.
 void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool>& endLabel,
                        const TLedScaleGeometry& g, int tickX1,
                        const std::function<std::pair<int, int>(const std::string&)>& extent) {
@@ -21,11 +22,10 @@ void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool
   for (size_t k = 0; k < items.size(); ++k) widest = std::max(widest, width[k] = extent(items[k].Text).first);
   const int textX = items.front().TextX;
   if (textX + widest <= g.Width) return;
-  const int lowest = TruncToInt(g.CellW) + kTickTextMinGap;
-  const int fitted = std::max(lowest, g.Width - widest);
+  const int fitted = std::max(TruncToInt(g.CellW) + kCellTextMinGap, g.Width - widest);
   // A tick shorter than this reads as a speck, not a mark.
   constexpr int kShortestTick = 2;
-  const int tickX2 = std::min(tickX1 + std::max(0, g.ScaleLineSize), fitted - kTickTextMinGap);
+  const int tickX2 = std::min(tickX1 + std::max(0, g.ScaleLineSize), fitted - kTickTextGap);
   const bool ticks = tickX2 - tickX1 >= kShortestTick;
   std::vector<TLedScaleItem> kept;
   for (size_t k = 0; k < items.size(); ++k) {
