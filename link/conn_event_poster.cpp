@@ -126,8 +126,12 @@ PostResult TConnEventPoster::Post(ListenerHandle target, uint32_t message, const
                                   IPostedItem* item) {
   std::lock_guard lk(m_);
   auto it = targets_.find(target);
-  if (it == targets_.end() || it->second.object.isNull()) return PostResult::Gone;
+  if (it == targets_.end()) return PostResult::Gone;
+  // The guard is read once: the GUI thread may clear it between two reads
+  // while it destroys the target. A target still seen here stays in memory
+  // until this returns, as its destroyed() handler waits for the lock.
   QObject* object = it->second.object.data();
+  if (!object) return PostResult::Gone;
   if (object->thread() != waker_->thread()) {
     // From here the event owns the receiver's share; Qt deletes it after
     // delivery or when the target goes first.

@@ -7,14 +7,19 @@ namespace zk::chart {
 namespace {
 
 // Moves box up (dir -1) or down (dir 1) until it overlaps no placed box,
-// testing from the first placed one again after every move.
-Rect stackClear(Rect box, int dir, const std::vector<Rect>& placed) {
+// testing from the first placed one again after every move. Each move takes
+// the box wholly past the one it overlaps, kBalloonGap beyond it (a box
+// that reaches past the other's far edge moves further than their overlap).
+// A box nearer to another than clearance counts as overlapping it (their
+// borders would meet).
+Rect stackClear(Rect box, int dir, const std::vector<Rect>& placed, int clearance) {
   for (size_t k = 0; k < placed.size();) {
-    if (!placed[k].intersects(box)) {
+    if (!placed[k].grown(clearance).intersects(box)) {
       ++k;
       continue;
     }
-    const int move = dir * (placed[k].intersected(box).height() + kBalloonGap);
+    const int move =
+        dir < 0 ? placed[k].top - box.bottom - kBalloonGap : placed[k].bottom - box.top + kBalloonGap;
     box.top += move;
     box.bottom += move;
     k = 0;
@@ -31,17 +36,19 @@ Rect atTop(int left, int top, int width, int height) { return {left, top, left +
 Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
   const int w = spot.width, h = spot.height;
   const int lift = 2 * spot.padding + kBalloonGap;
+  // The borders of two boxes apart, with a pixel between them.
+  const int clearance = spot.border > 0 ? 2 * spot.border + 1 : 0;
   int left = spot.anchorX - w / 2;
   const bool anchorInPlot = !plot.empty() && spot.anchorX >= plot.left && spot.anchorX <= plot.right;
-  if (!anchorInPlot) return stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed);
+  if (!anchorInPlot) return stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed, clearance);
 
   const Rect inner = plot.grown(-spot.border);
   left = std::max(inner.left, std::min(left, inner.right - w));
-  const Rect up = stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed);
+  const Rect up = stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed, clearance);
   if (withinHeight(up, inner)) return up;
-  const Rect down = stackClear(atTop(left, spot.anchorY + lift, w, h), 1, placed);
+  const Rect down = stackClear(atTop(left, spot.anchorY + lift, w, h), 1, placed, clearance);
   if (withinHeight(down, inner)) return down;
-  const Rect fromTop = stackClear(atTop(left, inner.top, w, h), 1, placed);
+  const Rect fromTop = stackClear(atTop(left, inner.top, w, h), 1, placed, clearance);
   if (withinHeight(fromTop, inner)) return fromTop;
   // No free place: inside the plot all the same, as near its first place
   // as it gets.

@@ -21,8 +21,8 @@ struct BalloonSpot {
 
 // The box of a balloon, given the boxes already placed and the plot:
 // - centred on the anchor, its lower edge 2 * padding + kBalloonGap above it;
-//   while it overlaps a box placed before, it moves up by the overlap's height
-//   plus kBalloonGap;
+//   while it overlaps a box placed before (or lies so near that their
+//   borders would meet), it moves up past that box, to kBalloonGap above it;
 // - for an anchor within the plot's width (its edges included: a station at
 //   either end of the axis sits on them) the box, with its border, is
 //   shifted sideways to lie within the plot's width; where it would rise above the plot's top it

@@ -384,13 +384,26 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   const chart::Rect plot = AChart.plotRect();
   canvas.setClip(plot);
   chart::Rect all{};
-  // What the balloons stay clear of: the places kept clear and the balloons
-  // placed before.
+  // What the balloons stay clear of: the places kept clear, the balloons
+  // placed before and every other station's mark (a box over a mark hides
+  // where that station is).
   std::vector<chart::Rect> taken(keepClear.begin(), keepClear.end());
   for (const chart::Rect& r : canvas.takenAreas()) taken.push_back(r);
+  std::vector<chart::Rect> marks;
   for (const TPeak* peak : peaks_) {
     const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
     const int ay = left.calcPosValue(static_cast<double>(peak->Value.Y) * ValueModifier.Y);
+    marks.push_back({ax - 2, ay - 2, ax + 2, ay + 2});
+  }
+  struct TPlaced {
+    chart::BalloonSpot spot;
+    chart::Rect box;
+    std::vector<std::string> lines;
+    std::vector<int> heights;
+  };
+  std::vector<TPlaced> placed;
+  for (size_t i = 0; i < peaks_.size(); ++i) {
+    const TPeak* peak = peaks_[i];
     std::string text;
     if (OnPeakInfo) {
       OnPeakInfo(*peak, text);
@@ -401,34 +414,45 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
                     static_cast<double>(peak->Value.Y));
       text = buf;
     }
-    const std::vector<std::string> lines = splitLines(text);
+    TPlaced b;
+    b.lines = splitLines(text);
     int w = 0, h = 0;
-    std::vector<int> heights;
-    for (const auto& l : lines) {
+    for (const auto& l : b.lines) {
       w = std::max(w, canvas.textWidth(l));
-      heights.push_back(canvas.textHeight(l));
-      h += heights.back();
+      b.heights.push_back(canvas.textHeight(l));
+      h += b.heights.back();
     }
     // Inside the plot with the box's one-pixel border.
-    const chart::BalloonSpot spot{ax, ay, w + 2 * Padding, h + 2 * Padding, Padding, 1};
-    const chart::Rect box = chart::PlaceBalloon(spot, taken, plot);
-    boxes_.push_back(box);
-    taken.push_back(box);
-    canvas.markTaken(box.grown(1), lines.empty() ? std::string() : lines.front());
-    all = all.united(box);
-
-    const bool isActive = peak == active;
-    const chart::Color bg = colors_[isActive ? 0 : 1], border = colors_[isActive ? 2 : 3],
-                       fg = colors_[isActive ? 4 : 5];
-    const chart::BalloonStem stem = chart::StemOf(spot, box);
-    if (stem.y1 != stem.y2) canvas.drawLine(stem.x, stem.y1, stem.x, stem.y2, border);
-    canvas.fillRect(box.grown(1), border);
-    canvas.fillRect(box, bg);
-    canvas.fillRect({ax - 2, ay - 2, ax + 2, ay + 2}, border);
-    int ty = box.top + Padding;
-    for (size_t k = 0; k < lines.size(); ++k) {
-      canvas.drawText(box.left + (box.width() - canvas.textWidth(lines[k])) / 2, ty, lines[k], fg);
-      ty += heights[k];
+    b.spot = {marks[i].left + 2, marks[i].top + 2, w + 2 * Padding, h + 2 * Padding, Padding, 1};
+    std::vector<chart::Rect> clear = taken;
+    for (size_t k = 0; k < marks.size(); ++k)
+      if (k != i) clear.push_back(marks[k]);
+    b.box = chart::PlaceBalloon(b.spot, clear, plot);
+    boxes_.push_back(b.box);
+    taken.push_back(b.box);
+    canvas.markTaken(b.box.grown(1), b.lines.empty() ? std::string() : b.lines.front());
+    all = all.united(b.box);
+    placed.push_back(std::move(b));
+  }
+  const auto colour = [&](size_t i, int activeIndex) {
+    return colors_[peaks_[i] == active ? activeIndex : activeIndex + 1];
+  };
+  // The stems first: a stem that runs up past a balloon stacked below its
+  // own goes behind that balloon, not across its text.
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const chart::BalloonStem stem = chart::StemOf(placed[i].spot, placed[i].box);
+    if (stem.y1 != stem.y2) canvas.drawLine(stem.x, stem.y1, stem.x, stem.y2, colour(i, 2));
+  }
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const TPlaced& b = placed[i];
+    const chart::Color bg = colour(i, 0), border = colour(i, 2), fg = colour(i, 4);
+    canvas.fillRect(b.box.grown(1), border);
+    canvas.fillRect(b.box, bg);
+    canvas.fillRect(marks[i], border);
+    int ty = b.box.top + Padding;
+    for (size_t k = 0; k < b.lines.size(); ++k) {
+      canvas.drawText(b.box.left + (b.box.width() - canvas.textWidth(b.lines[k])) / 2, ty, b.lines[k], fg);
+      ty += b.heights[k];
     }
   }
   canvas.resetClip();

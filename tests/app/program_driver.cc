@@ -10,45 +10,77 @@
 //   windows         "window SHOWN X Y W H TITLE" per mini window (surface
 //                   pixels), then "view X Y W H", the part of the surface
 //                   in view
+//   prepare         does what a new user does first on the band pages: the
+//                   REF line ticked on, a scan of the band, the scan saved
+//                   as band data and added to the band comparison; "found
+//                   WHAT" for a step that did not happen
 //   places          "place NAME" for every place the sweep visits: each tab
 //                   and each page of the tab controls in it (with the
 //                   categories of its side panel open), the band scan's band
-//                   info list, the compact view with each built-in layout,
-//                   and after Show All
-//   visit NAME      shows the place, lets it draw, and says what a user
-//                   finds wrong there: "found WHAT" (view_faults.h: cut
-//                   texts, controls over each other, charts whose texts or
-//                   boxes lie over each other or under lines and pictures)
+//                   info list, the band pages again after an analysis of the
+//                   peaks, the FFT with its markers where a user sets them,
+//                   the task editor of each campaign page showing the error
+//                   of an empty entry, the compact view with each built-in
+//                   layout, after Show All and after Tile
+//   visit NAME      shows the place (after its user's steps, once), lets it
+//                   draw, and says what a user finds wrong there: "found
+//                   WHAT" (view_faults.h: cut texts, controls over each
+//                   other, balloons over controls, charts whose texts or
+//                   boxes lie over each other or under lines and pictures,
+//                   window titles the title bar cuts). A dialog stays open
+//                   until the next command.
 //
 // The end of the input closes the main window as its close button does.
 // Usage: program_driver DATAFOLDER STDERRLOG [maximize]
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/actions_form.h"
 #include "app/main_form.h"
 #include "app/program.h"
+#include "campaigns/gui/tab_scheduler.h"
+#include "data/signal/signal.h"
 #include "program_under_x.h"
 #include "support/paint_counter.h"
 #include "support/view_faults.h"
 #include "ui/chart/chart_widget.h"
+#include "ui/controls/balloon.h"
 #include "ui/controls/category_panels.h"
+#include "ui/controls/sky_view.h"
+#include "ui/dialogs/chooser.h"
 #include "ui/smdi/smdi_form.h"
+#include "views/mini/mini_gps.h"
+#include "views/tabs/band/band_info_form.h"
+#include "views/tabs/band/tab_band_compare.h"
+#include "views/tabs/band/tab_band_scan.h"
+#include "views/tabs/fft/tab_fft.h"
+#include "views/tabs/gps/tab_gps.h"
 
 namespace {
 
@@ -58,11 +90,23 @@ using zk::app::TMainForm;
 // The test station, in the 10 kHz steps the receiver is tuned in.
 constexpr uint16_t kStation = 9850;
 const std::string kBandInfo = "tab BandScan > Band Info";
+const std::string kAnalyzed = " after Start Analyze";
 
 void Pause(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// Lets the program run until ready() holds; false when it did not within ms.
+bool WaitFor(const std::function<bool()>& ready, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!ready()) {
+    if (t.elapsed() > ms) return false;
+    Pause(100);
+  }
+  return true;
 }
 
 std::string Text(const QString& s) { return s.toStdString(); }
@@ -71,6 +115,8 @@ std::string ScreenCentre(QWidget* w, const QRect& r) {
   const QPoint c = w->mapToGlobal(r.center());
   return std::to_string(c.x()) + " " + std::to_string(c.y());
 }
+
+bool Exposed(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
 
 // A tab control's page shown: the control and the index of the page.
 using TPath = std::vector<std::pair<QPointer<QTabWidget>, int>>;
@@ -87,9 +133,51 @@ std::vector<QTabWidget*> OuterTabControls(QWidget* root) {
   return out;
 }
 
+// The file dialogs as the user answers them: Save As names the band data
+// file, Add picks the files given.
+class TScriptedChooser final : public zk::ui::IChooser {
+ public:
+  QString saveAs;
+  QStringList open;
+
+  std::optional<zk::TColor> ChooseColor(QWidget*, zk::TColor) override { return std::nullopt; }
+  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override {
+    if (open.isEmpty()) return std::nullopt;
+    return open.front();
+  }
+  QStringList ChooseOpenFiles(QWidget*, const QString&, const QString&) override { return open; }
+  // The type the name's extension has among the filter's pairs.
+  std::optional<zk::ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString& filter,
+                                                         const QString&) override {
+    const QStringList parts = filter.split('|');
+    for (int i = 1; i < parts.size(); i += 2)
+      if (parts[i] == "*." + QFileInfo(saveAs).suffix()) return zk::ui::TSaveChoice{saveAs, i / 2};
+    return std::nullopt;
+  }
+};
+
+// The title bar of the window manager the checks run under (openbox with
+// its default theme): a bold 8 point title between the window's icon and
+// its buttons, each as wide as the bar is high, the title as the platform
+// sends it (the application's name after a dash and a window's own title).
+std::optional<std::string> CutTitle(QWidget& window) {
+  const QString name = QGuiApplication::applicationDisplayName();
+  QString title = window.windowTitle();
+  if (!name.isEmpty() && !title.endsWith(name)) title += QString::fromUtf8(" \u2014 ") + name;
+  QFont font(QStringLiteral("Sans"), 8, QFont::Bold);
+  const int need = QFontMetrics(font, &window).horizontalAdvance(title);
+  const QRect frame = window.frameGeometry(), inner = window.geometry();
+  const int bar = inner.top() - frame.top();
+  if (bar <= 0) return std::nullopt;
+  const int buttons = window.windowFlags() & Qt::WindowMaximizeButtonHint ? 3 : 1;
+  const int room = frame.width() - (buttons + 1) * bar - 2 * (inner.left() - frame.left());
+  if (need <= room) return std::nullopt;
+  return "title \"" + Text(title) + "\" needs " + std::to_string(need) + " has " + std::to_string(room);
+}
+
 class TDriver {
  public:
-  TDriver(TMainForm& form, bool maximize) : form_(form), maximize_(maximize) {}
+  TDriver(TMainForm& form, bool maximize, QString files) : form_(form), maximize_(maximize), files_(files) {}
 
   // Waits for the live receiver, tunes to the station and says "ready".
   void Start() {
@@ -116,6 +204,12 @@ class TDriver {
 
  private:
   void Command(const std::string& line) {
+    // A dialog the last visit opened closes first; its modal loop ends
+    // once this command is answered.
+    if (dialog_) {
+      dialog_->reject();
+      dialog_.clear();
+    }
     const size_t sp = line.find(' ');
     const std::string verb = line.substr(0, sp), arg = sp == std::string::npos ? "" : line.substr(sp + 1);
     if (verb == "menubar") {
@@ -126,10 +220,13 @@ class TDriver {
       Menu(arg);
     } else if (verb == "windows") {
       Windows();
+    } else if (verb == "prepare") {
+      if (const std::string why = Prepare(); !why.empty()) Say("found the sweep could not prepare: " + why);
     } else if (verb == "places") {
       Places();
     } else if (verb == "visit") {
-      Visit(arg);
+      // A dialog's visit answers once the dialog shows.
+      if (!Visit(arg)) return;
     } else if (verb == "quit") {
       form_.close();
     }
@@ -161,12 +258,127 @@ class TDriver {
           std::to_string(box->viewport()->width()) + " " + std::to_string(box->viewport()->height()));
   }
 
+  // --- a user's steps ---------------------------------------------------------------------------
+
+  template <class T>
+  T* Find(const char* name = nullptr) const {
+    return name ? form_.findChild<T*>(QString::fromLatin1(name)) : form_.findChild<T*>();
+  }
+
+  // Shows the main tab that holds w.
+  void ShowTabOf(QWidget* w) {
+    QTabWidget* pages = form_.Pages();
+    for (int i = 0; i < pages->count(); ++i)
+      if (pages->widget(i)->isAncestorOf(w)) pages->setCurrentIndex(i);
+  }
+
+  // The button of that name the user sees under root (a hidden one may
+  // share its name).
+  static QPushButton* Button(QWidget* root, const char* name) {
+    for (QPushButton* b : root->findChildren<QPushButton*>(QString::fromLatin1(name)))
+      if (b->isVisible()) return b;
+    return nullptr;
+  }
+
+  // The button clicked as the user clicks it, once it can be.
+  static bool Click(QAbstractButton* b) {
+    if (!b || !WaitFor([b] { return b->isVisible() && b->isEnabled(); }, 10000)) return false;
+    b->click();
+    return true;
+  }
+
+  // The band scan tab's "Start Scan" button: it says "Stop Scan" while the
+  // receiver scans.
+  QPushButton* ScanButton(zk::views::TtbBandScan* tab) const {
+    return tab->findChild<QPushButton*>("btnScanStart");
+  }
+
+  // The REF line ticked on, a scan of the whole band to its end, the scan
+  // saved as band data and added to the band comparison. What did not
+  // happen, "" when all did.
+  std::string Prepare() {
+    auto* scan = Find<zk::views::TtbBandScan>();
+    auto* compare = Find<zk::views::TtbBandCompare>();
+    if (!scan || !compare) return "no band scan or band comparison tab";
+    ShowTabOf(scan);
+    QPushButton* start = ScanButton(scan);
+    // A scan the program began at its start ends first.
+    if (!start || !WaitFor([start] { return start->text() == "Start Scan"; }, 60000))
+      return "the band scan's Start Scan button did not come back";
+    auto* ref = scan->findChild<QCheckBox*>("cbBSRef");
+    if (ref && !ref->isChecked()) Click(ref);
+    if (!ref || !ref->isChecked()) return "REF could not be ticked on the BandScan tab";
+    if (!Click(start) || start->text() != "Stop Scan") return "Start Scan started no scan";
+    zk::TsigBandScan* sig = form_.GetSigBandScan();
+    if (!WaitFor([&] { return start->text() == "Start Scan"; }, 120000)) return "the scan of the band did not end";
+    if (!sig || sig->PeakFinder().PeakCount() == 0) return "the scan of the band found no station";
+    return SaveAndCompare(scan, compare, "BandScan.bnd");
+  }
+
+  // "Save As" of the band scan as band data, then "Add" of the file on the
+  // band comparison: the new band shows selected.
+  std::string SaveAndCompare(zk::views::TtbBandScan* scan, zk::views::TtbBandCompare* compare, const QString& name) {
+    chooser_.saveAs = files_ + "/" + name;
+    chooser_.open = QStringList{chooser_.saveAs};
+    scan->SetChooser(&chooser_);
+    compare->SetChooser(&chooser_);
+    ShowTabOf(scan);
+    if (!Click(Button(scan, "btnSave")) || !QFileInfo::exists(chooser_.saveAs))
+      return "Save As wrote no band data file " + Text(chooser_.saveAs);
+    const int bands = compare->BandCount();
+    ShowTabOf(compare);
+    if (!Click(Button(compare, "btnAdd")) || compare->BandCount() != bands + 1)
+      return "Add did not load " + Text(chooser_.saveAs) + " into the band comparison";
+    return {};
+  }
+
+  // "Start Analyze" on the band scan tab: the receiver tunes to each peak
+  // in turn and back to the station. Done once the button says so again,
+  // the station is back with its RDS, and the band info list shows its
+  // RadioText; then the analysed scan is saved and added to the comparison.
+  std::string Analyze() {
+    auto* scan = Find<zk::views::TtbBandScan>();
+    auto* compare = Find<zk::views::TtbBandCompare>();
+    if (!scan || !compare) return "no band scan or band comparison tab";
+    ShowTabOf(scan);
+    auto* analyze = scan->findChild<QPushButton*>("btnBSAnalyze");
+    if (!Click(analyze) || analyze->text() != "Stop Analyze") return "Start Analyze started no analysis";
+    const int peaks = form_.GetSigBandScan()->PeakFinder().PeakCount();
+    if (!WaitFor([&] { return analyze->text() == "Start Analyze"; }, 60000 + peaks * 20000))
+      return "the analysis of the peaks did not end";
+    zk::views::TBandInfoForm* info = scan->BIF();
+    const auto stationRow = [&]() -> const zk::TPeakInfo* {
+      const int row = info->FindRow(static_cast<float>(kStation * 10));
+      return row >= 0 ? info->RowInfo(row) : nullptr;
+    };
+    if (!WaitFor(
+            [&] {
+              const zk::TPeakInfo* i = stationRow();
+              return form_.GetLastFreq() == kStation && form_.GetDataSettled() && i && i->PI > 0 &&
+                     QString::fromStdString(i->RTA).trimmed().size() > 10;
+            },
+            60000))
+      return "after the analysis the station's row shows no RadioText";
+    return SaveAndCompare(scan, compare, "BandScan analysed.bnd");
+  }
+
   // --- the sweep --------------------------------------------------------------------------------
+
+  enum class TKind { Page, Layout, ShowAll, Tile, Dialog };
+  struct TPlace {
+    TPlace(std::string n, TKind k, TPath p = {}, std::function<std::string()> s = {}, std::string b = {})
+        : name(std::move(n)), kind(k), path(std::move(p)), step(std::move(s)), button(std::move(b)) {}
+    std::string name;
+    TKind kind;
+    TPath path;
+    std::function<std::string()> step;  // a user's steps before the place shows, once
+    std::string button;                 // a dialog: the button that opens it
+  };
 
   void AddPages(const std::string& name, QWidget* root, const TPath& path) {
     const std::vector<QTabWidget*> tabs = OuterTabControls(root);
     if (tabs.empty()) {
-      places_.emplace_back(name, path);
+      places_.emplace_back(name, TKind::Page, path);
       return;
     }
     for (QTabWidget* t : tabs)
@@ -181,47 +393,185 @@ class TDriver {
     places_.clear();
     QTabWidget* pages = form_.Pages();
     // The compact view first, as the program starts; then every other tab.
-    places_.emplace_back("tab " + Text(pages->tabText(0)), TPath{{pages, 0}});
+    places_.emplace_back("tab " + Text(pages->tabText(0)), TKind::Page, TPath{{pages, 0}});
     for (int i = 1; i < pages->count(); ++i) {
-      AddPages("tab " + Text(pages->tabText(i)), pages->widget(i), TPath{{pages, i}});
+      const std::string tab = "tab " + Text(pages->tabText(i));
+      const TPath path{{pages, i}};
+      QWidget* page = pages->widget(i);
+      AddPages(tab, page, path);
       // The band scan's band info list opens below its chart.
-      if (pages->widget(i)->findChild<QAbstractButton*>("btnBandInfo")) places_.emplace_back(kBandInfo, TPath{{pages, i}});
+      if (page->findChild<QAbstractButton*>("btnBandInfo")) places_.emplace_back(kBandInfo, TKind::Page, path);
+      // The band pages again once the peaks are analysed: every balloon
+      // names its station, the band info list holds every peak and the
+      // comparison a second band.
+      if (auto* scan = Find<zk::views::TtbBandScan>(); scan && page->isAncestorOf(Find<zk::views::TtbBandCompare>())) {
+        places_.emplace_back("tab BandScan" + kAnalyzed, TKind::Page, TabPath(scan), [this] { return Analyze(); });
+        places_.emplace_back(kBandInfo + kAnalyzed, TKind::Page, TabPath(scan));
+        places_.emplace_back(tab + kAnalyzed, TKind::Page, path);
+      }
+      // The task editor of each campaign page, as New opens it; OK on the
+      // empty entry shows its error.
+      for (const char* button : {"btnNewFR", "btnNewPI"})
+        if (auto* b = page->findChild<QPushButton*>(button)) {
+          const TPath p = TabPath(b);
+          places_.emplace_back("dialog New Task on " + PathName(p), TKind::Dialog, p, nullptr, button);
+        }
     }
     // Then the compact view with each built-in layout (which sizes the main
-    // window as it says), and with every window shown.
+    // window as it says), with every window shown and with them tiled.
     if (auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm")) {
-      for (QAction* a : actions->LayoutActions()) places_.emplace_back("layout " + Text(a->text()), TPath{});
-      places_.emplace_back("show all", TPath{});
+      for (QAction* a : actions->LayoutActions()) places_.emplace_back("layout " + Text(a->text()), TKind::Layout);
+      places_.emplace_back("show all", TKind::ShowAll);
+      places_.emplace_back("tile", TKind::Tile);
     }
-    for (const auto& p : places_) Say("place " + p.first);
+    for (const TPlace& p : places_) Say("place " + p.name);
   }
 
-  void Visit(const std::string& name) {
-    const auto it = std::find_if(places_.begin(), places_.end(), [&](const auto& p) { return p.first == name; });
+  // The main tab of w and the pages of the tab controls down to it.
+  static TPath TabPath(QWidget* w) {
+    TPath p;
+    for (QWidget* c = w; c && c->parentWidget(); c = c->parentWidget())
+      if (auto* t = qobject_cast<QTabWidget*>(c->parentWidget()->parentWidget()); t && t->indexOf(c) >= 0)
+        p.insert(p.begin(), {t, t->indexOf(c)});
+    return p;
+  }
+  static std::string PathName(const TPath& path) {
+    std::string s = "tab";
+    for (const auto& [t, i] : path) s += (s == "tab" ? " " : " > ") + Text(t->tabText(i));
+    return s;
+  }
+
+  // Shows the place; false when its answer comes later (a dialog).
+  bool Visit(const std::string& name) {
+    const auto it = std::find_if(places_.begin(), places_.end(), [&](const TPlace& p) { return p.name == name; });
     if (it == places_.end()) {
       Say("found no place " + name);
-      return;
+      return true;
+    }
+    if (it->step) {
+      const std::function<std::string()> step = std::move(it->step);
+      it->step = nullptr;
+      if (const std::string why = step(); !why.empty())
+        Say("found the sweep could not show " + name + ": " + why);
     }
     auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm");
-    if (name.rfind("layout ", 0) == 0 && actions) {
-      form_.Pages()->setCurrentIndex(0);
-      for (QAction* a : actions->LayoutActions())
-        if ("layout " + Text(a->text()) == name) a->trigger();
-    } else if (name == "show all" && actions) {
-      form_.Pages()->setCurrentIndex(0);
-      actions->_ac_ViewAll->trigger();
-    } else {
-      for (const auto& [tabs, index] : it->second)
-        if (tabs) tabs->setCurrentIndex(index);
-      // What the side panels of the page hold shows too.
-      for (auto* p : form_.Pages()->currentWidget()->findChildren<zk::ui::TCategoryPanel*>()) p->SetCollapsed(false);
-      if (name == kBandInfo)
-        if (auto* b = form_.Pages()->currentWidget()->findChild<QAbstractButton*>("btnBandInfo");
-            b && !form_.findChild<QWidget*>("pnBandInfo")->isVisible())
-          b->click();
+    switch (it->kind) {
+      case TKind::Layout:
+        form_.Pages()->setCurrentIndex(0);
+        for (QAction* a : actions->LayoutActions())
+          if ("layout " + Text(a->text()) == name) a->trigger();
+        break;
+      case TKind::ShowAll:
+        form_.Pages()->setCurrentIndex(0);
+        actions->_ac_ViewAll->trigger();
+        break;
+      case TKind::Tile:
+        // The layouts sized the main window as they say, some beyond the
+        // screen: maximized again, as the user has it, the windows tile
+        // into the screen's room.
+        if (maximize_) {
+          form_.showMaximized();
+          WaitFor(
+              [this] {
+                const QScreen* screen = form_.screen();
+                return screen && screen->availableGeometry().contains(form_.frameGeometry());
+              },
+              5000);
+        }
+        form_.Pages()->setCurrentIndex(0);
+        actions->_ac_ViewTile->trigger();
+        break;
+      case TKind::Page:
+      case TKind::Dialog:
+        for (const auto& [tabs, index] : it->path)
+          if (tabs) tabs->setCurrentIndex(index);
+        // What the side panels of the page hold shows too.
+        for (auto* p : form_.Pages()->currentWidget()->findChildren<zk::ui::TCategoryPanel*>()) p->SetCollapsed(false);
+        if (name.rfind(kBandInfo, 0) == 0)
+          if (auto* b = form_.Pages()->currentWidget()->findChild<QAbstractButton*>("btnBandInfo");
+              b && !form_.findChild<QWidget*>("pnBandInfo")->isVisible())
+            b->click();
+        break;
+    }
+    if (it->kind == TKind::Dialog) {
+      OpenDialog(name, form_.Pages()->currentWidget()->findChild<QPushButton*>(QString::fromStdString(it->button)));
+      return false;
     }
     Settle();
-    for (const std::string& f : zk::test::ViewFaults(Roots())) Say("found " + f);
+    for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts())) Say("found " + f);
+    return true;
+  }
+
+  // The task editor the button opens (modal: it runs its own loop, so the
+  // click comes from the event loop and the rest from a timer in it): once
+  // it shows, OK on the empty entry (its error points at the campaign
+  // name), then a campaign named and OK again (its error points at the
+  // task name); once that error shows, what a user finds wrong. Answers
+  // "done" then; the dialog stays until the next command.
+  void OpenDialog(const std::string& name, QPushButton* button) {
+    if (!button) {
+      Say("found the sweep could not show " + name + ": no such button");
+      Say("done");
+      return;
+    }
+    QTimer::singleShot(0, button, [button] { button->click(); });
+    auto* poll = new QTimer(&form_);
+    auto started = std::make_shared<QElapsedTimer>();
+    auto step = std::make_shared<int>(0);
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, &form_, [this, poll, name, started, step] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      const auto end = [&](const std::string& why) {
+        poll->stop();
+        poll->deleteLater();
+        if (!why.empty()) Say("found the sweep could not show " + name + ": " + why);
+        if (dialog && why.empty()) {
+          std::vector<zk::test::TViewRoot> roots{{"dialog " + Text(dialog->windowTitle()), dialog}};
+          for (const std::string& f : zk::test::ViewFaults(roots)) Say("found " + f);
+          if (const auto t = CutTitle(*dialog)) Say("found " + roots[0].name + ": " + *t);
+        }
+        dialog_ = dialog;
+        Say("done");
+      };
+      if (started->elapsed() > 20000) return end("it did not show with the error of its task name");
+      if (!dialog || !Exposed(dialog)) return;
+      auto* balloon = dialog->findChild<zk::ui::TBalloon*>();
+      auto* ok = dialog->findChild<QPushButton*>("btnOk");
+      auto* campaign = dialog->findChild<QComboBox*>("cbCampaigns");
+      auto* task = dialog->findChild<QWidget*>("edName");
+      if (!balloon || !ok || !campaign || !task) return end("it is no task editor with an error balloon");
+      const auto showsAt = [&](QWidget* w) { return balloon->AlignControl() == w && Exposed(balloon); };
+      if (*step == 0) {
+        ok->click();
+        ++*step;
+      } else if (*step == 1 && showsAt(campaign)) {
+        campaign->setEditText("Sweep");
+        ok->click();
+        ++*step;
+      } else if (*step == 2 && showsAt(task)) {
+        // The balloon has placed itself and drawn.
+        Pause(300);
+        end({});
+      }
+    });
+    poll->start(100);
+  }
+
+  // The sky views paint their labels into a picture first: their layout
+  // says where.
+  static zk::test::TPictureTexts PictureTexts() {
+    return [](const QWidget& w) {
+      std::vector<std::pair<QRectF, QString>> out;
+      if (w.objectName() != "pb32Sats") return out;
+      zk::ui::TSkyViewA* sky = nullptr;
+      for (QWidget* p = w.parentWidget(); p && !sky; p = p->parentWidget()) {
+        if (auto* m = qobject_cast<zk::views::TsmdimGPS*>(p)) sky = &m->SkyView();
+        if (auto* t = qobject_cast<zk::views::TtbGPS*>(p)) sky = &t->SkyView();
+      }
+      if (!sky) return out;
+      for (const zk::ui::TSkyLabel& l : sky->Labels(w.size())) out.emplace_back(QRectF(l.Rect), l.Text);
+      return out;
+    };
   }
 
   // The views in sight, by name: the page of the tab control or the mini
@@ -267,9 +617,12 @@ class TDriver {
 
   TMainForm& form_;
   bool maximize_;
+  QString files_;  // where the user's files go
   bool tuned_ = false;
   std::unique_ptr<zk::test::driver::TCommands> commands_;
-  std::vector<std::pair<std::string, TPath>> places_;
+  std::vector<TPlace> places_;
+  TScriptedChooser chooser_;
+  QPointer<QDialog> dialog_;
 };
 
 }  // namespace
@@ -288,7 +641,7 @@ int main(int argc, char** argv) {
   o.dataFolder = argv[1];
   std::unique_ptr<TDriver> driver;
   o.started = [&](TMainForm& form) {
-    driver = std::make_unique<TDriver>(form, maximize);
+    driver = std::make_unique<TDriver>(form, maximize, QString::fromLocal8Bit(argv[1]));
     driver->Start();
   };
   const int rc = zk::app::RunProgram(app, o);

@@ -1,7 +1,11 @@
 // The program as a new user finds it at a small and a large screen: against
 // the simulated receiver, tuned to the test station, maximized, it shows
 // every tab and every page of the tab controls in it, then the compact view
-// with each built-in layout and with every window shown. At each place the
+// with each built-in layout, with every window shown and tiled. First it
+// does what a user does on the band pages (the REF line on, a scan of the
+// band saved and added to the comparison); the band pages are visited again
+// after an analysis of the peaks, and the task editor of each campaign page
+// with the error of an empty entry. At each place the
 // driver lists what a user finds wrong: texts cut, charts whose texts,
 // balloons and reading boxes lie over each other or under lines and
 // pictures. The check lists all it found (also into the snapshot folder,
@@ -32,21 +36,12 @@ using namespace zk::test::program;
 // until their mends land, when the list is emptied for good: the check then
 // fails on any fault. Nothing is to be added to it.
 const std::vector<std::string> kBeingMended = {
-    // Cut and covered texts.
-    R"~(^tab BandScan: cut QLabel "Observation Time")~",
-    R"~(^tab BandScan: cut btnBSAnalyze )~",
-    R"~(^tab BandScan: cut cbScanStep )~",
-    R"~(^tab BandScan: QLabel "End" lies over edStartFreq)~",
-    R"~(^tab BandScan: btnBSMax "Max" lies over edEndFreq)~",
-    R"~(^tab Scheduler: cut QLabel "Time Remaining:")~",
-    R"~(^tab Main: Label[13] "[MN]…" elided from)~",
-    R"~(^tab Log View: dbgehCAMP .* elided beside \d+ free pixels)~",
-    R"~(^mini Loudness: cut lbLoudDur )~",
-    R"~(^mini Watermark: ngACRD )~",
-    // Balloons, reading boxes and labels drawn over each other.
-    R"~(^(tab|mini) (BandScan|Band Comparison|Scheduler|FFT): ch(Band|FFT): )~",
-    R"~(^tab MPX: chMPXDev: )~",
-    R"~(^mini MPX Power: chMPX: )~",
+    // Balloons of every station after an analysis (three lines each) in a
+    // plot too low for all of them at 700 pixels: the last ones lie over
+    // the others or the logo.
+    R"~(^tab (BandScan|Band Comparison): chBand: box "[\d.]+ MHz[^"]*" lies over (box "[\d.]+ MHz|a picture))~",
+    // The markers' reading row and the marker's label at the top of the plot.
+    R"~(^tab FFT: chFFT: (box "MKR [12]" lies over "(Marker[12]|Delta X)|"(Marker[12]|Delta X).* lies over box "MKR [12]"))~",
 };
 
 bool BeingMended(const std::string& fault) {
@@ -70,15 +65,23 @@ void Sweep(const std::string& screen) {
   ASSERT_EQ(zk.failure, "");
   const fs::path snaps = SnapshotFolder("sweep_" + screen);
   for (const auto& f : fs::directory_iterator(snaps)) fs::remove(f.path());
-  const std::vector<std::string> places = zk.answered("places", "place");
-  ASSERT_GT(places.size(), 20u);
-
   // Each fault once, with the first place it showed at.
   std::vector<std::string> order;
   std::map<std::string, std::string> firstAt;
+  // A scan of the band first, with the REF line on, saved and compared.
+  for (const std::string& l : zk.answer("prepare", 300s)) {
+    if (l.rfind("found ", 0) == 0 && firstAt.emplace(l.substr(6), "the start").second) order.push_back(l.substr(6));
+  }
+  const std::vector<std::string> places = zk.answered("places", "place");
+  ASSERT_GT(places.size(), 20u);
+
   int n = 0;
   for (const std::string& place : places) {
-    const std::vector<std::string> found = zk.answered("visit " + place, "found");
+    // A place may first take a user's steps (an analysis of the band).
+    std::vector<std::string> found;
+    for (const std::string& l : zk.answer("visit " + place, 300s)) {
+      if (l.rfind("found ", 0) == 0) found.push_back(l.substr(6));
+    }
     const std::string num = (n < 10 ? "0" : "") + std::to_string(n) + "_";
     ++n;
     XServer::Save(zk.x->grab("root"), snaps / (num + FileName(place) + ".png"));

@@ -33,6 +33,10 @@ TEST(BalloonPlaceTest, PlacesByTheRules) {
   const std::vector<PlaceCase> cases = {
       {"room above", plot, spot(200, 200), {}, {170, 155, 230, 185}},
       {"stacked on a neighbour, 5 px apart", plot, spot(200, 200), {{170, 155, 230, 185}}, {170, 120, 230, 150}},
+      {"past a shorter neighbour that ends above its lower edge, 5 px apart", plot, spot(200, 200),
+       {{170, 155, 230, 180}}, {170, 120, 230, 150}},
+      {"two pixels below a neighbour, their borders would meet: stacked above it", plot,
+       BalloonSpot{200, 200, 60, 30, 5, 1}, {{170, 123, 230, 153}}, {170, 88, 230, 118}},
       {"near the top it hangs below", plot, spot(200, 30), {}, {170, 45, 230, 75}},
       {"below the anchor it stacks downwards", plot, spot(200, 30), {{170, 45, 230, 75}}, {170, 80, 230, 110}},
       {"near the left edge", plot, spot(10, 200), {}, {0, 155, 60, 185}},

@@ -323,6 +323,38 @@ TEST_F(BalloonTest, NeighboursStackWithGaps) {
   EXPECT_NEAR(f.BalloonTop(), chart.leftAxis().calcPosPoint(b[2].top), 1e-9);
 }
 
+// Close stations of different strength, as a scan of a busy band shows
+// them: no balloon covers another station's mark, and the stems go behind
+// the balloons (all drawn before the first box), so that a stem running up
+// past a balloon stacked below its own does not cross that balloon's text.
+TEST_F(BalloonTest, BoxesLeaveTheMarksFreeAndStemsGoBehindThem) {
+  find({{95000, 20}, {95300, 45}, {95600, 25}, {95900, 40}, {96200, 15}});
+  ASSERT_EQ(f.PeakCount(), 5);
+  const TOnPeakInfo label = [](const TPeak& p, std::string& s) {
+    s = std::to_string(int(p.Value.X)) + " kHz\r\nD3C2\r\nZK TEST";
+  };
+  f.DrawBalloons(chart, 9, label, kNoScale, 5);
+  const auto& boxes = f.BalloonBoxes();
+  ASSERT_EQ(boxes.size(), 5u);
+  const auto& d = chart.fakeCanvas().draws;
+  std::vector<chart::Rect> marks;
+  size_t lastLine = 0, firstFill = d.size();
+  for (size_t i = 0; i < d.size(); ++i) {
+    if (d[i].kind == testing::FakeDraw::Line) lastLine = i;
+    if (d[i].kind == testing::FakeDraw::Fill) firstFill = std::min(firstFill, i);
+    // A mark is the 4 x 4 fill after its box.
+    if (d[i].kind == testing::FakeDraw::Fill && d[i].rect.width() == 4 && d[i].rect.height() == 4)
+      marks.push_back(d[i].rect);
+  }
+  ASSERT_EQ(marks.size(), 5u);
+  EXPECT_LT(lastLine, firstFill);
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t k = 0; k < marks.size(); ++k)
+      if (k != i) {
+        EXPECT_FALSE(boxes[i].grown(1).intersects(marks[k])) << "box " << i << " over mark " << k;
+      }
+}
+
 // Strong stations at the top of the chart and at both ends of the band:
 // their balloons stay whole inside the plot, borders included, and each
 // stem still joins its station to its box.
