@@ -53,6 +53,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -67,6 +68,7 @@
 #include "campaigns/gui/tab_scheduler.h"
 #include "data/signal/signal.h"
 #include "program_under_x.h"
+#include "support/chart_marks.h"
 #include "support/paint_counter.h"
 #include "support/view_faults.h"
 #include "ui/chart/chart_widget.h"
@@ -91,6 +93,7 @@ using zk::app::TMainForm;
 constexpr uint16_t kStation = 9850;
 const std::string kBandInfo = "tab BandScan > Band Info";
 const std::string kAnalyzed = " after Start Analyze";
+const std::string kMarkerAtLogo = " with Marker 1 at the logo";
 
 void Pause(int ms) {
   QEventLoop loop;
@@ -221,7 +224,9 @@ class TDriver {
     } else if (verb == "windows") {
       Windows();
     } else if (verb == "prepare") {
+      WatchCharts();
       if (const std::string why = Prepare(); !why.empty()) Say("found the sweep could not prepare: " + why);
+      SayMovedWhileDrawn();
     } else if (verb == "places") {
       Places();
     } else if (verb == "visit") {
@@ -362,6 +367,52 @@ class TDriver {
     return SaveAndCompare(scan, compare, "BandScan analysed.bnd");
   }
 
+  // On the FFT tab: "Auto Fit" off, the level axis zoomed and Marker 1 set
+  // (its value typed, then "Set") on the highest point of the spectrum
+  // under the logo, which then sits a little below the logo.
+  std::string MarkerAtLogo() {
+    auto* fft = Find<zk::views::TtbFFT>();
+    if (!fft) return "no FFT tab";
+    ShowTabOf(fft);
+    Settle();
+    zk::ui::ChartWidget* chart = fft->Chart();
+    QRectF logo;
+    for (const zk::test::TPaintMark& m : zk::test::ChartMarks(*chart))
+      if (m.kind == zk::test::TPaintMark::Picture) logo |= m.rect;
+    if (logo.isEmpty()) return "the FFT's chart shows no logo";
+    zk::ui::ChartSeries* trace = nullptr;
+    for (size_t i = 0; i < chart->seriesCount() && !trace; ++i)
+      if (chart->series(i).active() && chart->series(i).count() > 0) trace = &chart->series(i);
+    if (!trace) return "the FFT shows no spectrum";
+    auto* autoFit = fft->findChild<QCheckBox*>("cbFFTAutoFit");
+    if (autoFit && autoFit->isChecked()) Click(autoFit);
+    if (!autoFit || autoFit->isChecked()) return "Auto Fit could not be ticked off";
+    // The plot's pixels in the chart's.
+    const QPoint plotAt = chart->plotWidget()->pos();
+    const QRect plot = chart->plotQRect().translated(plotAt);
+    std::optional<std::pair<double, double>> peak;
+    for (size_t i = 0; i < trace->count(); ++i) {
+      const double x = trace->xValue(i), y = trace->yValue(i);
+      const int px = chart->bottomAxis().calcPosValue(x) + plotAt.x();
+      if (px < logo.left() || px > logo.right() || !std::isfinite(y)) continue;
+      if (!peak || y > peak->second) peak = {x, y};
+    }
+    if (!peak) return "no point of the spectrum lies under the logo";
+    // The level axis from its minimum up to where the peak shows 12 pixels
+    // below the logo.
+    const double lo = chart->leftAxis().minimum();
+    const double target = logo.bottom() + 12;
+    if (peak->second <= lo || target >= plot.bottom()) return "the spectrum's peak lies below the level axis";
+    chart->leftAxis().setMinMax(lo, lo + (peak->second - lo) * (plot.bottom() - plot.top()) / (plot.bottom() - target));
+    auto* box = fft->findChild<QCheckBox*>("cbFFTMkr1");
+    if (box && !box->isChecked()) Click(box);
+    auto* value = fft->findChild<QDoubleSpinBox*>("edMkr1Val");
+    if (!box || !box->isChecked() || !value) return "Marker 1 could not be switched on";
+    value->setValue(peak->first);
+    if (!Click(Button(fft, "btnMkr1Set"))) return "Marker 1's Set button could not be clicked";
+    return {};
+  }
+
   // --- the sweep --------------------------------------------------------------------------------
 
   enum class TKind { Page, Layout, ShowAll, Tile, Dialog };
@@ -409,6 +460,11 @@ class TDriver {
         places_.emplace_back(kBandInfo + kAnalyzed, TKind::Page, TabPath(scan));
         places_.emplace_back(tab + kAnalyzed, TKind::Page, path);
       }
+      // The spectrum with Marker 1 on the highest point under the logo, the
+      // level axis zoomed so that point sits just below the logo: its
+      // balloon goes where the logo is.
+      if (auto* fft = Find<zk::views::TtbFFT>(); fft && page->isAncestorOf(fft))
+        places_.emplace_back(tab + kMarkerAtLogo, TKind::Page, TabPath(fft), [this] { return MarkerAtLogo(); });
       // The task editor of each campaign page, as New opens it; OK on the
       // empty entry shows its error.
       for (const char* button : {"btnNewFR", "btnNewPI"})
@@ -454,6 +510,8 @@ class TDriver {
       if (const std::string why = step(); !why.empty())
         Say("found the sweep could not show " + name + ": " + why);
     }
+    // A chart's first frame too: a plot that moves while its chart draws.
+    WatchCharts();
     auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm");
     switch (it->kind) {
       case TKind::Layout:
@@ -497,9 +555,30 @@ class TDriver {
       OpenDialog(name, form_.Pages()->currentWidget()->findChild<QPushButton*>(QString::fromStdString(it->button)));
       return false;
     }
+    // The mini windows a layout made, from their first frame on.
+    WatchCharts();
     Settle();
     for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts())) Say("found " + f);
+    SayMovedWhileDrawn();
     return true;
+  }
+
+  void WatchCharts() {
+    for (auto* c : form_.findChildren<zk::ui::ChartWidget*>()) drawWatch_.Watch(*c);
+  }
+
+  // The plots that moved while their charts drew, by the tab or mini window
+  // that holds them.
+  void SayMovedWhileDrawn() {
+    for (const auto& [chart, what] : drawWatch_.taken()) {
+      std::string view = "chart";
+      QTabWidget* pages = form_.Pages();
+      for (int i = 1; i < pages->count(); ++i)
+        if (chart && pages->widget(i)->isAncestorOf(chart)) view = "tab " + Text(pages->tabText(i));
+      for (QWidget* p = chart; p; p = p->parentWidget())
+        if (auto* w = qobject_cast<zk::ui::TSMDIForm*>(p)) view = "mini " + Text(w->windowTitle());
+      Say("found " + view + ": " + what);
+    }
   }
 
   // The task editor the button opens (modal: it runs its own loop, so the
@@ -623,6 +702,7 @@ class TDriver {
   std::vector<TPlace> places_;
   TScriptedChooser chooser_;
   QPointer<QDialog> dialog_;
+  zk::test::TDrawnWhileMoved drawWatch_;
 };
 
 }  // namespace

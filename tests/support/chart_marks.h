@@ -10,13 +10,20 @@
 // drawn after it: a balloon, a reading box, a boxed axis title. What its
 // drawing puts inside it right after it (its inner fill, its texts) is its
 // own; anything else that lies over it is a fault.
+#include <QColor>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/paint_marks.h"
@@ -174,10 +181,111 @@ inline std::vector<std::string> ChartFaults(const std::vector<TPaintMark>& marks
   return out;
 }
 
+namespace chart_marks_detail {
+
+// The relative luminance of an sRGB colour (0 black .. 1 white).
+inline double Luminance(const QColor& c) {
+  const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+inline std::string Hex(const QColor& c) { return c.name().toUpper().toStdString(); }
+
+}  // namespace chart_marks_detail
+
+// How far apart two colours stand to the eye: their luminances (each plus
+// 0.05) the lighter over the darker, 1 for the same colour, 21 for black on
+// white.
+inline double ContrastOf(const QColor& a, const QColor& b) {
+  const double la = chart_marks_detail::Luminance(a), lb = chart_marks_detail::Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Below this a trace melts into the background (a pale pink on white stands
+// at 1.4, a mid grey at 3.9).
+constexpr double kLeastTraceContrast = 2.0;
+
+// The traces shown that a user can hardly tell from the chart's background.
+inline std::vector<std::string> FaintTraces(ui::ChartWidget& chart) {
+  using namespace chart_marks_detail;
+  std::vector<std::string> out;
+  const QColor background = chart.monochrome() ? QColor(Qt::white) : chart.backgroundColor();
+  std::set<std::string> said;
+  for (size_t i = 0; i < chart.seriesCount(); ++i) {
+    const ui::ChartSeries& s = chart.series(i);
+    if (!s.active() || s.count() == 0 || s.pen().style() == Qt::NoPen) continue;
+    // A chart printed in black and white draws every trace black.
+    const QColor c = chart.monochrome() ? QColor(Qt::black) : s.color();
+    const double contrast = ContrastOf(c, background);
+    if (contrast >= kLeastTraceContrast || !said.insert(Hex(c)).second) continue;
+    char ratio[16];
+    std::snprintf(ratio, sizeof ratio, "%.1f", contrast);
+    out.push_back("a trace in " + Hex(c) + " hardly shows on the background " + Hex(background) + " (contrast " +
+                  ratio + ")");
+  }
+  return out;
+}
+
 // The faults of a chart as it is drawn now.
 inline std::vector<std::string> ChartFaults(ui::ChartWidget& chart) {
   const QRect plot = chart.plotQRect().translated(chart.plotWidget()->pos());
-  return ChartFaults(ChartMarks(chart), QRectF(chart.rect()), QRectF(plot));
+  std::vector<std::string> out = ChartFaults(ChartMarks(chart), QRectF(chart.rect()), QRectF(plot));
+  for (std::string& f : FaintTraces(chart)) out.push_back(std::move(f));
+  return out;
 }
+
+// Watches charts for a plot that changes its size or place while the chart
+// draws (a drawing hook that asks for room at once): the frame then shows
+// laid out for the old plot, its bottom axis pushed under what lies below
+// the chart until the next drawing. Each such change is a fault, named by
+// its chart and what the frame cuts; taken() hands them over once.
+class TDrawnWhileMoved final : public QObject {
+ public:
+  void Watch(ui::ChartWidget& chart) {
+    QWidget* plot = chart.plotWidget();
+    for (const auto& w : watched_)
+      if (w == plot) return;
+    watched_.emplace_back(plot);
+    plot->installEventFilter(this);
+  }
+  struct TFound {
+    QPointer<ui::ChartWidget> chart;
+    std::string what;  // "CHART: WHAT"
+  };
+  std::vector<TFound> taken() { return std::exchange(found_, {}); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Resize && e->type() != QEvent::Move) return false;
+    auto* plot = qobject_cast<QWidget*>(o);
+    auto* chart = plot ? qobject_cast<ui::ChartWidget*>(plot->parentWidget()) : nullptr;
+    if (!chart || !chart->hookPainter()) return false;
+    std::string what = "the plot ";
+    if (e->type() == QEvent::Resize) {
+      const QSize was = static_cast<QResizeEvent*>(e)->oldSize(), now = static_cast<QResizeEvent*>(e)->size();
+      what += "went from " + std::to_string(was.width()) + "x" + std::to_string(was.height()) + " to " +
+              std::to_string(now.width()) + "x" + std::to_string(now.height());
+      if (now.height() < was.height() && !chart->bottomAxis().title().isEmpty())
+        what += " while the chart drew: its frame shows the bottom axis's title \"" +
+                chart->bottomAxis().title().toStdString() + "\" " + std::to_string(was.height() - now.height()) +
+                " pixels low, cut by the chart's edge";
+      else
+        what += " while the chart drew";
+    } else {
+      const QPoint was = static_cast<QMoveEvent*>(e)->oldPos(), now = static_cast<QMoveEvent*>(e)->pos();
+      what += "moved by " + std::to_string(now.x() - was.x()) + "," + std::to_string(now.y() - was.y()) +
+              " while the chart drew";
+    }
+    const std::string name = chart->objectName().isEmpty() ? std::string("chart") : chart->objectName().toStdString();
+    const std::string fault = name + ": " + what;
+    if (std::none_of(found_.begin(), found_.end(), [&](const TFound& f) { return f.what == fault; }))
+      found_.push_back({chart, fault});
+    return false;
+  }
+
+ private:
+  std::vector<QPointer<QWidget>> watched_;
+  std::vector<TFound> found_;
+};
 
 }  // namespace zk::test
