@@ -367,9 +367,10 @@ class TDriver {
     return SaveAndCompare(scan, compare, "BandScan analysed.bnd");
   }
 
-  // On the FFT tab: "Auto Fit" off, the level axis zoomed and Marker 1 set
-  // (its value typed, then "Set") on the highest point of the spectrum
-  // under the logo, which then sits a little below the logo.
+  // On the FFT tab: "Auto Fit" off, the spectrum's highest point moved
+  // (the axes panned and zoomed as a user drags them) to the middle of the
+  // logo, Marker 1 set on it (its value typed, then "Set") and Marker 2 a
+  // little left of it: Marker 1's balloon would go where the logo is.
   std::string MarkerAtLogo() {
     auto* fft = Find<zk::views::TtbFFT>();
     if (!fft) return "no FFT tab";
@@ -387,29 +388,29 @@ class TDriver {
     auto* autoFit = fft->findChild<QCheckBox*>("cbFFTAutoFit");
     if (autoFit && autoFit->isChecked()) Click(autoFit);
     if (!autoFit || autoFit->isChecked()) return "Auto Fit could not be ticked off";
-    // The plot's pixels in the chart's.
-    const QPoint plotAt = chart->plotWidget()->pos();
-    const QRect plot = chart->plotQRect().translated(plotAt);
     std::optional<std::pair<double, double>> peak;
-    for (size_t i = 0; i < trace->count(); ++i) {
-      const double x = trace->xValue(i), y = trace->yValue(i);
-      const int px = chart->bottomAxis().calcPosValue(x) + plotAt.x();
-      if (px < logo.left() || px > logo.right() || !std::isfinite(y)) continue;
-      if (!peak || y > peak->second) peak = {x, y};
+    for (size_t i = 0; i < trace->count(); ++i)
+      if (const double y = trace->yValue(i); std::isfinite(y) && (!peak || y > peak->second))
+        peak = {trace->xValue(i), y};
+    zk::ui::ChartAxis &bottom = chart->bottomAxis(), &left = chart->leftAxis();
+    if (!peak || peak->second <= left.minimum()) return "the spectrum has no peak in view";
+    // The plot in the chart's pixels; the peak to the logo's middle, the
+    // spans of the axes kept (the level axis's bottom too).
+    const QRectF plot = QRectF(chart->plotQRect().translated(chart->plotWidget()->pos()));
+    const double span = bottom.maximum() - bottom.minimum();
+    const double x0 = peak->first - span * (logo.center().x() - plot.left()) / plot.width();
+    bottom.setMinMax(x0, x0 + span);
+    const double lo = left.minimum();
+    left.setMinMax(lo, lo + (peak->second - lo) * plot.height() / (plot.bottom() - logo.center().y()));
+    for (const auto& [name, x] : {std::pair{"1", peak->first}, std::pair{"2", peak->first - span * 0.25}}) {
+      auto* box = fft->findChild<QCheckBox*>(QStringLiteral("cbFFTMkr") + name);
+      if (box && !box->isChecked()) Click(box);
+      auto* value = fft->findChild<QDoubleSpinBox*>(QStringLiteral("edMkr%1Val").arg(name));
+      if (!box || !box->isChecked() || !value) return std::string("Marker ") + name + " could not be switched on";
+      value->setValue(x);
+      if (!Click(Button(fft, (std::string("btnMkr") + name + "Set").c_str())))
+        return std::string("Marker ") + name + "'s Set button could not be clicked";
     }
-    if (!peak) return "no point of the spectrum lies under the logo";
-    // The level axis from its minimum up to where the peak shows 12 pixels
-    // below the logo.
-    const double lo = chart->leftAxis().minimum();
-    const double target = logo.bottom() + 12;
-    if (peak->second <= lo || target >= plot.bottom()) return "the spectrum's peak lies below the level axis";
-    chart->leftAxis().setMinMax(lo, lo + (peak->second - lo) * (plot.bottom() - plot.top()) / (plot.bottom() - target));
-    auto* box = fft->findChild<QCheckBox*>("cbFFTMkr1");
-    if (box && !box->isChecked()) Click(box);
-    auto* value = fft->findChild<QDoubleSpinBox*>("edMkr1Val");
-    if (!box || !box->isChecked() || !value) return "Marker 1 could not be switched on";
-    value->setValue(peak->first);
-    if (!Click(Button(fft, "btnMkr1Set"))) return "Marker 1's Set button could not be clicked";
     return {};
   }
 

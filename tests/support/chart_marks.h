@@ -19,8 +19,8 @@
 #include <QResizeEvent>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -183,27 +183,33 @@ inline std::vector<std::string> ChartFaults(const std::vector<TPaintMark>& marks
 
 namespace chart_marks_detail {
 
-// The relative luminance of an sRGB colour (0 black .. 1 white).
-inline double Luminance(const QColor& c) {
+// An sRGB colour in CIELAB (D65): lightness 0..100 and the two colour axes.
+inline std::array<double, 3> Lab(const QColor& c) {
   const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  const double r = linear(c.redF()), g = linear(c.greenF()), b = linear(c.blueF());
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+               z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
 }
 
 inline std::string Hex(const QColor& c) { return c.name().toUpper().toStdString(); }
 
 }  // namespace chart_marks_detail
 
-// How far apart two colours stand to the eye: their luminances (each plus
-// 0.05) the lighter over the darker, 1 for the same colour, 21 for black on
-// white.
-inline double ContrastOf(const QColor& a, const QColor& b) {
-  const double la = chart_marks_detail::Luminance(a), lb = chart_marks_detail::Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+// How far apart two colours stand to the eye: their distance in CIELAB, in
+// lightness and in hue alike (0 the same colour, 100 black and white). A
+// pure green reads on a light grey by its hue though their lightness is
+// close; a pale pink does not.
+inline double ColourDistance(const QColor& a, const QColor& b) {
+  const std::array<double, 3> p = chart_marks_detail::Lab(a), q = chart_marks_detail::Lab(b);
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
 }
 
-// Below this a trace melts into the background (a pale pink on white stands
-// at 1.4, a mid grey at 3.9).
-constexpr double kLeastTraceContrast = 2.0;
+// Below this a trace melts into the background: a pale pink on white or on
+// the light grey of the charts stands at 24 to 27, a mid grey at 41 to 46,
+// black at 94 to 100.
+constexpr double kLeastTraceDistance = 35;
 
 // The traces shown that a user can hardly tell from the chart's background.
 inline std::vector<std::string> FaintTraces(ui::ChartWidget& chart) {
@@ -216,12 +222,10 @@ inline std::vector<std::string> FaintTraces(ui::ChartWidget& chart) {
     if (!s.active() || s.count() == 0 || s.pen().style() == Qt::NoPen) continue;
     // A chart printed in black and white draws every trace black.
     const QColor c = chart.monochrome() ? QColor(Qt::black) : s.color();
-    const double contrast = ContrastOf(c, background);
-    if (contrast >= kLeastTraceContrast || !said.insert(Hex(c)).second) continue;
-    char ratio[16];
-    std::snprintf(ratio, sizeof ratio, "%.1f", contrast);
-    out.push_back("a trace in " + Hex(c) + " hardly shows on the background " + Hex(background) + " (contrast " +
-                  ratio + ")");
+    const double apart = ColourDistance(c, background);
+    if (apart >= kLeastTraceDistance || !said.insert(Hex(c)).second) continue;
+    out.push_back("a trace in " + Hex(c) + " hardly shows on the background " + Hex(background) + " (" +
+                  std::to_string(std::lround(apart)) + " apart)");
   }
   return out;
 }
