@@ -18,7 +18,8 @@
 //                   and each page of the tab controls in it (with the
 //                   categories of its side panel open), the band scan's band
 //                   info list, the band pages again after an analysis of the
-//                   peaks, the FFT with its markers where a user sets them,
+//                   peaks, the FFT with Marker 1 on its peak moved under
+//                   the logo,
 //                   the task editor of each campaign page showing the error
 //                   of an empty entry, the compact view with each built-in
 //                   layout, after Show All and after Tile
@@ -26,8 +27,10 @@
 //                   draw, and says what a user finds wrong there: "found
 //                   WHAT" (view_faults.h: cut texts, controls over each
 //                   other, balloons over controls, charts whose texts or
-//                   boxes lie over each other or under lines and pictures,
-//                   window titles the title bar cuts). A dialog stays open
+//                   boxes lie over each other or under lines and pictures
+//                   or whose traces hardly show, window titles the title bar
+//                   cuts; and from prepare on, every chart whose plot moved
+//                   while it drew, its first frame too). A dialog stays open
 //                   until the next command.
 //
 // The end of the input closes the main window as its close button does.

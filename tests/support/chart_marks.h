@@ -1,8 +1,10 @@
 #pragma once
 // What a user finds wrong in a chart's drawing: texts over texts, balloons
 // and reading boxes over each other or over texts, lines, areas and
-// pictures drawn over a box, texts under a picture, and texts that the
-// chart's edge or their clip cuts. The chart is drawn once more at its size
+// pictures drawn over a box, texts under a picture, texts that the chart's
+// edge or their clip cuts, and traces in a colour the background swallows;
+// and (TDrawnWhileMoved) a plot moved while its chart drew, whose frame then
+// shows cut until the next drawing. The chart is drawn once more at its size
 // into a recording device (its own renderTo, as printing does), so the
 // marks are exactly those of its drawing now, in drawing order.
 //
