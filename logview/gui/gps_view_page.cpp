@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -228,17 +227,14 @@ void TGPSViewPage::buildControls() {
   pbGPSMap = new TGPSMapBox(*this, this);
   top->addWidget(pbGPSMap, 1);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFixedWidth(226);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  cpgGPS = new ui::TCategoryPanelGroup;
+  cpgGPS = new ui::TCategoryPanelGroup(this);
   cpgGPS->setObjectName("cpgGPS");
-  scroll->setWidget(cpgGPS);
+  cpgGPS->setFrameShape(QFrame::StyledPanel);
+  cpgGPS->setFixedWidth(226);
   auto* side = new QVBoxLayout;
   side->setSpacing(2);
   top->addLayout(side);
-  side->addWidget(scroll, 1);
+  side->addWidget(cpgGPS, 1);
   // The view's files: the drive test out as a KMZ archive, campaign data
   // files in (or converted).
   auto* files = new QGridLayout;
@@ -408,7 +404,6 @@ void TGPSViewPage::buildControls() {
     row(4, Label25, cbGPSFRPI);
     g->setColumnStretch(1, 1);
   }
-  static_cast<QVBoxLayout*>(cpgGPS->layout())->addStretch(1);
 
   // Bottom: range, marked points, details.
   auto* bottom = new QHBoxLayout;

@@ -38,12 +38,6 @@ using namespace zk::test::program;
 // until their mends land, when the list is emptied for good: the check then
 // fails on any fault. Nothing is to be added to it.
 const std::vector<std::string> kBeingMended = {
-    // Cut and covered texts.
-    R"~(^mini GPS: lm1[06] paints "60 dB" cut by its edge)~",
-    R"~(^mini (MPX Oscilloscope|L & R Audio Oscilloscope): lm(MPX|Left|Right) paints "1[0-3]0\.0" cut by its edge)~",
-    R"~(^tab RDS: cut QLabel "(LTN / SID / MGS|Mapped Frequencies|Variant History)")~",
-    // The side panel's categories all open at 700 pixels: squeezed, not scrolled.
-    R"~(^tab (BandScan|Band Comparison): cut \w+ squeezed to \d+ pixels high)~",
     // Balloons of every station after an analysis (three lines each) in a
     // plot too low for all of them at 700 pixels: the last ones lie over
     // the others or the logo.

@@ -288,6 +288,57 @@ TEST(LedScale, LabelsThatWouldOverlapAreLeftOutWithTheirTicks) {
   EXPECT_EQ(Texts(LayoutLedScale(ScaleInput(true, 1, {}))), (std::vector<std::string>{"100 dB"}));
 }
 
+// A vertical meter narrower than its scale needs: the labels move left
+// together until the widest ends on the meter, from the ticks (which keep
+// their gap to the text), then from the room before them, never onto the
+// cells. Cells 10 wide, ticks from 13 to 19, usual labels at 24; "100 dB"
+// is 36 wide.
+TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
+  struct Case {
+    int width;
+    int textX;    // where every label starts
+    int tickEnd;  // 0: no ticks
+    std::vector<std::string> texts;
+  };
+  const std::vector<std::string> all{"0 dB", "15", "50", "100 dB"};
+  const Case cases[] = {
+      {60, 24, 19, all},  // room enough: as designed
+      {57, 21, 16, all},  // the ticks shorten
+      {56, 20, 15, all},  // to their least
+      {55, 19, 0, all},   // shorter still they go
+      {50, 14, 0, all},
+      {48, 12, 0, all},  // the labels stand 2 pixels right of the cells
+      // Narrower still: Max cannot stand whole anywhere; the labels stop
+      // short of the cells.
+      {40, 12, 0, all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    TLedScaleInput in = ScaleInput(true, 20, {5, 10, 15, 20, 50, 95, 98});
+    in.Geo.Width = c.width;
+    const auto v = LayoutLedScale(in);
+    EXPECT_EQ(Texts(v), c.texts);
+    for (const auto& it : v) {
+      EXPECT_EQ(it.TextX, c.textX) << it.Text;
+      EXPECT_EQ(it.HasTick, c.tickEnd > 0) << it.Text;
+      if (it.HasTick) {
+        EXPECT_EQ(it.X1, 13);
+        EXPECT_EQ(it.X2, c.tickEnd);
+        EXPECT_GE(it.TextX - it.X2, kTickTextGap);
+      }
+      if (it.Text != "100 dB" || c.width >= 48) {
+        EXPECT_LE(it.TextX + 6 * int(it.Text.size()), c.width) << it.Text;
+      }
+    }
+  }
+  // Intermediate labels with units, 30 wide, in a meter of 40: they would
+  // run past the edge and go; the range's ends stay.
+  TLedScaleInput in = ScaleInput(true, 20, {15, 50});
+  in.Geo.Width = 40;
+  in.Geo.ShowMiddleUnits = true;
+  EXPECT_EQ(Texts(LayoutLedScale(in)), (std::vector<std::string>{"0 dB", "100 dB"}));
+}
+
 TEST_F(LedMatrix, NoScaleDrawsNoTextAndNoGutterNoLines) {
   TLedMatrix32 m;
   m.resize(60, 100);

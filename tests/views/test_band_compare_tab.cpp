@@ -16,7 +16,9 @@
 #include "core/colors.h"
 #include "data/settings/config_data.h"
 #include "support/balloon_bounds.h"
+#include "support/clipped_texts.h"
 #include "support/fake_main_form.h"
+#include "support/low_controls.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/synthetic_scan.h"
@@ -24,6 +26,7 @@
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/category_panels.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/frames/form_life.h"
 #include "ui/qcolor.h"
@@ -412,6 +415,22 @@ TEST_F(BandCompareTabTest, BalloonsStayInsideThePlot) {
         EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
       }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_view").empty());
+  host.hide();
+}
+
+// The tab in a window of 700 pixels (some 530 high), every category of the
+// side panel open: the panel scrolls, and each of its controls keeps the
+// height it asks for.
+TEST_F(BandCompareTabTest, SidePanelScrollsInALowWindowAndKeepsItsControlsHeights) {
+  auto* cpg1 = tab->findChild<ui::TCategoryPanelGroup*>("cpg1");
+  ASSERT_NE(cpg1, nullptr);
+  for (ui::TCategoryPanel* p : cpg1->Panels()) p->SetCollapsed(false);
+  host.show();
+  host.resize(1018, 530);
+  tab->setGeometry(0, 0, 1018, 530);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(LowControls(*cpg1), std::vector<std::string>{});
+  EXPECT_EQ(CutControlTexts(*cpg1), std::vector<std::string>{});
   host.hide();
 }
 

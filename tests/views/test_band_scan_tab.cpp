@@ -27,7 +27,9 @@
 #include "sim/station_table.h"
 #include "storage/files/band_data_file.h"
 #include "support/balloon_bounds.h"
+#include "support/clipped_texts.h"
 #include "support/fake_main_form.h"
+#include "support/low_controls.h"
 #include "support/mini_feeds.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
@@ -38,6 +40,7 @@
 #include "tab_host.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/control_walk.h"
+#include "ui/controls/category_panels.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/frames/form_life.h"
 #include "ui/qcolor.h"
@@ -910,6 +913,26 @@ TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
     EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
   }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_analysed").empty());
+  host.hide();
+}
+
+// The tab in a window of 700 pixels (some 530 high), every category of the
+// side panel open, with and without the band info list below: the panel
+// scrolls, and each of its controls keeps the height it asks for.
+TEST_F(BandScanTabTest, SidePanelScrollsInALowWindowAndKeepsItsControlsHeights) {
+  auto* cpg1 = find<ui::TCategoryPanelGroup>("cpg1");
+  ASSERT_NE(cpg1, nullptr);
+  for (ui::TCategoryPanel* p : cpg1->Panels()) p->SetCollapsed(false);
+  host.show();
+  for (const bool info : {false, true}) {
+    SCOPED_TRACE(info ? "with band info" : "without band info");
+    tab->ShowInfo(info);
+    host.resize(1018, 530);
+    tab->setGeometry(0, 0, 1018, 530);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LowControls(*cpg1), std::vector<std::string>{});
+    EXPECT_EQ(CutControlTexts(*cpg1), std::vector<std::string>{});
+  }
   host.hide();
 }
 

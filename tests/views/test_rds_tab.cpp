@@ -409,14 +409,19 @@ TEST(RdsTabLive, StationWithClockRTPlusAndTrafficChannel) {
       const auto sideways = scrollsSideways.find(pc1->tabText(i));
       if (sideways == scrollsSideways.end()) continue;
       pc1->setCurrentIndex(i);
-      QApplication::processEvents();
-      if (size.width() < 1579) {
-        const QString page = pc1->tabText(i).toLower().remove(' ');
-        saveSnapshot(*tab, "views", ("rds_" + page + "_1024").toStdString());
+      // A page with pages of its own (the traffic channel's): each of them.
+      auto* sub = pc1->currentWidget()->findChild<QTabWidget*>();
+      for (int j = 0; j < (sub ? sub->count() : 1); ++j) {
+        if (sub) sub->setCurrentIndex(j);
+        QApplication::processEvents();
+        const QString page = pc1->tabText(i) + (sub ? " " + sub->tabText(j) : QString());
+        if (size.width() < 1579)
+          saveSnapshot(*tab, "views", ("rds_" + page.toLower().remove(' ') + "_1024").toStdString());
+        std::vector<std::string> cut = ClippedTexts(*pc1->currentWidget(), sideways->second);
+        for (const std::string& s : OverElidedTexts(*pc1->currentWidget())) cut.push_back(s);
+        EXPECT_TRUE(cut.empty()) << page.toStdString() << " at " << size.width() << ": "
+                                 << ::testing::PrintToString(cut);
       }
-      const std::vector<std::string> cut = ClippedTexts(*pc1->currentWidget(), sideways->second);
-      EXPECT_TRUE(cut.empty()) << pc1->tabText(i).toStdString() << " at " << size.width() << ": "
-                               << ::testing::PrintToString(cut);
     }
     const std::vector<std::string> flow = ClippedTexts(*tab->findChild<QWidget*>("GroupBox10"), true);
     EXPECT_TRUE(flow.empty()) << ::testing::PrintToString(flow);

@@ -1,5 +1,7 @@
 #include "ui/controls/category_panels.h"
 
+#include <QEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zk::ui {
@@ -33,19 +35,56 @@ void TCategoryPanel::SetCollapsed(bool on) {
   emit collapsedChanged(on);
 }
 
-TCategoryPanelGroup::TCategoryPanelGroup(QWidget* parent) : QWidget(parent) {
-  layout_ = new QVBoxLayout(this);
+TCategoryPanelGroup::TCategoryPanelGroup(QWidget* parent) : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The panels take the group's height where they fit (the stretch below
+  // them takes the rest) and their own where they do not.
+  setWidgetResizable(true);
+  body_ = new QWidget;
+  body_->setObjectName("body");
+  layout_ = new QVBoxLayout(body_);
   layout_->setContentsMargins(2, 2, 2, 2);
   layout_->setSpacing(4);
   layout_->addStretch(1);
+  setWidget(body_);
+  // The body's least height changes as panels open and close.
+  body_->installEventFilter(this);
 }
 
 TCategoryPanel* TCategoryPanelGroup::AddPanel(const QString& objectName, const QString& caption) {
-  auto* p = new TCategoryPanel(caption, this);
+  auto* p = new TCategoryPanel(caption, body_);
   p->setObjectName(objectName);
   layout_->insertWidget(layout_->count() - 1, p);
   panels_.push_back(p);
   return p;
+}
+
+void TCategoryPanelGroup::SetPanelWidth(int width) {
+  panelWidth_ = width;
+  body_->setFixedWidth(width);
+  fitWidth();
+}
+
+void TCategoryPanelGroup::fitWidth() {
+  if (panelWidth_ <= 0) return;
+  // Whether the panels scroll follows from the heights alone (there is no
+  // sideways scrolling), so widening never changes it back.
+  const bool scrolls = body_->minimumSizeHint().height() > height();
+  const int bar = scrolls ? verticalScrollBar()->sizeHint().width() : 0;
+  const int w = panelWidth_ + frameWidth() * 2 + bar;
+  if (minimumWidth() != w || maximumWidth() != w) setFixedWidth(w);
+}
+
+bool TCategoryPanelGroup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::LayoutRequest) fitWidth();
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void TCategoryPanelGroup::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  fitWidth();
 }
 
 uint32_t TCategoryPanelGroup::Sections(bool sidePanelShown) const {

@@ -3,6 +3,7 @@
 // that collapses or expands its contents. A tab keeps the layout in one word
 // of its view settings (a field named "..._Sections"): bit 0 the side panel
 // shown, bit 1 + i the i-th panel (top to bottom) expanded.
+#include <QScrollArea>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -32,7 +33,9 @@ class TCategoryPanel : public QWidget {
   bool collapsed_ = false;
 };
 
-class TCategoryPanelGroup : public QWidget {
+// The column scrolls when its open panels are taller than the room it has:
+// every control keeps its height, however low the window.
+class TCategoryPanelGroup : public QScrollArea {
   Q_OBJECT
  public:
   explicit TCategoryPanelGroup(QWidget* parent = nullptr);
@@ -40,14 +43,31 @@ class TCategoryPanelGroup : public QWidget {
   TCategoryPanel* AddPanel(const QString& objectName, const QString& caption);
   const std::vector<TCategoryPanel*>& Panels() const { return panels_; }
 
+  // The panels' width. The group is that wide while they fit its height,
+  // and wider by its scroll bar while they scroll, so that the bar never
+  // covers them. Without a width the panels take what the group is given.
+  void SetPanelWidth(int width);
+  int PanelWidth() const { return panelWidth_; }
+  // The column the panels stand in.
+  QWidget* Body() const { return body_; }
+
   // The sections word of the group with the side panel's own visibility.
   uint32_t Sections(bool sidePanelShown) const;
   // Expands or collapses the panels by the word; returns bit 0 (side panel shown).
   bool ApplySections(uint32_t word);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Widens the group by the scroll bar exactly while the panels scroll.
+  void fitWidth();
+
+  QWidget* body_;
   QVBoxLayout* layout_;
   std::vector<TCategoryPanel*> panels_;
+  int panelWidth_ = 0;
 };
 
 }  // namespace zk::ui

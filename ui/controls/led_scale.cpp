@@ -5,6 +5,43 @@
 
 namespace zk::ui {
 
+namespace {
+
+// Moves a vertical scale's labels left, all by the same amount, until the
+// widest ends on the meter: a value or unit cut by the meter's edge reads
+// as another value ("10" for "100.0", "60 d"). The room comes first from
+// the ticks, which keep their gap to the text (a tick that touches a label
+// reads as a minus sign), then from the room before them once they have
+// gone; the labels never reach onto the cells.
+void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool>& endLabel,
+                       const TLedScaleGeometry& g, int tickX1,
+                       const std::function<std::pair<int, int>(const std::string&)>& extent) {
+  if (items.empty()) return;
+  std::vector<int> width(items.size());
+  int widest = 0;
+  for (size_t k = 0; k < items.size(); ++k) widest = std::max(widest, width[k] = extent(items[k].Text).first);
+  const int textX = items.front().TextX;
+  if (textX + widest <= g.Width) return;
+  const int fitted = std::max(TruncToInt(g.CellW) + kCellTextMinGap, g.Width - widest);
+  // A tick shorter than this reads as a speck, not a mark.
+  constexpr int kShortestTick = 2;
+  const int tickX2 = std::min(tickX1 + std::max(0, g.ScaleLineSize), fitted - kTickTextGap);
+  const bool ticks = tickX2 - tickX1 >= kShortestTick;
+  std::vector<TLedScaleItem> kept;
+  for (size_t k = 0; k < items.size(); ++k) {
+    TLedScaleItem& it = items[k];
+    // The end labels stay, as the only ones that say the range; an
+    // intermediate one that even now runs past the edge goes.
+    if (!endLabel[k] && fitted + width[k] > g.Width) continue;
+    it.TextX = fitted;
+    it.X2 = tickX2;
+    it.HasTick = it.HasTick && ticks;
+    kept.push_back(std::move(it));
+  }
+  items = std::move(kept);
+}
+
+}  // namespace
 
 std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
   const TLedScaleGeometry& g = in.Geo;
@@ -41,9 +78,11 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     const int hMax = in.Extent(maxUnit).second;
     const int top = centre(n - 1) + hMax / 2 + g.Gutter;
     int bottom = g.Height - hMax;
+    std::vector<bool> endLabel;
     for (int i = 0; i < n; ++i) {
       const int c = centre(i);
       if (i == n - 1 || i == 0) {
+        endLabel.push_back(true);
         TLedScaleItem it;
         it.Text = in.Label(i == n - 1 ? in.Max : in.Min).Unit;
         const int h = in.Extent(it.Text).second;
@@ -68,8 +107,10 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
       it.TextX = textX;
       it.TextY = m;
       bottom = m;
+      endLabel.push_back(false);
       out.push_back(std::move(it));
     }
+    FitVerticalLabels(out, endLabel, g, tickX1, in.Extent);
     return out;
   }
 

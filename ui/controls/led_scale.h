@@ -23,6 +23,9 @@ struct TLedScaleGeometry {
 
 // The room between the end of a vertical scale's tick and its label.
 inline constexpr int kTickTextGap = 5;
+// The least room between a vertical scale's cells and its labels, where
+// the meter is too narrow for the ticks.
+inline constexpr int kCellTextMinGap = 2;
 
 struct TLedScaleText {
   std::string Plain;  // the value alone
@@ -56,6 +59,12 @@ constexpr int HorizontalScaleHeight(int cellHeight, int scaleLineSize, int textH
 
 // The ticks and labels in drawing order. Intermediate labels that would
 // overlap the end labels or an earlier label are left out with their ticks.
+// A vertical scale's labels stand whole on the meter: where the widest would
+// run past its right edge, they all move left together, taking the room from
+// the ticks (which shorten and at last go; the gap after them stays, or they
+// read as minus signs), then from the room between the cells and the ticks,
+// but never onto the cells; an intermediate label that still does not fit is
+// left out.
 std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in);
 
 }  // namespace zk::ui

@@ -193,8 +193,9 @@ void TMiniHistoryWindow::drawPowerOverlay(QPainter& p) {
       }
     }
   }
-  // Room for the lines at the next paint.
-  if (chart_->plotTopMargin() != y) chart_->setPlotTopMargin(y);
+  // Room for the lines: the chart takes it and draws again right after this
+  // pass (a change made during the pass would wait for the next value).
+  if (chart_->plotTopMargin() != y) chart_->requestPlotTopMargin(y);
 }
 
 }  // namespace zk::views

@@ -284,6 +284,26 @@ TEST_F(MiniGPSTest, OnlyGlobalDisableClears) {
   EXPECT_TRUE(w->findChild<QWidget*>("pb32Sats")->isEnabled());
 }
 
+// The scale beside the signal bars of both rows ("60 dB" at the top)
+// stands whole on its bar, in the window's smallest size and in a taller one.
+TEST_F(MiniGPSTest, BarScalesStandWhole) {
+  main.show();
+  w->show();
+  for (int extra : {0, 210}) {
+    w->resize(w->minimumWidth(), w->minimumHeight() + extra);
+    for (int i : {10, 16}) {
+      ui::TLedMatrix32* m = bar(i);
+      SCOPED_TRACE(i);
+      const auto texts = m->ScaleTexts();
+      ASSERT_GE(texts.size(), 2u);
+      EXPECT_EQ(texts.back().second, "60 dB");
+      for (const auto& [rect, text] : texts)
+        EXPECT_TRUE(rect.left() >= 0 && rect.right() < m->width())
+            << text.toStdString() << " at x " << rect.left() << " in " << m->width();
+    }
+  }
+}
+
 TEST_F(MiniGPSTest, Snapshots) {
   main.show();
   w->show();

@@ -352,6 +352,27 @@ TEST_F(MonitorTest, Snapshot) {
   saveSnapshot(host, "mini", "monitors");
 }
 
+// The bars' scales (0.0 to 130.0 beside bars some 40 pixels wide) stand
+// whole on the bars, in a low window and in a tall one, where more of the
+// intermediate labels find room.
+TEST_F(MonitorTest, BarScalesStandWholeOnTheirBars) {
+  for (int height : {200, 330, 600}) {
+    for (ui::TMiniWindow* w : {static_cast<ui::TMiniWindow*>(stereo.get()), static_cast<ui::TMiniWindow*>(mpx.get())}) {
+      w->resize(260, height);
+      for (ui::TLedMatrix32* bar : w->findChildren<ui::TLedMatrix32*>()) {
+        if (!bar->ShowScale()) continue;
+        SCOPED_TRACE(bar->objectName().toStdString() + " " + std::to_string(height));
+        const auto texts = bar->ScaleTexts();
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(texts.back().second, "130.0");
+        for (const auto& [rect, text] : texts)
+          EXPECT_TRUE(rect.left() >= 0 && rect.right() < bar->width()) << text.toStdString() << " at x "
+                                                                      << rect.left() << " in " << bar->width();
+      }
+    }
+  }
+}
+
 // --- MPX deviation ---------------------------------------------------------------------
 
 class MPXCumulTest : public ::testing::Test {

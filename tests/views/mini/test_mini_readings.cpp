@@ -2,6 +2,7 @@
 // on a manual clock over the store of the fake main window.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
@@ -329,21 +330,31 @@ TEST_F(MiniReadingsTest, PowerOverlayMakesRoomForItsLines) {
     w->Chart()->replotNow();
     return w->Chart()->grab();
   };
-  paint();
+  // A line that comes or goes is drawn over the plot's top labels only until
+  // the chart draws again with the room the lines take: that draw follows by
+  // itself, not at the next value a second later.
+  int draws = 0;
+  QObject::connect(w->Chart(), &ui::ChartWidget::afterDraw, [&draws] { ++draws; });
+  auto drawsAfterUpdate = [&] {
+    const int before = draws;
+    w->UpdateSignal(true);
+    for (int round = 0; round < 4; ++round) QCoreApplication::processEvents();
+    return draws - before;
+  };
+  EXPECT_GE(drawsAfterUpdate(), 2) << "the drawing that takes the room away";
   EXPECT_EQ(w->Chart()->plotTopMargin(), 0);
   ap->FirstEntry = kDay0;
   ap->LastEntry = kDay0 + 20 * kSecond;
-  w->UpdateSignal(true);
-  paint();
+  EXPECT_GE(drawsAfterUpdate(), 2) << "the drawing that makes room for the countdown";
   EXPECT_EQ(w->Chart()->plotTopMargin(), 15);
   paint();
   saveSnapshot(*w, "mini", "mpx_power_countdown");
   ap->FirstValidEntry = kDay0 + 60 * kSecond;
   ap->LastEntry = kDay0 + 252 * kSecond;
-  paint();
+  drawsAfterUpdate();
   EXPECT_EQ(w->Chart()->plotTopMargin(), 15) << "no statistics without a power value";
   for (int i = 0; i < 20; ++i) ap->PutValueA(-1.5 + 0.1 * i);
-  paint();
+  EXPECT_GE(drawsAfterUpdate(), 2) << "the drawing that makes room for the statistics";
   EXPECT_EQ(w->Chart()->plotTopMargin(), 30);
   paint();
   saveSnapshot(*w, "mini", "mpx_power_statistics");

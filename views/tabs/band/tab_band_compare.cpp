@@ -168,7 +168,7 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
 
   cpg1_ = new ui::TCategoryPanelGroup(this);
   cpg1_->setObjectName("cpg1");
-  cpg1_->setFixedWidth(190);
+  cpg1_->SetPanelWidth(190);
   // The panels' order gives their bits in the stored sections word.
   cpMarkers_ = cpg1_->AddPanel("cpMarkers", "Markers");
   cpBand_ = cpg1_->AddPanel("cpBand", "Band");

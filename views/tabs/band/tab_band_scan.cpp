@@ -237,7 +237,7 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   btnHideOpts_->setFixedSize(16, 16);
   cpg1_ = new ui::TCategoryPanelGroup(pnVis_);
   cpg1_->setObjectName("cpg1");
-  cpg1_->setFixedWidth(190);
+  cpg1_->SetPanelWidth(190);
   cpMarkers_ = cpg1_->AddPanel("cpMarkers", "Markers");
   cpBand_ = cpg1_->AddPanel("cpBand", "Band");
   cpPeakFinder_ = cpg1_->AddPanel("cpPeakFinder", "Peak Finder");

@@ -56,7 +56,7 @@ TMarkerChartTab::TMarkerChartTab(QWidget* parent, ui::ICustomZK2MainForm* mainFo
 
   cpg1_ = new ui::TCategoryPanelGroup(this);
   cpg1_->setObjectName("cpg1");
-  cpg1_->setFixedWidth(210);
+  cpg1_->SetPanelWidth(210);
   for (const auto& [name, caption] : layout.panels) panels_.push_back(cpg1_->AddPanel(name, caption));
   if (ui::TCategoryPanel* m = Panel("cpMarkers")) markers_ = BuildMarkerPanel(m->Content(), layout.markers);
   if (ui::TCategoryPanel* z = Panel("cpZoom"))

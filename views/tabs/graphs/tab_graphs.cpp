@@ -94,7 +94,7 @@ TtbGraphs::TtbGraphs(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& c
 
   cpg1_ = new ui::TCategoryPanelGroup(this);
   cpg1_->setObjectName("cpg1");
-  cpg1_->setFixedWidth(200);
+  cpg1_->SetPanelWidth(200);
   cpSignal_ = cpg1_->AddPanel("cpSignal", "Signals");
   cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom Control");
   cpPrint_ = cpg1_->AddPanel("cpPrint", "Print");

@@ -9,8 +9,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -157,17 +155,9 @@ void TtbMPX::buildDevPage(QWidget* page) {
   btnHideOpts_ = new ui::TColorButton(page);
   btnHideOpts_->setObjectName("btnHideOpts");
   btnHideOpts_->setFixedSize(16, 16);
-  // Six panels outgrow a small window: they scroll rather than squeeze.
-  cpg1Scroll_ = new QScrollArea(page);
-  cpg1Scroll_->setObjectName("cpg1Scroll");
-  cpg1Scroll_->setFrameShape(QFrame::NoFrame);
-  cpg1Scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  cpg1Scroll_->setWidgetResizable(true);
-  cpg1_ = new ui::TCategoryPanelGroup;
+  cpg1_ = new ui::TCategoryPanelGroup(page);
   cpg1_->setObjectName("cpg1");
-  cpg1_->setFixedWidth(200);
-  cpg1Scroll_->setWidget(cpg1_);
-  cpg1Scroll_->setFixedWidth(200 + cpg1Scroll_->verticalScrollBar()->sizeHint().width());
+  cpg1_->SetPanelWidth(200);
   ui::TCategoryPanel* cpRepresent = cpg1_->AddPanel("cpRepresent", "Represent");
   ui::TCategoryPanel* cpMarkers = cpg1_->AddPanel("cpMarkers", "Markers");
   ui::TCategoryPanel* cpInfo = cpg1_->AddPanel("cpInfo", "Info Line");
@@ -247,7 +237,7 @@ void TtbMPX::buildDevPage(QWidget* page) {
   l->setSpacing(4);
   l->addWidget(chMPXDev_, 1);
   l->addLayout(side);
-  l->addWidget(cpg1Scroll_);
+  l->addWidget(cpg1_);
 }
 
 void TtbMPX::buildPowerPage(QWidget* page) {
@@ -270,7 +260,7 @@ void TtbMPX::buildPowerPage(QWidget* page) {
   btnHideOpts1_->setFixedSize(16, 16);
   cpg2_ = new ui::TCategoryPanelGroup(page);
   cpg2_->setObjectName("cpg2");
-  cpg2_->setFixedWidth(200);
+  cpg2_->SetPanelWidth(200);
   ui::TCategoryPanel* cpMarkers = cpg2_->AddPanel("cpMarkersPwr", "Markers");
   ui::TCategoryPanel* cpZoom = cpg2_->AddPanel("cpZoomPwr", "Zoom Control");
   ui::TCategoryPanel* cpPrint = cpg2_->AddPanel("cpPrintPwr", "Print");
@@ -369,7 +359,7 @@ void TtbMPX::Init() {
   connect(chMPXPower_, &ui::ChartWidget::afterDraw, this,
           [this](QPainter& p, chart::ICanvas&) { powerAfterDraw(p); });
 
-  sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1Scroll_, this);
+  sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
   sidePanel1_ = new TSidePanelSwitch(btnHideOpts1_, cpg2_, this);
   ShowControls(true);
   ShowPowerControls(true);
@@ -863,7 +853,7 @@ void TtbMPX::collectVisuals() {
   v->MPXP_MKR_Visible = cbPwrMarkers_->isChecked();
   v->MPXP_MKR_Balloons = cbPwrBalloon_->isChecked();
   v->MPXP_MKR_Snap = cbPwrSnap_->isChecked();
-  v->MPX_Sections = cpg1_->Sections(!cpg1Scroll_->isHidden());
+  v->MPX_Sections = cpg1_->Sections(!cpg1_->isHidden());
   v->MPX_Represent = Represent();
   v->MPX_INFO_Thresholds = cbThresholds_->isChecked();
   v->MPX_SCALE_VERT = cbLogScale_->currentIndex();

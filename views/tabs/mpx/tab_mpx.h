@@ -24,7 +24,6 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QSlider;
 class QTabWidget;
 
@@ -156,7 +155,6 @@ class TtbMPX : public ui::TZK2SubForm,
   ui::TCommInter* commIntMPX_ = nullptr;
   ui::TColorButton* btnHideOpts_ = nullptr;
   TSidePanelSwitch* sidePanel_ = nullptr;
-  QScrollArea* cpg1Scroll_ = nullptr;
   ui::TCategoryPanelGroup* cpg1_ = nullptr;
   QRadioButton *rbTotal_ = nullptr, *rbPosNeg_ = nullptr, *rbHA_ = nullptr, *rbHP_ = nullptr;
   QCheckBox *cbMarkers_ = nullptr, *cbBalloon_ = nullptr, *cbSnap_ = nullptr, *cbThresholds_ = nullptr;

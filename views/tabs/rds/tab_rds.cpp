@@ -40,6 +40,7 @@
 #include "ui/controls/column_fit.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/controls/edit_layered.h"
+#include "ui/controls/eliding_label.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/file_writes.h"
 #include "ui/display/graph_display.h"
@@ -749,8 +750,10 @@ void TtbRDS::buildPages() {
                                                         {"AF List", "AFListTMC"},
                                                         {"Variant History", "memTMCVCHistory"}};
       int i = 0;
+      // Five columns share the page's width: a caption longer than its
+      // column's room ends in an ellipsis and is whole in its hint.
       for (auto [cap, name] : ms) {
-        memos->addWidget(new QLabel(cap, s), 0, i);
+        memos->addWidget(new ui::TElidingLabel(cap, s), 0, i);
         memos->addWidget(memo(s, name), 1, i);
         ++i;
       }

@@ -81,7 +81,7 @@ TtbStereoQuality::TtbStereoQuality(QWidget* parent, ui::ICustomZK2MainForm* main
 
   cpg1_ = new ui::TCategoryPanelGroup(this);
   cpg1_->setObjectName("cpg1");
-  cpg1_->setFixedWidth(200);
+  cpg1_->SetPanelWidth(200);
   cpSignal_ = cpg1_->AddPanel("cpSignal", "Signal");
   cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom Control");
   cpPrint_ = cpg1_->AddPanel("cpPrint", "Print");
