@@ -18,7 +18,8 @@
 //                   and each page of the tab controls in it (with the
 //                   categories of its side panel open), the band scan's band
 //                   info list, the band pages again after an analysis of the
-//                   peaks, the FFT with its markers where a user sets them,
+//                   peaks, the FFT with Marker 1 on its peak moved under
+//                   the logo,
 //                   the task editor of each campaign page showing the error
 //                   of an empty entry, the compact view with each built-in
 //                   layout, after Show All and after Tile
@@ -26,8 +27,10 @@
 //                   draw, and says what a user finds wrong there: "found
 //                   WHAT" (view_faults.h: cut texts, controls over each
 //                   other, balloons over controls, charts whose texts or
-//                   boxes lie over each other or under lines and pictures,
-//                   window titles the title bar cuts). A dialog stays open
+//                   boxes lie over each other or under lines and pictures
+//                   or whose traces hardly show, window titles the title bar
+//                   cuts; and from prepare on, every chart whose plot moved
+//                   while it drew, its first frame too). A dialog stays open
 //                   until the next command.
 //
 // The end of the input closes the main window as its close button does.
@@ -53,6 +56,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -67,6 +71,7 @@
 #include "campaigns/gui/tab_scheduler.h"
 #include "data/signal/signal.h"
 #include "program_under_x.h"
+#include "support/chart_marks.h"
 #include "support/paint_counter.h"
 #include "support/view_faults.h"
 #include "ui/chart/chart_widget.h"
@@ -91,6 +96,7 @@ using zk::app::TMainForm;
 constexpr uint16_t kStation = 9850;
 const std::string kBandInfo = "tab BandScan > Band Info";
 const std::string kAnalyzed = " after Start Analyze";
+const std::string kMarkerAtLogo = " with Marker 1 at the logo";
 
 void Pause(int ms) {
   QEventLoop loop;
@@ -221,7 +227,9 @@ class TDriver {
     } else if (verb == "windows") {
       Windows();
     } else if (verb == "prepare") {
+      WatchCharts();
       if (const std::string why = Prepare(); !why.empty()) Say("found the sweep could not prepare: " + why);
+      SayMovedWhileDrawn();
     } else if (verb == "places") {
       Places();
     } else if (verb == "visit") {
@@ -362,6 +370,53 @@ class TDriver {
     return SaveAndCompare(scan, compare, "BandScan analysed.bnd");
   }
 
+  // On the FFT tab: "Auto Fit" off, the spectrum's highest point moved
+  // (the axes panned and zoomed as a user drags them) to the middle of the
+  // logo, Marker 1 set on it (its value typed, then "Set") and Marker 2 a
+  // little left of it: Marker 1's balloon would go where the logo is.
+  std::string MarkerAtLogo() {
+    auto* fft = Find<zk::views::TtbFFT>();
+    if (!fft) return "no FFT tab";
+    ShowTabOf(fft);
+    Settle();
+    zk::ui::ChartWidget* chart = fft->Chart();
+    QRectF logo;
+    for (const zk::test::TPaintMark& m : zk::test::ChartMarks(*chart))
+      if (m.kind == zk::test::TPaintMark::Picture) logo |= m.rect;
+    if (logo.isEmpty()) return "the FFT's chart shows no logo";
+    zk::ui::ChartSeries* trace = nullptr;
+    for (size_t i = 0; i < chart->seriesCount() && !trace; ++i)
+      if (chart->series(i).active() && chart->series(i).count() > 0) trace = &chart->series(i);
+    if (!trace) return "the FFT shows no spectrum";
+    auto* autoFit = fft->findChild<QCheckBox*>("cbFFTAutoFit");
+    if (autoFit && autoFit->isChecked()) Click(autoFit);
+    if (!autoFit || autoFit->isChecked()) return "Auto Fit could not be ticked off";
+    std::optional<std::pair<double, double>> peak;
+    for (size_t i = 0; i < trace->count(); ++i)
+      if (const double y = trace->yValue(i); std::isfinite(y) && (!peak || y > peak->second))
+        peak = {trace->xValue(i), y};
+    zk::ui::ChartAxis &bottom = chart->bottomAxis(), &left = chart->leftAxis();
+    if (!peak || peak->second <= left.minimum()) return "the spectrum has no peak in view";
+    // The plot in the chart's pixels; the peak to the logo's middle, the
+    // spans of the axes kept (the level axis's bottom too).
+    const QRectF plot = QRectF(chart->plotQRect().translated(chart->plotWidget()->pos()));
+    const double span = bottom.maximum() - bottom.minimum();
+    const double x0 = peak->first - span * (logo.center().x() - plot.left()) / plot.width();
+    bottom.setMinMax(x0, x0 + span);
+    const double lo = left.minimum();
+    left.setMinMax(lo, lo + (peak->second - lo) * plot.height() / (plot.bottom() - logo.center().y()));
+    for (const auto& [name, x] : {std::pair{"1", peak->first}, std::pair{"2", peak->first - span * 0.25}}) {
+      auto* box = fft->findChild<QCheckBox*>(QStringLiteral("cbFFTMkr") + name);
+      if (box && !box->isChecked()) Click(box);
+      auto* value = fft->findChild<QDoubleSpinBox*>(QStringLiteral("edMkr%1Val").arg(name));
+      if (!box || !box->isChecked() || !value) return std::string("Marker ") + name + " could not be switched on";
+      value->setValue(x);
+      if (!Click(Button(fft, (std::string("btnMkr") + name + "Set").c_str())))
+        return std::string("Marker ") + name + "'s Set button could not be clicked";
+    }
+    return {};
+  }
+
   // --- the sweep --------------------------------------------------------------------------------
 
   enum class TKind { Page, Layout, ShowAll, Tile, Dialog };
@@ -409,6 +464,11 @@ class TDriver {
         places_.emplace_back(kBandInfo + kAnalyzed, TKind::Page, TabPath(scan));
         places_.emplace_back(tab + kAnalyzed, TKind::Page, path);
       }
+      // The spectrum with Marker 1 on the highest point under the logo, the
+      // level axis zoomed so that point sits just below the logo: its
+      // balloon goes where the logo is.
+      if (auto* fft = Find<zk::views::TtbFFT>(); fft && page->isAncestorOf(fft))
+        places_.emplace_back(tab + kMarkerAtLogo, TKind::Page, TabPath(fft), [this] { return MarkerAtLogo(); });
       // The task editor of each campaign page, as New opens it; OK on the
       // empty entry shows its error.
       for (const char* button : {"btnNewFR", "btnNewPI"})
@@ -454,6 +514,8 @@ class TDriver {
       if (const std::string why = step(); !why.empty())
         Say("found the sweep could not show " + name + ": " + why);
     }
+    // A chart's first frame too: a plot that moves while its chart draws.
+    WatchCharts();
     auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm");
     switch (it->kind) {
       case TKind::Layout:
@@ -497,9 +559,30 @@ class TDriver {
       OpenDialog(name, form_.Pages()->currentWidget()->findChild<QPushButton*>(QString::fromStdString(it->button)));
       return false;
     }
+    // The mini windows a layout made, from their first frame on.
+    WatchCharts();
     Settle();
     for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts())) Say("found " + f);
+    SayMovedWhileDrawn();
     return true;
+  }
+
+  void WatchCharts() {
+    for (auto* c : form_.findChildren<zk::ui::ChartWidget*>()) drawWatch_.Watch(*c);
+  }
+
+  // The plots that moved while their charts drew, by the tab or mini window
+  // that holds them.
+  void SayMovedWhileDrawn() {
+    for (const auto& [chart, what] : drawWatch_.taken()) {
+      std::string view = "chart";
+      QTabWidget* pages = form_.Pages();
+      for (int i = 1; i < pages->count(); ++i)
+        if (chart && pages->widget(i)->isAncestorOf(chart)) view = "tab " + Text(pages->tabText(i));
+      for (QWidget* p = chart; p; p = p->parentWidget())
+        if (auto* w = qobject_cast<zk::ui::TSMDIForm*>(p)) view = "mini " + Text(w->windowTitle());
+      Say("found " + view + ": " + what);
+    }
   }
 
   // The task editor the button opens (modal: it runs its own loop, so the
@@ -623,6 +706,7 @@ class TDriver {
   std::vector<TPlace> places_;
   TScriptedChooser chooser_;
   QPointer<QDialog> dialog_;
+  zk::test::TDrawnWhileMoved drawWatch_;
 };
 
 }  // namespace

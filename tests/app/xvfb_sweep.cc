@@ -4,11 +4,13 @@
 // with each built-in layout, with every window shown and tiled. First it
 // does what a user does on the band pages (the REF line on, a scan of the
 // band saved and added to the comparison); the band pages are visited again
-// after an analysis of the peaks, and the task editor of each campaign page
-// with the error of an empty entry. At each place the
+// after an analysis of the peaks (two bands compared then), the FFT with
+// Marker 1 where its balloon meets the logo, and the task editor of each
+// campaign page with the error of an empty entry. At each place the
 // driver lists what a user finds wrong: texts cut, charts whose texts,
 // balloons and reading boxes lie over each other or under lines and
-// pictures. The check lists all it found (also into the snapshot folder,
+// pictures, traces the background swallows, and charts whose frame (the
+// first one too) was drawn for a plot that moved meanwhile. The check lists all it found (also into the snapshot folder,
 // beside a picture of each place) and fails on each of them. One program
 // start per screen size. Skipped where Xvfb, openbox or xdotool is missing.
 #include <gtest/gtest.h>

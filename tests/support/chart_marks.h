@@ -1,8 +1,10 @@
 #pragma once
 // What a user finds wrong in a chart's drawing: texts over texts, balloons
 // and reading boxes over each other or over texts, lines, areas and
-// pictures drawn over a box, texts under a picture, and texts that the
-// chart's edge or their clip cuts. The chart is drawn once more at its size
+// pictures drawn over a box, texts under a picture, texts that the chart's
+// edge or their clip cuts, and traces in a colour the background swallows;
+// and (TDrawnWhileMoved) a plot moved while its chart drew, whose frame then
+// shows cut until the next drawing. The chart is drawn once more at its size
 // into a recording device (its own renderTo, as printing does), so the
 // marks are exactly those of its drawing now, in drawing order.
 //
@@ -10,13 +12,20 @@
 // drawn after it: a balloon, a reading box, a boxed axis title. What its
 // drawing puts inside it right after it (its inner fill, its texts) is its
 // own; anything else that lies over it is a fault.
+#include <QColor>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/paint_marks.h"
@@ -174,10 +183,115 @@ inline std::vector<std::string> ChartFaults(const std::vector<TPaintMark>& marks
   return out;
 }
 
+namespace chart_marks_detail {
+
+// An sRGB colour in CIELAB (D65): lightness 0..100 and the two colour axes.
+inline std::array<double, 3> Lab(const QColor& c) {
+  const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  const double r = linear(c.redF()), g = linear(c.greenF()), b = linear(c.blueF());
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+               z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+inline std::string Hex(const QColor& c) { return c.name().toUpper().toStdString(); }
+
+}  // namespace chart_marks_detail
+
+// How far apart two colours stand to the eye: their distance in CIELAB, in
+// lightness and in hue alike (0 the same colour, 100 black and white). A
+// pure green reads on a light grey by its hue though their lightness is
+// close; a pale pink does not.
+inline double ColourDistance(const QColor& a, const QColor& b) {
+  const std::array<double, 3> p = chart_marks_detail::Lab(a), q = chart_marks_detail::Lab(b);
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+// Below this a trace melts into the background: a pale pink on white or on
+// the light grey of the charts stands at 24 to 27, a mid grey at 41 to 46,
+// black at 94 to 100.
+constexpr double kLeastTraceDistance = 35;
+
+// The traces shown that a user can hardly tell from the chart's background.
+inline std::vector<std::string> FaintTraces(ui::ChartWidget& chart) {
+  using namespace chart_marks_detail;
+  std::vector<std::string> out;
+  const QColor background = chart.monochrome() ? QColor(Qt::white) : chart.backgroundColor();
+  std::set<std::string> said;
+  for (size_t i = 0; i < chart.seriesCount(); ++i) {
+    const ui::ChartSeries& s = chart.series(i);
+    if (!s.active() || s.count() == 0 || s.pen().style() == Qt::NoPen) continue;
+    // A chart printed in black and white draws every trace black.
+    const QColor c = chart.monochrome() ? QColor(Qt::black) : s.color();
+    const double apart = ColourDistance(c, background);
+    if (apart >= kLeastTraceDistance || !said.insert(Hex(c)).second) continue;
+    out.push_back("a trace in " + Hex(c) + " hardly shows on the background " + Hex(background) + " (" +
+                  std::to_string(std::lround(apart)) + " apart)");
+  }
+  return out;
+}
+
 // The faults of a chart as it is drawn now.
 inline std::vector<std::string> ChartFaults(ui::ChartWidget& chart) {
   const QRect plot = chart.plotQRect().translated(chart.plotWidget()->pos());
-  return ChartFaults(ChartMarks(chart), QRectF(chart.rect()), QRectF(plot));
+  std::vector<std::string> out = ChartFaults(ChartMarks(chart), QRectF(chart.rect()), QRectF(plot));
+  for (std::string& f : FaintTraces(chart)) out.push_back(std::move(f));
+  return out;
 }
+
+// Watches charts for a plot that changes its size or place while the chart
+// draws (a drawing hook that asks for room at once): the frame then shows
+// laid out for the old plot, its bottom axis pushed under what lies below
+// the chart until the next drawing. Each such change is a fault, named by
+// its chart and what the frame cuts; taken() hands them over once.
+class TDrawnWhileMoved final : public QObject {
+ public:
+  void Watch(ui::ChartWidget& chart) {
+    QWidget* plot = chart.plotWidget();
+    for (const auto& w : watched_)
+      if (w == plot) return;
+    watched_.emplace_back(plot);
+    plot->installEventFilter(this);
+  }
+  struct TFound {
+    QPointer<ui::ChartWidget> chart;
+    std::string what;  // "CHART: WHAT"
+  };
+  std::vector<TFound> taken() { return std::exchange(found_, {}); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Resize && e->type() != QEvent::Move) return false;
+    auto* plot = qobject_cast<QWidget*>(o);
+    auto* chart = plot ? qobject_cast<ui::ChartWidget*>(plot->parentWidget()) : nullptr;
+    if (!chart || !chart->hookPainter()) return false;
+    std::string what = "the plot ";
+    if (e->type() == QEvent::Resize) {
+      const QSize was = static_cast<QResizeEvent*>(e)->oldSize(), now = static_cast<QResizeEvent*>(e)->size();
+      what += "went from " + std::to_string(was.width()) + "x" + std::to_string(was.height()) + " to " +
+              std::to_string(now.width()) + "x" + std::to_string(now.height());
+      if (now.height() < was.height() && !chart->bottomAxis().title().isEmpty())
+        what += " while the chart drew: its frame shows the bottom axis's title \"" +
+                chart->bottomAxis().title().toStdString() + "\" " + std::to_string(was.height() - now.height()) +
+                " pixels low, cut by the chart's edge";
+      else
+        what += " while the chart drew";
+    } else {
+      const QPoint was = static_cast<QMoveEvent*>(e)->oldPos(), now = static_cast<QMoveEvent*>(e)->pos();
+      what += "moved by " + std::to_string(now.x() - was.x()) + "," + std::to_string(now.y() - was.y()) +
+              " while the chart drew";
+    }
+    const std::string name = chart->objectName().isEmpty() ? std::string("chart") : chart->objectName().toStdString();
+    const std::string fault = name + ": " + what;
+    if (std::none_of(found_.begin(), found_.end(), [&](const TFound& f) { return f.what == fault; }))
+      found_.push_back({chart, fault});
+    return false;
+  }
+
+ private:
+  std::vector<QPointer<QWidget>> watched_;
+  std::vector<TFound> found_;
+};
 
 }  // namespace zk::test

@@ -4,7 +4,8 @@
 // (clipped_texts.h), texts the program's own painted controls cut at their
 // edge or at the edge of what holds them, balloons over the controls of
 // their window, and charts whose texts, balloons and reading boxes lie over
-// each other or under lines and pictures (chart_marks.h). Each view is
+// each other or under lines and pictures, and traces that hardly show on
+// their background (chart_marks.h). Each view is
 // named by the caller; each fault comes as "VIEW: WHAT".
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>

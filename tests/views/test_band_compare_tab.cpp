@@ -388,6 +388,14 @@ TEST_F(BandCompareTabTest, EveryBandReadsOnTheChartsBackground) {
   cfg.GRAPH_Background = clBlack;
   add({QString::fromStdString(writeBand(dir, "c.bnd", 87500, 90000, 89000, 40, "C"))});
   EXPECT_GE(ContrastRatio(tab->BandAt(2)->color, clBlack), 3.0) << std::hex << tab->BandAt(2)->color;
+  // The default background is the system's button face: a near-white
+  // colour of chance is measured against the face the chart paints, not
+  // against the colour reference's number.
+  colors = {0xECE8E7};
+  cfg.GRAPH_Background = ui::clBtnFace;
+  add({QString::fromStdString(writeBand(dir, "d.bnd", 87500, 90000, 89500, 40, "D"))});
+  const TColor face = ui::FromQColor(ui::ToQColor(ui::clBtnFace));
+  EXPECT_GE(ContrastRatio(tab->BandAt(3)->color, face), 3.0) << std::hex << tab->BandAt(3)->color;
 }
 
 // Two scans of stations that reach the top of the chart, sit on the ends of

@@ -857,9 +857,16 @@ void ChartWidget::drawLabels(QPainter& p) {
   p.setClipping(false);
   std::vector<chart::Rect> taken;
   for (const DrawnLabel& d : drawn_) taken.push_back(toRect(d.box));
+  // Every label is placed first, then the callouts' marks and lines are
+  // drawn, then the boxes: a line that runs past another label goes behind
+  // its box instead of across its text.
+  struct Placed {
+    const ChartLabel* label;
+    QRect box;
+  };
+  std::vector<Placed> placed;
   for (const ChartLabel& l : labels_) {
     const QColor border = monochrome_ ? QColor(Qt::black) : l.border;
-    QRect box;
     if (l.callout) {
       p.fillRect(QRect(l.anchor.x() - 2, l.anchor.y() - 2, 4, 4), border);
       if (l.text.isEmpty()) continue;
@@ -867,13 +874,16 @@ void ChartWidget::drawLabels(QPainter& p) {
           {l.anchor.x(), l.anchor.y(), l.box.width(), l.box.height(), l.left, l.up}, taken, toRect(plot));
       p.setPen(QPen(border, 1));
       p.drawLine(l.anchor, QPoint(c.cornerX, c.cornerY));
-      box = toQRect(c.box);
+      placed.push_back({&l, toQRect(c.box)});
     } else {
-      box = toQRect(chart::PlaceEdgeLabel(toRect(l.box), l.step.x(), l.step.y(), taken, toRect(plot)));
+      placed.push_back(
+          {&l, toQRect(chart::PlaceEdgeLabel(toRect(l.box), l.step.x(), l.step.y(), taken, toRect(plot)))});
     }
-    drawFramed(p, box, l.text, l.border, l.fill, l.ink);
-    taken.push_back(toRect(box));
-    drawn_.push_back({box, l.text});
+    taken.push_back(toRect(placed.back().box));
+  }
+  for (const Placed& d : placed) {
+    drawFramed(p, d.box, d.label->text, d.label->border, d.label->fill, d.label->ink);
+    drawn_.push_back({d.box, d.label->text});
   }
   p.restore();
 }

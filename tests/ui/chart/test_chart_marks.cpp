@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -42,6 +43,7 @@ struct TChartCase {
   const char* what;
   std::function<void(ChartWidget&, QPainter&, chart::ICanvas&)> before, after;
   std::string fault;  // a part of the one fault wanted; "" for none
+  std::function<void(ChartWidget&)> setUp = nullptr;
 };
 
 TEST(ChartMarks, ACleanChartHasNoFaultAndEachKindOfFaultIsNamed) {
@@ -73,6 +75,29 @@ TEST(ChartMarks, ACleanChartHasNoFaultAndEachKindOfFaultIsNamed) {
       {"a text past the chart's edge", nullptr,
        [](ChartWidget& c, QPainter& p, chart::ICanvas&) { p.drawText(c.width() - 20, 30, "1 min 15 sec"); },
        "\"1 min 15 sec\" is cut by the chart's edge"},
+      // A band coloured by chance: pale pink on white melts into the paper;
+      // the same pink on black, a mid grey on white and a pure green on light
+      // grey (by its hue) read.
+      {"a pale trace on white", nullptr, nullptr, "a trace in #FFC8DC hardly shows on the background #FFFFFF",
+       [](ChartWidget& c) {
+         c.setBackgroundColor(Qt::white);
+         c.series(0).setPen(QPen(QColor(0xFF, 0xC8, 0xDC), 2));
+       }},
+      {"a pale trace on black", nullptr, nullptr, "",
+       [](ChartWidget& c) {
+         c.setBackgroundColor(Qt::black);
+         c.series(0).setPen(QPen(QColor(0xFF, 0xC8, 0xDC), 2));
+       }},
+      {"a grey trace on white", nullptr, nullptr, "",
+       [](ChartWidget& c) {
+         c.setBackgroundColor(Qt::white);
+         c.series(0).setPen(QPen(QColor(0x80, 0x80, 0x80), 2));
+       }},
+      {"a green trace on light grey", nullptr, nullptr, "",
+       [](ChartWidget& c) {
+         c.setBackgroundColor(QColor(0xEF, 0xEF, 0xEF));
+         c.series(0).setPen(QPen(Qt::green, 2));
+       }},
   };
   for (const TChartCase& tc : cases) {
     SCOPED_TRACE(tc.what);
@@ -83,6 +108,7 @@ TEST(ChartMarks, ACleanChartHasNoFaultAndEachKindOfFaultIsNamed) {
     ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
     s.setPen(QPen(Qt::red, 2));
     for (int i = 0; i <= 100; ++i) s.addXY(i, 50);
+    if (tc.setUp) tc.setUp(chart);
     if (tc.before)
       QObject::connect(&chart, &ChartWidget::beforeDrawSeries,
                        [&](QPainter& p, chart::ICanvas& c) { tc.before(chart, p, c); });
@@ -94,6 +120,57 @@ TEST(ChartMarks, ACleanChartHasNoFaultAndEachKindOfFaultIsNamed) {
     } else {
       ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
       EXPECT_NE(faults[0].find(tc.fault), std::string::npos) << faults[0];
+    }
+  }
+}
+
+// A drawing hook that asks for room while the chart draws (a legend that
+// grows a row): a plot moved at once shows its frame laid out for the old
+// plot, its bottom axis's title pushed below the chart's edge, and the
+// watch names it; room taken after the drawing is no fault.
+TEST(ChartMarks, APlotMovedWhileItsChartDrawsIsNamed) {
+  test::qtApp();
+  for (const bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "moved at once" : "room asked for");
+    ChartWidget chart;
+    chart.setObjectName("chBand");
+    chart.resize(500, 300);
+    chart.bottomAxis().setTitle("MHz");
+    chart.bottomAxis().setMinMax(87.5, 108);
+    chart.leftAxis().setMinMax(0, 90);
+    chart.setChartMargins(QMargins(0, 10, 14, 14));
+    ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+    for (int i = 0; i <= 20; ++i) s.addXY(87.5 + i, 40);
+    int top = 10;
+    QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas&) {
+      if (atOnce) {
+        chart.plotWidget()->setGeometry(chart.rect().adjusted(0, top, -14, -14));
+      } else if (chart.chartMargins().top() != top) {
+        QMargins m = chart.chartMargins();
+        m.setTop(top);
+        chart.setChartMargins(m);
+      }
+    });
+    test::TDrawnWhileMoved watch;
+    watch.Watch(chart);
+    chart.show();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(watch.taken().empty()) << "the first drawing asked for nothing";
+    top = 34;
+    chart.invalidate();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    std::vector<std::string> said;
+    for (const auto& f : watch.taken()) {
+      EXPECT_EQ(f.chart, &chart);
+      said.push_back(f.what);
+    }
+    if (atOnce) {
+      const std::string wanted =
+          "chBand: the plot went from 486x276 to 486x252 while the chart drew: its frame shows the bottom axis's "
+          "title \"MHz\" 24 pixels low, cut by the chart's edge";
+      EXPECT_TRUE(std::find(said.begin(), said.end(), wanted) != said.end()) << ::testing::PrintToString(said);
+    } else {
+      EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
     }
   }
 }

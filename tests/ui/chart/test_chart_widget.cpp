@@ -354,6 +354,49 @@ TEST_F(ChartFixture, LabelsGoOverTracesAndLinesInsideThePlotAndApart) {
   EXPECT_EQ(img.pixelColor(plot.right() - 50, plot.top() + 15), logoColour);
 }
 
+// A reading's leader that runs past a label placed before it (a marker's
+// label moved below the logo, the marker's reading beside its peak in the
+// logo) goes behind that label's box, not across its text.
+TEST_F(ChartFixture, ALeaderGoesBehindTheLabelsItRunsPast) {
+  chart.resize(600, 300);
+  ChartSeries& s = chart.addSeries(SeriesKind::FastLine, 1);
+  s.addXY(0, 2);
+  s.addXY(100, 2);
+  const QColor leader(220, 0, 0), fill(255, 255, 200);
+  QRect label;
+  QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas&) {
+    const QRect plot = chart.plotQRect();
+    const QPoint a(plot.left() + 200, plot.top() + 10);
+    // On the leader's way from the point to its box (30 pixels right and down).
+    label = QRect(a.x() + 4, a.y() + 8, 24, 14);
+    ChartLabel mkr;
+    mkr.text = "M";
+    mkr.border = Qt::black, mkr.fill = fill, mkr.ink = Qt::black;
+    mkr.box = label;
+    mkr.step = QPoint(0, 1);
+    chart.addLabel(mkr);
+    ChartLabel reading;
+    reading.text = "X:25.000 kHz";
+    reading.border = leader, reading.fill = fill, reading.ink = Qt::black;
+    reading.callout = true;
+    reading.anchor = a;
+    reading.box = QRect(0, 0, 100, 20);
+    chart.addLabel(reading);
+  });
+  const QImage img = shot();
+  const std::vector<DrawnLabel>& drawn = chart.drawnLabels();
+  ASSERT_EQ(drawn.size(), 2u);
+  ASSERT_EQ(drawn[0].box, label);  // where it was asked for: the leader's way
+  int crossed = 0, filled = 0;
+  for (int y = label.top() + 1; y < label.bottom(); ++y)
+    for (int x = label.left() + 1; x < label.right(); ++x) {
+      crossed += img.pixelColor(x, y) == leader;
+      filled += img.pixelColor(x, y) == fill;
+    }
+  EXPECT_EQ(crossed, 0);
+  EXPECT_GT(filled, 0);
+}
+
 // A drawing hook that asks for room above the plot (a legend's rows) during
 // the first drawing: the chart then draws again by itself, laid out as a
 // chart that had that room from the start, its bottom axis (labels and

@@ -453,9 +453,11 @@ TtbBandCompare::Band* TtbBandCompare::loadInto(const QString& path,
   if (!band->raw) {
     // A colour of chance may be one the chart's background swallows (a pale
     // pink on white): it is taken darker or lighter until it reads there.
+    // The background may be a system colour (the button face by default):
+    // it is compared as the chart paints it.
     const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-    band->color = ReadableOn(colorSource_ ? colorSource_() % 0xFFFFFF : 0x808080,
-                             cfg ? TColor(cfg->GRAPH_Background) : clWhite);
+    const TColor background = cfg ? ui::FromQColor(ui::ToQColor(cfg->GRAPH_Background)) : clWhite;
+    band->color = ReadableOn(colorSource_ ? colorSource_() % 0xFFFFFF : 0x808080, background);
     for (ui::ChartSeries** s : {&band->raw, &band->smooth}) {
       *s = &chBand_->addSeries(ui::SeriesKind::Area, serieUID_);
       (*s)->setZ(serieUID_);
