@@ -10,9 +10,9 @@
 // driver lists what a user finds wrong: texts cut, charts whose texts,
 // balloons and reading boxes lie over each other or under lines and
 // pictures, traces the background swallows, and charts whose frame (the
-// first one too) was drawn for a plot that moved meanwhile. The check lists all it found (also into the snapshot folder,
-// beside a picture of each place) and fails on each of them. One program
-// start per screen size. Skipped where Xvfb, openbox or xdotool is missing.
+// first one too) was drawn for a plot that moved meanwhile. The check
+// lists all it found (also into the snapshot folder, beside a picture of
+// each place) and fails on each of them. One program start per screen size. Skipped where Xvfb, openbox or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,19 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace zk::test::program;
-
-// Faults the sweep finds in the program today, by the view and control
-// they are in (the numbers in them change from run to run). Listed only
-// until their mends land, when the list is emptied for good: the check then
-// fails on any fault. Nothing is to be added to it.
-const std::vector<std::string> kBeingMended = {
-};
-
-bool BeingMended(const std::string& fault) {
-  for (const std::string& p : kBeingMended)
-    if (std::regex_search(fault, std::regex(p))) return true;
-  return false;
-}
 
 std::string FileName(const std::string& place) {
   std::string s;
@@ -92,21 +78,16 @@ void Sweep(const std::string& screen) {
 
   // The list goes to the log and beside the pictures, whatever the outcome.
   std::ofstream list(snaps / "found.txt");
-  std::string report, unexpected;
+  std::string report;
   for (const std::string& f : order) {
     const std::string line = f + "   [at " + firstAt[f] + "]\n";
     list << line;
-    if (BeingMended(f)) {
-      report += "  (being mended) " + line;
-    } else {
-      report += "  " + line;
-      unexpected += line;
-    }
+    report += line;
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   std::fprintf(stderr, "sweep at %s: %zu places, %zu faults, %lld s\n%s", screen.c_str(), places.size(),
                order.size(), static_cast<long long>(seconds.count()), report.c_str());
-  EXPECT_EQ(unexpected, "");
+  EXPECT_EQ(report, "");
 }
 
 TEST(ProgramUnderXSweep, EveryPlaceShowsWholeTextsAndClearChartsAt1024x700) { Sweep("1024x700"); }
