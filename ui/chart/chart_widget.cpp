@@ -46,6 +46,9 @@ class PaintStep final : public QCPLayerable {
   std::function<void(QCPPainter*)> fn_;
 };
 
+chart::Rect toRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+QRect toQRect(const chart::Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
 }  // namespace
 
 // The library's plot widget with the mouse handed to the chart.
@@ -140,7 +143,7 @@ class ChartWidget::Canvas final : public chart::ICanvas {
   }
   int textHeight(const std::string&) const override { return QFontMetrics(w_.font()).height(); }
   void setClip(const chart::Rect& r) override {
-    later([r](QPainter& p) { p.setClipRect(QRect(r.left, r.top, r.width(), r.height())); });
+    later([r](QPainter& p) { p.setClipRect(toQRect(r)); });
   }
   void resetClip() override {
     later([](QPainter& p) { p.setClipping(false); });
@@ -152,7 +155,7 @@ class ChartWidget::Canvas final : public chart::ICanvas {
     });
   }
   void fillRect(const chart::Rect& r, chart::Color c) override {
-    later([=](QPainter& p) { p.fillRect(QRect(r.left, r.top, r.width(), r.height()), ToQColor(c)); });
+    later([=](QPainter& p) { p.fillRect(toQRect(r), ToQColor(c)); });
   }
   void drawText(int x, int y, const std::string& text, chart::Color c) override {
     const QFont font = w_.font();
@@ -166,16 +169,16 @@ class ChartWidget::Canvas final : public chart::ICanvas {
     std::vector<chart::Rect> out;
     if (!w_.hookPainter_) return out;
     for (const DrawnLabel& d : w_.drawn_)
-      out.push_back({d.box.left(), d.box.top(), d.box.left() + d.box.width(), d.box.top() + d.box.height()});
+      out.push_back(toRect(d.box));
     return out;
   }
   void markTaken(const chart::Rect& r, const std::string& text) override {
     if (w_.hookPainter_)
-      w_.drawn_.push_back({QRect(r.left, r.top, r.width(), r.height()), QString::fromStdString(text)});
+      w_.drawn_.push_back({toQRect(r), QString::fromStdString(text)});
   }
   void addHint(const chart::Rect& r, const std::string& text) override {
     if (w_.hookPainter_)
-      w_.hints_.push_back({QRect(r.left, r.top, r.width(), r.height()), QString::fromStdString(text)});
+      w_.hints_.push_back({toQRect(r), QString::fromStdString(text)});
   }
 
  private:
@@ -828,12 +831,6 @@ void ChartWidget::beginLabels() {
   if (logoBox_.isValid()) drawn_.push_back({logoBox_, QStringLiteral("logo")});
 }
 
-namespace {
-
-chart::Rect toRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
-QRect toQRect(const chart::Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
-
-}  // namespace
 
 void ChartWidget::drawFramed(QPainter& p, const QRect& box, const QString& text, QColor border, QColor fill,
                              QColor ink) const {
