@@ -58,8 +58,21 @@ bool TMiniHistoryWindow::antenna() const {
 }
 
 void TMiniHistoryWindow::invalidateChart() {
+  // The room for the power overlay's lines is given before the drawing, so
+  // that no frame shows a new line over the plot's top label.
+  if (desc_.powerOverlay) {
+    const int h = powerOverlayHeight(MainForm() ? MainForm()->FindAP(desc_.meterId) : nullptr);
+    if (chart_->plotTopMargin() != h) chart_->setPlotTopMargin(h);
+  }
   // A chart that is not on screen is not replotted; showing it paints it.
   if (chart_->isVisible()) chart_->invalidate();
+}
+
+int TMiniHistoryWindow::powerOverlayHeight(const TAvgPeak* ap) const {
+  if (!ap) return 0;
+  int h = ap->FirstEntry != 0.0 ? 15 : 0;
+  if (ap->FirstValidEntry != 0.0 && !std::isnan(ap->GetAverage(TAverageType::avgEMA))) h += 15;
+  return h;
 }
 
 void TMiniHistoryWindow::UpdateSignal(bool instant) {
@@ -193,8 +206,8 @@ void TMiniHistoryWindow::drawPowerOverlay(QPainter& p) {
       }
     }
   }
-  // Room for the lines: the chart takes it and draws again right after this
-  // pass (a change made during the pass would wait for the next value).
+  // Room for the lines where they changed since the drawing began: the
+  // chart takes it and draws again right after this pass.
   if (chart_->plotTopMargin() != y) chart_->requestPlotTopMargin(y);
 }
 

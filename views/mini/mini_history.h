@@ -47,6 +47,9 @@ class TMiniHistoryWindow : public ui::TMiniWindow, public ISignalPushTarget {
   void holdDrawnValues();
   void afterDraw(QPainter& p);
   void drawPowerOverlay(QPainter& p);
+  // The height of the power overlay's text lines for the measurement as it
+  // stands: the room above the plot its next drawing needs.
+  int powerOverlayHeight(const TAvgPeak* ap) const;
   void drawNotApplicable(QPainter& p);
 
   const TMiniHistoryDesc& desc_;

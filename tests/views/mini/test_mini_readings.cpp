@@ -330,31 +330,32 @@ TEST_F(MiniReadingsTest, PowerOverlayMakesRoomForItsLines) {
     w->Chart()->replotNow();
     return w->Chart()->grab();
   };
-  // A line that comes or goes is drawn over the plot's top labels only until
-  // the chart draws again with the room the lines take: that draw follows by
-  // itself, not at the next value a second later.
-  int draws = 0;
-  QObject::connect(w->Chart(), &ui::ChartWidget::afterDraw, [&draws] { ++draws; });
-  auto drawsAfterUpdate = [&] {
-    const int before = draws;
+  // A line that comes or goes is never drawn over the plot's top labels:
+  // the first drawing after the value already has the room the lines take
+  // (not the next one, nor the next value a second later).
+  std::vector<int> marginsDrawn;
+  QObject::connect(w->Chart(), &ui::ChartWidget::afterDraw,
+                   [&] { marginsDrawn.push_back(w->Chart()->plotTopMargin()); });
+  auto firstDrawnMargin = [&] {
+    marginsDrawn.clear();
     w->UpdateSignal(true);
     for (int round = 0; round < 4; ++round) QCoreApplication::processEvents();
-    return draws - before;
+    return marginsDrawn.empty() ? -1 : marginsDrawn.front();
   };
-  EXPECT_GE(drawsAfterUpdate(), 2) << "the drawing that takes the room away";
+  EXPECT_EQ(firstDrawnMargin(), 0) << "the drawing that takes the room away";
   EXPECT_EQ(w->Chart()->plotTopMargin(), 0);
   ap->FirstEntry = kDay0;
   ap->LastEntry = kDay0 + 20 * kSecond;
-  EXPECT_GE(drawsAfterUpdate(), 2) << "the drawing that makes room for the countdown";
+  EXPECT_EQ(firstDrawnMargin(), 15) << "the drawing that makes room for the countdown";
   EXPECT_EQ(w->Chart()->plotTopMargin(), 15);
   paint();
   saveSnapshot(*w, "mini", "mpx_power_countdown");
   ap->FirstValidEntry = kDay0 + 60 * kSecond;
   ap->LastEntry = kDay0 + 252 * kSecond;
-  drawsAfterUpdate();
+  firstDrawnMargin();
   EXPECT_EQ(w->Chart()->plotTopMargin(), 15) << "no statistics without a power value";
   for (int i = 0; i < 20; ++i) ap->PutValueA(-1.5 + 0.1 * i);
-  EXPECT_GE(drawsAfterUpdate(), 2) << "the drawing that makes room for the statistics";
+  EXPECT_EQ(firstDrawnMargin(), 30) << "the drawing that makes room for the statistics";
   EXPECT_EQ(w->Chart()->plotTopMargin(), 30);
   paint();
   saveSnapshot(*w, "mini", "mpx_power_statistics");
