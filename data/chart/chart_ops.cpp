@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace zk::chart {
@@ -93,6 +95,24 @@ double InterpolateSeries(const ISeries& series, int first, int last, double valu
   i = std::clamp(i, 1, count - 1);
   if (y(i) == y(i - 1)) return 0.0;
   return x(i - 1) + (x(i) - x(i - 1)) * (value - y(i - 1)) / (y(i) - y(i - 1));
+}
+
+int DistinctTickPrecision(const std::vector<double>& ticks, char format, int precision) {
+  constexpr int kMost = 17;  // digits that tell any two doubles apart
+  const char spec[] = {'%', '.', '*', format == 'e' || format == 'f' ? format : 'g', '\0'};
+  auto label = [&](double v, int p) {
+    char buf[512];  // a whole "%.17f" of the largest double
+    std::snprintf(buf, sizeof buf, spec, p, v);
+    return std::string(buf);
+  };
+  auto apart = [&](int p) {
+    for (size_t i = 1; i < ticks.size(); ++i)
+      if (ticks[i] != ticks[i - 1] && label(ticks[i], p) == label(ticks[i - 1], p)) return false;
+    return true;
+  };
+  int p = std::max(precision, 0);
+  while (p < kMost && !apart(p)) ++p;
+  return p;
 }
 
 }  // namespace zk::chart
