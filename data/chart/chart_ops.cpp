@@ -97,6 +97,21 @@ double InterpolateSeries(const ISeries& series, int first, int last, double valu
   return x(i - 1) + (x(i) - x(i - 1)) * (value - y(i - 1)) / (y(i) - y(i - 1));
 }
 
+double LevelInside(const ISeries& series, double x) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const size_t n = series.count();
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  size_t held = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (std::isnan(series.yValue(i))) continue;
+    lo = std::min(lo, series.xValue(i));
+    hi = std::max(hi, series.xValue(i));
+    ++held;
+  }
+  if (held < 2 || n > size_t(std::numeric_limits<int>::max()) || !(x >= lo && x <= hi)) return nan;
+  return InterpolateSeries(series, 0, static_cast<int>(n) - 1, x, false);
+}
+
 int DistinctTickPrecision(const std::vector<double>& ticks, char format, int precision) {
   constexpr int kMost = 17;  // digits that tell any two doubles apart
   const char spec[] = {'%', '.', '*', format == 'e' || format == 'f' ? format : 'g', '\0'};

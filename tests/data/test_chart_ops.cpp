@@ -111,6 +111,39 @@ TEST(ChartOpsTest, InterpolateSeriesTable) {
   }
 }
 
+// A marker's reading: on the trace between its first and last point that
+// hold a value, nothing (NaN) beside them, where the end segment extended
+// would make a level up.
+TEST(ChartOpsTest, LevelInsideReadsOnlyBetweenThePoints) {
+  const std::vector<std::pair<double, double>> spectrum = {{0, -50}, {10, -30}, {20, -40}, {70, -60}};
+  const std::vector<std::pair<double, double>> gaps = {{0, nan}, {10, -30}, {20, -40}, {30, nan}};
+  struct Case {
+    const char* name;
+    const std::vector<std::pair<double, double>>& pts;
+    double x;
+    double want;  // NaN: no reading
+  } cases[] = {
+      {"between two points", spectrum, 5, -40},
+      {"on the first point", spectrum, 0, -50},
+      {"on the last point", spectrum, 70, -60},
+      {"left of the data (a marker from the IF's -25 kHz)", spectrum, -25, nan},
+      {"right of the data", spectrum, 70.5, nan},
+      {"a marker at NaN", spectrum, nan, nan},
+      {"beside the points that hold a value", gaps, 5, nan},
+      {"between them", gaps, 15, -35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double got = chart::LevelInside(series(c.pts), c.x);
+    if (std::isnan(c.want))
+      EXPECT_TRUE(std::isnan(got)) << got;
+    else
+      EXPECT_DOUBLE_EQ(got, c.want);
+  }
+  EXPECT_TRUE(std::isnan(chart::LevelInside(series({{1, 5}}), 1))) << "one point";
+  EXPECT_TRUE(std::isnan(chart::LevelInside(series({{1, 5}, {2, nan}}), 1.5))) << "one point with a value";
+}
+
 // Ticks written with the usual six digits read alike once they lie a few
 // millionths apart (an axis fitted to a flat signal's extremes): the digits
 // grow until neighbours differ, and no further.
