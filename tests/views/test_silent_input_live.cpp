@@ -129,6 +129,10 @@ TEST(SilentInputLive, DigitalSilenceIsAFloorAndHasNoLoudness) {
   ASSERT_NE(r.meter(122, "lbMin"), views::kNoLoudnessText);  // the noise's loudness first
 
   r.host.SetSourceInput(TTunerSource::tsrcMPX);
+  // "IF" leaves the small FFT window's list for "MPX", and its levels read
+  // in the MPX's units.
+  EXPECT_EQ(r.miniFFT->SelectedSource(), dbStereoDecoderIN);
+  EXPECT_EQ(r.miniFFT->Chart()->leftAxis().title(), "dB");
   // The FFT's source for both FFT views: the MPX, the first one there is.
   r.fft->findChild<QComboBox*>("cbFFTSource")->setCurrentIndex(0);
   ASSERT_EQ(r.fft->FFTSource(), dbStereoDecoderIN);
