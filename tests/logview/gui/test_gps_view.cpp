@@ -36,6 +36,7 @@
 #include "storage/files/custom_data_file.h"
 #include "storage/test_db_util.h"
 #include "support/fake_main_form.h"
+#include "support/file_faults.h"
 #include "support/gps_coord.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
@@ -625,12 +626,18 @@ TEST_F(GPSViewKmz, WritingLocksThePagesAndRestoresThem) {
     SCOPED_TRACE(c.name);
     seen = {};
     errors.clear();
+    main.failures.clear();
     chooser.save = ui::TSaveChoice{QString::fromStdString(c.target.string()), 0};
     click("btnGPSSaveAs");
     EXPECT_TRUE(seen.shown);
     EXPECT_TRUE(seen.lockedWhenShown);
     EXPECT_EQ(fs::exists(c.target), c.written);
-    EXPECT_EQ(errors.isEmpty(), c.written) << errors.join("\n").toStdString();
+    // A file not written is told through the main window, as every failed file.
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(main.failures.empty(), c.written) << ::testing::PrintToString(main.failures);
+    if (!c.written && !main.failures.empty()) {
+      EXPECT_NE(main.failures[0].find(c.target.string()), std::string::npos) << main.failures[0];
+    }
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(preview->isEnabled());
     EXPECT_TRUE(find<QPushButton>("btnGPSSaveAs")->isEnabled());
@@ -841,6 +848,34 @@ TEST_F(GPSViewFiles, AForeignFileOrACancelLeavesTheView) {
     chooser.saveAsked = 0;
     click(c.button);
     EXPECT_EQ(errors, c.messages);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(chooser.saveAsked, 0);
+    expectUnlocked();
+  }
+}
+
+// A campaign file cut short is no foreign file: both buttons tell the main
+// window which file and what is wrong with it, as for every failed file, and
+// the view stays as it was.
+TEST_F(GPSViewFiles, ACutFileIsToldThroughTheMainWindow) {
+  preview();
+  const fs::path cgn = exportCampaignFile();
+  const fs::path cut = folder / "cut.cgn";
+  {
+    const std::string bytes = test::FileBytes(cgn.string());
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  const QStringList before = shown();
+  for (const char* button : {"btnLoadFile", "btnConvFile"}) {
+    SCOPED_TRACE(button);
+    errors.clear();
+    main.failures.clear();
+    chooser.open = QString::fromStdString(cut.string());
+    chooser.saveAsked = 0;
+    click(button);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(main.failures.size(), 1u);
+    EXPECT_EQ(main.failures[0].rfind("Cannot read '" + cut.string() + "': ", 0), 0u) << main.failures[0];
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(chooser.saveAsked, 0);
     expectUnlocked();
