@@ -21,6 +21,7 @@
 #include <fstream>
 
 #include "campaigns/campaign_log.h"
+#include "core/datetime.h"
 #include "data/meters/thresholds.h"
 #include "data/settings/config_data.h"
 #include "fake_kmz_opener.h"
@@ -40,6 +41,7 @@
 #include "support/gps_coord.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
+#include "support/scoped_tz.h"
 #include "support/shell_run.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
@@ -584,6 +586,55 @@ TEST_F(GPSViewKmz, TheArchiveHoldsWhatTheViewShows) {
   // the unexpected stop, which would too, lies past the range.
   EXPECT_TRUE(some.contains("*/Events/General 1 1"));
   EXPECT_TRUE(some.contains("*/Path/Normal lines 0"));
+}
+
+// Every placemark's <when>, one a line, in document order.
+constexpr const char* kKmzWhens = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+k = '{http://www.opengis.net/kml/2.2}'
+for w in ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('doc.kml')).iter(k + 'when'): print(w.text)
+)";
+
+// A globe viewer reads <when> as UTC. The rows hold local times (here in
+// Berlin: in winter, in summer, on both sides of each change of the clocks,
+// and one whose UTC day is the day before): each arrives less its offset.
+TEST_F(GPSViewKmz, TimesAreUtcWhateverTheZoneTheRowsWereLoggedIn) {
+  ASSERT_TRUE(test::haveTool("python3"));
+  zk::test::ScopedTz berlin("Europe/Berlin");
+  const struct {
+    int year, month, day, hour, minute, second;
+    const char* utc;
+  } rows[] = {
+      {2026, 1, 15, 12, 0, 0, "2026-01-15T11:00:00Z"},  {2026, 3, 29, 1, 59, 0, "2026-03-29T00:59:00Z"},
+      {2026, 3, 29, 3, 1, 0, "2026-03-29T01:01:00Z"},   {2026, 7, 15, 12, 0, 0, "2026-07-15T10:00:00Z"},
+      {2026, 10, 25, 1, 30, 0, "2026-10-24T23:30:00Z"}, {2026, 10, 25, 3, 30, 0, "2026-10-25T02:30:00Z"},
+      {2026, 12, 1, 0, 30, 0, "2026-11-30T23:30:00Z"},  {2026, 12, 14, 12, 0, 0, "2026-12-14T11:00:00Z"},
+      {2026, 12, 14, 12, 10, 30, "2026-12-14T11:10:30Z"}, {2026, 12, 14, 12, 20, 0, "2026-12-14T11:20:00Z"},
+  };
+  // The rows in the order they were logged, each at its local time.
+  std::string cases;
+  std::vector<std::string> want;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    const DateTime local = EncodeDateTime(r.year, r.month, r.day, r.hour, r.minute, r.second, 0);
+    cases += " WHEN " + std::to_string(i) + " THEN " + std::to_string(db::DT2DB(local));
+    want.push_back(r.utc);
+  }
+  dbm->Connection().executeImmediate("UPDATE CAMPAIGNLOG SET DTM = CASE ID - (SELECT MIN(ID) FROM CAMPAIGNLOG)" +
+                                     cases + " END");
+  preview();
+  const fs::path kmz = folder / "berlin.kmz";
+  chooser.save = ui::TSaveChoice{QString::fromStdString(kmz.string()), 0};
+  click("btnGPSSaveAs");
+  ASSERT_TRUE(fs::exists(kmz)) << ::testing::PrintToString(main.failures);
+  int rc = 0;
+  const std::string out = test::RunPython(folder, kKmzWhens, {kmz.string()}, rc);
+  ASSERT_EQ(rc, 0) << out;
+  std::vector<std::string> got;
+  for (const QString& l : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts)) got.push_back(l.toStdString());
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
 }
 
 // The tab locks its pages and shows the bar while the archive is written,
