@@ -114,6 +114,7 @@ void TMainFormCore::ConnectPresetManager(TPresetManager& manager) {
 void TMainFormCore::ReportFailure(const std::string& textId, const std::string& text) {
   if (messages_) messages_->ShowMessage(textId, text);
   if (ui_) ui_->SetStatusPanelText(0, "!color:0000FF" + text);
+  replayStatus_ = false;
   logText(text);
 }
 
@@ -175,7 +176,12 @@ void TMainFormCore::AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAl
     }
   }
   if (flags.contains(afgReplayStart)) reinjectReplayAnswers();
-  if (oneShotFlags.contains(afgReplayStop) && OnReplayStop) OnReplayStop();
+  if (oneShotFlags.contains(afgReplayStop)) {
+    // What the replay said of its files is about a replay that is over.
+    if (replayStatus_ && ui_) ui_->SetStatusPanelText(0, "");
+    replayStatus_ = false;
+    if (OnReplayStop) OnReplayStop();
+  }
   int32_t resE = 0;  // each view's answer; the window does not use it
   for (TViewSlot slot : kAlertBroadcastOrder) {
     if (slot == tbGraphs) storeAlert(flags);

@@ -397,6 +397,9 @@ class TMainFormCore {
   // Set by the writer's drop report when the recording cannot go on; the
   // recording stops once the writer has returned.
   std::string recordFailure_;
+  // The status bar's free panel shows what the replay reported (a damaged
+  // or cut recording); it goes when Live resumes.
+  bool replayStatus_ = false;
   std::unique_ptr<replay::TReplayStreamReader> FRSR;
   std::unique_ptr<IShellReplay> readerPort_;  // over FRSR when the window gave none
 };

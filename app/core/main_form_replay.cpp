@@ -102,7 +102,10 @@ void TMainFormCore::ToggleReplayMode() {
         FRSR->SetOnChangeAsync([this](const replay::RSNotification& n) { OnReplayChangeAsync(n); });
         // Damaged parts and chunks, and the place where a cut recording ends:
         // each report is a line of its own.
-        FRSR->SetOnReport([this](const std::string& text) { ReportFailure(text, text); });
+        FRSR->SetOnReport([this](const std::string& text) {
+          ReportFailure(text, text);
+          replayStatus_ = true;
+        });
         if (!replay_) {
           readerPort_ = std::make_unique<TShellReplayReader>(*FRSR);
           replay_ = readerPort_.get();
