@@ -177,8 +177,8 @@ class TACRDPool final : public IConnWatermarkPool {
   std::vector<void*> listeners_;
   std::vector<void*> detectors_;
   std::vector<TACRDDetectorEntry> entries_;  // of the last set-up
-  int32_t freq_ = 0;          // of the audio now handed in; 0: none is pushed
-  int32_t detectorsFreq_ = 0;  // of the audio the current detectors heard
+  int32_t freq_ = 0;                         // of the audio now handed in; 0: none is pushed
+  int32_t detectorsFreq_ = 0;                // of the audio the current detectors heard
   // Detached listeners not yet ended, with the frequency their detectors
   // heard: the kit may still raise their events while it ends them.
   std::vector<std::pair<void*, int32_t>> detached_;

@@ -226,7 +226,7 @@ class TMainFormCore {
   int64_t FAppReadyWhen = 0;  // monotonic ms
   int32_t FLastFreq = 0;      // confirmed, 10 kHz units
   bool FLastFreqIsSet = false;
-  bool FMpxAudio = false;     // the MPX input's audio has arrived since it was selected
+  bool FMpxAudio = false;  // the MPX input's audio has arrived since it was selected
   bool FInBandScan = false;
   bool FInSeek = false;
   TBandScanInnerCommand FLastScanCmd{};

@@ -90,7 +90,8 @@ class WatermarkRows final : public app::IShellViews {
 
 class StationsRig {
  public:
-  explicit StationsRig(uint32_t startKHz) : chain_(Options(startKHz, views)), pool_(poster_, 1, systemClock(), calls_) {
+  explicit StationsRig(uint32_t startKHz)
+      : chain_(Options(startKHz, views)), pool_(poster_, 1, systemClock(), calls_) {
     pool_.SetupDetectors(&DefaultDetectorEntries());
     // As the main window wires them.
     core().OnAudioFreq = [this](int32_t kHz) { pool_.SetAudioFreq(kHz); };
@@ -189,8 +190,7 @@ TEST(ChainWatermarkStations, EachDetectionIsFiledUnderTheStationItsAudioCameFrom
   for (int i = 0; i < 10; ++i) rig.Step();
 
   std::string all;
-  for (const auto& r : rig.views.rows)
-    all += std::to_string(r.FREQ) + " " + r.Status + " " + r.CID + "\n";
+  for (const auto& r : rig.views.rows) all += std::to_string(r.FREQ) + " " + r.Status + " " + r.CID + "\n";
   for (const auto& r : rig.views.rows) {
     SCOPED_TRACE(all);
     if (r.MessageID == kStaticId) {
