@@ -87,6 +87,8 @@ void TMainFormCore::ToggleReplayMode() {
     // The recording's tuning says nothing about the receiver's: groups still
     // on their way from the replay must not be logged as live ones.
     FLastFreqIsSet = false;
+    FMpxAudio = false;
+    followAudioFreq();
     if (link_) link_->Disconnect(TConnAStatus::stDisconnecting);
     return;
   }
