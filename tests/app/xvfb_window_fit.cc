@@ -2,7 +2,8 @@
 // frames it: a first start and Match Screen show the whole frame, title bar
 // and status bar, in the work area; each built-in layout chosen from View >
 // Layouts keeps the title bar there, so the window can be moved; maximized
-// on the small screen the status bar is whole. Frames are read from the X
+// on the small screen the status bar is whole, and restored the window is
+// whole again. Frames are read from the X
 // server (the client area with xwininfo, the frame around it from the
 // window manager's _NET_FRAME_EXTENTS). Skipped where Xvfb, openbox,
 // xdotool, xwininfo or xprop is missing.
@@ -224,6 +225,22 @@ void CheckScreen(const std::string& screen, bool maximizeAtTheEnd) {
     EXPECT_LE(max->client.y + max->client.h, work.y + work.h)
         << "client " << Text(max->client) << " in the work area " << Text(work);
     EXPECT_EQ(OffTitleBar(*max, work), "");
+
+    // Restored the same way, it is whole on the screen as before: the
+    // thinner frame of the maximized window leaves no larger minimum behind.
+    ASSERT_TRUE(WaitForReadyWindow(x, wid));
+    ASSERT_TRUE(x.xdo("mousemove 200 " + std::to_string((max->client.y + max->frame.y) / 2) +
+                      " click --repeat 2 --delay 100 1"));
+    std::optional<TFrame> restored;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          restored = SettledFrame(x, wid);
+          return restored && !restored->maximized;
+        },
+        zk::test::kXDeadline, 200ms))
+        << "the window was not restored";
+    x.shot(snaps / "restored.png");
+    EXPECT_EQ(OffWholeFrame(*restored, work), "") << "restored";
   }
   EXPECT_TRUE(zk.finish()) << "the program did not end";
 }
