@@ -20,6 +20,7 @@
 
 #include "core/datetime.h"
 #include "data/chart/balloon_place.h"
+#include "data/chart/chart_ops.h"
 #include "ui/file_writes.h"
 #include "ui/qcolor.h"
 
@@ -125,6 +126,16 @@ class ChartTicker final : public QCPAxisTickerLog {
   }
   QString getTickLabel(double tick, const QLocale& locale, QChar f, int precision) override {
     return a_->labelFor(tick, QCPAxisTicker::getTickLabel(tick, locale, f, precision));
+  }
+  // Numbers the chart writes itself get the digits that tell neighbouring
+  // ticks apart (a flat signal fitted by its extremes spans a few
+  // millionths); fixed items, callbacks and dates write their own.
+  QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale, QChar f,
+                                     int precision) override {
+    if (a_->items_.empty() && !a_->labelFn_ && a_->dateTimeFormat_.isEmpty())
+      precision = chart::DistinctTickPrecision(std::vector<double>(ticks.begin(), ticks.end()), f.toLatin1(),
+                                               precision);
+    return QCPAxisTickerLog::createLabelVector(ticks, locale, f, precision);
   }
 
  private:

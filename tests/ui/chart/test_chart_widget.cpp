@@ -269,6 +269,34 @@ TEST_F(ChartFixture, LogAxisItemsAndDateTimeLabels) {
   EXPECT_EQ(x.tickLabels().value(3), "t6");
 }
 
+// An axis fitted to the extremes of a nearly flat signal spans a few
+// millionths: its labels carry the digits that tell each tick from the
+// next, on screen and in a picture at another size alike; an axis of whole
+// numbers keeps its short labels.
+TEST_F(ChartFixture, NeighbouringTickLabelsNeverReadTheSame) {
+  ChartAxis& y = chart.leftAxis();
+  auto distinct = [](const QStringList& labels) {
+    for (int i = 1; i < labels.size(); ++i)
+      if (labels[i] == labels[i - 1]) return false;
+    return labels.size() > 2;
+  };
+  for (const auto& [lo, hi] : {std::pair{5.5681225, 5.5681415}, std::pair{5.56675, 5.568}, std::pair{-12.0, 12.0}}) {
+    SCOPED_TRACE(lo);
+    y.setMinMax(lo, hi);
+    shot();
+    EXPECT_TRUE(distinct(y.tickLabels())) << y.tickLabels().join(" | ").toStdString();
+    for (const QString& l : y.tickLabels()) EXPECT_LE(l.size(), 8) << l.toStdString();
+    QImage page(1800, 1200, QImage::Format_RGB32);
+    QPainter p(&page);
+    chart.renderTo(p, page.rect());
+    p.end();
+    EXPECT_TRUE(distinct(y.tickLabels())) << "printed: " << y.tickLabels().join(" | ").toStdString();
+  }
+  y.setMinMax(-12, 12);
+  shot();
+  EXPECT_TRUE(y.tickLabels().contains("-10")) << y.tickLabels().join(" | ").toStdString();
+}
+
 TEST_F(ChartFixture, HooksRunInReplotAndRenderToAndCanvasMeasuresOutside) {
   int before = 0, after = 0;
   QObject::connect(&chart, &ChartWidget::beforeDrawSeries, [&](QPainter&, chart::ICanvas&) { ++before; });
