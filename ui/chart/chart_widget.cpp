@@ -696,6 +696,7 @@ void ChartWidget::paintEvent(QPaintEvent*) {
 }
 
 void ChartWidget::prepareReplot() {
+  emit beforeLayout();
   // A hidden widget gets its resize events late: lay out from the geometry.
   plot_->setGeometry(rect().marginsRemoved(margins_));
   plot_->setBackground(QBrush(monochrome_ ? QColor(Qt::white) : background_));
