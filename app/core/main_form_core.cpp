@@ -551,10 +551,13 @@ void TMainFormCore::SetSourceInput(TTunerSource input) {
     cfg.ProcessRDS = mpx;  // on the antenna the receiver decodes RDS itself
     link_->SetConfig(cfg);
   }
-  if (mpx && input != c.TUNER_Source && (c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) {
-    uint8_t one[4];
-    writeLE<int32_t>(one, 1);
-    RegisterChange(kChangeFrequency, one, 4);
+  if (mpx && input != c.TUNER_Source) {
+    FRdsChangeLog.NewStation();
+    if ((c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) {
+      uint8_t one[4];
+      writeLE<int32_t>(one, 1);
+      RegisterChange(kChangeFrequency, one, 4);
+    }
   }
   // Back on the antenna, the logs' last frequency is the MPX input's: the
   // tuned station counts as unconfirmed until the receiver reports it, whose
