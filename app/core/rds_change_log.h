@@ -6,9 +6,10 @@
 // The RDS collector publishes a field when it differs from what it holds,
 // and it is cleared whenever the views forget the station: at the
 // receiver's confirmation of a tune, and again on later broadcasts that
-// name no new station (the receiver's answer to an input command, a
-// restored input that was already in force). After such a clear it reports
-// the same station's fields anew; those reports are no change.
+// bring no new station (the receiver answers an input command with the
+// input change once more, also for an input already in force, as a
+// campaign's end restores it). After such a clear it reports the same
+// station's fields anew; those reports are no change.
 #include <array>
 #include <cstddef>
 #include <cstdint>
