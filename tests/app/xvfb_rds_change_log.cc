@@ -44,10 +44,10 @@ using zk::test::WaitUntil;
 // strip's "REC" and "Replay"/"Live" buttons, and that button's caption; the
 // "Scheduler" tab, its "New" task button, the campaign selector and the
 // "Start"/"Stop" button with its caption.
-constexpr ScreenPoint kRecord{1192, 818}, kReplay{1244, 818};
-const std::string kReplayButtonCrop = "48x20+1220+809";
-constexpr ScreenPoint kSchedulerTab{943, 232}, kNewTask{63, 538}, kSelector{750, 259}, kStart{897, 268};
-const std::string kStartCrop = "90x26+852+255";
+constexpr ScreenPoint kRecord{1192, 825}, kReplay{1244, 825};
+const std::string kReplayButtonCrop = "48x20+1220+816";
+constexpr ScreenPoint kSchedulerTab{943, 239}, kNewTask{63, 545}, kSelector{750, 266}, kStart{897, 275};
+const std::string kStartCrop = "90x26+852+262";
 // Two pictures of the lit, settled display on one frequency are the same
 // but for a mark or two; 98.50 and 100.60 differ in 448 pixels.
 constexpr long kSameStationPixels = 50, kOtherFrequencyPixels = 200;

@@ -213,10 +213,12 @@ TEST_F(BandCompareTabTest, AnIncompatibleFileStopsLoadingAndKeepsEarlierBands) {
   add({QString::fromStdString(a), QString::fromStdString(dir.str("other.bnd")), QString::fromStdString(c)});
   EXPECT_EQ(names(), (QStringList{"a.bnd"}));
   EXPECT_EQ(errors, (QStringList{"Incompatible File!"}));
+  // A damaged file is told through the main window, as every failed file.
   add({QString::fromStdString(dir.str("broken.bnd")), QString::fromStdString(c)});
   EXPECT_EQ(names(), (QStringList{"a.bnd"}));
-  ASSERT_EQ(errors.size(), 2);
-  EXPECT_TRUE(errors[1].contains("broken.bnd")) << errors[1].toStdString();
+  EXPECT_EQ(errors.size(), 1);
+  ASSERT_EQ(host.failures.size(), 1u);
+  EXPECT_NE(host.failures[0].find(dir.str("broken.bnd")), std::string::npos) << host.failures[0];
 }
 
 TEST_F(BandCompareTabTest, UpAndDownChangeListAndDrawingOrder) {

@@ -482,7 +482,11 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   plot_->setNoAntialiasingOnDrag(true);
   plot_->setPlottingHint(QCP::phCacheLabels, true);
   plot_->addLayer(QStringLiteral("zkbands"), plot_->layer(QStringLiteral("grid")), QCustomPlot::limAbove);
-  plot_->addLayer(QStringLiteral("zktools"), plot_->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+  // The series over the axis lines: a reading at the end of a range (a
+  // silent input at the floor of its scale, a deviation of 0) lies on the
+  // plot's edge, and under the line it would not show at all.
+  plot_->addLayer(QStringLiteral("zkseries"), plot_->layer(QStringLiteral("axes")), QCustomPlot::limAbove);
+  plot_->addLayer(QStringLiteral("zktools"), plot_->layer(QStringLiteral("zkseries")), QCustomPlot::limAbove);
   plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
   bottom_.reset(new ChartAxis(this, plot_->xAxis, true));
   left_.reset(new ChartAxis(this, plot_->yAxis, false));
@@ -496,7 +500,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
     drawBands(*p);
   });
   new PaintStep(plot_, bands, [this](QCPPainter* p) { runHook(*p, true); });
-  new PaintStep(plot_, QStringLiteral("main"), [this](QCPPainter* p) { drawSeries(*p); });
+  new PaintStep(plot_, QStringLiteral("zkseries"), [this](QCPPainter* p) { drawSeries(*p); });
   new PaintStep(plot_, QStringLiteral("zktools"), [this](QCPPainter* p) { drawTools(*p); });
   new PaintStep(plot_, QStringLiteral("overlay"), [this](QCPPainter* p) { runHook(*p, false); });
   new PaintStep(plot_, QStringLiteral("overlay"), [this](QCPPainter* p) { drawLabels(*p); });

@@ -100,6 +100,30 @@ TEST_F(ChartFixture, NaNGapAndAreaFillSeenInPixels) {
   test::saveSnapshot(img, "chart", "nan_gap_area_fill");
 }
 
+// A reading at the end of a range lies on the plot's edge, where the axis
+// line runs: it is drawn over that line, not hidden under it (a silent
+// input at the floor of its scale, a distribution's bar at 0).
+TEST_F(ChartFixture, ReadingsOnThePlotsEdgeShowOverTheAxisLines) {
+  chart.bottomAxis().setAxisColor(QColor(0, 0, 0));
+  chart.leftAxis().setAxisColor(QColor(0, 0, 0));
+  ChartSeries& floor = chart.addSeries(SeriesKind::FastLine, 1);
+  floor.setPen(QPen(QColor(255, 0, 0), 1));
+  floor.addXY(0, 10);  // up the left edge, then along the bottom
+  floor.addXY(0, -10);
+  floor.addXY(100, -10);
+  const QImage img = shot();
+  const chart::Rect pr = chart.plotRect();
+  const QColor red(255, 0, 0);
+  // Along the bottom edge and up the left one, red wherever the line runs.
+  const int yFloor = chart.leftAxis().calcPosValue(-10), xZero = chart.bottomAxis().calcPosValue(0);
+  int bottomRed = 0, leftRed = 0;
+  for (int x = pr.left + 20; x < pr.right - 20; ++x) bottomRed += img.pixelColor(x, yFloor) == red;
+  for (int y = pr.top + 20; y < pr.bottom - 20; ++y) leftRed += img.pixelColor(xZero, y) == red;
+  EXPECT_EQ(bottomRed, pr.right - pr.left - 40);
+  EXPECT_EQ(leftRed, pr.bottom - pr.top - 40);
+  test::saveSnapshot(img, "chart", "readings_on_the_edge");
+}
+
 // With colours of their own, the segment leading to a point and the column
 // below it take that point's colour (in insertion order), across NaN gaps and
 // in dense series drawn by pixel column; a series without them keeps its own.

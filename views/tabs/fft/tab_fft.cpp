@@ -148,7 +148,7 @@ void TtbFFT::AddDSPData(const TDataBuffer& adb) {
   if (values.empty()) return;
   const double rate = BlockRateKHz(adb.DataSize, adb.Channels);
   const double offset = iq ? double(mf->GetAgcAtt()) + mf->GetPGA() + mf->GetFMLNA() : 0.0;
-  WriteSpectrum(s->History(), values, fftp->FrameSize(), rate, iq, offset);
+  WriteSpectrum(s->History(), values, fftp->FrameSize(), rate, iq, offset, def->bounds.MinY);
   s->SetPredefinedBounds(def->bounds);
   chart_->leftAxis().setTitle(def->titleY);
   everSpectrum_ = true;
