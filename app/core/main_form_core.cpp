@@ -585,10 +585,13 @@ void TMainFormCore::SetSourceInput(TTunerSource input) {
     cfg.ProcessRDS = mpx;  // on the antenna the receiver decodes RDS itself
     link_->SetConfig(cfg);
   }
-  if (mpx && changed && (c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) {
-    uint8_t one[4];
-    writeLE<int32_t>(one, 1);
-    RegisterChange(kChangeFrequency, one, 4);
+  if (mpx && changed) {
+    FRdsChangeLog.NewStation();
+    if ((c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) {
+      uint8_t one[4];
+      writeLE<int32_t>(one, 1);
+      RegisterChange(kChangeFrequency, one, 4);
+    }
   }
   resetDSPE();
   FAppReadyWhen = nowMs();

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/rds_change_log.h"
 #include "app/core/settings_store.h"
 #include "app/core/shell_ports.h"
 #include "core/alert_flags.h"
@@ -406,6 +407,7 @@ class TMainFormCore {
   std::shared_ptr<db::TRDSSummaryRecord> FTRSR;
   db::TDBList LST_RDSRAWLOG;
   bool rawWriteFailing_ = false, summaryWriteFailing_ = false;
+  TRdsChangeLog FRdsChangeLog;  // the field rows written for the station
   std::vector<uint8_t> newPartInfo_, newPartCal_;  // the mandatory chunks of a new part
   std::unique_ptr<replay::TReplayStreamWriter> FRSW;
   // Set by the writer's drop report when the recording cannot go on; the
