@@ -83,6 +83,14 @@ void TMainFormCore::ProcessPacket(int32_t type, std::span<const uint8_t> frame, 
       else
         dropped();
       break;
+    case zk2pt::MPX:
+    case zk2pt::ReplayMPX:
+      // The selected MPX input's audio is here: what follows is its audio.
+      if (!FMpxAudio && _AppConfig.TUNER_Source == TTunerSource::tsrcMPX) {
+        FMpxAudio = true;
+        followAudioFreq();
+      }
+      break;
     default:
       break;
   }
@@ -197,6 +205,7 @@ void TMainFormCore::Do_RSQ(std::span<const uint8_t> data, double ts) {
     }
     FLastFreq = f;
     FLastFreqIsSet = true;
+    followAudioFreq();
     if (views_) views_->ClearRDSMini();
     AlertForm({}, {}, {afgFreqChange});
     FLastRecRDS = nowMs();

@@ -139,18 +139,19 @@ struct ScreenPoint {
   int x, y;
 };
 
-// Places on the 1280x1024 screen while the main window has its minimum size,
-// centred there by the window manager (the checks click at fixed places):
+// Places on the 1280x1024 screen while the main window has the size of a
+// first start (a client area of 1264 x 690), its frame centred there (the
+// checks click at fixed places):
 // the page below the tab row, the tuner strip's frequency entry and its
 // display, the "BandScan" tab and its "Start Scan" button, and the left
 // strip of the band scan chart's plot (clear of the MKR line and the
 // RF-level alert in the middle of the page).
-inline const std::string kPageCrop = "1240x480+20+260";
-inline const std::string kEntryCrop = "70x24+244+779";
-inline const std::string kLcdCrop = "170x50+40+775";
-inline constexpr ScreenPoint kEntry{275, 790};
-inline constexpr ScreenPoint kBandScanTab{282, 232}, kStartScan{640, 259};
-inline const std::string kScanChartCrop = "60x400+290+313";
+inline const std::string kPageCrop = "1240x480+20+267";
+inline const std::string kEntryCrop = "70x24+244+786";
+inline const std::string kLcdCrop = "170x50+40+782";
+inline constexpr ScreenPoint kEntry{275, 797};
+inline constexpr ScreenPoint kBandScanTab{282, 239}, kStartScan{640, 266};
+inline const std::string kScanChartCrop = "60x400+290+320";
 
 // A picture of a place: 32-bit pixels, the top byte unused.
 struct TPicture {
@@ -898,8 +899,8 @@ inline bool SwitchOnLogs(const XServer& x, const std::string& dlg, std::initiali
 inline TProgramRun OpenCampaignPage(const XServer& x, const fs::path& home, const fs::path& log) {
   // Places on the screen while the main window has its minimum size: the
   // "Log View" tab, its "Campaigns" page and the first rows of the grid.
-  constexpr ScreenPoint kLogViewTab{1024, 232}, kCampaignsPage{353, 260};
-  const std::string rowsCrop = "500x110+220+320";
+  constexpr ScreenPoint kLogViewTab{1024, 239}, kCampaignsPage{353, 267};
+  const std::string rowsCrop = "500x110+220+327";
   TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
   const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
   if (!run.failure.empty()) return run;

@@ -40,8 +40,8 @@ using zk::test::WaitUntil;
 
 // Places on the screen while the main window has its minimum size: the
 // strip's "REC" and "Replay"/"Live" buttons, and that button's caption.
-constexpr ScreenPoint kRecord{1192, 818}, kReplay{1244, 818};
-const std::string kReplayButtonCrop = "48x20+1220+809";
+constexpr ScreenPoint kRecord{1192, 825}, kReplay{1244, 825};
+const std::string kReplayButtonCrop = "48x20+1220+816";
 // Two pictures of the lit, settled display on one frequency are the same
 // but for a mark or two; 98.50 and 100.60 differ in 448 pixels.
 constexpr long kSameStationPixels = 50, kOtherFrequencyPixels = 200;

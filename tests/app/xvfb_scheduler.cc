@@ -31,14 +31,14 @@ using zk::test::ByName;
 using zk::test::WaitForWindow;
 
 // Places on the screen with the main window at its minimum size, centred.
-constexpr ScreenPoint kSchedulerTab{943, 232}, kNewFR{63, 538}, kSelector{750, 259}, kStart{897, 268};
-constexpr ScreenPoint kFirstTaskRow{150, 320};
+constexpr ScreenPoint kSchedulerTab{943, 239}, kNewFR{63, 545}, kSelector{750, 266}, kStart{897, 275};
+constexpr ScreenPoint kFirstTaskRow{150, 327};
 // The value of "Task Loops:".
-const std::string kLoopsCrop = "60x16+612+390";
+const std::string kLoopsCrop = "60x16+612+397";
 // The "Status" group's right part in one picture, and places in it: the
 // value of "Task Loops:", the tuner status' RF level and PI, and the fourth
 // row of "Current Action", which counts the buffering and observing time.
-const std::string kStatusCrop = "660x230+610+340";
+const std::string kStatusCrop = "660x230+610+347";
 struct Part {
   int x, y, w, h;
 };
@@ -62,7 +62,7 @@ long TextPixels(const TPicture& pic, Part p) {
 }
 // The campaign chart: its plot's rows and where a frequency (MHz) lies on
 // its bottom axis (90 MHz at x 241, 105 MHz at x 1082).
-constexpr int kChartY = 700;
+constexpr int kChartY = 707;
 int ChartX(double mhz) { return int(241 + (mhz - 90.0) * (1082 - 241) / 15.0 + 0.5); }
 
 std::string At(ScreenPoint p) { return "mousemove " + std::to_string(p.x) + " " + std::to_string(p.y); }
@@ -176,7 +176,7 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   EXPECT_LE(WaitForPictureChange(x, "root", kLcdCrop, lcd, lcdAfter, 200, 8s), 200);
 
   // Stop: the button turns back to "Start".
-  const std::string startCrop = "90x26+852+255";
+  const std::string startCrop = "90x26+852+262";
   ASSERT_TRUE(Screenshot(x, "root", before, startCrop));
   ASSERT_TRUE(x.xdo(At(kStart) + " click 1 sleep 0.3 mousemove 1000 990"));
   EXPECT_GT(WaitForPictureChange(x, "root", startCrop, before, after, 0, 60s), 0);

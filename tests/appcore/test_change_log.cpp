@@ -151,14 +151,15 @@ TEST(WatermarkLog, RowsBySlotTable) {
     SCOPED_TRACE(c.name);
     ShellRig rig;
     rig.core->_AppConfig.LOG_RDSRAW = 2;
-    rig.core->_AppConfig.TUNER_LastFreq = 10150;
+    // The tuner has moved on since the audio of the detection was received.
+    rig.core->_AppConfig.TUNER_LastFreq = 9850;
     std::atomic<int32_t> busy{1};
     // A case's data of one zero byte stands for a slot with a buffer but a size of 0.
     const bool zeroBytes = c.data == std::vector<uint8_t>{0};
     const std::span<const uint8_t> data = c.data.empty() ? std::span<const uint8_t>()
                                           : zeroBytes    ? std::span<const uint8_t>(c.data.data(), 0)
                                                          : std::span<const uint8_t>(c.data);
-    TACRDSlotRef slot{c.kind, data, &busy};
+    TACRDSlotRef slot{c.kind, data, &busy, 101500};
     rig.core->OnACRD(c.listenerValid, &slot);
     EXPECT_EQ(busy.load(), 0);
     if (!c.row) {
@@ -204,7 +205,7 @@ TEST(WatermarkLog, ListTwelveOnlyWithItsLogBitAndNeverInReplay) {
     rig.core->SetReplayMode(c.replay);
     const auto data = Result(1);
     std::atomic<int32_t> busy{1};
-    TACRDSlotRef slot{kACRDEventResult, data, &busy};
+    TACRDSlotRef slot{kACRDEventResult, data, &busy, 1};
     rig.core->OnACRD(true, &slot);
     EXPECT_EQ(busy.load(), 0);
     EXPECT_EQ(rig.views.acrd.size(), 2u) << c.logBits;  // the views always see it
@@ -215,12 +216,28 @@ TEST(WatermarkLog, ListTwelveOnlyWithItsLogBitAndNeverInReplay) {
   }
 }
 
+TEST(WatermarkLog, AudioOfNoKnownFrequencyMakesNoRow) {
+  // Received between a tune and its confirmation: it may be either station's.
+  ShellRig rig;
+  rig.core->_AppConfig.LOG_RDSRAW = 2;
+  rig.core->_AppConfig.TUNER_LastFreq = 9850;
+  for (const int32_t kind : {kACRDEventResult, kACRDEventDebugText}) {
+    const auto data = Result(1);
+    std::atomic<int32_t> busy{1};
+    TACRDSlotRef slot{kind, data, &busy, 0};
+    rig.core->OnACRD(false, &slot);
+    EXPECT_EQ(busy.load(), 0);
+  }
+  EXPECT_TRUE(rig.views.acrd.empty());
+  EXPECT_EQ(rig.db.writeCalls, 0);
+}
+
 TEST(WatermarkLog, TheSlotIsReleasedOnceWhenBuildingTheRowFails) {
   ShellRig rig;
   rig.nowThrows = true;
   const auto data = Result(1);
   std::atomic<int32_t> busy{1};
-  TACRDSlotRef slot{kACRDEventResult, data, &busy};
+  TACRDSlotRef slot{kACRDEventResult, data, &busy, 98500};
   EXPECT_THROW(rig.core->OnACRD(true, &slot), std::runtime_error);
   EXPECT_EQ(busy.load(), 0);
   EXPECT_TRUE(rig.views.acrd.empty());

@@ -1,6 +1,7 @@
 // Packet dispatch, RDS logging and the recording step, on a scripted link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,51 @@ TEST(PacketScenario, TuningConfirmationFeedsNoViewUntilTheFrequencyArrives) {
   rig.packet(zk2pt::ReplayRSQ, std::vector<uint8_t>(7, 0));
   EXPECT_EQ(rig.views.rsq.size(), kRsqFanOut.size());
   EXPECT_EQ(rig.core->DroppedPackets(), 2u);
+}
+
+TEST(PacketScenario, WatermarkAudioFollowsTheConfirmedStationAndTheMpxInputsAudio) {
+  Ready rig;
+  std::vector<int32_t> told;
+  rig.core->OnAudioFreq = [&](int32_t kHz) {
+    told.push_back(kHz);
+    rig.journal.push_back("audio " + std::to_string(kHz));
+  };
+  // Between the start-up's tune and its confirmation nothing is known.
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 0);
+  rig.confirm();
+  EXPECT_EQ(told, (std::vector<int32_t>{98500}));
+
+  // Each change is told before the command that makes it goes out: the
+  // audio after it may already be another station's or input's.
+  auto toldBeforeTheCommand = [&](const std::function<void()>& act, int32_t expected) {
+    rig.journal.clear();
+    act();
+    const auto audio = std::find(rig.journal.begin(), rig.journal.end(), "audio " + std::to_string(expected));
+    const auto cmd = std::find(rig.journal.begin(), rig.journal.end(), "link:cmd");
+    ASSERT_NE(audio, rig.journal.end());
+    ASSERT_NE(cmd, rig.journal.end());
+    EXPECT_LT(audio - rig.journal.begin(), cmd - rig.journal.begin());
+  };
+  toldBeforeTheCommand([&] { rig.core->SetFreq(10060); }, 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(9850));  // still the previous station
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 100600);
+
+  toldBeforeTheCommand([&] { rig.core->SetSourceInput(TTunerSource::tsrcMPX); }, 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));  // the tuner's report says nothing of the input
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 0);
+  const std::vector<uint8_t> samples(64, 0);
+  rig.packet(zk2pt::MPX, samples);
+  rig.packet(zk2pt::MPX, samples);
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 1);
+
+  // Back on the antenna the station counts once the receiver reports it again.
+  toldBeforeTheCommand([&] { rig.core->SetSourceInput(TTunerSource::tsrcAntenna); }, 0);
+  rig.packet(zk2pt::MPX, samples);  // late audio of the MPX input
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  EXPECT_EQ(told, (std::vector<int32_t>{98500, 0, 100600, 0, 1, 0, 100600}));
 }
 
 TEST(PacketScenario, RdsSilenceOncePerSecondAndNoneWhenNotReady) {
