@@ -352,6 +352,22 @@ TEST_F(RdsTabTest, FlowGroupsAndCaptionsShowWholeBesideTheAnalysis) {
       }
     }
     saveSnapshot(*tab, "views", "rds_texts_whole_" + std::to_string(size.width()));
+    // The traffic messages' and the RadioText Plus history's columns of flags
+    // and digits stay narrow: every caption stands in view, none scrolled
+    // away behind a wide column of one letter.
+    for (auto [page, sub, grid] : {std::tuple{"tsTMC", "tsTMCData", "ngTMC"},
+                                   std::tuple{"tsRTPlus", "tsRTPHistory", "ngRTP"}}) {
+      pc1->setCurrentWidget(tab->findChild<QWidget*>(page));
+      QWidget* subPage = tab->findChild<QWidget*>(sub);
+      qobject_cast<QTabWidget*>(subPage->parentWidget()->parentWidget())->setCurrentWidget(subPage);
+      QApplication::processEvents();
+      QTableWidget* t = table(grid);
+      QHeaderView* h = t->horizontalHeader();
+      for (int c = 0; c < t->columnCount(); ++c)
+        EXPECT_LE(h->sectionViewportPosition(c) + h->sectionSize(c), t->viewport()->width())
+            << grid << " \"" << t->horizontalHeaderItem(c)->text().toStdString() << "\"";
+      EXPECT_TRUE(cutCaptions(t).empty()) << grid << ": " << ::testing::PrintToString(cutCaptions(t));
+    }
     pc1->setCurrentIndex(0);
   }
 }

@@ -125,13 +125,15 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
   t->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
   t->horizontalHeader()->setStretchLastSection(true);
   t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  // Each column as wide as its title at least; a title the last column
-  // cannot show whole is its hint.
+  // Each column as wide as its title, growing with its texts (a column of
+  // one-letter flags stays narrow, so the columns after it stay in view); a
+  // title the last column cannot show whole is its hint.
   const QFontMetrics fm(t->horizontalHeader()->font());
   const int pad = cellPadding(t);
+  t->horizontalHeader()->setMinimumSectionSize(std::min(t->horizontalHeader()->minimumSectionSize(), pad + 8));
   for (int c = 0; c < t->columnCount(); ++c) {
     if (QTableWidgetItem* h = t->horizontalHeaderItem(c)) h->setToolTip(h->text());
-    t->setColumnWidth(c, std::max(t->columnWidth(c), fm.horizontalAdvance(captions[c]) + pad));
+    t->setColumnWidth(c, fm.horizontalAdvance(captions[c]) + pad);
   }
   return t;
 }
