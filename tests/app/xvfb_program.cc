@@ -322,20 +322,22 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
         return later >= 0 && later <= 200;
       },
       kProgramStart, 100ms));
-  // 200 pixels to the left, in two steps: the strip's new place changes only
+  // The window is too narrow for both panels: the left one fills it up to
+  // the strip at its right edge (x 1248), the analysis waits beyond. 200
+  // pixels to the left, in two steps: the strip's new place changes only
   // once the whole move is drawn.
-  const std::string newStrip = "24x60+578+647";
+  const std::string newStrip = "24x60+1048+647";
   ASSERT_TRUE(Screenshot(x, "root", before, newStrip));
   // The pointer rests away from the strip before each picture of it.
   // Each step is given time: a burst of events straight after the press can
   // reach the program only in part, with the release coming at the next move.
-  ASSERT_TRUE(x.xdo(zk::test::DragCommand(789, 607, 589, 607, 2) + " mousemove 1000 950"));
+  ASSERT_TRUE(x.xdo(zk::test::DragCommand(1259, 607, 1059, 607, 2) + " mousemove 1000 950"));
   EXPECT_GT(WaitForPictureChange(x, "root", newStrip, before, after, 100), 100);
   ASSERT_TRUE(WaitForSettledPicture(x, "root", newStrip, before));
   // Past the left edge: refused, the strip stays where it is. The pointer
   // stays over the window: a release beyond it may reach the program only
   // with the next move, as part of a drag to wherever that move goes.
-  ASSERT_TRUE(x.xdo(zk::test::DragCommand(589, 607, 14, 607, 1) + " mousemove 1000 950"));
+  ASSERT_TRUE(x.xdo(zk::test::DragCommand(1059, 607, 14, 607, 1) + " mousemove 1000 950"));
   ASSERT_TRUE(WaitForSettledPicture(x, "root", newStrip, after));
   EXPECT_EQ(PixelsDiffering(before, after), 0);
   x.shot(snaps / "xvfb_rds_divider.png");

@@ -32,6 +32,11 @@ using zk::test::WaitUntil;
 
 // The RDS tab's top left corner on the screen while the main window has its minimum size.
 constexpr int kRdsTabX = 12, kRdsTabY = 252;
+// In the tab, in the window of minimum size: the left panel fills it up to
+// the divider strip at its right edge; the replay box stands right of the
+// field pages; slid to the analysis (its right edge at the tab's), the
+// analysis box starts at kRdsSlidAnalysisX, kRdsStripToAnalysis right of the strip.
+constexpr int kRdsStripX = 1236, kRdsReplayBoxX = 784, kRdsSlidAnalysisX = 783, kRdsStripToAnalysis = 28;
 
 TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
@@ -56,12 +61,18 @@ TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   ASSERT_TRUE(SwitchOnLogs(x, dlg, {kSaveRdsRawLogY, kSaveRdsChangeLogY}));
   ASSERT_TRUE(WaitForReadyWindow(x, wid));
 
-  // The "RDS" tab: the group counts of the analysis panel fill live.
+  // The "RDS" tab: the group counts of the analysis panel fill live. The
+  // window is too narrow for both panels: the analysis waits beyond its
+  // right edge until the divider strip's right arrow slides it in.
   const std::string page = kPageCrop;
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
   EXPECT_TRUE(ShowPage(x, {786, 239}));
+  ASSERT_TRUE(Screenshot(x, "root", before, page));
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kRdsTabX + kRdsStripX + 11) + " " + std::to_string(kRdsTabY + 39) +
+                    " click 1"));
+  EXPECT_GT(WaitForPictureChange(x, "root", page, before, after, 1000), 1000);
   const std::string counts =
-      "200x280+" + std::to_string(kRdsTabX + 840) + "+" + std::to_string(kRdsTabY + 60);
+      "200x280+" + std::to_string(kRdsTabX + kRdsSlidAnalysisX + 46) + "+" + std::to_string(kRdsTabY + 60);
   ASSERT_TRUE(Screenshot(x, "root", before, counts));
   // The simulator's station, typed into the strip's frequency entry.
   ASSERT_GE(TuneFromTheStrip(x, "98.5"), 0);
@@ -70,10 +81,15 @@ TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   std::this_thread::sleep_for(5s);
   x.shot(snaps / "xvfb_rds_stats_live.png");
 
-  // "DB": the stored groups, the first one shown.
-  const std::string replay = "370x230+" + std::to_string(kRdsTabX + 380) + "+" + std::to_string(kRdsTabY + 5);
+  // The left arrow slides the left panel back; "DB": the stored groups, the
+  // first one shown.
+  ASSERT_TRUE(Screenshot(x, "root", before, page));
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kRdsTabX + kRdsSlidAnalysisX - kRdsStripToAnalysis + 11) + " " +
+                    std::to_string(kRdsTabY + 14) + " click 1"));
+  EXPECT_GT(WaitForPictureChange(x, "root", page, before, after, 1000), 1000);
+  const std::string replay = "370x230+" + std::to_string(kRdsTabX + kRdsReplayBoxX) + "+" + std::to_string(kRdsTabY + 5);
   ASSERT_TRUE(Screenshot(x, "root", before, replay));
-  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kRdsTabX + 111) + " " + std::to_string(kRdsTabY + 69) +
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kRdsTabX + 213) + " " + std::to_string(kRdsTabY + 70) +
                     " click 1"));
   EXPECT_GT(WaitForPictureChange(x, "root", replay, before, after, 50), 50);
   ASSERT_TRUE(WaitForSettledPicture(x, "root", replay, before));
@@ -81,7 +97,7 @@ TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
 
   // "Analyze": the panels slide to the analysis, whose tree fills.
   ASSERT_TRUE(Screenshot(x, "root", before, page));
-  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kRdsTabX + 705) + " " + std::to_string(kRdsTabY + 226) +
+  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kRdsTabX + kRdsReplayBoxX + 318) + " " + std::to_string(kRdsTabY + 227) +
                     " click 1"));
   EXPECT_GT(WaitForPictureChange(x, "root", page, before, after, 1000), 1000);
   ASSERT_TRUE(WaitForSettledPicture(x, "root", page, before));

@@ -115,6 +115,30 @@ TEST_F(Artwork, GroupLightNumbersStandOverTheirColumns) {
   }
 }
 
+// The last column of lights and its number stand whole at the picture's
+// right edge: no line of the picture's own runs along that edge into the
+// frames of the last lights, and every number's room lies on the picture.
+TEST_F(Artwork, TheLastLightColumnStandsApartAtThePictureEdge) {
+  const QImage sheet(kBuiltInImageSheet);
+  ASSERT_FALSE(sheet.isNull());
+  const Rect g = kGroupLightBackground;
+  const QImage pic = sheet.copy(g.x, g.y, g.w, g.h).convertToFormat(QImage::Format_RGB32);
+  const QRgb background = pic.pixel(GroupLightSquare(0, 0).x - 3, 1);
+  const auto inRing = [](int x, int y) {
+    for (int v = 0; v < 2; ++v) {
+      const Rect q = GroupLightSquare(v, 15);
+      if (x >= q.x - 1 && x <= q.x + q.w && y >= q.y - 1 && y <= q.y + q.h) return true;
+    }
+    return false;
+  };
+  const int edge = g.w - 1;
+  for (int y = 0; y < g.h; ++y)
+    if (!inRing(edge, y)) {
+      EXPECT_EQ(pic.pixel(edge, y), background) << "edge pixel at row " << y;
+    }
+  for (int t = 0; t < 16; ++t) EXPECT_LE(GroupLightNumberRoom(t).x + GroupLightNumberRoom(t).w, g.w) << t;
+}
+
 TEST_F(Artwork, ListsAreCutInTheTabledOrder) {
   TImageLists lists;
   QSignalSpy spy(&lists.ilStatuses, &ImageList::changed);

@@ -5,10 +5,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTest>
 #include <fstream>
 #include <span>
@@ -19,6 +21,7 @@
 #include "support/clipped_texts.h"
 #include "support/fake_main_form.h"
 #include "support/low_controls.h"
+#include "support/paint_marks.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/synthetic_scan.h"
@@ -31,6 +34,7 @@
 #include "ui/frames/form_life.h"
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_info_form.h"
+#include "views/tabs/band/band_names.h"
 #include "views/tabs/band/tab_band_compare.h"
 
 namespace zk::test {
@@ -448,6 +452,56 @@ TEST_F(BandCompareTabTest, SidePanelScrollsInALowWindowAndKeepsItsControlsHeight
   EXPECT_EQ(LowControls(*cpg1), std::vector<std::string>{});
   EXPECT_EQ(CutControlTexts(*cpg1), std::vector<std::string>{});
   host.hide();
+}
+
+// What the list shows of names wider than their room (a letter a pixel):
+// the part that tells a name from the others, after its start where room
+// is left; names that share no start elide in the middle.
+TEST(BandNames, TheListShowsWhatTellsTheNamesApart) {
+  const auto chars = [](const QString& t) { return static_cast<int>(t.size()); };
+  const struct {
+    const char* what;
+    QStringList names;
+    int room;
+    QStringList shown;
+  } cases[] = {
+      {"names that fit", {"a.bnd", "b.bnd"}, 10, {"a.bnd", "b.bnd"}},
+      {"one day's scans",
+       {"BandScan_16122025_093012_481.bnd", "BandScan_16122025_093512_130.bnd"},
+       20,
+       {"BandS\u2026093012_481.bnd", "BandS\u2026093512_130.bnd"}},
+      {"less room than the telling part", {"BandScan_16122025_093012_481.bnd", "BandScan_16122025_141502_007.bnd"},
+       8, {"\u2026093012\u2026", "\u2026141502\u2026"}},
+      {"no shared start", {"Berlin north.bnd", "Munich.bnd"}, 10, {"Berli\u2026.bnd", "Munich.bnd"}},
+      {"a band alone", {"BandScan_16122025_093012_481.bnd"}, 11, {"BandS\u20261.bnd"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(views::BandNamesShown(c.names, c.room, chars), c.shown) << c.what;
+}
+
+// Two scans saved on one day under the names the band scan proposes: the
+// list tells them apart (their times show), and each shows its whole file
+// name with its folder as its hint.
+TEST_F(BandCompareTabTest, BandsOfOneDayReadApartInTheList) {
+  const QStringList files = {
+      QString::fromStdString(writeBand(dir, "BandScan_16122025_093012_481.bnd", 87500, 108000, 98100, 62, "ONE")),
+      QString::fromStdString(writeBand(dir, "BandScan_16122025_141502_007.bnd", 87500, 108000, 94300, 55, "TWO"))};
+  add(files);
+  ASSERT_EQ(tab->BandCount(), 2);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+  auto* list = tab->findChild<QTreeWidget*>("vtrBand");
+  TPaintRecorder rec(list->viewport()->size(), list->logicalDpiX(), list->logicalDpiY());
+  list->viewport()->render(&rec, QPoint(), QRegion(), QWidget::RenderFlags());
+  QStringList shown;
+  for (const TPaintMark& m : rec.marks())
+    if (m.kind == TPaintMark::Text && !m.text.trimmed().isEmpty()) shown << m.text;
+  ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+  EXPECT_NE(shown[0], shown[1]) << shown.join(" | ").toStdString();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(shown[i].endsWith(i == 0 ? "093012_481.bnd" : "141502_007.bnd")) << shown[i].toStdString();
+    EXPECT_EQ(QFileInfo(tab->BandAt(i)->item->toolTip(0)).absoluteFilePath(), QFileInfo(files[i]).absoluteFilePath());
+  }
+  saveSnapshot(*tab, "views", "bandcompare_one_day");
 }
 
 TEST_F(BandCompareTabTest, SnapshotOfThreeBands) {

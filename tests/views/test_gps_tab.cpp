@@ -2,6 +2,7 @@
 // the module status, the web map and the sky view's decoration cycle.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "views/sat_numbers.h"
 #include "ui/controls/led_matrix.h"
 #include "views/tabs/gps/gps_rules.h"
 #include "views/tabs/gps/tab_gps.h"
@@ -60,6 +62,33 @@ TEST(GPSTabRules, WebMapAddressIgnoresTheLocale) {
   if (!haveComma) std::printf("no comma-decimal C locale here; Qt's German default checked only\n");
   EXPECT_EQ(views::WebMapAddress(NAN, 1), "");
   EXPECT_EQ(views::WebMapAddress(1, NAN), "");
+}
+
+// The satellite numbers take turns between two rows where neighbours stand
+// closer than a number and a space, so that no two of one row run together.
+TEST(GPSTabRules, SatelliteNumbersTakeTurnsWhereTheyWouldRunTogether) {
+  const struct {
+    std::vector<int> centres;
+    int number, space, maxRows, rows;
+  } cases[] = {
+      {{7, 20, 33, 46}, 11, 3, 2, 2},  // 13 apart, a number and a space need 14
+      {{7, 21, 35}, 11, 3, 2, 1},      // 14 apart: one row
+      {{10, 50, 90}, 25, 4, 2, 1},     // wide bars: one row
+      {{0, 5, 10, 15}, 11, 3, 2, 2},   // too close even for two rows: the most allowed
+      {{42}, 11, 3, 2, 1},             // a lone bar
+  };
+  for (const auto& c : cases) {
+    const views::TSatLabelPlan plan = views::PlanSatLabels(c.centres, c.number, c.space, c.maxRows);
+    EXPECT_EQ(plan.rows, c.rows) << c.centres.size() << " bars from " << c.centres.front();
+    ASSERT_EQ(plan.places.size(), c.centres.size());
+    for (size_t i = 0; i < c.centres.size(); ++i) {
+      const views::TSatLabelPlace& p = plan.places[i];
+      EXPECT_EQ(p.row, static_cast<int>(i) % c.rows) << i;
+      EXPECT_EQ(p.width, c.number + c.space) << i;
+      EXPECT_LE(std::abs(2 * p.x + p.width - 2 * c.centres[i]), 1) << i;  // centred
+    }
+  }
+  EXPECT_TRUE(views::PlanSatLabels({}, 11, 3, 2).places.empty());
 }
 
 TGPSSatellite gpsTabSat(int num, int snr, bool used, bool inView = true) {
@@ -164,6 +193,29 @@ TEST_F(GPSTabTest, SeventeenSatellitesFillSixteenBarsAndANegativeSNRStaysOutOfTh
   EXPECT_EQ(barLabel(1)->text(), "9");
   EXPECT_DOUBLE_EQ(bar(1)->Value(), 0);
   EXPECT_TRUE(barLabel(1)->styleSheet().contains("red"));
+}
+
+// Sixteen two-digit satellites, used ones in bold: their numbers stand
+// apart under the bars, at the width a 1024 x 700 screen leaves the tab and
+// on a large screen.
+TEST_F(GPSTabTest, SatelliteNumbersStandApartUnderTheBars) {
+  std::vector<TGPSSatellite> sats;
+  for (int n = 0; n < 16; ++n) sats.push_back(gpsTabSat(10 + n * 5, 20 + n, n % 2 == 0));
+  show(gpsSatsInView, gpsTabSatPayload(sats));
+  main.resize(1600, 820);
+  main.show();
+  tab->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+  std::vector<QLabel*> labels;
+  for (int i = 1; i <= 16; ++i) labels.push_back(barLabel(i));
+  for (QSize size : {QSize(1010, 520), QSize(1580, 800)}) {
+    tab->resize(size);
+    QApplication::processEvents();
+    const std::vector<std::string> crowded = CrowdedSatNumbers(labels);
+    EXPECT_TRUE(crowded.empty()) << size.width() << ": " << ::testing::PrintToString(crowded);
+    for (int i = 1; i <= 16; ++i) EXPECT_GT(barLabel(i)->y(), bar(i)->geometry().bottom()) << i;
+    saveSnapshot(*tab, "views", "gps_numbers_" + std::to_string(size.width()));
+  }
 }
 
 TEST_F(GPSTabTest, FixTextsLiveAndReplayed) {

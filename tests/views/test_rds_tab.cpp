@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTabBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <filesystem>
 #include <functional>
@@ -231,23 +232,144 @@ TEST_F(RdsTabTest, TheDividerSlidesAndRefusesBothEdges) {
       {766, 766, 1579, true}, {766, 767, 1579, false}, {766, -791, 1579, true}, {766, -792, 1579, false}};
   for (auto r : rules) EXPECT_EQ(views::DividerMoveAllowed(r.left, 22, r.delta, r.usable), r.ok) << r.delta;
 
+  const int divider = tab->Divider()->x(), analysis = tab->PanelAnalysis()->x();
+  ASSERT_EQ(tab->PanelLeft()->x(), 0);
   mouse(QEvent::MouseButtonPress, 1000);
   mouse(QEvent::MouseMove, 900);  // 100 to the left
-  EXPECT_EQ(tab->Divider()->x(), 666);
+  EXPECT_EQ(tab->Divider()->x(), divider - 100);
   EXPECT_EQ(tab->PanelLeft()->x(), -100);
-  EXPECT_EQ(tab->PanelAnalysis()->x(), 694);
-  mouse(QEvent::MouseMove, 100);  // past the left edge: refused
-  EXPECT_EQ(tab->Divider()->x(), 666);
+  EXPECT_EQ(tab->PanelAnalysis()->x(), analysis - 100);
+  mouse(QEvent::MouseMove, 900 - divider);  // past the left edge: refused
+  EXPECT_EQ(tab->Divider()->x(), divider - 100);
   mouse(QEvent::MouseMove, 900 + 2000);  // past the right edge: refused
-  EXPECT_EQ(tab->Divider()->x(), 666);
+  EXPECT_EQ(tab->Divider()->x(), divider - 100);
   mouse(QEvent::MouseButtonRelease, 900);
   mouse(QEvent::MouseMove, 800);  // no drag without a press
-  EXPECT_EQ(tab->Divider()->x(), 666);
+  EXPECT_EQ(tab->Divider()->x(), divider - 100);
   tab->ShowLeft();
   EXPECT_EQ(tab->PanelLeft()->x(), 0);
   tab->resize(1000, 526);
   tab->ShowRight();
   EXPECT_EQ(tab->PanelAnalysis()->geometry().right() + 1, 1000);
+}
+
+// The panels: the analysis box as wide as its contents need, the left panel
+// taking what it leaves of the designed width; narrowing the left panel to
+// its need where both do not fit; and where even that does not fit, the
+// left panel up to a divider at the tab's right edge, the analysis beyond.
+TEST(RdsPanels, TheAnalysisLeavesItsEmptyRoomToTheLeftAndIsNeverHalfCut) {
+  using views::TRdsPanels;
+  const struct {
+    int tab, leftNeed, analysisNeed;
+    TRdsPanels panels;
+  } cases[] = {
+      {1579, 700, 780, {760, 766, 794, 780}},     // as designed
+      {1579, 700, 470, {1070, 1076, 1104, 470}},  // the analysis's empty room goes left
+      {2560, 700, 470, {1070, 1076, 1104, 470}},  // a wider tab keeps the design's right edge
+      {1579, 1200, 470, {1551, 1557, 1585, 470}},  // the left needs more: the analysis waits beyond
+      {1300, 700, 470, {796, 802, 830, 470}},     // both fit: the left narrows
+      {1010, 700, 470, {982, 988, 1016, 470}},    // both do not: the left fills up to the divider
+      {600, 700, 470, {700, 706, 734, 470}},      // not even the left fits: it keeps its need
+  };
+  for (const auto& c : cases) {
+    const TRdsPanels p = views::PlanRdsPanels(c.tab, c.leftNeed, c.analysisNeed);
+    EXPECT_EQ(p, c.panels) << c.tab << " " << c.leftNeed << " " << c.analysisNeed << ": " << p.leftWidth << " "
+                           << p.divideLeft << " " << p.analysisLeft << " " << p.analysisWidth;
+  }
+  EXPECT_EQ(views::GroupFlowWidth(174, 8, 1), 366);
+}
+
+// A header's captions that show cut: the header elides a caption wider
+// than its section's room.
+std::vector<std::string> cutCaptions(QTableWidget* t) {
+  std::vector<std::string> cut;
+  QHeaderView* h = t->horizontalHeader();
+  const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+  for (int c = 0; c < t->columnCount(); ++c) {
+    if (t->isColumnHidden(c)) continue;
+    const QString caption = t->horizontalHeaderItem(c)->text();
+    if (h->fontMetrics().horizontalAdvance(caption) > h->sectionSize(c) - 2 * margin)
+      cut.push_back(caption.toStdString());
+  }
+  return cut;
+}
+
+// Where the window has room, the tab shows its texts whole: each group of
+// the flow, the captions of the paging grid and of the traffic channel's
+// tuning memos. At the design size the analysis box's empty room makes the
+// room; at the width a 1024 x 700 screen leaves the left panel fills the
+// tab (the analysis waits beyond its edge for a slide, never half cut), the
+// flow still whole, and of the paging captions only the widest give up a
+// little of theirs.
+TEST_F(RdsTabTest, FlowGroupsAndCaptionsShowWholeBesideTheAnalysis) {
+  tab->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+  auto* pc1 = tab->findChild<QTabWidget*>("pc1");
+  QTableWidget* flow = table("ngRDSRAW");
+  for (QSize size : {QSize(1579, 526), QSize(1010, 560)}) {
+    SCOPED_TRACE(size.width());
+    tab->resize(size);
+    QApplication::processEvents();
+    // Groups with characters in blocks C and D: PS, RadioText, an open data group.
+    sendPS("RADIO 1 ");
+    for (int s = 0; s < 4; ++s) group(0xD312, rdsB(2, 0, s), rdsChars('W', 'M'), rdsChars('Q', 'W'));
+    group(0xD312, rdsB(11, 0, 3), 0xFFFF, 0xFFFF);
+    QApplication::processEvents();
+    ASSERT_GE(flow->rowCount(), 2);
+    const int pad = 2 * (flow->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, flow) + 1);
+    for (int r = 0; r < flow->rowCount(); ++r)
+      for (int c = 0; c < flow->columnCount(); ++c)
+        if (const QTableWidgetItem* it = flow->item(r, c); it && !it->text().isEmpty()) {
+          EXPECT_LE(flow->fontMetrics().horizontalAdvance(it->text()), flow->visualItemRect(it).width() - pad)
+              << "flow cell \"" << it->text().toStdString() << "\"";
+        }
+    EXPECT_LE(flow->mapTo(tab.get(), QPoint(flow->width(), 0)).x(), size.width()) << "the flow is cut";
+    // The analysis box whole in the tab, or wholly beyond its right edge with
+    // the divider at that edge.
+    const QRect analysis = tab->PanelAnalysis()->geometry();
+    EXPECT_TRUE(analysis.right() < size.width() || analysis.left() >= size.width())
+        << analysis.left() << ".." << analysis.right() << " in " << size.width();
+    if (analysis.left() >= size.width()) {
+      EXPECT_EQ(tab->Divider()->geometry().right() + 1, size.width());
+    }
+
+    pc1->setCurrentWidget(tab->findChild<QWidget*>("ts13AB"));
+    QApplication::processEvents();
+    const std::vector<std::string> paging = cutCaptions(table("ng13A"));
+    if (size.width() >= 1579) {
+      EXPECT_TRUE(paging.empty()) << ::testing::PrintToString(paging);
+    } else {
+      for (const std::string& c : paging) EXPECT_EQ(c, "Address Notification Bits");
+    }
+    pc1->setCurrentWidget(tab->findChild<QWidget*>("tsTMC"));
+    tab->findChild<QTabWidget*>("pcTMC")->setCurrentWidget(tab->findChild<QWidget*>("tsTMCTuning"));
+    QApplication::processEvents();
+    // A caption that elides itself keeps its whole text as its hint.
+    for (QLabel* l : tab->findChild<QWidget*>("tsTMCTuning")->findChildren<QLabel*>()) {
+      const QString whole = l->toolTip().isEmpty() ? l->text() : l->toolTip();
+      if (!whole.isEmpty() && l->objectName().isEmpty()) {
+        EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(whole)) << whole.toStdString();
+      }
+    }
+    saveSnapshot(*tab, "views", "rds_texts_whole_" + std::to_string(size.width()));
+    // The traffic messages' and the RadioText Plus history's columns of flags
+    // and digits stay narrow: every caption stands in view, none scrolled
+    // away behind a wide column of one letter.
+    for (auto [page, sub, grid] : {std::tuple{"tsTMC", "tsTMCData", "ngTMC"},
+                                   std::tuple{"tsRTPlus", "tsRTPHistory", "ngRTP"}}) {
+      pc1->setCurrentWidget(tab->findChild<QWidget*>(page));
+      QWidget* subPage = tab->findChild<QWidget*>(sub);
+      qobject_cast<QTabWidget*>(subPage->parentWidget()->parentWidget())->setCurrentWidget(subPage);
+      QApplication::processEvents();
+      QTableWidget* t = table(grid);
+      QHeaderView* h = t->horizontalHeader();
+      for (int c = 0; c < t->columnCount(); ++c)
+        EXPECT_LE(h->sectionViewportPosition(c) + h->sectionSize(c), t->viewport()->width())
+            << grid << " \"" << t->horizontalHeaderItem(c)->text().toStdString() << "\"";
+      EXPECT_TRUE(cutCaptions(t).empty()) << grid << ": " << ::testing::PrintToString(cutCaptions(t));
+    }
+    pc1->setCurrentIndex(0);
+  }
 }
 
 // The page bar scrolls (its pages do not fit its width): a click on a tab

@@ -487,11 +487,11 @@ QImage ImageSheet() {
   }
   // The background of the sixteen RDS group lights: numbers in a header
   // row, the letters A and B at the left of their rows, a frame round each
-  // light's square.
+  // light's square (and none round the picture: the last column's frames
+  // reach its right edge).
   const Rect g = kGroupLightBackground;
   p.fillRect(g.x, g.y, g.w, g.h, QColor(0xD4, 0xD0, 0xC8));
   p.setPen(QColor(0x80, 0x80, 0x80));
-  p.drawRect(g.x, g.y, g.w - 1, g.h - 1);
   for (int v = 0; v < 2; ++v)
     for (int i = 0; i < 16; ++i) {
       const Rect q = GroupLightSquare(v, i);

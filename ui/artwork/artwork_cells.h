@@ -63,13 +63,19 @@ struct Rect {
 constexpr Rect kGroupLightBackground = {0, 352, 165, 26};
 // On that background: a header row with the group numbers 0 to 15 above the
 // columns, and the rows A and B of light squares, each with its letter at
-// the left. The views fill the squares; the picture frames them.
+// the left. The views fill the squares; the picture frames them. The last
+// column's frames reach the picture's right edge: the picture has no frame
+// of its own, which would run into them and into the last number.
 constexpr int kGroupLightSquareSize = 5;
 constexpr Rect GroupLightSquare(int version, int type) {
   return {9 + 10 * type, version ? 20 : 10, kGroupLightSquareSize, kGroupLightSquareSize};
 }
-// The room of a group number (centred over its column) and of a row letter.
-constexpr Rect GroupLightNumberRoom(int type) { return {6 + 10 * type, 2, 11, 5}; }
+// The room of a group number (centred over its column, inside the picture)
+// and of a row letter.
+constexpr Rect GroupLightNumberRoom(int type) {
+  const int x = 6 + 10 * type;
+  return {x, 2, x + 11 > kGroupLightBackground.w ? kGroupLightBackground.w - x : 11, 5};
+}
 constexpr Rect GroupLightLetterRoom(int version) { return {2, version ? 20 : 10, 5, 5}; }
 
 // Number of images a list gets from the sheet.

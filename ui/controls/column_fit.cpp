@@ -101,6 +101,37 @@ std::vector<int> FitColumnWidths(const std::vector<int>& need, const std::vector
   return w;
 }
 
+std::vector<int> ShareColumnWidths(const std::vector<int>& need, const std::vector<int>& title, int avail) {
+  const size_t n = std::min(need.size(), title.size());
+  int64_t needed = 0, titles = 0;
+  for (size_t c = 0; c < n; ++c) needed += need[c], titles += title[c];
+  if (needed <= avail) return FitColumnWidths(need, title, need, avail, true);
+  std::vector<int> floor(n), w(n);
+  for (size_t c = 0; c < n; ++c)
+    floor[c] = std::min(need[c], titles <= avail ? title[c] : std::min(title[c], kNarrowestFittedColumn));
+  // The even share: the widest cap at which the columns, each its need or
+  // the cap (never below its floor), still fit.
+  const auto sum = [&](int cap) {
+    int64_t s = 0;
+    for (size_t c = 0; c < n; ++c) s += std::clamp(cap, floor[c], need[c]);
+    return s;
+  };
+  int lo = 0, hi = *std::max_element(need.begin(), need.begin() + static_cast<std::ptrdiff_t>(n));
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    if (sum(mid) <= avail)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  int64_t left = avail;
+  for (size_t c = 0; c < n; ++c) left -= w[c] = std::clamp(lo, floor[c], need[c]);
+  // The pixels the even share leaves go one each to the cut columns.
+  for (size_t c = 0; c < n && left > 0; ++c)
+    if (w[c] < need[c]) ++w[c], --left;
+  return w;
+}
+
 std::vector<int> GrowColumnsToTexts(const std::vector<int>& design, const std::vector<int>& need, int avail) {
   const size_t n = std::min(design.size(), need.size());
   std::vector<int> w(design.begin(), design.begin() + static_cast<std::ptrdiff_t>(n));

@@ -26,6 +26,15 @@ std::vector<int> FitColumnWidths(const std::vector<int>& need, const std::vector
                                  const std::vector<int>& weight, int avail, bool elide,
                                  const std::vector<bool>& whole = {});
 
+// Widths for columns that share a grid's fixed width, by their needs: each
+// column its need and a share of the spare room in proportion to it, where
+// they all fit; otherwise the columns that need less than an even share keep
+// their needs, and the others share what is left evenly and elide, so a
+// short title or value stays whole and only the longest texts are cut. No
+// column goes below its title while the titles fit together (below the
+// narrowest elided column when they do not).
+std::vector<int> ShareColumnWidths(const std::vector<int>& need, const std::vector<int>& title, int avail);
+
 // Widths for a view whose columns have designed widths and whose last
 // column takes what is left of avail: the designed widths where the texts
 // fit them; a column whose text needs more grows by the room other columns

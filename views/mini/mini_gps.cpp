@@ -1,6 +1,8 @@
 #include "views/mini/mini_gps.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <algorithm>
 
 #include "data/changes/data_collector.h"
 #include "data/settings/config_data.h"
@@ -97,6 +99,7 @@ TsmdimGPS::TsmdimGPS(QWidget* surface, ui::ICustomZK2MainForm* mainForm)
     values_.emplace_back(c, v);
   }
   labels_ = std::make_unique<TGPSLabels>(*client_, *this, skyView_, bars_, barLabels_);
+  labels_->OnNumberWidthChanged = [this] { place(); };
 }
 
 TsmdimGPS::~TsmdimGPS() = default;
@@ -114,17 +117,30 @@ void TsmdimGPS::resizeEvent(QResizeEvent* e) {
 
 void TsmdimGPS::place() {
   client_->setGeometry(contentsRect());
-  const int rowHeight = client_->fontMetrics().height() + 2;
-  for (int i = 0; i < kGPSSlotCount; ++i) {
-    const bool lower = i >= 10;
-    const int col = lower ? i - 10 : i;
-    const bool scale = i == 9 || i == 15;
-    const int x = kBarLeft + col * kBarStep;
+  // The numbers under a row of bars take turns between two rows where
+  // neighbours would run together; the bars give up the second row's room,
+  // so the numbers stay inside the design's client area.
+  const int rowHeight = barLabels_.front()->fontMetrics().height();
+  const int numberWidth = TGPSLabels::SatNumberWidth(barLabels_);
+  QFont bold = barLabels_.front()->font();
+  bold.setBold(true);
+  const int space = QFontMetrics(bold).horizontalAdvance(QLatin1Char(' '));
+  for (const bool lower : {false, true}) {
+    const int first = lower ? 10 : 0, count = lower ? kGPSSlotCount - 10 : 10;
+    std::vector<int> centres;
+    for (int col = 0; col < count; ++col) centres.push_back(kBarLeft + col * kBarStep + kBarWidth / 2);
+    const TSatLabelPlan plan = PlanSatLabels(centres, numberWidth, space, 2);
     const int top = lower ? kLowerTop : kBarTop;
-    const int h = lower ? kLowerHeight : kBarHeight;
-    bars_[static_cast<size_t>(i)]->setGeometry(x, top, scale ? kScaleBarWidth : kBarWidth, h);
-    // The number centred under the cells, as wide as a step allows.
-    barLabels_[static_cast<size_t>(i)]->setGeometry(x - 1, top + h + 2, kBarStep, rowHeight);
+    const int h = lower ? kLowerHeight - (plan.rows - 1) * rowHeight
+                        : std::clamp(client_->height() - kBarTop - 1 - plan.rows * rowHeight, rowHeight, kBarHeight);
+    for (int col = 0; col < count; ++col) {
+      const size_t i = static_cast<size_t>(first + col);
+      const bool scale = col == count - 1;
+      const int x = kBarLeft + col * kBarStep;
+      bars_[i]->setGeometry(x, top, scale ? kScaleBarWidth : kBarWidth, h);
+      const TSatLabelPlace& at = plan.places[static_cast<size_t>(col)];
+      barLabels_[i]->setGeometry(at.x, top + h + 1 + at.row * rowHeight, at.width, rowHeight);
+    }
   }
   pb32Sats_->setGeometry(kSkyLeft, 0, kSkyWidth, kSkyHeight);
   int y = kRowTop;

@@ -3,6 +3,7 @@
 // fed through the real GPS collector.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include "support/python_runner.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "views/sat_numbers.h"
 #include "support/temp_dir.h"
 #include "ui/controls/led_matrix.h"
 #include "views/mini/mini_gps.h"
@@ -301,6 +303,33 @@ TEST_F(MiniGPSTest, BarScalesStandWhole) {
         EXPECT_TRUE(rect.left() >= 0 && rect.right() < m->width())
             << text.toStdString() << " at x " << rect.left() << " in " << m->width();
     }
+  }
+}
+
+// Ten two-digit satellites, used ones in bold: their numbers stand apart
+// under the bars and inside the window, at its design size and taller, where
+// the lower bars show.
+TEST_F(MiniGPSTest, SatelliteNumbersStandApartInsideTheWindow) {
+  std::vector<TFeedSat> sats;
+  for (int n = 0; n < 16; ++n) sats.push_back({12 + n * 5, 20 + n, n * 22, 20 + n, n % 2 == 0});
+  TGpsFeed feed;
+  feed.Epoch(kGGA, sats, "");
+  feed.Deliver(*w);
+  main.show();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  for (int extra : {0, 210}) {
+    w->resize(w->minimumWidth(), w->minimumHeight() + extra);
+    QApplication::processEvents();
+    std::vector<QLabel*> upper, lower;
+    for (int i = 1; i <= 16; ++i) (i <= 10 ? upper : lower).push_back(slotLabel(i));
+    for (const auto* row : {&upper, &lower}) {
+      if (extra == 0 && row == &lower) continue;  // the lower bars lie below the design's area
+      const std::vector<std::string> crowded = CrowdedSatNumbers(*row);
+      EXPECT_TRUE(crowded.empty()) << extra << ": " << ::testing::PrintToString(crowded);
+    }
+    for (int i = 1; i <= (extra ? 16 : 10); ++i) EXPECT_GT(slotLabel(i)->y(), bar(i)->geometry().bottom()) << i;
+    saveSnapshot(*w, "mini", "gps_numbers" + std::string(extra ? "_tall" : ""));
   }
 }
 

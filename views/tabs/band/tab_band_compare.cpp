@@ -1,7 +1,9 @@
 #include "views/tabs/band/tab_band_compare.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -44,6 +46,7 @@
 #include "ui/image_list.h"
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_info_form.h"
+#include "views/tabs/band/band_names.h"
 #include "views/tabs/band/band_rules.h"
 #include "views/tabs/band/band_widgets.h"
 #include "views/tabs/common/chart_logo.h"
@@ -74,10 +77,30 @@ std::optional<double> curveLevelAt(const ui::ChartSeries& s, double x) {
   return std::nullopt;
 }
 
-// Column 1 is filled with the band's colour; even rows are tinted.
+// Column 1 is filled with the band's colour; even rows are tinted. A name
+// wider than its room shows the part that tells it from the other bands'.
 class BandItemDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() != 0 || !index.model()) return;
+    const QWidget* view = option->widget;
+    const QStyle* style = view ? view->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, option, view).width() - 2 * margin;
+    QStringList names;
+    for (int r = 0; r < index.model()->rowCount(index.parent()); ++r)
+      names << index.model()->index(r, 0, index.parent()).data(Qt::DisplayRole).toString();
+    const QFontMetrics fm(option->font);
+    const QStringList shown =
+        BandNamesShown(names, room, [&fm](const QString& t) { return fm.horizontalAdvance(t); });
+    if (index.row() < shown.size()) option->text = shown[index.row()];
+  }
+
+ public:
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (index.row() % 2 == 0 && !(option.state & QStyle::State_Selected))
       p->fillRect(option.rect, ui::ToQColor(kEvenRowColor));
@@ -228,7 +251,16 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   vtrBand_->setObjectName("vtrBand");
   vtrBand_->setColumnCount(2);
   vtrBand_->setHeaderLabels({"Band Name", "Color"});
-  vtrBand_->header()->resizeSection(0, 150);
+  // The names take the list's room (the colour needs little); a name longer
+  // than its room shows the part that tells it from the others (the
+  // delegate), and whole, with its folder, as its hint.
+  vtrBand_->setTextElideMode(Qt::ElideMiddle);
+  vtrBand_->header()->setStretchLastSection(false);
+  vtrBand_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  vtrBand_->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+  vtrBand_->header()->resizeSection(
+      1, vtrBand_->header()->fontMetrics().horizontalAdvance(QStringLiteral("Color")) +
+             2 * vtrBand_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, vtrBand_->header()) + 8);
   vtrBand_->setItemDelegate(new BandItemDelegate(vtrBand_));
   btnColor_ = MakeBandButton(gbBands_, "btnColor", "Color");
   btnAdd_ = MakeBandButton(gbBands_, "btnAdd", "Add");
@@ -479,6 +511,7 @@ TtbBandCompare::Band* TtbBandCompare::loadInto(const QString& path,
     s->endUpdate();
   }
   band->item->setText(0, name);
+  band->item->setToolTip(0, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
   band->item->setData(1, Qt::UserRole + 1, static_cast<uint>(band->color));
   band->item->setCheckState(0, Qt::Checked);
   populating_ = false;

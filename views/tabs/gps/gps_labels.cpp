@@ -1,7 +1,9 @@
 #include "views/tabs/gps/gps_labels.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <limits>
 
 #include "core/endian.h"
@@ -197,6 +199,25 @@ void TGPSLabels::SetSatView(const std::vector<TGPSSatellite>& sats) {
     const QString style = s.red ? QStringLiteral("color: red;") : QStringLiteral("color: black;");
     if (l->styleSheet() != style) l->setStyleSheet(style);
   }
+  // A number of another width needs its labels placed anew.
+  const int widest = SatNumberWidth(barLabels_);
+  if (widest != numberWidth_) {
+    numberWidth_ = widest;
+    if (OnNumberWidthChanged) OnNumberWidthChanged();
+  }
+}
+
+int TGPSLabels::SatNumberWidth(const std::vector<QLabel*>& labels) {
+  int w = 0;
+  for (const QLabel* l : labels) {
+    QFont bold = l->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    // Room for any two-digit number at least, so the places stay put while
+    // the satellites change.
+    w = std::max({w, fm.horizontalAdvance(QStringLiteral("88")), fm.horizontalAdvance(l->text())});
+  }
+  return w;
 }
 
 }  // namespace zk::views

@@ -61,6 +61,12 @@ class TGPSLabels {
   std::optional<DateTime> ShowReplayFix(const replay::TRSGPS& g);
   // The slots from the usable satellites of a change.
   void SetSatView(const std::vector<TGPSSatellite>& sats);
+  // Called when the slots show a number of another width than before: the
+  // view places their labels anew.
+  std::function<void()> OnNumberWidthChanged;
+  // The width of the widest satellite number the labels show or may show
+  // (two digits at least), in bold.
+  static int SatNumberWidth(const std::vector<QLabel*>& labels);
 
   // The position last shown, in signed degrees; NaN when none.
   double LatDeg() const { return lat_; }
@@ -85,6 +91,7 @@ class TGPSLabels {
   std::vector<QLabel*> barLabels_;
   double lat_;
   double lon_;
+  int numberWidth_ = 0;
 };
 
 }  // namespace zk::views

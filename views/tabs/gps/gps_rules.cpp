@@ -88,6 +88,21 @@ std::vector<TSatSlot> SatSlots(std::vector<TGPSSatellite> sats) {
   return out;
 }
 
+TSatLabelPlan PlanSatLabels(const std::vector<int>& centres, int numberWidth, int spaceWidth, int maxRows) {
+  TSatLabelPlan plan;
+  const int width = std::max(0, numberWidth) + std::max(0, spaceWidth);
+  const int most = std::max(1, maxRows);
+  const auto apart = [&](int rows) {
+    for (size_t i = 0; i + static_cast<size_t>(rows) < centres.size(); ++i)
+      if (centres[i + static_cast<size_t>(rows)] - centres[i] < width) return false;
+    return true;
+  };
+  while (plan.rows < most && !apart(plan.rows)) ++plan.rows;
+  for (size_t i = 0; i < centres.size(); ++i)
+    plan.places.push_back({centres[i] - width / 2, width, static_cast<int>(i % static_cast<size_t>(plan.rows))});
+  return plan;
+}
+
 TSkyDecoration NextDecoration(TSkyDecoration d) {
   if (!d.scale && !d.grid) return {false, true};
   if (!d.scale && d.grid) return {true, true};

@@ -37,6 +37,21 @@ struct TSatSlot {
 // Used first, then by number; the first 16 fill the slots, the rest are empty.
 std::vector<TSatSlot> SatSlots(std::vector<TGPSSatellite> sats);
 
+// Where the satellite numbers stand under a row of bars: each centred under
+// its bar, as wide as the widest number and a space, in the fewest rows (at
+// most maxRows) in which the numbers of one row, every rows-th bar's, stand
+// apart; neighbours take turns between the rows. centres: the middle of each
+// bar's cells, left to right.
+struct TSatLabelPlace {
+  int x = 0, width = 0, row = 0;
+  bool operator==(const TSatLabelPlace&) const = default;
+};
+struct TSatLabelPlan {
+  int rows = 1;
+  std::vector<TSatLabelPlace> places;  // one per bar, in bar order
+};
+TSatLabelPlan PlanSatLabels(const std::vector<int>& centres, int numberWidth, int spaceWidth, int maxRows);
+
 // The sky view's (Scale, Grid) after a click.
 struct TSkyDecoration {
   bool scale = false, grid = false;

@@ -160,10 +160,10 @@ TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
     bars_.push_back(m);
     barLabels_.push_back(l);
   }
-  // Room for the numbers under the bars.
-  auto* numbers = new QWidget(this);
-  numbers->setFixedHeight(fontMetrics().height() + 4);
-  bars->addWidget(numbers, 1, 0, 1, kGPSSlotCount);
+  // Room for the numbers under the bars (two rows where they take turns).
+  numbers_ = new QWidget(this);
+  numbers_->setFixedHeight(fontMetrics().height() + 4);
+  bars->addWidget(numbers_, 1, 0, 1, kGPSSlotCount);
 
   // Right: the sky view.
   skyView_.SetEdgeDistance(15);
@@ -173,6 +173,7 @@ TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
   root->addWidget(pb32Sats_, 1);
   skyView_.OnChange = [this](ui::TSkyViewA*) { pb32Sats_->update(); };
   labels_ = std::make_unique<TGPSLabels>(*this, *this, skyView_, bars_, barLabels_);
+  labels_->OnNumberWidthChanged = [this] { placeBarLabels(); };
 }
 
 TtbGPS::~TtbGPS() = default;
@@ -325,26 +326,32 @@ bool TtbGPS::OpenWebMap() {
   return false;
 }
 
-void TtbGPS::placeBarLabel(size_t i) {
-  const ui::TLedMatrix32* bar = bars_[i];
-  QLabel* l = barLabels_[i];
-  const QRect g = bar->geometry();
-  const int cells = std::min(bar->CellWidth(), g.width());
-  // Wide enough for any satellite number in bold, whatever it shows now.
-  QFont bold = l->font();
+void TtbGPS::placeBarLabels() {
+  if (!numbers_ || barLabels_.size() != bars_.size()) return;
+  // Each number centred under its bar's cells, which stand at the bar's left
+  // edge (a scale may follow them); where the bars stand closer than a
+  // number and a space, neighbours take turns between two rows.
+  std::vector<int> centres;
+  for (const ui::TLedMatrix32* bar : bars_) {
+    const QRect g = bar->geometry();
+    centres.push_back(g.x() + std::min(bar->CellWidth(), g.width()) / 2);
+  }
+  QFont bold = font();
   bold.setBold(true);
-  int w = std::max(cells, QFontMetrics(bold).horizontalAdvance("88") + 2);
-  // No wider than the step to the next bar, so neighbours never overlap.
-  if (i + 1 < bars_.size()) w = std::min(w, bars_[i + 1]->geometry().x() - g.x());
-  if (i > 0) w = std::min(w, g.x() - bars_[i - 1]->geometry().x());
-  const int centre2 = 2 * g.x() + cells;  // twice the cells' centre
-  l->setGeometry((centre2 - w) / 2, g.bottom() + 3, w, fontMetrics().height() + 2);
+  const TSatLabelPlan plan = PlanSatLabels(centres, TGPSLabels::SatNumberWidth(barLabels_),
+                                           QFontMetrics(bold).horizontalAdvance(QLatin1Char(' ')), 2);
+  const int rowHeight = fontMetrics().height() + 2;
+  numbers_->setFixedHeight(plan.rows * rowHeight + 2);
+  for (size_t i = 0; i < bars_.size(); ++i) {
+    const TSatLabelPlace& at = plan.places[i];
+    barLabels_[i]->setGeometry(at.x, bars_[i]->geometry().bottom() + 3 + at.row * rowHeight, at.width, rowHeight);
+  }
 }
 
 bool TtbGPS::eventFilter(QObject* o, QEvent* e) {
   if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
       std::find(bars_.begin(), bars_.end(), o) != bars_.end())
-    for (size_t i = 0; i < bars_.size(); ++i) placeBarLabel(i);
+    placeBarLabels();
   return TZK2SubForm::eventFilter(o, e);
 }
 

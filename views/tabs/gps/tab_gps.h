@@ -74,13 +74,15 @@ class TtbGPS : public ui::TZK2SubForm, public ui::IGPSSink, public ui::IReplayGP
   void showLocal(double utc);
   void rebuildCombined();
   void badFrame(const std::string& why);
-  void placeBarLabel(size_t i);
+  // The satellite numbers under their bars, after the bars moved.
+  void placeBarLabels();
   bool eventFilter(QObject* o, QEvent* e) override;
 
   ui::TSkyViewA skyView_;
   QWidget* pb32Sats_ = nullptr;
   std::vector<ui::TLedMatrix32*> bars_;
   std::vector<QLabel*> barLabels_;
+  QWidget* numbers_ = nullptr;  // the room under the bars that their numbers take
   ui::TLedMatrix32* lmPDOP_ = nullptr;
   ui::TLedMatrix32* lmHDOP_ = nullptr;
   ui::TLedMatrix32* lmVDOP_ = nullptr;

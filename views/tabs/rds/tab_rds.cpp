@@ -39,7 +39,6 @@
 #include "ui/controls/column_fit.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/controls/edit_layered.h"
-#include "ui/controls/eliding_label.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/file_writes.h"
 #include "ui/display/graph_display.h"
@@ -50,8 +49,6 @@ namespace zk::views {
 
 namespace {
 
-constexpr int kLeftWidth = 760, kDivideLeft = 766, kDivideWidth = 22, kAnalysisLeft = 794,
-              kAnalysisWidth = 780;
 constexpr int kGridRowHeight = 18;
 constexpr int kDecoderLightOff = 36;  // in the status list
 constexpr int kReplayLightOff = 28;   // the replay stop lights: grey, (green,) red
@@ -106,6 +103,18 @@ int cellPadding(const QTableWidget* t) {
   return 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t->horizontalHeader()) + 4;
 }
 
+// A group's flow text as wide as any: the characters of blocks C and D wide
+// letters (the font has a fixed pitch, but a code-table character may come
+// from another face).
+std::string widestGroupFlowText() {
+  rds::TRDSAnalyzeData a{};
+  a.curGroupNum = 15;
+  a.curGroupVer = 1;
+  a.BlockA = a.BlockB = 0xFFFF;
+  a.BlockC = a.BlockD = 0x5757;  // "WW"
+  return rds::GroupFlowText(a);
+}
+
 QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList& captions) {
   auto* t = new QTableWidget(0, static_cast<int>(captions.size()), parent);
   t->setObjectName(name);
@@ -116,13 +125,15 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
   t->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
   t->horizontalHeader()->setStretchLastSection(true);
   t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  // Each column as wide as its title at least; a title the last column
-  // cannot show whole is its hint.
+  // Each column as wide as its title, growing with its texts (a column of
+  // one-letter flags stays narrow, so the columns after it stay in view); a
+  // title the last column cannot show whole is its hint.
   const QFontMetrics fm(t->horizontalHeader()->font());
   const int pad = cellPadding(t);
+  t->horizontalHeader()->setMinimumSectionSize(std::min(t->horizontalHeader()->minimumSectionSize(), pad + 8));
   for (int c = 0; c < t->columnCount(); ++c) {
     if (QTableWidgetItem* h = t->horizontalHeaderItem(c)) h->setToolTip(h->text());
-    t->setColumnWidth(c, std::max(t->columnWidth(c), fm.horizontalAdvance(captions[c]) + pad));
+    t->setColumnWidth(c, fm.horizontalAdvance(captions[c]) + pad);
   }
   return t;
 }
@@ -169,8 +180,9 @@ class TColumnFitter : public QObject {
       need.push_back(std::max(w, fm.averageCharWidth() + pad));
       title.push_back(tw);
     }
-    // Spare room goes by need, so narrow number columns stay narrow.
-    const std::vector<int> widths = ui::FitColumnWidths(need, title, need, avail, true);
+    // Spare room goes by need, so narrow number columns stay narrow; short
+    // of room, the widest columns give it up first.
+    const std::vector<int> widths = ui::ShareColumnWidths(need, title, avail);
     for (size_t i = 0; i < shown.size(); ++i)
       if (t_->columnWidth(shown[i]) != widths[i]) t_->setColumnWidth(shown[i], widths[i]);
   }
@@ -283,9 +295,7 @@ TtbRDS::TtbRDS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
   dv->addWidget(btnShowLeft);
   dv->addWidget(btnShowRight);
   dv->addStretch();
-  pnLeft_->setGeometry(0, 0, kLeftWidth, height());
-  pnDivide_->setGeometry(kDivideLeft, 0, kDivideWidth, height());
-  gbAnalysis_->setGeometry(kAnalysisLeft, 0, kAnalysisWidth, height());
+  layoutPanels();
   model_.SetSink(this);
   RDSCRep_ = std::make_unique<rds::TRDSDataCollector>();
   groupLighter_ = new QTimer(this);
@@ -392,6 +402,13 @@ void TtbRDS::buildLeft() {
   flowFont.setStyleHint(QFont::Monospace);
   flowFont.setPixelSize(10);
   ngRDSRAW_->setFont(flowFont);
+  // The flow keeps only the rows it shows: it never scrolls. Two groups a
+  // row, each whole: the left panel makes room for them.
+  ngRDSRAW_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ngRDSRAW_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ngRDSRAW_->setMinimumWidth(
+      GroupFlowWidth(QFontMetrics(flowFont).horizontalAdvance(QString::fromStdString(widestGroupFlowText())),
+                     cellPadding(ngRDSRAW_), ngRDSRAW_->frameWidth()));
   fl->addWidget(ngRDSRAW_);
   btnFreezeRaw_ = new QPushButton("Freeze", flow);
   btnFreezeRaw_->setObjectName("btnFreezeRaw");
@@ -685,12 +702,14 @@ void TtbRDS::buildPages() {
   {
     QWidget* p = page("5AB", "ts5AB", pc1_);
     auto* v = new QVBoxLayout(p);
+    v->setContentsMargins(4, 4, 4, 4);
     twoBoxes(p, v, nullptr, "ng5A", "ODA", "ng5B");
   }
   gridPage("6AB", "ts6AB", "ng6");
   {
     QWidget* p = page("7AB", "ts7AB", pc1_);
     auto* v = new QVBoxLayout(p);
+    v->setContentsMargins(4, 4, 4, 4);
     twoBoxes(p, v, "Paging", "ng7A", "ODA", "ng7B", true);
   }
   gridPage("8 AB", "ts8AB", "ng8");
@@ -749,10 +768,11 @@ void TtbRDS::buildPages() {
                                                         {"AF List", "AFListTMC"},
                                                         {"Variant History", "memTMCVCHistory"}};
       int i = 0;
-      // Five columns share the page's width: a caption longer than its
-      // column's room ends in an ellipsis and is whole in its hint.
+      // Five columns share the page's width, each at least as wide as its
+      // caption: the captions are short beside what the panel gives the
+      // pages, and a memo narrower than its caption would say nothing more.
       for (auto [cap, name] : ms) {
-        memos->addWidget(new ui::TElidingLabel(cap, s), 0, i);
+        memos->addWidget(new QLabel(cap, s), 0, i);
         memos->addWidget(memo(s, name), 1, i);
         ++i;
       }
@@ -777,6 +797,7 @@ void TtbRDS::buildPages() {
   {
     QWidget* p = page("13AB", "ts13AB", pc1_);
     auto* v = new QVBoxLayout(p);
+    v->setContentsMargins(4, 4, 4, 4);
     twoBoxes(p, v, "Paging", "ng13A", "ODA", "ng13B", true);
   }
   // "14AB"
@@ -1095,6 +1116,10 @@ void TtbRDS::buildAnalysis() {
   ngConAn_->setColumnWidth(1, 125);
   // Timing cells may need more than the design width: scroll sideways then.
   ngConAn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The designed columns in view: the analysis box takes this room back
+  // from the left panel while the continuity analysis shows.
+  ngConAn_->setMinimumWidth(24 + 2 * 125 + 2 * ngConAn_->frameWidth() +
+                            ngConAn_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ngConAn_));
   cl->addWidget(ngConAn_, 1, 0);
   memSeq_ = new QPlainTextEdit(gbConAn_);
   memSeq_->setObjectName("memSeq");
@@ -1115,10 +1140,13 @@ void TtbRDS::buildAnalysis() {
 // ---- layout ----
 
 void TtbRDS::layoutPanels() {
-  const int h = height();
-  pnLeft_->setGeometry(pnLeft_->x(), 0, kLeftWidth, h);
-  pnDivide_->setGeometry(pnDivide_->x(), 0, kDivideWidth, h);
-  gbAnalysis_->setGeometry(gbAnalysis_->x(), 0, kAnalysisWidth, h);
+  if (!pnLeft_ || !pnDivide_ || !gbAnalysis_) return;
+  const int h = height(), at = pnLeft_->x();  // a slide keeps its offset
+  const TRdsPanels p = PlanRdsPanels(width(), pnLeft_->minimumSizeHint().width(),
+                                     gbAnalysis_->minimumSizeHint().width());
+  pnLeft_->setGeometry(at, 0, p.leftWidth, h);
+  pnDivide_->setGeometry(at + p.divideLeft, 0, kRdsDivideWidth, h);
+  gbAnalysis_->setGeometry(at + p.analysisLeft, 0, p.analysisWidth, h);
 }
 
 void TtbRDS::ShiftPanels(int delta) {
@@ -1139,6 +1167,8 @@ void TtbRDS::resizeEvent(QResizeEvent* e) {
 
 void TtbRDS::showEvent(QShowEvent* e) {
   TZK2SubForm::showEvent(e);
+  // The panels' needs as the style that now polished them measures them.
+  layoutPanels();
   updatePageRows();
 }
 
@@ -1322,6 +1352,8 @@ void TtbRDS::UpdateReplayControls() {
   for (QWidget* w : {static_cast<QWidget*>(lbAnalyze_), static_cast<QWidget*>(pbAnalyze_),
                      static_cast<QWidget*>(gbConAn_), static_cast<QWidget*>(btnCancelAnalyze_)})
     w->hide();
+  // Without the continuity analysis the analysis box needs less room.
+  layoutPanels();
   if (plan.replayBox) {
     UpdateNavigation();
     edGap_->setEnabled(!status_.isPlay);
@@ -1852,6 +1884,10 @@ void TtbRDS::finishAnalysis(bool cancelled) {
   ui::EnableControls(gbReplaySource_, true, true);
   UpdateReplayControls();
   gbConAn_->show();
+  // The continuity analysis takes its room from the left panel, the
+  // analysis staying in view.
+  layoutPanels();
+  ShowRight();
   // A cancelled run says how far it came; it never reads as complete.
   gbConAn_->setTitle(cancelled ? QString("Continuity Analysis - Cancelled after %1 of %2 records")
                                      .arg(done)
