@@ -26,8 +26,8 @@
 //                   the task editor of each campaign page showing the error
 //                   of an empty entry, the compact view with each built-in
 //                   layout, after Show All and after Tile, the MPX power
-//                   fitted to its first minute and after a retune, and the
-//                   layout Match Screen picks
+//                   after a retune, fitted to its new measurement and after
+//                   another retune, and the layout Match Screen picks
 //   visit NAME      shows the place (after its user's steps, once), lets it
 //                   draw, and says what a user finds wrong there: "found
 //                   WHAT" (view_faults.h: cut texts, texts of one window
@@ -64,11 +64,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -109,7 +114,8 @@ constexpr uint16_t kStation = 9850;
 const std::string kBandInfo = "tab BandScan > Band Info";
 const std::string kAnalyzed = " after Start Analyze";
 const std::string kMarkerAtLogo = " with Marker 1 at the logo";
-const std::string kMeasured = " with its first minute measured";
+const std::string kFitted = " fitted to its new measurement";
+const std::string kRetunedAgain = " after another retune";
 const std::string kRetuned = " after a retune";
 // A station of the band to tune to and back from.
 constexpr uint16_t kOtherStation = 10320;
@@ -200,6 +206,28 @@ std::optional<std::string> CutTitle(QWidget& window) {
   return "title \"" + Text(title) + "\" needs " + std::to_string(need) + " has " + std::to_string(room);
 }
 
+// The frame around a window as the window manager draws it, from the frame
+// extents it publishes on the window: Qt's own frame geometry may keep the
+// extents the window had before it was maximized (the window manager drops
+// the edges of a maximized window after the move that Qt reads them on).
+QRect FrameOf(const QWidget& w) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !w.windowHandle()) return w.frameGeometry();
+  xcb_connection_t* c = x11->connection();
+  static const char kExtents[] = "_NET_FRAME_EXTENTS";
+  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kExtents - 1, kExtents), nullptr), &std::free);
+  if (!atom) return w.frameGeometry();
+  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> extents(
+      xcb_get_property_reply(
+          c, xcb_get_property(c, 0, static_cast<xcb_window_t>(w.winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+          nullptr),
+      &std::free);
+  if (!extents || xcb_get_property_value_length(extents.get()) != 16) return w.frameGeometry();
+  const auto* e = static_cast<const uint32_t*>(xcb_get_property_value(extents.get()));  // left, right, top, bottom
+  return w.geometry().adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+}
+
 // Where a window's frame leaves the screen's work area: whole, the frame
 // with its title bar and edges (a window that should fit the screen);
 // else the title bar alone, by which the user moves the window (a window
@@ -208,7 +236,7 @@ std::optional<std::string> CutTitle(QWidget& window) {
 std::string FrameOutside(const QWidget& window, bool whole) {
   const QScreen* screen = window.screen();
   if (!screen) return {};
-  const QRect work = screen->availableGeometry(), frame = window.frameGeometry(), client = window.geometry();
+  const QRect work = screen->availableGeometry(), frame = FrameOf(window), client = window.geometry();
   const QRect part = whole ? frame : QRect(frame.left(), frame.top(), frame.width(), client.top() - frame.top());
   // The thin edge of the frame beside and below the window may reach past
   // the screen's edge (the window manager puts a window sized to the screen
@@ -243,7 +271,7 @@ class TDriver {
       // Where the window opens at the first start, before the user does
       // anything: once the window manager has framed it and it holds still.
       if (!startSeen_) {
-        const QRect frame = form_.frameGeometry();
+        const QRect frame = FrameOf(form_);
         const bool framed = frame != form_.geometry();
         steadyPolls_ = frame == lastFrame_ ? steadyPolls_ + 1 : 0;
         lastFrame_ = frame;
@@ -515,10 +543,18 @@ class TDriver {
     QTabWidget* pages = form_.Pages();
     // The compact view first, as the program starts; then every other tab.
     places_.emplace_back("tab " + Text(pages->tabText(0)), TKind::Page, TPath{{pages, 0}});
+    auto* power = form_.findChild<QWidget*>("tabPower");
+    const TPath powerPath = power ? TabPath(power) : TPath{};
+    const std::string powerName = power ? PathName(powerPath) : std::string();
     for (int i = 1; i < pages->count(); ++i) {
       const std::string tab = "tab " + Text(pages->tabText(i));
       const TPath path{{pages, i}};
       QWidget* page = pages->widget(i);
+      // The MPX power after a retune, before the watermark page: its plot
+      // stays empty until the new measurement's first minute is over,
+      // which the pages from there on and the layouts take.
+      if (power && (page->objectName() == "tbWatermark" || page->findChild<QWidget*>("tbWatermark")))
+        places_.emplace_back(powerName + kRetuned, TKind::Page, powerPath, [this] { return Retune(); });
       AddPages(tab, page, path);
       // The band scan's band info list opens below its chart.
       if (page->findChild<QAbstractButton*>("btnBandInfo")) places_.emplace_back(kBandInfo, TKind::Page, path);
@@ -551,15 +587,12 @@ class TDriver {
       places_.emplace_back("show all", TKind::ShowAll);
       places_.emplace_back("tile", TKind::Tile);
     }
-    // The MPX power once its first minute is measured (by now it mostly is:
-    // the analysis tuned back to the station well before), fitted to its
-    // extremes; then after a retune: its axis over a level that stands
-    // still, its empty plot after the tune.
-    if (auto* power = form_.findChild<QWidget*>("tabPower")) {
-      const TPath path = TabPath(power);
-      const std::string name = PathName(path);
-      places_.emplace_back(name + kMeasured, TKind::Page, path, [this] { return PowerMeasured(); });
-      places_.emplace_back(name + kRetuned, TKind::Page, path, [this] { return Retune(); });
+    // Then the MPX power fitted to what it measured since the retune, a
+    // level that stands still, and after another retune: its plot empty
+    // under that fit.
+    if (power) {
+      places_.emplace_back(powerName + kFitted, TKind::Page, powerPath, [this] { return PowerFitted(); });
+      places_.emplace_back(powerName + kRetunedAgain, TKind::Page, powerPath, [this] { return Retune(); });
     }
     // Last the layout Match Screen picks for the screen.
     if (actions) places_.emplace_back("match screen", TKind::MatchScreen);
@@ -619,7 +652,7 @@ class TDriver {
           WaitFor(
               [this] {
                 const QScreen* screen = form_.screen();
-                return screen && screen->availableGeometry().contains(form_.frameGeometry());
+                return screen && screen->availableGeometry().contains(FrameOf(form_));
               },
               5000);
         }
@@ -670,11 +703,11 @@ class TDriver {
   // Until the window manager has placed the window as asked (its frame
   // holds still for a fifth of a second), at most five seconds.
   static void SettleFrame(QWidget& w) {
-    QRect last = w.frameGeometry();
+    QRect last = FrameOf(w);
     int steady = 0;
     WaitFor(
         [&] {
-          const QRect now = w.frameGeometry();
+          const QRect now = FrameOf(w);
           steady = now == last ? steady + 1 : 0;
           last = now;
           return steady >= 2;
@@ -711,23 +744,28 @@ class TDriver {
     return out;
   }
 
-  // The MPX power page's first minute: until its chart shows a trace.
-  std::string PowerMeasured() {
+  // The MPX power page once its chart shows two seconds of a trace (the
+  // measurement's first minute is over); then "Auto Fit" ticked off and on
+  // again, as a user makes the chart fit what it measured (by the zoom mode
+  // shown, "Extremes").
+  std::string PowerFitted() {
     auto* power = form_.findChild<QWidget*>("tabPower");
     auto* chart = power ? power->findChild<zk::ui::ChartWidget*>("chMPXPower") : nullptr;
-    if (!chart) return "no MPX power chart";
+    auto* autoFit = power ? power->findChild<QCheckBox*>("cbMPXPwrAutoFit") : nullptr;
+    if (!chart || !autoFit) return "no MPX power chart with Auto Fit";
+    // The seconds the trace holds, -1 without one.
     const auto traced = [chart] {
+      double seconds = -1;
       for (size_t i = 0; i < chart->seriesCount(); ++i)
-        if (chart->series(i).active() && chart->series(i).count() > 1) return true;
-      return false;
+        if (const zk::ui::ChartSeries& s = chart->series(i); s.active() && s.count() > 1)
+          seconds = std::max(seconds, (s.xValue(s.count() - 1) - s.xValue(0)) * 86400);
+      return seconds;
     };
     ShowTabOf(power);
     if (auto* t = qobject_cast<QTabWidget*>(power->parentWidget()->parentWidget())) t->setCurrentWidget(power);
-    if (!WaitFor(traced, 120000)) return "the MPX power chart showed no trace within two minutes";
-    // "Auto Fit" ticked off and on again, as a user makes the chart fit
-    // what it shows (by the zoom mode shown, "Extremes").
-    auto* autoFit = power->findChild<QCheckBox*>("cbMPXPwrAutoFit");
-    if (!autoFit || !autoFit->isChecked() || !Click(autoFit) || !Click(autoFit) || !autoFit->isChecked())
+    if (!WaitFor([&] { return traced() >= 2; }, 120000))
+      return "the MPX power chart showed no trace within two minutes";
+    if (!autoFit->isChecked() || !Click(autoFit) || !Click(autoFit) || !autoFit->isChecked())
       return "Auto Fit of the MPX power could not be ticked off and on";
     return {};
   }

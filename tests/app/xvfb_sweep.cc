@@ -7,9 +7,9 @@
 // line on, a scan of the band saved under the proposed name and added to
 // the comparison); the band pages are visited again after an analysis of
 // the peaks (two bands compared then), the FFT with Marker 1 where its
-// balloon meets the logo, the MPX power fitted to its first minute and
-// after a retune, and the task editor of each campaign page with the error
-// of an empty entry. At each place the driver lists what a user finds
+// balloon meets the logo, the MPX power after a retune, fitted to its new
+// measurement and after another retune, and the task editor of each
+// campaign page with the error of an empty entry. At each place the driver lists what a user finds
 // wrong: texts cut (by their control, what holds them or the screen),
 // texts over each other or run together, item views cut or elided beside
 // room, a window that leaves the screen, charts whose texts, balloons and
@@ -83,6 +83,7 @@ const std::vector<std::string> kPlaces = {
     "tab RDS > RT+ > Current",
     "tab RDS > RT+ > History",
     "tab RDS > RT+ > Classes",
+    "tab MPX > MPX Power after a retune",
     "tab Watermark",
     "tab Scheduler > Frequency Campaign",
     "tab Scheduler > PI Campaign",
@@ -111,8 +112,8 @@ const std::vector<std::string> kPlaces = {
     "layout 1920 x 1080",
     "show all",
     "tile",
-    "tab MPX > MPX Power with its first minute measured",
-    "tab MPX > MPX Power after a retune",
+    "tab MPX > MPX Power fitted to its new measurement",
+    "tab MPX > MPX Power after another retune",
     "match screen",
 };
 
