@@ -550,12 +550,11 @@ class TDriver {
       const std::string tab = "tab " + Text(pages->tabText(i));
       const TPath path{{pages, i}};
       QWidget* page = pages->widget(i);
-      // The MPX power after a retune, before the watermark page: its plot
-      // stays empty until the new measurement's first minute is over,
-      // which the pages from there on and the layouts take.
-      if (power && (page->objectName() == "tbWatermark" || page->findChild<QWidget*>("tbWatermark")))
-        places_.emplace_back(powerName + kRetuned, TKind::Page, powerPath, [this] { return Retune(); });
       AddPages(tab, page, path);
+      // The MPX power after a retune: its plot stays empty until the new
+      // measurement's first minute is over, which the pages after it take.
+      if (power && page->isAncestorOf(power))
+        places_.emplace_back(powerName + kRetuned, TKind::Page, powerPath, [this] { return Retune(); });
       // The band scan's band info list opens below its chart.
       if (page->findChild<QAbstractButton*>("btnBandInfo")) places_.emplace_back(kBandInfo, TKind::Page, path);
       // The band pages again once the peaks are analysed: every balloon

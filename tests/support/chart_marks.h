@@ -334,19 +334,31 @@ inline std::vector<std::string> FaintTraces(ui::ChartWidget& chart) {
 }
 
 // The labels of an axis that read the same: ticks a user cannot tell apart
-// (a range too narrow for the decimals shown). Call after a drawing.
-inline std::vector<std::string> RepeatedAxisLabels(ui::ChartWidget& chart) {
+// (a range too narrow for the decimals shown). The labels the axis drew:
+// its texts below the plot or left of it.
+inline std::vector<std::string> RepeatedAxisLabels(ui::ChartWidget& chart, const std::vector<TPaintMark>& marks) {
+  const QRectF plot(chart.plotQRect().translated(chart.plotWidget()->pos()));
   std::vector<std::string> out;
   for (const auto& [axis, name] : {std::pair{&chart.leftAxis(), "left"}, std::pair{&chart.bottomAxis(), "bottom"}}) {
     if (!axis->labelsVisible()) continue;
-    const QStringList labels = axis->tickLabels();
+    const bool bottom = axis == &chart.bottomAxis();
+    const QStringList ticks = axis->tickLabels();
+    std::vector<std::pair<double, QString>> drawn;  // along the axis
+    for (const TPaintMark& m : marks) {
+      if (m.kind != TPaintMark::Text || !ticks.contains(m.text.trimmed())) continue;
+      const QPointF c = m.rect.center();
+      const bool along = bottom ? m.rect.top() >= plot.bottom() - 2 && c.x() >= plot.left() - 1 && c.x() <= plot.right() + 1
+                                : m.rect.right() <= plot.left() + 2 && c.y() >= plot.top() - 1 && c.y() <= plot.bottom() + 1;
+      if (along) drawn.emplace_back(bottom ? c.x() : -c.y(), m.text.trimmed());
+    }
+    std::sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList read;
     std::map<QString, int> seen;
-    for (const QString& l : labels)
-      if (!l.trimmed().isEmpty()) ++seen[l.trimmed()];
+    for (const auto& [at, text] : drawn) read << text, ++seen[text];
     for (const auto& [label, times] : seen)
       if (times > 1)
         out.push_back(std::string("the ") + name + " axis reads " + chart_marks_detail::Q(label) + " " +
-                      std::to_string(times) + " times (" + labels.join(", ").toStdString() + ")");
+                      std::to_string(times) + " times (" + read.join(", ").toStdString() + ")");
   }
   return out;
 }
@@ -386,9 +398,10 @@ inline std::vector<std::string> TracesOffTheirAxis(ui::ChartWidget& chart) {
 // The faults of a chart as it is drawn now.
 inline std::vector<std::string> ChartFaults(ui::ChartWidget& chart) {
   const QRect plot = chart.plotQRect().translated(chart.plotWidget()->pos());
-  std::vector<std::string> out = ChartFaults(ChartMarks(chart), QRectF(chart.rect()), QRectF(plot));
+  const std::vector<TPaintMark> marks = ChartMarks(chart);
+  std::vector<std::string> out = ChartFaults(marks, QRectF(chart.rect()), QRectF(plot));
   for (std::string& f : FaintTraces(chart)) out.push_back(std::move(f));
-  for (std::string& f : RepeatedAxisLabels(chart)) out.push_back(std::move(f));
+  for (std::string& f : RepeatedAxisLabels(chart, marks)) out.push_back(std::move(f));
   for (std::string& f : TracesOffTheirAxis(chart)) out.push_back(std::move(f));
   return out;
 }
