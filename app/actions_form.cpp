@@ -202,10 +202,10 @@ void TActionsForm::BuildLayoutsMenu() {
   }
 }
 
-void TActionsForm::applyLayout(TCustomLayout* layout) {
+void TActionsForm::applyLayout(TCustomLayout* layout, TWindowFit fit) {
   if (!layout) return;
   host_.SetAutoScroll(false);
-  mgr_.UpdateLayout(layout);
+  mgr_.UpdateLayout(layout, fit);
   host_.SetAutoScroll(true);
   BuildWindowActions();
 }
@@ -304,6 +304,10 @@ void TActionsForm::editLayoutExecute() {
   BuildLayoutsMenu();
 }
 
-void TActionsForm::matchLayoutExecute() { applyLayout(MatchScreenLayout(mgr_, host_.ScreenWorkArea())); }
+// The layout chosen for this screen opens whole on it, also where the
+// window manager's frame leaves less room than the layout counts with.
+void TActionsForm::matchLayoutExecute() {
+  applyLayout(MatchScreenLayout(mgr_, host_.ScreenWorkArea()), TWindowFit::kWholeFrame);
+}
 
 }  // namespace zk::app

@@ -103,7 +103,7 @@ class TActionsForm : public QWidget {
   void delLayoutExecute();
   void editLayoutExecute();
   void matchLayoutExecute();
-  void applyLayout(TCustomLayout* layout);
+  void applyLayout(TCustomLayout* layout, TWindowFit fit = TWindowFit::kTitleBar);
 
   IActionsHost& host_;
   TLayoutManager& mgr_;

@@ -53,7 +53,14 @@ TCustomLayout* TLayoutShell::current() const {
 bool TLayoutShell::HasCurrentLayout() { return current() != nullptr; }
 
 void TLayoutShell::UpdateCurrentLayout() {
-  if (TCustomLayout* c = current()) mgr_->UpdateLayout(c);
+  TCustomLayout* c = current();
+  if (!c) return;
+  // A current layout that was never taken from the screen (the first start
+  // copies the default one, centred) is made for no screen in particular:
+  // the window opens whole on this one. One that was taken comes back as the
+  // user left it, with its title bar on the screen.
+  const bool fromScreen = c->X != -1 && c->Y != -1;
+  mgr_->UpdateLayout(c, fromScreen ? TWindowFit::kTitleBar : TWindowFit::kWholeFrame);
 }
 
 void TLayoutShell::CollectCurrentLayout() {

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace zk::app {
 
@@ -15,18 +16,68 @@ TLayoutRect ScreenWorkArea(const QWidget* w) {
 
 // ---- main window ----
 
-QSize TMainLayoutWindow::frameExtra() const {
-  if (!w_) return {};
-  const QRect fg = w_->frameGeometry();
-  return {std::max(0, fg.width() - w_->width()), std::max(0, fg.height() - w_->height())};
+// Passes the main window's events that may follow a new frame or a new
+// screen: its own (shown, moved, resized, maximized) and its native
+// window's exposure, which comes once the window manager has framed and
+// mapped it.
+class TMainLayoutWindow::Watcher : public QObject {
+ public:
+  explicit Watcher(TMainLayoutWindow& owner) : owner_(owner) {}
+  void watchNativeWindow(QWidget* w) {
+    QWindow* handle = w->windowHandle();
+    if (!handle || handle == native_) return;
+    native_ = handle;
+    handle->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Show:
+      case QEvent::Expose:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::WindowStateChange:
+        owner_.windowEvent(e->type());
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  TMainLayoutWindow& owner_;
+  QPointer<QWindow> native_;
+};
+
+TMainLayoutWindow::TMainLayoutWindow(QWidget* window)
+    : w_(window),
+      minimum_{window ? window->minimumWidth() : 0, window ? window->minimumHeight() : 0},
+      watcher_(std::make_unique<Watcher>(*this)) {
+  if (!w_) return;
+  w_->installEventFilter(watcher_.get());
+  watcher_->watchNativeWindow(w_);
+  fitMinimum();
 }
 
-// The main window's place is that of its client area, stored and restored
+TMainLayoutWindow::~TMainLayoutWindow() {
+  if (w_) w_->removeEventFilter(watcher_.get());
+}
+
+TFrameMargins TMainLayoutWindow::frame() const {
+  if (!w_) return {};
+  const QRect fg = w_->frameGeometry();
+  const QRect g = w_->geometry();
+  return {std::max(0, g.left() - fg.left()), std::max(0, g.top() - fg.top()),
+          std::max(0, fg.right() - g.right()), std::max(0, fg.bottom() - g.bottom())};
+}
+
+// The window's place is that of its client area, stored and restored
 // alike: a layout is applied before the window is first shown, when the
 // window manager's frame is not known yet, so a frame position stored at
 // close would come back as the client's and the window would climb by the
-// title bar's height at every start. The size stays the frame's, for
-// centring.
+// title bar's height at every start. The size stays the frame's.
 TLayoutRect TMainLayoutWindow::Bounds() const {
   if (!w_) return {};
   const QRect fg = w_->frameGeometry();
@@ -41,24 +92,77 @@ void TMainLayoutWindow::SetTop(int y) {
   if (w_) w_->setGeometry(QRect(QPoint(w_->geometry().x(), y), w_->size()));
 }
 
-void TMainLayoutWindow::SetWidth(int w) { SetClientWidth(w - frameExtra().width()); }
-
-void TMainLayoutWindow::SetHeight(int h) { SetClientHeight(h - frameExtra().height()); }
-
-void TMainLayoutWindow::SetClientWidth(int w) {
-  if (w_) w_->resize(std::max(w, w_->minimumWidth()), w_->height());
+void TMainLayoutWindow::SetWidth(int w) {
+  if (!w_) return;
+  const TFrameMargins f = frame();
+  w_->resize(std::max(w - f.left - f.right, w_->minimumWidth()), w_->height());
 }
 
-void TMainLayoutWindow::SetClientHeight(int h) {
-  if (w_) w_->resize(w_->width(), std::max(h, w_->minimumHeight()));
+void TMainLayoutWindow::SetHeight(int h) {
+  if (!w_) return;
+  const TFrameMargins f = frame();
+  w_->resize(w_->width(), std::max(h - f.top - f.bottom, w_->minimumHeight()));
+}
+
+void TMainLayoutWindow::PlaceClient(const TMainPlacement& placement) {
+  if (!w_) return;
+  place(placement);
+  // Until the window shows, its frame is a guess (none): the placement is
+  // made again with the frame the window manager draws.
+  const QWindow* handle = w_->windowHandle();
+  if (handle && handle->isExposed())
+    pending_.reset();
+  else
+    pending_ = placement;
+}
+
+void TMainLayoutWindow::place(const TMainPlacement& placement) {
+  fitMinimum();
+  placedWith_ = frame();
+  const TLayoutRect r = PlaceMainWindow(WorkArea(), placedWith_, placement, minimum_);
+  w_->setGeometry(r.x, r.y, r.width, r.height);
+}
+
+// The window manager draws another frame around a maximized window (often
+// a thinner one) than around a normal one. On one work area the minimum
+// only goes down, so that it holds the window in each of its states: a
+// minimum taken from the thinner frame would grow a restored window past
+// the screen's edge.
+void TMainLayoutWindow::fitMinimum() {
+  if (!w_) return;
+  const TLayoutRect work = WorkArea();
+  TLayoutSize m = MinimumClientOn(work, frame(), minimum_);
+  const bool sameWork = work.x == minimumWork_.x && work.y == minimumWork_.y && work.width == minimumWork_.width &&
+                        work.height == minimumWork_.height;
+  if (sameWork) m = {std::min(m.width, w_->minimumWidth()), std::min(m.height, w_->minimumHeight())};
+  minimumWork_ = work;
+  if (w_->minimumSize() != QSize(m.width, m.height)) w_->setMinimumSize(m.width, m.height);
+}
+
+void TMainLayoutWindow::windowEvent(QEvent::Type type) {
+  if (!w_) return;
+  if (type == QEvent::Show) watcher_->watchNativeWindow(w_);
+  fitMinimum();
+  const QWindow* handle = w_->windowHandle();
+  if (!pending_ || !handle || !handle->isExposed()) return;
+  const TMainPlacement p = *pending_;
+  pending_.reset();
+  const TFrameMargins now = frame();
+  const bool sameFrame = now.left == placedWith_.left && now.top == placedWith_.top &&
+                         now.right == placedWith_.right && now.bottom == placedWith_.bottom;
+  if (!sameFrame && !w_->isMaximized()) place(p);
 }
 
 int TMainLayoutWindow::MinWidth() const {
-  return w_ ? std::max(w_->minimumWidth(), w_->minimumSizeHint().width()) + frameExtra().width() : 0;
+  if (!w_) return 0;
+  const TFrameMargins f = frame();
+  return std::max(w_->minimumWidth(), w_->minimumSizeHint().width()) + f.left + f.right;
 }
 
 int TMainLayoutWindow::MinHeight() const {
-  return w_ ? std::max(w_->minimumHeight(), w_->minimumSizeHint().height()) + frameExtra().height() : 0;
+  if (!w_) return 0;
+  const TFrameMargins f = frame();
+  return std::max(w_->minimumHeight(), w_->minimumSizeHint().height()) + f.top + f.bottom;
 }
 
 void TMainLayoutWindow::SetMaximized(bool on) {

@@ -3,17 +3,26 @@
 // window (a top-level form whose outer size includes the frame the window
 // manager draws) and a framed mini window on the layout surface, whose place
 // in the stacking order is its index among the surface's child widgets.
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 #include "app/core/layout_manager.h"
 #include "ui/smdi/smdi_form.h"
 
 namespace zk::app {
 
+// The main window keeps itself reachable on its screen: its minimum size
+// (the one it has when registered) gives way to a work area that cannot
+// hold it, and a placement made before the window manager framed the
+// window (the frame is not known before the window first shows) is made
+// again once the window shows.
 class TMainLayoutWindow : public ILayoutWindow {
  public:
-  explicit TMainLayoutWindow(QWidget* window) : w_(window) {}
+  explicit TMainLayoutWindow(QWidget* window);
+  ~TMainLayoutWindow() override;
   bool IsForm() const override { return true; }
   bool IsMiniWindow() const override { return false; }
   TLayoutRect Bounds() const override;
@@ -23,8 +32,7 @@ class TMainLayoutWindow : public ILayoutWindow {
   void SetHeight(int h) override;
   int ClientWidth() const override { return w_ ? w_->width() : 0; }
   int ClientHeight() const override { return w_ ? w_->height() : 0; }
-  void SetClientWidth(int w) override;
-  void SetClientHeight(int h) override;
+  void PlaceClient(const TMainPlacement& placement) override;
   int MinWidth() const override;
   int MinHeight() const override;
   bool Maximized() const override { return w_ && w_->isMaximized(); }
@@ -42,8 +50,18 @@ class TMainLayoutWindow : public ILayoutWindow {
   TLayoutRect WorkArea() const override;
 
  private:
-  QSize frameExtra() const;
+  class Watcher;
+  TFrameMargins frame() const;
+  void fitMinimum();
+  void place(const TMainPlacement& placement);
+  void windowEvent(QEvent::Type type);
+
   QPointer<QWidget> w_;
+  TLayoutSize minimum_;                    // the window's own, where the screen holds it
+  TLayoutRect minimumWork_;                // the work area the minimum was fitted to
+  std::optional<TMainPlacement> pending_;  // placed before the window showed
+  TFrameMargins placedWith_;               // the frame the last placement counted with
+  std::unique_ptr<Watcher> watcher_;
 };
 
 class TMiniLayoutWindow : public ILayoutWindow {
@@ -59,8 +77,7 @@ class TMiniLayoutWindow : public ILayoutWindow {
   void SetHeight(int h) override;
   int ClientWidth() const override { return f_ ? f_->width() : 0; }
   int ClientHeight() const override { return f_ ? f_->height() : 0; }
-  void SetClientWidth(int w) override { SetWidth(w); }
-  void SetClientHeight(int h) override { SetHeight(h); }
+  void PlaceClient(const TMainPlacement&) override {}
   int MinWidth() const override { return f_ ? f_->minimumWidth() : 0; }
   int MinHeight() const override { return f_ ? f_->minimumHeight() : 0; }
   bool Maximized() const override { return false; }

@@ -26,6 +26,7 @@ bool TMainActionsHost::RunSettingsDialog(int page) {
   dlg->CurrentPresetManager = cfg->PresetManager;
   dlg->CurrentAntennaManager = cfg->AntennaManager;
   if (p_.buttonImages) dlg->SetupPageButtonImages(*p_.buttonImages);
+  if (p_.mainForm) dlg->SetMainForm(p_.mainForm);
   dlg->PopulateSettings(*cfg);
   dlg->SetPage(page);
   const int r = execSettings ? execSettings(*dlg) : dlg->exec();

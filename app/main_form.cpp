@@ -428,6 +428,12 @@ void TMainForm::Init() {
   selfHandle_ = poster_->Register(this);
   acrdPool_ = std::make_unique<watermark::TACRDPool>(*poster_, selfHandle_);
   core_->OnReplayStop = [this] { setupDetectors(); };
+  // The detectors hear each station's audio apart, and only once the
+  // receiver has confirmed which station it is.
+  core_->OnAudioFreq = [this](int32_t kHz) {
+    if (acrdPool_) acrdPool_->SetAudioFreq(kHz);
+  };
+  acrdPool_->SetAudioFreq(core_->AudioFreqKHz());
 
   step(" [DSP Engine]");
   if (conn_) {
@@ -713,7 +719,10 @@ void TMainForm::CleanUp() {
   if (poster_ && selfHandle_) poster_->Unregister(selfHandle_);
   if (conn_) conn_->Shutdown();
   if (conn_) conn_->SetACRDP(nullptr);
-  if (core_) core_->OnReplayStop = nullptr;
+  if (core_) {
+    core_->OnReplayStop = nullptr;
+    core_->OnAudioFreq = nullptr;
+  }
   acrdPool_.reset();
   print_.reset();
   delete tmrForm_.data();
@@ -815,6 +824,7 @@ void TMainForm::onACRDEvent(QEvent* e) {
   if (!slot) return;
   TACRDSlotRef ref;
   ref.EventKind = slot->Kind;
+  ref.Freq = slot->Freq;
   if (slot->Data)
     ref.Data = std::span<const uint8_t>(slot->Data, static_cast<size_t>(std::max(0, slot->DataSize)));
   core_->OnACRD(slot->ListenerIndex >= 0, &ref);

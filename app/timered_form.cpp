@@ -52,7 +52,14 @@ void TTimeredForm::sync() {
   if (label.endsWith('\n')) label.chop(1);
   lbInfo_->setText(label);
   btnOK_->setText(QString::fromStdString(model_.OkCaption()));
+  btnFW_->setVisible(model_.OffersFirmwareUpdate());
   adjustSize();
+}
+
+void TTimeredForm::focusOK() {
+  // A window shown again gives the focus back to the button that had it; a
+  // pressed "Firmware Update" would then take the next Enter meant for OK.
+  btnOK_->setFocus(Qt::OtherFocusReason);
 }
 
 void TTimeredForm::DoShow(const std::string& caption, int32_t secondsCountdown, int32_t textId,
@@ -77,11 +84,15 @@ bool TTimeredForm::placeOverModal() {
 void TTimeredForm::ShowMessage(const std::string& textId, const std::string& text) {
   auto [it, added] = textIds_.emplace(textId, 0);
   if (added) it->second = 100000 + static_cast<int32_t>(textIds_.size());
-  DoShow("Error", 20, it->second, text);
+  const bool wasShown = model_.Visible();
+  model_.AddNotice("Error", 20, it->second, text);
+  if (!wasShown) timer1_.stop();  // starts with the window
+  sync();
   const bool moved = placeOverModal();
   if (model_.BeginShow()) {
     if (model_.TimerEnabled()) timer1_.start();
     sync();
+    focusOK();
     show();
   } else if (moved && model_.Visible()) {
     show();  // a new parent hides the window
@@ -97,6 +108,7 @@ int32_t TTimeredForm::ShowModal() {
   else if (model_.TimerEnabled())
     timer1_.start();
   sync();
+  if (!notice) focusOK();
   exec();
   return model_.ModalResult();
 }

@@ -18,7 +18,8 @@ class TTimeredForm : public QDialog, public IMessageFormPresenter {
   explicit TTimeredForm(QWidget* parent = nullptr);
 
   // IMessageFormPresenter
-  // A message of the shell's own (a failed write): shown without blocking.
+  // A message of the shell's own (a failed write): shown without blocking,
+  // and without "Firmware Update", which only a device error offers.
   void ShowMessage(const std::string& textId, const std::string& text) override;
   void DoShow(const std::string& caption, int32_t secondsCountdown, int32_t textId,
               const std::string& text) override;
@@ -33,6 +34,7 @@ class TTimeredForm : public QDialog, public IMessageFormPresenter {
 
  private:
   void sync();
+  void focusOK();
   // Over the modal dialog that waits, if any, else over the owner; true when it moved.
   bool placeOverModal();
 

@@ -76,9 +76,9 @@ void BM_FFTSpectrumUpdate(benchmark::State& state) {
   TCustomSignalHistory history;
   std::vector<double> values(4096);
   for (size_t i = 0; i < values.size(); ++i) values[i] = -40.0 + double(i % 17);
-  views::WriteSpectrum(history, values, 4096, 409.6, true, 0.0);
+  views::WriteSpectrum(history, values, 4096, 409.6, true, 0.0, -20.0);
   for (auto _ : state) {
-    views::WriteSpectrum(history, values, 4096, 409.6, true, 0.0);
+    views::WriteSpectrum(history, values, 4096, 409.6, true, 0.0, -20.0);
     benchmark::DoNotOptimize(history.GetSamplesCount(TSignalType::stRAW));
   }
 }

@@ -257,6 +257,10 @@ bool TCampaignController::stationShown() const {
   return statusFreq_ != 0 || host_.Settings().TUNER_Source == TTunerSource::tsrcMPX;
 }
 
+bool TCampaignController::stationSettledOn(int freq10k) const {
+  return statusFreq_ != 0 && statusFreq_ / 10 == freq10k;
+}
+
 void TCampaignController::showRDS(const rds::TRDSDataCollector& rds, double vBER) {
   view_.SetText(TCampaignLabel::lbPI, piText(rds.PI()));
   view_.SetText(TCampaignLabel::lbPS, rds.PS());
@@ -597,8 +601,13 @@ void TCampaignController::guiRule(S state, S& next) {
       // is not tuned again forever.
       const int want = sch_.TuneFreq() / 10;
       if (host_.GetLastFreq() == want) {
-        const int32_t poolFreq = sch_.DataPool().FP.Freq;
-        if (poolFreq / 10 == want) {
+        // The pool's frequency alone would pass a retune to the frequency
+        // already measured at once, and buffering and observing would then
+        // run on readings of the tuning before (or on none, until the new
+        // ones settle). The station counts from its first settled record,
+        // as it does for the tuner status and the stop rows.
+        if (stationSettledOn(want)) {
+          const int32_t poolFreq = sch_.DataPool().FP.Freq;
           view_.SetText(TCampaignLabel::lbFreq, mhz(poolFreq));
           next = S::ssBuffering;
           startTimeMeasure_ = host_.TickCount();

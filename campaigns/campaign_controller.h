@@ -103,6 +103,9 @@ class TCampaignController final : public ICampaignFeeds {
   std::string piText(int64_t pi) const;
   void showRDS(const rds::TRDSDataCollector& rds, double vBER);
   bool stationShown() const;
+  // The station tuned to (10 kHz units) has had its first settled record
+  // since the last retune.
+  bool stationSettledOn(int freq10k) const;
 
   TScheduler& sch_;
   ICampaignHost& host_;
@@ -130,8 +133,10 @@ class TCampaignController final : public ICampaignFeeds {
   bool bandScanFinished_ = false;
   std::vector<TFreqInfo> freqList_;
   int64_t lastVisUpdateMs_ = INT64_MIN / 2;
-  // The frequency (kHz) of the station the tuner status shows; 0 from a tune
-  // until the first settled signal-quality record of the new station.
+  // The frequency (kHz) of the station whose data has settled since the last
+  // tune: the tuner status shows it, the stop rows keep its RDS and a tune
+  // waits for it before buffering; 0 from a tune until the first settled
+  // signal-quality record of the new station.
   int32_t statusFreq_ = 0;
   std::vector<TScanPoint> scan_, smooth_;
 };

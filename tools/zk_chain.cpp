@@ -204,6 +204,9 @@ int main(int argc, char** argv) {
   if (watermarks) {
     pool = std::make_unique<watermark::TACRDPool>(slotQueue, 1);
     pool->SetupDetectors(&watermark::DefaultDetectorEntries());
+    // As the main window: the detectors follow the confirmed station.
+    chain.Shell().Core().OnAudioFreq = [&](int32_t kHz) { pool->SetAudioFreq(kHz); };
+    pool->SetAudioFreq(chain.Shell().Core().AudioFreqKHz());
     chain.Conn().SetACRDP(pool.get());
   }
   // Prints the detections posted so far, in the watermark tab's columns.
@@ -212,9 +215,10 @@ int main(int argc, char** argv) {
       const auto* m = static_cast<const watermark::TACRDMessage*>(item);
       std::span<const uint8_t> data;
       if (m->Data) data = std::span<const uint8_t>(m->Data, size_t(std::max(0, m->DataSize)));
-      const int32_t freq = o.Shell.Input == THostInput::Mpx ? 1 : int32_t(chain.Shell().TunedKHz());
-      const auto row =
-          app::ACRDRecordOf(m->ListenerIndex >= 0, m->Kind, data, freq, [] { return NowLocal(); });
+      // Filed under the frequency its audio was received on, as the main window does.
+      const auto row = m->Freq == 0 ? nullptr
+                                    : app::ACRDRecordOf(m->ListenerIndex >= 0, m->Kind, data, m->Freq,
+                                                        [] { return NowLocal(); });
       item->ReleasePosted();
       if (!row) continue;
       const auto cells = watermark::ACRDRowTexts(*row, true, [](DateTime dt, bool wantDate, bool) {
@@ -262,6 +266,7 @@ int main(int argc, char** argv) {
   const TCCAInfo info = chain.Conn().Messages().Info();
   chain.Stop();
   if (pool) {
+    chain.Shell().Core().OnAudioFreq = nullptr;
     chain.Conn().SetACRDP(nullptr);
     pool.reset();  // ends the detectors: what they still found is posted first
     printDetections();

@@ -109,9 +109,15 @@ void TACRDPool::dropDetectors() {
     std::lock_guard lock(cs_);
     listeners.swap(listeners_);
     detectors.swap(detectors_);
+    for (void* l : listeners) detached_.emplace_back(l, detectorsFreq_);
   }
   for (void* d : detectors) bridge_.DeleteDetector(d);  // null is ignored
-  // Their detection objects are gone, so the kit calls them no more.
+  // Their detection objects are gone, so the kit calls them no more. Only the
+  // GUI thread drops detectors, one set at a time: these are all detached.
+  {
+    std::lock_guard lock(cs_);
+    detached_.clear();
+  }
   for (void* l : listeners) bridge_.DeleteListener(l);
 }
 
@@ -119,7 +125,35 @@ void TACRDPool::SetupDetectors(const std::vector<TACRDDetectorEntry>* entries) {
   if (!entries) return;
   dropDetectors();
   std::lock_guard lock(cs_);
-  for (const TACRDDetectorEntry& e : *entries) {
+  entries_ = *entries;
+  buildDetectors();
+}
+
+void TACRDPool::SetAudioFreq(int32_t freq) {
+  {
+    std::lock_guard lock(cs_);
+    if (freq == 0 || freq == detectorsFreq_) {
+      freq_ = freq;
+      return;
+    }
+    // Another station: the detectors that heard the previous one hear none
+    // of it, and a frame begun there cannot end in its audio.
+    freq_ = 0;
+  }
+  dropDetectors();
+  std::lock_guard lock(cs_);
+  freq_ = freq;
+  buildDetectors();
+}
+
+int32_t TACRDPool::AudioFreq() const {
+  std::lock_guard lock(cs_);
+  return freq_;
+}
+
+void TACRDPool::buildDetectors() {
+  detectorsFreq_ = freq_;
+  for (const TACRDDetectorEntry& e : entries_) {
     wmkit::ACRDetection::WatermarkDetectorConfiguration c;
     std::memset(&c, 0, sizeof c);
     c.sampleRate = static_cast<int32_t>(kOutSampleRate);
@@ -184,6 +218,8 @@ void TACRDPool::WriteData(const void* data, int32_t size) {
   TAudioDecoder::f2pcm_P(&outBuf_, &pcmBuf_);
   if (pcmBuf_.DataSize <= 0) return;
   std::lock_guard lock(cs_);
+  // Audio of no known frequency could be either station's: nobody hears it.
+  if (freq_ == 0) return;
   for (void* d : detectors_)
     if (d) bridge_.PushAudio(d, reinterpret_cast<const int16_t*>(pcmBuf_.Data), pcmBuf_.DataSize);
 }
@@ -273,6 +309,13 @@ void TACRDPool::postEvent(void* listener, int32_t kind, const void* data, int32_
     if (size > 0) std::memcpy(slot->Data, data, static_cast<size_t>(size));
     const auto it = std::find(listeners_.begin(), listeners_.end(), listener);
     slot->ListenerIndex = it == listeners_.end() ? -1 : static_cast<int32_t>(it - listeners_.begin());
+    slot->Freq = 0;
+    if (it != listeners_.end()) {
+      slot->Freq = detectorsFreq_;
+    } else {
+      for (const auto& [l, f] : detached_)
+        if (l == listener) slot->Freq = f;
+    }
     // The posted share: taken before posting, so a quick receiver cannot end
     // the slot under us.
     slot->refs_.fetch_add(1, std::memory_order_relaxed);

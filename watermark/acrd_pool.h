@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -70,6 +71,9 @@ class TACRDMessage final : public IPostedItem {
   std::atomic<int32_t> Busy{0};
   // The raising listener's index in the pool's list at posting; -1: none.
   int32_t ListenerIndex = -1;
+  // Where the audio that the raising detector heard was received: kHz, 1
+  // for the MPX input, 0 when not known.
+  int32_t Freq = 0;
 
   void ReleasePosted() override;
 
@@ -128,6 +132,16 @@ class TACRDPool final : public IConnWatermarkPool {
   // null entry, so the two lists stay parallel.
   void SetupDetectors(const std::vector<TACRDDetectorEntry>* entries);
 
+  // GUI thread: where the audio handed in from now on is received: kHz, 1
+  // for the MPX input, 0 while that is not known (from a tune or an input
+  // switch until the receiver confirms it). Audio of no known frequency
+  // reaches no detector. A frequency other than the one the detectors heard
+  // so far sets them up afresh from the last entries: a detection is made
+  // of one station's audio only, and its slot carries that station's
+  // frequency. The frequency is 0 until the first call.
+  void SetAudioFreq(int32_t freq);
+  int32_t AudioFreq() const;
+
   // Connection thread: interleaved float stereo at 162500 Hz, size in bytes.
   void WriteData(const void* data, int32_t size) override;
 
@@ -152,6 +166,9 @@ class TACRDPool final : public IConnWatermarkPool {
   // without it: ending a detector waits for the kit's thread, which may
   // itself be waiting for the lock in OnEvent.
   void dropDetectors();
+  // Under the lock, with no detectors: one listener and detector per entry
+  // of entries_, hearing the audio of freq_.
+  void buildDetectors();
 
   IMessagePoster& poster_;
   const ListenerHandle target_;
@@ -159,6 +176,12 @@ class TACRDPool final : public IConnWatermarkPool {
   mutable std::recursive_mutex cs_;
   std::vector<void*> listeners_;
   std::vector<void*> detectors_;
+  std::vector<TACRDDetectorEntry> entries_;  // of the last set-up
+  int32_t freq_ = 0;                         // of the audio now handed in; 0: none is pushed
+  int32_t detectorsFreq_ = 0;                // of the audio the current detectors heard
+  // Detached listeners not yet ended, with the frequency their detectors
+  // heard: the kit may still raise their events while it ends them.
+  std::vector<std::pair<void*, int32_t>> detached_;
   std::vector<TACRDMessage*> slots_;
   std::atomic<uint64_t> posted_{0}, dropped_{0};
 

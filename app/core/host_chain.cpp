@@ -122,7 +122,7 @@ class THostShell::Ports final : public app::IShellViews,
     host_.Logged("message: " + text);
     auto [it, added] = noticeIds_.emplace(textId, 0);
     if (added) it->second = 100000 + static_cast<int32_t>(noticeIds_.size());
-    form_.DoShow("Error", 20, it->second, text);
+    form_.AddNotice("Error", 20, it->second, text);
     if (form_.BeginShow()) nextNoticeTickMs_ = clock_.nowMs() + 1000;
   }
   void DoShow(const std::string& caption, int32_t seconds, int32_t textId, const std::string& text) override {

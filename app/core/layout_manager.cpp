@@ -319,31 +319,21 @@ void TLayoutManager::DelLayout(TCustomLayout* layout) {
   FreeLayout(layout);
 }
 
-void TLayoutManager::UpdateLayout(TCustomLayout* layout) {
+void TLayoutManager::UpdateLayout(TCustomLayout* layout, TWindowFit fit) {
   if (!layout) return;
   if (TLControl* main = FindLCByLTYPE(kLTypeMainWindow); main && main->Control) {
     ILayoutWindow& w = *main->Control;
     const bool maximized = (layout->Flags & kLayoutMaximized) != 0;
     if (w.IsForm()) w.SetMaximized(maximized);
     if (!maximized) {
-      if (layout->Width == -1)
-        w.SetWidth(w.MinWidth());
-      else
-        w.SetClientWidth(layout->Width - kLayoutFrameWidth);
-      if (layout->Height == -1)
-        w.SetHeight(w.MinHeight());
-      else
-        w.SetClientHeight(layout->Height - kLayoutFrameHeight);
-      const TLayoutRect work = w.WorkArea();
-      const TLayoutRect b = w.Bounds();
-      if (layout->X == -1)
-        w.SetLeft(work.x + std::max(0, (work.width - b.width) / 2));
-      else
-        w.SetLeft(layout->X);
-      if (layout->Y == -1)
-        w.SetTop(work.y + std::max(0, (work.height - b.height) / 2));
-      else
-        w.SetTop(layout->Y);
+      // A size of -1 asks for the minimum, as any size below it does.
+      TMainPlacement p;
+      p.client = {layout->X, layout->Y, layout->Width == -1 ? -1 : layout->Width - kLayoutFrameWidth,
+                  layout->Height == -1 ? -1 : layout->Height - kLayoutFrameHeight};
+      p.centreX = layout->X == -1;
+      p.centreY = layout->Y == -1;
+      p.fit = fit;
+      w.PlaceClient(p);
     }
   }
   const std::vector<TCustomLayout*> children = layout->children_;

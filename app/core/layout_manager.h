@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/window_fit.h"
 #include "core/datetime.h"
 #include "storage/db/db_records.h"
 
@@ -44,15 +45,9 @@ inline constexpr int kLayoutFrameHeight = 78;
 inline constexpr std::string_view kCurrentLayoutName = "Current Layout";
 inline constexpr std::string_view kLayoutsRootName = "ZENTRIK_LAYOUTS";
 
-struct TLayoutRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
 // One on-screen window as the layouts see it. The main window is a form
-// (IsForm): it has a window state and a client area; a mini window
+// (IsForm): it has a window state and a client area that it places on its
+// screen (PlaceClient); a mini window
 // (IsMiniWindow) has a caption, move/size permissions and a place in its
 // parent's stacking order.
 class ILayoutWindow {
@@ -68,8 +63,9 @@ class ILayoutWindow {
   virtual void SetHeight(int h) = 0;
   virtual int ClientWidth() const = 0;
   virtual int ClientHeight() const = 0;
-  virtual void SetClientWidth(int w) = 0;
-  virtual void SetClientHeight(int h) = 0;
+  // A form's client area placed on the work area of its screen (see
+  // PlaceMainWindow); nothing for a mini window.
+  virtual void PlaceClient(const TMainPlacement& placement) = 0;
   virtual int MinWidth() const = 0;
   virtual int MinHeight() const = 0;
 
@@ -178,7 +174,10 @@ class TLayoutManager {
   int LCCount() const { return static_cast<int>(controls_.size()); }
 
   void DelLayout(TCustomLayout* layout);
-  void UpdateLayout(TCustomLayout* layout);
+  // fit: how much of the main window the screen must show. A layout made
+  // for a larger screen may keep its size; a layout chosen to fit the
+  // screen, or one never taken from the screen, opens whole on it.
+  void UpdateLayout(TCustomLayout* layout, TWindowFit fit = TWindowFit::kTitleBar);
   void CollectLayout(TCustomLayout* layout);
   void WriteLayouts();
   void LoadFromXML(const QDomDocument& doc, std::string_view rootName);

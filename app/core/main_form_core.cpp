@@ -114,6 +114,7 @@ void TMainFormCore::ConnectPresetManager(TPresetManager& manager) {
 void TMainFormCore::ReportFailure(const std::string& textId, const std::string& text) {
   if (messages_) messages_->ShowMessage(textId, text);
   if (ui_) ui_->SetStatusPanelText(0, "!color:0000FF" + text);
+  replayStatus_ = false;
   logText(text);
 }
 
@@ -175,7 +176,12 @@ void TMainFormCore::AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAl
     }
   }
   if (flags.contains(afgReplayStart)) reinjectReplayAnswers();
-  if (oneShotFlags.contains(afgReplayStop) && OnReplayStop) OnReplayStop();
+  if (oneShotFlags.contains(afgReplayStop)) {
+    // What the replay said of its files is about a replay that is over.
+    if (replayStatus_ && ui_) ui_->SetStatusPanelText(0, "");
+    replayStatus_ = false;
+    if (OnReplayStop) OnReplayStop();
+  }
   int32_t resE = 0;  // each view's answer; the window does not use it
   for (TViewSlot slot : kAlertBroadcastOrder) {
     if (slot == tbGraphs) storeAlert(flags);
@@ -375,9 +381,10 @@ void TMainFormCore::OnACRD(bool listenerValid, const TACRDSlotRef* slot) {
         if (busy) busy->fetch_sub(1);
       }
     } release{slot->Busy};
-    const int32_t freq =
-        _AppConfig.TUNER_Source == TTunerSource::tsrcMPX ? 1 : _AppConfig.TUNER_LastFreq * 10;
-    row = ACRDRecordOf(listenerValid, slot->EventKind, slot->Data, freq, [this] { return now(); });
+    // Audio from before the receiver confirmed a station may be either
+    // station's: what was found in it is filed under neither.
+    if (slot->Freq == 0) return;
+    row = ACRDRecordOf(listenerValid, slot->EventKind, slot->Data, slot->Freq, [this] { return now(); });
   }
   if (!row) return;
   if (views_)
@@ -520,15 +527,31 @@ void TMainFormCore::SetFreq(uint16_t freqKHz) {
     // The recording's frequency is the confirmed one: nothing will confirm it.
     FLastFreq = f;
     FLastFreqIsSet = true;
+    followAudioFreq();
     AlertForm({}, {}, {afgFreqChange});
     return;
   }
+  // Before the command goes out: whatever audio arrives from here on may
+  // already be the next station's.
+  FLastFreqIsSet = false;
+  followAudioFreq();
   queue(zk2cmd::Tune(static_cast<uint16_t>(f)));
   resetDSPE();
   FAppReadyWhen = nowMs();
   _AppConfig.TUNER_LastFreq = f;
   AlertForm({}, {}, {afgFreqChange});
-  FLastFreqIsSet = false;
+}
+
+int32_t TMainFormCore::AudioFreqKHz() const {
+  if (_AppConfig.TUNER_Source == TTunerSource::tsrcMPX) return FMpxAudio ? 1 : 0;
+  return FLastFreqIsSet ? FLastFreq * 10 : 0;
+}
+
+void TMainFormCore::followAudioFreq() {
+  const int32_t f = AudioFreqKHz();
+  if (f == audioFreqTold_) return;
+  audioFreqTold_ = f;
+  if (OnAudioFreq) OnAudioFreq(f);
 }
 
 void TMainFormCore::SetSourceInput(TTunerSource input) {
@@ -541,28 +564,37 @@ void TMainFormCore::SetSourceInput(TTunerSource input) {
       link_->SetConfig(cfg);
     }
     c.TUNER_Source = input;
+    FMpxAudio = false;
+    followAudioFreq();
     AlertForm({}, {}, {afgInputChange});
     return;
   }
   const bool mpx = input == TTunerSource::tsrcMPX;
+  const bool changed = input != c.TUNER_Source;
+  // Back on the antenna, the logs' last frequency is the MPX input's: the
+  // tuned station counts as unconfirmed until the receiver reports it, whose
+  // confirmation logs its frequency row and starts its RDS afresh. The MPX
+  // input counts once its audio arrives. Both before the commands go out.
+  if (!mpx && changed) FLastFreqIsSet = false;
+  FMpxAudio = false;
+  c.TUNER_Source = input;
+  followAudioFreq();
   for (const auto& cmd : mpx ? zk2cmd::MpxInputSequence() : zk2cmd::AntennaInputSequence()) queue(cmd);
   if (link_) {
     TFTDIConfig cfg = link_->GetConfig();
     cfg.ProcessRDS = mpx;  // on the antenna the receiver decodes RDS itself
     link_->SetConfig(cfg);
   }
-  if (mpx && input != c.TUNER_Source && (c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) {
-    uint8_t one[4];
-    writeLE<int32_t>(one, 1);
-    RegisterChange(kChangeFrequency, one, 4);
+  if (mpx && changed) {
+    FRdsChangeLog.NewStation();
+    if ((c.LOG_RDSCHANGE & 1u) && (c.LOG_RDSCHANGE1 & 1u)) {
+      uint8_t one[4];
+      writeLE<int32_t>(one, 1);
+      RegisterChange(kChangeFrequency, one, 4);
+    }
   }
-  // Back on the antenna, the logs' last frequency is the MPX input's: the
-  // tuned station counts as unconfirmed until the receiver reports it, whose
-  // confirmation logs its frequency row and starts its RDS afresh.
-  if (!mpx && input != c.TUNER_Source) FLastFreqIsSet = false;
   resetDSPE();
   FAppReadyWhen = nowMs();
-  c.TUNER_Source = input;
   AlertForm({}, {}, {afgInputChange});
 }
 

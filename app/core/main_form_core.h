@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/rds_change_log.h"
 #include "app/core/settings_store.h"
 #include "app/core/shell_ports.h"
 #include "core/alert_flags.h"
@@ -71,6 +72,9 @@ struct TACRDSlotRef {
   int32_t EventKind = 0;
   std::span<const uint8_t> Data;         // the slot's data (its data size); a null pointer: none
   std::atomic<int32_t>* Busy = nullptr;  // decremented once when the window is done
+  // Where the audio of the detection was received: kHz, 1 for the MPX
+  // input, 0 when not known (then the slot makes no row).
+  int32_t Freq = 0;
 };
 
 // The log row of a watermark slot's data, or null when it makes none;
@@ -182,8 +186,15 @@ class TMainFormCore {
   // the system log.
   void ReportFailure(const std::string& textId, const std::string& text);
   // A watermark message: listenerValid tells whether the pool named one of its
-  // listeners; a null slot is ignored.
+  // listeners; a null slot is ignored. The row takes the slot's frequency, the
+  // one its audio was received on: the tuner may have moved on since.
   void OnACRD(bool listenerValid, const TACRDSlotRef* slot);
+  // Where the audio now arriving is received: kHz, 1 for the MPX input, 0
+  // while not known (from a tune or an input switch until the receiver
+  // confirms the station or the new input's audio arrives).
+  int32_t AudioFreqKHz() const;
+  // Called with AudioFreqKHz whenever it changes; the watermark pool follows it.
+  std::function<void(int32_t kHz)> OnAudioFreq;
 
   // --- settings and calibration ---------------------------------------------------
   void PopulateSettings();
@@ -216,6 +227,7 @@ class TMainFormCore {
   int64_t FAppReadyWhen = 0;  // monotonic ms
   int32_t FLastFreq = 0;      // confirmed, 10 kHz units
   bool FLastFreqIsSet = false;
+  bool FMpxAudio = false;  // the MPX input's audio has arrived since it was selected
   bool FInBandScan = false;
   bool FInSeek = false;
   TBandScanInnerCommand FLastScanCmd{};
@@ -312,6 +324,9 @@ class TMainFormCore {
   void writeSucceeded(WriteTarget target) { failing_[target] = false; }
   void queue(const std::vector<uint8_t>& command);
   void resetDSPE();
+  // Tells OnAudioFreq when AudioFreqKHz has changed.
+  void followAudioFreq();
+  int32_t audioFreqTold_ = 0;
   int64_t nowMs() const { return clock_->nowMs(); }
   DateTime now() const { return now_(); }
   void reinjectReplayAnswers();
@@ -392,11 +407,15 @@ class TMainFormCore {
   std::shared_ptr<db::TRDSSummaryRecord> FTRSR;
   db::TDBList LST_RDSRAWLOG;
   bool rawWriteFailing_ = false, summaryWriteFailing_ = false;
+  TRdsChangeLog FRdsChangeLog;  // the field rows written for the station
   std::vector<uint8_t> newPartInfo_, newPartCal_;  // the mandatory chunks of a new part
   std::unique_ptr<replay::TReplayStreamWriter> FRSW;
   // Set by the writer's drop report when the recording cannot go on; the
   // recording stops once the writer has returned.
   std::string recordFailure_;
+  // The status bar's free panel shows what the replay reported (a damaged
+  // or cut recording); it goes when Live resumes.
+  bool replayStatus_ = false;
   std::unique_ptr<replay::TReplayStreamReader> FRSR;
   std::unique_ptr<IShellReplay> readerPort_;  // over FRSR when the window gave none
 };

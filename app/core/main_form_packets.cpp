@@ -26,22 +26,6 @@ constexpr int64_t kLevelHoldMs = 1000;
 constexpr int64_t kRecordBlinkMs = 500;
 constexpr int32_t kSigRFLevel = 100;
 
-// Change ids of the collector and the mask of LOG_RDSCHANGE1 that logs them.
-struct RdsChangeMask {
-  int32_t id;
-  uint32_t mask;
-};
-constexpr RdsChangeMask kRdsChangeMasks[] = {
-    {4098, 16},  {4099, 2},    {4100, 32},  {4101, 4},   {4102, 8},   {4103, 64},
-    {4109, 512}, {4112, 1024}, {4117, 256}, {4118, 256}, {4126, 128},
-};
-
-uint32_t MaskOf(int32_t changeId) {
-  for (const auto& m : kRdsChangeMasks)
-    if (m.id == changeId) return m.mask;
-  return 0;
-}
-
 }  // namespace
 
 // --- dispatch -------------------------------------------------------------------------------
@@ -82,6 +66,14 @@ void TMainFormCore::ProcessPacket(int32_t type, std::span<const uint8_t> frame, 
         Do_RSQ(r->Payload, r->TimeStamp);
       else
         dropped();
+      break;
+    case zk2pt::MPX:
+    case zk2pt::ReplayMPX:
+      // The selected MPX input's audio is here: what follows is its audio.
+      if (!FMpxAudio && _AppConfig.TUNER_Source == TTunerSource::tsrcMPX) {
+        FMpxAudio = true;
+        followAudioFreq();
+      }
       break;
     default:
       break;
@@ -197,6 +189,8 @@ void TMainFormCore::Do_RSQ(std::span<const uint8_t> data, double ts) {
     }
     FLastFreq = f;
     FLastFreqIsSet = true;
+    FRdsChangeLog.NewStation();
+    followAudioFreq();
     if (views_) views_->ClearRDSMini();
     AlertForm({}, {}, {afgFreqChange});
     FLastRecRDS = nowMs();
@@ -336,9 +330,8 @@ void TMainFormCore::logRdsChanges() {
   const uint32_t masks = _AppConfig.LOG_RDSCHANGE1;
   for (int i = 0; i < _RDSC->GetChangeCount(); ++i) {
     const DataChangePtr ch = _RDSC->GetChange(i);
-    if (!ch) continue;
-    const uint32_t mask = MaskOf(ch->GetID());
-    if (mask != 0 && (masks & mask)) RegisterChange(ch->GetID(), ch->GetData(), ch->GetDataSize());
+    if (ch && FRdsChangeLog.Take(ch->GetID(), ch->Bytes(), masks))
+      RegisterChange(ch->GetID(), ch->GetData(), ch->GetDataSize());
   }
 }
 

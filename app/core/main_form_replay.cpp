@@ -87,6 +87,8 @@ void TMainFormCore::ToggleReplayMode() {
     // The recording's tuning says nothing about the receiver's: groups still
     // on their way from the replay must not be logged as live ones.
     FLastFreqIsSet = false;
+    FMpxAudio = false;
+    followAudioFreq();
     if (link_) link_->Disconnect(TConnAStatus::stDisconnecting);
     return;
   }
@@ -102,7 +104,10 @@ void TMainFormCore::ToggleReplayMode() {
         FRSR->SetOnChangeAsync([this](const replay::RSNotification& n) { OnReplayChangeAsync(n); });
         // Damaged parts and chunks, and the place where a cut recording ends:
         // each report is a line of its own.
-        FRSR->SetOnReport([this](const std::string& text) { ReportFailure(text, text); });
+        FRSR->SetOnReport([this](const std::string& text) {
+          ReportFailure(text, text);
+          replayStatus_ = true;
+        });
         if (!replay_) {
           readerPort_ = std::make_unique<TShellReplayReader>(*FRSR);
           replay_ = readerPort_.get();

@@ -151,6 +151,8 @@ class IShellUi {
 class IMessageFormPresenter {
  public:
   virtual ~IMessageFormPresenter() = default;
+  // A failure of the shell's own (a file that could not be written): shown
+  // without a wait, and without "Firmware Update", which is for device errors.
   virtual void ShowMessage(const std::string& textId, const std::string& text) = 0;
 
   // The error window of the connection handling: adds or replaces the line of

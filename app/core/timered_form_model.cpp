@@ -12,6 +12,20 @@ std::string OkWith(int32_t seconds) { return DelphiFormat("OK [%d]", {int64_t{se
 
 void TTimeredFormModel::DoShow(const std::string& cap, int32_t secondsCountdown, int32_t textId,
                                const std::string& text) {
+  add(cap, secondsCountdown, textId, text, true);
+}
+
+void TTimeredFormModel::AddNotice(const std::string& cap, int32_t secondsCountdown, int32_t textId,
+                                  const std::string& text) {
+  add(cap, secondsCountdown, textId, text, false);
+}
+
+bool TTimeredFormModel::OffersFirmwareUpdate() const {
+  return std::any_of(messages_.begin(), messages_.end(), [](const TTmrMessage& m) { return m.Device; });
+}
+
+void TTimeredFormModel::add(const std::string& cap, int32_t secondsCountdown, int32_t textId,
+                            const std::string& text, bool device) {
   if (!visible_) {
     caption_ = cap;
     seconds_ = secondsCountdown;
@@ -20,8 +34,9 @@ void TTimeredFormModel::DoShow(const std::string& cap, int32_t secondsCountdown,
   }
   auto it =
       std::find_if(messages_.begin(), messages_.end(), [&](const TTmrMessage& m) { return m.ID == textId; });
-  if (it == messages_.end()) it = messages_.insert(messages_.end(), TTmrMessage{{}, textId});
+  if (it == messages_.end()) it = messages_.insert(messages_.end(), TTmrMessage{{}, textId, device});
   it->Msg = text;
+  it->Device = device;
   label_.clear();
   for (const TTmrMessage& m : messages_) label_ += "- " + m.Msg + "\r\n";
 }

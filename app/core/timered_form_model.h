@@ -19,11 +19,16 @@ class TTimeredFormModel {
   struct TTmrMessage {
     std::string Msg;
     int32_t ID = 0;
+    // A device error, for which a firmware update may be the way out; the
+    // shell's own notices (a file that could not be written) are not.
+    bool Device = true;
   };
 
-  // Adds or replaces the message of TextID. A window that is already shown
-  // keeps its caption and count-down.
+  // Adds or replaces the device error of TextID. A window that is already
+  // shown keeps its caption and count-down.
   void DoShow(const std::string& cap, int32_t secondsCountdown, int32_t textId, const std::string& text);
+  // The same for a notice of the shell's own, which offers no firmware update.
+  void AddNotice(const std::string& cap, int32_t secondsCountdown, int32_t textId, const std::string& text);
   // Marks the window shown without anyone waiting for it (a notice); false
   // when it already was.
   bool BeginShow();
@@ -48,8 +53,12 @@ class TTimeredFormModel {
   const std::string& Label() const { return label_; }
   const std::string& OkCaption() const { return okCaption_; }
   const std::vector<TTmrMessage>& Messages() const { return messages_; }
+  // "Firmware Update" is offered only while a device error is among the lines.
+  bool OffersFirmwareUpdate() const;
 
  private:
+  void add(const std::string& cap, int32_t secondsCountdown, int32_t textId, const std::string& text,
+           bool device);
   void Clear();
 
   std::vector<TTmrMessage> messages_;

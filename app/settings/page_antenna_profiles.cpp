@@ -381,7 +381,7 @@ void TPageAntennaProfiles::ExportProfile() {
                                                       "CSV-Comma Delimited|*.csv|", Q(a->Name + ".csv"));
   if (!file) return;
   const auto result = ExportAntennaCSVFile(*a, file->toStdString(), DecimalSeparator());
-  if (!result.ok) services_.ShowError(result.error);
+  if (!result.ok) services_.FileFailure(result.error);
 }
 
 }  // namespace zk::app

@@ -263,7 +263,7 @@ void TPagePresets::ExportPresets() {
       this, "Export Presets", "eXtensible Markup Language|*.xml", Q(PresetExportFileName(services_.now())));
   if (!file) return;
   const QString failure = ui::WriteFileAtomically(*file, PresetsToXML(pmgr_));
-  if (!failure.isEmpty()) services_.ShowError(failure.toStdString());
+  if (!failure.isEmpty()) services_.FileFailure(failure.toStdString());
 }
 
 void TPagePresets::ImportPresets() {
@@ -272,7 +272,7 @@ void TPagePresets::ImportPresets() {
   if (!file) return;
   QFile in(*file);
   if (!in.open(QIODevice::ReadOnly)) {
-    services_.ShowError(in.errorString().toStdString());
+    services_.FileFailure(QStringLiteral("Cannot read '%1': %2").arg(*file, in.errorString()).toStdString());
     return;
   }
   const QByteArray bytes = in.readAll();

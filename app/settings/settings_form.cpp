@@ -19,6 +19,7 @@
 #include "ui/control_walk.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 #include "ui/image_list.h"
 
 namespace zk::app {
@@ -36,6 +37,9 @@ TSettingsForm::TSettingsForm(QWidget* parent, ui::IChooser* chooser)
   services_.now = [] { return NowLocal(); };
   ShowMessage = [this](const std::string& m) { QMessageBox::information(this, windowTitle(), Q(m)); };
   ShowError = [this](const std::string& m) { QMessageBox::critical(this, "Error", Q(m), QMessageBox::Ok); };
+  FileFailure = [this](const std::string& m) {
+    if (ShowError) ShowError(m);
+  };
   AskYesNo = [this](const std::string& m) {
     return QMessageBox::question(this, "Confirm", Q(m), QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
@@ -64,6 +68,12 @@ TSettingsForm::TSettingsForm(QWidget* parent, ui::IChooser* chooser)
   showOrder_ = {general,  output_,   logs,     dateTime_, tuner,    units,
                 bandScan, scheduler, visuals_, signals_,  presets_, profiles_};
   resize(kDesignedWidth, kDesignedHeight);
+}
+
+void TSettingsForm::SetMainForm(ui::ICustomZK2MainForm* mainForm) {
+  FileFailure = [this, mainForm](const std::string& m) {
+    ui::ReportFileFailure(mainForm, this, QString::fromStdString(m));
+  };
 }
 
 TSettingsForm::~TSettingsForm() = default;

@@ -29,6 +29,7 @@
 namespace zk::ui {
 class ChartWidget;
 class CursorTool;
+class ICustomZK2MainForm;
 class IChooser;
 class ImageList;
 class TLedMatrix32;
@@ -58,6 +59,9 @@ class TSettingsForm : public ui::TCustomSettingsForm<TConfigData> {
   // property) takes it from the program's shared button list.
   void SetupPageButtonImages(const ui::ImageList& list);
 
+  // Files that could not be written or read are told through the main
+  // window, as every failed file is.
+  void SetMainForm(ui::ICustomZK2MainForm* mainForm);
   // The output device list, filled by the caller before PopulateSettings.
   void SetOutputDevices(std::vector<TOutputDevice> devices);
   const std::vector<TOutputDevice>& OutputDevices() const { return devices_; }
@@ -90,6 +94,7 @@ class TSettingsForm : public ui::TCustomSettingsForm<TConfigData> {
   // replaced, e.g. by a test).
   std::function<void(const std::string&)>& ShowMessage = services_.ShowMessage;
   std::function<void(const std::string&)>& ShowError = services_.ShowError;
+  std::function<void(const std::string&)>& FileFailure = services_.FileFailure;
   std::function<bool(const std::string&)>& AskYesNo = services_.AskYesNo;
   // The random source of the sample meter's animation, values in [0, 1).
   void SetRandomSource(std::function<double()> random);

@@ -35,6 +35,10 @@ struct TSettingsServices {
   ui::IChooser* chooser = nullptr;
   std::function<void(const std::string&)> ShowMessage;
   std::function<void(const std::string&)> ShowError;
+  // A file that could not be written or read, named with the system's
+  // reason: the main window tells it as every failed file (ShowError when
+  // there is no main window).
+  std::function<void(const std::string&)> FileFailure;
   std::function<bool(const std::string&)> AskYesNo;
   std::function<DateTime()> now;
 };

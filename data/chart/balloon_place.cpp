@@ -31,10 +31,6 @@ bool withinHeight(const Rect& box, const Rect& plot) { return box.top >= plot.to
 
 Rect atTop(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
 
-}  // namespace
-
-namespace {
-
 bool anchorInPlot(const BalloonSpot& spot, const Rect& plot) {
   return !plot.empty() && spot.anchorX >= plot.left && spot.anchorX <= plot.right;
 }
@@ -60,26 +56,19 @@ Rect firstPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const 
 std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
   if (!anchorInPlot(spot, plot)) return std::nullopt;
   const Rect inner = plot.grown(-spot.border);
-  const int clearance = clearanceOf(spot);
   const Rect up = firstPlace(spot, placed, plot);
   if (withinHeight(up, inner)) return up;
+  // Stacked up in steps of kBalloonGap it passed the top; down from the top
+  // a gap between the boxes there may still hold it, above its anchor.
+  const Rect fromTop = stackClear(atTop(up.left, inner.top, spot.width, spot.height), 1, placed, clearanceOf(spot));
   const int lift = 2 * spot.padding + kBalloonGap;
-  const Rect down = stackClear(atTop(up.left, spot.anchorY + lift, spot.width, spot.height), 1, placed, clearance);
-  if (withinHeight(down, inner)) return down;
-  const Rect fromTop = stackClear(atTop(up.left, inner.top, spot.width, spot.height), 1, placed, clearance);
-  if (withinHeight(fromTop, inner)) return fromTop;
+  if (withinHeight(fromTop, inner) && fromTop.bottom <= spot.anchorY - lift) return fromTop;
   return std::nullopt;
 }
 
 Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
-  const Rect up = firstPlace(spot, placed, plot);
-  if (!anchorInPlot(spot, plot)) return up;
   if (const std::optional<Rect> free = FreeBalloonPlace(spot, placed, plot)) return *free;
-  // No free place: inside the plot all the same, as near its first place
-  // as it gets.
-  const Rect inner = plot.grown(-spot.border);
-  const int top = std::max(inner.top, std::min(up.top, inner.bottom - spot.height));
-  return atTop(up.left, top, spot.width, spot.height);
+  return firstPlace(spot, placed, plot);
 }
 
 Rect AnchorMark(const BalloonSpot& spot) {

@@ -20,24 +20,23 @@ struct BalloonSpot {
 };
 
 // The box of a balloon, given the boxes already placed and the plot:
-// - centred on the anchor, its lower edge 2 * padding + kBalloonGap above it;
-//   while it overlaps a box placed before (or lies so near that their
-//   borders would meet), it moves up past that box, to kBalloonGap above it;
-// - for an anchor within the plot's width (its edges included: a station at
-//   either end of the axis sits on them) the box, with its border, is
-//   shifted sideways to lie within the plot's width; where it would rise above the plot's top it
-//   hangs below the anchor instead (the same distance, stacking downwards);
-//   where that leaves the bottom it stacks down from the plot's top, and
-//   when nothing fits it lies inside the plot over the others;
-// - a box taller than the plot starts at the plot's top (inside its border);
-// - an anchor beside the plot keeps the first placement: its balloon is
-//   drawn clipped, as the point itself is off the plot.
+// centred on the anchor, its lower edge 2 * padding + kBalloonGap above it;
+// while it overlaps a box placed before (or lies so near that their borders
+// would meet), it moves up past that box, to kBalloonGap above it. For an
+// anchor within the plot's width (its edges included: a station at either
+// end of the axis sits on them) the box, with its border, is shifted
+// sideways to lie within the plot's width. Where that stack rises past the
+// plot's top, a free place down from the plot's top is taken as long as it
+// still lies that far above the anchor. The box always stands above its
+// anchor: hung below, or moved down over it, it would cover the station's
+// own mark and the flanks of its peak; without a free place it stays where
+// the stack put it, cut by the plot's top (FreeBalloonPlace says whether
+// it fits).
 Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot);
 
-// The box PlaceBalloon gives where it finds a free place for it (above the
-// anchor, below it, or down from the plot's top, whole inside the plot and
-// clear of the placed boxes); none where the plot has no free place left
-// for a box of that size, or the anchor lies beside the plot.
+// The box PlaceBalloon gives where it lies whole inside the plot with its
+// border; none where the room above the anchor is taken or too low for it,
+// or the anchor lies beside the plot.
 std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot);
 
 // A balloon to lay out with the others on one chart: its spot (the box's
@@ -61,13 +60,14 @@ Rect AnchorMark(const BalloonSpot& spot);
 // Lays out the balloons of a chart, each clear of taken, of the marks of the
 // other anchors and of the balloons placed before it:
 // - every balloon whole in the given order by PlaceBalloon, as long as each
-//   one with its anchor in the plot finds a free place;
+//   one with its anchor in the plot finds a free place above it;
 // - where the plot cannot hold them so, the balloons take their places by
 //   rank, the highest first (the given order among equal ranks), each with
-//   as many of its lines as have a free place, dropping lines from the
-//   last; one that has no free place even with its first line alone is left
-//   out (lines 0, an empty box). No box then lies over another, a taken place
-//   or a mark, and none is cut by the plot's edge.
+//   as many of its lines as have a free place above its anchor, dropping
+//   lines from the last; one that has no free place even with its first
+//   line alone is left out (lines 0, an empty box). No box then lies over
+//   another, a taken place or a mark (its own included) or below its
+//   anchor, and none is cut by the plot's edge.
 // Balloons whose anchor lies beside the plot keep all their lines and the
 // place PlaceBalloon gives them (drawn clipped, as their point).
 std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace zk::chart {
@@ -93,6 +95,39 @@ double InterpolateSeries(const ISeries& series, int first, int last, double valu
   i = std::clamp(i, 1, count - 1);
   if (y(i) == y(i - 1)) return 0.0;
   return x(i - 1) + (x(i) - x(i - 1)) * (value - y(i - 1)) / (y(i) - y(i - 1));
+}
+
+double LevelInside(const ISeries& series, double x) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const size_t n = series.count();
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  size_t held = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (std::isnan(series.yValue(i))) continue;
+    lo = std::min(lo, series.xValue(i));
+    hi = std::max(hi, series.xValue(i));
+    ++held;
+  }
+  if (held < 2 || n > size_t(std::numeric_limits<int>::max()) || !(x >= lo && x <= hi)) return nan;
+  return InterpolateSeries(series, 0, static_cast<int>(n) - 1, x, false);
+}
+
+int DistinctTickPrecision(const std::vector<double>& ticks, char format, int precision) {
+  constexpr int kMost = 17;  // digits that tell any two doubles apart
+  const char spec[] = {'%', '.', '*', format == 'e' || format == 'f' ? format : 'g', '\0'};
+  auto label = [&](double v, int p) {
+    char buf[512];  // a whole "%.17f" of the largest double
+    std::snprintf(buf, sizeof buf, spec, p, v);
+    return std::string(buf);
+  };
+  auto apart = [&](int p) {
+    for (size_t i = 1; i < ticks.size(); ++i)
+      if (ticks[i] != ticks[i - 1] && label(ticks[i], p) == label(ticks[i - 1], p)) return false;
+    return true;
+  };
+  int p = std::max(precision, 0);
+  while (p < kMost && !apart(p)) ++p;
+  return p;
 }
 
 }  // namespace zk::chart

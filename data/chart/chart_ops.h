@@ -2,6 +2,7 @@
 // Axis range and series routines on the chart facade: the fitting, centring
 // and interpolation every chart view shares.
 #include <cstddef>
+#include <vector>
 
 #include "data/chart/chart.h"
 #include "data/signal/history.h"
@@ -33,5 +34,20 @@ void UpdateMinMax(TMinMaxRect& mm, double x, double y);
 // indices are clamped to the last point. Outside the data the end segment is
 // extended; equal neighbours give 0.
 double InterpolateSeries(const ISeries& series, int first, int last, double value, bool byY);
+
+// A reading of a series at x (a marker's level): the interpolated Y where
+// x lies between the first and the last stored point that holds a value;
+// NaN outside them or with fewer than two such points. Beyond its points a
+// series has no data, and extending its end segment there would make up a
+// level (a marker left at -25 kHz over a spectrum of 0 to 70 kHz).
+double LevelInside(const ISeries& series, double x);
+
+// The precision at which the labels of neighbouring ticks, each written as
+// printf writes a double with that conversion ('g', 'e' or 'f') and
+// precision, never read the same: precision itself where they already
+// differ, else the least larger one (at most 17). The ticks of an axis over
+// a nearly flat signal lie closer together than the usual six digits tell
+// apart, and an axis that reads "5.56813" at every tick says nothing.
+int DistinctTickPrecision(const std::vector<double>& ticks, char format, int precision);
 
 }  // namespace zk::chart

@@ -72,7 +72,7 @@ class TRDSDataCollector : public TCustomDataCollector {
   // decodes nothing.
   static void AnalyzeData(TRDSAnalyzeData& r, const void* data, int dataSize, double dt);
 
-  // Field values; -1 while not received.
+  // Field values; -1 while not received. A text never received is empty.
   int PI() const { return FPI; }
   int TP() const { return FTP; }
   int PTY() const { return FPTY; }
@@ -80,24 +80,24 @@ class TRDSDataCollector : public TCustomDataCollector {
   int MS() const { return FMS; }
   int DI(int bit) const { return bit >= 0 && bit < 4 ? FDI[bit] : -1; }
   uint8_t CCT() const { return FCCT; }
-  std::string PS() const { return Text2Str(FPS); }
+  std::string PS() const { return ReceivedText(FPS); }
   const TAFList& AF() const { return AFL; }
   TAFMethod AFMethod() const { return FMethod; }
   int PIN() const { return FPIN; }
   int RPC() const { return FRPC; }
   int SLC() const { return FSLC; }
   int RTAB() const { return FRTAB; }
-  std::string RTA() const { return Text2Str(FRTA); }
-  std::string RTB() const { return Text2Str(FRTB); }
+  std::string RTA() const { return ReceivedText(FRTA); }
+  std::string RTB() const { return ReceivedText(FRTB); }
   // PS and RadioTexts as the station's own characters (RDSCodes).
   std::string PSCodes() const { return RDSCodes(FPS); }
   std::string RTACodes() const { return RDSCodes(FRTA); }
   std::string RTBCodes() const { return RDSCodes(FRTB); }
   uint32_t MJD() const { return FMJD; }
   uint32_t HMS() const { return FHMS; }
-  std::string PTYN() const { return Text2Str(FPTYN); }
+  std::string PTYN() const { return ReceivedText(FPTYN); }
   int PTYNAB() const { return FPTYNAB; }
-  std::string PS_EON() const { return Text2Str(FPS_EON); }
+  std::string PS_EON() const { return ReceivedText(FPS_EON); }
   int PI_EON() const { return FPI_EON; }
   int PTY_EON() const { return FPTY_EON; }
   int TP_EON() const { return FTP_EON; }
@@ -105,12 +105,12 @@ class TRDSDataCollector : public TCustomDataCollector {
   int PIN_EON() const { return FPIN_EON; }
   int LA_EON() const { return FLA_EON; }
   const TAFList& AF_EON() const { return AFL_EON; }
-  std::string PS_TMC() const { return Text2Str(FPS_TMC); }
+  std::string PS_TMC() const { return ReceivedText(FPS_TMC); }
   const TAFList& AF_TMC() const { return AFL_TMC; }
   const TTMCShortMessage& TMCSystemInfo() const { return FTMCSM; }
   int TA_15() const { return FTA_15; }
   int MS_15() const { return FMS_15; }
-  std::string PS_15() const { return Text2Str(FPS_15); }
+  std::string PS_15() const { return ReceivedText(FPS_15); }
   int PI_15() const { return FPI_15; }
   int TP_15() const { return FTP_15; }
   int PTY_15() const { return FPTY_15; }

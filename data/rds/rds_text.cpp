@@ -122,15 +122,21 @@ bool AddChar(TRDSString& r, uint8_t c, uint8_t p, uint8_t cct, int completionID,
   r.CCT = cct;
   if (c == kEndOfText && p <= 62) std::memset(r.Str + p + 1, 0x20, sizeof r.Str - (p + 1u));
   r.Str[p] = c;
-  // A run counts only from position 0 with the counter at 0; after a complete
-  // pass the counter stands at Size, so the next position 0 restarts it and the
-  // text completes again only after a further full pass.
-  if (r.ContinuityCounter == p)
+  // A run counts from position 0: position 0 starts one, each next position
+  // in order extends it, and a position out of order, repeated or missing
+  // breaks it. Every in-order pass of a steady station is therefore a whole
+  // run, and a new text is taken on its first pass.
+  if (p == 0)
+    r.ContinuityCounter = 1;
+  else if (r.ContinuityCounter == p)
     ++r.ContinuityCounter;
   else
     r.ContinuityCounter = 0;
   r.InsertPosition = p;
-  if (r.ContinuityCounter != r.Size) return false;
+  // A text is whole when the run fills the record, or when it reaches the
+  // end mark: stations end shorter texts there and send nothing behind it.
+  const bool endReached = c == kEndOfText && r.ContinuityCounter == p + 1;
+  if (r.ContinuityCounter != r.Size && !endReached) return false;
 
   const size_t n = r.Size < sizeof r.Str ? r.Size : sizeof r.Str;
   bool changed = false;
@@ -194,6 +200,15 @@ std::string RDSCodesToStr(std::string_view codes, int table) {
 }
 
 std::string Text2Str(const TRDSString* r) { return r ? Text2Str(*r) : std::string(); }
+
+bool AnyReceived(const TRDSString& r) {
+  const size_t n = r.Size < sizeof r.Str ? r.Size : sizeof r.Str;
+  for (size_t i = 0; i < n; ++i)
+    if (r.Str[i] != kNotReceived) return true;
+  return false;
+}
+
+std::string ReceivedText(const TRDSString& r) { return AnyReceived(r) ? Text2Str(r) : std::string(); }
 
 std::string Text2Str(std::span<const uint8_t> payload) {
   if (payload.size() < sizeof(TRDSString)) return {};

@@ -41,9 +41,10 @@ static_assert(offsetof(TRDSString, CCT) == 132);
 void InitRDSString(TRDSString& r, uint8_t size, uint8_t insertSize);
 
 // Writes character c at position p (0-63) of r under code table cct, and
-// publishes r under completionID through publisher when the text has been
-// received in order across a whole pass and differs from the last complete
-// copy. Returns true when it published. Positions above 63 are ignored.
+// publishes r under completionID through publisher when a pass from
+// position 0 has been received in order up to the record's length or up to
+// the end-of-text mark, and the text differs from the last complete copy.
+// Returns true when it published. Positions above 63 are ignored.
 bool AddChar(TRDSString& r, uint8_t c, uint8_t p, uint8_t cct, int completionID,
              TCustomDataCollector& publisher);
 
@@ -54,6 +55,12 @@ std::string Text2Str(const TRDSString& r);
 std::string Text2Str(const TRDSString* r);
 // The same from a change payload; empty unless it holds a whole record.
 std::string Text2Str(std::span<const uint8_t> payload);
+// Whether any position of the text has been received since the record was
+// set to its not-received state.
+bool AnyReceived(const TRDSString& r);
+// Text2Str of a text that has been received, empty for one never received
+// (which Text2Str shows as Size blanks).
+std::string ReceivedText(const TRDSString& r);
 
 // The record's characters as the station sent them, one byte each, up to
 // the end-of-text mark; a position not yet received stands as a blank. The

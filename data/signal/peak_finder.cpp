@@ -371,6 +371,7 @@ void TCustomPeakFinder::FillSmooth(TCustomSignalHistory& H) const {
 void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo,
                                      TPointF ValueModifier, int Padding, std::span<const chart::Rect> keepClear) {
   boxes_.clear();
+  boxMarks_.clear();
   balloonTop_ = balloonLeft_ = balloonRight_ = kNaN;
   chart::ISeries* series = nullptr;
   for (size_t i = 0; i < AChart.seriesCount() && !series; ++i)
@@ -437,27 +438,29 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     }
     if (b.fit.lines == 0) continue;
     boxes_.push_back(b.fit.box);
+    boxMarks_.push_back(mark);
     canvas.markTaken(b.fit.box.grown(1), b.lines.front());
     all = all.united(b.fit.box);
   }
   const auto colour = [&](size_t i, int activeIndex) {
     return colors_[peaks_[i] == active ? activeIndex : activeIndex + 1];
   };
-  // The stems first: a stem that runs up past a balloon stacked below its
-  // own goes behind that balloon, not across its text.
+  // The stems and the stations' marks first, the boxes with their texts
+  // over them: a stem that runs up past a balloon stacked below its own, or
+  // a mark a box was placed over, goes behind that box, never across its
+  // text.
   for (size_t i = 0; i < placed.size(); ++i) {
     if (placed[i].fit.lines == 0) continue;
     const chart::BalloonStem stem = chart::StemOf(placed[i].wish.spot, placed[i].fit.box);
     if (stem.y1 != stem.y2) canvas.drawLine(stem.x, stem.y1, stem.x, stem.y2, colour(i, 2));
   }
+  for (size_t i = 0; i < placed.size(); ++i) canvas.fillRect(chart::AnchorMark(placed[i].wish.spot), colour(i, 2));
   for (size_t i = 0; i < placed.size(); ++i) {
     const TPlaced& b = placed[i];
+    if (b.fit.lines == 0) continue;
     const chart::Color bg = colour(i, 0), border = colour(i, 2), fg = colour(i, 4);
-    if (b.fit.lines > 0) {
-      canvas.fillRect(b.fit.box.grown(1), border);
-      canvas.fillRect(b.fit.box, bg);
-    }
-    canvas.fillRect(chart::AnchorMark(b.wish.spot), border);
+    canvas.fillRect(b.fit.box.grown(1), border);
+    canvas.fillRect(b.fit.box, bg);
     int ty = b.fit.box.top + Padding;
     for (int k = 0; k < b.fit.lines; ++k) {
       canvas.drawText(b.fit.box.left + (b.fit.box.width() - b.wish.lineWidths[k]) / 2, ty, b.lines[k], fg);

@@ -61,13 +61,15 @@ class TCustomPeakFinder {
 
   void SetColor(int index, chart::Color value);
   chart::Color GetColor(int index) const;
-  // The balloons of the peaks on the series of that tag, each placed clear of
-  // the boxes in keepClear (texts the chart draws there), of the other
-  // stations' marks and of the balloons placed before it. Where the plot
-  // cannot hold all of them whole, the weaker stations' balloons show fewer
-  // lines, or none, as chart::LayOutBalloons says (the tuned station's and
-  // then the strongest keep theirs); the whole text is then the hint of the
-  // shortened box, or of the mark of a station left without a balloon.
+  // The balloons of the peaks on the series of that tag, each above its
+  // station, clear of the boxes in keepClear (texts the chart draws there),
+  // of the other stations' marks and of the balloons placed before it.
+  // Where the plot cannot hold all of them whole above their stations, the
+  // weaker stations' balloons show fewer lines, or none, as
+  // chart::LayOutBalloons says (the tuned station's and then the strongest
+  // keep theirs); the whole text is then the hint of the shortened box, or
+  // of the mark of a station left without a balloon. Stems and marks are
+  // drawn first, the boxes and their texts over them.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
                     int Padding, std::span<const chart::Rect> keepClear = {});
 
@@ -98,6 +100,8 @@ class TCustomPeakFinder {
   // Balloon boxes of the last DrawBalloons, in pixels, in peak order; a
   // station whose balloon found no room in the plot has none.
   const std::vector<chart::Rect>& BalloonBoxes() const { return boxes_; }
+  // The mark of the station each of those boxes belongs to.
+  const std::vector<chart::Rect>& BalloonMarks() const { return boxMarks_; }
 
  private:
   void toPool();
@@ -115,6 +119,7 @@ class TCustomPeakFinder {
   double malRef_;
   std::vector<Extremum> extrema_;
   std::vector<chart::Rect> boxes_;
+  std::vector<chart::Rect> boxMarks_;
 };
 
 }  // namespace zk

@@ -34,6 +34,13 @@ void say(const TCampaignFileHooks& h, const std::string& text, bool error) {
   if (h.Message) h.Message(text, error);
 }
 
+void fileFailure(const TCampaignFileHooks& h, const std::string& text) {
+  if (h.FileFailure)
+    h.FileFailure(text);
+  else
+    say(h, text, true);
+}
+
 void reportSkipped(const TCampaignFileHooks& h, const TCampaignRecordCounts& n) {
   if (n.Skipped > 0) say(h, std::to_string(n.Skipped) + " records skipped", false);
 }
@@ -122,6 +129,10 @@ void ImportCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& h
       target.FillCampaignSelector();
     }
     reportSkipped(hooks, n);
+  } catch (const FileError& e) {
+    fileFailure(hooks, e.what());
+  } catch (const files::DataFileError& e) {
+    fileFailure(hooks, e.what());
   } catch (const std::exception& e) {
     say(hooks, e.what(), true);
   }
@@ -144,6 +155,10 @@ void ConvertCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& 
         WriteFileDurably(*saveAs, std::span(reinterpret_cast<const uint8_t*>(csv.data()), csv.size()));
     }
     reportSkipped(hooks, n);
+  } catch (const FileError& e) {
+    fileFailure(hooks, e.what());
+  } catch (const files::DataFileError& e) {
+    fileFailure(hooks, e.what());
   } catch (const std::exception& e) {
     say(hooks, e.what(), true);
   }

@@ -40,6 +40,9 @@ struct TCampaignFileHooks {
       ChooseSaveFile;
   // An error box (error true) or a notice.
   std::function<void(const std::string& text, bool error)> Message;
+  // A file that could not be read or written, named with the system's
+  // reason; without it the text goes to Message as an error.
+  std::function<void(const std::string& text)> FileFailure;
   // Start (controls locked, bar at 0), Step (percent), End (all restored);
   // End follows Start whatever happens in between.
   std::function<void(TCampaignFileProgress step, int percent)> Progress;
@@ -73,8 +76,9 @@ std::string ConvertedCampaignCSV(const files::TCustomDataFile& cdf, const TCampa
 std::string ConvertedFileName(const std::string& sourcePath);
 
 // "Import File": asks for a file, loads it into cdf and, only when it loaded,
-// clears the GPS View and populates it. Every failure is shown through the
-// message hook; nothing escapes.
+// clears the GPS View and populates it. A file that cannot be read goes to
+// the file-failure hook, every other failure to the message hook; nothing
+// escapes.
 void ImportCampaignFile(files::TCustomDataFile& cdf, const TCampaignFileHooks& hooks,
                         ICampaignFileTarget& target);
 

@@ -34,6 +34,7 @@
 #include "ui/controls/gradient_paint.h"
 #include "ui/controls/range_selector.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 #include "ui/frames/main_form_intf.h"
 #include "ui/qcolor.h"
 #include "ui/qstring.h"
@@ -676,6 +677,7 @@ void TGPSViewPage::runKmzExport(bool openInGlobe) {
   cmd.ShowError = [this](const QString& text) {
     if (ShowError) ShowError(text);
   };
+  cmd.FileFailure = [this](const QString& text) { ui::ReportFileFailure(mainForm_, this, text); };
   auto progress = [this](TCampaignFileProgress step, int percent) {
     if (Progress) Progress(step, percent);
   };

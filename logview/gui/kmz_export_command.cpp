@@ -96,11 +96,23 @@ bool KmzExportCommand::write(const kmz::TKmzInput& input, const fs::path& target
     const fs::path folder = kmz::TempFolder(backupFolder_, fallbackFolder_);
     lastKml_ = folder / kmz::TempFileName(kmz::kKmlTempMarker, Now(), ".kml");
     WriteFileDurably(lastKml_.string(), bytesOf(kml));
+  } catch (const FileError& e) {
+    failed(QString::fromUtf8(e.what()));
+    return false;
   } catch (const std::exception& e) {
-    error(QString::fromUtf8(e.what()));
+    // The archive could not be made: the file the user named is not written.
+    failed(QStringLiteral("Cannot write '%1': %2").arg(QString::fromStdString(target.string()),
+                                                       QString::fromUtf8(e.what())));
     return false;
   }
   return true;
+}
+
+void KmzExportCommand::failed(const QString& text) {
+  if (FileFailure)
+    FileFailure(text);
+  else
+    error(text);
 }
 
 }  // namespace zk::logview

@@ -46,6 +46,9 @@ class KmzExportCommand {
 
   // An error message for the user.
   std::function<void(const QString& text)> ShowError;
+  // A file that could not be written, named with the system's reason;
+  // without it the text goes to ShowError.
+  std::function<void(const QString& text)> FileFailure;
   // The page's progress display: true before writing (controls disabled,
   // bar shown), false afterwards, also after a failure.
   std::function<void(bool busy)> Busy;
@@ -62,6 +65,7 @@ class KmzExportCommand {
   // writing fails; no partial archive is left.
   bool write(const kmz::TKmzInput& in, const std::filesystem::path& target);
   void error(const QString& text);
+  void failed(const QString& text);  // a file not written
 
   ui::IChooser& chooser_;
   IKmzOpener& opener_;

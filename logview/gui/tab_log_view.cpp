@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/files.h"
 #include "data/settings/config_data.h"
 #include "logview/drive/populate_campaign.h"
 #include "logview/export/log_export_rules.h"
@@ -42,6 +43,7 @@
 #include "ui/control_walk.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 
 namespace zk::logview {
 
@@ -749,11 +751,16 @@ void TtbLogView::btnExportRAWClick(QObject* Sender) {
     }
     try {
       exporter.ExportToFile(choice->fileName.toStdString());
-    } catch (...) {
+    } catch (const FileError& e) {
       // The progress ends with the walk; an error before its end must not
       // leave the page locked.
       ShowProgress(TCampaignFileProgress::End, 100);
-      throw;
+      ui::ReportFileFailure(MainForm(), this, QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+      ShowProgress(TCampaignFileProgress::End, 100);
+      // The rows could not be read: the file the user named is not written.
+      ui::ReportFileFailure(MainForm(), this,
+                            QStringLiteral("Cannot write '%1': %2").arg(choice->fileName, QString::fromUtf8(e.what())));
     }
   } catch (const std::exception& e) {
     if (ShowError) ShowError(QString::fromStdString(e.what()));
@@ -839,6 +846,9 @@ TCampaignFileHooks TtbLogView::CampaignFileHooks() {
   h.Message = [this](const std::string& text, bool error) {
     const auto& show = error ? ShowError : ShowNotice;
     if (show) show(QString::fromStdString(text));
+  };
+  h.FileFailure = [this](const std::string& text) {
+    ui::ReportFileFailure(MainForm(), this, QString::fromStdString(text));
   };
   h.Progress = [this](TCampaignFileProgress step, int percent) { ShowProgress(step, percent); };
   return h;

@@ -217,7 +217,9 @@ std::string changeText(int64_t dcid, const fb::Blob& p, const TLogFieldContext& 
     case 4109:
     case 4117:
     case 4118: return p.empty() ? "" : rds::Text2Str(std::span<const uint8_t>(p));
-    case 4112: return LogAFText(p, ctx.locale);
+    // A list change with no entries is the station's list becoming empty
+    // (a summary row's empty AF, by contrast, may only mean none was known).
+    case 4112: return p.empty() ? "No AFs" : LogAFText(p, ctx.locale);
     case 4126: {
       int32_t mjd = 0, hms = 0;
       if (!payloadInt(p, mjd, 0) || !payloadInt(p, hms, 4)) return {};

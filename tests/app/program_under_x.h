@@ -139,18 +139,19 @@ struct ScreenPoint {
   int x, y;
 };
 
-// Places on the 1280x1024 screen while the main window has its minimum size,
-// centred there by the window manager (the checks click at fixed places):
+// Places on the 1280x1024 screen while the main window has the size of a
+// first start (a client area of 1264 x 690), its frame centred there (the
+// checks click at fixed places):
 // the page below the tab row, the tuner strip's frequency entry and its
 // display, the "BandScan" tab and its "Start Scan" button, and the left
 // strip of the band scan chart's plot (clear of the MKR line and the
 // RF-level alert in the middle of the page).
-inline const std::string kPageCrop = "1240x480+20+260";
-inline const std::string kEntryCrop = "70x24+244+779";
-inline const std::string kLcdCrop = "170x50+40+775";
-inline constexpr ScreenPoint kEntry{275, 790};
-inline constexpr ScreenPoint kBandScanTab{282, 232}, kStartScan{640, 259};
-inline const std::string kScanChartCrop = "60x400+290+313";
+inline const std::string kPageCrop = "1240x480+20+267";
+inline const std::string kEntryCrop = "70x24+244+786";
+inline const std::string kLcdCrop = "170x50+40+782";
+inline constexpr ScreenPoint kEntry{275, 797};
+inline constexpr ScreenPoint kBandScanTab{282, 239}, kStartScan{640, 266};
+inline const std::string kScanChartCrop = "60x400+290+320";
 
 // A picture of a place: 32-bit pixels, the top byte unused.
 struct TPicture {
@@ -810,6 +811,41 @@ inline bool WaitForLitLcd(const XServer& x, const fs::path& png, std::chrono::mi
       deadline, 100ms);
 }
 
+// The compact view's RDS window, where it shows the station's PI and its
+// RadioText (window coordinates: the same at the window's minimum size as
+// when it is tall). The compact view is the first tab.
+inline const std::string kRdsPICrop = "36x12+253+99", kRdsRTCrop = "200x12+37+114";
+inline constexpr ScreenPoint kCompactViewTab{65, 239};
+
+// Until a place of the compact view's RDS window shows a value (at least
+// `dark` black pixels) that has stayed the same for kSettled, into png; when
+// `other` is a picture of the place on another station, only a value that
+// differs from it. False when none came within the deadline.
+inline bool WaitForRdsValue(const XServer& x, const std::string& wid, const std::string& crop, long dark,
+                            const fs::path& png, const fs::path& other = {},
+                            std::chrono::milliseconds deadline = kProgramStart) {
+  auto shown = [&] { return ColourPixels(x, wid, crop, "rgb(0,0,0)", png) >= dark; };
+  return WaitUntil(
+      [&] {
+        return shown() && WaitForSettledPicture(x, wid, crop, png, 10s) && shown() &&
+               (other.empty() || PixelsDiffering(other, png) > 0);
+      },
+      deadline, 100ms);
+}
+
+// The station's PI in the RDS window (see WaitForRdsValue). The program
+// shows the fields of a tuned station only once the receiver has confirmed
+// the tune, and logs them as it shows them.
+inline bool WaitForPI(const XServer& x, const std::string& wid, const fs::path& png, const fs::path& other = {}) {
+  return WaitForRdsValue(x, wid, kRdsPICrop, 30, png, other);
+}
+
+// The station's whole RadioText in the RDS window: it stays the same once
+// a pass of its segments has come.
+inline bool WaitForRadioText(const XServer& x, const std::string& wid, const fs::path& png) {
+  return WaitForRdsValue(x, wid, kRdsRTCrop, 150, png);
+}
+
 // Whether the tuner strip's entry shows its text selected (the selection's
 // highlight, more than the focus frame of the same hue).
 inline bool EntrySelected(const XServer& x, const fs::path& png) {
@@ -821,10 +857,12 @@ inline bool EntrySelected(const XServer& x, const fs::path& png) {
 // strip's display shows the frequency the receiver reports in its
 // signal-quality records: it changes only once the receiver has tuned. The
 // pixels of the lit, settled display that differ from the lit display
-// before; -1 when the entry did not take the clicks. A display that only
-// lights up or goes dark (the receiver connecting, or reconnecting on a
-// loaded machine) is no tune.
-inline long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
+// before, once more than tunedPixels do (or the deadline passed); -1 when
+// the entry did not take the clicks. A display that only lights up or goes
+// dark (the receiver connecting, or reconnecting on a loaded machine) is no
+// tune. Frequencies that share digits differ in fewer pixels (98.50 and
+// 100.60 in 448).
+inline long TuneFromTheStrip(const XServer& x, const std::string& mhz, long tunedPixels = 500) {
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
   const fs::path entry = x.dir.path() / "entry.png";
   if (ReadyMainWindow(x).empty() || !WaitForLitLcd(x, lcdBefore, kProgramStart)) return -1;
@@ -839,7 +877,7 @@ inline long TuneFromTheStrip(const XServer& x, const std::string& mhz) {
   WaitUntil(
       [&] {
         changed = WaitForLitLcd(x, lcdAfter, 5s) ? PixelsDiffering(lcdBefore, lcdAfter) : -1;
-        return changed > 500;
+        return changed > tunedPixels;
       },
       kProgramStart, 100ms);
   return changed;
@@ -898,8 +936,8 @@ inline bool SwitchOnLogs(const XServer& x, const std::string& dlg, std::initiali
 inline TProgramRun OpenCampaignPage(const XServer& x, const fs::path& home, const fs::path& log) {
   // Places on the screen while the main window has its minimum size: the
   // "Log View" tab, its "Campaigns" page and the first rows of the grid.
-  constexpr ScreenPoint kLogViewTab{1024, 232}, kCampaignsPage{353, 260};
-  const std::string rowsCrop = "500x110+220+320";
+  constexpr ScreenPoint kLogViewTab{1024, 239}, kCampaignsPage{353, 267};
+  const std::string rowsCrop = "500x110+220+327";
   TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
   const fs::path before = x.dir.path() / "before.png", rows = x.dir.path() / "rows.png";
   if (!run.failure.empty()) return run;

@@ -310,10 +310,12 @@ TEST(MainLayoutWindow, MaximizedStateAndClientSizeThroughTheFrameConstants) {
   mgr.CollectLayout(l);
   EXPECT_EQ(l->Width, 800 + 16);
   EXPECT_EQ(l->Height, 600 + 78);
-  l->Width = 1000 + 16, l->Height = 700 + 78, l->X = 10, l->Y = 20;
+  // A size and place the test screen (800 x 600) holds.
+  l->Width = 600 + 16, l->Height = 400 + 78, l->X = 10, l->Y = 20;
   mgr.UpdateLayout(l);
-  EXPECT_EQ(w.size(), QSize(1000, 700));
+  EXPECT_EQ(w.size(), QSize(600, 400));
   EXPECT_EQ(h.Bounds().x, 10);
+  EXPECT_EQ(h.Bounds().y, 20);
   l->Flags = kLayoutMaximized;
   mgr.UpdateLayout(l);
   EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);

@@ -1,6 +1,7 @@
 // Every command that writes a file the user names, on a full disk and into a
-// folder that cannot be written: the user is told which file and why, no
-// empty or partial file is left (a file of that name stays as it was), and
+// folder that cannot be written: the user is told which file and why, through
+// the main window as every failed file is (never a box of the writer's own),
+// no empty or partial file is left (a file of that name stays as it was), and
 // Qt prints no warning. One table of writers, each driven through the
 // command the user gives.
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 #include "ui/frames/form_life.h"
 #include "ui/print/print_form.h"
 #include "ui/print/print_pages.h"
@@ -66,12 +68,8 @@ class FileWrites : public ::testing::Test, public QtAppFirst, public KmzFixture 
     Drive();  // the KMZ document's drive test
   }
 
-  // What the user was told, from wherever the writer reports it.
-  std::vector<std::string> told() const {
-    std::vector<std::string> all = host.failures;
-    all.insert(all.end(), shown.begin(), shown.end());
-    return all;
-  }
+  // What the user was told through the main window.
+  std::vector<std::string> told() const { return host.failures; }
 
   // --- the writers: each runs the user's command for the path ---------------
   void bandInfoExport(const std::string& path) {
@@ -96,7 +94,8 @@ class FileWrites : public ::testing::Test, public QtAppFirst, public KmzFixture 
   void printPdf(const std::string& path) {
     TPrintFormHooks hooks;
     hooks.ListPrinters = [] { return QStringList{QString::fromLatin1(kPdfPrinterName)}; };
-    hooks.ShowError = [this](const QString& e) { shown.push_back(e.toStdString()); };
+    // As the main window wires the print dialog.
+    hooks.ShowError = [this](const QString& e) { host.ReportFailure(QStringLiteral("Print"), e); };
     hooks.AskPdfFile = [path] { return QString::fromStdString(path); };
     hooks.AskPictureFile = [] { return QString(); };
     hooks.SetupPrinter = [](QPrinter&) { return false; };
@@ -126,6 +125,7 @@ class FileWrites : public ::testing::Test, public QtAppFirst, public KmzFixture 
     c.CurrentAntennaProfileID = a->ID();
     auto form = ui::makeFormPtr<app::TSettingsForm>(nullptr, &chooser);
     form->ShowError = [this](const std::string& m) { shown.push_back(m); };
+    form->SetMainForm(&host);
     form->CurrentPresetManager = &presets;
     form->CurrentAntennaManager = &antennas;
     form->PopulateSettings(c);
@@ -145,6 +145,8 @@ class FileWrites : public ::testing::Test, public QtAppFirst, public KmzFixture 
     } opener;
     logview::KmzExportCommand cmd(chooser, opener, pictures, dir.path() / "backup", dir.path() / "own");
     cmd.ShowError = [this](const QString& t) { shown.push_back(t.toStdString()); };
+    // As the GPS View wires it.
+    cmd.FileFailure = [this](const QString& t) { ui::ReportFileFailure(&host, nullptr, t); };
     chooser.path = QString::fromStdString(path);
     cmd.SaveAs(in);
   }
@@ -170,6 +172,10 @@ class FileWrites : public ::testing::Test, public QtAppFirst, public KmzFixture 
       return std::optional(path);
     };
     hooks.Message = [this](const std::string& text, bool) { shown.push_back(text); };
+    // As the log viewer wires it.
+    hooks.FileFailure = [this](const std::string& text) {
+      ui::ReportFileFailure(&host, nullptr, QString::fromStdString(text));
+    };
     files::TCustomDataFile cdf;
     logview::ConvertCampaignFile(cdf, hooks, target, {});
   }
@@ -250,6 +256,7 @@ TEST_F(FileWrites, AFullDiskOrAFolderThatCannotBeWrittenIsReportedAndLeavesNoFil
       }
       const std::vector<std::string> warnings = qt.Take();
       EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+      EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
       if (told().size() != 1u) {
         ADD_FAILURE() << "told " << ::testing::PrintToString(told()) << "; folder holds "
                       << ::testing::PrintToString(FolderEntries(folder));

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <Qt>
 
@@ -301,6 +302,46 @@ TEST(MessageForm, ANoticeOnScreenBecomesTheModalWait) {
   });
   EXPECT_EQ(f.ShowModal(), kModalYes);
   EXPECT_FALSE(f.isVisible());
+}
+
+// A file that could not be written is no device error: its window offers
+// no "Firmware Update". A device error's window does, and a press of that
+// button does not keep the focus for the next window, whose Enter means OK.
+TEST(MessageForm, FirmwareUpdateOnlyForDeviceErrorsAndOKTakesTheFocus) {
+  zk::test::qtApp();
+  TTimeredForm f;
+  auto* fw = f.findChild<QPushButton*>("btnFW");
+  auto* ok = f.findChild<QPushButton*>("btnOK");
+  ASSERT_TRUE(fw && ok);
+  f.ShowMessage("FILE_WRITE", "Cannot write '/ro/scan.png': Read-only file system");
+  ASSERT_TRUE(f.isVisible());
+  EXPECT_TRUE(fw->isHidden());
+  zk::test::saveSnapshot(f, "app", "message_form_file_failure");
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_FALSE(f.isVisible());
+
+  f.DoShow("Error", 20, 1, "Error Code 0x000D [Read Timeout].");
+  QTimer::singleShot(0, [&] {
+    EXPECT_FALSE(fw->isHidden());
+    // A failed write while the device error waits joins it; the button stays.
+    f.ShowMessage("FILE_WRITE", "Cannot write '/ro/scan.png': Read-only file system");
+    EXPECT_FALSE(fw->isHidden());
+    QTest::mouseClick(fw, Qt::LeftButton);
+  });
+  EXPECT_EQ(f.ShowModal(), kModalYes);
+
+  f.DoShow("Error", 20, 1, "Error Code 0x000D [Read Timeout].");
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(f.focusWidget(), ok);
+    QTest::keyClick(&f, Qt::Key_Return);
+  });
+  EXPECT_EQ(f.ShowModal(), kModalOK);
+
+  // The next notice alone offers no update again.
+  f.ShowMessage("FILE_WRITE", "Cannot write '/ro/scan.png': Read-only file system");
+  EXPECT_TRUE(fw->isHidden());
+  EXPECT_EQ(f.focusWidget(), ok);
+  QTest::mouseClick(ok, Qt::LeftButton);
 }
 
 // A failure told while a modal dialog waits (the print preview writing a

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 
+#include <algorithm>
 #include <map>
 
 #include "app/layout_shell.h"
@@ -68,10 +69,14 @@ struct LayoutShellRun : db::testing::DbFolderTest, test::QtAppFirst {
 TEST_F(LayoutShellRun, WindowsComeBackWhereTheUserLeftThem) {
   lists.Fill();
   run([&](TLayoutShell&) {
-    // The first start shows layout 2: FFT at 500, 178 (497 x 175), the main window 1264 x 690.
+    // The first start shows layout 2: FFT at 500, 178 (497 x 175), the main
+    // window 1264 x 690 as far as the screen holds it, whole on the screen.
     EXPECT_EQ(window(smFFT)->geometry(), QRect(500, 178, 497, 175));
     EXPECT_FALSE(window(smRDS)->isHidden());
-    EXPECT_EQ(mainWindow->size(), QSize(1280 - 16, 768 - 78));
+    const TLayoutRect s = ScreenWorkArea(mainWindow);
+    const QRect work(s.x, s.y, s.width, s.height);
+    EXPECT_EQ(mainWindow->size(), QSize(std::min(1264, s.width), std::min(690, s.height)));
+    EXPECT_TRUE(work.contains(mainWindow->frameGeometry())) << work.width() << "x" << work.height();
     // The user's changes.
     window(smFFT)->setGeometry(10, 20, 300, 200);
     window(smRDS)->hide();

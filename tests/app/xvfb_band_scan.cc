@@ -35,10 +35,10 @@ using zk::test::WaitUntil;
 // "REF" box, the top row of the chart's plot, the legend above it and a
 // column where the REF line is grabbed (clear of the MKR line in the
 // chart's middle).
-constexpr ScreenPoint kRefBox{1090, 344};
-constexpr int kChartTop = 313;
+constexpr ScreenPoint kRefBox{1090, 351};
+constexpr int kChartTop = 320;
 constexpr int kDragX = 313;
-const std::string kLegendCrop = "700x20+10+296";
+const std::string kLegendCrop = "700x20+10+303";
 
 // The row of the screen (inside the crop, from its top) where most pixels
 // have the REF line's colour (the settings' dark green, dashed); -1 when no

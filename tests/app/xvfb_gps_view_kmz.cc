@@ -29,8 +29,8 @@ using zk::test::WaitUntil;
 // Places on the screen while the main window has its minimum size: the
 // campaign page's Preview button, the GPS View's "Save As" and a crop of
 // its map.
-constexpr ScreenPoint kPreview{162, 754}, kSaveAs{1091, 497};
-const std::string kMapCrop = "400x200+100+310";
+constexpr ScreenPoint kPreview{162, 761}, kSaveAs{1091, 504};
+const std::string kMapCrop = "400x200+100+317";
 
 TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
   if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "unzip"}); !t.empty())

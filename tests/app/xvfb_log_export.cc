@@ -29,7 +29,7 @@ using zk::test::WaitUntil;
 
 // The campaign page's Export button on the screen while the main window has
 // its minimum size.
-constexpr ScreenPoint kExport{65, 754};
+constexpr ScreenPoint kExport{65, 761};
 
 // Prints the field count of every line, then the lines' first fields.
 constexpr const char* kReader = R"(

@@ -46,17 +46,17 @@ using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
 // Places on the screen while the main window has its minimum size.
-constexpr int kSettingsMenuX = 88, kMenuY = 177;
-constexpr int kRecordX = 1192, kReplayX = 1244, kStripButtonsY = 818;  // "REC", "Replay"/"Live"
-constexpr int kLogViewTabX = 1024, kTabY = 232;
-constexpr int kPageY = 260;
+constexpr int kSettingsMenuX = 88, kMenuY = 184;
+constexpr int kRecordX = 1192, kReplayX = 1244, kStripButtonsY = 825;  // "REC", "Replay"/"Live"
+constexpr int kLogViewTabX = 1024, kTabY = 239;
+constexpr int kPageY = 267;
 constexpr int kRawPageX = 53, kSummaryPageX = 147, kChangePageX = 249, kCampaignPageX = 352,
               kSystemPageX = 433, kWatermarkPageX = 513;
-constexpr int kGroupCellX = 451, kBlock0CellX = 505, kFirstRowY = 301;
-constexpr int kCountX = 150, kCountY = 736;  // right of the number after "Records Found:"
-constexpr int kExportX = 65, kExportY = 754;
-constexpr int kFreqListX = 60, kFreqListY = 298;  // "Any Freq", each further entry 14.6 pixels lower
-const std::string kReplayButtonCrop = "48x20+1220+809";
+constexpr int kGroupCellX = 451, kBlock0CellX = 505, kFirstRowY = 308;
+constexpr int kCountX = 150, kCountY = 743;  // right of the number after "Records Found:"
+constexpr int kExportX = 65, kExportY = 761;
+constexpr int kFreqListX = 60, kFreqListY = 305;  // "Any Freq", each further entry 14.6 pixels lower
+const std::string kReplayButtonCrop = "48x20+1220+816";
 // In the settings dialog's "Logs" page: the raw, watermark, summary and
 // data-change boxes.
 constexpr int kLogBoxX = 170;

@@ -35,7 +35,7 @@ using zk::test::WaitUntil;
 // The band scan tab's "Print" on the screen while the main window has its
 // minimum size, and the print preview's "Print" in the dialog (its bottom
 // right corner; the dialog opens at its smallest size).
-constexpr ScreenPoint kBandScanPrint{1225, 259};
+constexpr ScreenPoint kBandScanPrint{1225, 266};
 constexpr ScreenPoint kPreviewPrint{643, 493};
 
 // A word of a page as pdftotext -bbox places it, in points from the page's

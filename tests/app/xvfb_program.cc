@@ -33,7 +33,7 @@ using zk::test::WaitUntil;
 // window at 1270 x 1000 (the default layout's row), and the bars of the main
 // readings window on the screen while the main window has its minimum size.
 const std::string kMiniCrops[] = {"230x120+505+428", "230x110+760+445", "230x110+1010+445"};
-const std::string kStripCrop = "230x100+20+625";
+const std::string kStripCrop = "230x100+20+632";
 
 TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
   if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
@@ -98,9 +98,9 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
 
   // Each tab's picture is taken once the tab has replaced the one before.
   const fs::path snaps = SnapshotFolder("app");
-  EXPECT_TRUE(ShowPage(x, {216, 242}));
+  EXPECT_TRUE(ShowPage(x, {216, 249}));
   x.shot(snaps / "xvfb_graphs_tab.png");
-  EXPECT_TRUE(ShowPage(x, {153, 242}));
+  EXPECT_TRUE(ShowPage(x, {153, 249}));
   x.shot(snaps / "xvfb_main_tab.png");
 
   EXPECT_EQ(CloseWithAltF4(x, run), 0);
@@ -125,9 +125,9 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
   ASSERT_GT(TuneFromTheStrip(x, "98.5"), 500);
 
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
-  ASSERT_TRUE(ShowPage(x, {529, 232}));
+  ASSERT_TRUE(ShowPage(x, {529, 239}));
   // The spectrum comes once the data have settled: the chart changes again.
-  const std::string chart = "700x380+20+300";
+  const std::string chart = "700x380+20+307";
   ASSERT_TRUE(Screenshot(x, "root", before, chart));
   const long drawn = WaitForPictureChange(x, "root", chart, before, after, 2000);
   x.shot(snaps / "xvfb_fft_tab.png");
@@ -136,13 +136,13 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
   // Marker 1 stands at 55 % of the predefined span (+25 kHz, x = 585 on the
   // screen); dragged to the right it snaps along the trace and the info
   // line's "Marker1: X=" follows.
-  const std::string info = "400x16+20+262";
+  const std::string info = "400x16+20+269";
   ASSERT_TRUE(Screenshot(x, "root", before, info));
-  ASSERT_TRUE(x.xdo(zk::test::DragCommand(585, 330, 640, 330, 2, 0.1)));
+  ASSERT_TRUE(x.xdo(zk::test::DragCommand(585, 337, 640, 337, 2, 0.1)));
   EXPECT_GT(WaitForPictureChange(x, "root", info, before, after, 50), 50);
   x.shot(snaps / "xvfb_fft_drag.png");
 
-  ASSERT_TRUE(ShowPage(x, {601, 232}));
+  ASSERT_TRUE(ShowPage(x, {601, 239}));
   ASSERT_TRUE(Screenshot(x, "root", before, chart));
   EXPECT_GT(WaitForPictureChange(x, "root", chart, before, after, 500), 500);
   x.shot(snaps / "xvfb_scope_tab.png");
@@ -231,14 +231,14 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";
   // The window sits where the other checks find it: "Band Comparison" is the
   // fifth tab, "Add" is below the band list at the right.
-  ASSERT_TRUE(ShowPage(x, {390, 236}));
+  ASSERT_TRUE(ShowPage(x, {390, 243}));
   ASSERT_TRUE(WaitForSettledPicture(x, "root", page, before));
   // "Add" of the band list opens the open dialog; both names go into its
   // file name box at once.
   const std::string dlg = ClickForWindow(
       x,
       [&] {
-        return ClickMain(x, {1155, 574});
+        return ClickMain(x, {1155, 581});
       },
       ByName("^Add$"));
   ASSERT_FALSE(dlg.empty());
@@ -298,8 +298,8 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   // The "RDS" tab (at its place in the centred window of minimum size),
   // then the simulator's test station.
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
-  EXPECT_TRUE(ShowPage(x, {786, 232}));
-  const std::string psCrop = "300x20+66+393";
+  EXPECT_TRUE(ShowPage(x, {786, 239}));
+  const std::string psCrop = "300x20+66+400";
   ASSERT_TRUE(WaitForSettledPicture(x, "root", psCrop, before));
   ASSERT_GE(TuneFromTheStrip(x, "98.5"), 0);
   // The programme service name's edit fills once the station's groups arrive.
@@ -312,7 +312,7 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   // frequency. It is gone once its place shows no yellow in two pictures
   // more than one blink apart; the group lights and the BER graph beside it
   // keep moving, so a still picture is no test.
-  const std::string alertArea = "360x160+460+432";
+  const std::string alertArea = "360x160+460+439";
   const fs::path alertShot = x.dir.path() / "alert.png";
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -324,18 +324,18 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
       kProgramStart, 100ms));
   // 200 pixels to the left, in two steps: the strip's new place changes only
   // once the whole move is drawn.
-  const std::string newStrip = "24x60+578+640";
+  const std::string newStrip = "24x60+578+647";
   ASSERT_TRUE(Screenshot(x, "root", before, newStrip));
   // The pointer rests away from the strip before each picture of it.
   // Each step is given time: a burst of events straight after the press can
   // reach the program only in part, with the release coming at the next move.
-  ASSERT_TRUE(x.xdo(zk::test::DragCommand(789, 600, 589, 600, 2) + " mousemove 1000 950"));
+  ASSERT_TRUE(x.xdo(zk::test::DragCommand(789, 607, 589, 607, 2) + " mousemove 1000 950"));
   EXPECT_GT(WaitForPictureChange(x, "root", newStrip, before, after, 100), 100);
   ASSERT_TRUE(WaitForSettledPicture(x, "root", newStrip, before));
   // Past the left edge: refused, the strip stays where it is. The pointer
   // stays over the window: a release beyond it may reach the program only
   // with the next move, as part of a drag to wherever that move goes.
-  ASSERT_TRUE(x.xdo(zk::test::DragCommand(589, 600, 14, 600, 1) + " mousemove 1000 950"));
+  ASSERT_TRUE(x.xdo(zk::test::DragCommand(589, 607, 14, 607, 1) + " mousemove 1000 950"));
   ASSERT_TRUE(WaitForSettledPicture(x, "root", newStrip, after));
   EXPECT_EQ(PixelsDiffering(before, after), 0);
   x.shot(snaps / "xvfb_rds_divider.png");
@@ -563,7 +563,9 @@ TEST(ProgramUnderX, KeepsTheWindowsPlaceAcrossRestarts) {
   ASSERT_EQ(run.failure, "");
   const auto initial = zk::test::WaitForSettledGeometry(x.display, run.wid);
   ASSERT_TRUE(initial);
-  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowmove " + run.wid + " 300 300"));
+  // A place where the whole window stays on the screen: one whose title bar
+  // runs off the screen comes back with it on the screen.
+  ASSERT_TRUE(zk::test::XdoUntilOk(x.display, "windowmove " + run.wid + " 12 300"));
   // Read back as the same tool reads it after each start (xdotool counts
   // the frame in; what matters is that the readings agree).
   std::optional<zk::test::XBox> placed;

@@ -1,24 +1,29 @@
 // The RDS change log in the running program, read as a user reads it: in
 // order, every field row under the frequency row before it. With "Save data
 // change on" ticked, the strip tunes between two simulated stations (98.5
-// MHz, PI D3C2, and 100.6 MHz, PI D321); a short recording is made, replayed,
-// and the program goes back to Live, where it scans the band before the
-// receiver confirms its frequency again. The stored rows, read with isql-fb
-// from a copy of the database after the program has closed: every PI and PS
-// row belongs to the station of the frequency row before it, each tune logs
-// its station's PI once, and no field row comes before a frequency row --
-// neither at the start nor after Live. Each input is sent once, to a window
-// that is ready for it. Skipped where Xvfb, openbox, xdotool or isql-fb is
-// missing. The start-up and closing steps are those of program_under_x.h.
+// MHz, PI D3C2, and 100.6 MHz, PI D321); a frequency campaign on 98.5 MHz
+// is started and stopped, which brings the receiver back to 100.6 MHz; a
+// short recording is made, replayed, and the program goes back to Live,
+// where it scans the band before the receiver confirms its frequency again.
+// After each tune the check waits until the compact view's RDS window shows
+// the station's PI and RadioText. The stored rows, read with isql-fb from a
+// copy of the database after the program has closed: every PI, PS and
+// RadioText row belongs to the station of the frequency row before it,
+// each tune logs its station's PI once (also the one that ends the
+// campaign), the RadioTexts the stations end with the end mark are logged,
+// and no field row comes before a frequency row -- neither at the start nor
+// after Live. Each input is sent once, to a window that is ready for it.
+// Skipped where Xvfb, openbox, xdotool or isql-fb is missing. The start-up
+// and closing steps are those of program_under_x.h.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "program_under_x.h"
@@ -31,30 +36,39 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace zk::test::program;
 
-using zk::test::ActivateWindow;
-using zk::test::kXDeadline;
 using zk::test::ByName;
-using zk::test::WaitForNoWindow;
-using zk::test::WaitForWindow;
+using zk::test::kXDeadline;
 using zk::test::WaitUntil;
 
 // Places on the screen while the main window has its minimum size: the
-// strip's "REC" and "Replay"/"Live" buttons, and that button's caption.
-constexpr ScreenPoint kRecord{1192, 818}, kReplay{1244, 818};
-const std::string kReplayButtonCrop = "48x20+1220+809";
+// strip's "REC" and "Replay"/"Live" buttons, and that button's caption; the
+// "Scheduler" tab, its "New" task button, the campaign selector and the
+// "Start"/"Stop" button with its caption.
+constexpr ScreenPoint kRecord{1192, 825}, kReplay{1244, 825};
+const std::string kReplayButtonCrop = "48x20+1220+816";
+constexpr ScreenPoint kSchedulerTab{943, 239}, kNewTask{63, 545}, kSelector{750, 266}, kStart{897, 275};
+const std::string kStartCrop = "90x26+852+262";
 // Two pictures of the lit, settled display on one frequency are the same
 // but for a mark or two; 98.50 and 100.60 differ in 448 pixels.
 constexpr long kSameStationPixels = 50, kOtherFrequencyPixels = 200;
 
-constexpr int32_t kChangeFrequency = 257, kChangePI = 4098, kChangePS = 4109, kFirstRdsChange = 4097;
+constexpr int32_t kChangeFrequency = 257, kChangePI = 4098, kChangePS = 4109, kChangeRTA = 4117, kChangeRTB = 4118,
+                  kFirstRdsChange = 4097;
 
 struct Station {
   uint32_t pi;
   std::string ps;
+  std::set<std::string> radioTexts;  // what it sends, one after the other
 };
-const std::map<int32_t, Station> kStations = {{98500, {0xD3C2, "ZK TEST "}}, {100600, {0xD321, "ZK MARK "}}};
+const std::map<int32_t, Station> kStations = {
+    {98500,
+     {0xD3C2,
+      "ZK TEST ",
+      {"The Test Tones - Sine of the Times", "Carrier Wave - Pilot at 19 kHz", "Stereo Decoder - Left and Right",
+       "Ada and the Bits - Checkword"}}},
+    {100600, {0xD321, "ZK MARK ", {"Marked programme"}}}};
 
-// One stored row of the change log: its code and the first bytes of its data.
+// One stored row of the change log: its code and its data.
 struct ChangeRow {
   long id = 0;
   int32_t code = 0;
@@ -68,13 +82,20 @@ struct ChangeRow {
     for (size_t i = 0; i + 1 < data.size(); i += 2) t += char(data[i]);
     return t;
   }
+  // An RDS text row's characters up to the end mark (the record's length
+  // byte first, then the characters).
+  std::string rdsText() const {
+    std::string t;
+    for (size_t i = 1; i < data.size() && i <= data[0] && data[i] != 0x0D; ++i) t += char(data[i]);
+    return t;
+  }
 };
 
 // The change log of a database file in ID order, through isql-fb.
 std::vector<ChangeRow> ReadChanges(const fs::path& db, const fs::path& work, std::string& raw) {
   const fs::path sql = work / "changes.sql";
   std::ofstream(sql) << "SET HEADING OFF;\n"
-                        "SELECT 'row', ID, DCID, CAST(SUBSTRING(DCDATA FROM 1 FOR 64) AS VARCHAR(64) "
+                        "SELECT 'row', ID, DCID, CAST(SUBSTRING(DCDATA FROM 1 FOR 80) AS VARCHAR(80) "
                         "CHARACTER SET OCTETS) FROM CHANGES ORDER BY ID;\n";
   raw = CommandOutput("isql-fb -user SYSDBA -q -i '" + sql.string() + "' '" + db.string() + "' 2>&1");
   std::vector<ChangeRow> rows;
@@ -91,63 +112,67 @@ std::vector<ChangeRow> ReadChanges(const fs::path& db, const fs::path& work, std
   return rows;
 }
 
-// Settings -> "Logs" -> "Save data change on", OK: each click once, each to
-// a dialog that has settled from the one before.
-void SwitchOnTheChangeLog(const XServer& x, const TProgramRun& run) {
-  const fs::path before = x.dir.path() / "dialog_before.png", after = x.dir.path() / "dialog_after.png";
-  ASSERT_TRUE(ClickIn(x, run.wid, 79, 10));
-  const std::string dlg = WaitForWindow(x.display, kSettingsDialog);
-  ASSERT_FALSE(dlg.empty());
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
-  ASSERT_TRUE(WaitForSettledPicture(x, dlg, "", before));
-  ASSERT_TRUE(ClickIn(x, dlg, 20, 138));
-  ASSERT_GT(WaitForPictureChange(x, dlg, "", before, after, 0), 0);
-  ASSERT_TRUE(WaitForSettledPicture(x, dlg, "", before));
-  ASSERT_TRUE(ClickIn(x, dlg, 170, kSaveRdsChangeLogY));
-  ASSERT_GT(WaitForPictureChange(x, dlg, "", before, after, 0), 0);
-  ASSERT_TRUE(WaitForSettledPicture(x, dlg, "", before));
-  ASSERT_TRUE(ClickIn(x, dlg, 795, 596));
-  ASSERT_TRUE(WaitForNoWindow(x.display, kSettingsDialog));
+// The station's PI and RadioText in the compact view's RDS window once the
+// receiver has confirmed the tune; `previousPI`, a picture of the last
+// station's PI ("" for none), becomes this station's.
+void WaitForTheStation(const XServer& x, const std::string& wid, const fs::path& previousPI, bool another,
+                       const std::string& what) {
+  const fs::path pi = x.dir.path() / "pi.png", rt = x.dir.path() / "rt.png";
+  ASSERT_TRUE(WaitForPI(x, wid, pi, another ? previousPI : fs::path{})) << what << ": no PI shown";
+  ASSERT_TRUE(WaitForRadioText(x, wid, rt)) << what << ": no RadioText shown";
+  fs::copy_file(pi, previousPI, fs::copy_options::overwrite_existing);
 }
 
-// Types a frequency into the strip once the display is lit and still, and
-// waits until the display shows the receiver on it.
-void TuneOnce(const XServer& x, const std::string& mhz) {
-  const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
-  const fs::path entryBefore = x.dir.path() / "entry_before.png", entryAfter = x.dir.path() / "entry_after.png";
-  ASSERT_TRUE(WaitForLitLcd(x, lcdBefore, kProgramStart)) << mhz;
-  ASSERT_TRUE(Screenshot(x, "root", entryBefore, kEntryCrop));
-  // Three clicks select the entry's text; the keys follow once the selection shows.
-  ASSERT_TRUE(x.xdo("mousemove " + std::to_string(kEntry.x) + " " + std::to_string(kEntry.y) + " click --repeat 3 1"));
-  ASSERT_GT(WaitForPictureChange(x, "root", kEntryCrop, entryBefore, entryAfter, 0), 0) << mhz;
-  ASSERT_TRUE(x.xdo("key ctrl+a") && x.xdo("type --delay 40 " + mhz) && x.xdo("key Return"));
+// A frequency campaign of one task at 98.5 MHz, typed into the task editor
+// on the "Scheduler" tab, chosen in the selector and started; once the
+// receiver is on its frequency, stopped, and the button reads "Start" again.
+void RunACampaignOn985(const XServer& x, const TProgramRun& run) {
+  const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
+  const fs::path lcd = x.dir.path() / "lcd_campaign.png", lcdTuned = x.dir.path() / "lcd_tuned.png";
+  // (The display is pictured on the tab that stays: the strip may sit a
+  // pixel or two lower under another tab.)
+  ASSERT_TRUE(ShowPage(x, kSchedulerTab));
+  ASSERT_TRUE(WaitForLitLcd(x, lcd, kProgramStart));
+  const std::string editor = ClickForWindow(x, [&] { return ClickMain(x, kNewTask); }, ByName("^New Task"));
+  ASSERT_FALSE(editor.empty());
+  ASSERT_TRUE(WaitForReadyWindow(x, editor));
+  ASSERT_TRUE(x.xdo("type --delay 40 Drive"));
+  ASSERT_TRUE(x.xdo("key Tab"));
+  ASSERT_TRUE(x.xdo("type --delay 40 t1"));
+  ASSERT_TRUE(x.xdo("key Tab ctrl+a"));
+  ASSERT_TRUE(x.xdo("type --delay 40 98.50"));
+  ASSERT_TRUE(x.xdo("key Tab Return"));
+  ASSERT_TRUE(zk::test::WaitForNoWindow(x.display, ByName("^New Task"), kProgramStart));
+  // The selector's list opens on its click; the campaign is the entry below.
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", kStartCrop, before));
+  ASSERT_TRUE(ClickMain(x, kSelector));
+  ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(x, run.pid) > 1; }, kXDeadline, 100ms));
+  ASSERT_TRUE(x.xdo("key Down Return"));
+  ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(x, run.pid) == 1; }, kXDeadline, 100ms));
+  // Started: the button says "Stop", and the receiver goes to 98.5 MHz.
+  ASSERT_TRUE(ClickMain(x, kStart) && x.xdo("mousemove 1000 990"));
+  ASSERT_GT(WaitForPictureChange(x, "root", kStartCrop, before, after, 0), 0);
   long differing = -1;
-  const bool tuned = WaitUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] {
-        differing = WaitForLitLcd(x, lcdAfter, 10s) ? PixelsDiffering(lcdBefore, lcdAfter) : -1;
+        differing = WaitForLitLcd(x, lcdTuned, 10s) ? PixelsDiffering(lcd, lcdTuned) : -1;
         return differing > kOtherFrequencyPixels;
       },
-      kXDeadline, 200ms);
-  if (!tuned) x.shot(SnapshotFolder("app") / ("xvfb_rds_change_log_tune_" + mhz + ".png"));
-  ASSERT_TRUE(tuned) << mhz << ": " << differing << " pixels of the display changed";
+      kProgramStart, 200ms))
+      << differing;
+  x.shot(SnapshotFolder("app") / "xvfb_rds_change_log_campaign.png");
+  // Stopped: "Start" again; the receiver is brought back to 100.6 MHz.
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", kStartCrop, before));
+  ASSERT_TRUE(ClickMain(x, kStart) && x.xdo("mousemove 1000 990"));
+  ASSERT_GT(WaitForPictureChange(x, "root", kStartCrop, before, after, 0), 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        differing = WaitForLitLcd(x, lcdTuned, 10s) ? PixelsDiffering(lcd, lcdTuned) : -1;
+        return differing >= 0 && differing < kSameStationPixels;
+      },
+      kProgramStart, 200ms))
+      << differing;
 }
-
-// A file dialog of the program, once placed and active, answered with a path.
-void AnswerFileDialog(const XServer& x, const std::string& title, const fs::path& file) {
-  const zk::test::XSearch dialog = ByName("^" + title);
-  const std::string dlg = WaitForWindow(x.display, dialog);
-  ASSERT_FALSE(dlg.empty()) << title;
-  ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
-  ASSERT_TRUE(ActivateWindow(x.display, dlg));
-  ASSERT_TRUE(x.xdo("type --delay 20 " + zk::test::ShellQuoted(file.string())));
-  ASSERT_TRUE(x.xdo("key Return"));
-  ASSERT_TRUE(WaitForNoWindow(x.display, dialog));
-}
-
-// Some seconds of the tuned station's groups: its identity and name reach
-// the log meanwhile.
-void ListenAWhile() { std::this_thread::sleep_for(4s); }
 
 TEST(ProgramUnderXRdsChangeLog, FieldRowsFollowTheirStationsFrequencyRowOncePerTune) {
   if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb"}); !t.empty())
@@ -160,47 +185,65 @@ TEST(ProgramUnderXRdsChangeLog, FieldRowsFollowTheirStationsFrequencyRowOncePerT
   ASSERT_EQ(run.failure, "");
 
   // The program starts on 87.00 MHz, where no station sends RDS.
-  SwitchOnTheChangeLog(x, run);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(ActivateWindow(x.display, run.wid));
+  const std::string dlg = OpenSettings(x, run);
+  ASSERT_FALSE(dlg.empty());
+  ASSERT_TRUE(SwitchOnLogs(x, dlg, {kSaveRdsChangeLogY}));
+  const fs::path lastPI = x.dir.path() / "pi_last.png";
   const std::vector<std::string> tunes = {"98.5", "100.6", "98.5", "100.6"};
-  for (const std::string& mhz : tunes) {
-    TuneOnce(x, mhz);
+  for (size_t i = 0; i < tunes.size(); ++i) {
+    const long differing = TuneFromTheStrip(x, tunes[i], kOtherFrequencyPixels);
+    if (differing <= kOtherFrequencyPixels) x.shot(snaps / ("xvfb_rds_change_log_tune_" + tunes[i] + ".png"));
+    ASSERT_GT(differing, kOtherFrequencyPixels) << tunes[i];
+    WaitForTheStation(x, run.wid, lastPI, i > 0, tunes[i]);
     ASSERT_FALSE(HasFatalFailure());
-    ListenAWhile();
   }
+
+  // A campaign's end brings the receiver back to the station it found.
+  RunACampaignOn985(x, run);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ShowPage(x, kCompactViewTab));
+  // The RDS window shows the station of before the campaign again (its PI
+  // as after the last tune).
+  const fs::path pi = x.dir.path() / "pi.png", rt = x.dir.path() / "rt.png";
+  ASSERT_TRUE(WaitUntil([&] { return WaitForPI(x, run.wid, pi) && PixelsDiffering(lastPI, pi) == 0; },
+                        kProgramStart, 200ms))
+      << "the RDS window does not show D321 after the campaign";
+  ASSERT_TRUE(WaitForRadioText(x, run.wid, rt));
+  x.shot(snaps / "xvfb_rds_change_log_after_campaign.png");
   // The display on the last station, to know it again after Live.
   const fs::path lastStation = x.dir.path() / "lcd_last_station.png";
   ASSERT_TRUE(WaitForLitLcd(x, lastStation, kProgramStart));
 
-  // Two seconds recorded, replayed, then back to Live.
+  // A short recording, replayed, then back to Live.
   const fs::path recording = x.dir.path() / "rec.zrs", part = x.dir.path() / "rec(0).zrs";
-  ASSERT_TRUE(x.click(kRecord));
-  AnswerFileDialog(x, "Save As", recording);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(part) && fs::file_size(part) > 0; }, 30s, 100ms));
-  std::this_thread::sleep_for(2s);
+  const zk::test::XSearch saveAs = ByName("^Save As"), open = ByName("^Open");
+  const std::string save = ClickForWindow(x, [&] { return ClickMain(x, kRecord); }, saveAs);
+  ASSERT_FALSE(save.empty());
+  ASSERT_TRUE(TypeIntoFileDialog(x, save, saveAs, recording.string()));
+  // Some hundred kilobytes of the station: its groups and samples.
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(part) && fs::file_size(part) > 400000; }, kXDeadline, 100ms));
   const fs::path replayCaption = x.dir.path() / "replay.png", caption = x.dir.path() / "caption.png";
-  ASSERT_TRUE(x.click(kRecord));
+  ASSERT_TRUE(ClickMain(x, kRecord));
   // The button reads "Replay" while live and "Live" during a replay; the
   // pointer rests elsewhere whenever it is pictured.
   ASSERT_TRUE(x.xdo("mousemove 640 1000"));
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kReplayButtonCrop, replayCaption));
-  ASSERT_TRUE(x.click(kReplay));
-  AnswerFileDialog(x, "Open", part);
-  ASSERT_FALSE(HasFatalFailure());
+  const std::string opened = ClickForWindow(x, [&] { return ClickMain(x, kReplay); }, open);
+  ASSERT_FALSE(opened.empty());
+  ASSERT_TRUE(TypeIntoFileDialog(x, opened, open, part.string()));
   ASSERT_TRUE(x.xdo("mousemove 640 1000"));
   ASSERT_GT(WaitForPictureChange(x, "root", kReplayButtonCrop, replayCaption, caption, 0), 0);
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kReplayButtonCrop, caption));
-  ASSERT_TRUE(x.click(kReplay));
+  ASSERT_TRUE(ClickMain(x, kReplay));
   ASSERT_TRUE(x.xdo("mousemove 640 1000"));
   ASSERT_TRUE(WaitUntil(
       [&] {
         return Screenshot(x, "root", caption, kReplayButtonCrop) && PixelsDiffering(replayCaption, caption) == 0;
       },
-      30s, 200ms));
+      kXDeadline, 200ms));
   // Live again: the receiver comes back, scans the band and is on 100.6 MHz
-  // once more (the display's indicators may differ a little).
+  // once more (the display's indicators may differ a little), and the RDS
+  // window shows the station again.
   ASSERT_TRUE(WaitForLiveReceiver(x, run.wid));
   const fs::path lcdLive = x.dir.path() / "lcd_live.png";
   long differing = -1;
@@ -211,7 +254,8 @@ TEST(ProgramUnderXRdsChangeLog, FieldRowsFollowTheirStationsFrequencyRowOncePerT
       },
       kProgramStart, 200ms))
       << differing;
-  ListenAWhile();
+  EXPECT_TRUE(WaitForPI(x, run.wid, pi));
+  EXPECT_TRUE(WaitForRadioText(x, run.wid, rt));
   x.shot(snaps / "xvfb_rds_change_log_live.png");
 
   EXPECT_EQ(CloseWithAltF4(x, run), 0);
@@ -228,20 +272,21 @@ TEST(ProgramUnderXRdsChangeLog, FieldRowsFollowTheirStationsFrequencyRowOncePerT
   // frequency row; after the recording's replay, that is none until the
   // first frequency row of Live.
   int32_t filedUnder = 0;
-  size_t frequencyRows = 0;
-  std::vector<int> piRowsPerTune;
+  std::vector<int32_t> frequencies;  // of the frequency rows, in order
+  std::vector<int> piRowsPerTune, rtRowsPerTune;
   bool live = false;  // the replay has ended
   for (const ChangeRow& r : rows) {
     SCOPED_TRACE("row " + std::to_string(r.id) + " code " + std::to_string(r.code));
-    if (r.code == 256 && r.text().rfind("Device Connected", 0) == 0 && frequencyRows > 0) {
+    if (r.code == 256 && r.text().rfind("Device Connected", 0) == 0 && !frequencies.empty()) {
       // The receiver again after the replay: nothing is known to be tuned.
       live = true;
       filedUnder = 0;
     }
     if (r.code == kChangeFrequency) {
       filedUnder = r.i32();
-      ++frequencyRows;
+      frequencies.push_back(filedUnder);
       piRowsPerTune.push_back(0);
+      rtRowsPerTune.push_back(0);
       EXPECT_EQ(kStations.count(filedUnder), 1u) << filedUnder;
       continue;
     }
@@ -254,14 +299,27 @@ TEST(ProgramUnderXRdsChangeLog, FieldRowsFollowTheirStationsFrequencyRowOncePerT
       ++piRowsPerTune.back();
     }
     if (r.code == kChangePS) {
-      const std::string text(r.data.begin(), r.data.end());
-      EXPECT_NE(text.find(station->second.ps), std::string::npos) << "under " << filedUnder;
+      EXPECT_EQ(r.rdsText(), station->second.ps) << "under " << filedUnder;
+    }
+    if (r.code == kChangeRTA || r.code == kChangeRTB) {
+      EXPECT_EQ(station->second.radioTexts.count(r.rdsText()), 1u) << r.rdsText() << " under " << filedUnder;
+      ++rtRowsPerTune.back();
     }
   }
   EXPECT_TRUE(live) << raw;
-  // The four tunes and Live, each with its station's PI once.
-  EXPECT_EQ(frequencyRows, tunes.size() + 1) << raw;
-  EXPECT_EQ(piRowsPerTune, std::vector<int>(tunes.size() + 1, 1)) << raw;
+  // The four tunes, the campaign's tunes to 98.5 MHz (one a pass of its
+  // task), the return to 100.6 MHz at its end, and Live.
+  ASSERT_GE(frequencies.size(), tunes.size() + 3) << raw;
+  EXPECT_EQ(std::vector<int32_t>(frequencies.begin(), frequencies.begin() + 4),
+            (std::vector<int32_t>{98500, 100600, 98500, 100600}));
+  for (size_t i = 4; i + 2 < frequencies.size(); ++i) EXPECT_EQ(frequencies[i], 98500) << i;
+  EXPECT_EQ(frequencies[frequencies.size() - 2], 100600);
+  EXPECT_EQ(frequencies.back(), 100600);
+  // Each tune with its station's PI once; the tunes the check waited on
+  // with their RadioText, which the stations end with the end mark.
+  EXPECT_EQ(piRowsPerTune, std::vector<int>(frequencies.size(), 1)) << raw;
+  for (size_t i : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, frequencies.size() - 2, frequencies.size() - 1})
+    EXPECT_GE(rtRowsPerTune[i], 1) << "tune " << i << "\n" << raw;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ using zk::test::WaitForWindow;
 using zk::test::WaitUntil;
 
 // The RDS tab's top left corner on the screen while the main window has its minimum size.
-constexpr int kRdsTabX = 12, kRdsTabY = 245;
+constexpr int kRdsTabX = 12, kRdsTabY = 252;
 
 TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
@@ -59,7 +59,7 @@ TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
   // The "RDS" tab: the group counts of the analysis panel fill live.
   const std::string page = kPageCrop;
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
-  EXPECT_TRUE(ShowPage(x, {786, 232}));
+  EXPECT_TRUE(ShowPage(x, {786, 239}));
   const std::string counts =
       "200x280+" + std::to_string(kRdsTabX + 840) + "+" + std::to_string(kRdsTabY + 60);
   ASSERT_TRUE(Screenshot(x, "root", before, counts));

@@ -1,13 +1,15 @@
 // The Scheduler tab in the running program against the simulated receiver:
 // after a scan on the band scan tab, a double click on a peak of the
 // campaign chart tunes while no campaign runs; a frequency campaign is
-// defined in the task editor, started and stopped with the mouse, and a
+// defined in the task editor, started and stopped with the mouse; while
+// each pass retunes and measures it the tuner status shows the station; a
 // double click during it tunes nothing; Enter on a selected row opens the
 // editor. The engine's own tool then reads the campaign log rows. Skipped
 // where Xvfb, openbox, xdotool or ImageMagick is missing. The start-up
 // helpers are those of program_under_x.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,13 +31,38 @@ using zk::test::ByName;
 using zk::test::WaitForWindow;
 
 // Places on the screen with the main window at its minimum size, centred.
-constexpr ScreenPoint kSchedulerTab{943, 232}, kNewFR{63, 538}, kSelector{750, 259}, kStart{897, 268};
-constexpr ScreenPoint kFirstTaskRow{150, 320};
+constexpr ScreenPoint kSchedulerTab{943, 239}, kNewFR{63, 545}, kSelector{750, 266}, kStart{897, 275};
+constexpr ScreenPoint kFirstTaskRow{150, 327};
 // The value of "Task Loops:".
-const std::string kLoopsCrop = "60x16+612+390";
+const std::string kLoopsCrop = "60x16+612+397";
+// The "Status" group's right part in one picture, and places in it: the
+// value of "Task Loops:", the tuner status' RF level and PI, and the fourth
+// row of "Current Action", which counts the buffering and observing time.
+const std::string kStatusCrop = "660x230+610+347";
+struct Part {
+  int x, y, w, h;
+};
+constexpr Part kLoopsPart{2, 50, 60, 16}, kLevelPart{216, 39, 80, 12}, kPIPart{216, 150, 50, 12},
+    kTimeRowPart{410, 72, 130, 13};
+
+std::vector<uint32_t> PixelsOf(const TPicture& pic, Part p) {
+  std::vector<uint32_t> out;
+  for (int y = p.y; y < std::min(pic.h, p.y + p.h); ++y)
+    for (int x = p.x; x < std::min(pic.w, p.x + p.w); ++x)
+      out.push_back(pic.px[size_t(y) * size_t(pic.w) + size_t(x)]);
+  return out;
+}
+
+// The pixels of dark text in a part of the picture.
+long TextPixels(const TPicture& pic, Part p) {
+  long n = 0;
+  for (uint32_t px : PixelsOf(pic, p))
+    n += ((px >> 16) & 0xFF) < 128 && ((px >> 8) & 0xFF) < 128 && (px & 0xFF) < 128;
+  return n;
+}
 // The campaign chart: its plot's rows and where a frequency (MHz) lies on
 // its bottom axis (90 MHz at x 241, 105 MHz at x 1082).
-constexpr int kChartY = 700;
+constexpr int kChartY = 707;
 int ChartX(double mhz) { return int(241 + (mhz - 90.0) * (1082 - 241) / 15.0 + 0.5); }
 
 std::string At(ScreenPoint p) { return "mousemove " + std::to_string(p.x) + " " + std::to_string(p.y); }
@@ -111,6 +138,34 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   EXPECT_GT(WaitForPictureChange(x, "root", kLoopsCrop, before, after, 0, 120s), 0);
   x.shot(snaps / "xvfb_scheduler_running.png");
 
+  // Through the next two passes, each a retune to 98.5 MHz: whenever the
+  // current action counts the buffering or observing time, the tuner status
+  // shows the station's level and PI. One picture holds them all, so they
+  // are read at one moment; the loop counter marks the passes.
+  {
+    std::vector<uint32_t> loops;
+    int passes = -1, countedInFullPass = 0, blank = 0;
+    const bool twoPasses = zk::test::WaitUntil(
+        [&] {
+          const TPicture pic = x.grab("root", kStatusCrop);
+          if (!pic.ok()) return false;
+          if (std::vector<uint32_t> now = PixelsOf(pic, kLoopsPart); now != loops) {
+            loops = std::move(now);
+            ++passes;
+          }
+          if (TextPixels(pic, kTimeRowPart) > 20) {
+            const bool shown = TextPixels(pic, kLevelPart) > 0 && TextPixels(pic, kPIPart) > 0;
+            if (!shown && blank++ == 0) XServer::Save(pic, snaps / "xvfb_scheduler_blank_status.png", -1);
+            if (passes == 1 && ++countedInFullPass == 1) x.shot(snaps / "xvfb_scheduler_observing.png");
+          }
+          return passes >= 2;
+        },
+        120s, 50ms);
+    EXPECT_TRUE(twoPasses);
+    EXPECT_GT(countedInFullPass, 0);
+    EXPECT_EQ(blank, 0) << "the tuner status was empty while a task was measured";
+  }
+
   // Running: a double click on the 95.7 MHz peak leaves the receiver on the
   // campaign's frequency (the display keeps showing it).
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kLcdCrop, lcd, 60s));
@@ -121,7 +176,7 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   EXPECT_LE(WaitForPictureChange(x, "root", kLcdCrop, lcd, lcdAfter, 200, 8s), 200);
 
   // Stop: the button turns back to "Start".
-  const std::string startCrop = "90x26+852+255";
+  const std::string startCrop = "90x26+852+262";
   ASSERT_TRUE(Screenshot(x, "root", before, startCrop));
   ASSERT_TRUE(x.xdo(At(kStart) + " click 1 sleep 0.3 mousemove 1000 990"));
   EXPECT_GT(WaitForPictureChange(x, "root", startCrop, before, after, 0, 60s), 0);

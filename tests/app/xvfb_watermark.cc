@@ -34,9 +34,9 @@ using zk::test::WaitUntil;
 // and the mini window where the layout puts it.
 constexpr int kWatermarkTabX = 856;
 constexpr int kCompactTabX = 65;
-const std::string kGridRows = "1100x150+20+280";
-const std::string kMenuArea = "300x200+15+185";
-const std::string kMiniArea = "240x150+16+270";
+const std::string kGridRows = "1100x150+20+287";
+const std::string kMenuArea = "300x200+15+192";
+const std::string kMiniArea = "240x150+16+277";
 
 TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
   if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
@@ -58,18 +58,18 @@ TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
            x.xdo("mousemove " + where + " click 1") &&
            WaitForPictureChange(x, "root", crop, before, after, 0) > 0;
   };
-  ASSERT_TRUE(ShowPage(x, {kWatermarkTabX, 237}, kGridRows));
+  ASSERT_TRUE(ShowPage(x, {kWatermarkTabX, 244}, kGridRows));
   ASSERT_TRUE(Screenshot(x, "root", before, kGridRows));
   EXPECT_GT(WaitForPictureChange(x, "root", kGridRows, before, after, 200), 200) << "no detection listed";
   EXPECT_TRUE(x.shot(shots / "xvfb_watermark_tab.png"));
 
   // The mini window, shown from View > Panels, on the compact view.
-  ASSERT_TRUE(clickAndWait("34 177", kMenuArea));
+  ASSERT_TRUE(clickAndWait("34 184", kMenuArea));
   ASSERT_TRUE(Screenshot(x, "root", before, kMenuArea));
-  ASSERT_TRUE(x.xdo("mousemove 63 198"));
+  ASSERT_TRUE(x.xdo("mousemove 63 205"));
   ASSERT_GT(WaitForPictureChange(x, "root", kMenuArea, before, after, 0), 0);
-  ASSERT_TRUE(x.xdo("mousemove 195 356 click 1"));
-  ASSERT_TRUE(clickAndWait(std::to_string(kCompactTabX) + " 237", kMiniArea));
+  ASSERT_TRUE(x.xdo("mousemove 195 363 click 1"));
+  ASSERT_TRUE(clickAndWait(std::to_string(kCompactTabX) + " 244", kMiniArea));
   ASSERT_TRUE(Screenshot(x, "root", before, kMiniArea));
   EXPECT_GT(WaitForPictureChange(x, "root", kMiniArea, before, after, 100), 100) << "no detection listed";
   EXPECT_TRUE(x.shot(shots / "xvfb_watermark_mini.png"));

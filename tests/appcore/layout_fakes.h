@@ -26,10 +26,14 @@ class FakeLayoutWindow : public ILayoutWindow {
   void SetTop(int y) override { bounds.y = y; }
   void SetWidth(int w) override { bounds.width = w; }
   void SetHeight(int h) override { bounds.height = h; }
-  int ClientWidth() const override { return bounds.width - frameW; }
-  int ClientHeight() const override { return bounds.height - frameH; }
-  void SetClientWidth(int w) override { bounds.width = w + frameW; }
-  void SetClientHeight(int h) override { bounds.height = h + frameH; }
+  int ClientWidth() const override { return bounds.width - frame.left - frame.right; }
+  int ClientHeight() const override { return bounds.height - frame.top - frame.bottom; }
+  // As the main window: its place is its client area's, its size the frame's.
+  void PlaceClient(const TMainPlacement& p) override {
+    placed = p;
+    const TLayoutRect r = PlaceMainWindow(workArea, frame, p, {minW, minH});
+    bounds = {r.x, r.y, r.width + frame.left + frame.right, r.height + frame.top + frame.bottom};
+  }
   int MinWidth() const override { return minW; }
   int MinHeight() const override { return minH; }
   bool Maximized() const override { return maximized; }
@@ -58,8 +62,8 @@ class FakeLayoutWindow : public ILayoutWindow {
 
   TLayoutRect bounds{5, 6, 300, 200};
   TLayoutRect workArea{0, 0, 1280, 1024};
-  int frameW = 4;  // what this fake's window manager draws
-  int frameH = 30;
+  TFrameMargins frame{2, 26, 2, 4};  // what this fake's window manager draws
+  TMainPlacement placed;
   int minW = 200;
   int minH = 150;
   bool maximized = false;

@@ -38,7 +38,7 @@ class ScriptedPresenter : public FakeMessages {
 
   void ShowMessage(const std::string& id, const std::string& text) override {
     FakeMessages::ShowMessage(id, text);
-    form.DoShow("Error", 20, 100000 + static_cast<int32_t>(std::hash<std::string>{}(id) % 1000), text);
+    form.AddNotice("Error", 20, 100000 + static_cast<int32_t>(std::hash<std::string>{}(id) % 1000), text);
     form.BeginShow();
   }
   void DoShow(const std::string& cap, int32_t seconds, int32_t id, const std::string& text) override {

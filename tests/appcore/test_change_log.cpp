@@ -2,9 +2,12 @@
 // (list 12) from the pool's slots.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
+#include "app/core/rds_change_log.h"
 #include "core/endian.h"
+#include "data/rds/rds_text.h"
 #include "shell_fakes.h"
 
 namespace zk::app {
@@ -112,6 +115,73 @@ struct AcrdCase {
   double ts;
 };
 
+// The RDS field rows of one station: a field is written when it first
+// comes and when its value changes, not when the collector reports the same
+// value again; a new station starts over.
+TEST(RdsChangeLog, AFieldIsWrittenWhenItsValueChanges) {
+  auto i32 = [](int32_t v) {
+    std::vector<uint8_t> b(4);
+    writeLE<int32_t>(b.data(), v);
+    return b;
+  };
+  // The same text, as the record stands at two completions: its assembly
+  // state (the last position, the run) differs, its characters do not.
+  auto text = [](const char* t, uint8_t lastPosition) {
+    rds::TRDSString r;
+    rds::InitRDSString(r, 8, 2);
+    std::memcpy(r.Str, t, 8);
+    r.InsertPosition = lastPosition;
+    r.ContinuityCounter = uint8_t(lastPosition + 1);
+    r.CCT = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(&r);
+    return std::vector<uint8_t>(p, p + sizeof r);
+  };
+  struct Step {
+    int32_t id;
+    std::vector<uint8_t> payload;
+    bool written;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    uint32_t masks = 0x7FF;
+  };
+  auto di = [](std::array<int32_t, 4> bits) {
+    std::vector<uint8_t> b(16);
+    for (size_t i = 0; i < 4; ++i) writeLE<int32_t>(b.data() + 4 * i, bits[i]);
+    return b;
+  };
+  const std::vector<uint8_t> noAFs;
+  const Case cases[] = {
+      {"reported again", {{4098, i32(0xD321), true}, {4098, i32(0xD321), false}, {4099, i32(1), true}}},
+      {"back and forth", {{4101, i32(0), true}, {4101, i32(1), true}, {4101, i32(0), true}, {4101, i32(0), false}}},
+      {"an empty list once", {{4112, noAFs, true}, {4112, noAFs, false}, {4112, {20, 0}, true}}},
+      {"a text by its characters", {{4109, text("ZK MARK ", 7), true}, {4109, text("ZK MARK ", 3), false},
+                                    {4109, text("ZK TEST ", 7), true}}},
+      {"decoder information as its bits arrive",
+       {{4103, di({-1, -1, -1, 1}), true}, {4103, di({-1, -1, 0, 1}), true}, {4103, di({0, 0, 0, 1}), true}}},
+      {"decoder information again after a clear",
+       {{4103, di({0, 0, 0, 1}), true}, {4103, di({-1, -1, -1, 1}), false}, {4103, di({0, 0, 0, 1}), false},
+        {4103, di({-1, -1, -1, 0}), true}}},
+      {"boxes not ticked", {{4098, i32(0xD321), false}, {4099, i32(1), true}}, 0x2},
+      {"ids the log does not take", {{4097, i32(1), false}, {4105, text("ZK MARK ", 7), false}, {257, i32(1), false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRdsChangeLog log;
+    for (const Step& s : c.steps) EXPECT_EQ(log.Take(s.id, s.payload, c.masks), s.written) << s.id;
+  }
+
+  // A new station: the same values are news again.
+  TRdsChangeLog log;
+  EXPECT_TRUE(log.Take(4098, i32(0xD321), 0x7FF));
+  EXPECT_FALSE(log.Take(4098, i32(0xD321), 0x7FF));
+  log.NewStation();
+  EXPECT_TRUE(log.Take(4098, i32(0xD321), 0x7FF));
+  EXPECT_EQ(TRdsChangeLog::MaskOf(4117), 256u);
+  EXPECT_EQ(TRdsChangeLog::MaskOf(4105), 0u);
+}
+
 TEST(WatermarkLog, RowsBySlotTable) {
   std::vector<uint8_t> unterminated = Result(1);
   std::memset(unterminated.data() + 4, 'X', 260);  // the content id fills its field
@@ -151,14 +221,15 @@ TEST(WatermarkLog, RowsBySlotTable) {
     SCOPED_TRACE(c.name);
     ShellRig rig;
     rig.core->_AppConfig.LOG_RDSRAW = 2;
-    rig.core->_AppConfig.TUNER_LastFreq = 10150;
+    // The tuner has moved on since the audio of the detection was received.
+    rig.core->_AppConfig.TUNER_LastFreq = 9850;
     std::atomic<int32_t> busy{1};
     // A case's data of one zero byte stands for a slot with a buffer but a size of 0.
     const bool zeroBytes = c.data == std::vector<uint8_t>{0};
     const std::span<const uint8_t> data = c.data.empty() ? std::span<const uint8_t>()
                                           : zeroBytes    ? std::span<const uint8_t>(c.data.data(), 0)
                                                          : std::span<const uint8_t>(c.data);
-    TACRDSlotRef slot{c.kind, data, &busy};
+    TACRDSlotRef slot{c.kind, data, &busy, 101500};
     rig.core->OnACRD(c.listenerValid, &slot);
     EXPECT_EQ(busy.load(), 0);
     if (!c.row) {
@@ -204,7 +275,7 @@ TEST(WatermarkLog, ListTwelveOnlyWithItsLogBitAndNeverInReplay) {
     rig.core->SetReplayMode(c.replay);
     const auto data = Result(1);
     std::atomic<int32_t> busy{1};
-    TACRDSlotRef slot{kACRDEventResult, data, &busy};
+    TACRDSlotRef slot{kACRDEventResult, data, &busy, 1};
     rig.core->OnACRD(true, &slot);
     EXPECT_EQ(busy.load(), 0);
     EXPECT_EQ(rig.views.acrd.size(), 2u) << c.logBits;  // the views always see it
@@ -215,12 +286,28 @@ TEST(WatermarkLog, ListTwelveOnlyWithItsLogBitAndNeverInReplay) {
   }
 }
 
+TEST(WatermarkLog, AudioOfNoKnownFrequencyMakesNoRow) {
+  // Received between a tune and its confirmation: it may be either station's.
+  ShellRig rig;
+  rig.core->_AppConfig.LOG_RDSRAW = 2;
+  rig.core->_AppConfig.TUNER_LastFreq = 9850;
+  for (const int32_t kind : {kACRDEventResult, kACRDEventDebugText}) {
+    const auto data = Result(1);
+    std::atomic<int32_t> busy{1};
+    TACRDSlotRef slot{kind, data, &busy, 0};
+    rig.core->OnACRD(false, &slot);
+    EXPECT_EQ(busy.load(), 0);
+  }
+  EXPECT_TRUE(rig.views.acrd.empty());
+  EXPECT_EQ(rig.db.writeCalls, 0);
+}
+
 TEST(WatermarkLog, TheSlotIsReleasedOnceWhenBuildingTheRowFails) {
   ShellRig rig;
   rig.nowThrows = true;
   const auto data = Result(1);
   std::atomic<int32_t> busy{1};
-  TACRDSlotRef slot{kACRDEventResult, data, &busy};
+  TACRDSlotRef slot{kACRDEventResult, data, &busy, 98500};
   EXPECT_THROW(rig.core->OnACRD(true, &slot), std::runtime_error);
   EXPECT_EQ(busy.load(), 0);
   EXPECT_TRUE(rig.views.acrd.empty());

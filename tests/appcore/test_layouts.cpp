@@ -307,8 +307,7 @@ struct LayoutApplyFixture : ::testing::Test {
       c->Flags = kLayoutVisible | kLayoutAllowMove | kLayoutAllowSize;
       current->AddChild(c);
     }
-    main.frameW = 8;
-    main.frameH = 40;
+    main.frame = {4, 30, 4, 10};
   }
   FakeLayoutStack stack;
   FakeLayoutWindow main{true, false};
@@ -334,7 +333,7 @@ TEST_F(LayoutApplyFixture, MaximizedMainWindowCollectsWithoutGeometryAndComesBac
   EXPECT_EQ(main.bounds.width, 900);
 }
 
-TEST_F(LayoutApplyFixture, MainWindowUsesTheStoredFrameAndCentresInTheWorkArea) {
+TEST_F(LayoutApplyFixture, MainWindowUsesTheStoredFrameAndCentresItsOwnFrameInTheWorkArea) {
   main.bounds = {30, 40, 1000, 700};  // client 992 x 660
   mgr.CollectLayout(current);
   EXPECT_EQ(current->Flags & kLayoutMaximized, 0u);
@@ -343,22 +342,45 @@ TEST_F(LayoutApplyFixture, MainWindowUsesTheStoredFrameAndCentresInTheWorkArea) 
   EXPECT_EQ(current->Width, 992 + 16);
   EXPECT_EQ(current->Height, 660 + 78);
 
+  // The frame (1272 x 730 around a client area of 1264 x 690) is centred;
+  // the window's place is its client area's.
   current->X = -1, current->Y = -1, current->Width = 1280, current->Height = 768;
   main.maximized = true;
   main.workArea = {100, 20, 1600, 900};
   mgr.UpdateLayout(current);
   EXPECT_FALSE(main.maximized);
+  EXPECT_TRUE(main.placed.centreX);
+  EXPECT_TRUE(main.placed.centreY);
+  EXPECT_EQ(main.placed.fit, TWindowFit::kTitleBar);
   EXPECT_EQ(main.ClientWidth(), 1264);
   EXPECT_EQ(main.ClientHeight(), 690);
-  EXPECT_EQ(main.bounds.x, 100 + (1600 - 1272) / 2);
-  EXPECT_EQ(main.bounds.y, 20 + (900 - 730) / 2);
+  EXPECT_EQ(main.bounds.x, 100 + (1600 - 1272) / 2 + 4);
+  EXPECT_EQ(main.bounds.y, 20 + (900 - 730) / 2 + 30);
 
-  current->Width = -1, current->Height = -1;  // minimum size; a window wider than the screen sits at its left
+  // On a screen too small for it: kept whole when asked, else the title
+  // bar stays on the screen and the rest runs off its right and bottom.
+  main.workArea = {0, 0, 1024, 700};
+  mgr.UpdateLayout(current, TWindowFit::kWholeFrame);
+  EXPECT_EQ(main.bounds.x, 4);
+  EXPECT_EQ(main.bounds.y, 30);
+  EXPECT_EQ(main.bounds.width, 1024);
+  EXPECT_EQ(main.bounds.height, 700);
+  mgr.UpdateLayout(current);
+  EXPECT_EQ(main.bounds.x, 4);
+  EXPECT_EQ(main.bounds.y, 30);
+  EXPECT_EQ(main.ClientWidth(), 1264);
+  EXPECT_EQ(main.ClientHeight(), 690);
+
+  // -1: the minimum size, which gives way to a screen narrower than it.
+  current->X = 500, current->Y = 10, current->Width = -1, current->Height = -1;
   main.minW = 2000;
   mgr.UpdateLayout(current);
-  EXPECT_EQ(main.bounds.width, 2000);
-  EXPECT_EQ(main.bounds.height, 150);
-  EXPECT_EQ(main.bounds.x, 100);
+  EXPECT_FALSE(main.placed.centreX);
+  EXPECT_EQ(main.placed.client.width, -1);
+  EXPECT_EQ(main.bounds.width, 1024);
+  EXPECT_EQ(main.ClientHeight(), 150);
+  EXPECT_EQ(main.bounds.x, 4);   // the title bar whole on the screen
+  EXPECT_EQ(main.bounds.y, 30);  // the frame's top at the screen's
 }
 
 TEST_F(LayoutApplyFixture, MiniWindowsFollowTheirChildrenAndTheStackingOrder) {

@@ -1,6 +1,7 @@
 // Packet dispatch, RDS logging and the recording step, on a scripted link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,51 @@ TEST(PacketScenario, TuningConfirmationFeedsNoViewUntilTheFrequencyArrives) {
   rig.packet(zk2pt::ReplayRSQ, std::vector<uint8_t>(7, 0));
   EXPECT_EQ(rig.views.rsq.size(), kRsqFanOut.size());
   EXPECT_EQ(rig.core->DroppedPackets(), 2u);
+}
+
+TEST(PacketScenario, WatermarkAudioFollowsTheConfirmedStationAndTheMpxInputsAudio) {
+  Ready rig;
+  std::vector<int32_t> told;
+  rig.core->OnAudioFreq = [&](int32_t kHz) {
+    told.push_back(kHz);
+    rig.journal.push_back("audio " + std::to_string(kHz));
+  };
+  // Between the start-up's tune and its confirmation nothing is known.
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 0);
+  rig.confirm();
+  EXPECT_EQ(told, (std::vector<int32_t>{98500}));
+
+  // Each change is told before the command that makes it goes out: the
+  // audio after it may already be another station's or input's.
+  auto toldBeforeTheCommand = [&](const std::function<void()>& act, int32_t expected) {
+    rig.journal.clear();
+    act();
+    const auto audio = std::find(rig.journal.begin(), rig.journal.end(), "audio " + std::to_string(expected));
+    const auto cmd = std::find(rig.journal.begin(), rig.journal.end(), "link:cmd");
+    ASSERT_NE(audio, rig.journal.end());
+    ASSERT_NE(cmd, rig.journal.end());
+    EXPECT_LT(audio - rig.journal.begin(), cmd - rig.journal.begin());
+  };
+  toldBeforeTheCommand([&] { rig.core->SetFreq(10060); }, 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(9850));  // still the previous station
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 100600);
+
+  toldBeforeTheCommand([&] { rig.core->SetSourceInput(TTunerSource::tsrcMPX); }, 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));  // the tuner's report says nothing of the input
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 0);
+  const std::vector<uint8_t> samples(64, 0);
+  rig.packet(zk2pt::MPX, samples);
+  rig.packet(zk2pt::MPX, samples);
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 1);
+
+  // Back on the antenna the station counts once the receiver reports it again.
+  toldBeforeTheCommand([&] { rig.core->SetSourceInput(TTunerSource::tsrcAntenna); }, 0);
+  rig.packet(zk2pt::MPX, samples);  // late audio of the MPX input
+  EXPECT_EQ(rig.core->AudioFreqKHz(), 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  EXPECT_EQ(told, (std::vector<int32_t>{98500, 0, 100600, 0, 1, 0, 100600}));
 }
 
 TEST(PacketScenario, RdsSilenceOncePerSecondAndNoneWhenNotReady) {
@@ -260,6 +306,74 @@ TEST(PacketScenario, AStoredRawGroupReadsBackAsReceivedEverywhere) {
   expectSent(fromDb[0]);
 }
 
+// Group 2A of PI 0xD3C2 with four RadioText characters at a segment.
+std::vector<uint8_t> Group2A(int segment, const std::string& four, int ab = 0) {
+  const uint16_t b = static_cast<uint16_t>((2 << 12) | (1 << 10) | (10 << 5) | (ab << 4) | segment);
+  return RdsRecord({0xD3C2, b, static_cast<uint16_t>((uint8_t(four[0]) << 8) | uint8_t(four[1])),
+                    static_cast<uint16_t>((uint8_t(four[2]) << 8) | uint8_t(four[3]))});
+}
+
+// The station's texts as the user reads them back from the database, in the
+// log viewer's columns and in its CSV export: a RadioText the station ends
+// with the end mark is logged as a change on its first pass and fills the
+// summary; the other RadioText, never sent, is empty (not 64 blanks); the
+// station's "no AFs" list is a row that says so.
+TEST(PacketScenario, TheStationsTextsReadBackAsSentEverywhere) {
+  zk::test::TempDir dir;
+  db::TDBMFB module(dir.path() / "data", {.now = {}, .log = [](const std::string&) {}, .archiveSettings = {}});
+  module.OpenDB();
+  {
+    Ready rig;
+    rig.db.forward = &module;
+    rig.core->_AppConfig.LOG_RDSEXT = 1;
+    rig.core->_AppConfig.LOG_RDSEXTTIME = 0;
+    rig.core->_AppConfig.LOG_RDSCHANGE = 1;
+    rig.core->_AppConfig.LOG_RDSCHANGE1 = 0x7FF;
+    rig.confirm();
+    const char* name[] = {"ZK", " T", "ES", "T "};
+    // The text, its end mark and blanks to the segment's end: one pass.
+    const std::string rt = std::string("Marked programme") + "\r   ";
+    for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, name[s]));
+    for (int s = 0; s < 5; ++s) rig.packet(zk2pt::RDS, Group2A(s, rt.substr(4 * size_t(s), 4)));
+    rig.advance(1);
+    rig.packet(zk2pt::RDS, Group0A(0, name[0]));  // the summary row after the pass
+    ASSERT_FALSE(rig.db.summary.empty());
+    EXPECT_EQ(rig.db.summary.back().RTA, "Marked programme");
+    EXPECT_EQ(rig.db.summary.back().RTB, "");
+  }
+
+  // The change log: the RadioText A row and the AF row.
+  db::TLogDataSet& changes = *module.GetDataSet(db::DATASET_CHANGES);
+  changes.Open();
+  std::map<std::string, std::string> changedTo;  // "What" -> "Changed to"
+  for (changes.First(); !changes.Eof(); changes.Next())
+    changedTo[changes.Text(size_t(changes.FieldIndex("cEVENT")))] =
+        changes.Text(size_t(changes.FieldIndex("cCHANGE")));
+  EXPECT_EQ(changedTo["RTA"], "Marked programme");
+  EXPECT_EQ(changedTo["AF"], "No AFs");
+  EXPECT_EQ(changedTo["PS"], "ZK TEST ");
+
+  // The summary: stored, shown and exported without the text never sent.
+  db::TLogDataSet& summary = *module.GetDataSet(db::DATASET_RDSSUMMARYLOG);
+  summary.Open();
+  ASSERT_GE(summary.RecordCount(), 1);
+  summary.First();
+  for (int64_t i = 1; i < summary.RecordCount(); ++i) summary.Next();
+  EXPECT_EQ(summary.Text(size_t(summary.FieldIndex("RTA"))), "Marked programme");
+  EXPECT_EQ(summary.Text(size_t(summary.FieldIndex("RTB"))), "");
+  const files::TSimpleColumns columns = files::TSimpleColumns::VisibleFieldsOf(summary);
+  files::TDataSetExporter e;
+  e.DataSet = &summary;
+  e.Columns = &columns;
+  e.OnNewRecord = files::CsvRecordHandler(",");
+  const fs::path csv = dir.path() / "summary.csv";
+  e.ExportToFile(csv.string());
+  std::ifstream in(csv, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\"Marked programme\""), std::string::npos) << text;
+  EXPECT_EQ(text.find(std::string(32, ' ')), std::string::npos) << text;
+}
+
 TEST(PacketScenario, AFailingRawLogIsReportedOncePerRunOfFailures) {
   Ready rig;
   rig.core->_AppConfig.LOG_RDSRAW = 1;
@@ -403,6 +517,76 @@ TEST(PacketScenario, BackOnTheAntennaTheStationsChangesFollowItsFrequencyRow) {
       EXPECT_EQ(readLE<int32_t>(c.Data.data()), 0xD321);
     }
   EXPECT_EQ(piRows, 1);
+}
+
+// The receiver answers each input command with a new broadcast of the input
+// change, which clears the collector once more; when that answer comes after
+// the confirmation (a campaign's end restores the input it found, the MPX
+// input's software decoder is quick), the collector reports the same
+// station's fields again. They are no change: each is logged once per tune,
+// and a later tune logs them again under its own frequency row.
+TEST(PacketScenario, AnInputAnswerAfterTheStationsFirstGroupsLogsNothingAgain) {
+  struct Case {
+    const char* name;
+    TTunerSource input;      // where the run starts and what is restored
+    TTunerSource restored;
+    uint32_t answeredOpcode;  // the input command whose answer re-broadcasts
+    int32_t frequencyRow;     // kHz; 1 for the MPX input
+  };
+  const Case cases[] = {
+      {"campaign end: tune and the antenna restored", TTunerSource::tsrcAntenna, TTunerSource::tsrcAntenna, 20,
+       100600},
+      {"to the MPX input", TTunerSource::tsrcAntenna, TTunerSource::tsrcMPX, 24, 1},
+  };
+  const char* mark[] = {"ZK", " M", "AR", "K "};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Ready rig(k.input);
+    rig.core->_AppConfig.LOG_RDSCHANGE = 1;
+    rig.core->_AppConfig.LOG_RDSCHANGE1 = 0x7FF;
+    rig.confirm();
+    for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, "ZK"));
+    rig.db.changes.clear();
+
+    if (k.restored == TTunerSource::tsrcAntenna) rig.core->SetFreq(10060);
+    rig.core->SetSourceInput(k.restored);
+    if (k.restored == TTunerSource::tsrcAntenna) rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+    for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, mark[s], 0xD321));
+    auto rowsById = [&] {
+      std::map<int32_t, int> rows;  // change id -> rows
+      for (const auto& c : rig.db.changes) ++rows[c.DCID];
+      return rows;
+    };
+    // The station as its first pass logged it: the frequency row, then each
+    // field once (the decoder information once per bit as the bits arrive;
+    // block C says the station has no AFs).
+    const std::map<int32_t, int> firstPass = rowsById();
+    ASSERT_FALSE(rig.db.changes.empty());
+    EXPECT_EQ(rig.db.changes.front().DCID, kChangeFrequency);
+    EXPECT_EQ(readLE<int32_t>(rig.db.changes.front().Data.data()), k.frequencyRow);
+    EXPECT_EQ(firstPass, (std::map<int32_t, int>{
+                             {kChangeFrequency, 1}, {4098, 1}, {4099, 1}, {4100, 1}, {4101, 1}, {4102, 1},
+                             {4103, 4}, {4109, 1}, {4112, 1}}));
+
+    rig.answer(k.answeredOpcode, kZK2StatusOk);
+    for (int round = 0; round < 2; ++round)
+      for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, mark[s], 0xD321));
+    EXPECT_EQ(rowsById(), firstPass);
+
+    // A tune of its own, even to the same station, is a new frequency row
+    // with the station's fields under it.
+    if (k.restored == TTunerSource::tsrcAntenna) {
+      rig.db.changes.clear();
+      rig.core->SetFreq(10060);
+      rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+      for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, mark[s], 0xD321));
+      ASSERT_FALSE(rig.db.changes.empty());
+      EXPECT_EQ(rig.db.changes.front().DCID, kChangeFrequency);
+      int pi = 0;
+      for (const auto& c : rig.db.changes) pi += c.DCID == 4098;
+      EXPECT_EQ(pi, 1);
+    }
+  }
 }
 
 TEST(PacketScenario, MpxInputNeverShowsTheLevelAlert) {

@@ -202,6 +202,41 @@ TEST(ReplayScenario, DamagedRecordingsAreNamedWithWhatIsWrong) {
                                              "followed is missing."});
 }
 
+// What the replay said of its recording belongs to the replay: it leaves
+// the status bar when Live resumes (the system log keeps it). A failure of
+// something else told during the replay stays.
+TEST(ReplayScenario, TheReplaysReportsLeaveTheStatusBarWhenLiveResumes) {
+  for (bool otherFailure : {false, true}) {
+    ReplayRig rig;
+    const auto parts = WriteRecording(rig.dir.str("half.zrs"), kMixed);
+    std::vector<uint8_t> bytes;
+    {
+      std::ifstream in(parts[0], std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes.resize(bytes.size() - 30);
+    std::ofstream(parts[0], std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    rig.startReplay(parts[0]);
+    ASSERT_TRUE(rig.core->GetReplayMode());
+    TReplayStreamReader& r = *rig.core->GetReplayReader();
+    r.GotoIndex(r.LastIdx());  // the end of what is left
+    EXPECT_EQ(rig.ui.panels[0].rfind("!color:0000FFThe replay has reached the end of what is left of '" +
+                                         parts[0],
+                                     0),
+              0u)
+        << rig.ui.panels[0];
+    const std::string other = "Cannot write '/ro/scan.png': Read-only file system";
+    if (otherFailure) rig.core->ReportFailure("FILE_WRITE", other);
+
+    rig.core->ToggleReplayMode();
+    rig.status(TConnAStatus::stDisconnected);
+    rig.status(TConnAStatus::stConnected);  // the receiver again
+    EXPECT_FALSE(rig.core->FAlertFlags.contains(afgReplay));
+    EXPECT_EQ(rig.ui.panels[0], otherFailure ? "!color:0000FF" + other : "");
+  }
+}
+
 TEST(ReplayScenario, SeveralPartsAskWhetherToUseAll) {
   for (bool yes : {false, true}) {
     ReplayRig rig;

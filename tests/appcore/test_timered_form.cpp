@@ -80,5 +80,23 @@ TEST(TimeredForm, ANoticeBecomesTheOneModalWait) {
   EXPECT_FALSE(f.BeginShow());
 }
 
+// "Firmware Update" belongs to device errors: a window of notices alone (a
+// file that could not be written) does not offer it, one that also holds a
+// device error does, and a notice that replaces that line takes it away.
+TEST(TimeredForm, FirmwareUpdateIsOfferedOnlyWithADeviceError) {
+  TTimeredFormModel f;
+  f.AddNotice("Error", 20, 100001, "Cannot write '/ro/a.csv': Read-only file system");
+  EXPECT_FALSE(f.OffersFirmwareUpdate());
+  f.BeginShow();
+  f.DoShow("Error", 20, 1, "Timeout");
+  EXPECT_TRUE(f.OffersFirmwareUpdate());
+  EXPECT_EQ(f.Label(), "- Cannot write '/ro/a.csv': Read-only file system\r\n- Timeout\r\n");
+  f.AddNotice("Error", 20, 1, "replaced");
+  EXPECT_FALSE(f.OffersFirmwareUpdate());
+  f.PressOK();
+  f.DoShow("Error", 20, 1, "Timeout");
+  EXPECT_TRUE(f.OffersFirmwareUpdate());
+}
+
 }  // namespace
 }  // namespace zk::app

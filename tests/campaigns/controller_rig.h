@@ -144,12 +144,15 @@ class RecordingHost final : public ICampaignHost {
   }
 
   // What the receiver delivers in one tick: the signal-quality record of the
-  // tuned frequency and, rdsDelayMs after a tune, the station's RDS.
+  // tuned frequency once its data has settled (settleMs after a tune, as the
+  // program passes records on) and, rdsDelayMs after a tune, the station's
+  // RDS. Until it settles the RF averager keeps what it had.
   void Feed() {
     const int32_t kHz = lastFreq * 10;
     auto it = world.find(kHz);
-    aps[kMeterRF]->PutValue(it != world.end() ? it->second.RF : 8.0);
-    if (feedRsq && controller) {
+    const bool settled = clock_.nowMs() - tunedAtMs >= settleMs;
+    if (settled) aps[kMeterRF]->PutValue(it != world.end() ? it->second.RF : 8.0);
+    if (settled && feedRsq && controller) {
       TZK2_RSQ r{};
       r.RSQ.FREQ = uint16_t(lastFreq);
       r.AGC.FMAGC1 = 3;
@@ -194,6 +197,7 @@ class RecordingHost final : public ICampaignHost {
   int64_t scanMs = 2000;
   int64_t scanEndAtMs = -1;
   int64_t rdsDelayMs = 300;
+  int64_t settleMs = 0;
   int64_t tunedAtMs = 0;
   uint64_t tickBase = 5000;
   double startDate = EncodeDateTime(2027, 1, 1, 12, 0, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "controller_rig.h"
 #include "data/rds/rds_group_input.h"
@@ -57,6 +58,57 @@ TEST(CampaignControllerTest, FrequencyCampaignLogsSetupThenOneRecordPerTask) {
   EXPECT_EQ(r.view.Text(L::lbTFreq).substr(0, 6), r.sch.TaskIdx() == 0 ? "98.50 " : "103.20");
   EXPECT_EQ(r.view.Text(L::lbSwType), "N/A");
   EXPECT_EQ(r.view.Text(L::lbRemaining), "\xE2\x88\x9E");
+}
+
+// Every task retunes, also to the frequency the last one measured, and the
+// readings reach the campaign only once they have settled after the tune.
+// Each task is buffered and observed on the readings of its own tuning:
+// the tuner status shows its station all through, its row carries the
+// level measured after its tune, and the status is empty only from a tune
+// until the data settles.
+TEST(CampaignControllerTest, EachTaskIsObservedOnItsSettledReadingsWhichTheStatusShows) {
+  for (int buffering : {0, 1}) {
+    SCOPED_TRACE(buffering);
+    ControllerRig r;
+    r.host.settleMs = 3000;
+    r.host.settings.SCH_BufferingTime = buffering;
+    r.host.world[98500] = {0xD3C2, 60.0};
+    r.addCampaign(TCampaignType::cmptFreq, {{98500, 2}});
+    ASSERT_EQ(r.ctl->StartCampaign(), "");
+    // Each tune puts the station on the air 1 dB stronger than the last, so
+    // a row or a label with the level of the tuning before shows up.
+    size_t tunes = 0;
+    const auto level = [&] { return 60.0 + double(tunes); };
+    int observingTicks = 0;
+    std::vector<double> expectedRows;
+    for (int i = 0; i < 2000 && expectedRows.size() < 4; ++i) {
+      r.tick();
+      if (r.host.setFreqCalls.size() != tunes) {
+        tunes = r.host.setFreqCalls.size();
+        r.host.world[98500].RF = level();
+      }
+      if (tunes == 0) continue;
+      const int64_t sinceTune = r.clock.nowMs() - r.host.setFreqCalls.back().atMs;
+      const std::string shown = r.view.Text(L::lbLevel);
+      if (shown.empty()) {
+        EXPECT_LT(sinceTune, r.host.settleMs) << "at " << r.clock.nowMs();
+      }
+      if (r.states.back() == S::ssSave) expectedRows.push_back(level());
+      if (r.states.back() != S::ssBuffering && r.states.back() != S::ssObserving) continue;
+      ++observingTicks;
+      char want[32];
+      std::snprintf(want, sizeof want, "%.1f dB\xC2\xB5V", level());
+      EXPECT_EQ(shown, want) << "at " << r.clock.nowMs();
+      EXPECT_EQ(r.view.Text(L::lbFreq), "98.50 MHz");
+      EXPECT_EQ(r.view.Text(L::lbPI), "D3C2");
+    }
+    ASSERT_EQ(expectedRows.size(), 4u);
+    EXPECT_GT(observingTicks, 4 * 20);
+    std::vector<double> rows;
+    for (size_t k = 0; k < r.codes.size(); ++k)
+      if (r.codes[k] == clTask) rows.push_back(r.snapshots[k].FP.vRF);
+    EXPECT_EQ(rows, expectedRows);
+  }
 }
 
 // A tune the receiver does not confirm is sent again after more than

@@ -24,53 +24,46 @@ struct PlaceCase {
   BalloonSpot spot;
   std::vector<Rect> placed;
   Rect want;
+  bool free;  // whole inside the plot: FreeBalloonPlace gives the same box
 };
 
 // Balloons of 60 x 30 pixels with padding 5: the box's lower edge sits
-// 2 * 5 + 5 = 15 pixels above the anchor when there is room.
+// 2 * 5 + 5 = 15 pixels or more above the anchor. Without room there the
+// box stays above its anchor all the same (cut by the plot's top, so not
+// free): below the anchor or down over it, it would hide the station's own
+// mark and the flanks of its peak.
 TEST(BalloonPlaceTest, PlacesByTheRules) {
   const Rect plot{0, 0, 400, 300}, flat{0, 0, 400, 80};
   auto spot = [](int x, int y) { return BalloonSpot{x, y, 60, 30, 5}; };
   const std::vector<PlaceCase> cases = {
-      {"room above", plot, spot(200, 200), {}, {170, 155, 230, 185}},
-      {"stacked on a neighbour, 5 px apart", plot, spot(200, 200), {{170, 155, 230, 185}}, {170, 120, 230, 150}},
+      {"room above", plot, spot(200, 200), {}, {170, 155, 230, 185}, true},
+      {"stacked on a neighbour, 5 px apart", plot, spot(200, 200), {{170, 155, 230, 185}}, {170, 120, 230, 150}, true},
       {"past a shorter neighbour that ends above its lower edge, 5 px apart", plot, spot(200, 200),
-       {{170, 155, 230, 180}}, {170, 120, 230, 150}},
+       {{170, 155, 230, 180}}, {170, 120, 230, 150}, true},
       {"two pixels below a neighbour, their borders would meet: stacked above it", plot,
-       BalloonSpot{200, 200, 60, 30, 5, 1}, {{170, 123, 230, 153}}, {170, 88, 230, 118}},
-      {"near the top it hangs below", plot, spot(200, 30), {}, {170, 45, 230, 75}},
-      {"below the anchor it stacks downwards", plot, spot(200, 30), {{170, 45, 230, 75}}, {170, 80, 230, 110}},
-      {"near the left edge", plot, spot(10, 200), {}, {0, 155, 60, 185}},
-      {"near the right edge", plot, spot(395, 200), {}, {340, 155, 400, 185}},
-      {"in the top right corner", plot, spot(395, 20), {}, {340, 35, 400, 65}},
-      {"an anchor beside the plot keeps its place", plot, spot(-20, 200), {}, {-50, 155, 10, 185}},
-      {"on the left edge (the axis minimum)", plot, spot(0, 200), {}, {0, 155, 60, 185}},
-      {"on the right edge (the axis maximum)", plot, spot(400, 200), {}, {340, 155, 400, 185}},
-      {"one pixel beside the right edge", plot, spot(401, 200), {}, {371, 155, 431, 185}},
-      {"kept clear of a label at the top", plot, spot(200, 60), {{180, 0, 240, 20}}, {170, 75, 230, 105}},
-      {"no room above or below: down from the top", flat, spot(200, 40), {}, {170, 0, 230, 30}},
-      {"no free place: inside over the others", flat, spot(200, 40), {{0, 0, 400, 80}}, {170, 0, 230, 30}},
-      {"taller than the plot: from its top", {0, 0, 400, 20}, spot(200, 10), {}, {170, 0, 230, 30}},
+       BalloonSpot{200, 200, 60, 30, 5, 1}, {{170, 123, 230, 153}}, {170, 88, 230, 118}, true},
+      {"stacked up to the plot's top exactly", plot, spot(200, 80), {{170, 35, 230, 65}}, {170, 0, 230, 30}, true},
+      {"near the top it stays above, cut by the top", plot, spot(200, 30), {}, {170, -15, 230, 15}, false},
+      {"stacked past the top: a gap under the top still above it", plot, spot(200, 80), {{170, 30, 230, 65}},
+       {170, 0, 230, 30}, true},
+      {"stacked past the top, no gap above it: cut by the top", plot, spot(200, 80), {{170, 10, 230, 65}},
+       {170, -25, 230, 5}, false},
+      {"near the left edge", plot, spot(10, 200), {}, {0, 155, 60, 185}, true},
+      {"near the right edge", plot, spot(395, 200), {}, {340, 155, 400, 185}, true},
+      {"in the top right corner", plot, spot(395, 20), {}, {340, -25, 400, 5}, false},
+      {"an anchor beside the plot keeps its place", plot, spot(-20, 200), {}, {-50, 155, 10, 185}, false},
+      {"on the left edge (the axis minimum)", plot, spot(0, 200), {}, {0, 155, 60, 185}, true},
+      {"on the right edge (the axis maximum)", plot, spot(400, 200), {}, {340, 155, 400, 185}, true},
+      {"one pixel beside the right edge", plot, spot(401, 200), {}, {371, 155, 431, 185}, false},
+      {"a label at the top takes the room above", plot, spot(200, 60), {{180, 0, 240, 20}}, {170, -35, 230, -5},
+       false},
+      {"no room above in a flat plot", flat, spot(200, 40), {}, {170, -5, 230, 25}, false},
+      {"taller than the plot", {0, 0, 400, 20}, spot(200, 10), {}, {170, -35, 230, -5}, false},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(chart::PlaceBalloon(c.spot, c.placed, c.plot), c.want);
-  }
-}
-
-// Stations all close to the top of the plot and close together, as a band
-// scan zoomed to its strongest station shows them: every balloon lies inside
-// the plot and none covers another.
-TEST(BalloonPlaceTest, CrowdedStationsStayInsideAndApart) {
-  const Rect plot{40, 10, 1040, 410};
-  std::vector<Rect> placed;
-  for (int i = 0; i < 12; ++i) {
-    const int x = i < 6 ? 45 + 25 * i : 1035 - 25 * (i - 6);  // crowded at both edges
-    const BalloonSpot spot{x, 12 + 7 * (i % 3), 70, 44, 5};
-    const Rect box = chart::PlaceBalloon(spot, placed, plot);
-    EXPECT_TRUE(RectInside(box, plot)) << "balloon " << i;
-    for (size_t k = 0; k < placed.size(); ++k) EXPECT_FALSE(box.intersects(placed[k])) << i << " and " << k;
-    placed.push_back(box);
+    EXPECT_EQ(chart::FreeBalloonPlace(c.spot, c.placed, c.plot), c.free ? std::optional<Rect>(c.want) : std::nullopt);
   }
 }
 
@@ -78,6 +71,67 @@ TEST(BalloonPlaceTest, CrowdedStationsStayInsideAndApart) {
 // one-pixel border) laid out together.
 chart::BalloonWish Wish(int x, int y, double rank) {
   return {BalloonSpot{x, y, 0, 0, 5, 1}, {50, 40, 70}, {10, 10, 10}, rank};
+}
+
+// The lift of these balloons' boxes above their anchors: 2 * 5 + 5.
+constexpr int kLift = 15;
+
+// A station with less room above it than its balloon needs shows fewer of
+// its lines, or none, above it: never a whole balloon hung below it over
+// the flanks of its own peak, nor one moved down over its mark.
+TEST(BalloonLayoutTest, WithoutRoomAboveAStationShowsFewerLinesNeverBelow) {
+  const Rect plot{0, 0, 400, 300};
+  const struct {
+    int y;
+    int lines;
+    Rect box;
+  } cases[] = {
+      {100, 3, {160, 45, 240, 85}},
+      {56, 3, {160, 1, 240, 41}},  // the border just inside the plot's top
+      {50, 2, {170, 5, 230, 35}},
+      {40, 1, {170, 5, 230, 25}},
+      {30, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons({Wish(200, c.y, 1)}, {}, plot);
+    ASSERT_EQ(fits.size(), 1u);
+    EXPECT_EQ(fits[0].lines, c.lines);
+    EXPECT_EQ(fits[0].box, c.box);
+  }
+}
+
+// Stations crowded near the top of the plot and at both of its edges, as a
+// band scan zoomed to its strongest stations shows them: every balloon
+// shown is whole inside the plot, clear of the others and of every mark,
+// and stands above its own station; the strongest keeps its whole balloon.
+TEST(BalloonLayoutTest, CrowdedStationsNearTheTopStayAboveInsideAndApart) {
+  const Rect plot{40, 10, 1040, 410};
+  std::vector<chart::BalloonWish> wishes;
+  for (int i = 0; i < 12; ++i) {
+    const int x = i < 6 ? 45 + 25 * i : 1035 - 25 * (i - 6);  // crowded at both edges
+    wishes.push_back(Wish(x, 60 + 7 * (i % 3), (i * 7) % 12));
+  }
+  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot);
+  ASSERT_EQ(fits.size(), wishes.size());
+  int shown = 0;
+  for (size_t i = 0; i < fits.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (fits[i].lines == 0) continue;
+    ++shown;
+    const Rect drawn = fits[i].box.grown(1);
+    EXPECT_TRUE(RectInside(drawn, plot));
+    EXPECT_LE(fits[i].box.bottom, wishes[i].spot.anchorY - kLift) << "not above its station";
+    for (size_t k = 0; k < fits.size(); ++k) {
+      EXPECT_FALSE(drawn.intersects(chart::AnchorMark(wishes[k].spot))) << "over the mark of " << k;
+      if (k != i && fits[k].lines > 0) {
+        EXPECT_FALSE(drawn.intersects(fits[k].box.grown(1))) << "over " << k;
+      }
+    }
+  }
+  EXPECT_GT(shown, 1);
+  EXPECT_LT(shown, 12);
+  EXPECT_EQ(fits[5].lines, 3) << "the strongest";  // rank (5 * 7) % 12 = 11
 }
 
 // With room for all of them, every balloon is whole and where PlaceBalloon
@@ -144,13 +198,15 @@ TEST(BalloonLayoutTest, ACrowdedLowPlotShowsOnlyWholeClearBalloons) {
       SCOPED_TRACE(i);
       if (fits[i].lines == 3) ++whole;
       if (fits[i].lines == 0) continue;
+      // Its own mark too: a box over it hides where the station is.
       const Rect drawn = fits[i].box.grown(1);
+      for (const chart::BalloonWish& w : wishes) EXPECT_FALSE(drawn.intersects(chart::AnchorMark(w.spot)));
       EXPECT_TRUE(RectInside(drawn, plot));
+      EXPECT_LE(fits[i].box.bottom, wishes[i].spot.anchorY - kLift) << "not above its station";
       EXPECT_FALSE(drawn.intersects(logo));
       EXPECT_EQ(fits[i].box.height(), 10 * fits[i].lines + 10);
       for (size_t k = 0; k < fits.size(); ++k) {
         if (k == i) continue;
-        EXPECT_FALSE(drawn.intersects(chart::AnchorMark(wishes[k].spot))) << "over the mark of " << k;
         if (fits[k].lines > 0) {
           EXPECT_FALSE(drawn.intersects(fits[k].box.grown(1))) << "over balloon " << k;
         }
@@ -178,7 +234,7 @@ TEST(BalloonPlaceTest, TheBorderStaysInsideThePlot) {
   } cases[] = {
       {"left edge", 0, 200, {1, 155, 61, 185}},
       {"right edge", 400, 200, {339, 155, 399, 185}},
-      {"top corner", 400, 10, {339, 25, 399, 55}},
+      {"top corner", 400, 46, {339, 1, 399, 31}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

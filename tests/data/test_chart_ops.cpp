@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "data/chart/chart_ops.h"
@@ -108,6 +109,67 @@ TEST(ChartOpsTest, InterpolateSeriesTable) {
     else
       EXPECT_DOUBLE_EQ(got, c.want) << c.name;
   }
+}
+
+// A marker's reading: on the trace between its first and last point that
+// hold a value, nothing (NaN) beside them, where the end segment extended
+// would make a level up.
+TEST(ChartOpsTest, LevelInsideReadsOnlyBetweenThePoints) {
+  const std::vector<std::pair<double, double>> spectrum = {{0, -50}, {10, -30}, {20, -40}, {70, -60}};
+  const std::vector<std::pair<double, double>> gaps = {{0, nan}, {10, -30}, {20, -40}, {30, nan}};
+  struct Case {
+    const char* name;
+    const std::vector<std::pair<double, double>>& pts;
+    double x;
+    double want;  // NaN: no reading
+  } cases[] = {
+      {"between two points", spectrum, 5, -40},
+      {"on the first point", spectrum, 0, -50},
+      {"on the last point", spectrum, 70, -60},
+      {"left of the data (a marker from the IF's -25 kHz)", spectrum, -25, nan},
+      {"right of the data", spectrum, 70.5, nan},
+      {"a marker at NaN", spectrum, nan, nan},
+      {"beside the points that hold a value", gaps, 5, nan},
+      {"between them", gaps, 15, -35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double got = chart::LevelInside(series(c.pts), c.x);
+    if (std::isnan(c.want))
+      EXPECT_TRUE(std::isnan(got)) << got;
+    else
+      EXPECT_DOUBLE_EQ(got, c.want);
+  }
+  EXPECT_TRUE(std::isnan(chart::LevelInside(series({{1, 5}}), 1))) << "one point";
+  EXPECT_TRUE(std::isnan(chart::LevelInside(series({{1, 5}, {2, nan}}), 1.5))) << "one point with a value";
+}
+
+// Ticks written with the usual six digits read alike once they lie a few
+// millionths apart (an axis fitted to a flat signal's extremes): the digits
+// grow until neighbours differ, and no further.
+TEST(ChartOpsTest, TickPrecisionTellsNeighboursApart) {
+  struct Case {
+    const char* name;
+    std::vector<double> ticks;
+    char format;
+    int want;
+  } cases[] = {
+      {"plain ticks keep six digits", {-12, -8, -4, 0, 4, 8, 12}, 'g', 6},
+      {"a flat 5.568 dBr", {5.568125, 5.56813, 5.568135, 5.56814}, 'g', 7},
+      {"two millionths apart", {5.566752, 5.566754, 5.566756, 5.566758}, 'g', 7},
+      {"near zero", {-2e-9, 0, 2e-9}, 'g', 6},
+      {"large values a unit apart", {1234567, 1234568, 1234569}, 'g', 7},
+      {"fixed decimals", {0.11, 0.12, 0.13}, 'f', 2},
+      {"one tick", {5.56813}, 'g', 6},
+      {"no ticks", {}, 'g', 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(chart::DistinctTickPrecision(c.ticks, c.format, c.format == 'f' ? 1 : 6), c.want);
+  }
+  // Ticks too close for any precision (a double apart) stop at 17 digits.
+  const double a = 1.0, b = std::nextafter(1.0, 2.0);
+  EXPECT_EQ(chart::DistinctTickPrecision({a, b}, 'g', 6), 17);
 }
 
 }  // namespace

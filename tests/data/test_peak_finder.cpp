@@ -286,12 +286,14 @@ TEST_F(BalloonTest, DefaultTextLayoutAndColours) {
   for (const auto& d : chart.fakeCanvas().draws) EXPECT_EQ(d.clip, chart.plotRect());
   // Tuned to this peak: active colours.
   EXPECT_EQ(texts[0].color, f.GetColor(4));
+  // The station's mark first, then the box over it.
   const auto fills = draws(testing::FakeDraw::Fill);
   ASSERT_EQ(fills.size(), 3u);
-  EXPECT_EQ(fills[0].rect, box.grown(1));
+  EXPECT_EQ(fills[0].rect, (chart::Rect{ax - 2, ay - 2, ax + 2, ay + 2}));
   EXPECT_EQ(fills[0].color, f.GetColor(2));
-  EXPECT_EQ(fills[1].color, f.GetColor(0));
-  EXPECT_EQ(fills[2].rect, (chart::Rect{ax - 2, ay - 2, ax + 2, ay + 2}));
+  EXPECT_EQ(fills[1].rect, box.grown(1));
+  EXPECT_EQ(fills[1].color, f.GetColor(2));
+  EXPECT_EQ(fills[2].color, f.GetColor(0));
   const auto lines = draws(testing::FakeDraw::Line);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rect, (chart::Rect{ax, ay, ax, box.bottom}));
@@ -324,9 +326,10 @@ TEST_F(BalloonTest, NeighboursStackWithGaps) {
 }
 
 // Close stations of different strength, as a scan of a busy band shows
-// them: no balloon covers another station's mark, and the stems go behind
-// the balloons (all drawn before the first box), so that a stem running up
-// past a balloon stacked below its own does not cross that balloon's text.
+// them: no balloon covers a station's mark, and the stems and marks go
+// behind the balloons (all drawn before the first box), so that neither a
+// stem running up past a balloon stacked below its own nor a mark crosses
+// that balloon's text.
 TEST_F(BalloonTest, BoxesLeaveTheMarksFreeAndStemsGoBehindThem) {
   find({{95000, 20}, {95300, 45}, {95600, 25}, {95900, 40}, {96200, 15}});
   ASSERT_EQ(f.PeakCount(), 5);
@@ -338,51 +341,76 @@ TEST_F(BalloonTest, BoxesLeaveTheMarksFreeAndStemsGoBehindThem) {
   ASSERT_EQ(boxes.size(), 5u);
   const auto& d = chart.fakeCanvas().draws;
   std::vector<chart::Rect> marks;
-  size_t lastLine = 0, firstFill = d.size();
+  size_t lastLine = 0, lastMark = 0, firstBox = d.size();
   for (size_t i = 0; i < d.size(); ++i) {
     if (d[i].kind == testing::FakeDraw::Line) lastLine = i;
-    if (d[i].kind == testing::FakeDraw::Fill) firstFill = std::min(firstFill, i);
-    // A mark is the 4 x 4 fill after its box.
-    if (d[i].kind == testing::FakeDraw::Fill && d[i].rect.width() == 4 && d[i].rect.height() == 4)
+    if (d[i].kind != testing::FakeDraw::Fill) continue;
+    // A mark is a 4 x 4 fill, a box anything larger.
+    if (d[i].rect.width() == 4 && d[i].rect.height() == 4) {
       marks.push_back(d[i].rect);
+      lastMark = i;
+    } else {
+      firstBox = std::min(firstBox, i);
+    }
   }
   ASSERT_EQ(marks.size(), 5u);
-  EXPECT_LT(lastLine, firstFill);
+  EXPECT_LT(lastLine, firstBox);
+  EXPECT_LT(lastMark, firstBox);
   for (size_t i = 0; i < boxes.size(); ++i)
     for (size_t k = 0; k < marks.size(); ++k)
-      if (k != i) {
-        EXPECT_FALSE(boxes[i].grown(1).intersects(marks[k])) << "box " << i << " over mark " << k;
-      }
+      EXPECT_FALSE(boxes[i].grown(1).intersects(marks[k])) << "box " << i << " over mark " << k;
 }
 
-// Strong stations at the top of the chart and at both ends of the band:
-// their balloons stay whole inside the plot, borders included, and each
-// stem still joins its station to its box.
-TEST_F(BalloonTest, BalloonsStayInsideThePlot) {
-  find({{87800, 78}, {97000, 78}, {107700, 78}});
-  ASSERT_EQ(f.PeakCount(), 3);
-  f.DrawBalloons(chart, 9, nullptr, kNoScale, 4);
-  const auto& boxes = f.BalloonBoxes();
-  ASSERT_EQ(boxes.size(), 3u);
-  const chart::Rect plot = chart.plotRect();
-  const auto lines = draws(testing::FakeDraw::Line);
-  ASSERT_EQ(lines.size(), 3u);
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    SCOPED_TRACE(i);
-    const chart::Rect drawn = boxes[i].grown(1);
-    EXPECT_GE(drawn.left, plot.left);
-    EXPECT_GE(drawn.top, plot.top);
-    EXPECT_LE(drawn.right, plot.right);
-    EXPECT_LE(drawn.bottom, plot.bottom);
-    const TPeak& p = *f.GetPeak(int(i));
-    const int ax = chart.bottomAxis().calcPosValue(p.ValueUnAligned.X), ay = chart.leftAxis().calcPosValue(p.Value.Y);
-    // No room above the station: the box hangs below it.
-    EXPECT_GT(boxes[i].top, ay);
-    EXPECT_EQ(lines[i].rect, (chart::Rect{ax, ay, ax, boxes[i].top}));
-    EXPECT_TRUE(ax >= boxes[i].left && ax < boxes[i].right);
+// Stations at both ends of the band: their balloons stay whole inside the
+// plot, borders included, and each stem still joins its station to its
+// box. Raised to the top of the chart they have no room above them: they
+// show no balloon (never one hung below, over the flanks of their own
+// peaks) and keep their whole text as the hint of their marks.
+TEST_F(BalloonTest, BalloonsStayInsideThePlotAndAboveTheirStations) {
+  for (const double level : {60.0, 78.0}) {
+    SCOPED_TRACE(level);
+    find({{87800, level}, {97000, level}, {107700, level}});
+    ASSERT_EQ(f.PeakCount(), 3);
+    chart.fakeCanvas().draws.clear();
+    chart.fakeCanvas().hints.clear();
+    f.DrawBalloons(chart, 9, nullptr, kNoScale, 4);
+    const auto& boxes = f.BalloonBoxes();
+    const chart::Rect plot = chart.plotRect();
+    const auto lines = draws(testing::FakeDraw::Line);
+    if (level == 78.0) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_TRUE(lines.empty());
+      EXPECT_TRUE(draws(testing::FakeDraw::Text).empty());
+      const auto& hints = chart.fakeCanvas().hints;
+      ASSERT_EQ(hints.size(), 3u);
+      const char* names[] = {"87.80 MHz", "97.00 MHz", "107.70 MHz"};
+      for (size_t i = 0; i < hints.size(); ++i) {
+        const TPeak& p = *f.GetPeak(int(i));
+        const int ax = chart.bottomAxis().calcPosValue(p.ValueUnAligned.X);
+        const int ay = chart.leftAxis().calcPosValue(p.Value.Y);
+        EXPECT_EQ(hints[i].rect, (chart::Rect{ax - 5, ay - 5, ax + 5, ay + 5}));
+        EXPECT_EQ(hints[i].text, std::string(names[i]) + "\n98.0 dB\xC2\xB5V");
+      }
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 3u);
+    ASSERT_EQ(lines.size(), 3u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      SCOPED_TRACE(i);
+      const chart::Rect drawn = boxes[i].grown(1);
+      EXPECT_GE(drawn.left, plot.left);
+      EXPECT_GE(drawn.top, plot.top);
+      EXPECT_LE(drawn.right, plot.right);
+      EXPECT_LE(drawn.bottom, plot.bottom);
+      const TPeak& p = *f.GetPeak(int(i));
+      const int ax = chart.bottomAxis().calcPosValue(p.ValueUnAligned.X), ay = chart.leftAxis().calcPosValue(p.Value.Y);
+      EXPECT_EQ(boxes[i].bottom, ay - (2 * 4 + 5));
+      EXPECT_EQ(lines[i].rect, (chart::Rect{ax, ay, ax, boxes[i].bottom}));
+      EXPECT_TRUE(ax >= boxes[i].left && ax < boxes[i].right);
+    }
+    EXPECT_EQ(boxes[0].left, plot.left + 1);
+    EXPECT_EQ(boxes[2].right, plot.right - 1);
   }
-  EXPECT_EQ(boxes[0].left, plot.left + 1);
-  EXPECT_EQ(boxes[2].right, plot.right - 1);
 }
 
 // Close stations in a plot too low for all their balloons: the tuned
@@ -397,7 +425,8 @@ TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHin
   const TOnPeakInfo label = [](const TPeak& p, std::string& s) {
     s = std::to_string(int(p.Value.X)) + " kHz\r\nD3C2\r\nZK TEST";
   };
-  const chart::Rect low{10, 20, 1010, 140};
+  // Room above the strongest station for its whole balloon, not for all.
+  const chart::Rect low{10, 20, 1010, 160};
   // The lines each station's balloon shows (0: none): the texts drawn in
   // each box, the first naming its station.
   auto shown = [&]() {

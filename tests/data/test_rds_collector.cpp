@@ -637,7 +637,7 @@ TEST_F(RdsCollectorTest, OtherNetworkGroups) {
   // A new other network forgets the name and frequencies of the previous one.
   const auto p = feed(kPI, bw(14, 0, 0x10 | 12), 0x0001, 0xD666);
   EXPECT_EQ(idsAfterAnalysis(p), (std::vector<int>{rcPI_EON, rcGroup14A, rcLA_EON}));
-  EXPECT_EQ(c.PS_EON(), "        ");
+  EXPECT_EQ(c.PS_EON(), "");
   EXPECT_TRUE(c.AF_EON().empty());
 
   // 14B: the other network from D, TP and TA from B.
@@ -737,7 +737,7 @@ TEST_F(RdsCollectorTest, ClearResetsEveryField) {
   EXPECT_EQ(c.GetCacheChangeCount(), 0);
   EXPECT_EQ(c.PI(), -1);
   EXPECT_EQ(c.CCT(), 255);
-  EXPECT_EQ(c.PS(), "        ");
+  EXPECT_EQ(c.PS(), "");  // never received, not eight blanks
   EXPECT_EQ(c.ODA().Count(), 0u);
   EXPECT_EQ(c.Analysis().GroupCount, 0u);
   // The first group after Clear publishes identity and code table again.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -33,7 +34,7 @@ int sendPass(TRDSString& r, const std::string& name, const std::vector<int>& ord
   return published;
 }
 
-TEST(RdsText, NameCompletesOnlyOnEverySecondInOrderPass) {
+TEST(RdsText, NameCompletesOnEveryInOrderPassFromPositionZero) {
   struct Case {
     const char* name;
     std::vector<int> order;
@@ -42,11 +43,13 @@ TEST(RdsText, NameCompletesOnlyOnEverySecondInOrderPass) {
   };
   const std::vector<int> inOrder = {0, 1, 2, 3};
   const Case cases[] = {
-      {"steady name", inOrder, {"RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 "}, {2}},
-      {"name changes on the third pass", inOrder, {"RADIO 1 ", "RADIO 1 ", "NEWS    ", "NEWS    "}, {2, 4}},
-      {"changed within the completing pass", inOrder, {"OLD NAME", "NEW NAME"}, {2}},
+      {"steady name", inOrder, {"RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 "}, {1}},
+      {"name changes on the third pass", inOrder, {"RADIO 1 ", "RADIO 1 ", "NEWS    ", "NEWS    "}, {1, 3}},
+      {"a new name on the next pass", inOrder, {"OLD NAME", "NEW NAME"}, {1, 2}},
+      {"a pass begun again at segment 0", {0, 1, 0, 1, 2, 3}, {"RADIO 1 ", "RADIO 1 "}, {1}},
       {"segments out of order", {0, 1, 3, 2}, {"RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 "}, {}},
       {"a segment missing", {0, 1, 3}, {"RADIO 1 ", "RADIO 1 ", "RADIO 1 ", "RADIO 1 "}, {}},
+      {"segment 0 missing", {1, 2, 3}, {"RADIO 1 ", "RADIO 1 ", "RADIO 1 "}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,7 +80,7 @@ TEST(RdsText, SteadyNameReachesCompletionAgainWithoutRepublishing) {
   const std::vector<int> inOrder = {0, 1, 2, 3};
   for (int pass = 1; pass <= 4; ++pass) {
     sendPass(r, "RADIO 1 ", inOrder, pub);
-    EXPECT_EQ(r.ContinuityCounter, pass % 2 == 0 ? 8 : 0) << "pass " << pass;
+    EXPECT_EQ(r.ContinuityCounter, 8) << "pass " << pass;
   }
   EXPECT_EQ(pub.collector.GetChangeCount(), 1);
   EXPECT_EQ(r.InsertPosition, 7);
@@ -94,10 +97,70 @@ TEST(RdsText, EndMarkBlanksTheRestAndStopsTheText) {
   for (int p = 11; p < 64; ++p) ASSERT_EQ(r.Str[p], 0x20) << p;
   EXPECT_EQ(r.CCT, 2);
   EXPECT_EQ(Text2Str(r), text);
-  // Sending only up to the end mark never completes a 64-character text.
-  for (int pass = 0; pass < 4; ++pass)
-    for (uint8_t p = 0; p <= 10; ++p) AddChar(r, p == 10 ? 0x0D : static_cast<uint8_t>(text[p]), p, 2, 4117, pub.collector);
-  EXPECT_EQ(pub.collector.GetChangeCount(), 0);
+}
+
+// A station sends its RadioText up to the end mark (and the segment's last
+// characters after it); a pass from position 0 that reaches the mark in
+// order completes the text, as one that fills the record does.
+TEST(RdsText, RadioTextCompletesAtItsEndMark) {
+  // The segments of one pass, four characters each, as a station sends
+  // them: the text, the end mark, blanks up to the segment's end.
+  auto segmentsOf = [](const std::string& t) {
+    std::string s = t + "\r";
+    s.resize((s.size() + 3) / 4 * 4, ' ');
+    return s;
+  };
+  const std::string first = "The Test Tones - Sine of the Times", second = "Stereo Decoder - Left and Right";
+  struct Case {
+    const char* name;
+    std::vector<std::string> passes;
+    std::vector<int> skippedSegments;  // of every pass
+    std::vector<int> publishedAfterPass;
+  };
+  const Case cases[] = {
+      {"steady text", {first, first, first}, {}, {1}},
+      {"a new text on its first pass", {first, first, second, second}, {}, {1, 3}},
+      {"a segment before the mark missing", {first, first}, {2}, {}},
+      {"segment 0 missing", {first, first}, {0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publications pub;
+    TRDSString r;
+    InitRDSString(r, 64, 4);
+    std::vector<int> got;
+    for (size_t i = 0; i < c.passes.size(); ++i) {
+      const std::string segs = segmentsOf(c.passes[i]);
+      int published = 0;
+      for (size_t seg = 0; seg < segs.size() / 4; ++seg) {
+        if (std::find(c.skippedSegments.begin(), c.skippedSegments.end(), int(seg)) != c.skippedSegments.end())
+          continue;
+        for (size_t k = 0; k < 4; ++k)
+          published += AddChar(r, static_cast<uint8_t>(segs[4 * seg + k]), static_cast<uint8_t>(4 * seg + k), 0,
+                               4117, pub.collector);
+      }
+      ASSERT_LE(published, 1);
+      if (published) got.push_back(static_cast<int>(i + 1));
+    }
+    EXPECT_EQ(got, c.publishedAfterPass);
+    ASSERT_EQ(pub.collector.GetChangeCount(), static_cast<int>(got.size()));
+    if (!got.empty()) {
+      const DataChangePtr last = pub.collector.GetChange(pub.collector.GetChangeCount() - 1);
+      EXPECT_EQ(Text2Str(last->Bytes()), c.passes[static_cast<size_t>(got.back() - 1)]);
+    }
+  }
+}
+
+TEST(RdsText, ATextNeverReceivedIsEmpty) {
+  Publications pub;
+  TRDSString r;
+  InitRDSString(r, 64, 4);
+  EXPECT_EQ(Text2Str(r), std::string(64, ' '));  // what a view shows for it
+  EXPECT_FALSE(AnyReceived(r));
+  EXPECT_EQ(ReceivedText(r), "");
+  AddChar(r, 'H', 0, 0, 4117, pub.collector);
+  EXPECT_TRUE(AnyReceived(r));
+  EXPECT_EQ(ReceivedText(r), "H" + std::string(63, ' '));
 }
 
 TEST(RdsText, DifferencesAfterTheEndMarkAreNoChange) {
@@ -107,9 +170,9 @@ TEST(RdsText, DifferencesAfterTheEndMarkAreNoChange) {
   const std::vector<int> inOrder = {0, 1, 2, 3};
   // "ABC" + end mark, then characters behind it that differ between passes.
   std::string first = "ABC\rWXYZ", second = "ABC\rQRST";
-  sendPass(r, first, inOrder, pub);
   EXPECT_EQ(sendPass(r, first, inOrder, pub), 1);
-  sendPass(r, second, inOrder, pub);
+  EXPECT_EQ(sendPass(r, first, inOrder, pub), 0);
+  EXPECT_EQ(sendPass(r, second, inOrder, pub), 0);
   EXPECT_EQ(sendPass(r, second, inOrder, pub), 0);
   EXPECT_EQ(Text2Str(r), "ABC");
 }

@@ -266,6 +266,7 @@ TEST(LogFields, DataChanges) {
       {"PS", DATASET_CHANGES, R, change(4109, psBytes), {{"cEVENT", "PS"}, {"cCHANGE", "RADIO 1 "}}},
       {"empty RTB", DATASET_CHANGES, R, change(4118, {}), {{"cEVENT", "RTB"}, {"cCHANGE", ""}}},
       {"AF", DATASET_CHANGES, R, change(4112, afB), {{"cEVENT", "AF"}, {"cCHANGE", "2B 98.5, Tune: 98.5, 87.6 same, 88.0 reg"}}},
+      {"AF list become empty", DATASET_CHANGES, R, change(4112, {}), {{"cEVENT", "AF"}, {"cCHANGE", "No AFs"}}},
       {"clock time", DATASET_CHANGES, R, change(4126, int32s({59278, int32_t(t1405p3)})),
        {{"cEVENT", "RDS Date/Time"}, {"cCHANGE", "05 Mar 2021, Fri, week 09, 14:05 +01:30"}}},
       {"a short payload shows no value", DATASET_CHANGES, R, change(4099, fb::Blob{1, 0}),

@@ -42,4 +42,25 @@ inline std::string BalloonsOutsidePlot(const TCustomPeakFinder& pf, const ui::Ch
   return out;
 }
 
+// The balloons of the finder's last drawing that do not stand above their
+// own station (its box over the station's mark or lower, where it covers
+// the flanks of the station's peak) or that cover another station's mark,
+// one line each; "" when none does.
+inline std::string BalloonsOverStations(const TCustomPeakFinder& pf) {
+  std::string out;
+  const std::vector<chart::Rect>& boxes = pf.BalloonBoxes();
+  const std::vector<chart::Rect>& marks = pf.BalloonMarks();
+  if (marks.size() != boxes.size()) return "the finder names no station for some of its balloons\n";
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const chart::Rect drawn = boxes[i].grown(1);
+    if (drawn.bottom > marks[i].top)
+      out += "balloon " + std::to_string(i) + " reaches down to " + std::to_string(drawn.bottom) +
+             ", its station's mark starts at " + std::to_string(marks[i].top) + "\n";
+    for (size_t k = 0; k < marks.size(); ++k)
+      if (k != i && drawn.intersects(marks[k]))
+        out += "balloon " + std::to_string(i) + " covers the mark of balloon " + std::to_string(k) + "'s station\n";
+  }
+  return out;
+}
+
 }  // namespace zk::test

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -145,6 +146,72 @@ TEST_F(LedMatrix, PeakMarksAndHeldPeak) {
   EXPECT_FALSE(timer->isActive());
   EXPECT_EQ(LitCount(m), 11);
   for (int i = 0; i <= 10; ++i) EXPECT_TRUE(m.CellLit(i));
+}
+
+// A reading that is not there empties the meter: no cell lit (the bottom
+// cell would read as a value at the minimum), no peak mark; a change of
+// range or cells keeps it empty, and the next value lights it again, also
+// the value it showed before.
+TEST_F(LedMatrix, NoValueLightsNothingUntilTheNextValue) {
+  TLedMatrix32 m;
+  m.SetNumCells(40);
+  m.SetMax(40);
+  m.SetColorAt(0, kLedLime);
+  m.SetIndividualPeakMinColor(true);
+  m.SetIndividualPeakMaxColor(true);
+  m.SetPeakMinColor(kLedBlue);
+  m.SetPeakMaxColor(kLedRed);
+  m.SetValue(20);
+  m.SetPeakMin(20);
+  m.SetPeakMax(30);
+  ASSERT_EQ(LitCount(m), 21);
+  ASSERT_TRUE(m.HasValue());
+  m.SetNoValue();
+  EXPECT_FALSE(m.HasValue());
+  EXPECT_EQ(LitCount(m), 0);
+  EXPECT_EQ(m.Position(), -1);
+  EXPECT_TRUE(std::isnan(m.Value()));
+  for (int i = 0; i < m.NumCells(); ++i) {
+    EXPECT_NE(m.CellColor(i), kLedBlue) << i;
+    EXPECT_NE(m.CellColor(i), kLedRed) << i;
+  }
+  m.SetMin(-10);
+  m.SetMax(50);
+  m.SetNumCells(60);
+  m.SetValue(std::nan(""));
+  EXPECT_EQ(LitCount(m), 0);
+  m.resize(20, 200);
+  EXPECT_FALSE(m.Buffer().isNull());
+  m.SetValue(20);
+  EXPECT_TRUE(m.HasValue());
+  EXPECT_EQ(m.Value(), 20);
+  EXPECT_EQ(LitCount(m), m.CellOf(20) + 1);
+}
+
+// A mark whose label would run into the end label beside it is counted as
+// unlabelled; a step whose marks all keep their labels counts none.
+TEST_F(LedMatrix, CountsTheMarksLeftWithoutALabel) {
+  TLedMatrix32 m;
+  m.SetVertical(false);
+  m.SetShowScale(true);
+  m.SetScaleLineSize(1);
+  m.SetCellHeight(10);
+  m.SetUnits("LKFS");
+  m.SetValueFormat("%.1f");
+  m.resize(200, 30);
+  m.SetNumCells(50);
+  m.SetMin(-5);
+  m.SetMax(0);
+  m.SetScaleStep(1);  // -4 .. -1: "-1.0" stands under "0.0 LKFS"
+  const int lost = m.UnlabelledMarks();
+  EXPECT_GE(lost, 1);
+  EXPECT_EQ(m.ScaleTexts().size(), 2u + m.ScalesAt().size() - size_t(lost));
+  m.SetScaleStep(2.5);
+  EXPECT_EQ(m.UnlabelledMarks(), 0);
+  EXPECT_EQ(m.ScaleTexts().size(), 3u);
+  m.SetShowMiddle(false);
+  m.SetScaleStep(1);
+  EXPECT_EQ(m.UnlabelledMarks(), 0);  // marks that are not shown lose nothing
 }
 
 // A meter repaints when what it shows changes (a lit cell, a peak mark's

@@ -213,10 +213,12 @@ TEST_F(BandCompareTabTest, AnIncompatibleFileStopsLoadingAndKeepsEarlierBands) {
   add({QString::fromStdString(a), QString::fromStdString(dir.str("other.bnd")), QString::fromStdString(c)});
   EXPECT_EQ(names(), (QStringList{"a.bnd"}));
   EXPECT_EQ(errors, (QStringList{"Incompatible File!"}));
+  // A damaged file is told through the main window, as every failed file.
   add({QString::fromStdString(dir.str("broken.bnd")), QString::fromStdString(c)});
   EXPECT_EQ(names(), (QStringList{"a.bnd"}));
-  ASSERT_EQ(errors.size(), 2);
-  EXPECT_TRUE(errors[1].contains("broken.bnd")) << errors[1].toStdString();
+  EXPECT_EQ(errors.size(), 1);
+  ASSERT_EQ(host.failures.size(), 1u);
+  EXPECT_NE(host.failures[0].find(dir.str("broken.bnd")), std::string::npos) << host.failures[0];
 }
 
 TEST_F(BandCompareTabTest, UpAndDownChangeListAndDrawingOrder) {
@@ -401,7 +403,9 @@ TEST_F(BandCompareTabTest, EveryBandReadsOnTheChartsBackground) {
 // Two scans of stations that reach the top of the chart, sit on the ends of
 // the band and crowd together, each balloon with its frequency, PI, PS and
 // level: whichever scan is selected and with its raw or smooth trace, every
-// balloon lies inside the plot, at the tab's usual size and smaller ones.
+// balloon lies inside the plot and stands above its own station, at the
+// tab's usual size and smaller ones. Where the room above a station is too
+// low its balloon shows fewer lines or none; at the usual size most show.
 TEST_F(BandCompareTabTest, BalloonsStayInsideThePlot) {
   add({QString::fromStdString(writeStations(dir, "morning.bnd", kBalloonStations, 0)),
        QString::fromStdString(writeStations(dir, "evening.bnd", kBalloonStations, -6))});
@@ -419,8 +423,12 @@ TEST_F(BandCompareTabTest, BalloonsStayInsideThePlot) {
         tab->SelectBand(tab->BandAt(band));
         tab->findChild<QRadioButton*>(trace)->setChecked(true);
         SettleChart(*tab->Chart());
-        EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
+        if (size.width() > 1000) {
+          EXPECT_GE(pf.BalloonBoxes().size() * 3, static_cast<size_t>(pf.PeakCount()) * 2);
+        }
+        EXPECT_FALSE(pf.BalloonBoxes().empty());
         EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
+        EXPECT_EQ(BalloonsOverStations(pf), "");
       }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_view").empty());
   host.hide();

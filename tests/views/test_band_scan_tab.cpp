@@ -874,8 +874,9 @@ TEST_F(BandScanTabTest, Snapshots) {
 // Stations that reach the top of the chart, stations on the ends of the band
 // and stations crowded together, named by the analysis so that each balloon
 // carries its frequency, PI, PS and level: every balloon lies inside the
-// plot at the tab's usual size and at smaller ones, with the band info
-// shown under the chart.
+// plot and stands above its own station at the tab's usual size and at
+// smaller ones, with the band info shown under the chart; where the room
+// above a station is too low its balloon shows fewer lines or none.
 TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
   scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
   TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
@@ -909,8 +910,12 @@ TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
     host.resize(size);
     tab->setGeometry(QRect(QPoint(0, 0), size));
     SettleChart(*tab->Chart());
-    EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
+    if (size.width() > 1000) {
+      EXPECT_GE(pf.BalloonBoxes().size() * 3, static_cast<size_t>(pf.PeakCount()) * 2);
+    }
+    EXPECT_FALSE(pf.BalloonBoxes().empty());
     EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsOverStations(pf), "");
   }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_analysed").empty());
   host.hide();
@@ -1031,6 +1036,7 @@ TEST_F(BandScanTabLive, ScanFindsTheStationsAndTheAnalysisNamesThem) {
   SettleChart(*tab->Chart());
   EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
   EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
+  EXPECT_EQ(BalloonsOverStations(pf), "");
 
   // Printed: the scan page, then the band info pages.
   if (runTool("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext missing";

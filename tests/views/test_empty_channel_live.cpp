@@ -230,7 +230,7 @@ TEST(EmptyChannelLive, LoudnessWithoutAValueReadsNone) {
   host.RunFor(300);
   ASSERT_FALSE(host.GetDataSettled());
   for (const char* n : {"lbLoudL", "lbLoudS", "lbLoudM"}) EXPECT_EQ(window(n), none) << n;
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(loud->BarAt(i)->Value(), loud->BarAt(i)->Min()) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(loud->BarAt(i)->HasValue()) << i;  // empty, not at a value
   QCoreApplication::processEvents();
   saveSnapshot(*loud, "views", "empty_channel_loudness_unmeasured");
 

@@ -35,7 +35,7 @@ TEST(FFTRules, BinPositions) {
 
 TEST(FFTRules, SpectrumIsWrittenOverThePreviousOneAndSortedOnce) {
   TCustomSignalHistory h;
-  WriteSpectrum(h, {1, 2, 3, 4}, 4, 4.0, true, 10.0);
+  WriteSpectrum(h, {1, 2, 3, 4}, 4, 4.0, true, 10.0, -20.0);
   ASSERT_EQ(h.GetSamplesCount(TSignalType::stRAW), 4);
   // Sorted by X: -2 (bin 2), -1 (bin 3), 0, +1.
   const double xs[] = {-2, -1, 0, 1}, ys[] = {13, 14, 11, 12};
@@ -43,9 +43,31 @@ TEST(FFTRules, SpectrumIsWrittenOverThePreviousOneAndSortedOnce) {
     EXPECT_DOUBLE_EQ(h.GetSample(i, TSignalType::stRAW)->X, xs[i]);
     EXPECT_DOUBLE_EQ(h.GetSample(i, TSignalType::stRAW)->Y, ys[i]);
   }
-  WriteSpectrum(h, {5, 6, 7, 8}, 4, 4.0, true, 0.0);
+  WriteSpectrum(h, {5, 6, 7, 8}, 4, 4.0, true, 0.0, -20.0);
   EXPECT_EQ(h.GetSamplesCount(TSignalType::stRAW), 4);
   EXPECT_DOUBLE_EQ(h.GetSample(0, TSignalType::stRAW)->Y, 7);
+}
+
+// Digital silence leaves the transform's bins without a level: they are
+// written as the floor of the source's range (without the offset, which is
+// in the range already), a reading at the bottom of the scale that the
+// averages take like any other, never a gap.
+TEST(FFTRules, BinsWithoutALevelAreWrittenAsTheFloor) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  TCustomSignalHistory h;
+  h.SetAverage(1);
+  WriteSpectrum(h, {nan, nan, nan, nan}, 8, 8.0, false, 5.0, -90.0);
+  ASSERT_EQ(h.GetSamplesCount(TSignalType::stRAW), 4);
+  for (TSignalType t : {TSignalType::stRAW, TSignalType::stAverage, TSignalType::stMinimum, TSignalType::stMaximum})
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(h.GetSample(i, t)->Y, -90.0) << int(t) << " " << i;
+  // A level among them keeps its own value; the average of a silent pass
+  // and a level is a number.
+  WriteSpectrum(h, {-40.0, nan, nan, nan}, 8, 8.0, false, 0.0, -90.0);
+  EXPECT_EQ(h.GetSample(0, TSignalType::stRAW)->Y, -40.0);
+  EXPECT_EQ(h.GetSample(1, TSignalType::stRAW)->Y, -90.0);
+  EXPECT_DOUBLE_EQ(h.GetSample(0, TSignalType::stAverage)->Y, -65.0);
+  EXPECT_EQ(h.MinY(), -90.0);
+  EXPECT_EQ(h.MaxY(), -40.0);
 }
 
 TEST(FFTRules, SourcesAndStoredChoices) {

@@ -14,6 +14,7 @@
 #include "sample_block.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
+#include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
 #include "views/tabs/fft/tab_fft.h"
 
@@ -260,6 +261,49 @@ TEST_F(FFTFixture, TunedFrequencyLabelMarkersAndMargin) {
   EXPECT_EQ(ch.chartMargins().top(), 10);
   EXPECT_TRUE(tab->InfoTexts().isEmpty());
   EXPECT_FALSE(tab->Marker(1)->active());
+}
+
+// The MPX input, then the antenna again: the IF source gave way to "MPX"
+// (0 to 70 kHz) and stays there. The markers, placed on the IF spectrum at
+// +25 and -25 kHz, jump into the MPX spectrum at its first drawing; a
+// marker put beside the spectrum's points reads nothing, rather than a
+// level extended from the spectrum's first bins.
+TEST_F(FFTFixture, MarkersLeaveNoSpanOfAnotherSourceAndReadOnlyOverTheData) {
+  source(dbANT_PCM2f);
+  SampleBlock b(dbANT_PCM2f, iqTone(500), 2);
+  tab->AddDSPData(b.b);
+  tab->CheckFFTCommand({3, 0, 0, 0});
+  ASSERT_LT(tab->Marker(2)->xValue(), 0.0);
+  cfg.TUNER_Source = TTunerSource::tsrcMPX;
+  tab->AlertForm(TAlertFlagSet{afgInputChange});
+  cfg.TUNER_Source = TTunerSource::tsrcAntenna;
+  tab->AlertForm(TAlertFlagSet{afgInputChange});
+  ASSERT_EQ(tab->FFTSource(), dbStereoDecoderIN);
+  for (int i = 0; i < 3; ++i) {
+    clock.advanceMs(6000);  // past the hidden tab's 5 s between drawings
+    SampleBlock m(dbStereoDecoderIN, realTone(19, 0.1, i * 1920), 1);
+    const int announced = commands(3);
+    tab->AddDSPData(m.b);
+    // The main window passes each new spectrum's announcement back.
+    if (commands(3) > announced) tab->CheckFFTCommand({3, 0, 0, 0});
+  }
+  ASSERT_EQ(commands(3), 2);
+  ui::ChartWidget& ch = *tab->Chart();
+  const ui::ChartSeries* trace = ui::GetSeriesByTag(ch, 2, false);
+  ASSERT_TRUE(trace && trace->count() > 2);
+  const double first = trace->xValue(0), last = trace->xValue(trace->count() - 1);
+  for (int m = 1; m <= 2; ++m) {
+    SCOPED_TRACE(m);
+    EXPECT_GE(tab->Marker(m)->xValue(), first);
+    EXPECT_LE(tab->Marker(m)->xValue(), last);
+  }
+  ch.replotNow();
+  ASSERT_EQ(tab->InfoTexts().size(), 3) << tab->InfoTexts().join(" | ").toStdString();
+
+  tab->Marker(2)->setPosition(-25, tab->Marker(2)->yValue());
+  ch.replotNow();
+  ASSERT_EQ(tab->InfoTexts().size(), 1) << tab->InfoTexts().join(" | ").toStdString();
+  EXPECT_TRUE(tab->InfoTexts()[0].startsWith("Marker1: X="));
 }
 
 // The zoom panel fits and centres through the spectrum's model, at once:

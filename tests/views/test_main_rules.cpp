@@ -138,32 +138,63 @@ TEST(MainRules, RefreshWritesOfEveryKindOfBar) {
   for (const Case& c : cases) EXPECT_EQ(Writes(PlanMeterRefresh(c.cfg, sample), c.id), c.writes) << c.what;
 }
 
-TEST(MainRules, LoudnessWithoutAValueGreysItsBar) {
-  auto sample = [](int id) -> std::optional<TMeterSample> {
-    if (id != 123) return std::nullopt;
-    return TMeterSample{0, -22, -20, kNaN};
+// What every loudness view shows of a loudness averager (value, peak min,
+// peak max): the store's long-term, short-term and momentary loudness, or
+// none of them while there is no long-term loudness.
+TEST(MainRules, LoudnessReadingsOfAnAverager) {
+  struct Case {
+    const char* what;
+    double value, peakMin, peakMax;
+    double moment, shortTerm, longTerm;
+  } cases[] = {
+      {"a measurement", -23, -22, -20, -20, -22, -23},
+      {"a quiet moment", -23, kNaN, kNaN, kNaN, kNaN, -23},
+      {"a momentary loudness under a short-term one below the gate", -23, kNaN, -40, -40, kNaN, -23},
+      {"below the gate", kNaN, kNaN, kNaN, kNaN, kNaN, kNaN},
+      {"a cleared averager (retune, replay not played yet, reset)", kNaN, 0, 0, kNaN, kNaN, kNaN},
+      {"peaks left over without a measurement", kNaN, -18, -16, kNaN, kNaN, kNaN},
+      {"0 LUFS is a value", 0, 0, 0, 0, 0, 0},
   };
-  const auto plan = PlanMeterRefresh(&kDefaultConfigData, sample);
-  ASSERT_EQ(plan.size(), 1u);
-  EXPECT_EQ(plan[0].id, 123);
-  EXPECT_EQ(plan[0].kind, TMeterStep::kEnable);
-  EXPECT_FALSE(plan[0].enabled);
-}
-
-// A quiet moment below the gate within a valid measurement: the momentary
-// and short-term bars grey, the integrated one still reads, and its labels
-// show the quiet values as having none.
-TEST(MainRules, QuietMomentGreysOnlyTheBarsWithoutAValue) {
-  auto sample = [](int id) -> std::optional<TMeterSample> {
-    if (id < 122 || id > 124) return std::nullopt;
-    return TMeterSample{0, kNaN, kNaN, -23};
-  };
-  const auto plan = PlanMeterRefresh(&kDefaultConfigData, sample);
-  EXPECT_EQ(Writes(plan, 123), "off");
-  EXPECT_EQ(Writes(plan, 124), "off");
-  EXPECT_EQ(Writes(plan, 122), "on; bar nan nan -23, Moment nan Short nan Long -23 %.1f");
+  auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+  for (const Case& c : cases) {
+    const TLoudnessReadings r = LoudnessReadings(c.value, c.peakMin, c.peakMax);
+    EXPECT_TRUE(same(r.moment, c.moment)) << c.what << ": " << r.moment;
+    EXPECT_TRUE(same(r.shortTerm, c.shortTerm)) << c.what << ": " << r.shortTerm;
+    EXPECT_TRUE(same(r.longTerm, c.longTerm)) << c.what << ": " << r.longTerm;
+  }
   EXPECT_EQ(LoudnessText(kNaN), "-");
   EXPECT_EQ(LoudnessText(-23.04), "-23.0");
+}
+
+// A loudness without a value greys its bar, empties it and writes its
+// labels as none: a value that has gone never stays behind on a label.
+TEST(MainRules, LoudnessWithoutAValueGreysEmptiesAndWritesNone) {
+  const std::string none = "bar nan nan nan, Moment nan Short nan Long nan %.1f";
+  struct Case {
+    const char* what;
+    TMeterSample sample;  // average, peak min, peak max, value
+    std::string w122, w123, w124;
+  } cases[] = {
+      {"a cleared averager: a replay before it plays", {kNaN, 0, 0, kNaN}, "off; " + none, "off; " + none,
+       "off; " + none},
+      {"below the gate: digital silence", {kNaN, kNaN, kNaN, kNaN}, "off; " + none, "off; " + none,
+       "off; " + none},
+      {"a quiet moment in a measurement",
+       {kNaN, kNaN, kNaN, -23},
+       "on; bar nan nan -23, Moment nan Short nan Long -23 %.1f",
+       "off; bar nan nan nan, Moment nan Short nan Long -23 %.1f",
+       "off; bar nan nan nan, Moment nan Short nan Long -23 %.1f"},
+  };
+  for (const Case& c : cases) {
+    auto sample = [&c](int id) -> std::optional<TMeterSample> {
+      if (id < 122 || id > 124) return std::nullopt;
+      return c.sample;
+    };
+    const auto plan = PlanMeterRefresh(&kDefaultConfigData, sample);
+    EXPECT_EQ(Writes(plan, 122), c.w122) << c.what;
+    EXPECT_EQ(Writes(plan, 123), c.w123) << c.what;
+    EXPECT_EQ(Writes(plan, 124), c.w124) << c.what;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 #include "data/changes/data_collector.h"
 #include "data/rds/rds_analyze.h"
@@ -85,7 +86,13 @@ TEST_F(MainTabTest, TheRowFollowsTheDefinitionsAndEveryMeterStartsGrey) {
     EXPECT_EQ(f->VVB(), &d);
     EXPECT_EQ(f->isHidden(), !(d.Visible && d.LedVisible)) << d.ID;
     EXPECT_FALSE(f->IndicatorsEnabled()) << d.ID;  // every averager is empty
-    EXPECT_EQ(text(d.ID, "Label1"), "Max:");
+    // A loudness meter names its three loudnesses from the start, each
+    // reading none yet.
+    const bool loudness = d.ID >= 122 && d.ID <= 124;
+    EXPECT_EQ(text(d.ID, "Label1"), loudness ? "Moment:" : "Max:") << d.ID;
+    if (loudness) {
+      EXPECT_EQ(text(d.ID, "lbMax"), "-") << d.ID;
+    }
   }
   EXPECT_TRUE(form(116)->Bar()->LightOnlyValue());
   EXPECT_FALSE(form(100)->Bar()->LightOnlyValue());
@@ -341,6 +348,54 @@ TEST_F(MainTabTest, FourClicksOnABarRestoreItsTheme) {
   EXPECT_EQ(form(104)->Bar()->Gutter(), gutter);
   EXPECT_EQ(std::set<TLedTheme>(seen.begin(), seen.end()).size(), 4u);
   EXPECT_EQ(host.calls.size(), 4u);  // each click asks for a configuration broadcast
+}
+
+// The loudness meters follow the loudness's going as well as its coming:
+// once the engine has none (digital silence: below the gate) or the store
+// holds none (cleared for a replay that has not played yet), every label
+// reads "-" and the bar is empty, never the last value greyed.
+TEST_F(MainTabTest, LoudnessLabelsAndBarsFollowAValueThatHasGone) {
+  conf();
+  layout();
+  auto block = [&](double integrated, double shortTerm, double moment) {
+    TDataBuffer loud{};
+    initDataBuffer(loud, dbLoudness);
+    loud.TimeStamp = 46000.5;
+    loud.FAvgValue = integrated;
+    loud.FPeakMin = shortTerm;
+    loud.FPeakMax = moment;
+    host.store.AddDSPStatData(loud);
+    tab->UpdateSignals(true);
+  };
+  const char* labels[] = {"lbMax", "lbNow", "lbMin"};  // "Moment:", "Short:", "Long:"
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    std::function<void()> gone;
+  } cases[] = {
+      {"below the gate", [&] { block(nan, nan, nan); }},
+      {"a store cleared before a replay plays",
+       [&] {
+         host.store.ClearSignals();
+         tab->UpdateSignals(true);
+       }},
+  };
+  for (const Case& c : cases) {
+    block(-20.4, -19.0, -16.5);
+    ASSERT_EQ(text(122, "lbMin"), "-20.4") << c.what;
+    ASSERT_EQ(text(124, "lbMax"), "-16.5") << c.what;
+    c.gone();
+    for (int id : {122, 123, 124}) {
+      for (const char* l : labels) EXPECT_EQ(text(id, l), "-") << c.what << " " << id << " " << l;
+      EXPECT_FALSE(form(id)->IndicatorsEnabled()) << c.what << " " << id;
+      EXPECT_FALSE(form(id)->Bar()->HasValue()) << c.what << " " << id;
+    }
+  }
+  // And back: the next measurement lights them again.
+  block(-20.4, -19.0, -16.5);
+  EXPECT_EQ(text(122, "lbMin"), "-20.4");
+  EXPECT_TRUE(form(122)->Bar()->HasValue());
+  EXPECT_TRUE(form(122)->IndicatorsEnabled());
 }
 
 TEST_F(MainTabTest, LiveFromStatisticsAndRsq) {

@@ -408,6 +408,46 @@ TEST_F(MPXTabTest, PowerPageRedrawsOnceASecondAndFitsPredefined) {
   EXPECT_TRUE(valid.join("|").contains("Instantaneous:"));
 }
 
+// A flat power (5.568 dBr within a few millionths) fitted by its extremes:
+// each label of the level axis reads its own number. A retune empties the
+// power history: with "Auto Fit" the empty chart shows its own range again,
+// not the extremes of the station before.
+TEST_F(MPXTabTest, FlatPowerReadsApartAndAnEmptiedHistoryShowsTheOwnRange) {
+  conf();
+  TCustomSignal* s = host.FindSig(105);
+  ASSERT_TRUE(s);
+  for (int i = 0; i < 120; ++i) s->History().AddValue(kDay + i * kSec, 5.568131 + 4e-6 * std::sin(i / 7.0));
+  tab->UpdateMPXPowerSignal(true);
+  auto* mode = child<QComboBox>("cbMPXPwrZoomMode");
+  ASSERT_TRUE(child<QCheckBox>("cbMPXPwrAutoFit")->isChecked());
+  mode->setCurrentIndex(0);
+  mode->setCurrentIndex(1);  // "Extremes"
+  ui::ChartWidget& chart = *tab->PowerChart();
+  ui::ChartAxis& left = chart.leftAxis();
+  EXPECT_LT(left.maximum() - left.minimum(), 1e-4);
+  chart.replotNow();
+  const QStringList labels = left.tickLabels();
+  ASSERT_GT(labels.size(), 2);
+  for (int i = 1; i < labels.size(); ++i) EXPECT_NE(labels[i], labels[i - 1]) << labels.join(" | ").toStdString();
+
+  // The retune: the store empties the history, the tab its own signals.
+  s->Clear();
+  tab->AlertForm(TAlertFlagSet{afgFreqChange});
+  clock.advanceMs(1001);
+  tab->UpdateMPXPowerSignal(false);
+  EXPECT_EQ(ui::GetSeriesByTag(chart, 105, false)->count(), 0u);
+  EXPECT_EQ(left.minimum(), -12.0);
+  EXPECT_EQ(left.maximum(), 12.0);
+  // Without "Auto Fit" the range stays the user's.
+  left.setMinMax(3, 4);
+  child<QCheckBox>("cbMPXPwrAutoFit")->setChecked(false);
+  left.setMinMax(3, 4);
+  clock.advanceMs(1001);
+  tab->UpdateMPXPowerSignal(false);
+  EXPECT_EQ(left.minimum(), 3.0);
+  EXPECT_EQ(left.maximum(), 4.0);
+}
+
 // A main window whose store has no MPX power meter.
 struct NoPowerMainForm : StoreMainForm {
   using StoreMainForm::StoreMainForm;

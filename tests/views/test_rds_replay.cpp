@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -374,10 +373,9 @@ TEST_F(RdsReplayTest, OlderFileKindsAndForeignFiles) {
   chooser.open = QString::fromStdString(dir.str("missing.grp"));
   tab->LoadFile();
   EXPECT_EQ(text("lbTRecord"), "0");
-  auto* error = tab->findChild<QMessageBox*>("RdsReplayError");
-  ASSERT_NE(error, nullptr);
-  EXPECT_TRUE(error->text().contains("missing.grp"));
-  error->close();
+  // Told through the main window, as every file that failed.
+  ASSERT_EQ(main.failures.size(), 1u);
+  EXPECT_NE(main.failures[0].find("missing.grp"), std::string::npos) << main.failures[0];
   EXPECT_FALSE(button("btnPlay")->isEnabled());
 }
 

@@ -86,6 +86,127 @@ TEST(ACRDPoolSetup, OnlyTheListedDetectorsHearAnything) {
   pool.WriteData(&frame, -4);
 }
 
+// A bridge that counts the audio each detector is handed; ending a detector
+// raises one last event of its listener, as a kit thread still delivering
+// while it is ended would.
+struct CountingBridge {
+  struct Object {
+    uint64_t pushedBytes = 0;
+  };
+  static inline TACRDPool* pool = nullptr;
+  static inline std::vector<void*> listenersEnded;
+  static void* CreateListener() { return new Object; }
+  static void Register(void*, void (*)(void*, int32_t, void*)) {}
+  static void* CreateDetector() { return new Object; }
+  static const char* Init(void*, const void* cfg, const char** result, const char** error) {
+    // The detector's listener is named in its configuration.
+    const auto& c = *static_cast<const wmkit::ACRDetection::WatermarkDetectorConfiguration*>(cfg);
+    detectorListener.push_back(c.listener);
+    *result = "ready";
+    *error = "";
+    return "";
+  }
+  static bool Push(void* d, const int16_t*, int32_t size) {
+    static_cast<Object*>(d)->pushedBytes += uint64_t(size);
+    return true;
+  }
+  static void DeleteDetector(void* d) {
+    if (!d) return;
+    wmkit::ACRDetectionResult r{};
+    r.type = wmkit::kResultNotMarked;
+    if (pool && !detectorListener.empty()) pool->OnEvent(detectorListener.front(), 1, &r);
+    detectorListener.erase(detectorListener.begin());
+    delete static_cast<Object*>(d);
+  }
+  static void DeleteListener(void* l) {
+    listenersEnded.push_back(l);
+    delete static_cast<Object*>(l);
+  }
+  static TWmBridgeCalls Calls() {
+    return {CreateListener, Register, CreateDetector, Init, Push, DeleteDetector, DeleteListener};
+  }
+  static uint64_t Pushed(void* detector) { return static_cast<Object*>(detector)->pushedBytes; }
+  static inline std::vector<void*> detectorListener;
+};
+
+TEST(ACRDPoolAudio, DetectorsHearOneStationAndItsSlotsCarryItsFrequency) {
+  SlotPoster poster;
+  const TWmBridgeCalls calls = CountingBridge::Calls();
+  TACRDPool pool(poster, 1, systemClock(), calls);
+  CountingBridge::pool = &pool;
+  int64_t frame = 0;
+  auto audio = [&] {
+    for (int i = 0; i < 5; ++i) {
+      const auto p = SinePacket(0.5, frame);
+      pool.WriteData(p.data(), int32_t(p.size() * sizeof(float)));
+    }
+  };
+  wmkit::ACRDetectionResult notMarked{};
+  notMarked.type = wmkit::kResultNotMarked;
+  // The frequency an event of this listener is posted with (and its index).
+  auto eventOf = [&](void* listener) {
+    pool.OnEvent(listener, 1, &notMarked);
+    auto q = poster.Take();
+    EXPECT_EQ(q.size(), 1u);
+    if (q.empty()) return std::pair<int32_t, int32_t>{-2, -2};
+    const std::pair<int32_t, int32_t> r{q[0].slot->Freq, q[0].slot->ListenerIndex};
+    q[0].slot->ReleasePosted();
+    return r;
+  };
+
+  // Until a frequency is known, no audio reaches the detectors.
+  pool.SetupDetectors(&DefaultDetectorEntries());
+  EXPECT_EQ(pool.AudioFreq(), 0);
+  const void* unknownSet = pool.Listeners()[0];
+  audio();
+  EXPECT_EQ(CountingBridge::Pushed(pool.Detectors()[0]), 0u);
+
+  // A known one: detectors of their own, which hear the audio.
+  pool.SetAudioFreq(100600);
+  poster.DiscardAll();  // the ended detectors' last event
+  void* first = pool.Listeners()[0];
+  void* firstDetector = pool.Detectors()[0];
+  EXPECT_NE(first, unknownSet);
+  audio();
+  const uint64_t heard = CountingBridge::Pushed(firstDetector);
+  EXPECT_GT(heard, 0u);
+  EXPECT_EQ(eventOf(first), (std::pair<int32_t, int32_t>{100600, 0}));
+
+  // Not known again (a tune went out): they hear nothing more, and what they
+  // still find is their station's.
+  pool.SetAudioFreq(0);
+  audio();
+  EXPECT_EQ(CountingBridge::Pushed(firstDetector), heard);
+  EXPECT_EQ(eventOf(first), (std::pair<int32_t, int32_t>{100600, 0}));
+  // The same station confirmed again: the same detectors listen on.
+  pool.SetAudioFreq(100600);
+  EXPECT_EQ(pool.Listeners()[0], first);
+  audio();
+  EXPECT_GT(CountingBridge::Pushed(firstDetector), heard);
+
+  // Another station: fresh detectors. The event the old detector raised
+  // while it was ended carries the old station's frequency.
+  pool.SetAudioFreq(0);
+  poster.DiscardAll();
+  pool.SetAudioFreq(98500);
+  auto q = poster.Take();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].slot->Freq, 100600);
+  EXPECT_EQ(q[0].slot->ListenerIndex, -1);
+  q[0].slot->ReleasePosted();
+  ASSERT_EQ(CountingBridge::listenersEnded.back(), first);
+  void* second = pool.Listeners()[0];
+  EXPECT_NE(second, first);
+  EXPECT_EQ(eventOf(second), (std::pair<int32_t, int32_t>{98500, 0}));
+  // Settings applied: the new detectors hear the same station.
+  pool.SetupDetectors(&DefaultDetectorEntries());
+  poster.DiscardAll();
+  EXPECT_EQ(eventOf(pool.Listeners()[0]).first, 98500);
+  // A listener the pool does not know: no frequency.
+  EXPECT_EQ(eventOf(nullptr).first, 0);
+  CountingBridge::pool = nullptr;
+}
+
 // The kit's capture hook behind the bridge's init and push: the one
 // detection object the pool makes records every buffer pushed to it.
 struct CaptureKit {
@@ -146,6 +267,7 @@ TEST(ACRDPoolAudio, PushesSixteenBitStereoAtFortyEightKilohertz) {
       SlotPoster poster;
       TACRDPool pool(poster, 1, systemClock(), calls);
       pool.SetupDetectors(&DefaultDetectorEntries());
+      pool.SetAudioFreq(98500);
       ASSERT_NE(CaptureKit::kit, nullptr);
       int64_t frame = 0;
       for (int i = 0; i < 200; ++i) {  // 2 s
@@ -187,6 +309,7 @@ TEST(ACRDPoolSetup, ManySetUpsWhileTheKitDelivers) {
   TACRDPool pool(poster, 1);
   const std::vector<TACRDDetectorEntry> entries{{"a", 0.75, 5.0}, {"b", 0.75, 5.0}};
   pool.SetupDetectors(&entries);
+  pool.SetAudioFreq(98500);
   std::atomic<bool> stop{false};
   std::atomic<uint64_t> handled{0};
   std::thread audio([&] {
@@ -222,7 +345,13 @@ TEST(ACRDPoolSetup, ManySetUpsWhileTheKitDelivers) {
   // pushed outside the lock) the thread sanitizer stops the run within its
   // first seconds. More only lengthen it (a thousand take six times as long
   // there, where the three busy threads share two cores with this one).
-  for (int i = 0; i < 200; ++i) pool.SetupDetectors(&entries);
+  // The station changes between them as often: each new one sets the
+  // detectors up afresh, and events of the detached ones still find theirs.
+  const int32_t freqs[] = {98500, 0, 100600, 100600};
+  for (int i = 0; i < 200; ++i) {
+    pool.SetupDetectors(&entries);
+    pool.SetAudioFreq(freqs[i % 4]);
+  }
   stop = true;
   audio.join();
   events.join();

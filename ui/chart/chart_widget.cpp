@@ -20,6 +20,7 @@
 
 #include "core/datetime.h"
 #include "data/chart/balloon_place.h"
+#include "data/chart/chart_ops.h"
 #include "ui/file_writes.h"
 #include "ui/qcolor.h"
 
@@ -125,6 +126,16 @@ class ChartTicker final : public QCPAxisTickerLog {
   }
   QString getTickLabel(double tick, const QLocale& locale, QChar f, int precision) override {
     return a_->labelFor(tick, QCPAxisTicker::getTickLabel(tick, locale, f, precision));
+  }
+  // Numbers the chart writes itself get the digits that tell neighbouring
+  // ticks apart (a flat signal fitted by its extremes spans a few
+  // millionths); fixed items, callbacks and dates write their own.
+  QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale, QChar f,
+                                     int precision) override {
+    if (a_->items_.empty() && !a_->labelFn_ && a_->dateTimeFormat_.isEmpty())
+      precision = chart::DistinctTickPrecision(std::vector<double>(ticks.begin(), ticks.end()), f.toLatin1(),
+                                               precision);
+    return QCPAxisTickerLog::createLabelVector(ticks, locale, f, precision);
   }
 
  private:
@@ -482,7 +493,11 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   plot_->setNoAntialiasingOnDrag(true);
   plot_->setPlottingHint(QCP::phCacheLabels, true);
   plot_->addLayer(QStringLiteral("zkbands"), plot_->layer(QStringLiteral("grid")), QCustomPlot::limAbove);
-  plot_->addLayer(QStringLiteral("zktools"), plot_->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+  // The series over the axis lines: a reading at the end of a range (a
+  // silent input at the floor of its scale, a deviation of 0) lies on the
+  // plot's edge, and under the line it would not show at all.
+  plot_->addLayer(QStringLiteral("zkseries"), plot_->layer(QStringLiteral("axes")), QCustomPlot::limAbove);
+  plot_->addLayer(QStringLiteral("zktools"), plot_->layer(QStringLiteral("zkseries")), QCustomPlot::limAbove);
   plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
   bottom_.reset(new ChartAxis(this, plot_->xAxis, true));
   left_.reset(new ChartAxis(this, plot_->yAxis, false));
@@ -496,7 +511,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
     drawBands(*p);
   });
   new PaintStep(plot_, bands, [this](QCPPainter* p) { runHook(*p, true); });
-  new PaintStep(plot_, QStringLiteral("main"), [this](QCPPainter* p) { drawSeries(*p); });
+  new PaintStep(plot_, QStringLiteral("zkseries"), [this](QCPPainter* p) { drawSeries(*p); });
   new PaintStep(plot_, QStringLiteral("zktools"), [this](QCPPainter* p) { drawTools(*p); });
   new PaintStep(plot_, QStringLiteral("overlay"), [this](QCPPainter* p) { runHook(*p, false); });
   new PaintStep(plot_, QStringLiteral("overlay"), [this](QCPPainter* p) { drawLabels(*p); });
@@ -681,6 +696,7 @@ void ChartWidget::paintEvent(QPaintEvent*) {
 }
 
 void ChartWidget::prepareReplot() {
+  emit beforeLayout();
   // A hidden widget gets its resize events late: lay out from the geometry.
   plot_->setGeometry(rect().marginsRemoved(margins_));
   plot_->setBackground(QBrush(monochrome_ ? QColor(Qt::white) : background_));

@@ -391,6 +391,10 @@ class ChartWidget : public QWidget, public chart::IChart {
   // draws in chart pixels and the canvas works only during these calls.
   void beforeDrawSeries(QPainter& painter, zk::chart::ICanvas& canvas);
   void afterDraw(QPainter& painter, zk::chart::ICanvas& canvas);
+  // Before each drawing (on screen or into a picture) is laid out: room a
+  // hook's drawing needs from the state it will draw (setPlotTopMargin) is
+  // given here, so the frame drawn never has less than its texts take.
+  void beforeLayout();
   void userZoomed();
   void userScrolled();
   // Asked before a pan moves an axis: set *allow to false to refuse.

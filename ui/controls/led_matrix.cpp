@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/delphi_format.h"
 #include "ui/controls/led_scale.h"
@@ -155,6 +156,16 @@ void TLedMatrix32::SetValue(double v) {
   SetPosition(CellOf(value_));
 }
 
+void TLedMatrix32::SetNoValue() {
+  if (position_ < 0 && std::isnan(peakMin_) && std::isnan(peakMax_)) return;
+  value_ = peakMin_ = peakMax_ = std::numeric_limits<double>::quiet_NaN();
+  std::fill(cells_.begin(), cells_.end(), 0);
+  peak_ = 0;
+  peakTimer_->stop();
+  position_ = -1;
+  Invalidate();
+}
+
 void TLedMatrix32::setPeakMark(double& field, double v) {
   if (field == v) return;
   const bool moved = CellOf(field) != CellOf(v);
@@ -287,21 +298,68 @@ QString TLedMatrix32::Label(double v, bool withUnits) const {
   }
 }
 
+double TLedMatrix32::CellPitch() const {
+  const int length = vertical_ ? height() : width(), n = numCells_;
+  return exactSize_ ? static_cast<double>(length) / n : length / n;
+}
+
+void TLedMatrix32::LayoutScale() {
+  // The layout changes only with the scale's own properties, not with the value.
+  if (!scaleDirty_) return;
+  const QFontMetrics fm(font());
+  const double pitch = CellPitch();
+  TLedScaleInput in;
+  in.Geo = {vertical_,     width(),      height(),   numCells_,          vertical_ ? cellWidth_ : pitch,
+            vertical_ ? pitch : cellHeight_, gutter_, scaleLineSize_, showMiddle_, showMiddleUnits_};
+  in.Min = min_;
+  in.Max = max_;
+  in.Marks = scalesAt_;
+  in.CellOf = [this](double v) { return CellOf(v); };
+  in.Label = [this](double v) {
+    return TLedScaleText{Label(v, false).toStdString(), Label(v, true).toStdString()};
+  };
+  in.Extent = [&fm](const std::string& s) {
+    const QString t = QString::fromStdString(s);
+    return std::pair<int, int>(fm.horizontalAdvance(t), fm.height());
+  };
+  scaleItems_.clear();
+  for (const TLedScaleItem& it : LayoutLedScale(in))
+    scaleItems_.push_back({it.HasTick, QLine(it.X1, it.Y1, it.X2, it.Y2),
+                           QPoint(it.TextX, it.TextY + fm.ascent()), QString::fromStdString(it.Text)});
+  scaleDirty_ = false;
+}
+
+int TLedMatrix32::UnlabelledMarks() {
+  if (!showScale_ || !showMiddle_) return 0;
+  LayoutScale();
+  // A cell shows one mark at most, and the end cells show the end values.
+  std::vector<bool> cellTaken(static_cast<size_t>(numCells_), false);
+  int marks = 0;
+  for (double v : scalesAt_) {
+    const int c = CellOf(v);
+    if (c < 0 || c >= numCells_ || cellTaken[static_cast<size_t>(c)]) continue;
+    cellTaken[static_cast<size_t>(c)] = true;
+    ++marks;
+  }
+  const int endLabels = numCells_ > 1 ? 2 : 1;
+  return std::max(0, marks - (static_cast<int>(scaleItems_.size()) - endLabels));
+}
+
 void TLedMatrix32::PaintBuffer() {
   if (buffer_.size() != size()) buffer_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   const QPalette& pal = palette();
   buffer_.fill(ToQColor(color_, pal));
   QPainter p(&buffer_);
-  const int w = width(), h = height(), n = numCells_;
+  const int h = height(), n = numCells_;
   double fcw = cellWidth_, fch = cellHeight_;
   if (vertical_) {
-    fch = exactSize_ ? static_cast<double>(h) / n : h / n;
+    fch = CellPitch();
     for (int i = 0; i < n; ++i) {
       const int y0 = h - Ceil((i + 1) * fch), y1 = h - Ceil(i * fch);
       p.fillRect(0, y0, cellWidth_, y1 - y0, ToQColor(CellColor(i), pal));
     }
   } else {
-    fcw = exactSize_ ? static_cast<double>(w) / n : w / n;
+    fcw = CellPitch();
     for (int i = 0; i < n; ++i) {
       const int x0 = Ceil(i * fcw), x1 = Ceil((i + 1) * fcw);
       p.fillRect(x0, 0, x1 - x0, cellHeight_, ToQColor(CellColor(i), pal));
@@ -309,28 +367,7 @@ void TLedMatrix32::PaintBuffer() {
   }
 
   if (showScale_) {
-    // The layout changes only with the scale's own properties, not with the value.
-    if (scaleDirty_) {
-      const QFontMetrics fm(font());
-      TLedScaleInput in;
-      in.Geo = {vertical_, w, h, n, fcw, fch, gutter_, scaleLineSize_, showMiddle_, showMiddleUnits_};
-      in.Min = min_;
-      in.Max = max_;
-      in.Marks = scalesAt_;
-      in.CellOf = [this](double v) { return CellOf(v); };
-      in.Label = [this](double v) {
-        return TLedScaleText{Label(v, false).toStdString(), Label(v, true).toStdString()};
-      };
-      in.Extent = [&fm](const std::string& s) {
-        const QString t = QString::fromStdString(s);
-        return std::pair<int, int>(fm.horizontalAdvance(t), fm.height());
-      };
-      scaleItems_.clear();
-      for (const TLedScaleItem& it : LayoutLedScale(in))
-        scaleItems_.push_back({it.HasTick, QLine(it.X1, it.Y1, it.X2, it.Y2),
-                               QPoint(it.TextX, it.TextY + fm.ascent()), QString::fromStdString(it.Text)});
-      scaleDirty_ = false;
-    }
+    LayoutScale();
     p.setFont(font());
     const QColor text = ToQColor(gridColor_, pal);
     for (const ScaleItem& it : scaleItems_) {

@@ -41,9 +41,16 @@ class TLedMatrix32 : public QWidget {
   void SetMin(double v);
   double Max() const { return max_; }
   void SetMax(double v);
+  // NaN while the meter shows no reading (SetNoValue).
   double Value() const { return value_; }
   // NaN is ignored; others are clamped to Min..Max.
   void SetValue(double v);
+  // A reading that is not there: no cell lit and no peak mark, rather than
+  // the bottom cell, which reads as a value at the minimum. The next
+  // SetValue lights the meter again.
+  void SetNoValue();
+  bool HasValue() const { return position_ >= 0; }
+  // -1 while the meter shows no reading.
   int Position() const { return position_; }
   void SetPosition(int p);
   QString Units() const { return units_; }
@@ -111,6 +118,9 @@ class TLedMatrix32 : public QWidget {
   int CellOf(double v) const;
   // The back buffer, repainted first when something changed.
   const QImage& Buffer();
+  // How many intermediate marks the scale leaves without a label (their
+  // labels would run into the end labels or into each other).
+  int UnlabelledMarks();
   // Where the scale's texts stand (after laying the scale out), with their
   // texts: for checks that every label lies whole on the control.
   std::vector<std::pair<QRect, QString>> ScaleTexts();
@@ -137,6 +147,10 @@ class TLedMatrix32 : public QWidget {
   void RebuildColors();
   void ApplyScaleStep();
   void PaintBuffer();
+  // The cell pitch along the bar of the current size, and the scale's ticks
+  // and texts laid out for it when something changed.
+  double CellPitch() const;
+  void LayoutScale();
   bool Enabled() const;
   QString Label(double v, bool withUnits) const;
 

@@ -129,6 +129,26 @@ double LoudnessScaleStep(double min, double max, int numCells) {
   return static_cast<double>(static_cast<int64_t>(v * 100.0) / 5) * 0.05;
 }
 
+double CoarserLoudnessStep(double step, double span) {
+  if (!(step > 0.0) || !(span > 0.0) || !std::isfinite(span)) return 0.0;
+  constexpr double kLadder[] = {1.0, 2.0, 2.5, 5.0};
+  // A step within a rounding error of a rung is that rung.
+  const double above = step * (1.0 + 1e-9);
+  for (double decade = 0.01; decade < span; decade *= 10.0)
+    for (double m : kLadder)
+      if (const double s = m * decade; s > above) return s < span ? s : 0.0;
+  return 0.0;
+}
+
+std::vector<double> LoudnessMarks(double min, double max, double step, int numCells) {
+  std::vector<double> marks;
+  if (!(step > 0.0) || !(max > min) || (max - min) / step > std::max(1, numCells)) return marks;
+  // Each mark from its own multiple, so the steps do not add up rounding.
+  for (int k = static_cast<int>(std::ceil((max - min) / step)) - 1; k >= 1; --k)
+    if (const double v = max - k * step; v > min) marks.push_back(v);
+  return marks;
+}
+
 const char* LoudnessUnitsText(TLoudnessUnits u) { return u == TLoudnessUnits::louduLUFS ? "LUFS" : "LKFS"; }
 
 }  // namespace zk::views

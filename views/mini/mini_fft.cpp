@@ -95,7 +95,7 @@ void TsmdimFFT::Init() {
     return QString::fromStdString(FFTAxisLabel(v, chFFT_->bottomAxis().title().toStdString(),
                                                SelectedSource() == dbANT_PCM2f, mf ? mf->GetLastFreq() : 0));
   });
-  chFFT_->leftAxis().setTitle(SelectedSource() == dbANT_PCM2f ? "dBµV" : "dB");
+  showSourceUnits();
   chFFT_->leftAxis().setIncrement(0);
   chFFT_->leftAxis().setLabelCallback(
       [](double v) { return QString::fromStdString(FormatAxisNumber(v, 1)); });
@@ -141,6 +141,13 @@ void TsmdimFFT::rebuildSources() {
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
   bufferMap_ =
       FillFFTSources(*cbFFTSource_, cfg && cfg->TUNER_Source == TTunerSource::tsrcMPX, SelectedSource());
+  // The MPX input takes "IF" off the list and selects "MPX" in its place:
+  // the level axis must not go on reading in the IF's units.
+  showSourceUnits();
+}
+
+void TsmdimFFT::showSourceUnits() {
+  chFFT_->leftAxis().setTitle(SelectedSource() == dbANT_PCM2f ? "dBµV" : "dB");
 }
 
 void TsmdimFFT::showEvent(QShowEvent* e) {
@@ -154,7 +161,7 @@ void TsmdimFFT::CheckFFTCommand(const TFFTInnerCommand& cmd) {
   switch (cmd.CmdID) {
     case 0:
       selectSource(BufferIndex(bufferMap_, cmd.Source));
-      chFFT_->leftAxis().setTitle(cmd.Source == dbANT_PCM2f ? "dBµV" : "dB");
+      showSourceUnits();
       needMarkersIntoView_ = true;
       break;
     case 1: {
@@ -291,7 +298,7 @@ void TsmdimFFT::CollectVisuals(TVisualConfigData& vis) {
 
 void TsmdimFFT::PopulateVisuals(const TVisualConfigData& vis) {
   selectSource(BufferIndex(bufferMap_, vis.FFT_Source));
-  chFFT_->leftAxis().setTitle(SelectedSource() == dbANT_PCM2f ? "dBµV" : "dB");
+  showSourceUnits();
   cbFFTWindow_->setCurrentIndex(IndexOrFirst(vis.FFT_Window, cbFFTWindow_->count()));
   cbFFTAverage_->setCurrentIndex(IndexOrFirst(vis.FFT_Average, cbFFTAverage_->count()));
   btnMKR1_->setChecked(vis.FFT_MKR1_Visible);

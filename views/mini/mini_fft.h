@@ -66,6 +66,8 @@ class TsmdimFFT : public ui::TMiniWindow {
   void sendCommand(int cmdId);
   void selectSource(int index);
   void rebuildSources();
+  // The level axis' title in the units of the selected source.
+  void showSourceUnits();
   void markerButtonClick();
   void afterDraw(QPainter& p);
   TsigFFT* sig() const;

@@ -46,6 +46,15 @@ void TMiniHistoryWindow::Init() {
   chart_->setPlotTopMargin(desc_.topMargin);
   series_ = ui::GetSeriesByTag(*chart_, desc_.seriesTag, true);
   connect(chart_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
+  // The room for the power overlay's lines is given before every drawing,
+  // from the measurement as it stands then: a drawing that a resize or a
+  // show starts (not only a new value) would otherwise put a line that came
+  // in since over the plot's top label.
+  if (desc_.powerOverlay)
+    connect(chart_, &ui::ChartWidget::beforeLayout, this, [this] {
+      const int h = powerOverlayHeight(MainForm() ? MainForm()->FindAP(desc_.meterId) : nullptr);
+      if (chart_->plotTopMargin() != h) chart_->setPlotTopMargin(h);
+    });
 }
 
 int32_t TMiniHistoryWindow::GetMinVisualTime() {
@@ -58,12 +67,6 @@ bool TMiniHistoryWindow::antenna() const {
 }
 
 void TMiniHistoryWindow::invalidateChart() {
-  // The room for the power overlay's lines is given before the drawing, so
-  // that no frame shows a new line over the plot's top label.
-  if (desc_.powerOverlay) {
-    const int h = powerOverlayHeight(MainForm() ? MainForm()->FindAP(desc_.meterId) : nullptr);
-    if (chart_->plotTopMargin() != h) chart_->setPlotTopMargin(h);
-  }
   // A chart that is not on screen is not replotted; showing it paints it.
   if (chart_->isVisible()) chart_->invalidate();
 }

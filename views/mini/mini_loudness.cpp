@@ -157,14 +157,13 @@ void TsmdimLoudness::UpdateSignal(bool instant) {
       }
     }
     if (TAvgPeak* ap = mf->FindAP(kMeters[i])) {
-      // The long-term bar shows the momentary loudness as its peaks; the
-      // short-term loudness is every averager's PeakMin, the momentary its PeakMax.
-      const double v = i == 0 ? ap->Value() : i == 1 ? ap->PeakMin() : ap->PeakMax();
-      // A quiet moment leaves the long-term bar its value but no peak: the
-      // peak then sits at the bar's bottom rather than at NaN.
-      const double peak = i == 0 ? (std::isnan(ap->PeakMax()) ? bars_[i]->Min() : ap->PeakMax()) : v;
+      const TLoudnessReadings r = LoudnessReadings(ap->Value(), ap->PeakMin(), ap->PeakMax());
+      const double v = i == 0 ? r.longTerm : i == 1 ? r.shortTerm : r.moment;
+      // The long-term bar shows the momentary loudness as its peaks; a quiet
+      // moment leaves it its value and no peak mark.
+      const double peak = i == 0 ? r.moment : v;
       if (std::isnan(v)) {
-        showNoValue(i);  // below the gate: nothing measured
+        showNoValue(i);
       } else {
         bars_[i]->SetPeakMin(peak);
         bars_[i]->SetPeakMax(peak);
@@ -205,15 +204,22 @@ void TsmdimLoudness::ApplyRange(int mode) {
 
 void TsmdimLoudness::applyScaleStep() {
   ui::TLedMatrix32* l = bars_[0];
-  l->SetScaleStep(LoudnessScaleStep(l->Min(), l->Max(), l->NumCells()));
+  // Seven cells' span at the finest; coarser where a mark would lose its
+  // label to its neighbour or to the end labels ("0.0 LKFS" is wide): a
+  // scale with a number missing reads as a scale with a gap. The marks
+  // count down from 0, so a coarser step still reads -20, -40, ...
+  for (double step = LoudnessScaleStep(l->Min(), l->Max(), l->NumCells());;
+       step = CoarserLoudnessStep(step, l->Max() - l->Min())) {
+    scaleStep_ = step;
+    l->SetScaleStep(0);
+    for (double v : LoudnessMarks(l->Min(), l->Max(), step, l->NumCells())) l->SetScalesAt(v);
+    if (step <= 0.0 || l->UnlabelledMarks() == 0) return;
+  }
 }
 
 void TsmdimLoudness::showNoValue(size_t i) {
-  // The bar drops to its bottom with the text, so the two never disagree.
-  ui::TLedMatrix32& b = *bars_[i];
-  b.SetPeakMin(b.Min());
-  b.SetPeakMax(b.Min());
-  b.SetValue(b.Min());
+  // The bar empties with the text, so the two never disagree.
+  bars_[i]->SetNoValue();
   values_[i]->setText(kNoLoudnessText);
 }
 

@@ -36,7 +36,8 @@ class TsmdimLoudness : public ui::TMiniWindow, public ISignalPushTarget {
   void UpdateSignal(bool instant);
   // The bottom of the scale for a range mode (0 "Auto", 1..3 fixed).
   void ApplyRange(int mode);
-  // Empties the traces; the value labels read "0" and the duration nothing.
+  // Empties the traces and the bars; the value labels read "-" and the
+  // duration nothing.
   void ClearTraces();
   // The reset button: traces, the store's histories and averagers 122-124,
   // and the engine's measurement (when connected).
@@ -48,6 +49,8 @@ class TsmdimLoudness : public ui::TMiniWindow, public ISignalPushTarget {
   ui::ChartSeries* SeriesAt(int i) const { return series_[static_cast<size_t>(i)]; }
   ui::TLedMatrix32* BarAt(int i) const { return bars_[static_cast<size_t>(i)]; }
   QString UnitsModY() const { return unitsModY_; }
+  // The step between the long-term bar's scale marks (0: none).
+  double ScaleStep() const { return scaleStep_; }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -60,7 +63,7 @@ class TsmdimLoudness : public ui::TMiniWindow, public ISignalPushTarget {
 
  private:
   void layoutParts();
-  // A meter without a loudness: the no-value text, the bar at its bottom.
+  // A meter without a loudness: the no-value text and an empty bar.
   void showNoValue(size_t i);
   void applyScaleStep();
   void keepOneTraceVisible();
@@ -77,6 +80,7 @@ class TsmdimLoudness : public ui::TMiniWindow, public ISignalPushTarget {
   QComboBox* cbRange_ = nullptr;
   QLabel* lbLoudDur_ = nullptr;
   double valModY_ = 1.0;
+  double scaleStep_ = 0.0;
   QString unitsModY_ = "LKFS";
 };
 

@@ -489,8 +489,10 @@ TEST_F(TabFixture, StartRefusalsAndTheDoubleClickTunesOnlyWhileIdle) {
 
 // With tasks defined, a scan of stations that reach the top of the chart,
 // sit on the ends of the band and crowd together: each station has its
-// balloon on the band chart, inside the plot, at the tab's size in windows
-// of 1280 x 800, 1600 x 1000 and 1024 x 700. The tuned frequency's label
+// balloon on the band chart, inside the plot and above the station, at the
+// tab's size in windows of 1280 x 800 and 1600 x 1000; in one of 1024 x 700
+// a station without room above shows a shorter balloon or none, never one
+// over its own peak. The tuned frequency's label
 // shows whole inside the plot and no balloon covers part of it (a balloon
 // over "98." left a stray "50"); tuned beside the chart it is left out.
 TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
@@ -527,8 +529,13 @@ TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
       mf.resize(size);
       tab->setGeometry(QRect(QPoint(0, 0), size));
       test::SettleChart(*tab->chBand);
-      EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
+      if (size.width() > 1000) {
+        EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
+      } else {
+        EXPECT_GE(pf.BalloonBoxes().size() * 3, static_cast<size_t>(pf.PeakCount()) * 2);
+      }
       EXPECT_EQ(test::BalloonsOutsidePlot(pf, *tab->chBand), "");
+      EXPECT_EQ(test::BalloonsOverStations(pf), "");
       const std::optional<chart::Rect> label = tab->TunedLabelBox();
       ASSERT_EQ(label.has_value(), t.labelled);
       if (!label) continue;

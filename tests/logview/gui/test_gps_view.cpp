@@ -21,6 +21,7 @@
 #include <fstream>
 
 #include "campaigns/campaign_log.h"
+#include "core/datetime.h"
 #include "data/meters/thresholds.h"
 #include "data/settings/config_data.h"
 #include "fake_kmz_opener.h"
@@ -36,9 +37,11 @@
 #include "storage/files/custom_data_file.h"
 #include "storage/test_db_util.h"
 #include "support/fake_main_form.h"
+#include "support/file_faults.h"
 #include "support/gps_coord.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
+#include "support/scoped_tz.h"
 #include "support/shell_run.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_widget.h"
@@ -585,6 +588,55 @@ TEST_F(GPSViewKmz, TheArchiveHoldsWhatTheViewShows) {
   EXPECT_TRUE(some.contains("*/Path/Normal lines 0"));
 }
 
+// Every placemark's <when>, one a line, in document order.
+constexpr const char* kKmzWhens = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+k = '{http://www.opengis.net/kml/2.2}'
+for w in ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('doc.kml')).iter(k + 'when'): print(w.text)
+)";
+
+// A globe viewer reads <when> as UTC. The rows hold local times (here in
+// Berlin: in winter, in summer, on both sides of each change of the clocks,
+// and one whose UTC day is the day before): each arrives less its offset.
+TEST_F(GPSViewKmz, TimesAreUtcWhateverTheZoneTheRowsWereLoggedIn) {
+  ASSERT_TRUE(test::haveTool("python3"));
+  zk::test::ScopedTz berlin("Europe/Berlin");
+  const struct {
+    int year, month, day, hour, minute, second;
+    const char* utc;
+  } rows[] = {
+      {2026, 1, 15, 12, 0, 0, "2026-01-15T11:00:00Z"},  {2026, 3, 29, 1, 59, 0, "2026-03-29T00:59:00Z"},
+      {2026, 3, 29, 3, 1, 0, "2026-03-29T01:01:00Z"},   {2026, 7, 15, 12, 0, 0, "2026-07-15T10:00:00Z"},
+      {2026, 10, 25, 1, 30, 0, "2026-10-24T23:30:00Z"}, {2026, 10, 25, 3, 30, 0, "2026-10-25T02:30:00Z"},
+      {2026, 12, 1, 0, 30, 0, "2026-11-30T23:30:00Z"},  {2026, 12, 14, 12, 0, 0, "2026-12-14T11:00:00Z"},
+      {2026, 12, 14, 12, 10, 30, "2026-12-14T11:10:30Z"}, {2026, 12, 14, 12, 20, 0, "2026-12-14T11:20:00Z"},
+  };
+  // The rows in the order they were logged, each at its local time.
+  std::string cases;
+  std::vector<std::string> want;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    const DateTime local = EncodeDateTime(r.year, r.month, r.day, r.hour, r.minute, r.second, 0);
+    cases += " WHEN " + std::to_string(i) + " THEN " + std::to_string(db::DT2DB(local));
+    want.push_back(r.utc);
+  }
+  dbm->Connection().executeImmediate("UPDATE CAMPAIGNLOG SET DTM = CASE ID - (SELECT MIN(ID) FROM CAMPAIGNLOG)" +
+                                     cases + " END");
+  preview();
+  const fs::path kmz = folder / "berlin.kmz";
+  chooser.save = ui::TSaveChoice{QString::fromStdString(kmz.string()), 0};
+  click("btnGPSSaveAs");
+  ASSERT_TRUE(fs::exists(kmz)) << ::testing::PrintToString(main.failures);
+  int rc = 0;
+  const std::string out = test::RunPython(folder, kKmzWhens, {kmz.string()}, rc);
+  ASSERT_EQ(rc, 0) << out;
+  std::vector<std::string> got;
+  for (const QString& l : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts)) got.push_back(l.toStdString());
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+}
+
 // The tab locks its pages and shows the bar while the archive is written,
 // and gives every control back its own state afterwards, also after a
 // failure, whose reason reaches the tab's message.
@@ -625,12 +677,18 @@ TEST_F(GPSViewKmz, WritingLocksThePagesAndRestoresThem) {
     SCOPED_TRACE(c.name);
     seen = {};
     errors.clear();
+    main.failures.clear();
     chooser.save = ui::TSaveChoice{QString::fromStdString(c.target.string()), 0};
     click("btnGPSSaveAs");
     EXPECT_TRUE(seen.shown);
     EXPECT_TRUE(seen.lockedWhenShown);
     EXPECT_EQ(fs::exists(c.target), c.written);
-    EXPECT_EQ(errors.isEmpty(), c.written) << errors.join("\n").toStdString();
+    // A file not written is told through the main window, as every failed file.
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(main.failures.empty(), c.written) << ::testing::PrintToString(main.failures);
+    if (!c.written && !main.failures.empty()) {
+      EXPECT_NE(main.failures[0].find(c.target.string()), std::string::npos) << main.failures[0];
+    }
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(preview->isEnabled());
     EXPECT_TRUE(find<QPushButton>("btnGPSSaveAs")->isEnabled());
@@ -841,6 +899,34 @@ TEST_F(GPSViewFiles, AForeignFileOrACancelLeavesTheView) {
     chooser.saveAsked = 0;
     click(c.button);
     EXPECT_EQ(errors, c.messages);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(chooser.saveAsked, 0);
+    expectUnlocked();
+  }
+}
+
+// A campaign file cut short is no foreign file: both buttons tell the main
+// window which file and what is wrong with it, as for every failed file, and
+// the view stays as it was.
+TEST_F(GPSViewFiles, ACutFileIsToldThroughTheMainWindow) {
+  preview();
+  const fs::path cgn = exportCampaignFile();
+  const fs::path cut = folder / "cut.cgn";
+  {
+    const std::string bytes = test::FileBytes(cgn.string());
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  const QStringList before = shown();
+  for (const char* button : {"btnLoadFile", "btnConvFile"}) {
+    SCOPED_TRACE(button);
+    errors.clear();
+    main.failures.clear();
+    chooser.open = QString::fromStdString(cut.string());
+    chooser.saveAsked = 0;
+    click(button);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(main.failures.size(), 1u);
+    EXPECT_EQ(main.failures[0].rfind("Cannot read '" + cut.string() + "': ", 0), 0u) << main.failures[0];
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(chooser.saveAsked, 0);
     expectUnlocked();

@@ -169,19 +169,22 @@ TEST_F(LogExportGui, ThePageIsLockedWhileRowsAreWritten) {
   EXPECT_FALSE(bar->isVisible());
   EXPECT_TRUE(errors.isEmpty());
 
-  // A folder that cannot be written: its error, and the page unlocked.
+  // A folder that cannot be written: its error, told through the main window
+  // as every failed file, and the page unlocked.
   chooser.answer = ui::TSaveChoice{QString::fromStdString((folder / "no" / "c.csv").string()), 0};
   view->btnExportRAWClick(exportButton);
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains("no/c.csv")) << errors[0].toStdString();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  ASSERT_EQ(main.failures.size(), 1u);
+  EXPECT_NE(main.failures[0].find("no/c.csv"), std::string::npos) << main.failures[0];
   EXPECT_TRUE(ui::OwnEnabled(exportButton));
   EXPECT_FALSE(bar->isVisible());
   main.hide();
 }
 
 // Every file type of the pages on a full disk and into a folder that cannot
-// be written: the message names the file and the reason, nothing is left
-// beside it, an earlier file stays whole, Qt says nothing, the page is free.
+// be written: the main window is told, naming the file and the reason, as
+// for every failed file; nothing is left beside it, an earlier file stays
+// whole, Qt says nothing, the page is free.
 TEST_F(LogExportGui, AFullDiskOrAFolderThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
   auto* pages = view->findChild<QTabWidget*>("PageControl1");
   struct Kind {
@@ -214,6 +217,7 @@ TEST_F(LogExportGui, AFullDiskOrAFolderThatCannotBeWrittenLeavesNoFileAndSaysWhy
       if (c.hadFile) std::ofstream(c.path, std::ios::binary) << previous;
       const std::vector<std::string> before = test::FolderEntries(out);
       errors.clear();
+      main.failures.clear();
       chooser.answer = ui::TSaveChoice{QString::fromStdString(c.path), k.type};
       test::TQtMessages qt;
       {
@@ -224,9 +228,10 @@ TEST_F(LogExportGui, AFullDiskOrAFolderThatCannotBeWrittenLeavesNoFileAndSaysWhy
       }
       const std::vector<std::string> warnings = qt.Take();
       EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
-      ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
-      EXPECT_TRUE(errors[0].contains(QString::fromStdString(c.path))) << errors[0].toStdString();
-      EXPECT_TRUE(errors[0].contains(QString::fromStdString(c.reason))) << errors[0].toStdString();
+      EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+      ASSERT_EQ(main.failures.size(), 1u);
+      EXPECT_NE(main.failures[0].find(c.path), std::string::npos) << main.failures[0];
+      EXPECT_NE(main.failures[0].find(c.reason), std::string::npos) << main.failures[0];
       EXPECT_EQ(test::FolderEntries(out), before);
       if (c.hadFile) {
         EXPECT_EQ(test::FileBytes(c.path), previous);

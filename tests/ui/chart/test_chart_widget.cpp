@@ -100,6 +100,30 @@ TEST_F(ChartFixture, NaNGapAndAreaFillSeenInPixels) {
   test::saveSnapshot(img, "chart", "nan_gap_area_fill");
 }
 
+// A reading at the end of a range lies on the plot's edge, where the axis
+// line runs: it is drawn over that line, not hidden under it (a silent
+// input at the floor of its scale, a distribution's bar at 0).
+TEST_F(ChartFixture, ReadingsOnThePlotsEdgeShowOverTheAxisLines) {
+  chart.bottomAxis().setAxisColor(QColor(0, 0, 0));
+  chart.leftAxis().setAxisColor(QColor(0, 0, 0));
+  ChartSeries& floor = chart.addSeries(SeriesKind::FastLine, 1);
+  floor.setPen(QPen(QColor(255, 0, 0), 1));
+  floor.addXY(0, 10);  // up the left edge, then along the bottom
+  floor.addXY(0, -10);
+  floor.addXY(100, -10);
+  const QImage img = shot();
+  const chart::Rect pr = chart.plotRect();
+  const QColor red(255, 0, 0);
+  // Along the bottom edge and up the left one, red wherever the line runs.
+  const int yFloor = chart.leftAxis().calcPosValue(-10), xZero = chart.bottomAxis().calcPosValue(0);
+  int bottomRed = 0, leftRed = 0;
+  for (int x = pr.left + 20; x < pr.right - 20; ++x) bottomRed += img.pixelColor(x, yFloor) == red;
+  for (int y = pr.top + 20; y < pr.bottom - 20; ++y) leftRed += img.pixelColor(xZero, y) == red;
+  EXPECT_EQ(bottomRed, pr.right - pr.left - 40);
+  EXPECT_EQ(leftRed, pr.bottom - pr.top - 40);
+  test::saveSnapshot(img, "chart", "readings_on_the_edge");
+}
+
 // With colours of their own, the segment leading to a point and the column
 // below it take that point's colour (in insertion order), across NaN gaps and
 // in dense series drawn by pixel column; a series without them keeps its own.
@@ -243,6 +267,34 @@ TEST_F(ChartFixture, LogAxisItemsAndDateTimeLabels) {
   x.setLabelCallback([](double d) { return QString("t%1").arg(std::lround((d - 45000) * 24)); });
   shot();
   EXPECT_EQ(x.tickLabels().value(3), "t6");
+}
+
+// An axis fitted to the extremes of a nearly flat signal spans a few
+// millionths: its labels carry the digits that tell each tick from the
+// next, on screen and in a picture at another size alike; an axis of whole
+// numbers keeps its short labels.
+TEST_F(ChartFixture, NeighbouringTickLabelsNeverReadTheSame) {
+  ChartAxis& y = chart.leftAxis();
+  auto distinct = [](const QStringList& labels) {
+    for (int i = 1; i < labels.size(); ++i)
+      if (labels[i] == labels[i - 1]) return false;
+    return labels.size() > 2;
+  };
+  for (const auto& [lo, hi] : {std::pair{5.5681225, 5.5681415}, std::pair{5.56675, 5.568}, std::pair{-12.0, 12.0}}) {
+    SCOPED_TRACE(lo);
+    y.setMinMax(lo, hi);
+    shot();
+    EXPECT_TRUE(distinct(y.tickLabels())) << y.tickLabels().join(" | ").toStdString();
+    for (const QString& l : y.tickLabels()) EXPECT_LE(l.size(), 8) << l.toStdString();
+    QImage page(1800, 1200, QImage::Format_RGB32);
+    QPainter p(&page);
+    chart.renderTo(p, page.rect());
+    p.end();
+    EXPECT_TRUE(distinct(y.tickLabels())) << "printed: " << y.tickLabels().join(" | ").toStdString();
+  }
+  y.setMinMax(-12, 12);
+  shot();
+  EXPECT_TRUE(y.tickLabels().contains("-10")) << y.tickLabels().join(" | ").toStdString();
 }
 
 TEST_F(ChartFixture, HooksRunInReplotAndRenderToAndCanvasMeasuresOutside) {

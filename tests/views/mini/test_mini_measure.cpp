@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
@@ -86,6 +87,22 @@ TEST(MiniMeasureRules, LoudnessBottomScaleStepAndUnits) {
   EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-25, 0, 50), 3.5);   // 3.5
   EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-1, 0, 50), 0.10);   // 0.14
   EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-0.1, 0, 50), 0.0);  // 0.014: no marks
+  // Coarser steps for marks whose labels do not fit: 1, 2, 2.5, 5 times a
+  // power of ten, none once no mark would be left.
+  struct Coarser {
+    double step, span, next;
+  } coarser[] = {{0.7, 5, 1.0},  {1.0, 5, 2.0}, {2.0, 5, 2.5}, {2.5, 5, 0.0}, {3.5, 25, 5.0},
+                 {10, 75, 20.0}, {20, 75, 25}, {25, 75, 50},  {50, 75, 0.0}, {0.05, 1, 0.1},
+                 {0, 5, 0.0},    {1, 0, 0.0}};
+  for (const Coarser& c : coarser)
+    EXPECT_DOUBLE_EQ(views::CoarserLoudnessStep(c.step, c.span), c.next) << c.step << " of " << c.span;
+  // Marks count down from the top at the step, above the bottom.
+  EXPECT_EQ(views::LoudnessMarks(-55, 0, 20, 50), (std::vector<double>{-40, -20}));
+  EXPECT_EQ(views::LoudnessMarks(-5, 0, 1, 50), (std::vector<double>{-4, -3, -2, -1}));
+  EXPECT_EQ(views::LoudnessMarks(-25, 0, 3.5, 50), (std::vector<double>{-24.5, -21, -17.5, -14, -10.5, -7, -3.5}));
+  EXPECT_EQ(views::LoudnessMarks(-5, 0, 5, 50), (std::vector<double>{}));
+  EXPECT_EQ(views::LoudnessMarks(-5, 0, 0, 50), (std::vector<double>{}));
+  EXPECT_EQ(views::LoudnessMarks(-75, 0, 1, 50), (std::vector<double>{}));  // more marks than cells
   EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduLUFS), "LUFS");
   EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduLKFS), "LKFS");
   EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduUndefined), "LKFS");
@@ -679,7 +696,11 @@ TEST_F(LoudnessTest, UnitsOneVisibleTraceAndScaleStep) {
   EXPECT_TRUE(w->SeriesAt(0)->active());
   EXPECT_FALSE(w->SeriesAt(1)->active());
   ui::TLedMatrix32* l = w->BarAt(0);
-  EXPECT_DOUBLE_EQ(l->ScaleStep(), views::LoudnessScaleStep(l->Min(), l->Max(), l->NumCells()));
+  // Seven cells' span, or coarser where a mark would lose its label; the
+  // marks count down from 0 at that step.
+  EXPECT_GE(w->ScaleStep(), views::LoudnessScaleStep(l->Min(), l->Max(), l->NumCells()) - 1e-9);
+  EXPECT_EQ(l->ScalesAt(), views::LoudnessMarks(l->Min(), l->Max(), w->ScaleStep(), l->NumCells()));
+  EXPECT_EQ(l->UnlabelledMarks(), 0);
   EXPECT_GE(l->NumCells(), 1);
 }
 
@@ -707,13 +728,17 @@ TEST_F(LoudnessTest, ResetClearsTheMeasurementWithAndWithoutAConnection) {
 }
 
 // A meter whose loudness has none (below the gate, or just after a retune
-// restarted the engine) reads the no-value text with its bar at the bottom,
-// never the text of none beside the bar of the last value; the long-term bar
-// keeps its value while only the momentary one, its peak, has none.
+// restarted the engine) reads the no-value text with an empty bar, never the
+// text of none beside the bar of the last value; the long-term bar keeps its
+// value while only the momentary one, its peak, has none. Without a long-term
+// loudness there is no measurement: the peaks a cleared averager keeps (0,
+// the top of the scale) read as none, as after "Replay" before "Play".
 TEST_F(LoudnessTest, AMeterWithoutLoudnessReadsNoneOnTextAndBar) {
   struct Case {
     double integrated, shortTerm, moment;
-  } cases[] = {{kNaN, kNaN, kNaN}, {-20.0, kNaN, kNaN}, {-20.0, -18.0, kNaN}, {kNaN, -18.0, -16.0}};
+    bool cleared;  // the averager cleared, its peaks left at 0
+  } cases[] = {{kNaN, kNaN, kNaN, false},  {-20.0, kNaN, kNaN, false}, {-20.0, -18.0, kNaN, false},
+               {kNaN, -18.0, -16.0, false}, {kNaN, 0.0, 0.0, true}};
   const char* labels[] = {"lbLoudL", "lbLoudS", "lbLoudM"};
   for (const Case& c : cases) {
     // Every bar shows a value first, as on a station.
@@ -727,15 +752,20 @@ TEST_F(LoudnessTest, AMeterWithoutLoudnessReadsNoneOnTextAndBar) {
     w->UpdateSignal(true);
     for (const char* name : labels) ASSERT_NE(w->findChild<QLabel*>(name)->text(), views::kNoLoudnessText);
     // Then the store's readings as the engine hands them on.
-    for (int id : {122, 123, 124}) {
-      TAvgPeak* ap = host.store.FindAP(id);
-      ap->Clear();
-      if (!std::isnan(c.integrated)) ap->PutValue(c.integrated);
-      ap->SetPeakMin(c.shortTerm);
-      ap->SetPeakMax(c.moment);
+    if (c.cleared) {
+      host.store.ClearSignals();
+    } else {
+      for (int id : {122, 123, 124}) {
+        TAvgPeak* ap = host.store.FindAP(id);
+        ap->Clear();
+        if (!std::isnan(c.integrated)) ap->PutValue(c.integrated);
+        ap->SetPeakMin(c.shortTerm);
+        ap->SetPeakMax(c.moment);
+      }
     }
     w->UpdateSignal(true);
-    const double own[] = {c.integrated, c.shortTerm, c.moment};
+    const bool measured = !std::isnan(c.integrated);
+    const double own[] = {c.integrated, measured ? c.shortTerm : kNaN, measured ? c.moment : kNaN};
     for (int i = 0; i < 3; ++i) {
       const std::string at = std::string(labels[i]) + " of " + std::to_string(c.integrated) + "/" +
                              std::to_string(c.shortTerm) + "/" + std::to_string(c.moment);
@@ -743,15 +773,22 @@ TEST_F(LoudnessTest, AMeterWithoutLoudnessReadsNoneOnTextAndBar) {
       const QString text = w->findChild<QLabel*>(labels[i])->text();
       if (std::isnan(own[i])) {
         EXPECT_EQ(text, views::kNoLoudnessText) << at;
-        EXPECT_EQ(bar->Value(), bar->Min()) << at;
+        EXPECT_FALSE(bar->HasValue()) << at;
+        for (int cell = 0; cell < bar->NumCells(); ++cell) EXPECT_FALSE(bar->CellLit(cell)) << at << " " << cell;
       } else {
         EXPECT_EQ(text.toDouble(), own[i]) << at;
         EXPECT_EQ(bar->Value(), own[i]) << at;
       }
-      // A peak is a level on the bar, never NaN: the momentary loudness, or the bottom without one.
-      const double peak = i == 0 ? c.moment : own[i];
-      EXPECT_EQ(bar->PeakMax(), std::isnan(peak) || std::isnan(own[i]) ? bar->Min() : peak) << at;
-      EXPECT_EQ(bar->PeakMin(), bar->PeakMax()) << at;
+      // The peaks mark the momentary loudness on the long-term bar, the
+      // bar's own value on the others, and nothing without one.
+      const double peak = i == 0 ? own[2] : own[i];
+      if (std::isnan(peak) || std::isnan(own[i])) {
+        EXPECT_TRUE(std::isnan(bar->PeakMax())) << at;
+        EXPECT_TRUE(std::isnan(bar->PeakMin())) << at;
+      } else {
+        EXPECT_EQ(bar->PeakMax(), peak) << at;
+        EXPECT_EQ(bar->PeakMin(), peak) << at;
+      }
     }
   }
 }
@@ -803,6 +840,41 @@ TEST_F(LoudnessTest, ScaleAndValuesAreNeverCut) {
       EXPECT_GE(w->Chart()->geometry().top(), l->geometry().bottom());
     }
   }
+}
+
+// Every mark of the long-term bar's scale shows its label whole and apart
+// from the others and from "0.0 LKFS": a mark whose label would stand under
+// the end label takes a coarser step instead of a tick without a number.
+// At the window's smallest size, at its size in the default layout and
+// wide; over the ranges "Auto" comes to and the fixed ones.
+TEST_F(LoudnessTest, EveryScaleMarkKeepsItsLabel) {
+  const QMargins m = w->contentsMargins();
+  const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+  for (const QSize client : {QSize(245, 169), QSize(260, 190), QSize(330, 190), QSize(900, 300)})
+    for (const double lowest : {-0.2, -3.0, -8.0, -21.0, -33.0})
+      for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(client.width()) + " wide, lowest " + std::to_string(lowest) + ", mode " +
+                     std::to_string(mode));
+        w->resize(client + frame);
+        for (int id : {122, 123, 124}) host.store.FindSig(id)->History().Clear();
+        fill(122, 0, 10, lowest);
+        w->findChild<QComboBox*>("cbRange")->setCurrentIndex(mode);
+        w->UpdateSignal(true);
+        ui::TLedMatrix32* l = w->BarAt(0);
+        EXPECT_EQ(l->UnlabelledMarks(), 0);
+        const auto texts = l->ScaleTexts();
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_TRUE(texts.back().second.endsWith("LKFS"));
+        // At least one number between the ends, where the bar is not tiny.
+        EXPECT_GE(texts.size(), 3u) << l->width();
+        const int blank = QFontMetrics(l->font()).horizontalAdvance(' ');
+        for (size_t i = 0; i < texts.size(); ++i)
+          for (size_t j = i + 1; j < texts.size(); ++j)
+            EXPECT_FALSE(texts[i].first.adjusted(0, 0, blank, 0).intersects(texts[j].first))
+                << texts[i].second.toStdString() << " and " << texts[j].second.toStdString();
+        if (client.width() == 245 && lowest == -8.0 && mode == 0) saveSnapshot(*w, "mini", "loudness_scale_smallest");
+        if (client.width() == 330 && lowest == -0.2 && mode == 0) saveSnapshot(*w, "mini", "loudness_scale_near_0");
+      }
 }
 
 }  // namespace mini_measure_tests

@@ -359,6 +359,13 @@ TEST_F(MiniReadingsTest, PowerOverlayMakesRoomForItsLines) {
   EXPECT_EQ(w->Chart()->plotTopMargin(), 30);
   paint();
   saveSnapshot(*w, "mini", "mpx_power_statistics");
+  // A drawing that no new value starts (a resize, a show) draws the lines
+  // as they stand then, with their room.
+  marginsDrawn.clear();
+  ap->FirstValidEntry = 0.0;
+  w->Chart()->replotNow();
+  ASSERT_FALSE(marginsDrawn.empty());
+  EXPECT_EQ(marginsDrawn.front(), 15) << "a drawing that a resize starts";
 }
 
 TEST_F(MiniReadingsTest, TheStoreReachesTheFiveWindowsInThePushOrder) {

@@ -40,6 +40,7 @@
 #include "ui/controls/category_panels.h"
 #include "ui/controls/control_helpers.h"
 #include "ui/dialogs/chooser.h"
+#include "ui/file_writes.h"
 #include "ui/image_list.h"
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_info_form.h"
@@ -411,17 +412,21 @@ bool TtbBandCompare::AddFiles(const QStringList& files) {
   bool ok = true;
   for (const QString& path : files) {
     auto file = std::make_unique<files::TBandDataFile>();
-    QString error;
+    bool loaded = false;
     try {
-      if (!file->LoadFromFile(path.toStdString())) error = "Incompatible File!";
+      loaded = file->LoadFromFile(path.toStdString());
+      if (!loaded) {
+        const QString error = QStringLiteral("Incompatible File!");
+        if (OnLoadError)
+          OnLoadError(error);
+        else
+          QMessageBox::critical(this, windowTitle(), error, QMessageBox::Ok);
+      }
     } catch (const std::exception& e) {
-      error = QString::fromUtf8(e.what());  // names the file
+      // A file that cannot be read or is damaged: told as every failed file is.
+      ui::ReportFileFailure(MainForm(), this, QString::fromUtf8(e.what()));  // names the file
     }
-    if (!error.isEmpty()) {
-      if (OnLoadError)
-        OnLoadError(error);
-      else
-        QMessageBox::critical(this, windowTitle(), error, QMessageBox::Ok);
+    if (!loaded) {
       ok = false;
       break;
     }

@@ -91,7 +91,8 @@ class TtbBandCompare : public ui::TZK2SubForm, public ui::IImageListView {
   // The dialogs (the program's own unless set) and the colours of new bands.
   void SetChooser(ui::IChooser* chooser) { chooser_ = chooser; }
   void SetColorSource(std::function<TColor()> source) { colorSource_ = std::move(source); }
-  // Shows why a file was refused (a message box unless set).
+  // Shows that a file is of another kind (a message box unless set); a file
+  // that cannot be read goes to the main window as every failed file does.
   std::function<void(const QString&)> OnLoadError;
 
   using TZK2SubFormBase::AlertForm;

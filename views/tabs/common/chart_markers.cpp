@@ -24,10 +24,11 @@ constexpr int kBalloonOffset = kMarkerBalloonLeader;  // the callout's line, sid
 // " kHz", or nothing without units.
 std::string unit(const std::string& u) { return u.empty() ? std::string() : " " + u; }
 
+// A marker beside the trace's points reads nothing: no level made up by
+// extending the trace's end.
 double valueAt(const TChartMarker& m) {
   if (!m.series || !m.tool) return std::nan("");
-  const int last = static_cast<int>(m.series->count()) - 1;
-  return chart::InterpolateSeries(*m.series, 0, last, m.tool->xValue(), false);
+  return chart::LevelInside(*m.series, m.tool->xValue());
 }
 
 }  // namespace

@@ -67,11 +67,12 @@ double FFTBinX(int k, int n, double rateKHz, bool complex) {
 }
 
 void WriteSpectrum(TCustomSignalHistory& history, const std::vector<double>& values, int n, double rateKHz,
-                   bool complex, double offset) {
+                   bool complex, double offset, double floor) {
   const int count = static_cast<int>(values.size());
   for (int k = 0; k < count; ++k) {
     const bool last = k == count - 1;
-    history.UpdateValue(FFTBinX(k, n, rateKHz, complex), values[static_cast<size_t>(k)] + offset, last, last);
+    const double v = values[static_cast<size_t>(k)];
+    history.UpdateValue(FFTBinX(k, n, rateKHz, complex), std::isnan(v) ? floor : v + offset, last, last);
   }
 }
 

@@ -64,9 +64,12 @@ const std::vector<float>& FFTFeedSamples(const TDataBuffer& block, bool iq, std:
 double FFTBinX(int k, int n, double rateKHz, bool complex);
 // Writes a spectrum into the history, point by point over the last one;
 // complex spectra from 0 up to +fs/2 then from -fs/2 up, each level plus
-// offset. The history is sorted once, by the last point.
+// offset. A bin without a level (nothing in it: digital silence) is written
+// as floor, the lowest level of the source's range: silence is a reading at
+// the bottom of the scale, not a gap, and no NaN enters the averages. The
+// history is sorted once, by the last point.
 void WriteSpectrum(TCustomSignalHistory& history, const std::vector<double>& values, int n, double rateKHz,
-                   bool complex, double offset);
+                   bool complex, double offset, double floor);
 
 // A frequency axis label ("#0.###" followed by the axis title); the IF
 // spectrum's 0 reads as the tuned frequency (10 kHz units): "101.80 MHz".

@@ -148,7 +148,7 @@ void TtbFFT::AddDSPData(const TDataBuffer& adb) {
   if (values.empty()) return;
   const double rate = BlockRateKHz(adb.DataSize, adb.Channels);
   const double offset = iq ? double(mf->GetAgcAtt()) + mf->GetPGA() + mf->GetFMLNA() : 0.0;
-  WriteSpectrum(s->History(), values, fftp->FrameSize(), rate, iq, offset);
+  WriteSpectrum(s->History(), values, fftp->FrameSize(), rate, iq, offset, def->bounds.MinY);
   s->SetPredefinedBounds(def->bounds);
   chart_->leftAxis().setTitle(def->titleY);
   everSpectrum_ = true;
@@ -243,7 +243,12 @@ void TtbFFT::rebuildSources() {
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
   const int32_t remembered = cbFFTSource_->count() ? cbFFTSource_->currentData().toInt() : fftSource_;
   bufferMap_ = FillFFTSources(*cbFFTSource_, cfg && cfg->TUNER_Source == TTunerSource::tsrcMPX, remembered);
+  const int32_t was = fftSource_;
   fftSource_ = cbFFTSource_->currentData().toInt();
+  // A source the input took away gives way to another, with another span
+  // (the IF's -250..250 kHz, the MPX's 0..70): the markers jump into it at
+  // its first spectrum, as after a choice of the user's.
+  if (fftSource_ != was) needMarkersIntoView_ = true;
 }
 
 void TtbFFT::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {

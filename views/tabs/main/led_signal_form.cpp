@@ -159,9 +159,15 @@ void TLedSignalForm::Values(double vMin, double vMax, double vNow, double pMin, 
 
 void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const double> vLabel,
                                   std::span<const std::string> vLabelName, const char* fmt) {
-  if (vLed.size() > 0) lmSignal_->SetPeakMin(vLed[0]);
-  if (vLed.size() > 1) lmSignal_->SetPeakMax(vLed[1]);
-  if (vLed.size() > 2) lmSignal_->SetValue(vLed[2]);
+  if (vLed.size() > 2 && std::isnan(vLed[2])) {
+    // A reading without a value empties the bar: the last one would stay lit.
+    lmSignal_->SetNoValue();
+  } else {
+    // A peak without a value (NaN) marks no cell.
+    if (vLed.size() > 0) lmSignal_->SetPeakMin(vLed[0]);
+    if (vLed.size() > 1) lmSignal_->SetPeakMax(vLed[1]);
+    if (vLed.size() > 2) lmSignal_->SetValue(vLed[2]);
+  }
   QLabel* values[] = {lbMax_, lbNow_, lbMin_};
   QLabel* captions[] = {Label1_, Label3_, Label2_};
   const char* defaults[] = {"Max:", "Now:", "Min:"};

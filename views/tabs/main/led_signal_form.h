@@ -44,8 +44,9 @@ class TLedSignalForm : public QWidget, public ui::TFormLife {
   // Scales the bar's range and colour marks (4/3 for percent units).
   void ValueModifier(double valMod);
   void Values(double vMin, double vMax, double vNow, double pMin, double pMax, const char* fmt);
-  // Bar: vLed[0] peak min, [1] peak max, [2] value; labels max/now/min from
-  // vLabel with the captions vLabelName[i] + ":" (else Max/Now/Min).
+  // Bar: vLed[0] peak min, [1] peak max, [2] value (NaN: the bar shows no
+  // reading); labels max/now/min from vLabel (NaN: "-") with the captions
+  // vLabelName[i] + ":" (else Max/Now/Min).
   void ValuesLabels(std::span<const double> vLed, std::span<const double> vLabel,
                     std::span<const std::string> vLabelName, const char* fmt);
   void EnableIndicators(bool enabled);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/delphi_format.h"
+#include "core/nan.h"
 #include "data/settings/config_data.h"
 #include "data/signal/signal_store.h"
 
@@ -80,28 +81,23 @@ std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
   for (int id : kLoudnessMeters) {
     const auto s = sample(id);
     if (!s) continue;
-    // The store keeps momentary loudness as the peak max, short-term as the
-    // peak min and integrated as the value.
-    const double moment = s->peakMax, shortTerm = s->peakMin, integrated = s->value;
-    // A bar greys without a measurement, and also while the loudness on
-    // its own bar has none (below the gate): a quiet moment in a valid
-    // measurement greys the momentary bar, not the others.
-    const double own = id == kLoudnessIntegrated ? integrated : id == kLoudnessShort ? shortTerm : moment;
-    if (std::isnan(integrated) || std::isnan(own)) {
-      plan.push_back(Enable(id, false));
-      continue;
-    }
-    plan.push_back(Enable(id, true));
+    const TLoudnessReadings r = LoudnessReadings(s->value, s->peakMin, s->peakMax);
+    // A bar greys while the loudness on it has none: without a measurement
+    // all three, in a quiet moment of a valid one the momentary bar. The
+    // labels are written either way, so a value that has gone never stays
+    // behind on them, and a bar without one is empty.
+    const double own = id == kLoudnessIntegrated ? r.longTerm : id == kLoudnessShort ? r.shortTerm : r.moment;
+    plan.push_back(Enable(id, !std::isnan(own)));
     TMeterStep l;
     l.id = id;
     l.kind = TMeterStep::kLabels;
     if (id == kLoudnessIntegrated)
-      l.led = {moment, moment, integrated};
+      l.led = {r.moment, r.moment, r.longTerm};
     else if (id == kLoudnessShort)
-      l.led = {shortTerm, shortTerm, shortTerm};
+      l.led = {r.shortTerm, r.shortTerm, r.shortTerm};
     else
-      l.led = {moment, moment, moment};
-    l.labels = {moment, shortTerm, integrated};
+      l.led = {r.moment, r.moment, r.moment};
+    l.labels = {r.moment, r.shortTerm, r.longTerm};
     l.labelNames = {"Moment", "Short", "Long"};
     plan.push_back(l);
   }
@@ -121,6 +117,11 @@ std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
     plan.push_back(Values(id, s->peakMin, s->peakMax, s->average, id == kBerMeter ? "%.5f" : "%.1f"));
   }
   return plan;
+}
+
+TLoudnessReadings LoudnessReadings(double value, double peakMin, double peakMax) {
+  if (std::isnan(value)) return {kNaN, kNaN, kNaN};
+  return {peakMax, peakMin, value};
 }
 
 std::string LoudnessText(double v) { return std::isnan(v) ? kNoLoudnessText : DelphiFormat("%.1f", {v}); }

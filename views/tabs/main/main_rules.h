@@ -38,6 +38,20 @@ inline constexpr const char* kNoLoudnessText = "-";
 // A loudness as the labels show it: one decimal, or kNoLoudnessText.
 std::string LoudnessText(double v);
 
+// The loudness a loudness averager of the signal store holds: the long-term
+// loudness is its value, the short-term its peak minimum and the momentary
+// its peak maximum. NaN where there is none.
+struct TLoudnessReadings {
+  double moment, shortTerm, longTerm;
+};
+// What every loudness view shows, from the averager's value, peak minimum
+// and peak maximum. Without a long-term loudness there is no measurement at
+// all: a cleared averager (a retune, a replay that has not played yet, the
+// reset button) keeps 0 as its peaks, which would read as the top of the
+// scale; and the momentary and short-term blocks lie inside the long-term
+// window, so they are below the gate as well.
+TLoudnessReadings LoudnessReadings(double value, double peakMin, double peakMax);
+
 // The readings of one bar's averager.
 struct TMeterSample {
   double average = 0;  // exponential average

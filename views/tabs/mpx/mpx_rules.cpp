@@ -186,7 +186,7 @@ std::optional<TZoomRect> PowerAutoFit(int zoomMode, const TMinMaxRect& mm) {
     if (!xKnown) return std::nullopt;
     // The range around the limit, widened where the history reaches beyond
     // it: an empty channel's noise lies well above +12 dBr.
-    const auto [bottom, top] = AxisHolding({-12.0, 12.0}, mm.MinY, mm.MaxY);
+    const auto [bottom, top] = AxisHolding({kPowerRangeMin, kPowerRangeMax}, mm.MinY, mm.MaxY);
     return TZoomRect{mm.MinX, mm.MaxX, bottom, top};
   }
   if (!xKnown || !std::isfinite(mm.MinY) || !std::isfinite(mm.MaxY)) return std::nullopt;

@@ -100,6 +100,9 @@ std::string PowerCountdownLine(double firstEntry, double lastEntry);
 std::string PowerDurationLine(double firstValidEntry, double lastEntry);
 std::string PowerValuesLine(const std::string& units, double instantaneous, double minimum, double maximum,
                             double average);
+// The power chart's level range of its own: at the start, in "Predefined"
+// and while the power history holds nothing (after a retune).
+inline constexpr double kPowerRangeMin = -12.0, kPowerRangeMax = 12.0;
 // "Predefined" (0): the drawn window with Y -12..12, widened to whole fives
 // where the extremes lie beyond; "Extremes" (1): window and extremes widened
 // by 5 %; none while what it needs is unknown.

@@ -249,7 +249,7 @@ void TtbMPX::buildPowerPage(QWidget* page) {
   chMPXPower_->bottomAxis().setDateTimeFormat("hh:mm:ss");
   chMPXPower_->bottomAxis().setAutomatic(false);
   chMPXPower_->leftAxis().setAutomatic(false);
-  chMPXPower_->leftAxis().setMinMax(-12, 12);
+  chMPXPower_->leftAxis().setMinMax(kPowerRangeMin, kPowerRangeMax);
   ui::GetSeriesByTag(*chMPXPower_, kPowerTag, true);
   toolPwr_ = &chMPXPower_->addCursor();
   dashed(*toolPwr_);
@@ -725,7 +725,19 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
   }
   // The info lines (the countdown) change with every call, values or not.
   chMPXPower_->invalidate();
-  if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+    // An emptied history (a retune) leaves nothing to fit: with "Auto Fit"
+    // the empty chart shows the chart's own range again, not the last
+    // station's extremes.
+    if (s && cbPwrAutoFit_->isChecked()) {
+      ui::ChartAxis& left = chMPXPower_->leftAxis();
+      if (left.minimum() != kPowerRangeMin || left.maximum() != kPowerRangeMax) {
+        left.setMinMax(kPowerRangeMin, kPowerRangeMax);
+        toolPwr_->setPosition(toolPwr_->xValue(), kPowerRangeMin + 0.55 * (kPowerRangeMax - kPowerRangeMin));
+      }
+    }
+    return;
+  }
   mm_.MinY = lo;
   mm_.MaxY = hi;
   if (win.WindowSize > 0) {

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -1599,14 +1598,6 @@ void TtbRDS::ClearAnalysis() {
 
 // ---- replay ----
 
-// Not modal: the tab and the replay go on while the message shows.
-void TtbRDS::showError(const QString& title, const QString& text) {
-  auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
-  box->setObjectName("RdsReplayError");
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
-}
-
 ui::IChooser& TtbRDS::chooser() const { return chooser_ ? *chooser_ : ui::DefaultChooser(); }
 
 void TtbRDS::resetReplay() {
@@ -1638,8 +1629,9 @@ void TtbRDS::LoadFile() {
   }
   Clear();
   resetReplay();
-  // A file of another kind is passed over quietly; one that cannot be read says why.
-  if (!error.isEmpty()) showError("Load", error);  // the text names the file
+  // A file of another kind is passed over quietly; one that cannot be read
+  // is told as every failed file is (the text names it).
+  if (!error.isEmpty()) ui::ReportFileFailure(MainForm(), this, error);
   if (!ok) return;
   UpdateReplayControls();
   gbReplay_->setTitle("Replay Control : " + QFileInfo(*name).fileName() + " ");

@@ -178,7 +178,6 @@ class TtbRDS : public ui::TZK2SubForm,
   void setConAnCaptions(const char* a, const char* b);
   void buildReplay(QGroupBox* box);
   ui::IChooser& chooser() const;
-  void showError(const QString& title, const QString& text);
 
   rds::TRdsDisplayModel model_;
   TReplaySource replaySource_ = TReplaySource::rsNone;

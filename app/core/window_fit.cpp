@@ -1,0 +1,48 @@
+#include "app/core/window_fit.h"
+
+#include <algorithm>
+
+namespace zk {
+
+namespace {
+
+// A start between lo and hi; lo wins where the span is too short for it.
+int KeepBetween(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+
+// The room a client area has inside the work area with the frame around it;
+// at least a pixel, so that a frame larger than the screen still leaves a
+// window.
+TLayoutSize Room(const TLayoutRect& work, const TFrameMargins& frame) {
+  return {std::max(1, work.width - frame.left - frame.right), std::max(1, work.height - frame.top - frame.bottom)};
+}
+
+}  // namespace
+
+TLayoutSize MinimumClientOn(const TLayoutRect& work, const TFrameMargins& frame, TLayoutSize minimum) {
+  const TLayoutSize room = Room(work, frame);
+  return {std::min(minimum.width, room.width), std::min(minimum.height, room.height)};
+}
+
+TLayoutRect PlaceMainWindow(const TLayoutRect& work, const TFrameMargins& frame, const TMainPlacement& wanted,
+                            TLayoutSize minimum) {
+  const TLayoutSize min = MinimumClientOn(work, frame, minimum);
+  int w = std::max(wanted.client.width, min.width);
+  int h = std::max(wanted.client.height, min.height);
+  if (wanted.fit == TWindowFit::kWholeFrame) {
+    const TLayoutSize room = Room(work, frame);
+    w = std::min(w, room.width);
+    h = std::min(h, room.height);
+  }
+  const int frameW = frame.left + w + frame.right;
+  const int frameH = frame.top + h + frame.bottom;
+  int left = wanted.centreX ? work.x + (work.width - frameW) / 2 : wanted.client.x - frame.left;
+  int top = wanted.centreY ? work.y + (work.height - frameH) / 2 : wanted.client.y - frame.top;
+  // Across, the title bar is the frame's whole width in both fits.
+  left = KeepBetween(left, work.x, work.x + work.width - frameW);
+  const int lowestTop =
+      wanted.fit == TWindowFit::kWholeFrame ? work.y + work.height - frameH : work.y + work.height - frame.top;
+  top = KeepBetween(top, work.y, lowestTop);
+  return {left + frame.left, top + frame.top, w, h};
+}
+
+}  // namespace zk
