@@ -183,7 +183,9 @@ TEST(ChartMarks, ABalloonOverItsOwnPeakOrAnchorIsNamed) {
 
 // An axis over a range too narrow for the decimals it shows reads the same
 // number twice; a trace whose points all lie off the value axis leaves an
-// empty plot. A range that holds them shows neither.
+// empty plot. A range that holds them shows neither. (The labels here are
+// written with two decimals whatever the range, as a chart's own label
+// writer may do.)
 TEST(ChartMarks, RepeatedAxisLabelsAndATraceOffItsAxisAreNamed) {
   test::qtApp();
   struct TCase {
@@ -194,7 +196,7 @@ TEST(ChartMarks, RepeatedAxisLabelsAndATraceOffItsAxisAreNamed) {
   };
   const TCase cases[] = {
       {"a range that holds the trace", 0, 100, "", 0},
-      {"a flat level's extremes", 5.568132, 5.568141, "the left axis reads", 1},
+      {"a flat level's extremes", 5.5601, 5.5649, "the left axis reads \"5.56\"", 1},
       {"a range the readings left", 60, 100, "shows none of its 101 points: they lie at 50…50", 1},
   };
   for (const TCase& tc : cases) {
@@ -203,9 +205,10 @@ TEST(ChartMarks, RepeatedAxisLabelsAndATraceOffItsAxisAreNamed) {
     chart.resize(500, 300);
     chart.bottomAxis().setMinMax(0, 100);
     chart.leftAxis().setMinMax(tc.bottom, tc.top);
+    chart.leftAxis().setLabelCallback([](double v) { return QString::number(v, 'f', 2); });
     ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
     // A flat level, as the MPX power of a steady station.
-    for (int i = 0; i <= 100; ++i) s.addXY(i, tc.bottom > 5 && tc.top < 6 ? 5.568136 : 50);
+    for (int i = 0; i <= 100; ++i) s.addXY(i, tc.bottom > 5 && tc.top < 6 ? 5.5625 : 50);
     const std::vector<std::string> faults = test::ChartFaults(chart);
     ASSERT_EQ(faults.size(), tc.count) << ::testing::PrintToString(faults);
     for (const std::string& f : faults) EXPECT_NE(f.find(tc.fault), std::string::npos) << f;
