@@ -10,10 +10,13 @@
 //   windows         "window SHOWN X Y W H TITLE" per mini window (surface
 //                   pixels), then "view X Y W H", the part of the surface
 //                   in view
+//   start           "found WHAT" where the main window opened at the first
+//                   start beyond the screen's work area
 //   prepare         does what a new user does first on the band pages: the
 //                   REF line ticked on, a scan of the band, the scan saved
-//                   as band data and added to the band comparison; "found
-//                   WHAT" for a step that did not happen
+//                   as band data (under the name the program proposes) and
+//                   added to the band comparison; "found WHAT" for a step
+//                   that did not happen
 //   places          "place NAME" for every place the sweep visits: each tab
 //                   and each page of the tab controls in it (with the
 //                   categories of its side panel open), the band scan's band
@@ -22,16 +25,25 @@
 //                   the logo,
 //                   the task editor of each campaign page showing the error
 //                   of an empty entry, the compact view with each built-in
-//                   layout, after Show All and after Tile
+//                   layout, after Show All and after Tile, the MPX power
+//                   after a retune, fitted to its new measurement and after
+//                   another retune, and the layout Match Screen picks
 //   visit NAME      shows the place (after its user's steps, once), lets it
 //                   draw, and says what a user finds wrong there: "found
-//                   WHAT" (view_faults.h: cut texts, controls over each
-//                   other, balloons over controls, charts whose texts or
-//                   boxes lie over each other or under lines and pictures
-//                   or whose traces hardly show, window titles the title bar
-//                   cuts; and from prepare on, every chart whose plot moved
-//                   while it drew, its first frame too). A dialog stays open
-//                   until the next command.
+//                   WHAT" (view_faults.h: cut texts, texts of one window
+//                   over each other or run together, texts the screen's
+//                   work area cuts, item views cut or elided beside room,
+//                   controls over each other, balloons over controls,
+//                   charts whose texts or boxes lie over each other, over
+//                   their own peaks or under lines and pictures, whose
+//                   traces hardly show or lie off their axis, whose axis
+//                   reads a label twice, window titles the title bar cuts,
+//                   a main window whose frame or title bar leaves the
+//                   screen's work area, an empty chart under a range its
+//                   readings left; and from prepare on, every chart whose
+//                   plot moved while it drew, its first frame too), then
+//                   "visited NAME" once it showed the place. A dialog stays
+//                   open until the next command.
 //
 // The end of the input closes the main window as its close button does.
 // Usage: program_driver DATAFOLDER STDERRLOG [maximize]
@@ -52,11 +64,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -97,6 +114,11 @@ constexpr uint16_t kStation = 9850;
 const std::string kBandInfo = "tab BandScan > Band Info";
 const std::string kAnalyzed = " after Start Analyze";
 const std::string kMarkerAtLogo = " with Marker 1 at the logo";
+const std::string kFitted = " fitted to its new measurement";
+const std::string kRetunedAgain = " after another retune";
+const std::string kRetuned = " after a retune";
+// A station of the band to tune to and back from.
+constexpr uint16_t kOtherStation = 10320;
 
 void Pause(int ms) {
   QEventLoop loop;
@@ -139,11 +161,13 @@ std::vector<QTabWidget*> OuterTabControls(QWidget* root) {
   return out;
 }
 
-// The file dialogs as the user answers them: Save As names the band data
-// file, Add picks the files given.
+// The file dialogs as a new user answers them: Save As keeps the name the
+// program proposes, in the user's folder, with the type of the extension
+// wanted (band data); Add picks the files given.
 class TScriptedChooser final : public zk::ui::IChooser {
  public:
-  QString saveAs;
+  QString folder, suffix;
+  QString saved;  // the file the last Save As named
   QStringList open;
 
   std::optional<zk::TColor> ChooseColor(QWidget*, zk::TColor) override { return std::nullopt; }
@@ -152,12 +176,13 @@ class TScriptedChooser final : public zk::ui::IChooser {
     return open.front();
   }
   QStringList ChooseOpenFiles(QWidget*, const QString&, const QString&) override { return open; }
-  // The type the name's extension has among the filter's pairs.
+  // The type of the extension wanted among the filter's pairs.
   std::optional<zk::ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString& filter,
-                                                         const QString&) override {
+                                                         const QString& proposed) override {
+    saved = folder + "/" + QFileInfo(proposed).completeBaseName() + "." + suffix;
     const QStringList parts = filter.split('|');
     for (int i = 1; i < parts.size(); i += 2)
-      if (parts[i] == "*." + QFileInfo(saveAs).suffix()) return zk::ui::TSaveChoice{saveAs, i / 2};
+      if (parts[i] == "*." + suffix) return zk::ui::TSaveChoice{saved, i / 2};
     return std::nullopt;
   }
 };
@@ -181,6 +206,59 @@ std::optional<std::string> CutTitle(QWidget& window) {
   return "title \"" + Text(title) + "\" needs " + std::to_string(need) + " has " + std::to_string(room);
 }
 
+// The frame around a window as the window manager draws it, from the frame
+// extents it publishes on the window: Qt's own frame geometry may keep the
+// extents the window had before it was maximized (the window manager drops
+// the edges of a maximized window after the move that Qt reads them on).
+QRect FrameOf(const QWidget& w) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !w.windowHandle()) return w.frameGeometry();
+  xcb_connection_t* c = x11->connection();
+  static const char kExtents[] = "_NET_FRAME_EXTENTS";
+  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kExtents - 1, kExtents), nullptr), &std::free);
+  if (!atom) return w.frameGeometry();
+  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> extents(
+      xcb_get_property_reply(
+          c, xcb_get_property(c, 0, static_cast<xcb_window_t>(w.winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+          nullptr),
+      &std::free);
+  if (!extents || xcb_get_property_value_length(extents.get()) != 16) return w.frameGeometry();
+  const auto* e = static_cast<const uint32_t*>(xcb_get_property_value(extents.get()));  // left, right, top, bottom
+  return w.geometry().adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+}
+
+// Where a window's frame leaves the screen's work area: whole, the frame
+// with its title bar and edges (a window that should fit the screen);
+// else the title bar alone, by which the user moves the window (a window
+// sized for a larger screen may run off the right and bottom edges). ""
+// where it stays inside.
+std::string FrameOutside(const QWidget& window, bool whole) {
+  const QScreen* screen = window.screen();
+  if (!screen) return {};
+  const QRect work = screen->availableGeometry(), frame = FrameOf(window), client = window.geometry();
+  const QRect part = whole ? frame : QRect(frame.left(), frame.top(), frame.width(), client.top() - frame.top());
+  // The thin edge of the frame beside and below the window may reach past
+  // the screen's edge (the window manager puts a window sized to the screen
+  // so); the title bar stays whole on it.
+  const int edge = std::max(0, client.left() - frame.left());
+  std::string sides;
+  const auto side = [&](int by, const char* where) {
+    if (by > 0) sides += std::string(sides.empty() ? "" : ", ") + where + " it by " + std::to_string(by);
+  };
+  side(work.top() - part.top(), "above");
+  side(work.left() - part.left() - edge, "left of");
+  side((whole ? part.right() : part.left()) - work.right() - (whole ? edge : 0), "right of");
+  side(part.bottom() - work.bottom() - (whole ? edge : 0), "below");
+  if (sides.empty()) return {};
+  const auto box = [](const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + (r.x() < 0 ? "" : "+") +
+           std::to_string(r.x()) + (r.y() < 0 ? "" : "+") + std::to_string(r.y());
+  };
+  return std::string(whole ? "its frame " : "its title bar ") + box(part) + " leaves the screen's work area " +
+         box(work) + ": " + sides;
+}
+
 class TDriver {
  public:
   TDriver(TMainForm& form, bool maximize, QString files) : form_(form), maximize_(maximize), files_(files) {}
@@ -190,6 +268,17 @@ class TDriver {
     auto* poll = new QTimer(&form_);
     QObject::connect(poll, &QTimer::timeout, &form_, [this, poll] {
       if (!form_.windowHandle() || !form_.windowHandle()->isExposed()) return;
+      // Where the window opens at the first start, before the user does
+      // anything: once the window manager has framed it and it holds still.
+      if (!startSeen_) {
+        const QRect frame = FrameOf(form_);
+        const bool framed = frame != form_.geometry();
+        steadyPolls_ = frame == lastFrame_ ? steadyPolls_ + 1 : 0;
+        lastFrame_ = frame;
+        if ((!framed || steadyPolls_ < 5) && ++startPolls_ < 100) return;
+        startSeen_ = true;
+        if (const std::string f = FrameOutside(form_, true); !f.empty()) startFaults_.push_back("main window: " + f);
+      }
       if (!form_.DeviceReady() || form_.GetLastFreq() == 0) return;
       if (!tuned_) {
         tuned_ = true;
@@ -226,6 +315,8 @@ class TDriver {
       Menu(arg);
     } else if (verb == "windows") {
       Windows();
+    } else if (verb == "start") {
+      for (const std::string& f : startFaults_) Say("found " + f);
     } else if (verb == "prepare") {
       WatchCharts();
       if (const std::string why = Prepare(); !why.empty()) Say("found the sweep could not prepare: " + why);
@@ -320,23 +411,26 @@ class TDriver {
     zk::TsigBandScan* sig = form_.GetSigBandScan();
     if (!WaitFor([&] { return start->text() == "Start Scan"; }, 120000)) return "the scan of the band did not end";
     if (!sig || sig->PeakFinder().PeakCount() == 0) return "the scan of the band found no station";
-    return SaveAndCompare(scan, compare, "BandScan.bnd");
+    return SaveAndCompare(scan, compare);
   }
 
-  // "Save As" of the band scan as band data, then "Add" of the file on the
-  // band comparison: the new band shows selected.
-  std::string SaveAndCompare(zk::views::TtbBandScan* scan, zk::views::TtbBandCompare* compare, const QString& name) {
-    chooser_.saveAs = files_ + "/" + name;
-    chooser_.open = QStringList{chooser_.saveAs};
+  // "Save As" of the band scan as band data under the name the program
+  // proposes, then "Add" of the file on the band comparison: the new band
+  // shows selected.
+  std::string SaveAndCompare(zk::views::TtbBandScan* scan, zk::views::TtbBandCompare* compare) {
+    chooser_.folder = files_;
+    chooser_.suffix = "bnd";
+    chooser_.saved.clear();
     scan->SetChooser(&chooser_);
     compare->SetChooser(&chooser_);
     ShowTabOf(scan);
-    if (!Click(Button(scan, "btnSave")) || !QFileInfo::exists(chooser_.saveAs))
-      return "Save As wrote no band data file " + Text(chooser_.saveAs);
+    if (!Click(Button(scan, "btnSave")) || chooser_.saved.isEmpty() || !QFileInfo::exists(chooser_.saved))
+      return "Save As wrote no band data file " + Text(chooser_.saved);
+    chooser_.open = QStringList{chooser_.saved};
     const int bands = compare->BandCount();
     ShowTabOf(compare);
     if (!Click(Button(compare, "btnAdd")) || compare->BandCount() != bands + 1)
-      return "Add did not load " + Text(chooser_.saveAs) + " into the band comparison";
+      return "Add did not load " + Text(chooser_.saved) + " into the band comparison";
     return {};
   }
 
@@ -367,7 +461,7 @@ class TDriver {
             },
             60000))
       return "after the analysis the station's row shows no RadioText";
-    return SaveAndCompare(scan, compare, "BandScan analysed.bnd");
+    return SaveAndCompare(scan, compare);
   }
 
   // On the FFT tab: "Auto Fit" off, the spectrum's highest point moved
@@ -419,7 +513,7 @@ class TDriver {
 
   // --- the sweep --------------------------------------------------------------------------------
 
-  enum class TKind { Page, Layout, ShowAll, Tile, Dialog };
+  enum class TKind { Page, Layout, ShowAll, Tile, MatchScreen, Dialog };
   struct TPlace {
     TPlace(std::string n, TKind k, TPath p = {}, std::function<std::string()> s = {}, std::string b = {})
         : name(std::move(n)), kind(k), path(std::move(p)), step(std::move(s)), button(std::move(b)) {}
@@ -449,11 +543,18 @@ class TDriver {
     QTabWidget* pages = form_.Pages();
     // The compact view first, as the program starts; then every other tab.
     places_.emplace_back("tab " + Text(pages->tabText(0)), TKind::Page, TPath{{pages, 0}});
+    auto* power = form_.findChild<QWidget*>("tabPower");
+    const TPath powerPath = power ? TabPath(power) : TPath{};
+    const std::string powerName = power ? PathName(powerPath) : std::string();
     for (int i = 1; i < pages->count(); ++i) {
       const std::string tab = "tab " + Text(pages->tabText(i));
       const TPath path{{pages, i}};
       QWidget* page = pages->widget(i);
       AddPages(tab, page, path);
+      // The MPX power after a retune: its plot stays empty until the new
+      // measurement's first minute is over, which the pages after it take.
+      if (power && page->isAncestorOf(power))
+        places_.emplace_back(powerName + kRetuned, TKind::Page, powerPath, [this] { return Retune(); });
       // The band scan's band info list opens below its chart.
       if (page->findChild<QAbstractButton*>("btnBandInfo")) places_.emplace_back(kBandInfo, TKind::Page, path);
       // The band pages again once the peaks are analysed: every balloon
@@ -479,11 +580,21 @@ class TDriver {
     }
     // Then the compact view with each built-in layout (which sizes the main
     // window as it says), with every window shown and with them tiled.
-    if (auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm")) {
+    auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm");
+    if (actions) {
       for (QAction* a : actions->LayoutActions()) places_.emplace_back("layout " + Text(a->text()), TKind::Layout);
       places_.emplace_back("show all", TKind::ShowAll);
       places_.emplace_back("tile", TKind::Tile);
     }
+    // Then the MPX power fitted to what it measured since the retune, a
+    // level that stands still, and after another retune: its plot empty
+    // under that fit.
+    if (power) {
+      places_.emplace_back(powerName + kFitted, TKind::Page, powerPath, [this] { return PowerFitted(); });
+      places_.emplace_back(powerName + kRetunedAgain, TKind::Page, powerPath, [this] { return Retune(); });
+    }
+    // Last the layout Match Screen picks for the screen.
+    if (actions) places_.emplace_back("match screen", TKind::MatchScreen);
     for (const TPlace& p : places_) Say("place " + p.name);
   }
 
@@ -527,6 +638,10 @@ class TDriver {
         form_.Pages()->setCurrentIndex(0);
         actions->_ac_ViewAll->trigger();
         break;
+      case TKind::MatchScreen:
+        form_.Pages()->setCurrentIndex(0);
+        actions->_ac_MatchLayout->trigger();
+        break;
       case TKind::Tile:
         // The layouts sized the main window as they say, some beyond the
         // screen: maximized again, as the user has it, the windows tile
@@ -536,7 +651,7 @@ class TDriver {
           WaitFor(
               [this] {
                 const QScreen* screen = form_.screen();
-                return screen && screen->availableGeometry().contains(form_.frameGeometry());
+                return screen && screen->availableGeometry().contains(FrameOf(form_));
               },
               5000);
         }
@@ -562,9 +677,106 @@ class TDriver {
     // The mini windows a layout made, from their first frame on.
     WatchCharts();
     Settle();
-    for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts())) Say("found " + f);
+    // A maximized window and the one Match Screen sizes fit the screen
+    // whole; any other layout keeps at least its title bar on it.
+    const bool whole = form_.isMaximized() || it->kind == TKind::MatchScreen;
+    if (it->kind != TKind::Page) SettleFrame(form_);
+    // A frame that leaves the screen is looked at again once it holds still:
+    // the window manager may not yet have told the new frame of a window
+    // just maximized.
+    std::string frame = FrameOutside(form_, whole);
+    if (!frame.empty()) {
+      SettleFrame(form_);
+      frame = FrameOutside(form_, whole);
+    }
+    if (!frame.empty()) Say("found main window: " + frame);
+    const std::optional<QRect> work =
+        whole && form_.screen() ? std::optional<QRect>(form_.screen()->availableGeometry()) : std::nullopt;
+    for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts(), work)) Say("found " + f);
+    for (const std::string& f : EmptyChartsMoved()) Say("found " + f);
     SayMovedWhileDrawn();
+    Say("visited " + name);
     return true;
+  }
+
+  // Until the window manager has placed the window as asked (its frame
+  // holds still for a fifth of a second), at most five seconds.
+  static void SettleFrame(QWidget& w) {
+    QRect last = FrameOf(w);
+    int steady = 0;
+    WaitFor(
+        [&] {
+          const QRect now = FrameOf(w);
+          steady = now == last ? steady + 1 : 0;
+          last = now;
+          return steady >= 2;
+        },
+        5000);
+  }
+
+  // A chart with no trace keeps the range it had with none before (its
+  // default): an empty plot under the range of readings gone (a retune
+  // cleared them) shows nothing a user can place. By the view that holds
+  // it.
+  std::vector<std::string> EmptyChartsMoved() {
+    std::vector<std::string> out;
+    for (const zk::test::TViewRoot& root : Roots()) {
+      if (!root.widget || !root.widget->isVisible()) continue;
+      for (auto* c : root.widget->findChildren<zk::ui::ChartWidget*>()) {
+        if (!c->isVisible() || c->width() <= 0 || c->height() <= 0) continue;
+        bool empty = true;
+        for (size_t i = 0; i < c->seriesCount() && empty; ++i)
+          empty = !c->series(i).active() || c->series(i).count() == 0;
+        if (!empty) continue;
+        const std::pair<double, double> now{c->leftAxis().minimum(), c->leftAxis().maximum()};
+        const auto [at, first] = emptyRange_.try_emplace(c, now);
+        if (first) continue;
+        const auto& [lo, hi] = at->second;
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(hi - lo));
+        if (std::fabs(now.first - lo) <= tolerance && std::fabs(now.second - hi) <= tolerance) continue;
+        const auto num = [](double v) { return QString::number(v, 'g', 6).toStdString(); };
+        out.push_back(root.name + ": " + (c->objectName().isEmpty() ? std::string("chart") : Text(c->objectName())) +
+                      ": shows no trace under its left axis " + num(now.first) + "…" + num(now.second) +
+                      " (with none before it showed " + num(lo) + "…" + num(hi) + ")");
+      }
+    }
+    return out;
+  }
+
+  // The MPX power page once its chart shows two seconds of a trace (the
+  // measurement's first minute is over); then "Auto Fit" ticked off and on
+  // again, as a user makes the chart fit what it measured (by the zoom mode
+  // shown, "Extremes").
+  std::string PowerFitted() {
+    auto* power = form_.findChild<QWidget*>("tabPower");
+    auto* chart = power ? power->findChild<zk::ui::ChartWidget*>("chMPXPower") : nullptr;
+    auto* autoFit = power ? power->findChild<QCheckBox*>("cbMPXPwrAutoFit") : nullptr;
+    if (!chart || !autoFit) return "no MPX power chart with Auto Fit";
+    // The seconds the trace holds, -1 without one.
+    const auto traced = [chart] {
+      double seconds = -1;
+      for (size_t i = 0; i < chart->seriesCount(); ++i)
+        if (const zk::ui::ChartSeries& s = chart->series(i); s.active() && s.count() > 1)
+          seconds = std::max(seconds, (s.xValue(s.count() - 1) - s.xValue(0)) * 86400);
+      return seconds;
+    };
+    ShowTabOf(power);
+    if (auto* t = qobject_cast<QTabWidget*>(power->parentWidget()->parentWidget())) t->setCurrentWidget(power);
+    if (!WaitFor([&] { return traced() >= 2; }, 120000))
+      return "the MPX power chart showed no trace within two minutes";
+    if (!autoFit->isChecked() || !Click(autoFit) || !Click(autoFit) || !autoFit->isChecked())
+      return "Auto Fit of the MPX power could not be ticked off and on";
+    return {};
+  }
+
+  // Tuned to another station of the band and back, as a user retunes.
+  std::string Retune() {
+    for (const uint16_t f : {kOtherStation, kStation}) {
+      form_.SetFreq(f);
+      if (!WaitFor([&] { return form_.GetLastFreq() == f && form_.GetDataSettled(); }, 30000))
+        return "the receiver did not settle on " + std::to_string(f / 100.0) + " MHz";
+    }
+    return {};
   }
 
   void WatchCharts() {
@@ -610,10 +822,15 @@ class TDriver {
         if (!why.empty()) Say("found the sweep could not show " + name + ": " + why);
         if (dialog && why.empty()) {
           std::vector<zk::test::TViewRoot> roots{{"dialog " + Text(dialog->windowTitle()), dialog}};
-          for (const std::string& f : zk::test::ViewFaults(roots)) Say("found " + f);
+          SettleFrame(*dialog);
+          const std::optional<QRect> work =
+              dialog->screen() ? std::optional<QRect>(dialog->screen()->availableGeometry()) : std::nullopt;
+          for (const std::string& f : zk::test::ViewFaults(roots, {}, work)) Say("found " + f);
           if (const auto t = CutTitle(*dialog)) Say("found " + roots[0].name + ": " + *t);
+          if (const std::string f = FrameOutside(*dialog, true); !f.empty()) Say("found " + roots[0].name + ": " + f);
         }
         dialog_ = dialog;
+        if (why.empty()) Say("visited " + name);
         Say("done");
       };
       if (started->elapsed() > 20000) return end("it did not show with the error of its task name");
@@ -702,6 +919,13 @@ class TDriver {
   bool maximize_;
   QString files_;  // where the user's files go
   bool tuned_ = false;
+  // The first start: the frame as the window manager placed it.
+  bool startSeen_ = false;
+  int steadyPolls_ = 0, startPolls_ = 0;
+  QRect lastFrame_;
+  std::vector<std::string> startFaults_;
+  // The left axis range each chart showed while it had no trace yet.
+  std::map<const zk::ui::ChartWidget*, std::pair<double, double>> emptyRange_;
   std::unique_ptr<zk::test::driver::TCommands> commands_;
   std::vector<TPlace> places_;
   TScriptedChooser chooser_;

@@ -1,9 +1,11 @@
 #pragma once
 // What a user finds wrong in a chart's drawing: texts over texts, balloons
 // and reading boxes over each other or over texts, lines, areas and
-// pictures drawn over a box, texts under a picture, texts that the chart's
-// edge or their clip cuts, and traces in a colour the background swallows;
-// and (TDrawnWhileMoved) a plot moved while its chart drew, whose frame then
+// pictures drawn over a box, a station's balloon over its own point or the
+// flanks of its own peak, texts under a picture, texts that the chart's
+// edge or their clip cuts, traces in a colour the background swallows or
+// wholly off the value axis, and an axis that reads one label twice; and
+// (TDrawnWhileMoved) a plot moved while its chart drew, whose frame then
 // shows cut until the next drawing. The chart is drawn once more at its size
 // into a recording device (its own renderTo, as printing does), so the
 // marks are exactly those of its drawing now, in drawing order.
@@ -22,7 +24,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -73,8 +77,21 @@ struct TBox {
   size_t first = 0, end = 0;  // its marks: [first, end)
   QRectF rect;
   QStringList texts;
+  std::optional<size_t> anchor;  // a balloon's mark of the point it names
   std::string name() const { return "box " + Q(texts.join(' ')); }
 };
+
+// How far a point lies from a segment.
+inline double Distance(const QPointF& p, const QLineF& l) {
+  const QPointF d = l.p2() - l.p1();
+  const double len2 = d.x() * d.x() + d.y() * d.y();
+  const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - l.p1(), d) / len2, 0.0, 1.0) : 0.0;
+  const QPointF q = l.p1() + t * d - p;
+  return std::hypot(q.x(), q.y());
+}
+
+// A mark as small as a balloon's anchor (a 4 x 4 square on its point).
+inline bool Small(const TPaintMark& m) { return m.rect.width() < 6 && m.rect.height() < 6; }
 
 }  // namespace chart_marks_detail
 
@@ -93,10 +110,16 @@ inline std::vector<std::string> ChartFaults(const std::vector<TPaintMark>& marks
     if (r.width() < 6 || r.height() < 6 || r.width() * r.height() >= plotArea / 2) continue;
     // Its run: what follows inside it, past small marks and lines beside it
     // (a balloon's anchor), up to the next text or box elsewhere.
-    TBox b{i, i + 1, r, {}};
+    TBox b{i, i + 1, r, {}, std::nullopt};
     std::vector<size_t> own{i};
     for (size_t j = i + 1; j < marks.size(); ++j) {
       const TPaintMark& n = marks[j];
+      // A balloon draws the mark of its point after its box, before its
+      // texts: the mark is no part of the box, wherever it lies.
+      if (n.kind == TPaintMark::Fill && Small(n) && b.texts.isEmpty() && !b.anchor) {
+        b.anchor = j;
+        continue;
+      }
       const bool inside = Inside(n.rect, r, 1.5);
       if (inside) {
         own.push_back(j);
@@ -104,8 +127,7 @@ inline std::vector<std::string> ChartFaults(const std::vector<TPaintMark>& marks
         b.end = j + 1;
         continue;
       }
-      const bool small = n.rect.width() < 6 && n.rect.height() < 6;
-      if (n.kind == TPaintMark::Text || (n.kind == TPaintMark::Fill && !small) ||
+      if (n.kind == TPaintMark::Text || (n.kind == TPaintMark::Fill && !Small(n)) ||
           (n.kind == TPaintMark::Stroke && Crosses(n.line, r.adjusted(1, 1, -1, -1))) ||
           n.kind == TPaintMark::Area || n.kind == TPaintMark::Picture)
         break;
@@ -114,6 +136,9 @@ inline std::vector<std::string> ChartFaults(const std::vector<TPaintMark>& marks
     for (size_t j : own) ownerOf[j] = static_cast<int>(boxes.size());
     boxes.push_back(b);
   }
+  std::vector<int> anchorOf(marks.size(), -1);  // the balloon whose point a mark marks
+  for (size_t bi = 0; bi < boxes.size(); ++bi)
+    if (boxes[bi].anchor) anchorOf[*boxes[bi].anchor] = static_cast<int>(bi);
 
   std::vector<std::string> out;
   std::set<std::string> said;
@@ -147,6 +172,7 @@ inline std::vector<std::string> ChartFaults(const std::vector<TPaintMark>& marks
             say("an area is drawn over " + b.name());
           break;
         case TPaintMark::Fill:
+          if (anchorOf[i] >= 0) break;  // said with the balloons below
           if (i > b.first && ownerOf[i] < 0 && Overlap(m.rect, inner) >= 1) say("a fill is drawn over " + b.name());
           break;
         case TPaintMark::Picture:
@@ -155,6 +181,81 @@ inline std::vector<std::string> ChartFaults(const std::vector<TPaintMark>& marks
           break;
       }
     }
+  }
+  // The polylines drawn (a trace, not a grid line or a marker's line, which
+  // are drawn a segment at a time): per drawing call of three segments or
+  // more, each joined to the one before, its points in order and where its
+  // first segment lies among the marks.
+  struct TPolyline {
+    size_t first = 0;
+    std::vector<QPointF> points;
+    bool joined = true;
+  };
+  std::map<int, TPolyline> polylines;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const TPaintMark& m = marks[i];
+    if (m.kind != TPaintMark::Stroke) continue;
+    auto [it, first] = polylines.try_emplace(m.call);
+    TPolyline& l = it->second;
+    if (first) {
+      l.first = i;
+      l.points.push_back(m.line.p1());
+    } else if (l.points.back() != m.line.p1()) {
+      l.joined = false;
+    }
+    l.points.push_back(m.line.p2());
+  }
+  std::erase_if(polylines, [](const auto& l) { return !l.second.joined || l.second.points.size() < 4; });
+  // A balloon stands clear of the point it names, of every other station's
+  // mark and of its own peak: a box over its point or over the flanks of
+  // its peak (its trace from the top down either side to the valley or
+  // the floor) hides what it names.
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (anchorOf[i] < 0) continue;
+    const TBox& own = boxes[size_t(anchorOf[i])];
+    for (const TBox& b : boxes) {
+      if (Overlap(marks[i].rect, b.rect) < 1) continue;
+      if (&b == &own)
+        say(b.name() + " lies over its own anchor");
+      else
+        say(i > b.first ? "the anchor of " + own.name() + " is drawn over " + b.name()
+                        : b.name() + " lies over the anchor of " + own.name());
+    }
+    const QPointF point = marks[i].rect.center();
+    const QRectF inner = own.rect.adjusted(1, 1, -1, -1);
+    bool over = false;
+    for (const auto& [call, l] : polylines) {
+      if (over || l.first >= own.first) continue;
+      const std::vector<QPointF>& p = l.points;
+      // The point of the trace at the anchor, then up to the top of its peak.
+      size_t k = 0;
+      double nearest = INFINITY;
+      for (size_t j = 0; j < p.size(); ++j)
+        if (const double d = std::hypot(p[j].x() - point.x(), p[j].y() - point.y()); d < nearest) nearest = d, k = j;
+      if (nearest > 3) continue;
+      for (bool climbed = true; climbed;) {
+        climbed = false;
+        for (const size_t n : {k - 1, k + 1})  // k - 1 wraps past the end at the first point
+          if (n < p.size() && p[n].y() < p[k].y() && std::fabs(p[n].x() - point.x()) <= 6) k = n, climbed = true;
+      }
+      // Down each flank while the trace does not rise again by more than
+      // two pixels, up to where it has run level for ten pixels.
+      const auto flank = [&](std::ptrdiff_t step) {
+        double deepest = p[k].y(), levelFrom = p[k].x();
+        const auto end = static_cast<std::ptrdiff_t>(p.size());
+        for (auto j = static_cast<std::ptrdiff_t>(k); j + step >= 0 && j + step < end; j += step) {
+          const QPointF &at = p[size_t(j)], &n = p[size_t(j + step)];
+          if (n.y() < deepest - 2) return;
+          if (n.y() > deepest + 2) levelFrom = n.x();
+          if (std::fabs(n.x() - levelFrom) > 10) return;
+          deepest = std::max(deepest, n.y());
+          if (Crosses(QLineF(at, n), inner)) over = true;
+        }
+      };
+      flank(-1);
+      flank(1);
+    }
+    if (over) say(own.name() + " lies over its own peak");
   }
   // Texts over texts and pictures, and texts cut.
   for (size_t i = 0; i < marks.size(); ++i) {
@@ -232,11 +333,76 @@ inline std::vector<std::string> FaintTraces(ui::ChartWidget& chart) {
   return out;
 }
 
+// The labels of an axis that read the same: ticks a user cannot tell apart
+// (a range too narrow for the decimals shown). The labels the axis drew:
+// its texts below the plot or left of it.
+inline std::vector<std::string> RepeatedAxisLabels(ui::ChartWidget& chart, const std::vector<TPaintMark>& marks) {
+  const QRectF plot(chart.plotQRect().translated(chart.plotWidget()->pos()));
+  std::vector<std::string> out;
+  for (const auto& [axis, name] : {std::pair{&chart.leftAxis(), "left"}, std::pair{&chart.bottomAxis(), "bottom"}}) {
+    if (!axis->labelsVisible()) continue;
+    const bool bottom = axis == &chart.bottomAxis();
+    const QStringList ticks = axis->tickLabels();
+    std::vector<std::pair<double, QString>> drawn;  // along the axis
+    for (const TPaintMark& m : marks) {
+      if (m.kind != TPaintMark::Text || !ticks.contains(m.text.trimmed())) continue;
+      const QPointF c = m.rect.center();
+      const bool along = bottom ? m.rect.top() >= plot.bottom() - 2 && c.x() >= plot.left() - 1 && c.x() <= plot.right() + 1
+                                : m.rect.right() <= plot.left() + 2 && c.y() >= plot.top() - 1 && c.y() <= plot.bottom() + 1;
+      if (along) drawn.emplace_back(bottom ? c.x() : -c.y(), m.text.trimmed());
+    }
+    std::sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList read;
+    std::map<QString, int> seen;
+    for (const auto& [at, text] : drawn) read << text, ++seen[text];
+    for (const auto& [label, times] : seen)
+      if (times > 1)
+        out.push_back(std::string("the ") + name + " axis reads " + chart_marks_detail::Q(label) + " " +
+                      std::to_string(times) + " times (" + read.join(", ").toStdString() + ")");
+  }
+  return out;
+}
+
+// A chart whose traces have points along its bottom axis's range, none of
+// them within its value axis's range: an empty plot under a range the
+// readings have left.
+inline std::vector<std::string> TracesOffTheirAxis(ui::ChartWidget& chart) {
+  const ui::ChartAxis &bottom = chart.bottomAxis(), &left = chart.leftAxis();
+  const double x0 = std::min(bottom.minimum(), bottom.maximum()), x1 = std::max(bottom.minimum(), bottom.maximum());
+  const double y0 = std::min(left.minimum(), left.maximum()), y1 = std::max(left.minimum(), left.maximum());
+  size_t along = 0;
+  double lo = INFINITY, hi = -INFINITY;
+  for (size_t i = 0; i < chart.seriesCount(); ++i) {
+    const ui::ChartSeries& s = chart.series(i);
+    if (!s.active()) continue;
+    size_t n = 0;
+    double slo = INFINITY, shi = -INFINITY;
+    for (size_t k = 0; k < s.count(); ++k) {
+      const double x = s.xValue(k), y = s.yValue(k);
+      if (!(x >= x0 && x <= x1) || !std::isfinite(y)) continue;
+      if (y >= y0 && y <= y1) return {};
+      ++n;
+      slo = std::min(slo, y), shi = std::max(shi, y);
+    }
+    // A line across the plot (a marker's, a reference's) has two points.
+    if (n < 3) continue;
+    along += n;
+    lo = std::min(lo, slo), hi = std::max(hi, shi);
+  }
+  if (along == 0) return {};
+  const auto num = [](double v) { return QString::number(v, 'g', 6).toStdString(); };
+  return {"shows none of its " + std::to_string(along) + " points: they lie at " + num(lo) + "…" + num(hi) +
+          ", its left axis shows " + num(y0) + "…" + num(y1)};
+}
+
 // The faults of a chart as it is drawn now.
 inline std::vector<std::string> ChartFaults(ui::ChartWidget& chart) {
   const QRect plot = chart.plotQRect().translated(chart.plotWidget()->pos());
-  std::vector<std::string> out = ChartFaults(ChartMarks(chart), QRectF(chart.rect()), QRectF(plot));
+  const std::vector<TPaintMark> marks = ChartMarks(chart);
+  std::vector<std::string> out = ChartFaults(marks, QRectF(chart.rect()), QRectF(plot));
   for (std::string& f : FaintTraces(chart)) out.push_back(std::move(f));
+  for (std::string& f : RepeatedAxisLabels(chart, marks)) out.push_back(std::move(f));
+  for (std::string& f : TracesOffTheirAxis(chart)) out.push_back(std::move(f));
   return out;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // Finds texts a window cuts off: labels, line edits, buttons, check boxes,
 // combo boxes and the header sections and cells of tables and other item
-// views whose text needs more width than their room; controls that lie over
-// each other; texts elided to a stub, or beside room they could have had.
-// A geometry check (font metrics against widget and section rects), not a
-// pixel one. Texts the widget elides itself and shows whole as a tool tip
-// count as whole (ClippedTexts); the other finders say what else a user
-// finds cut.
+// views whose text needs more width than their room; controls squeezed so
+// low that their text is cut; controls that lie over each other; texts
+// elided to a stub, beside room they could have had (in the view or in the
+// window beside it), without their whole text as hint, or to the same text
+// as another of their column. A geometry check (font metrics against
+// widget and section rects, and what the widget draws), not a pixel one.
+// Texts the widget elides itself and shows whole as a tool tip count as
+// whole (ClippedTexts); the other finders say what else a user finds cut.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -20,29 +22,28 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "support/paint_marks.h"
+#include "support/shown_widgets.h"
 
 namespace zk::test {
 
 namespace clipped_detail {
 
 inline std::string Describe(const QWidget* w, const QString& text, int need, int room) {
-  return (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString()) +
-         " \"" + text.toStdString() + "\" needs " + std::to_string(need) + " has " + std::to_string(room);
-}
-
-// Shown whenever the checked widget is: nothing between them is hidden.
-inline bool Shown(const QWidget* w, const QWidget* top) {
-  for (const QWidget* p = w; p && p != top; p = p->parentWidget())
-    if (p->isHidden()) return false;
-  return true;
+  return Name(w) + " \"" + text.toStdString() + "\" needs " + std::to_string(need) + " has " + std::to_string(room);
 }
 
 // The widest line of a possibly multi-line text.
@@ -118,8 +119,8 @@ inline std::vector<std::string> ClippedTexts(QWidget& top, bool sideways = false
 }
 
 // Buttons, check boxes and combo boxes whose text needs more width than
-// the style leaves it; and controls with a text squeezed so low (a column of
-// them in too little height) that not even its letters above the line fit.
+// the style leaves it; and controls with a text squeezed lower than their
+// own least height (a column of them in too little room).
 inline std::vector<std::string> CutControlTexts(QWidget& top) {
   using namespace clipped_detail;
   std::vector<std::string> out;
@@ -131,10 +132,25 @@ inline std::vector<std::string> CutControlTexts(QWidget& top) {
                       qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
                       (qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
                        !qobject_cast<QComboBox*>(w->parentWidget()));
-    if (text && w->height() < w->fontMetrics().ascent())
-      out.push_back((w->objectName().isEmpty() ? std::string(w->metaObject()->className())
-                                               : w->objectName().toStdString()) +
-                    " squeezed to " + std::to_string(w->height()) + " pixels high");
+    // Lower than its least height the style runs out of room for its frame
+    // and its line of text; a user sees it where the letters lose their
+    // tops or their tails (drawn with its parts, a spin box's entry too).
+    const int least = text ? w->minimumSizeHint().height() : 0;
+    if (!text || w->height() >= least) continue;
+    TPaintRecorder rec(w->size(), w->logicalDpiX(), w->logicalDpiY());
+    w->render(&rec, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRectF own(w->rect());
+    bool cut = false;
+    for (const TPaintMark& m : rec.marks()) {
+      if (m.kind != TPaintMark::Text) continue;
+      const QRectF rows(own.left(), m.clip ? std::max(own.top(), m.clip->top()) : own.top(), own.width(),
+                        m.clip ? std::min(own.bottom(), m.clip->bottom()) - std::max(own.top(), m.clip->top())
+                               : own.height());
+      cut = cut || m.rect.top() < rows.top() - 0.5 || m.rect.bottom() > rows.bottom() + 0.5;
+    }
+    if (cut)
+      out.push_back(Name(w) + " squeezed to " + std::to_string(w->height()) + " pixels high (needs " +
+                    std::to_string(least) + "): its text is cut");
   }
   for (QAbstractButton* b : top.findChildren<QAbstractButton*>()) {
     if (!Shown(b, &top) || b->text().isEmpty() || b->width() <= 0) continue;
@@ -190,13 +206,6 @@ inline bool IsControl(const QWidget* w) {
           !qobject_cast<const QComboBox*>(w->parentWidget()));
 }
 
-inline std::string Name(const QWidget* w) {
-  const QString text = qobject_cast<const QLabel*>(w)            ? static_cast<const QLabel*>(w)->text()
-                       : qobject_cast<const QAbstractButton*>(w) ? static_cast<const QAbstractButton*>(w)->text()
-                                                                  : QString();
-  return (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString()) +
-         (text.isEmpty() ? std::string() : " \"" + text.toStdString() + "\"");
-}
 
 }  // namespace clipped_detail
 
@@ -236,7 +245,7 @@ inline std::vector<std::string> OverlappingControls(QWidget& top) {
       for (size_t b = a + 1; b < kids.size(); ++b) {
         const QRect i = Shows(kids[a]).intersected(Shows(kids[b]));
         if (i.width() >= 2 && i.height() >= 2)
-          out.push_back(Name(kids[b]) + " lies over " + Name(kids[a]) + " (" + std::to_string(i.width()) + "x" +
+          out.push_back(NameAndText(kids[b]) + " lies over " + NameAndText(kids[a]) + " (" + std::to_string(i.width()) + "x" +
                         std::to_string(i.height()) + ")");
       }
   }
@@ -262,29 +271,105 @@ inline bool Stub(const QString& shown, const QString& whole) {
 
 }  // namespace clipped_detail
 
+namespace clipped_detail {
+
+// The widest run of top's width that nothing in it takes at any height of
+// the view's rows: room the view could have had beside it. What takes room
+// is every shown widget that holds no other, and item views and charts
+// whole, each as far as what holds it shows it.
+struct TFreeColumn {
+  int left = 0, width = 0;  // in top's pixels
+  std::string said() const {
+    return std::to_string(width) + " pixels of the window that nothing takes (x " + std::to_string(left) + "…" +
+           std::to_string(left + width) + ")";
+  }
+};
+
+inline TFreeColumn FreeColumnBeside(QWidget& top, const QWidget* view) {
+  const QRect band(view->mapTo(&top, QPoint(0, 0)), view->size());
+  const auto block = [](const QWidget* w) {
+    return qobject_cast<const QAbstractItemView*>(w) || QByteArray(w->metaObject()->className()) == "zk::ui::ChartWidget";
+  };
+  // The part of w that top shows, in top's pixels.
+  const auto seen = [&](const QWidget* w) {
+    QRect r(w->mapTo(&top, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p && p != &top; p = p->parentWidget())
+      r &= QRect(p->mapTo(&top, QPoint(0, 0)), p->size());
+    return r & top.rect();
+  };
+  std::vector<std::pair<int, int>> taken;
+  for (QWidget* w : top.findChildren<QWidget*>()) {
+    if (w == view || view->isAncestorOf(w) || w->isWindow() || !Shown(w, &top)) continue;
+    bool inBlock = false;
+    for (const QWidget* p = w->parentWidget(); p && p != &top && !inBlock; p = p->parentWidget()) inBlock = block(p);
+    if (inBlock) continue;
+    bool holds = false;
+    for (const QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) holds = holds || !c->isHidden();
+    if (holds && !block(w)) continue;
+    const QRect r = seen(w);
+    if (r.isEmpty() || r.bottom() < band.top() || r.top() > band.bottom()) continue;
+    taken.emplace_back(r.left(), r.right() + 1);
+  }
+  const QRect own = seen(view);
+  taken.emplace_back(own.left(), own.right() + 1);
+  std::sort(taken.begin(), taken.end());
+  const QRect room = top.rect();
+  TFreeColumn free;
+  int at = room.left();
+  const auto gap = [&](int from, int to) {
+    if (to - from > free.width) free = {from, to - from};
+  };
+  for (const auto& [l, r] : taken) {
+    gap(at, l);
+    at = std::max(at, r);
+  }
+  gap(at, room.right() + 1);
+  return free;
+}
+
+}  // namespace clipped_detail
+
 // Texts elided so far that they say nothing (fewer than three characters
-// of the whole are left), and texts of item views elided although the view
-// has room to spare beside its columns. Labels that elide themselves (the
+// of the whole are left); texts of item views, cells and header sections
+// alike, elided although there is room for them: beside the view's
+// columns, in the view for every column whole, or in the window beside
+// the view (a column of it that nothing takes); elided without the whole
+// text as hint; and different texts of one column elided to the same
+// text, which a user cannot tell apart. Labels that elide themselves (the
 // whole text as hint), item views (the delegate elides) and table widgets.
 inline std::vector<std::string> OverElidedTexts(QWidget& top) {
   using namespace clipped_detail;
   std::vector<std::string> out;
   for (QLabel* l : top.findChildren<QLabel*>()) {
     if (!Shown(l, &top) || l->toolTip().isEmpty() || l->text() == l->toolTip()) continue;
-    if (Kept(l->text()) < l->text().trimmed().size() && Stub(l->text(), l->toolTip()))
-      out.push_back(Name(l) + " elided from \"" + l->toolTip().toStdString() + "\"");
+    if (Kept(l->text()) >= l->text().trimmed().size()) continue;  // not elided
+    if (Stub(l->text(), l->toolTip())) {
+      out.push_back(NameAndText(l) + " elided from \"" + l->toolTip().toStdString() + "\"");
+      continue;
+    }
+    const int need = TextWidth(l->fontMetrics(), l->toolTip()), room = l->contentsRect().width();
+    if (const TFreeColumn free = FreeColumnBeside(top, l); need > room && free.width >= need - room)
+      out.push_back(NameAndText(l) + " elided from \"" + l->toolTip().toStdString() + "\" beside " + free.said());
   }
   for (QAbstractItemView* v : top.findChildren<QAbstractItemView*>()) {
-    if (!Shown(v, &top) || !v->model() || v->textElideMode() == Qt::ElideNone) continue;
+    if (!Shown(v, &top) || !v->model() || v->textElideMode() == Qt::ElideNone || qobject_cast<QHeaderView*>(v))
+      continue;
     QAbstractItemModel* m = v->model();
     const int pad = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) * 2 + 2;
+    const int columns = m->columnCount(v->rootIndex());
+    // The header the columns have, where it shows.
+    QHeaderView* header = nullptr;
+    if (auto* t = qobject_cast<QTableView*>(v)) header = t->horizontalHeader();
+    if (auto* t = qobject_cast<QTreeView*>(v)) header = t->header();
+    if (header && header->isHidden()) header = nullptr;
     // Room beside the columns: what the viewport shows right of the last one.
     int used = 0;
-    for (int c = 0; c < m->columnCount(v->rootIndex()); ++c) {
+    for (int c = 0; c < columns; ++c) {
       const QModelIndex i = m->index(0, c, v->rootIndex());
       if (i.isValid()) used = std::max(used, v->visualRect(i).right() + 1);
     }
-    const int spare = m->rowCount(v->rootIndex()) > 0 ? v->viewport()->width() - used : 0;
+    if (header) used = std::max(used, header->length() - header->offset());
+    const int spare = m->rowCount(v->rootIndex()) > 0 || header ? v->viewport()->width() - used : 0;
     std::vector<QModelIndex> shown;
     for (int y = 0; y < v->viewport()->height(); ) {
       const QModelIndex first = v->indexAt(QPoint(1, y));
@@ -293,28 +378,123 @@ inline std::vector<std::string> OverElidedTexts(QWidget& top) {
       for (int c = 0; c < m->columnCount(first.parent()); ++c) shown.push_back(m->index(first.row(), c, first.parent()));
       y = std::max(y + 1, row.bottom() + 1);
     }
-    std::set<std::string> said;
+    // What each column needs to show its texts whole (the rows in view and
+    // its caption), and each elided text with its room.
+    struct TElided {
+      QString text, elided, hint;
+      int need, room, column;
+      bool caption;
+      QRect at;  // the cell or section, in the pixels of what draws it
+    };
+    std::vector<TElided> elided;
+    std::vector<int> needs(size_t(std::max(columns, 0)), 0);
     for (const QModelIndex& i : shown) {
       const QString text = i.data(Qt::DisplayRole).toString();
       const QRect r = v->visualRect(i);
-      if (text.isEmpty() || r.width() <= 0) continue;
+      if (text.isEmpty() || r.width() <= 0 || i.column() >= columns) continue;
       const QVariant f = i.data(Qt::FontRole);
       const QFontMetrics fm(f.isValid() ? f.value<QFont>() : v->font());
       const int icon = i.data(Qt::DecorationRole).isValid() ? v->iconSize().width() + 4 : 0;
       const int room = r.width() - pad - icon, need = TextWidth(fm, text);
-      if (need <= room) continue;
-      const QString elided = fm.elidedText(text, v->textElideMode(), room);
+      needs[size_t(i.column())] = std::max(needs[size_t(i.column())], need + r.width() - room);
+      if (need > room)
+        elided.push_back({text, fm.elidedText(text, v->textElideMode(), room), i.data(Qt::ToolTipRole).toString(), need,
+                          room, i.column(), false, r});
+    }
+    if (header) {
+      const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+      const QFontMetrics fm(header->font());
+      for (int c = 0; c < columns; ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) <= 0) continue;
+        const QString caption = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (caption.isEmpty()) continue;
+        const int sort = header->isSortIndicatorShown() && header->sortIndicatorSection() == c
+                             ? header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin
+                             : 0;
+        const int need = fm.horizontalAdvance(caption), room = header->sectionSize(c) - 2 * margin - sort;
+        needs[size_t(c)] = std::max(needs[size_t(c)], need + 2 * margin + sort);
+        if (need > room)
+          elided.push_back({caption, fm.elidedText(caption, header->textElideMode(), std::max(room, 0)),
+                            m->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), need, room, c, true,
+                            QRect(header->sectionViewportPosition(c), 0, header->sectionSize(c), header->height())});
+      }
+    }
+    // What the view and its header draw says which of them it elided (the
+    // style's margins may differ from the measure by a pixel).
+    if (!elided.empty()) {
+      const auto drawn = [](QWidget* w) {
+        TPaintRecorder rec(w->size(), w->logicalDpiX(), w->logicalDpiY());
+        w->render(&rec, QPoint(), QRegion(), QWidget::RenderFlags());
+        std::vector<TPaintMark> texts;
+        for (const TPaintMark& mark : rec.marks())
+          if (mark.kind == TPaintMark::Text) texts.push_back(mark);
+        return texts;
+      };
+      const std::vector<TPaintMark> cells = drawn(v->viewport());
+      const std::vector<TPaintMark> captions = header ? drawn(header->viewport()) : std::vector<TPaintMark>{};
+      std::erase_if(elided, [&](const TElided& e) {
+        bool seen = false, cut = false;
+        for (const TPaintMark& mark : e.caption ? captions : cells)
+          if (QRectF(e.at).contains(mark.rect.center())) {
+            seen = true;
+            cut = cut || mark.text.endsWith(QChar(0x2026)) || mark.text.endsWith(QStringLiteral("..."));
+          }
+        return seen && !cut;
+      });
+    }
+    if (elided.empty()) continue;
+    int wanted = 0, wantedShort = 0;
+    for (int c = 0; c < columns; ++c)
+      if (!(header ? header->isSectionHidden(c) : false)) wanted += needs[size_t(c)];
+    std::vector<int> shortOf(needs.size(), 0);
+    for (const TElided& e : elided) shortOf[size_t(e.column)] = std::max(shortOf[size_t(e.column)], e.need - e.room);
+    for (int s : shortOf) wantedShort += s;
+    const TFreeColumn besideView = FreeColumnBeside(top, v);
+    std::set<std::string> said;
+    std::map<std::pair<int, QString>, std::set<QString>> readsAs;  // column and elided text: the whole texts
+    // The cells of a column by why they are at fault: the widest of them
+    // (the texts of live cells change from one look to the next).
+    std::map<std::pair<int, std::string>, const TElided*> cells;
+    for (const TElided& e : elided) {
+      if (!e.caption) readsAs[{e.column, e.elided}].insert(e.text);
       std::string what;
-      if (Stub(elided, text))
-        what = "elided to \"" + elided.toStdString() + "\"";
-      else if (spare >= need - room)
+      const bool stub = Stub(e.elided, e.text);
+      if (stub)
+        what = "elided to \"" + e.elided.toStdString() + "\"";
+      else if (spare >= e.need - e.room)
         what = "elided beside " + std::to_string(spare) + " free pixels";
-      else if (i.data(Qt::ToolTipRole).toString() != text && !qobject_cast<QTableWidget*>(v))
+      else if (wanted <= v->viewport()->width())
+        what = "elided though the view holds every column whole (they need " + std::to_string(wanted) + " of " +
+               std::to_string(v->viewport()->width()) + " pixels)";
+      else if (besideView.width >= wantedShort)
+        what = "elided beside " + besideView.said();
+      // A table widget's cells and captions without their hint are cut
+      // (ClippedTexts says so).
+      else if (e.hint != e.text && !qobject_cast<QTableWidget*>(v))
         what = "elided without the whole text as hint";
       if (what.empty()) continue;
-      const std::string line = Describe(v, text, need, room) + ": " + what;
-      if (said.insert(line).second) out.push_back(line);
+      if (e.caption || stub) {
+        const std::string line = (e.caption ? Name(v) + " header" : Name(v)) + " \"" + e.text.toStdString() +
+                                 "\" needs " + std::to_string(e.need) + " has " + std::to_string(e.room) + ": " + what;
+        if (said.insert(line).second) out.push_back(line);
+        continue;
+      }
+      const TElided*& widest = cells[{e.column, what}];
+      if (!widest || e.need - e.room > widest->need - widest->room) widest = &e;
     }
+    for (const auto& [key, e] : cells) {
+      const QString caption = m->headerData(e->column, Qt::Horizontal, Qt::DisplayRole).toString();
+      out.push_back(Name(v) + " column " +
+                    (caption.isEmpty() ? std::to_string(e->column) : "\"" + caption.toStdString() + "\"") +
+                    ": texts need up to " + std::to_string(e->need) + " have " + std::to_string(e->room) + ": " +
+                    key.second);
+    }
+    for (const auto& [key, wholes] : readsAs)
+      if (wholes.size() > 1) {
+        QStringList w(wholes.begin(), wholes.end());
+        out.push_back(Name(v) + " shows \"" + key.second.toStdString() + "\" for " + std::to_string(w.size()) +
+                      " different texts: \"" + w.join("\", \"").toStdString() + "\"");
+      }
   }
   return out;
 }

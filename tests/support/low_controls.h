@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shown_widgets.h"
+
 namespace zk::test {
 
 // One line per shown control under top that is lower than it asks to be.
@@ -20,14 +22,10 @@ inline std::vector<std::string> LowControls(QWidget& top) {
     if (!qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QComboBox*>(w) &&
         !qobject_cast<const QAbstractSpinBox*>(w) && !qobject_cast<const QLabel*>(w))
       continue;
-    bool shown = true;
-    for (const QWidget* p = w; p && p != &top; p = p->parentWidget()) shown = shown && !p->isHidden();
-    if (!shown) continue;
+    if (!Shown(w, &top)) continue;
     const int asks = std::min(w->sizeHint().height(), w->maximumHeight());
     if (w->height() < asks)
-      out.push_back((w->objectName().isEmpty() ? std::string(w->metaObject()->className())
-                                               : w->objectName().toStdString()) +
-                    " is " + std::to_string(w->height()) + " high, asks " + std::to_string(asks));
+      out.push_back(Name(w) + " is " + std::to_string(w->height()) + " high, asks " + std::to_string(asks));
   }
   return out;
 }

@@ -5,6 +5,7 @@
 // chart is drawn into it with its own renderTo, a widget with render, so
 // checks can ask what lies over what and what an edge cuts without looking
 // at pixels.
+#include <QFont>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -29,6 +30,8 @@ struct TPaintMark {
   QPolygonF area;              // filled areas (polygons, paths, ellipses)
   QString text;                // texts
   std::optional<QRectF> clip;  // the painter's clip, where one is set
+  int call = 0;                // the drawing call it came from: the segments of one polyline share it
+  QFont font;                  // texts
 };
 
 class TPaintRecorder final : public QPaintDevice {
@@ -79,16 +82,18 @@ class TPaintRecorder final : public QPaintDevice {
     }
 
     void drawTextItem(const QPointF& p, const QTextItem& ti) override {
+      ++call_;
       // The ink of the glyphs, not the line's box: lines of text may sit
       // closer than their boxes and still not touch.
       QRectF r = QFontMetricsF(ti.font(), &dev_).tightBoundingRect(ti.text()).translated(p);
       if (r.isEmpty()) r = QRectF(p.x(), p.y() - ti.ascent(), ti.width(), ti.ascent() + ti.descent());
-      TPaintMark m{TPaintMark::Text, t_.mapRect(r), {}, {}, ti.text(), clip()};
+      TPaintMark m{TPaintMark::Text, t_.mapRect(r), {}, {}, ti.text(), clip(), call_, ti.font()};
       if (!m.text.trimmed().isEmpty()) dev_.marks_.push_back(std::move(m));
     }
     void drawRects(const QRectF* rects, int n) override {
+      ++call_;
       for (int i = 0; i < n; ++i) {
-        if (filled()) dev_.marks_.push_back({TPaintMark::Fill, t_.mapRect(rects[i]), {}, {}, {}, clip()});
+        if (filled()) dev_.marks_.push_back({TPaintMark::Fill, t_.mapRect(rects[i]), {}, {}, {}, clip(), call_, {}});
         if (stroked()) strokePolygon(QPolygonF(rects[i]), true);
       }
     }
@@ -99,27 +104,33 @@ class TPaintRecorder final : public QPaintDevice {
       }
     }
     void drawLines(const QLineF* lines, int n) override {
+      ++call_;
       if (!stroked()) return;
       for (int i = 0; i < n; ++i) stroke(lines[i]);
     }
     void drawLines(const QLine* lines, int n) override {
+      ++call_;
       if (!stroked()) return;
       for (int i = 0; i < n; ++i) stroke(QLineF(lines[i]));
     }
     void drawPoints(const QPointF* pts, int n) override {
+      ++call_;
       if (!stroked()) return;
       for (int i = 0; i < n; ++i) stroke(QLineF(pts[i], pts[i]));
     }
     void drawPoints(const QPoint* pts, int n) override {
+      ++call_;
       if (!stroked()) return;
       for (int i = 0; i < n; ++i) stroke(QLineF(QPointF(pts[i]), QPointF(pts[i])));
     }
     void drawPolygon(const QPointF* pts, int n, PolygonDrawMode mode) override {
+      ++call_;
       QPolygonF poly;
       for (int i = 0; i < n; ++i) poly << pts[i];
       polygon(poly, mode);
     }
     void drawPolygon(const QPoint* pts, int n, PolygonDrawMode mode) override {
+      ++call_;
       QPolygonF poly;
       for (int i = 0; i < n; ++i) poly << QPointF(pts[i]);
       polygon(poly, mode);
@@ -131,17 +142,25 @@ class TPaintRecorder final : public QPaintDevice {
     }
     void drawEllipse(const QRect& r) override { drawEllipse(QRectF(r)); }
     void drawPath(const QPainterPath& path) override {
+      ++call_;
       for (const QPolygonF& sub : path.toSubpathPolygons()) {
         const bool closed = sub.size() > 2 && sub.isClosed();
         if (filled() && closed) area(sub);
         if (stroked()) strokePolygon(sub, false);
       }
     }
-    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { picture(r); }
-    void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override {
+      ++call_;
       picture(r);
     }
-    void drawTiledPixmap(const QRectF& r, const QPixmap&, const QPointF&) override { picture(r); }
+    void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+      ++call_;
+      picture(r);
+    }
+    void drawTiledPixmap(const QRectF& r, const QPixmap&, const QPointF&) override {
+      ++call_;
+      picture(r);
+    }
 
    private:
     bool filled() const { return brush_.style() != Qt::NoBrush && brush_.color().alpha() > 0; }
@@ -154,7 +173,7 @@ class TPaintRecorder final : public QPaintDevice {
     }
     void stroke(const QLineF& l) {
       const QLineF d = t_.map(l);
-      dev_.marks_.push_back({TPaintMark::Stroke, QRectF(d.p1(), d.p2()).normalized(), d, {}, {}, clip()});
+      dev_.marks_.push_back({TPaintMark::Stroke, QRectF(d.p1(), d.p2()).normalized(), d, {}, {}, clip(), call_, {}});
     }
     void strokePolygon(const QPolygonF& poly, bool close) {
       for (int i = 1; i < poly.size(); ++i) stroke(QLineF(poly[i - 1], poly[i]));
@@ -177,16 +196,17 @@ class TPaintRecorder final : public QPaintDevice {
                         std::all_of(d.begin(), d.end(), [&](const QPointF& p) {
                           return (p.x() == b.left() || p.x() == b.right()) && (p.y() == b.top() || p.y() == b.bottom());
                         });
-      dev_.marks_.push_back({rect ? TPaintMark::Fill : TPaintMark::Area, b, {}, d, {}, clip()});
+      dev_.marks_.push_back({rect ? TPaintMark::Fill : TPaintMark::Area, b, {}, d, {}, clip(), call_, {}});
     }
     void picture(const QRectF& r) {
-      dev_.marks_.push_back({TPaintMark::Picture, t_.mapRect(r), {}, {}, {}, clip()});
+      dev_.marks_.push_back({TPaintMark::Picture, t_.mapRect(r), {}, {}, {}, clip(), call_, {}});
     }
 
     TPaintRecorder& dev_;
     QTransform t_;
     QPen pen_;
     QBrush brush_;
+    int call_ = 0;
   };
 
   Engine engine_;

@@ -12,23 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/shown_widgets.h"
+
 namespace zk::test {
 
 namespace squeezed_detail {
-
-inline std::string Name(const QWidget* w) {
-  std::string n = w->objectName().toStdString();
-  if (n.empty()) n = w->metaObject()->className();
-  if (const auto* l = qobject_cast<const QLabel*>(w)) n += " \"" + l->text().toStdString() + "\"";
-  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) n += " \"" + b->text().toStdString() + "\"";
-  return n;
-}
-
-inline bool Shown(const QWidget* w, const QWidget* top) {
-  for (const QWidget* p = w; p && p != top; p = p->parentWidget())
-    if (p->isHidden()) return false;
-  return true;
-}
 
 // The width a control needs: a push button its text and icon with a little
 // frame (its size hint holds the style's wider default), the others their
@@ -58,7 +46,7 @@ inline std::vector<std::string> SqueezedControls(QWidget& top) {
     if (!Checked(w) || !Shown(w, &top)) continue;
     const int need = Need(w);
     if (w->width() < need)
-      out.push_back(Name(w) + " is " + std::to_string(w->width()) + " wide, needs " + std::to_string(need));
+      out.push_back(NameAndText(w) + " is " + std::to_string(w->width()) + " wide, needs " + std::to_string(need));
     placed.emplace_back(w, QRect(w->mapTo(&top, QPoint(0, 0)), w->size()));
   }
   for (size_t i = 0; i < placed.size(); ++i)
@@ -67,7 +55,7 @@ inline std::vector<std::string> SqueezedControls(QWidget& top) {
       if (placed[i].first->isAncestorOf(placed[k].first) || placed[k].first->isAncestorOf(placed[i].first))
         continue;
       if (placed[i].second.intersects(placed[k].second))
-        out.push_back(Name(placed[i].first) + " lies over " + Name(placed[k].first));
+        out.push_back(NameAndText(placed[i].first) + " lies over " + NameAndText(placed[k].first));
     }
   return out;
 }

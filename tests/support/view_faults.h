@@ -1,17 +1,24 @@
 #pragma once
 // What a user finds wrong in the views a window shows now: texts cut,
 // elided to a stub or beside free room, controls over each other
-// (clipped_texts.h), texts the program's own painted controls cut at their
-// edge or at the edge of what holds them, balloons over the controls of
-// their window, and charts whose texts, balloons and reading boxes lie over
-// each other or under lines and pictures, and traces that hardly show on
-// their background (chart_marks.h). Each view is
+// (clipped_texts.h), texts of the view over each other or run together
+// whatever their parents, texts and item views cut by what holds them or
+// by the screen's work area (window_texts.h), texts the program's own
+// painted controls cut at their edge or at the edge of what holds them,
+// meter scales that leave out the label beside their end, balloons over
+// the controls of their window, and charts whose texts, balloons and
+// reading boxes lie over each other, over their own peaks or under lines
+// and pictures, whose axes read a label twice, and traces that hardly show
+// on their background or lie off their axis (chart_marks.h). Each view is
 // named by the caller; each fault comes as "VIEW: WHAT".
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QRegion>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +26,8 @@
 #include "support/chart_marks.h"
 #include "support/clipped_texts.h"
 #include "support/paint_marks.h"
+#include "support/shown_widgets.h"
+#include "support/window_texts.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/balloon.h"
 #include "ui/controls/led_matrix.h"
@@ -49,10 +58,6 @@ inline bool InChart(const QWidget* w) {
   return false;
 }
 
-inline std::string Name(const QWidget* w) {
-  return w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString();
-}
-
 // Where a text a control paints at r (its own pixels) is cut: by its own
 // edge, or by the edge of a parent that shows only part of the control; ""
 // when it shows whole. A scroll area's viewport cuts nothing: its content
@@ -77,11 +82,6 @@ inline std::string CutBy(const QWidget* w, const QRectF& r) {
 
 }  // namespace view_faults_detail
 
-// The texts a control draws into a picture of its own before it paints the
-// picture (a recording of its drawing sees only the picture): where they go
-// in its pixels, and what they say. The caller knows such controls; none
-// for any other.
-using TPictureTexts = std::function<std::vector<std::pair<QRectF, QString>>(const QWidget&)>;
 
 // The texts a control of the program's own paints beyond its edge, its
 // clip or the edge of a parent that shows only part of it, by more than a
@@ -92,7 +92,7 @@ inline std::vector<std::string> PaintedTextFaults(QWidget& top, const TPictureTe
   QList<QWidget*> all = top.findChildren<QWidget*>();
   all.prepend(&top);
   for (QWidget* w : all) {
-    if (!clipped_detail::Shown(w, &top) || w->width() <= 0 || w->height() <= 0 || InChart(w)) continue;
+    if (!Shown(w, &top) || w->width() <= 0 || w->height() <= 0 || InChart(w)) continue;
     const auto say = [&](const QString& text, const std::string& by) {
       out.push_back(Name(w) + " paints \"" + text.toStdString() + "\" cut by " + by);
     };
@@ -135,31 +135,72 @@ inline std::vector<std::string> BalloonFaults(QWidget& window) {
       if (auto* l = qobject_cast<QLabel*>(c.data()); l && !l->text().isEmpty()) said << l->text();
     const QRegion shape = QRegion(b->Shape().toFillPolygon().toPolygon()).translated(b->mapToGlobal(QPoint(0, 0)));
     for (QWidget* w : window.findChildren<QWidget*>()) {
-      if (!clipped_detail::Shown(w, &window) || w->isWindow() || !clipped_detail::IsControl(w)) continue;
+      if (!Shown(w, &window) || w->isWindow() || !clipped_detail::IsControl(w)) continue;
       bool inBalloon = false;
       for (const QWidget* p = w; p && !inBalloon; p = p->parentWidget()) inBalloon = p == b;
       if (inBalloon) continue;
       const QRect over = shape.intersected(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())).boundingRect();
       if (over.width() >= 3 && over.height() >= 3)
-        out.push_back("balloon \"" + said.join(' ').toStdString() + "\" lies over " + clipped_detail::Name(w) + " (" +
+        out.push_back("balloon \"" + said.join(' ').toStdString() + "\" lies over " + NameAndText(w) + " (" +
                       std::to_string(over.width()) + "x" + std::to_string(over.height()) + ")");
     }
   }
   return out;
 }
 
+// workArea: where the views' window should lie whole on the screen, the
+// screen's work area (texts it cuts are faults); none where the window may
+// run off the screen.
+// A meter's scale that leaves out the label beside an end label (the end's
+// wider text took its room): its labels step evenly, then jump to the end.
+inline std::vector<std::string> LedScaleGaps(QWidget& top) {
+  std::vector<std::string> out;
+  for (ui::TLedMatrix32* m : top.findChildren<ui::TLedMatrix32*>()) {
+    if (!Shown(m, &top) || !m->ShowScale() || m->visibleRegion().isEmpty()) continue;
+    std::vector<std::pair<double, QString>> labels;
+    for (const auto& [r, text] : m->ScaleTexts()) {
+      bool number = false;
+      const double v = text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toDouble(&number);
+      if (number) labels.emplace_back(v, text);
+    }
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Two ends and at least two labels between them, stepping evenly.
+    const size_t n = labels.size();
+    if (n < 4) continue;
+    const double step = labels[2].first - labels[1].first, slack = 1e-6 * std::fabs(step);
+    bool even = step > 0;
+    for (size_t k = 1; k + 2 < n; ++k) even = even && std::fabs(labels[k + 1].first - labels[k].first - step) <= slack;
+    if (!even) continue;
+    const auto gap = [&](size_t a, size_t b) {
+      if (labels[b].first - labels[a].first > step + slack)
+        out.push_back(Name(m) + "'s scale leaves out a label between \"" + labels[a].second.toStdString() +
+                      "\" and \"" + labels[b].second.toStdString() + "\" (its labels step by " +
+                      QString::number(step).toStdString() + ")");
+    };
+    gap(0, 1);
+    gap(n - 2, n - 1);
+  }
+  return out;
+}
+
 inline std::vector<std::string> ViewFaults(const std::vector<TViewRoot>& roots,
-                                           const TPictureTexts& pictureTexts = {}) {
+                                           const TPictureTexts& pictureTexts = {},
+                                           const std::optional<QRect>& workArea = std::nullopt) {
   std::vector<std::string> out;
   for (const TViewRoot& r : roots) {
     if (!r.widget || !r.widget->isVisible()) continue;
     QWidget& w = *r.widget;
+    const std::vector<TShownText> texts = ShownTexts(w, pictureTexts);
+    for (const std::string& s : TextsOverTexts(texts)) out.push_back(r.name + ": " + s);
+    for (const std::string& s : TextsCutByEdges(texts, workArea)) out.push_back(r.name + ": " + s);
+    for (const std::string& s : ViewsCutByEdges(w)) out.push_back(r.name + ": " + s);
     for (const std::string& s : ClippedTexts(w, true)) out.push_back(r.name + ": cut " + s);
     for (const std::string& s : CutControlTexts(w)) out.push_back(r.name + ": cut " + s);
     for (const std::string& s : OverlappingControls(w)) out.push_back(r.name + ": " + s);
     for (const std::string& s : OverElidedTexts(w)) out.push_back(r.name + ": " + s);
     for (const std::string& s : PaintedTextFaults(w, pictureTexts)) out.push_back(r.name + ": " + s);
     for (const std::string& s : BalloonFaults(w)) out.push_back(r.name + ": " + s);
+    for (const std::string& s : LedScaleGaps(w)) out.push_back(r.name + ": " + s);
     for (ui::ChartWidget* c : w.findChildren<ui::ChartWidget*>()) {
       if (!c->isVisible() || c->width() <= 0 || c->height() <= 0) continue;
       const std::string chart = c->objectName().isEmpty() ? std::string("chart") : c->objectName().toStdString();

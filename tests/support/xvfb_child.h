@@ -4,11 +4,14 @@
 // the child's display. Tests skip where xvfb-run or xdotool is missing.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -67,9 +70,22 @@ class Child {
   }
   bool started() const { return pid_ > 0; }
   // Writes a line to the child's standard input.
+  // A child that has ended has closed its input: the write fails instead of
+  // ending this process with SIGPIPE (which would leave the child's X
+  // server running and the check unreported), and the check goes on to say
+  // what it missed.
   void sendLine(const std::string& l) {
+    if (stdin_ < 0) return;
     const std::string text = l + "\n";
-    if (stdin_ >= 0) (void)!::write(stdin_, text.data(), text.size());
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    if (::write(stdin_, text.data(), text.size()) < 0 && errno == EPIPE) {
+      const timespec none{0, 0};
+      sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   void closeInput() {
     if (stdin_ >= 0) ::close(stdin_);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <algorithm>
@@ -18,6 +19,9 @@
 #include "support/clipped_texts.h"
 #include "support/qt_app.h"
 #include "support/view_faults.h"
+#include "support/window_texts.h"
+#include "ui/controls/column_fit.h"
+#include "ui/controls/eliding_label.h"
 #include "ui/controls/led_matrix.h"
 
 namespace {
@@ -66,14 +70,21 @@ TEST(CutTexts, ButtonsCombosControlsOverEachOtherAndStubs) {
   auto* readable = new QLabel(QStringLiteral("Observation T…"), &top);
   readable->setToolTip("Observation Time");
   readable->setGeometry(200, 100, 140, 14);
+  // The rest of its row taken: it has no room to have.
+  (new QLabel(&top))->setGeometry(0, 98, 200, 18);
+  (new QLabel(&top))->setGeometry(340, 98, 260, 18);
   // A check box in a column given too little height.
   auto* squeezed = new QCheckBox("Auto Fit", &top);
   squeezed->setObjectName("cbSqueezed");
   squeezed->setGeometry(400, 0, 120, 3);
+  // A button a little lower than it asks to be, its caption still whole.
+  auto* low = new QPushButton("Reset", &top);
+  low->setGeometry(400, 40, low->sizeHint().width(), low->minimumSizeHint().height() - 2);
   top.show();
 
   const std::string cuts = All(CutControlTexts(top));
   EXPECT_NE(cuts.find("cbSqueezed squeezed to 3 pixels high"), std::string::npos) << cuts;
+  EXPECT_EQ(cuts.find("Reset"), std::string::npos) << cuts;
   EXPECT_NE(cuts.find("btnCut \"Start Analyze\""), std::string::npos) << cuts;
   EXPECT_NE(cuts.find("cbStep \"50 kHz\""), std::string::npos) << cuts;
   EXPECT_EQ(cuts.find("Start Scan"), std::string::npos) << cuts;
@@ -108,7 +119,7 @@ TEST(CutTexts, ItemViewsElidedBesideFreeRoomAndLedScalesPastTheirEdge) {
   top.show();
 
   const std::string elided = All(OverElidedTexts(top));
-  EXPECT_NE(elided.find("grid \"161226_021500\""), std::string::npos) << elided;
+  EXPECT_NE(elided.find("grid column \"1\": texts need up to"), std::string::npos) << elided;
   EXPECT_NE(elided.find("elided beside"), std::string::npos) << elided;
   EXPECT_EQ(elided.find("Manual Stop"), std::string::npos) << elided;
   const std::string painted = All(PaintedTextFaults(top));
@@ -116,6 +127,192 @@ TEST(CutTexts, ItemViewsElidedBesideFreeRoomAndLedScalesPastTheirEdge) {
   // Given room, the scale is whole.
   led->setGeometry(520, 0, 80, 200);
   EXPECT_EQ(All(PaintedTextFaults(top)), "");
+}
+
+// Texts of one window whatever their parents: a scale's label under the
+// unit label of a panel laid over it, and satellite numbers in labels a
+// bar's width apart that run into one word; a caption's colon against its
+// value and numbers a space apart read well.
+TEST(CutTexts, TextsOfOneWindowOverEachOtherOrRunningTogether) {
+  qtApp();
+  QWidget top;
+  top.resize(400, 200);
+  auto* scale = new QWidget(&top);
+  scale->setGeometry(0, 0, 200, 60);
+  auto* minus4 = new QLabel("-4.0", scale);
+  minus4->setObjectName("lbMinus4");
+  minus4->setGeometry(120, 20, 40, 16);
+  auto* units = new QWidget(&top);
+  units->setGeometry(110, 10, 90, 40);
+  auto* lkfs = new QLabel("0.0 LKFS", units);
+  lkfs->setObjectName("lbEnd");
+  lkfs->setGeometry(0, 10, 90, 16);
+  QFont small = top.font();
+  small.setPixelSize(8);
+  small.setBold(true);
+  int x = 10;
+  for (const char* n : {"12", "17"}) {
+    auto* l = new QLabel(n, &top);
+    l->setObjectName(QString("lbSat") + n);
+    l->setFont(small);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Each label exactly as wide as its number: nothing parts them.
+    l->setGeometry(x, 100, QFontMetrics(small).horizontalAdvance(n), 12);
+    x += l->width();
+  }
+  for (const char* n : {"24", "28"}) {
+    auto* l = new QLabel(n, &top);
+    l->setFont(small);
+    l->setGeometry(x += 20, 100, 20, 12);
+  }
+  auto* caption = new QLabel("PS:", &top);
+  caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  caption->setGeometry(10, 150, 30, 16);
+  auto* ps = new QLabel("ZK TEST", &top);
+  ps->setGeometry(40, 150, 80, 16);
+  top.show();
+
+  const std::vector<std::string> found = TextsOverTexts(ShownTexts(top));
+  ASSERT_EQ(found.size(), 2u) << All(found);
+  EXPECT_EQ(found[0], "lbEnd \"0.0 LKFS\" lies over lbMinus4 \"-4.0\"");
+  EXPECT_EQ(found[1].rfind("lbSat12 \"12\" runs into lbSat17 \"17\" (", 0), 0u) << found[1];
+}
+
+// A text a panel laid out wider than its window cuts, and the table in
+// it; the screen's work area where the window should lie whole on it. What
+// a scrolling view holds beyond its edge scrolls into sight.
+TEST(CutTexts, TextsAndViewsCutByTheirHolderOrTheScreen) {
+  qtApp();
+  QWidget top;
+  top.resize(300, 200);
+  auto* panel = new QWidget(&top);
+  panel->setObjectName("pnAnalysis");
+  panel->setGeometry(0, 0, 150, 120);
+  auto* total = new QLabel("Total Groups:", panel);
+  total->setObjectName("lbTotal");
+  total->setGeometry(110, 10, 100, 16);
+  QStandardItemModel model(2, 2);
+  model.setHorizontalHeaderLabels({"A", "B"});
+  auto* counts = new QTableView(panel);
+  counts->setObjectName("ngCounts");
+  counts->setModel(&model);
+  counts->setGeometry(20, 40, 160, 70);
+  auto* area = new QScrollArea(&top);
+  area->setGeometry(160, 0, 120, 80);
+  auto* content = new QWidget;
+  content->resize(400, 60);
+  (new QLabel("Stop On Frequency Change", content))->setGeometry(100, 10, 200, 16);
+  area->setWidget(content);
+  auto* status = new QLabel("Cal: 12-09-2025 00:00", &top);
+  status->setObjectName("lbCal");
+  status->setGeometry(10, 175, 200, 20);
+  top.show();
+
+  const std::vector<TShownText> texts = ShownTexts(top);
+  EXPECT_EQ(All(TextsCutByEdges(texts, std::nullopt)), "lbTotal \"Total Groups:\" is cut by the edge of pnAnalysis\n");
+  EXPECT_EQ(All(ViewsCutByEdges(top)), "ngCounts is cut by the edge of pnAnalysis (it reaches 30 pixels past it)\n");
+  // A screen whose work area ends at the window's status line.
+  const QRect work(top.mapToGlobal(QPoint(0, 0)), QSize(300, 185));
+  const std::string cut = All(TextsCutByEdges(texts, work));
+  EXPECT_NE(cut.find("lbCal has texts cut by the screen's work area (bottom)"), std::string::npos) << cut;
+}
+
+// Captions and cells of item views elided where there is room: beside the
+// columns, beside the view in the window, to a stub; different texts
+// elided to one; and a self-eliding label beside room it could have had.
+TEST(CutTexts, HeadersAndCellsElidedBesideRoomOrToOneText) {
+  qtApp();
+  QWidget top;
+  top.resize(700, 300);
+  QStandardItemModel paging(1, 2);
+  paging.setHorizontalHeaderLabels({"Cycle Selection", "Interval"});
+  for (int c = 0; c < 2; ++c) paging.setHeaderData(c, Qt::Horizontal, paging.headerData(c, Qt::Horizontal), Qt::ToolTipRole);
+  auto* grid = new QTableView(&top);
+  grid->setObjectName("ng13A");
+  grid->setModel(&paging);
+  // Its captions elide as the program's grids do.
+  zk::ui::ElideHeaderTitles(*grid->horizontalHeader());
+  grid->setGeometry(0, 0, 400, 80);
+  grid->setColumnWidth(0, 60);
+  grid->setColumnWidth(1, 30);
+  // Two bands whose file names begin alike, in a list as narrow as a
+  // column beside the free room it holds.
+  QStandardItemModel bands(2, 1);
+  bands.setHorizontalHeaderLabels({"Band Name"});
+  bands.setItem(0, 0, new QStandardItem("BandScan_16122026_130643_798.bnd"));
+  bands.setItem(1, 0, new QStandardItem("BandScan_16122026_130748_929.bnd"));
+  auto* list = new QTableView(&top);
+  list->setObjectName("vtrBand");
+  list->setModel(&bands);
+  list->horizontalHeader()->setStretchLastSection(true);
+  list->setGeometry(0, 100, 150, 80);
+  auto* heading = new zk::ui::TElidingLabel("Mapped Frequencies", &top);
+  heading->setObjectName("lbMapped");
+  heading->setGeometry(0, 200, 60, 16);
+  // What takes the rest of the window's width beside the list.
+  auto* taken = new QLabel(&top);
+  taken->setGeometry(150, 100, 550, 80);
+  taken->setAutoFillBackground(true);
+  top.show();
+
+  const std::string elided = All(OverElidedTexts(top));
+  const std::vector<std::string> wanted = {
+      "ng13A header \"Cycle Selection\" needs",
+      "elided beside ",
+      "ng13A header \"Interval\" needs",
+      "elided to \"",
+      "vtrBand column \"Band Name\": texts need up to",
+      "elided without the whole text as hint",
+      "vtrBand shows \"BandScan_",
+      "for 2 different texts",
+      "lbMapped \"",
+      "elided from \"Mapped Frequencies\" beside",
+  };
+  for (const std::string& w : wanted) EXPECT_NE(elided.find(w), std::string::npos) << w << " in\n" << elided;
+  EXPECT_EQ(std::count(elided.begin(), elided.end(), '\n'), 5) << elided;
+  // Whole texts as hints, and the window's row beside the heading taken:
+  // the list is truly narrow and the heading has no room to have.
+  for (int r = 0; r < 2; ++r) bands.item(r)->setToolTip(bands.item(r)->text());
+  bands.setItem(1, 0, new QStandardItem("BandScan_17122026_101500_000.bnd"));
+  bands.item(1)->setToolTip(bands.item(1)->text());
+  auto* row = new QLabel(&top);
+  row->setGeometry(60, 195, 640, 30);
+  row->show();
+  const std::string after = All(OverElidedTexts(top));
+  EXPECT_EQ(after.find("vtrBand"), std::string::npos) << after;
+  EXPECT_EQ(after.find("lbMapped"), std::string::npos) << after;
+}
+
+// A loudness bar's scale (-10 to 0 in steps of 2, its end with units):
+// too short for "-2.0" beside the wide "0.0 LKFS", it leaves it out and
+// jumps from "-4.0" to the end; long enough, it steps evenly.
+TEST(CutTexts, AScaleThatLeavesOutTheLabelBesideItsEnd) {
+  qtApp();
+  const std::pair<int, const char*> cases[] = {
+      {250, "lmLoud's scale leaves out a label between \"-4.0\" and \"0.0 LKFS\" (its labels step by 2)\n"},
+      {400, ""},
+  };
+  for (const auto& [width, fault] : cases) {
+    SCOPED_TRACE(width);
+    QWidget top;
+    top.resize(width + 20, 60);
+    auto* led = new zk::ui::TLedMatrix32(&top);
+    led->setObjectName("lmLoud");
+    led->SetVertical(false);
+    led->SetValueFormat("%.1f");
+    led->SetShowScale(true);
+    led->SetScaleLineSize(1);
+    QFont f("Tahoma");
+    f.setPixelSize(9);
+    led->setFont(f);
+    led->SetMin(-10);
+    led->SetMax(0);
+    led->SetUnits("LKFS");
+    led->SetScaleStep(2);
+    led->setGeometry(10, 10, width, 30);
+    top.show();
+    EXPECT_EQ(All(LedScaleGaps(top)), fault);
+  }
 }
 
 }  // namespace

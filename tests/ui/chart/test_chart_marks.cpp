@@ -124,6 +124,97 @@ TEST(ChartMarks, ACleanChartHasNoFaultAndEachKindOfFaultIsNamed) {
   }
 }
 
+// A station's balloon as the peak finder draws it: its border and box,
+// the mark of its point, its text; box is its top left corner.
+void StationBalloon(chart::ICanvas& c, QPoint anchor, QPoint box, const std::string& text) {
+  const int w = c.textWidth(text) + 6, h = c.textHeight(text) + 4;
+  c.fillRect({box.x() - 1, box.y() - 1, box.x() + w + 1, box.y() + h + 1}, 0x000000u);
+  c.fillRect({box.x(), box.y(), box.x() + w, box.y() + h}, 0xDDFFFFu);
+  c.fillRect({anchor.x() - 2, anchor.y() - 2, anchor.x() + 2, anchor.y() + 2}, 0x000000u);
+  c.drawText(box.x() + 3, box.y() + 2, text, 0x000000u);
+}
+
+// A band with two stations, the first (98.5 MHz, 70 dB) lower than the
+// second beside it (99.6 MHz, 90 dB), and the first station's balloon:
+// above its point it stands clear of its peak even where it covers the
+// flank of the next one; hung below its point it covers its own peak's
+// flanks; laid on its point it hides the point itself.
+TEST(ChartMarks, ABalloonOverItsOwnPeakOrAnchorIsNamed) {
+  test::qtApp();
+  struct TCase {
+    const char* what;
+    int boxDy;  // the box's top, from the station's point
+    std::vector<std::string> faults;
+  };
+  const TCase cases[] = {
+      {"above its point", -40, {}},
+      {"hung below its point", 14, {"box \"98.50 MHz\" lies over its own peak"}},
+      {"on its point",
+       -8,
+       {"box \"98.50 MHz\" lies over its own anchor", "box \"98.50 MHz\" lies over its own peak"}},
+  };
+  for (const TCase& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    ChartWidget chart;
+    chart.resize(500, 300);
+    chart.bottomAxis().setMinMax(95, 103);
+    chart.leftAxis().setMinMax(0, 100);
+    ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+    s.setPen(QPen(Qt::red, 1));
+    for (int i = 0; i <= 400; ++i) {
+      const double x = 95 + i * 0.02;
+      s.addXY(x, 10 + 60 * std::exp(-std::pow((x - 98.5) / 0.3, 2)) + 80 * std::exp(-std::pow((x - 99.6) / 0.3, 2)));
+    }
+    QRect box;
+    QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter&, chart::ICanvas& c) {
+      const QPoint anchor(chart.bottomAxis().calcPosValue(98.5), chart.leftAxis().calcPosValue(70));
+      StationBalloon(c, anchor, anchor + QPoint(-10, tc.boxDy), "98.50 MHz");
+      box = QRect(anchor + QPoint(-10, tc.boxDy), QSize(c.textWidth("98.50 MHz") + 6, c.textHeight("98.50 MHz") + 4));
+    });
+    // Whichever place it has, the box covers some of the trace.
+    const std::vector<test::TPaintMark> marks = test::ChartMarks(chart);
+    const QRectF drawn = QRectF(box.translated(chart.plotWidget()->pos())).adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const test::TPaintMark& m) {
+      return m.kind == test::TPaintMark::Stroke && m.rect.width() < 20 && test::chart_marks_detail::Crosses(m.line, drawn);
+    }));
+    EXPECT_EQ(test::ChartFaults(chart), tc.faults);
+  }
+}
+
+// An axis over a range too narrow for the decimals it shows reads the same
+// number twice; a trace whose points all lie off the value axis leaves an
+// empty plot. A range that holds them shows neither. (The labels here are
+// written with two decimals whatever the range, as a chart's own label
+// writer may do.)
+TEST(ChartMarks, RepeatedAxisLabelsAndATraceOffItsAxisAreNamed) {
+  test::qtApp();
+  struct TCase {
+    const char* what;
+    double bottom, top;
+    const char* fault;  // a part of each fault wanted; "" for none
+    size_t count;
+  };
+  const TCase cases[] = {
+      {"a range that holds the trace", 0, 100, "", 0},
+      {"a flat level's extremes", 5.5601, 5.5649, "the left axis reads \"5.56\"", 1},
+      {"a range the readings left", 60, 100, "shows none of its 101 points: they lie at 50…50", 1},
+  };
+  for (const TCase& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    ChartWidget chart;
+    chart.resize(500, 300);
+    chart.bottomAxis().setMinMax(0, 100);
+    chart.leftAxis().setMinMax(tc.bottom, tc.top);
+    chart.leftAxis().setLabelCallback([](double v) { return QString::number(v, 'f', 2); });
+    ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+    // A flat level, as the MPX power of a steady station.
+    for (int i = 0; i <= 100; ++i) s.addXY(i, tc.bottom > 5 && tc.top < 6 ? 5.5625 : 50);
+    const std::vector<std::string> faults = test::ChartFaults(chart);
+    ASSERT_EQ(faults.size(), tc.count) << ::testing::PrintToString(faults);
+    for (const std::string& f : faults) EXPECT_NE(f.find(tc.fault), std::string::npos) << f;
+  }
+}
+
 // A drawing hook that asks for room while the chart draws (a legend that
 // grows a row): a plot moved at once shows its frame laid out for the old
 // plot, its bottom axis's title pushed below the chart's edge, and the
