@@ -106,14 +106,8 @@ void TMainLayoutWindow::SetHeight(int h) {
 
 void TMainLayoutWindow::PlaceClient(const TMainPlacement& placement) {
   if (!w_) return;
+  placement_ = placement;
   place(placement);
-  // Until the window shows, its frame is a guess (none): the placement is
-  // made again with the frame the window manager draws.
-  const QWindow* handle = w_->windowHandle();
-  if (handle && handle->isExposed())
-    pending_.reset();
-  else
-    pending_ = placement;
 }
 
 void TMainLayoutWindow::place(const TMainPlacement& placement) {
@@ -132,25 +126,36 @@ void TMainLayoutWindow::fitMinimum() {
   if (!w_) return;
   const TLayoutRect work = WorkArea();
   TLayoutSize m = MinimumClientOn(work, frame(), minimum_);
-  const bool sameWork = work.x == minimumWork_.x && work.y == minimumWork_.y && work.width == minimumWork_.width &&
-                        work.height == minimumWork_.height;
+  const bool sameWork = work.x == minimumWork_.x && work.y == minimumWork_.y &&
+                        work.width == minimumWork_.width && work.height == minimumWork_.height;
   if (sameWork) m = {std::min(m.width, w_->minimumWidth()), std::min(m.height, w_->minimumHeight())};
   minimumWork_ = work;
   if (w_->minimumSize() != QSize(m.width, m.height)) w_->setMinimumSize(m.width, m.height);
 }
 
+// The frame a placement counts with is the one Qt last read from the
+// window manager, which need not be the frame the window gets: before the
+// window first shows there is none, and a layout that restores a maximized
+// window is placed before the window manager has restored it, with the
+// maximized window's frame (no edges, a thinner title bar), so the title
+// bar would start above the screen and the lower edge end below it. The
+// placement is made again whenever another frame is read, which converges
+// on the frame the window manager draws, and holds until the window is
+// maximized (its place is then the window manager's, which restores it
+// where it was) or placed anew.
 void TMainLayoutWindow::windowEvent(QEvent::Type type) {
   if (!w_) return;
   if (type == QEvent::Show) watcher_->watchNativeWindow(w_);
   fitMinimum();
   const QWindow* handle = w_->windowHandle();
-  if (!pending_ || !handle || !handle->isExposed()) return;
-  const TMainPlacement p = *pending_;
-  pending_.reset();
-  const TFrameMargins now = frame();
-  const bool sameFrame = now.left == placedWith_.left && now.top == placedWith_.top &&
-                         now.right == placedWith_.right && now.bottom == placedWith_.bottom;
-  if (!sameFrame && !w_->isMaximized()) place(p);
+  if (!placement_ || !handle || !handle->isExposed()) return;
+  constexpr Qt::WindowStates kPlacedByTheWindowManager = Qt::WindowMaximized | Qt::WindowFullScreen;
+  if ((handle->windowStates() & kPlacedByTheWindowManager) ||
+      (w_->windowState() & kPlacedByTheWindowManager)) {
+    placement_.reset();
+    return;
+  }
+  if (frame() != placedWith_) place(*placement_);
 }
 
 int TMainLayoutWindow::MinWidth() const {
@@ -167,6 +172,7 @@ int TMainLayoutWindow::MinHeight() const {
 
 void TMainLayoutWindow::SetMaximized(bool on) {
   if (!w_) return;
+  if (on) placement_.reset();
   Qt::WindowStates st = w_->windowState();
   st.setFlag(Qt::WindowMaximized, on);
   w_->setWindowState(st);

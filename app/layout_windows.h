@@ -16,9 +16,10 @@ namespace zk::app {
 
 // The main window keeps itself reachable on its screen: its minimum size
 // (the one it has when registered) gives way to a work area that cannot
-// hold it, and a placement made before the window manager framed the
-// window (the frame is not known before the window first shows) is made
-// again once the window shows.
+// hold it, and a placement is made again whenever the window manager
+// draws another frame than the one it counted with (none before the
+// window first shows; the maximized window's while a layout restores it),
+// until the window is maximized or placed anew.
 class TMainLayoutWindow : public ILayoutWindow {
  public:
   explicit TMainLayoutWindow(QWidget* window);
@@ -57,10 +58,10 @@ class TMainLayoutWindow : public ILayoutWindow {
   void windowEvent(QEvent::Type type);
 
   QPointer<QWidget> w_;
-  TLayoutSize minimum_;                    // the window's own, where the screen holds it
-  TLayoutRect minimumWork_;                // the work area the minimum was fitted to
-  std::optional<TMainPlacement> pending_;  // placed before the window showed
-  TFrameMargins placedWith_;               // the frame the last placement counted with
+  TLayoutSize minimum_;                      // the window's own, where the screen holds it
+  TLayoutRect minimumWork_;                  // the work area the minimum was fitted to
+  std::optional<TMainPlacement> placement_;  // the last, while it holds
+  TFrameMargins placedWith_;                 // the frame it counted with
   std::unique_ptr<Watcher> watcher_;
 };
 

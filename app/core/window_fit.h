@@ -27,6 +27,7 @@ struct TFrameMargins {
   int top = 0;
   int right = 0;
   int bottom = 0;
+  bool operator==(const TFrameMargins&) const = default;
 };
 
 enum class TWindowFit {

@@ -1,9 +1,10 @@
 // The main window on a small and a large screen, as the window manager
 // frames it: a first start and Match Screen show the whole frame, title bar
 // and status bar, in the work area; each built-in layout chosen from View >
-// Layouts keeps the title bar there, so the window can be moved; maximized
-// on the small screen the status bar is whole, and restored the window is
-// whole again. Frames are read from the X
+// Layouts keeps the title bar there, so the window can be moved. The first
+// layout and one Match Screen are chosen from the maximized window, whose
+// frame is not the one the placed window gets. Maximized on the small
+// screen the status bar is whole, and restored the window is whole again. Frames are read from the X
 // server (the client area with xwininfo, the frame around it from the
 // window manager's _NET_FRAME_EXTENTS). Skipped where Xvfb, openbox,
 // xdotool, xwininfo or xprop is missing.
@@ -33,7 +34,8 @@ struct TBox {
 };
 
 std::string Text(const TBox& b) {
-  return std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(b.x) + "+" + std::to_string(b.y);
+  return std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(b.x) + "+" +
+         std::to_string(b.y);
 }
 
 // The numbers after "NAME = " (or "NAME(TYPE) = ") in xprop's answer.
@@ -118,7 +120,8 @@ std::string OffTitleBar(const TFrame& f, const TBox& work) {
   if (f.frame.y < work.y) off += " top";
   if (f.frame.w <= work.w && f.frame.x + f.frame.w > work.x + work.w) off += " right";
   if (f.client.y > work.y + work.h) off += " bottom";
-  return off.empty() ? "" : "title bar of " + Text(f.frame) + " off the work area " + Text(work) + " at:" + off;
+  return off.empty() ? ""
+                     : "title bar of " + Text(f.frame) + " off the work area " + Text(work) + " at:" + off;
 }
 
 // View > Layouts through the real menu: the menu bar's "View" clicked once
@@ -132,14 +135,16 @@ class LayoutsMenu {
     ScreenPoint view{-1, -1};
     for (const std::string& l : zk_.answered("menubar", "item")) {
       const size_t a = l.rfind(' '), b = l.rfind(' ', a - 1);
-      if (l.substr(0, b) == "View") view = {std::stoi(l.substr(b + 1, a - b - 1)), std::stoi(l.substr(a + 1))};
+      if (l.substr(0, b) == "View")
+        view = {std::stoi(l.substr(b + 1, a - b - 1)), std::stoi(l.substr(a + 1))};
     }
     if (view.x < 0 || !WaitForReadyWindow(*zk_.x, wid_) || !zk_.x->click(view)) return false;
     const std::optional<ScreenPoint> layouts = waitForEntry("mnView", "Layouts");
     if (!layouts || !zk_.x->click(*layouts)) return false;
     const std::optional<ScreenPoint> at = waitForEntry("mnLayouts", entry);
     return at && zk_.x->click(*at) &&
-           WaitUntil([&] { return zk_.answered("menu mnLayouts", "item").empty(); }, zk::test::kXDeadline, 100ms);
+           WaitUntil([&] { return zk_.answered("menu mnLayouts", "item").empty(); }, zk::test::kXDeadline,
+                     100ms);
   }
 
  private:
@@ -167,11 +172,31 @@ class LayoutsMenu {
   std::string wid_;
 };
 
-const char* const kBuiltInLayouts[] = {"1024 x 768", "1280 x 768", "1280 x 960", "1280 x 1024",
+// Maximized or restored as a user does it: a double click on the title bar
+// of the window as it is; the window once the window manager shows it so.
+std::optional<TFrame> DoubleClickTitleBar(const XServer& x, const std::string& wid, const TFrame& now,
+                                          bool maximized) {
+  const int titleY = now.frame.y + (now.client.y - now.frame.y) / 2;
+  const int titleX = std::max(now.frame.x, 0) + 200;
+  if (!WaitForReadyWindow(x, wid) || !x.xdo("mousemove " + std::to_string(titleX) + " " +
+                                            std::to_string(titleY) + " click --repeat 2 --delay 100 1"))
+    return std::nullopt;
+  std::optional<TFrame> f;
+  WaitUntil(
+      [&] {
+        f = SettledFrame(x, wid);
+        return f && f->maximized == maximized;
+      },
+      zk::test::kXDeadline, 200ms);
+  return f && f->maximized == maximized ? f : std::nullopt;
+}
+
+const char* const kBuiltInLayouts[] = {"1024 x 768", "1280 x 768", "1280 x 960",  "1280 x 1024",
                                        "1360 x 768", "1600 x 900", "1600 x 1024", "1920 x 1080"};
 
 void CheckScreen(const std::string& screen, bool maximizeAtTheEnd) {
-  if (const std::string t = MissingTool({"xwininfo", "xprop"}); !t.empty()) GTEST_SKIP() << t << " is not installed";
+  if (const std::string t = MissingTool({"xwininfo", "xprop"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
   TDrivenProgram zk(screen, false);
   if (!zk.missing.empty()) GTEST_SKIP() << zk.missing;
   ASSERT_EQ(zk.failure, "");
@@ -187,6 +212,10 @@ void CheckScreen(const std::string& screen, bool maximizeAtTheEnd) {
   x.shot(snaps / "first_start.png");
   EXPECT_EQ(OffWholeFrame(*first, work), "") << "first start";
 
+  // A user who works with the window maximized picks the first layout from
+  // there: the window manager draws a maximized window with another frame,
+  // which is not the one the layout's window gets.
+  ASSERT_TRUE(DoubleClickTitleBar(x, wid, *first, true)) << "the window was not maximized";
   LayoutsMenu menu(zk, wid);
   for (const char* layout : kBuiltInLayouts) {
     SCOPED_TRACE(layout);
@@ -199,27 +228,24 @@ void CheckScreen(const std::string& screen, bool maximizeAtTheEnd) {
     EXPECT_EQ(OffTitleBar(*f, work), "");
   }
   // Last chosen, the largest layout: Match Screen brings the window whole
-  // onto the screen again.
-  ASSERT_TRUE(menu.choose("Match Screen"));
-  const auto matched = SettledFrame(x, wid);
-  ASSERT_TRUE(matched);
-  x.shot(snaps / "match_screen.png");
-  EXPECT_EQ(OffWholeFrame(*matched, work), "") << "Match Screen";
+  // onto the screen again; so it does from the maximized window.
+  std::optional<TFrame> matched;
+  for (const bool fromMaximized : {false, true}) {
+    SCOPED_TRACE(fromMaximized ? "Match Screen from the maximized window"
+                               : "Match Screen from the largest layout");
+    if (fromMaximized) {
+      ASSERT_TRUE(DoubleClickTitleBar(x, wid, *matched, true)) << "the window was not maximized";
+    }
+    ASSERT_TRUE(menu.choose("Match Screen"));
+    matched = SettledFrame(x, wid);
+    ASSERT_TRUE(matched);
+    x.shot(snaps / (fromMaximized ? "match_screen_from_maximized.png" : "match_screen.png"));
+    EXPECT_EQ(OffWholeFrame(*matched, work), "");
+  }
 
   if (maximizeAtTheEnd) {
-    // Maximized as a user does it: a double click on the title bar.
-    const int titleY = matched->frame.y + (matched->client.y - matched->frame.y) / 2;
-    ASSERT_TRUE(WaitForReadyWindow(x, wid));
-    ASSERT_TRUE(x.xdo("mousemove " + std::to_string(matched->frame.x + 200) + " " + std::to_string(titleY) +
-                      " click --repeat 2 --delay 100 1"));
-    std::optional<TFrame> max;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          max = SettledFrame(x, wid);
-          return max && max->maximized;
-        },
-        zk::test::kXDeadline, 200ms))
-        << "the window was not maximized";
+    const auto max = DoubleClickTitleBar(x, wid, *matched, true);
+    ASSERT_TRUE(max) << "the window was not maximized";
     x.shot(snaps / "maximized.png");
     // The status bar is the client area's lowest strip.
     EXPECT_LE(max->client.y + max->client.h, work.y + work.h)
@@ -228,17 +254,8 @@ void CheckScreen(const std::string& screen, bool maximizeAtTheEnd) {
 
     // Restored the same way, it is whole on the screen as before: the
     // thinner frame of the maximized window leaves no larger minimum behind.
-    ASSERT_TRUE(WaitForReadyWindow(x, wid));
-    ASSERT_TRUE(x.xdo("mousemove 200 " + std::to_string((max->client.y + max->frame.y) / 2) +
-                      " click --repeat 2 --delay 100 1"));
-    std::optional<TFrame> restored;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          restored = SettledFrame(x, wid);
-          return restored && !restored->maximized;
-        },
-        zk::test::kXDeadline, 200ms))
-        << "the window was not restored";
+    const auto restored = DoubleClickTitleBar(x, wid, *max, false);
+    ASSERT_TRUE(restored) << "the window was not restored";
     x.shot(snaps / "restored.png");
     EXPECT_EQ(OffWholeFrame(*restored, work), "") << "restored";
   }
