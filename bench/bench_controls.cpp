@@ -43,6 +43,28 @@ void BM_LedMatrixPaint170(benchmark::State& state) {
 }
 BENCHMARK(BM_LedMatrixPaint170)->Iterations(10000)->Unit(benchmark::kMillisecond);
 
+// The scale laid out again after a resize, as a window's layout change
+// does: a stepped scale (0..130 in steps of 2 on 56 cells) whose marks do
+// not all fit looks for the coarser step that does.
+void BM_LedScaleLayoutAfterResize(benchmark::State& state) {
+  EnsureApp();
+  zk::ui::TLedMatrix32 m;
+  m.SetVertical(true);
+  m.SetNumCells(56);
+  m.SetMax(130);
+  m.SetScaleStep(2);
+  m.SetValueFormat("%3.1f");
+  m.SetShowScale(true);
+  m.show();  // a shown widget gets its resize events at once
+  int h = 120;
+  for (auto _ : state) {
+    h = h >= 400 ? 120 : h + 7;
+    m.resize(40, h);
+    benchmark::DoNotOptimize(m.ScaleTexts().size());
+  }
+}
+BENCHMARK(BM_LedScaleLayoutAfterResize)->Unit(benchmark::kMicrosecond);
+
 void BM_SkyViewDraw16(benchmark::State& state) {
   EnsureApp();
   zk::ui::TSkyViewA v;

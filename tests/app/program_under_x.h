@@ -930,6 +930,24 @@ inline bool SwitchOnLogs(const XServer& x, const std::string& dlg, std::initiali
   return ClickIn(x, dlg, 795, 596) && WaitForNoWindow(x.display, kSettingsDialog);
 }
 
+// Places on the screen while the main window has its minimum size: the
+// "Scheduler" tab, its "New" task button, the campaign selector and the
+// "Start"/"Stop" button.
+inline constexpr ScreenPoint kSchedulerTab{943, 239}, kNewTask{63, 545}, kCampaignSelector{750, 266},
+    kCampaignStart{897, 275};
+
+// A frequency task typed into the task editor that the "New" button of the
+// "Scheduler" tab opens (campaign, task name, frequency in MHz) and saved;
+// true once the editor has closed.
+inline bool NewFrequencyTask(const XServer& x, const std::string& campaign, const std::string& task,
+                             const std::string& mhz) {
+  const std::string editor = ClickForWindow(x, [&] { return ClickMain(x, kNewTask); }, ByName("^New Task"));
+  return !editor.empty() && WaitForReadyWindow(x, editor) && x.xdo("type --delay 40 " + campaign) &&
+         x.xdo("key Tab") && x.xdo("type --delay 40 " + task) && x.xdo("key Tab ctrl+a") &&
+         x.xdo("type --delay 40 " + mhz) && x.xdo("key Tab Return") &&
+         WaitForNoWindow(x.display, ByName("^New Task"), kProgramStart);
+}
+
 // The program started from a folder whose database holds a simulated
 // campaign run (`RunCampaignSim`), showing the "Log View" tab's "Campaigns"
 // page with the run's rows; its standard error goes to log.

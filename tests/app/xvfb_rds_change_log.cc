@@ -42,11 +42,9 @@ using zk::test::WaitUntil;
 
 // Places on the screen while the main window has its minimum size: the
 // strip's "REC" and "Replay"/"Live" buttons, and that button's caption; the
-// "Scheduler" tab, its "New" task button, the campaign selector and the
-// "Start"/"Stop" button with its caption.
+// caption of the "Scheduler" tab's "Start"/"Stop" button.
 constexpr ScreenPoint kRecord{1192, 825}, kReplay{1244, 825};
 const std::string kReplayButtonCrop = "48x20+1220+816";
-constexpr ScreenPoint kSchedulerTab{943, 239}, kNewTask{63, 545}, kSelector{750, 266}, kStart{897, 275};
 const std::string kStartCrop = "90x26+852+262";
 // Two pictures of the lit, settled display on one frequency are the same
 // but for a mark or two; 98.50 and 100.60 differ in 448 pixels.
@@ -133,24 +131,15 @@ void RunACampaignOn985(const XServer& x, const TProgramRun& run) {
   // pixel or two lower under another tab.)
   ASSERT_TRUE(ShowPage(x, kSchedulerTab));
   ASSERT_TRUE(WaitForLitLcd(x, lcd, kProgramStart));
-  const std::string editor = ClickForWindow(x, [&] { return ClickMain(x, kNewTask); }, ByName("^New Task"));
-  ASSERT_FALSE(editor.empty());
-  ASSERT_TRUE(WaitForReadyWindow(x, editor));
-  ASSERT_TRUE(x.xdo("type --delay 40 Drive"));
-  ASSERT_TRUE(x.xdo("key Tab"));
-  ASSERT_TRUE(x.xdo("type --delay 40 t1"));
-  ASSERT_TRUE(x.xdo("key Tab ctrl+a"));
-  ASSERT_TRUE(x.xdo("type --delay 40 98.50"));
-  ASSERT_TRUE(x.xdo("key Tab Return"));
-  ASSERT_TRUE(zk::test::WaitForNoWindow(x.display, ByName("^New Task"), kProgramStart));
+  ASSERT_TRUE(NewFrequencyTask(x, "Drive", "t1", "98.50"));
   // The selector's list opens on its click; the campaign is the entry below.
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kStartCrop, before));
-  ASSERT_TRUE(ClickMain(x, kSelector));
+  ASSERT_TRUE(ClickMain(x, kCampaignSelector));
   ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(x, run.pid) > 1; }, kXDeadline, 100ms));
   ASSERT_TRUE(x.xdo("key Down Return"));
   ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(x, run.pid) == 1; }, kXDeadline, 100ms));
   // Started: the button says "Stop", and the receiver goes to 98.5 MHz.
-  ASSERT_TRUE(ClickMain(x, kStart) && x.xdo("mousemove 1000 990"));
+  ASSERT_TRUE(ClickMain(x, kCampaignStart) && x.xdo("mousemove 1000 990"));
   ASSERT_GT(WaitForPictureChange(x, "root", kStartCrop, before, after, 0), 0);
   long differing = -1;
   ASSERT_TRUE(WaitUntil(
@@ -163,7 +152,7 @@ void RunACampaignOn985(const XServer& x, const TProgramRun& run) {
   x.shot(SnapshotFolder("app") / "xvfb_rds_change_log_campaign.png");
   // Stopped: "Start" again; the receiver is brought back to 100.6 MHz.
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kStartCrop, before));
-  ASSERT_TRUE(ClickMain(x, kStart) && x.xdo("mousemove 1000 990"));
+  ASSERT_TRUE(ClickMain(x, kCampaignStart) && x.xdo("mousemove 1000 990"));
   ASSERT_GT(WaitForPictureChange(x, "root", kStartCrop, before, after, 0), 0);
   ASSERT_TRUE(WaitUntil(
       [&] {

@@ -31,7 +31,6 @@ using zk::test::ByName;
 using zk::test::WaitForWindow;
 
 // Places on the screen with the main window at its minimum size, centred.
-constexpr ScreenPoint kSchedulerTab{943, 239}, kNewFR{63, 545}, kSelector{750, 266}, kStart{897, 275};
 constexpr ScreenPoint kFirstTaskRow{150, 327};
 // The value of "Task Loops:".
 const std::string kLoopsCrop = "60x16+612+397";
@@ -115,23 +114,13 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   x.shot(snaps / "xvfb_scheduler_tuned.png");
 
   // A frequency campaign of one task at 98.5 MHz, typed into the editor.
-  const std::string editor = ClickForWindow(
-      x, [&] { return ClickMain(x, kNewFR); }, ByName("^New Task"));
-  ASSERT_FALSE(editor.empty());
-  ASSERT_TRUE(WaitForReadyWindow(x, editor));
-  ASSERT_TRUE(x.xdo("type --delay 40 Drive"));
-  ASSERT_TRUE(x.xdo("key Tab"));
-  ASSERT_TRUE(x.xdo("type --delay 40 t1"));
-  ASSERT_TRUE(x.xdo("key Tab ctrl+a"));
-  ASSERT_TRUE(x.xdo("type --delay 40 98.50"));
-  ASSERT_TRUE(x.xdo("key Tab Return"));
-  ASSERT_TRUE(zk::test::WaitForNoWindow(x.display, ByName("^New Task"), 60s));
+  ASSERT_TRUE(NewFrequencyTask(x, "Drive", "t1", "98.50"));
   ASSERT_TRUE(WaitForReadyWindow(x, wid));
 
   // The campaign chosen in the selector and started.
-  ASSERT_TRUE(x.xdo(At(kSelector) + " click 1 sleep 0.5 key Down Return"));
+  ASSERT_TRUE(x.xdo(At(kCampaignSelector) + " click 1 sleep 0.5 key Down Return"));
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kLoopsCrop, before, 60s));
-  ASSERT_TRUE(x.xdo(At(kStart) + " click 1 sleep 0.3 mousemove 1000 990"));
+  ASSERT_TRUE(x.xdo(At(kCampaignStart) + " click 1 sleep 0.3 mousemove 1000 990"));
   // "Task Loops:" shows 0 once it runs and 1 after the first pass.
   EXPECT_GT(WaitForPictureChange(x, "root", kLoopsCrop, before, after, 0, 60s), 0);
   ASSERT_TRUE(Screenshot(x, "root", before, kLoopsCrop));
@@ -178,7 +167,7 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   // Stop: the button turns back to "Start".
   const std::string startCrop = "90x26+852+262";
   ASSERT_TRUE(Screenshot(x, "root", before, startCrop));
-  ASSERT_TRUE(x.xdo(At(kStart) + " click 1 sleep 0.3 mousemove 1000 990"));
+  ASSERT_TRUE(x.xdo(At(kCampaignStart) + " click 1 sleep 0.3 mousemove 1000 990"));
   EXPECT_GT(WaitForPictureChange(x, "root", startCrop, before, after, 0, 60s), 0);
 
   // Enter on the selected task row opens the editor on it.

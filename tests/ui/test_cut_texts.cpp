@@ -283,9 +283,9 @@ TEST(CutTexts, HeadersAndCellsElidedBesideRoomOrToOneText) {
   EXPECT_EQ(after.find("lbMapped"), std::string::npos) << after;
 }
 
-// A loudness bar's scale (-10 to 0 in steps of 2, its end with units):
-// too short for "-2.0" beside the wide "0.0 LKFS", it leaves it out and
-// jumps from "-4.0" to the end; long enough, it steps evenly.
+// A loudness bar's scale (-10 to 0, marks set one by one every 2, its end
+// with units): too short for "-2.0" beside the wide "0.0 LKFS", it leaves
+// it out and jumps from "-4.0" to the end; long enough, it steps evenly.
 TEST(CutTexts, AScaleThatLeavesOutTheLabelBesideItsEnd) {
   qtApp();
   const std::pair<int, const char*> cases[] = {
@@ -308,7 +308,7 @@ TEST(CutTexts, AScaleThatLeavesOutTheLabelBesideItsEnd) {
     led->SetMin(-10);
     led->SetMax(0);
     led->SetUnits("LKFS");
-    led->SetScaleStep(2);
+    for (double v : {-8.0, -6.0, -4.0, -2.0}) led->SetScalesAt(v);
     led->setGeometry(10, 10, width, 30);
     top.show();
     EXPECT_EQ(All(LedScaleGaps(top)), fault);

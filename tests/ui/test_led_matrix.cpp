@@ -12,6 +12,7 @@
 #include "support/paint_counter.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "support/view_faults.h"
 #include "ui/controls/led_matrix.h"
 #include "ui/controls/led_scale.h"
 #include "ui/controls/meter_setup.h"
@@ -404,6 +405,91 @@ TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
   in.Geo.Width = 40;
   in.Geo.ShowMiddleUnits = true;
   EXPECT_EQ(Texts(LayoutLedScale(in)), (std::vector<std::string>{"0 dB", "100 dB"}));
+}
+
+// A scale made by a step labels it evenly from end to end: where the
+// step's marks would lose labels to each other or to an end label, a
+// coarser step is labelled (2, 5, 10 ... times), never a scale with a
+// number missing. Cells of 5 px, labels 10 high: 25 units apart at least.
+TEST(LedScale, AStepsLabelsStepEvenlyFromEndToEnd) {
+  const auto stepped = [](bool vertical, int n, double step) {
+    std::vector<double> marks;
+    for (int j = 1; j * step < 100; ++j) marks.push_back(j * step);
+    TLedScaleInput in = ScaleInput(vertical, n, marks);
+    in.Step = step;
+    return in;
+  };
+  struct Case {
+    const char* what;
+    TLedScaleInput in;
+    std::vector<std::string> texts;
+  };
+  TLedScaleInput low = stepped(true, 20, 5);
+  low.Geo.Height = 20;  // cells of 1 px: no label between the ends fits
+  low.Geo.CellH = 1;
+  const Case cases[] = {
+      {"every 5: labelled every 25", stepped(true, 20, 5), {"0 dB", "25", "50", "75", "100 dB"}},
+      {"every 25 fits as it is", stepped(true, 20, 25), {"0 dB", "25", "50", "75", "100 dB"}},
+      // Left to itself, 10 would go beside "0 dB" and 20, 40 ... stand.
+      {"every 10: labelled every 20", stepped(true, 20, 10), {"0 dB", "20", "40", "60", "80", "100 dB"}},
+      // 200 px wide, cells of 10: "100 dB" and a blank take 42 px at the
+      // right, so 90 and then 75 do not fit.
+      {"horizontal every 5: labelled every 50", stepped(false, 20, 5), {"0", "50", "100 dB"}},
+      {"no room between the ends", low, {"0 dB", "100 dB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Texts(LayoutLedScale(c.in)), c.texts);
+  }
+  // Marks set one by one keep the labels that fit, as before.
+  TLedScaleInput byHand = stepped(true, 20, 5);
+  byHand.Step = 0;
+  EXPECT_EQ(Texts(LayoutLedScale(byHand)), (std::vector<std::string>{"0 dB", "15", "30", "45", "60", "75", "100 dB"}));
+}
+
+// The meters of the mini windows as their windows set them up (GPS levels
+// 0..60 dB in steps of 1 on 20 cells, the MPX monitor 0..130 in steps of 2
+// on 56 cells), at every height a window gives them: no number is missing
+// between two others or beside an end.
+TEST_F(LedMatrix, AStepsScaleHasNoGapAtAnyHeight) {
+  struct Meter {
+    const char* name;
+    int cells;
+    double max, step;
+    const char* format;
+    const char* units;
+    int fontPixels, width;
+  };
+  const Meter meters[] = {
+      {"lmLevels", 20, 60, 1, "%.0f", "dB", 9, 46},
+      {"lmMPX", 56, 130, 2, "%3.1f", "", 7, 40},
+  };
+  for (const Meter& mt : meters) {
+    for (int height = 40; height <= 400; height += 3) {
+      SCOPED_TRACE(std::string(mt.name) + " " + std::to_string(height));
+      QWidget top;
+      top.resize(mt.width + 20, height + 20);
+      auto* m = new TLedMatrix32(&top);
+      m->setObjectName(mt.name);
+      m->SetVertical(true);
+      m->SetNumCells(mt.cells);
+      m->SetMin(0);
+      m->SetMax(mt.max);
+      m->SetScaleStep(mt.step);
+      m->SetValueFormat(mt.format);
+      m->SetUnits(mt.units);
+      m->SetShowScale(true);
+      QFont f("Tahoma");
+      f.setPixelSize(mt.fontPixels);
+      m->setFont(f);
+      m->setGeometry(10, 10, mt.width, height);
+      top.show();
+      std::string gaps;
+      for (const std::string& g : test::LedScaleGaps(top)) gaps += g + "\n";
+      EXPECT_EQ(gaps, "");
+      EXPECT_GE(m->ScaleTexts().size(), height >= 200 ? 4u : 2u);
+    }
+  }
 }
 
 TEST_F(LedMatrix, NoScaleDrawsNoTextAndNoGutterNoLines) {

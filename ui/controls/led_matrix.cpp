@@ -314,6 +314,7 @@ void TLedMatrix32::LayoutScale() {
   in.Min = min_;
   in.Max = max_;
   in.Marks = scalesAt_;
+  in.Step = scaleStep_;
   in.CellOf = [this](double v) { return CellOf(v); };
   in.Label = [this](double v) {
     return TLedScaleText{Label(v, false).toStdString(), Label(v, true).toStdString()};

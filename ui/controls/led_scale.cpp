@@ -41,9 +41,7 @@ void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool
   items = std::move(kept);
 }
 
-}  // namespace
-
-std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
+std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vector<double>& marks) {
   const TLedScaleGeometry& g = in.Geo;
   std::vector<TLedScaleItem> out;
   const int n = g.NumCells;
@@ -51,8 +49,8 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
   // Only the first mark (in list order) of a cell is ever shown.
   std::vector<int> firstMark(static_cast<size_t>(n), -1);
   if (g.ShowMiddle) {
-    for (size_t k = 0; k < in.Marks.size(); ++k) {
-      const int c = in.CellOf(in.Marks[k]);
+    for (size_t k = 0; k < marks.size(); ++k) {
+      const int c = in.CellOf(marks[k]);
       if (c >= 0 && c < n && firstMark[static_cast<size_t>(c)] < 0) firstMark[static_cast<size_t>(c)] = static_cast<int>(k);
     }
   }
@@ -99,7 +97,7 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
       const int k = g.ShowMiddle ? firstMark[static_cast<size_t>(i)] : -1;
       if (k < 0) continue;
       TLedScaleItem it;
-      it.Text = middleText(in.Marks[static_cast<size_t>(k)]);
+      it.Text = middleText(marks[static_cast<size_t>(k)]);
       const int h = in.Extent(it.Text).second;
       const int m = c - h / 2;
       if (m < top || m + h + g.Gutter > bottom) continue;
@@ -148,7 +146,7 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     const int k = g.ShowMiddle ? firstMark[static_cast<size_t>(i)] : -1;
     if (k < 0) continue;
     TLedScaleItem it;
-    it.Text = middleText(in.Marks[static_cast<size_t>(k)]);
+    it.Text = middleText(marks[static_cast<size_t>(k)]);
     const int w = in.Extent(it.Text).first;
     const int l = off(i) + TruncToInt(g.CellW / 2) - w / 2;
     if (l < left || l + w + g.Gutter > right) continue;
@@ -159,6 +157,48 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     out.push_back(std::move(it));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
+  std::vector<TLedScaleItem> out = LayoutMarks(in, in.Marks);
+  const int n = in.Geo.NumCells;
+  if (!(in.Step > 0.0) || !in.Geo.ShowMiddle || n < 3 || !(in.Max > in.Min)) return out;
+  // The end labels are always there; each mark should have its own label,
+  // so it has to lie in a cell of its own between the end cells.
+  const size_t ends = 2;
+  const auto ownInnerCells = [&](const std::vector<double>& marks) {
+    std::vector<bool> taken(static_cast<size_t>(n), false);
+    for (double v : marks) {
+      const int c = in.CellOf(v);
+      if (c < 1 || c > n - 2 || taken[static_cast<size_t>(c)]) return false;
+      taken[static_cast<size_t>(c)] = true;
+    }
+    return true;
+  };
+  if (out.size() == ends + in.Marks.size() && ownInnerCells(in.Marks)) return out;
+  constexpr double kLadder[] = {1.0, 2.0, 5.0};
+  for (double decade = 1.0;; decade *= 10.0) {
+    for (double m : kLadder) {
+      const double step = in.Step * m * decade;
+      // More marks than cells cannot all be labelled.
+      if ((in.Max - in.Min) / step > n) continue;
+      std::vector<double> marks;
+      // Each mark from its own multiple, so the steps do not add up rounding.
+      for (int j = 1;; ++j) {
+        const double v = in.Min + j * step;
+        if (!(v < in.Max)) break;
+        marks.push_back(v);
+      }
+      if (marks.empty()) return LayoutMarks(in, marks);
+      // Every mark labelled: none in an end cell (beside its end label),
+      // none sharing a cell, none left out.
+      if (!ownInnerCells(marks)) continue;
+      std::vector<TLedScaleItem> coarser = LayoutMarks(in, marks);
+      if (coarser.size() == ends + marks.size()) return coarser;
+    }
+  }
 }
 
 }  // namespace zk::ui

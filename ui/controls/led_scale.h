@@ -44,6 +44,10 @@ struct TLedScaleInput {
   double Min = 0, Max = 0;
   // Intermediate mark values in the order they were added.
   std::vector<double> Marks;
+  // The step the marks count up from Min by; 0 where they were set one by
+  // one. A scale with a step keeps its labels stepping evenly: where some
+  // of its marks would lose their labels, it labels a coarser step instead.
+  double Step = 0;
   // The cell of a value (may lie outside 0..NumCells-1).
   std::function<int(double)> CellOf;
   std::function<TLedScaleText(double)> Label;
@@ -58,7 +62,10 @@ constexpr int HorizontalScaleHeight(int cellHeight, int scaleLineSize, int textH
 }
 
 // The ticks and labels in drawing order. Intermediate labels that would
-// overlap the end labels or an earlier label are left out with their ticks.
+// overlap the end labels or an earlier label are left out with their ticks;
+// on a scale with a step, the step becomes coarser (2, 5, 10, 20 ... times)
+// until no mark loses its label, so no number is missing between two others
+// or beside an end (a gap reads as a scale that jumps).
 // A vertical scale's labels stand whole on the meter: where the widest would
 // run past its right edge, they all move left together, taking the room from
 // the ticks (which shorten and at last go; the gap after them stays, or they
