@@ -359,7 +359,7 @@ void TMainForm::Init() {
   db_->SetOnDateTimeFormat(core_->DateTimeFormatter());
 
   // Settings: a record of the wrong size gives the defaults.
-  store_->LoadConfig(core_->_AppConfig);
+  core_->ConfigStore()->LoadConfig(core_->_AppConfig);
   store_->LoadVisualConfig(core_->_AppVisConfig);
 
   step(" [Preset Manager]");
@@ -652,7 +652,7 @@ void TMainForm::CleanUp() {
     core_->AlertForm({}, {}, TAlertFlagSet{afgCollectVisuals});
     try {
       store_->SaveVisualConfig(core_->_AppVisConfig);
-      store_->SaveConfig(core_->_AppConfig);
+      core_->ConfigStore()->SaveConfig(core_->_AppConfig);
     } catch (const std::exception& e) {
       std::cerr << "Storing the settings failed: " << e.what() << '\n';
     }

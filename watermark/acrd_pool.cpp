@@ -132,12 +132,13 @@ void TACRDPool::SetupDetectors(const std::vector<TACRDDetectorEntry>* entries) {
 void TACRDPool::SetAudioFreq(int32_t freq) {
   {
     std::lock_guard lock(cs_);
-    if (freq == 0 || freq == detectorsFreq_) {
+    if (freq == 0 || freq == freq_) {
       freq_ = freq;
       return;
     }
-    // Another station: the detectors that heard the previous one hear none
-    // of it, and a frame begun there cannot end in its audio.
+    // Another station, or audio again after a time of none (a tune, a seek,
+    // a sweep, a jump in a recording): a frame begun before cannot end in
+    // this audio, so the detectors start afresh.
     freq_ = 0;
   }
   dropDetectors();

@@ -135,9 +135,9 @@ class TACRDPool final : public IConnWatermarkPool {
   // GUI thread: where the audio handed in from now on is received: kHz, 1
   // for the MPX input, 0 while that is not known (from a tune or an input
   // switch until the receiver confirms it). Audio of no known frequency
-  // reaches no detector. A frequency other than the one the detectors heard
-  // so far sets them up afresh from the last entries: a detection is made
-  // of one station's audio only, and its slot carries that station's
+  // reaches no detector. A frequency after 0 or after another one sets the
+  // detectors up afresh from the last entries: a detection is made of one
+  // station's uninterrupted audio only, and its slot carries that station's
   // frequency. The frequency is 0 until the first call.
   void SetAudioFreq(int32_t freq);
   int32_t AudioFreq() const;

@@ -500,6 +500,16 @@ void TMainFormCore::PopulateCalibration() {
   if (ui_) ui_->RepaintStatusBar();
 }
 
+void TMainFormCore::storeTunedStation() {
+  if (!store_ || _ReplayMode) return;
+  try {
+    store_->SaveLastFreq(_AppConfig);
+    writeSucceeded(wtSettings);
+  } catch (const std::exception& e) {
+    reportWriteFailure(wtSettings, std::string("settings: ") + e.what());
+  }
+}
+
 void TMainFormCore::CollectSettings() {
   if (layouts_ && layouts_->HasCurrentLayout()) layouts_->CollectCurrentLayout();
   if (_AppConfig.PresetManager)
@@ -533,13 +543,17 @@ void TMainFormCore::SetFreq(uint16_t freqKHz) {
   }
   // Before the command goes out: whatever audio arrives from here on may
   // already be the next station's.
-  FLastFreqIsSet = false;
-  followAudioFreq();
+  unconfirmStation();
   queue(zk2cmd::Tune(static_cast<uint16_t>(f)));
   resetDSPE();
   FAppReadyWhen = nowMs();
   _AppConfig.TUNER_LastFreq = f;
   AlertForm({}, {}, {afgFreqChange});
+}
+
+void TMainFormCore::unconfirmStation() {
+  FLastFreqIsSet = false;
+  followAudioFreq();
 }
 
 int32_t TMainFormCore::AudioFreqKHz() const {
@@ -628,6 +642,9 @@ void TMainFormCore::BandScan(TBandScanInnerCommand& cmd) {
       r.SweepsRemaining = cmd.SweepsRemaining;
       r.Wide = cmd.Wide;
       r.Fast = cmd.Fast;
+      // As with a seek: the sweep's audio belongs to no station, and the
+      // receiver's report after it confirms the station again.
+      unconfirmStation();
       queue(zk2cmd::BandScanFor(GetFW(), r));
       BandScanSendCommand(cmd);
       break;
@@ -697,6 +714,9 @@ void TMainFormCore::FreqSeek(TFreqSeekInnerCommand& cmd) {
       r.RssiThreshold = c.TUNER_SEEK_RSSI;
       r.SeekUp = cmd.SeekUp;
       r.Wrap = c.TUNER_SEEK_WRAP;
+      // The receiver leaves the station at once and may stream the audio of
+      // every channel it passes: none of it is the station's.
+      unconfirmStation();
       queue(zk2cmd::Seek(r));
       const int64_t snr = static_cast<int8_t>(c.TUNER_SEEK_SNR & 0xFF);
       const int64_t rssi = static_cast<int8_t>(c.TUNER_SEEK_RSSI & 0xFF);

@@ -137,6 +137,11 @@ class TMainFormCore {
   TDebugSignals& DebugSignals() { return FDebugSignals; }
   // The preset manager's selection tunes; its edits become list writes.
   void ConnectPresetManager(TPresetManager& manager);
+  // The store that writes the application settings while the program runs
+  // (a confirmed station, applied settings); null without a database. The
+  // record is read and written at the ends through it too, so that one
+  // store knows what the database holds.
+  TSettingsStore* ConfigStore() { return store_.get(); }
 
   // --- alert broadcast -------------------------------------------------------
   void AlertForm(TAlertFlagSet incFlags, TAlertFlagSet exFlags, TAlertFlagSet oneShotFlags);
@@ -326,6 +331,12 @@ class TMainFormCore {
   void resetDSPE();
   // Tells OnAudioFreq when AudioFreqKHz has changed.
   void followAudioFreq();
+  // From a tune, a seek, a sweep or a replay jump until the receiver (or the
+  // recording) reports the station, the audio and the groups are nobody's.
+  void unconfirmStation();
+  // Keeps a confirmed station in the stored settings, so that a start after
+  // a crash or a power cut tunes where the measurement was.
+  void storeTunedStation();
   int32_t audioFreqTold_ = 0;
   int64_t nowMs() const { return clock_->nowMs(); }
   DateTime now() const { return now_(); }

@@ -181,6 +181,9 @@ void TMainFormCore::Do_RSQ(std::span<const uint8_t> data, double ts) {
   if (!GetAppReady() || FInBandScan || FInSeek || !rsq->RSQ.Valid()) return;
   rfLevelAlert();
   if (!FLastFreqIsSet) {
+    // A recording's own report is the station: after a jump nothing else
+    // says which it is, and there is no receiver to tune.
+    if (_ReplayMode) _AppConfig.TUNER_LastFreq = rsq->RSQ.FREQ;
     const int32_t f = _AppConfig.TUNER_LastFreq;
     if (rsq->RSQ.FREQ != f) {
       // Still the previous station: ask again, and show nobody this record.
@@ -199,6 +202,7 @@ void TMainFormCore::Do_RSQ(std::span<const uint8_t> data, double ts) {
       writeLE<int32_t>(khz, FLastFreq * 10);
       RegisterChange(kChangeFrequency, khz, 4);
     }
+    storeTunedStation();
   }
   for (TViewSlot s : kRsqFanOut) {
     if (s == tbGraphs) FSignalStore->Do_RSQ(&*rsq, ts);

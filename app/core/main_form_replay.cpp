@@ -86,9 +86,8 @@ void TMainFormCore::ToggleReplayMode() {
     _AppConfig.TUNER_Source = wasAtSource;
     // The recording's tuning says nothing about the receiver's: groups still
     // on their way from the replay must not be logged as live ones.
-    FLastFreqIsSet = false;
     FMpxAudio = false;
-    followAudioFreq();
+    unconfirmStation();
     if (link_) link_->Disconnect(TConnAStatus::stDisconnecting);
     return;
   }
@@ -242,8 +241,10 @@ void TMainFormCore::OnReplayChange(const replay::RSNotification& ctx) {
     case replay::RSContextType::IndexMoved: {
       if (views_) views_->SetReplayTrackBar(ctx.NewIndex);
       if (ctx.OldIndex == 0 || ctx.NewIndex != ctx.OldIndex + 1) {
-        // A jump: nothing of the tuner or the decoders may carry over.
+        // A jump: nothing of the tuner or the decoders may carry over, and
+        // the audio from here on is no station's until the recording tells.
         _AppConfig.TUNER_LastFreq = -1;
+        unconfirmStation();
         resetDSPE();
         TBandScanInnerCommand clear{};
         clear.CmdID = 7;

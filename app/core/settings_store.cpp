@@ -30,6 +30,21 @@ bool TSettingsStore::LoadVisualConfig(TVisualConfigData& vis) {
 
 void TSettingsStore::SaveConfig(const TConfigData& cfg) { writeBlob(db::CFGROLE_CONFIGDATA, EncodeConfigData(cfg)); }
 
+void TSettingsStore::SaveLastFreq(const TConfigData& cfg) {
+  auto it = stored_.find(db::CFGROLE_CONFIGDATA);
+  if (it == stored_.end()) {
+    if (const auto cell = db_.CreateConfig(db::CFGROLE_CONFIGDATA)) remember(*cell);
+    it = stored_.find(db::CFGROLE_CONFIGDATA);
+  }
+  TConfigData stored;
+  if (it == stored_.end() || !DecodeConfigData(it->second, stored)) {
+    SaveConfig(cfg);
+    return;
+  }
+  stored.TUNER_LastFreq = cfg.TUNER_LastFreq;
+  writeBlob(db::CFGROLE_CONFIGDATA, EncodeConfigData(stored));
+}
+
 void TSettingsStore::SaveVisualConfig(const TVisualConfigData& vis) {
   writeBlob(db::CFGROLE_VISUALCONFIG, EncodeVisualConfigData(vis));
 }

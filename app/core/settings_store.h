@@ -36,6 +36,11 @@ class TSettingsStore {
   bool LoadVisualConfig(TVisualConfigData& vis);
   // Writes the whole record, unless the database holds it unchanged.
   void SaveConfig(const TConfigData& cfg);
+  // Writes the tuned frequency of cfg into the stored application record and
+  // leaves its other fields as stored: a campaign's passing settings must not
+  // outlive a crash. Without a stored record of the right size, writes cfg.
+  // Nothing is written when the stored frequency is that one already.
+  void SaveLastFreq(const TConfigData& cfg);
   void SaveVisualConfig(const TVisualConfigData& vis);
 
   // Reads the profile stream when the role holds any bytes. A damaged stream

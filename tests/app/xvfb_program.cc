@@ -555,6 +555,44 @@ TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
 // program was closed: through the window manager (Alt+F4) or by SIGTERM (a
 // logout). Each restart is compared with the place before it, so a window
 // creeping by its frame at every start fails.
+// A drive test often ends in a power cut: killed without a word, the program
+// starts again on the station it was measuring, not on the one of its last
+// clean exit. The strip's display is compared by its digits only (its
+// indicators follow the signal).
+TEST(ProgramUnderX, AfterAKillItStartsOnTheStationItWasMeasuring) {
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
+  XServer x;
+  ASSERT_TRUE(x.ready()) << x.wmLog();
+  const fs::path home = FreshProgramFolder(x);
+  TProgramRun run = StartProgram(x, home, x.dir.path() / "first.log");
+  ASSERT_EQ(run.failure, "");
+  const std::string digits = "138x40+42+789";
+  const fs::path lcd = x.dir.path() / "lcd.png", tuned = x.dir.path() / "digits_tuned.png";
+  const fs::path again = x.dir.path() / "digits_again.png", pi = x.dir.path() / "pi.png";
+  ASSERT_GT(TuneFromTheStrip(x, "98.5"), 500);
+  ASSERT_TRUE(WaitForLitLcd(x, lcd, kProgramStart));
+  ASSERT_TRUE(WaitForSettledPicture(x, "root", digits, tuned, 10s));
+  // The PI shows once the receiver has confirmed the tune.
+  ASSERT_TRUE(WaitForPI(x, run.wid, pi));
+
+  ::kill(run.pid, SIGKILL);
+  ASSERT_EQ(WaitExit(run.pid, kProgramEnd), 128 + SIGKILL);
+  ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
+
+  run = StartProgram(x, home, x.dir.path() / "again.log");
+  ASSERT_EQ(run.failure, "");
+  const bool same = WaitUntil(
+      [&] {
+        return WaitForLitLcd(x, lcd, 5s) && WaitForSettledPicture(x, "root", digits, again, 10s) &&
+               PixelsDiffering(tuned, again) == 0;
+      },
+      30s, 100ms);
+  x.shot(SnapshotFolder("app") / "xvfb_start_after_kill.png");
+  EXPECT_TRUE(same) << "the display shows another frequency than 98.50";
+  EXPECT_EQ(CloseWithAltF4(x, run), 0);
+}
+
 TEST(ProgramUnderX, KeepsTheWindowsPlaceAcrossRestarts) {
   if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
     GTEST_SKIP() << t << " is not installed";

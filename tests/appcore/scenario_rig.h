@@ -5,6 +5,7 @@
 // exactly once; the totals over all scenarios are checked at the end of the run.
 #include <cstring>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 #include "app/core/host_chain.h"
@@ -312,6 +313,33 @@ struct ScenarioRig {
     link.queue.clear();
     return q;
   }
+};
+
+// A receiver that keeps streaming audio while it seeks or sweeps: each block
+// is the audio of the channel the receiver is on at that moment. The
+// detectors hear a block under the frequency last told to them (none while
+// it is 0), and file what they find in it under that frequency.
+class StreamingReceiver {
+ public:
+  explicit StreamingReceiver(TMainFormCore& core) : told_(core.AudioFreqKHz()) {
+    core.OnAudioFreq = [this](int32_t kHz) {
+      told_ = kHz;
+      toldSeq.push_back(kHz);
+    };
+  }
+  void block(int32_t onKHz) {
+    if (told_ == 0) return;
+    if (told_ == onKHz)
+      ++heard[onKHz];
+    else
+      misfiled.push_back(std::to_string(onKHz) + " kHz heard as " + std::to_string(told_) + " kHz");
+  }
+  std::vector<std::string> misfiled;
+  std::map<int32_t, int> heard;
+  std::vector<int32_t> toldSeq;
+
+ private:
+  int32_t told_;
 };
 
 }  // namespace zk::app::testing

@@ -151,6 +151,130 @@ TEST(PacketScenario, WatermarkAudioFollowsTheConfirmedStationAndTheMpxInputsAudi
   EXPECT_EQ(told, (std::vector<int32_t>{98500, 0, 100600, 0, 1, 0, 100600}));
 }
 
+TEST(PacketScenario, AudioStreamedThroughASeekOrABandScanIsHeardOnlyUnderItsOwnStation) {
+  Ready rig;
+  StreamingReceiver rx(*rig.core);
+  rig.confirm();
+  rx.block(98500);
+  ASSERT_EQ(rx.heard[98500], 1);
+  auto seekReport = [&](uint32_t flags, uint16_t at10k) {
+    std::vector<uint8_t> p(4);
+    writeLE<uint32_t>(p.data(), flags);
+    const auto r = ScenarioRig::rsq(at10k);
+    p.insert(p.end(), r.begin(), r.end());
+    rig.packet(zk2pt::Seek, p);
+    rig.answer(zk2op::SeekStop, 0);
+  };
+  auto seekUp = [&] {
+    TFreqSeekInnerCommand seek{};
+    seek.SeekUp = true;
+    rig.core->FreqSeek(seek);
+    rig.answer(zk2op::Seek, 0);
+  };
+
+  // A seek that finds 100.6: the channels passed on the way and the found
+  // one before the receiver confirms it are nobody's.
+  seekUp();
+  for (int32_t f = 98600; f <= 100600; f += 100) rx.block(f);
+  seekReport(kSeekFound, 10060);
+  rx.block(100600);
+  EXPECT_TRUE(rx.heard[100600] == 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  rx.block(100600);
+  EXPECT_EQ(rx.heard[100600], 1);
+
+  // A seek that stops at the band's end leaves the receiver there: its audio
+  // is not 100.6's, and 100.6 counts again once the receiver is back on it.
+  seekUp();
+  for (int32_t f = 100700; f <= 108000; f += 100) rx.block(f);
+  seekReport(kSeekBandLimit, 10800);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10800));
+  rx.block(108000);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  rx.block(100600);
+  EXPECT_EQ(rx.heard[100600], 2);
+
+  // A band scan sweeps the band with the receiver; back on 100.6 afterwards.
+  TBandScanInnerCommand scan{};
+  scan.Start = 87500;
+  scan.Stop = 88000;
+  scan.Step = 100;
+  scan.SweepsRemaining = 1;
+  rig.core->BandScan(scan);
+  rig.answer(zk2op::BandScan, 0);
+  std::vector<uint8_t> sweep(8 + 6 * 2, 0);
+  writeLE<uint16_t>(sweep.data(), 8750);
+  sweep[2] = 10;
+  sweep[3] = 6;
+  sweep[4] = 1;
+  sweep[5] = 1;  // the sweep's only block
+  for (int32_t f = 87500; f <= 88000; f += 100) rx.block(f);
+  rig.packet(zk2pt::BandScan, sweep);
+  ASSERT_FALSE(rig.core->FInBandScan);
+  rx.block(88000);  // the receiver's last channel of the sweep
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  rx.block(100600);
+  EXPECT_EQ(rx.heard[100600], 3);
+
+  EXPECT_TRUE(rx.misfiled.empty()) << ::testing::PrintToString(rx.misfiled);
+  // Each confirmation follows a time of no station: the detectors start
+  // afresh on it.
+  EXPECT_EQ(rx.toldSeq, (std::vector<int32_t>{98500, 0, 100600, 0, 100600, 0, 100600}));
+}
+
+// A power cut ends many drive tests: the station being measured is in the
+// database as soon as the receiver confirms it, not only after a clean exit.
+TEST(PacketScenario, AConfirmedStationIsStoredAtOnceWithNothingElseOfTheLiveSettings) {
+  Ready rig;
+  TConfigData atStart = kDefaultConfigData;
+  atStart.TUNER_LastFreq = 8700;
+  atStart.TUNER_IFBandwidth = TIFBandwidth::ifbwWide;
+  rig.db.cells[db::CFGROLE_CONFIGDATA] = EncodeConfigData(atStart);
+  TConfigData loaded;
+  ASSERT_TRUE(rig.core->ConfigStore()->LoadConfig(loaded));
+  // A campaign's task narrows the bandwidth for a while.
+  rig.core->_AppConfig.TUNER_IFBandwidth = TIFBandwidth::ifbw100;
+  auto stored = [&] {
+    TConfigData c;
+    EXPECT_TRUE(DecodeConfigData(rig.db.cells[db::CFGROLE_CONFIGDATA], c));
+    return c;
+  };
+
+  rig.confirm();
+  EXPECT_EQ(stored().TUNER_LastFreq, 9850);
+  EXPECT_EQ(stored().TUNER_IFBandwidth, TIFBandwidth::ifbwWide);
+  rig.core->SetFreq(10060);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(9850));  // not yet there
+  EXPECT_EQ(stored().TUNER_LastFreq, 9850);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  EXPECT_EQ(stored().TUNER_LastFreq, 10060);
+
+  // A sweep's steps are no stations, and the station confirmed again after
+  // it is stored already: nothing but the scan's log rows is written.
+  const int writes = rig.db.writeCalls;
+  const size_t rows = rig.db.changes.size();
+  TBandScanInnerCommand scan{};
+  scan.Start = 87500;
+  scan.Stop = 88000;
+  scan.Step = 100;
+  scan.SweepsRemaining = 1;
+  rig.core->BandScan(scan);
+  rig.answer(zk2op::BandScan, 0);
+  for (int i = 0; i < 5; ++i) rig.packet(zk2pt::RSQ, ScenarioRig::rsq(uint16_t(8750 + 10 * i)));
+  rig.answer(zk2op::BandScanStop, 0);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  EXPECT_TRUE(rig.core->FLastFreqIsSet);
+  EXPECT_EQ(rig.db.writeCalls - writes, static_cast<int>(rig.db.changes.size() - rows));
+
+  // A write that fails is reported, and the measurement goes on.
+  rig.db.failWrites = true;
+  rig.core->SetFreq(9850);
+  rig.confirm();
+  EXPECT_TRUE(rig.core->FLastFreqIsSet);
+  ASSERT_FALSE(rig.messages.shown.empty());
+  EXPECT_EQ(rig.messages.shown.back().first, "DBWRITE_SETTINGS");
+}
+
 TEST(PacketScenario, RdsSilenceOncePerSecondAndNoneWhenNotReady) {
   Ready rig;
   rig.confirm();

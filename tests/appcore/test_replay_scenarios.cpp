@@ -129,6 +129,52 @@ TEST(ReplayScenario, BackToLiveLogsGroupsOnlyUnderTheConfirmedTuning) {
   EXPECT_EQ(rig.db.raw[0].FREQ, 98500);
 }
 
+// A recording of two stations, navigated by jumps: the audio after a jump is
+// nobody's until the recording says whose it is, and then that station's.
+TEST(ReplayScenario, AfterAJumpTheAudioIsHeardOnlyUnderTheStationItWasRecordedOn) {
+  ReplayRig rig;
+  const std::vector<std::pair<int32_t, Bytes>> twoStations = {
+      {4, syntheticRsq(9850)},  {0, syntheticIQ(1)}, {0, syntheticIQ(2)},
+      {4, syntheticRsq(10270)}, {0, syntheticIQ(3)}, {0, syntheticIQ(4)},
+  };
+  const int32_t stationOf[] = {0, 98500, 98500, 98500, 102700, 102700, 102700};
+  const auto parts = WriteRecording(rig.dir.str("two.zrs"), twoStations);
+  rig.startReplay(parts[0]);
+  ASSERT_TRUE(rig.core->GetReplayMode());
+  ASSERT_EQ(rig.core->AudioFreqKHz(), 98500);
+  StreamingReceiver rx(*rig.core);
+  TReplayStreamReader& r = *rig.core->GetReplayReader();
+  // What the reader hands over goes through the receiver chain as audio.
+  auto play = [&](uint32_t index) {
+    r.GotoIndex(index);
+    ASSERT_EQ(r.Idx(), index);
+    if (rig.link.puts.back().type == zk2pt::ReplayIQ) rx.block(stationOf[index]);
+  };
+  play(1);
+  play(2);
+  EXPECT_EQ(rx.heard[98500], 1);
+  play(5);  // a jump into the other station's audio
+  play(6);
+  // The recorded report of that station reaches the shell from the chain
+  // before the reader's own follow-up.
+  std::vector<uint8_t> replayed(8);
+  writeLE<double>(replayed.data(), 46000.6);
+  const Bytes rsq = syntheticRsq(10270);
+  replayed.insert(replayed.end(), rsq.begin(), rsq.end());
+  rig.packet(zk2pt::ReplayRSQ, replayed);
+  EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq, 10270);
+  rx.block(102700);
+  EXPECT_EQ(rx.heard[102700], 1);
+  play(2);  // back into the first station's audio
+  play(1);
+  play(2);
+  EXPECT_EQ(rx.heard[98500], 2);
+  EXPECT_TRUE(rx.misfiled.empty()) << ::testing::PrintToString(rx.misfiled);
+  // (The replay opens on the first record, 98.5's report; going to it again
+  // counts as a jump.)
+  EXPECT_EQ(rx.toldSeq, (std::vector<int32_t>{0, 98500, 0, 102700, 0, 98500}));
+}
+
 TEST(ReplayScenario, ClosingDuringAReplayKeepsTheLiveTuning) {
   ReplayRig rig;
   const auto parts = WriteRecording(rig.dir.str("rec.zrs"), kMixed);

@@ -178,11 +178,25 @@ TEST(ACRDPoolAudio, DetectorsHearOneStationAndItsSlotsCarryItsFrequency) {
   audio();
   EXPECT_EQ(CountingBridge::Pushed(firstDetector), heard);
   EXPECT_EQ(eventOf(first), (std::pair<int32_t, int32_t>{100600, 0}));
-  // The same station confirmed again: the same detectors listen on.
+  // The same station after that time: its audio has a gap that no frame
+  // can span, so fresh detectors hear it; what the ended ones still raise is
+  // the station's.
+  poster.DiscardAll();
+  pool.SetAudioFreq(100600);
+  {
+    auto q = poster.Take();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].slot->Freq, 100600);
+    q[0].slot->ReleasePosted();
+  }
+  ASSERT_EQ(CountingBridge::listenersEnded.back(), first);
+  first = pool.Listeners()[0];
+  EXPECT_NE(CountingBridge::listenersEnded.back(), first);
+  audio();
+  EXPECT_GT(CountingBridge::Pushed(pool.Detectors()[0]), 0u);
+  // Told the same station again without a gap: the same detectors listen on.
   pool.SetAudioFreq(100600);
   EXPECT_EQ(pool.Listeners()[0], first);
-  audio();
-  EXPECT_GT(CountingBridge::Pushed(firstDetector), heard);
 
   // Another station: fresh detectors. The event the old detector raised
   // while it was ended carries the old station's frequency.
