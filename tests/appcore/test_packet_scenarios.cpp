@@ -66,6 +66,17 @@ struct Ready : ScenarioRig {
     ap->PutValue(dBuV);
   }
   int8_t rssi = 0;
+  // One sweep of 87.5 to 88.0 MHz, started as the user starts it and
+  // acknowledged by the receiver.
+  void startScan() {
+    TBandScanInnerCommand scan{};
+    scan.Start = 87500;
+    scan.Stop = 88000;
+    scan.Step = 100;
+    scan.SweepsRemaining = 1;
+    core->BandScan(scan);
+    answer(zk2op::BandScan, 0);
+  }
 };
 
 TEST(PacketScenario, TuningConfirmationFeedsNoViewUntilTheFrequencyArrives) {
@@ -195,13 +206,7 @@ TEST(PacketScenario, AudioStreamedThroughASeekOrABandScanIsHeardOnlyUnderItsOwnS
   EXPECT_EQ(rx.heard[100600], 2);
 
   // A band scan sweeps the band with the receiver; back on 100.6 afterwards.
-  TBandScanInnerCommand scan{};
-  scan.Start = 87500;
-  scan.Stop = 88000;
-  scan.Step = 100;
-  scan.SweepsRemaining = 1;
-  rig.core->BandScan(scan);
-  rig.answer(zk2op::BandScan, 0);
+  rig.startScan();
   std::vector<uint8_t> sweep(8 + 6 * 2, 0);
   writeLE<uint16_t>(sweep.data(), 8750);
   sweep[2] = 10;
@@ -253,13 +258,7 @@ TEST(PacketScenario, AConfirmedStationIsStoredAtOnceWithNothingElseOfTheLiveSett
   // it is stored already: nothing but the scan's log rows is written.
   const int writes = rig.db.writeCalls;
   const size_t rows = rig.db.changes.size();
-  TBandScanInnerCommand scan{};
-  scan.Start = 87500;
-  scan.Stop = 88000;
-  scan.Step = 100;
-  scan.SweepsRemaining = 1;
-  rig.core->BandScan(scan);
-  rig.answer(zk2op::BandScan, 0);
+  rig.startScan();
   for (int i = 0; i < 5; ++i) rig.packet(zk2pt::RSQ, ScenarioRig::rsq(uint16_t(8750 + 10 * i)));
   rig.answer(zk2op::BandScanStop, 0);
   rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
