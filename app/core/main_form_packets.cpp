@@ -73,6 +73,9 @@ void TMainFormCore::ProcessPacket(int32_t type, std::span<const uint8_t> frame, 
       if (!FMpxAudio && _AppConfig.TUNER_Source == TTunerSource::tsrcMPX) {
         FMpxAudio = true;
         followAudioFreq();
+        // The antenna's last samples came until now: the input's own
+        // loudness starts here, without the antenna's in its window.
+        FSignalStore->RestartLoudness();
       }
       break;
     default:
