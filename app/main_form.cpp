@@ -1046,7 +1046,9 @@ void TMainForm::SetAlertPanel(const std::string& caption, bool enabled) {
   pnAlert_->setText(QString::fromStdString(caption));
   pnAlert_->setEnabled(enabled);
   if (enabled) {
-    alertTimer_.start();
+    // A running timer keeps running: started over, it would not tick
+    // while the calls come faster than its interval.
+    if (!alertTimer_.isActive()) alertTimer_.start();
   } else {
     alertTimer_.stop();
     pnAlert_->hide();

@@ -315,6 +315,8 @@ class TMainFormCore {
   uint32_t FLastUIDLo = 0, FLastUIDHi = 0;
   bool FReadOnlyMode = false;
   std::optional<int64_t> FBadLevelTime, FGoodLevelTime;  // monotonic ms; none: not in that range
+  // The caption of the blinking RF-level panel as the window was last told; none: hidden.
+  std::optional<std::string> FAlertShown;
   int64_t FLastRecRDS = 0;                               // monotonic ms
   int64_t FLastSumLog = 0;                               // monotonic ms
   int64_t FLastRMButtonTick = 0;                         // monotonic ms
@@ -392,6 +394,7 @@ class TMainFormCore {
   void onCalibration(std::span<const uint8_t> data);
   void resetAlertPanel();
   void rfLevelAlert();
+  void showAlertPanel(std::optional<std::string> caption);
   void recordingStep(int32_t type, std::span<const uint8_t> payload, double ts, double hrts);
   void writeRawRds(std::span<const uint8_t> record, double ts);
   void writeRdsSummary();

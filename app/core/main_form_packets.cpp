@@ -73,6 +73,9 @@ void TMainFormCore::ProcessPacket(int32_t type, std::span<const uint8_t> frame, 
       if (!FMpxAudio && _AppConfig.TUNER_Source == TTunerSource::tsrcMPX) {
         FMpxAudio = true;
         followAudioFreq();
+        // The antenna's last samples came until now: the input's own
+        // loudness starts here, without the antenna's in its window.
+        FSignalStore->RestartLoudness();
       }
       break;
     default:
@@ -135,9 +138,16 @@ void TMainFormCore::recordingStep(int32_t type, std::span<const uint8_t> payload
 void TMainFormCore::resetAlertPanel() {
   FBadLevelTime.reset();
   FGoodLevelTime.reset();
-  if (ui_) {
-    ui_->SetAlertPanel("", false);
-  }
+  showAlertPanel(std::nullopt);
+}
+
+// The window hears of a change only. Its blink timer ticks every 500 ms from
+// when it is enabled; enabled again with every record (about every 180 ms)
+// it would never tick, and the panel would never show.
+void TMainFormCore::showAlertPanel(std::optional<std::string> caption) {
+  if (!ui_ || caption == FAlertShown) return;
+  FAlertShown = caption;
+  ui_->SetAlertPanel(caption.value_or(""), caption.has_value());
 }
 
 // A level must stay in its new range for more than a second before the panel changes.
@@ -148,14 +158,20 @@ void TMainFormCore::rfLevelAlert() {
   }
   const TAvgPeak* ap = FSignalStore->FindAP(kSigRFLevel);
   const double level = ap ? ap->Average() : std::numeric_limits<double>::quiet_NaN();
-  if (std::isnan(level)) return;
+  if (std::isnan(level)) {
+    // No level of the station now tuned (a retune, a new input, a scan or a
+    // replay emptied the averager): nothing to warn of, and the last
+    // channel's warning goes. The station's own level starts afresh.
+    resetAlertPanel();
+    return;
+  }
   const int64_t now = nowMs();
   auto bad = [&](const char* caption) {
     if (!FBadLevelTime) {
       FBadLevelTime = now;
       FGoodLevelTime.reset();
-    } else if (now - *FBadLevelTime > kLevelHoldMs && ui_) {
-      ui_->SetAlertPanel(caption, true);
+    } else if (now - *FBadLevelTime > kLevelHoldMs) {
+      showAlertPanel(caption);
     }
   };
   if (level < 20) {
@@ -164,8 +180,8 @@ void TMainFormCore::rfLevelAlert() {
     if (!FGoodLevelTime) {
       FBadLevelTime.reset();
       FGoodLevelTime = now;
-    } else if (now - *FGoodLevelTime > kLevelHoldMs && ui_) {
-      ui_->SetAlertPanel("", false);
+    } else if (now - *FGoodLevelTime > kLevelHoldMs) {
+      showAlertPanel(std::nullopt);
     }
   } else {
     bad("RF Level is too HIGH!");

@@ -30,7 +30,7 @@ TSignalStore::TSignalStore(IStoreHost& host, Clock& clock) : host_(host), clock_
   }
   // The MPX power is a power in dBr: its averages are taken as powers.
   FindAP(105)->SetPowerDomain(true);
-  ClearSignals();
+  clearValues();
 }
 
 TSignalStore::~TSignalStore() = default;
@@ -294,10 +294,25 @@ void TSignalStore::AddRDSData(const IDataCollector& rdsc) {
   refresh();
 }
 
-void TSignalStore::ClearSignals() {
+void TSignalStore::clearValues() {
   for (auto& s : sigs_) s->Clear();
   for (auto& a : avgs_) a->Clear();
   qm_.Clear();
+}
+
+void TSignalStore::ClearSignals() {
+  clearValues();
+  RestartLoudness();
+}
+
+// The engine integrates the long-term loudness over a window of its own (up
+// to two minutes) that no retune empties.
+void TSignalStore::RestartLoudness() {
+  TFTDIConfig dsp;
+  if (host_.GetDSPConfig(dsp)) {
+    dsp.resetLoudness = true;
+    host_.SetDSPConfig(dsp);
+  }
 }
 
 }  // namespace zk

@@ -128,8 +128,13 @@ class TSignalStore {
   void AddDSPStatData(const TDataBuffer& adb);
   // The collector's pending changes (BER of the RDS analysis).
   void AddRDSData(const IDataCollector& rdsc);
-  // Empties every history and averager and the quality score.
+  // Empties every history and averager and the quality score, and restarts
+  // the engine's loudness measurement.
   void ClearSignals();
+  // Asks the engine (when connected) to start its loudness measurement
+  // afresh, so the next long-term loudness is the new measurement's only,
+  // never the last station's or input's blended in.
+  void RestartLoudness();
 
   // Views to push to, in order; not owned. A target is removed before it dies.
   void AddPushTarget(ISignalPushTarget* t);
@@ -148,6 +153,7 @@ class TSignalStore {
 
  private:
   bool mpxInput() const;
+  void clearValues();
   void feed(int id, double v, double ts);
   void qualityStep(int id, double ts);
   void refresh();

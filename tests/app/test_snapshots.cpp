@@ -7,6 +7,12 @@
 #include <QAction>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <set>
 
 #include "app/logo.h"
 #include "app/core/view_slots.h"
@@ -91,6 +97,50 @@ TEST(Snapshots, MainWindowPagesDebugPanelAndAlertPanel) {
   EXPECT_EQ(shown, 1);
   f.SetAlertPanel("", false);
   EXPECT_FALSE(alert->isVisible());
+}
+
+// The core enables the panel with every signal-quality record below the
+// level, about every 180 ms. Its 500 ms tick must come all the same: the
+// panel shows and blinks in both colours, a pointer resting on it hides it,
+// and a good level takes it away.
+TEST(AlertPanel, BlinksWhileEveryRecordEnablesItAgain) {
+  zk::test::qtApp();
+  Window w;
+  TMainForm& f = *w.form;
+  f.show();
+  QLabel* alert = f.AlertPanel();
+  QCursor::setPos(f.mapToGlobal(QPoint(5, f.height() - 5)));
+  bool enabled = true;
+  QTimer records;
+  records.setInterval(180);
+  QObject::connect(&records, &QTimer::timeout, [&] {
+    f.SetAlertPanel(enabled ? "RF Level is too LOW!" : "", enabled);
+  });
+  records.start();
+  // Runs the event loop until seen() holds, for at most ten seconds.
+  auto waitFor = [](const std::function<bool()>& seen) {
+    QElapsedTimer t;
+    t.start();
+    while (!seen() && t.elapsed() < 10000) QTest::qWait(10);
+    return seen();
+  };
+  std::set<QString> colours;
+  EXPECT_TRUE(waitFor([&] {
+    if (!alert->isHidden()) colours.insert(alert->styleSheet());
+    return colours.size() == 2;
+  })) << "the panel never showed both colours";
+  EXPECT_EQ(alert->text(), "RF Level is too LOW!");
+
+  QCursor::setPos(alert->mapToGlobal(alert->rect().center()));
+  EXPECT_TRUE(waitFor([&] { return alert->isHidden(); })) << "a pointer resting on the panel did not hide it";
+  // Every fifth tick shows it again, so it cannot be lost under the pointer.
+  EXPECT_TRUE(waitFor([&] { return !alert->isHidden(); }));
+
+  enabled = false;
+  EXPECT_TRUE(waitFor([&] { return alert->isHidden(); }));
+  records.stop();
+  QTest::qWait(600);
+  EXPECT_TRUE(alert->isHidden());
 }
 
 TEST(Snapshots, SplashWithProgressAndTheAboutBox) {

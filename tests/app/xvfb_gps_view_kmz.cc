@@ -45,6 +45,9 @@ TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
   // The campaign page with the run's rows.
   const TProgramRun run = OpenCampaignPage(x, home, log);
   ASSERT_EQ(run.failure, "");
+  // On the empty channel the program starts on, the RF-level alert blinks in
+  // the middle of the window, over the map: the test station, where it holds still.
+  ASSERT_GT(TuneFromTheStrip(x, "98.5"), 500);
 
   // Preview: the drive replaces the grid with the GPS View's map.
   const fs::path list = x.dir.path() / "list.png", map = x.dir.path() / "map.png";

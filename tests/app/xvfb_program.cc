@@ -226,6 +226,9 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
   const fs::path home = FreshProgramFolder(x);
   const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
   ASSERT_EQ(run.failure, "");
+  // On the empty channel the program starts on, the RF-level alert blinks in
+  // the middle of the page: the test station, where the page holds still.
+  ASSERT_GT(TuneFromTheStrip(x, "98.5"), 500);
 
   const std::string page = kPageCrop;
   const fs::path before = x.dir.path() / "page_before.png", after = x.dir.path() / "page_after.png";

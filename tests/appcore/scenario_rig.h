@@ -109,6 +109,7 @@ class ScenarioUi : public FakeUi {
   std::vector<std::string> panel0;  // every text of panel 0, in order
   void SetAlertPanel(const std::string& c, bool enabled) override {
     FakeUi::SetAlertPanel(c, enabled);
+    alertCalls.push_back({c, enabled});
     alertCaption = c;
     alertTimer = enabled;
     if (!c.empty()) captionsShown.push_back(c);
@@ -130,6 +131,8 @@ class ScenarioUi : public FakeUi {
   }
 
   std::string alertCaption;
+  // Every call, in order: the caption and whether the panel blinks.
+  std::vector<std::pair<std::string, bool>> alertCalls;
   std::vector<std::string> captionsShown;
   bool alertTimer = false;
   int timerStarts = 0, foregrounds = 0;

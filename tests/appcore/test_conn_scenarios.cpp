@@ -293,7 +293,20 @@ TEST(ConnScenario, DisconnectDuringACampaignResumesItWithoutTheStartUpScan) {
   rig.startUp();
   rig.core->AlertForm({afgScheduler}, {}, {});
   rig.core->SignalStore().FindAP(kSessionSignalId)->FirstEntry = 46000.25;
-  rig.ui.SetAlertPanel("RF Level is too LOW!", true);
+  // A low level for more than a second: the RF-level panel blinks. (The
+  // start-up scan, which holds the records back, is set aside meanwhile.)
+  const bool scanning = rig.core->FInBandScan;
+  rig.core->FInBandScan = false;
+  const uint16_t tuned = static_cast<uint16_t>(rig.core->_AppConfig.TUNER_LastFreq);
+  for (int i = 0; i < 8; ++i) {
+    TAvgPeak* rf = rig.core->SignalStore().FindAP(100);
+    rf->Clear();
+    rf->PutValue(8);
+    rig.packet(zk2pt::RSQ, ScenarioRig::rsq(tuned));
+    rig.advance(180);
+  }
+  ASSERT_TRUE(rig.ui.alertTimer);
+  rig.core->FInBandScan = scanning;
   rig.gpsc.SetFix(3);
   rig.core->FStayInMode = 1;
   rig.takeQueue();

@@ -757,6 +757,68 @@ TEST(PacketScenario, LevelAlertNeedsMoreThanASecondInItsRange) {
   EXPECT_FALSE(rig.ui.alertTimer);
 }
 
+// The receiver sends a signal-quality record about every 180 ms. The
+// window's blink timer ticks every 500 ms from when it is enabled: told to
+// enable it again with every record, it would start over each time and never
+// tick, so the panel would never show. The window hears of a change only.
+TEST(PacketScenario, LevelAlertAtTheReceiversRecordRate) {
+  using Call = std::pair<std::string, bool>;
+  constexpr int64_t kRecordMs = 180;
+  Ready rig;
+  rig.confirm();
+  rig.level(8);
+  // The records of 17 s on an empty channel.
+  int64_t shownAt = -1;
+  for (int64_t t = 0; t <= 17000; t += kRecordMs) {
+    rig.confirm();
+    if (shownAt < 0 && rig.ui.alertTimer) shownAt = t;
+    rig.advance(kRecordMs);
+  }
+  EXPECT_EQ(rig.ui.alertCalls, (std::vector<Call>{{"RF Level is too LOW!", true}}));
+  // The first record after more than a second below 20 dBuV.
+  EXPECT_EQ(shownAt, 6 * kRecordMs);
+
+  // A good level again: hidden once, after more than a second of it.
+  rig.ui.alertCalls.clear();
+  rig.level(40);
+  int64_t goneAt = -1;
+  for (int64_t t = 0; t <= 5000; t += kRecordMs) {
+    rig.confirm();
+    if (goneAt < 0 && !rig.ui.alertTimer) goneAt = t;
+    rig.advance(kRecordMs);
+  }
+  EXPECT_EQ(rig.ui.alertCalls, (std::vector<Call>{{"", false}}));
+  EXPECT_EQ(goneAt, 6 * kRecordMs);
+}
+
+// A retune (or a new input, a scan, a replay) empties the averagers: until
+// the new station's own level arrives there is no level to warn of, and the
+// last channel's warning goes with the record that finds none.
+TEST(PacketScenario, LevelAlertGoesWithTheLevelItWarnedOf) {
+  Ready rig;
+  rig.confirm();
+  rig.level(8);
+  for (int i = 0; i < 8; ++i) {
+    rig.confirm();
+    rig.advance(180);
+  }
+  ASSERT_TRUE(rig.ui.alertTimer);
+  rig.core->SignalStore().ClearSignals();
+  rig.confirm();
+  EXPECT_FALSE(rig.ui.alertTimer);
+  EXPECT_EQ(rig.ui.alertCaption, "");
+  // The new channel's own low level warns again after its second.
+  rig.level(8);
+  for (int i = 0; i < 5; ++i) {
+    rig.confirm();
+    rig.advance(180);
+  }
+  EXPECT_FALSE(rig.ui.alertTimer);
+  rig.advance(200);
+  rig.confirm();
+  EXPECT_TRUE(rig.ui.alertTimer);
+}
+
 TEST(PacketScenario, SeekReportsStopTheSeek) {
   struct Case {
     uint32_t flags;

@@ -374,10 +374,21 @@ TEST_F(SignalStoreTest, ClearSignalsEmptiesEverything) {
   configure();
   TZK2_RSQ r = rsq();
   store.Do_RSQ(&r, 46000.5);
+  host.dsp.PlayMono = true;
+  host.dsp.resetLoudness = false;
   store.ClearSignals();
   for (int id : TSignalStore::kAvgIds) EXPECT_TRUE(std::isnan(store.FindAP(id)->Value())) << id;
   for (const auto& s : store.Signals()) EXPECT_EQ(s->History().GetSamplesCount(TSignalType::stRAW), 0);
   EXPECT_EQ(store.QM().TS, 0.0);
+  // The engine's loudness starts afresh with the store: its long-term window
+  // (up to two minutes) would otherwise bring the last station's loudness
+  // back into the new measurement. The rest of the engine's settings stay.
+  EXPECT_TRUE(host.dsp.resetLoudness);
+  EXPECT_TRUE(host.dsp.PlayMono);
+  host.dsp.resetLoudness = false;
+  host.connected = false;
+  store.ClearSignals();
+  EXPECT_FALSE(host.dsp.resetLoudness);
 }
 
 TEST(SignalStoreUnits, PercentAndLoudnessOverrides) {

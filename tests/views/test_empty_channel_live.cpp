@@ -188,9 +188,10 @@ TEST(EmptyChannelLive, NoiseReadsAsFiniteReadableFigures) {
 // readings and the loudness window read none, never a figure at the top of
 // the scale.
 // A loudness without a value reads as none, never as "0" at the top of the
-// scale: on an empty channel before its first measurement, and on a station
-// gone silent, whose momentary and short-term loudness fall below the gate
-// while its long-term loudness still holds a value.
+// scale: on an empty channel before its first measurement, on a silent
+// station (whose long-term loudness is not the channel's before it), and
+// in a speaker's pause, whose momentary loudness falls below the gate while
+// the long-term loudness still holds a value.
 TEST(EmptyChannelLive, LoudnessWithoutAValueReadsNone) {
   qtApp();
   std::vector<sim::SignalParams> all = sim::StationTable::Default().All();
@@ -203,6 +204,17 @@ TEST(EmptyChannelLive, LoudnessWithoutAValueReadsNone) {
   silent.station.ps = "ZK MUTE ";
   silent.programme.kind = sim::ProgrammeParams::Kind::Silence;
   all.push_back(silent);
+  // A strong station whose speaker pauses, clear of noise.
+  constexpr uint32_t kSpeechKHz = 87900;
+  ASSERT_FALSE(sim::StationTable(all).At(kSpeechKHz).has_value());
+  sim::SignalParams speech = all[3];
+  speech.station.frequencyKHz = kSpeechKHz;
+  speech.station.pi = 0xD3F1;
+  speech.station.ps = "ZK TALK ";
+  speech.programme.kind = sim::ProgrammeParams::Kind::Speech;
+  speech.programme.level = 0.8;
+  speech.seed = kSpeechKHz;
+  all.push_back(speech);
   THostChainOptions o;
   o.Device.stations = std::make_shared<sim::StationTable>(all);
   TabHost host(o);
@@ -234,32 +246,47 @@ TEST(EmptyChannelLive, LoudnessWithoutAValueReadsNone) {
   QCoreApplication::processEvents();
   saveSnapshot(*loud, "views", "empty_channel_loudness_unmeasured");
 
-  // The silent station: once its momentary and short-term loudness have
-  // fallen below the gate, the main readings' long-term meter still reads
-  // its value, beside none for the two.
+  // The silent station has no loudness at all: none of the three, and not
+  // the empty channel's noise as its long-term loudness either, which the
+  // engine's window would still hold after the retune.
   host.SetFreq(kSilentKHz / 10);
   const TAvgPeak* ap = host.Store().FindAP(122);
-  for (int64_t t = 0; t < 15000 && !(host.GetDataSettled() && std::isnan(ap->PeakMax()) && std::isnan(ap->PeakMin()) &&
-                                      !std::isnan(ap->Value()));
-       t += 100)
+  std::string heard;
+  int64_t settledFor = 0;
+  for (int64_t t = 0; t < 15000 && settledFor < 12000; t += 100) {
     host.RunFor(100);
+    if (host.GetDataSettled()) settledFor += 100;
+    if (heard.empty() && !std::isnan(ap->Value())) heard = "long-term " + std::to_string(ap->Value());
+  }
+  EXPECT_EQ(heard, "");
+  main->UpdateSignals(true);
+  loud->UpdateSignal(true);
+  for (const char* n : {"lbMax", "lbNow", "lbMin"}) EXPECT_EQ(meter(n), none) << n;
+  for (const char* n : {"lbLoudL", "lbLoudS", "lbLoudM"}) EXPECT_EQ(window(n), none) << n;
+  QCoreApplication::processEvents();
+  saveSnapshot(*loud, "views", "silent_programme_loudness");
+
+  // A speaker's pause: the momentary loudness falls below the gate while the
+  // long-term loudness holds the voice's. The main readings' long-term meter
+  // reads its value beside none for the momentary one.
+  host.SetFreq(kSpeechKHz / 10);
+  for (int64_t t = 0; t < 20000 && !(host.GetDataSettled() && std::isnan(ap->PeakMax()) && !std::isnan(ap->Value()));
+       t += 50)
+    host.RunFor(50);
   ASSERT_TRUE(host.GetDataSettled());
-  ASSERT_TRUE(std::isnan(ap->PeakMax()) && std::isnan(ap->PeakMin()) && !std::isnan(ap->Value()));
-  host.RunFor(500);
+  ASSERT_TRUE(std::isnan(ap->PeakMax()) && !std::isnan(ap->Value()));
   main->UpdateSignals(true);
   loud->UpdateSignal(true);
   EXPECT_TRUE(main->FindLedForm(122)->IndicatorsEnabled());
   EXPECT_EQ(meter("lbMax"), none);  // "Moment:"
-  EXPECT_EQ(meter("lbNow"), none);  // "Short:"
   EXPECT_TRUE(readableLoudness(QString::fromStdString(meter("lbMin")))) << meter("lbMin");
   EXPECT_NE(meter("lbMin"), none);
   EXPECT_EQ(window("lbLoudM"), none);
-  EXPECT_EQ(window("lbLoudS"), none);
   EXPECT_NE(window("lbLoudL"), none);
   EXPECT_TRUE(readableLoudness(QString::fromStdString(window("lbLoudL")))) << window("lbLoudL");
   QCoreApplication::processEvents();
-  saveSnapshot(*loud, "views", "silent_programme_loudness");
-  saveSnapshot(*main->FindLedForm(122), "views", "silent_programme_main_loudness");
+  saveSnapshot(*loud, "views", "speech_pause_loudness");
+  saveSnapshot(*main->FindLedForm(122), "views", "speech_pause_main_loudness");
   host.Stop();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "data/settings/config_data.h"
@@ -78,6 +79,9 @@ std::string Writes(const std::vector<TMeterStep>& plan, int id) {
                       s.values[3], s.values[4], s.format);
         out += buf;
         break;
+      case TMeterStep::kNone:
+        out += "none";
+        break;
       case TMeterStep::kLabels:
         std::snprintf(buf, sizeof buf, "bar %g %g %g, %s %g %s %g %s %g %s", s.led[0], s.led[1], s.led[2],
                       s.labelNames[0].c_str(), s.labels[0], s.labelNames[1].c_str(), s.labels[1],
@@ -96,6 +100,7 @@ TEST(MainRules, RefreshWritesOfEveryKindOfBar) {
       {100, {20, 10, 30, 21}},   {102, {60, 30, 75, 61}},   {108, {0.00123, 0.001, 0.002, 0}},
       {117, {5, 4, 6, 5}},       {121, {2, 1, 3, 2}},       {122, {0, -22, -20, -23}},
       {123, {0, -22, -20, -23}}, {124, {0, -22, -20, -23}}, {103, {kNaN, kNaN, kNaN, kNaN}},
+      {105, {kNaN, 16.1, 16.1, 16.1}},
       {113, {kNaN, 0, 0, 0}},    {125, {1, 1, 1, 1}},
   };
   auto sample = [&readings](int id) -> std::optional<TMeterSample> {
@@ -118,11 +123,12 @@ TEST(MainRules, RefreshWritesOfEveryKindOfBar) {
       {"level on the antenna", &antennaKhz, 100, "on; on; values 10 30 20 10 30 %.1f"},
       {"level on the MPX input: zeros, grey", &mpxIn, 100, "values 0 0 0 0 0 %.1f; off"},
       {"BER has five decimals", &antennaKhz, 108, "on; on; values 0.001 0.002 0.00123 0.001 0.002 %.5f"},
-      {"level without a value yet", &antennaKhz, 113, "on; off"},
+      {"level without a value yet: none, not the last station's", &antennaKhz, 113, "on; off; none"},
       {"deviation in kHz", &antennaKhz, 102, "on; values 30 75 60 30 75 %.1f"},
       {"deviation in percent", &antennaPerc, 102, "on; values 40 100 80 40 100 %.1f"},
       {"deviation on the MPX input is still read", &mpxIn, 102, "on; values 30 75 60 30 75 %.1f"},
-      {"deviation without a value", &antennaKhz, 103, "off"},
+      {"deviation without a value", &antennaKhz, 103, "off; none"},
+      {"MPX power before its first minute", &antennaKhz, 105, "off; none"},
       {"121 on the antenna: level and demodulator rules", &antennaKhz, 121, "on; on; values 1 3 2 1 3 %.1f"},
       {"121 on the MPX input: only the zeros", &mpxIn, 121, "values 0 0 0 0 0 %.1f; off"},
       {"117 ignores the input rule but greys on it", &mpxIn, 117, "off; values 4 6 5 4 6 %.1f"},
@@ -164,6 +170,35 @@ TEST(MainRules, LoudnessReadingsOfAnAverager) {
   }
   EXPECT_EQ(LoudnessText(kNaN), "-");
   EXPECT_EQ(LoudnessText(-23.04), "-23.0");
+}
+
+// What every view shows of an averager: its exponential average under the
+// unit factor with the peaks, or none while the store holds no value of the
+// station now shown. A cleared averager keeps 0 (or the last station's
+// figures) as its peaks; they are no reading.
+TEST(MainRules, AReadingOrNone) {
+  struct Case {
+    const char* what;
+    TMeterSample sample;
+    double factor;
+    std::optional<TMeterSample> reading;
+  } cases[] = {
+      {"a value", {20, 10, 30, 21}, 1.0, TMeterSample{20, 10, 30, 21}},
+      {"in percent", {60, 30, 75, 61}, 4.0 / 3, TMeterSample{80, 40, 100, 61}},
+      {"0 is a value", {0, 0, 0, 0}, 1.0, TMeterSample{0, 0, 0, 0}},
+      {"a cleared averager", {kNaN, 0, 0, kNaN}, 1.0, std::nullopt},
+      {"peaks of the last station", {kNaN, 16.1, 16.1, 16.1}, 1.0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto r = MeterReading(c.sample, c.factor);
+    ASSERT_EQ(r.has_value(), c.reading.has_value()) << c.what;
+    if (!r) continue;
+    EXPECT_DOUBLE_EQ(r->average, c.reading->average) << c.what;
+    EXPECT_DOUBLE_EQ(r->peakMin, c.reading->peakMin) << c.what;
+    EXPECT_DOUBLE_EQ(r->peakMax, c.reading->peakMax) << c.what;
+  }
+  EXPECT_EQ(ReadingText("%.5f", kNaN), kNoReadingText);
+  EXPECT_EQ(ReadingText("%.5f", 0.00123), "0.00123");
 }
 
 // A loudness without a value greys its bar, empties it and writes its

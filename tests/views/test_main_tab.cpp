@@ -284,8 +284,8 @@ TEST_F(MainTabTest, TheMpxInputZeroesAndGreysTheTunerMeters) {
 TEST_F(MainTabTest, RefreshesAreThrottledOnTheClockUnlessInstant) {
   conf();
   put(100, 50.0);
-  tab->UpdateSignals(false);  // the broadcast refreshed just now
-  EXPECT_EQ(text(100, "lbNow"), "");
+  tab->UpdateSignals(false);  // the broadcast refreshed just now: no value then
+  EXPECT_EQ(text(100, "lbNow"), "-");
   clock.advanceMs(tab->MinVisualTime() + 1);
   tab->UpdateSignals(false);
   EXPECT_EQ(text(100, "lbNow"), "50.0");
@@ -396,6 +396,39 @@ TEST_F(MainTabTest, LoudnessLabelsAndBarsFollowAValueThatHasGone) {
   EXPECT_EQ(text(122, "lbMin"), "-20.4");
   EXPECT_TRUE(form(122)->Bar()->HasValue());
   EXPECT_TRUE(form(122)->IndicatorsEnabled());
+}
+
+// The store empties every averager when the measurement starts anew: a
+// retune, a new input, a scan or its analysis, a recording opened. The
+// broadcast that says so shows none on every meter at once ("-", an empty
+// bar), never the last station's figures, greyed or not, until this
+// station's own first value.
+TEST_F(MainTabTest, EveryMeterReadsNoneOnceTheMeasurementStartsAnew) {
+  conf();
+  layout();
+  const TAlertFlag starts[] = {afgFreqChange, afgInputChange, afgBandScan, afgBandAnalyze, afgReplayStart};
+  for (TAlertFlag flag : starts) {
+    for (const TVisualValueB& d : host.defs)
+      if (d.ID < 122) put(d.ID, 5.0);
+    tab->UpdateSignals(true);
+    ASSERT_EQ(text(105, "lbNow"), "5.0") << int(flag);
+    ASSERT_TRUE(form(105)->Bar()->HasValue()) << int(flag);
+    host.store.ClearSignals();
+    tab->AlertForm(TAlertFlagSet{flag});
+    for (const TVisualValueB& d : host.defs) {
+      if (d.ID >= 122) continue;  // the loudness meters have their own test
+      for (const char* l : {"lbMax", "lbNow", "lbMin"})
+        EXPECT_EQ(text(d.ID, l), "-") << "flag " << int(flag) << ", meter " << d.ID << " " << l;
+      EXPECT_FALSE(form(d.ID)->Bar()->HasValue()) << "flag " << int(flag) << ", meter " << d.ID;
+      EXPECT_FALSE(form(d.ID)->IndicatorsEnabled()) << "flag " << int(flag) << ", meter " << d.ID;
+    }
+    // A broadcast that starts nothing anew leaves what is shown.
+    put(100, 7.0);
+    tab->UpdateSignals(true);
+    tab->AlertForm(TAlertFlagSet{afgRecordStart});
+    EXPECT_EQ(text(100, "lbNow"), "7.0") << int(flag);
+  }
+  snap("main_measurement_started_anew");
 }
 
 TEST_F(MainTabTest, LiveFromStatisticsAndRsq) {

@@ -448,6 +448,33 @@ TEST_F(MPXTabTest, FlatPowerReadsApartAndAnEmptiedHistoryShowsTheOwnRange) {
   EXPECT_EQ(left.maximum(), 4.0);
 }
 
+// The broadcast that starts the measurement anew (a retune, a new input, a
+// scan, a recording opened) takes the last station's power off the page at
+// once: no statistics come during the settle that follows, and a recording
+// not yet played sends none at all.
+TEST_F(MPXTabTest, ThePowerOfTheLastStationGoesWithTheBroadcast) {
+  conf();
+  TCustomSignal* s = host.FindSig(105);
+  TAvgPeak* ap = host.FindAP(105);
+  for (TAlertFlag flag : {afgFreqChange, afgInputChange, afgBandScan, afgReplayStart}) {
+    for (int i = 0; i < 90; ++i) {
+      s->History().AddValue(kDay + i * kSec, 16.1);
+      ap->PutValueA(16.1);
+    }
+    ap->FirstEntry = kDay;
+    ap->FirstValidEntry = kDay + 60 * kSec;
+    ap->LastEntry = kDay + 89 * kSec;
+    tab->UpdateMPXPowerSignal(true);
+    ui::ChartSeries* trace = ui::GetSeriesByTag(*tab->PowerChart(), 105, false);
+    ASSERT_GT(trace->count(), 0u) << int(flag);
+    ASSERT_FALSE(tab->BuildPowerInfoLines().isEmpty()) << int(flag);
+    host.store.ClearSignals();
+    tab->AlertForm(TAlertFlagSet{flag});
+    EXPECT_EQ(trace->count(), 0u) << int(flag);
+    EXPECT_EQ(tab->BuildPowerInfoLines(), QStringList()) << int(flag);
+  }
+}
+
 // A main window whose store has no MPX power meter.
 struct NoPowerMainForm : StoreMainForm {
   using StoreMainForm::StoreMainForm;

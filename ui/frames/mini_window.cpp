@@ -82,6 +82,7 @@ void TMiniWindow::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
     }
   }
   CAG().UpdateControls();
+  ControlsUpdated(flags);
 }
 
 void TMiniWindow::ShareSettings() {

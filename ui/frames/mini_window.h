@@ -88,6 +88,10 @@ class TMiniWindow : public TZK2SubSMDIForm {
   virtual void CollectVisuals(TVisualConfigData& vis) {}
   // Control changes made here emit no signals.
   virtual void PopulateVisuals(const TVisualConfigData& vis) {}
+  // Last of all, once the controls are updated: a window whose own greying
+  // follows its readings shows them here, where the control update (which
+  // restores the states it collected first) cannot undo it.
+  virtual void ControlsUpdated(TAlertFlagSet flags) {}
 
   // A user change of a shared setting: stores the window's settings, then
   // asks the main window to have the whole group reload them.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/delphi_format.h"
+#include "views/tabs/main/main_rules.h"
 
 namespace zk::views {
 
@@ -75,6 +76,11 @@ void TLedSignalFormMini::Values(double, double, double vNow, double pMin, double
   lmSignal_->SetPeakMin(pMin);
   lmSignal_->SetPeakMax(pMax);
   lbNow_->setText(QString::fromStdString(DelphiFormat(fmt, {vNow, binding_.UnitsText()})));
+}
+
+void TLedSignalFormMini::NoValue() {
+  lmSignal_->SetNoValue();
+  lbNow_->setText(kNoReadingText);
 }
 
 void TLedSignalFormMini::EnableIndicators(bool enabled) {

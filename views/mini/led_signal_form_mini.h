@@ -33,6 +33,8 @@ class TLedSignalFormMini : public QWidget, public ui::TFormLife {
   // The bar shows vNow with its peaks at pMin and pMax; the value label is
   // fmt of vNow and the units. vMin and vMax are not shown.
   void Values(double vMin, double vMax, double vNow, double pMin, double pMax, const char* fmt);
+  // No reading: the bar empty, the value "-".
+  void NoValue();
   void EnableIndicators(bool enabled);
   bool IndicatorsEnabled() const;
 

@@ -5,6 +5,7 @@
 
 #include "data/settings/config_data.h"
 #include "views/mini/mini_rules.h"
+#include "views/tabs/main/main_rules.h"
 
 namespace zk::views {
 
@@ -103,17 +104,23 @@ void TsmdimMain::UpdateSignals(bool instant) {
     TLedSignalFormMini* f = FindLedFormByID(id);
     TAvgPeak* ap = mf->FindAP(id);
     if (!f || !ap) return;
-    const double a = ap->GetAverage(TAverageType::avgEMA);
-    if (std::isnan(a)) {
+    const auto r = MeterReading({ap->GetAverage(TAverageType::avgEMA), ap->PeakMin(), ap->PeakMax(), ap->Value()}, k);
+    if (!r) {
       f->EnableIndicators(false);
+      f->NoValue();
       return;
     }
+    const double a = r->average;
     f->EnableIndicators(true);
-    f->Values(a * k, a * k, a * k, a * k, a * k, "%.1f");
+    f->Values(a, a, a, a, a, "%.1f");
   };
   for (int id : {104, 107, 106, 109, 110}) show(id, TSignalStore::UnitsFor(id, cfg).factor);
   if (antenna)
     for (int id : {100, 113}) show(id, 1.0);
+}
+
+void TsmdimMain::ControlsUpdated(TAlertFlagSet flags) {
+  if (flags.intersects(kMeasurementResetFlags) || flags.contains(afgReplayStep)) UpdateSignals(true);
 }
 
 void TsmdimMain::Do_RSQ(const TZK2_RSQ&, double) {

@@ -34,7 +34,10 @@ class TsmdimMain : public ui::TMiniWindow, public ISignalPushTarget, public ui::
 
  protected:
   void ConfigChanged() override;
-  void ReplayStep() override { UpdateSignals(true); }
+  // A replay step, and a store just emptied (a retune, a new input, a scan,
+  // a recording opened): the bars read at once what the store holds, none
+  // rather than the last station's numbers through the settle that follows.
+  void ControlsUpdated(TAlertFlagSet flags) override;
 
  private:
   TLedSignalFormMini* formFor(TVisualValueB& vvb);

@@ -181,6 +181,36 @@ TEST_F(MiniReadingsTest, ANaNAverageGreysItsBar) {
   EXPECT_TRUE(w->FindLedFormByID(109)->IndicatorsEnabled());
 }
 
+// When the measurement starts anew (a retune, a new input, a scan, a
+// recording opened) the store is emptied, and the strip shows none at once
+// ("-", an empty bar), not the last station's numbers greyed, through the
+// settle until this station's first values.
+TEST_F(MiniReadingsTest, EveryBarReadsNoneOnceTheMeasurementStartsAnew) {
+  auto w = make<TsmdimMain>();
+  conf(*w);
+  layout();
+  const TAlertFlag starts[] = {afgFreqChange, afgInputChange, afgBandScan, afgBandAnalyze, afgReplayStart};
+  for (TAlertFlag flag : starts) {
+    for (int id : views::kMainStripIds) put(id, 6.0);
+    w->UpdateSignals(true);
+    ASSERT_EQ(label(w->FindLedFormByID(100), "lbNow"), "6.0") << int(flag);
+    host.store.ClearSignals();
+    w->AlertForm(TAlertFlagSet{flag});
+    for (int id : views::kMainStripIds) {
+      TLedSignalFormMini* f = w->FindLedFormByID(id);
+      EXPECT_EQ(label(f, "lbNow"), "-") << "flag " << int(flag) << ", meter " << id;
+      EXPECT_FALSE(f->Bar()->HasValue()) << "flag " << int(flag) << ", meter " << id;
+      EXPECT_FALSE(f->IndicatorsEnabled()) << "flag " << int(flag) << ", meter " << id;
+    }
+  }
+  // The station's own first value lights its bar again.
+  put(104, 42.0);
+  w->UpdateSignals(true);
+  EXPECT_EQ(label(w->FindLedFormByID(104), "lbNow"), "42.0");
+  EXPECT_TRUE(w->FindLedFormByID(104)->Bar()->HasValue());
+  saveSnapshot(*w, "mini", "strip_measurement_started_anew");
+}
+
 TEST_F(MiniReadingsTest, FourClicksBringTheThemeBackWithOneBroadcastEach) {
   put(104, 60.0);  // a grey bar takes no clicks
   auto w = make<TsmdimMain>();

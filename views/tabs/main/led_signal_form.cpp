@@ -174,10 +174,16 @@ void TLedSignalForm::ValuesLabels(std::span<const double> vLed, std::span<const 
   for (size_t i = 0; i < 3; ++i) {
     // Only the loudness bars have labels: a loudness without a value reads as such.
     if (i < vLabel.size())
-      values[i]->setText(std::isnan(vLabel[i]) ? QString(kNoLoudnessText) : fmt1(fmt, vLabel[i]));
+      values[i]->setText(QString::fromStdString(ReadingText(fmt, vLabel[i])));
     captions[i]->setProperty("caption", i < vLabelName.size() ? QString::fromStdString(vLabelName[i] + ":")
                                                               : QString(defaults[i]));
   }
+  fitCaptions();
+}
+
+void TLedSignalForm::NoValue() {
+  lmSignal_->SetNoValue();
+  for (QLabel* l : {lbMax_, lbNow_, lbMin_}) l->setText(kNoReadingText);
   fitCaptions();
 }
 

@@ -49,6 +49,8 @@ class TLedSignalForm : public QWidget, public ui::TFormLife {
   // vLabelName[i] + ":" (else Max/Now/Min).
   void ValuesLabels(std::span<const double> vLed, std::span<const double> vLabel,
                     std::span<const std::string> vLabelName, const char* fmt);
+  // No reading: the bar empty, every number "-".
+  void NoValue();
   void EnableIndicators(bool enabled);
   bool IndicatorsEnabled() const;
 

@@ -32,6 +32,13 @@ TMeterStep Enable(int id, bool on) {
   return s;
 }
 
+TMeterStep None(int id) {
+  TMeterStep s;
+  s.id = id;
+  s.kind = TMeterStep::kNone;
+  return s;
+}
+
 TMeterStep Values(int id, double vmin, double vmax, double now, const char* format) {
   TMeterStep s;
   s.id = id;
@@ -70,13 +77,14 @@ std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
     if (id == 121 && mpx) continue;
     const auto s = sample(id);
     if (!s) continue;
-    if (std::isnan(s->average)) {
+    const auto r = MeterReading(*s, TSignalStore::UnitsFor(id, cfg).factor);
+    if (!r) {
       plan.push_back(Enable(id, false));
+      plan.push_back(None(id));
       continue;
     }
     plan.push_back(Enable(id, true));
-    const double k = TSignalStore::UnitsFor(id, cfg).factor;
-    plan.push_back(Values(id, s->peakMin * k, s->peakMax * k, s->average * k, "%.1f"));
+    plan.push_back(Values(id, r->peakMin, r->peakMax, r->average, "%.1f"));
   }
   for (int id : kLoudnessMeters) {
     const auto s = sample(id);
@@ -107,14 +115,16 @@ std::vector<TMeterStep> PlanMeterRefresh(const TConfigData* cfg,
     if (mpx && id != kUnaffectedByInput) continue;
     const auto s = sample(id);
     if (!s) continue;
-    if (std::isnan(s->average)) {
+    const auto r = MeterReading(*s);
+    if (!r) {
       plan.push_back(Enable(id, false));
+      plan.push_back(None(id));
       continue;
     }
     // 117 has no part in the input rule above: without this it would stay
     // grey for good after its first missing value.
     plan.push_back(Enable(id, !mpx));
-    plan.push_back(Values(id, s->peakMin, s->peakMax, s->average, id == kBerMeter ? "%.5f" : "%.1f"));
+    plan.push_back(Values(id, r->peakMin, r->peakMax, r->average, id == kBerMeter ? "%.5f" : "%.1f"));
   }
   return plan;
 }
@@ -124,6 +134,13 @@ TLoudnessReadings LoudnessReadings(double value, double peakMin, double peakMax)
   return {peakMax, peakMin, value};
 }
 
-std::string LoudnessText(double v) { return std::isnan(v) ? kNoLoudnessText : DelphiFormat("%.1f", {v}); }
+std::optional<TMeterSample> MeterReading(const TMeterSample& s, double factor) {
+  if (std::isnan(s.average)) return std::nullopt;
+  return TMeterSample{s.average * factor, s.peakMin * factor, s.peakMax * factor, s.value * factor};
+}
+
+std::string ReadingText(const char* fmt, double v) { return std::isnan(v) ? kNoReadingText : DelphiFormat(fmt, {v}); }
+
+std::string LoudnessText(double v) { return ReadingText("%.1f", v); }
 
 }  // namespace zk::views

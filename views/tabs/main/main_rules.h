@@ -32,9 +32,16 @@ bool MpxInput(const TConfigData* cfg);
 // needs one: the loudness bars read the raw values the store fills.
 std::optional<TAverageType> MeterShowAverage(int id);
 
+// What a label reads for a reading without a value: none. "0" would read
+// as a value (the top of a loudness scale), and the last figure shown as the
+// reading of a station that is no longer there.
+inline constexpr const char* kNoReadingText = "-";
+// A reading as a label shows it: fmt of v, or kNoReadingText for NaN.
+std::string ReadingText(const char* fmt, double v);
+
 // What a loudness label reads for a loudness without a value (below the
-// gate, or none measured yet): none. "0" would read as the top of the scale.
-inline constexpr const char* kNoLoudnessText = "-";
+// gate, or none measured yet).
+inline constexpr const char* kNoLoudnessText = kNoReadingText;
 // A loudness as the labels show it: one decimal, or kNoLoudnessText.
 std::string LoudnessText(double v);
 
@@ -60,9 +67,18 @@ struct TMeterSample {
   double value = 0;  // the last value
 };
 
+// What every view shows of a meter's averager: its exponential average and
+// peaks under the unit factor, or none (nullopt). The store empties its
+// averagers whenever the measurement starts anew (a retune, a new input, a
+// scan or its analysis, a recording opened), so until the station's own
+// first value there is no reading; a cleared averager keeps peaks (0, or the
+// last station's), which are none either.
+std::optional<TMeterSample> MeterReading(const TMeterSample& s, double factor = 1.0);
+
 // One write to a bar, in the order the refresh makes them.
 struct TMeterStep {
-  enum Kind { kEnable, kValues, kLabels };
+  // kNone: the bar shows no reading (empty, every number "-").
+  enum Kind { kEnable, kValues, kLabels, kNone };
   int id = 0;
   Kind kind = kEnable;
   bool enabled = false;  // kEnable

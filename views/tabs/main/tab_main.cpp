@@ -118,7 +118,10 @@ void TtbMain::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
     sbLEDS_->setUpdatesEnabled(true);
     sbLEDS_->update();
   }
-  if (flags.contains(afgReplayStep)) UpdateSignals(true);
+  // The store has just been emptied (its broadcast slot comes first): the
+  // last station's figures go now, not with this station's first record,
+  // which a settle or a recording not yet played keeps back.
+  if ((flags & kMeasurementResetFlags).bits() != 0 || flags.contains(afgReplayStep)) UpdateSignals(true);
 }
 
 void TtbMain::UpdateSignals(bool instant) {
@@ -144,6 +147,9 @@ void TtbMain::UpdateSignals(bool instant) {
         break;
       case TMeterStep::kLabels:
         f->ValuesLabels(s.led, s.labels, s.labelNames, s.format);
+        break;
+      case TMeterStep::kNone:
+        f->NoValue();
         break;
     }
   }

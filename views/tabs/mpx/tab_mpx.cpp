@@ -821,7 +821,13 @@ void TtbMPX::powerAfterDraw(QPainter& p) {
 
 void TtbMPX::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   TZK2SubForm::AlertForm(flags, resE, true);
-  if ((flags & kMeasurementResetFlags).bits() != 0) ClearSignals();
+  if ((flags & kMeasurementResetFlags).bits() != 0) {
+    ClearSignals();
+    // The store has just emptied the power's history: the last station's
+    // trace and figures go now, not with the first statistics after the
+    // settle (or never, for a recording not yet played).
+    UpdateMPXPowerSignal(true);
+  }
   ui::ICustomZK2MainForm* mf = MainForm();
   TConfigData* cfg = mf ? mf->GetAppConfig() : nullptr;
   if (flags.contains(afgConfChange) && cfg) {
