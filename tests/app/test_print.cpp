@@ -23,6 +23,7 @@
 
 #include "support/shell_run.h"
 #include "app/print_command.h"
+#include "support/printed_pages.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
@@ -424,6 +425,48 @@ TEST(PrintCommand, PrintOrderSkipsMissingViews) {
     return s == app::TViewSlot::tbFFT ? &fft : s == app::TViewSlot::tbGraphs ? &graphs : nullptr;
   });
   EXPECT_EQ(views, (std::vector<ui::TZK2SubFormBase*>{&graphs, &fft}));
+}
+
+// A chart prints as it shows on a screen as large as its room on the page:
+// its picture is taken at the size the page gives it, so paper plays it at
+// the scale of the page's texts, filling the room between the information
+// table and the notes (not the widget's 600 x 300 blown up to the page's
+// width and left in the middle of the room). The room is the page's as the
+// dialog has it when the command runs, with its header picture too.
+TEST(PrintCommand, ChartsAreLaidOutForTheRoomOfTheirPage) {
+  test::TempDir dir;
+  const QString header = QString::fromStdString(dir.str("header.png"));
+  QImage logo(400, 80, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  ASSERT_TRUE(logo.save(header));
+  for (const bool withHeader : {false, true}) {
+    SCOPED_TRACE(withHeader ? "with a header picture" : "without a header");
+    Dialog d;
+    TPrintPreviewForm1& f = *d;
+    if (withHeader) f.findChild<QLineEdit*>("edHeaderFile")->setText(header);
+    FakeView v(&f, "Signal Graphs", "Frequency [MHz]");
+    ASSERT_TRUE(RunPrintCommand(f, {"14.12.2026 17:05:00"}, {&v}, [](TPrintPreviewForm1&) {}));
+    const auto* chart = dynamic_cast<const TPPCChart*>(f.GetPage(0)->GetComp(2));
+    ASSERT_NE(chart, nullptr);
+    QImage sheet;
+    const TPageFrame frame = test::DrawPrintedPage(f, 0, &sheet);
+    const std::vector<TPrintRect>& placed = f.GetPage(0)->Placed();
+    ASSERT_EQ(placed.size(), 3u);
+    const TPrintRect& at = placed[2];
+    const QSize size = chart->SnapshotSize();
+    EXPECT_NEAR(size.width() * frame.ElementScale, at.Width(), 2.0) << size.width() << " x " << size.height();
+    EXPECT_NEAR(size.height() * frame.ElementScale, at.Height(), 2.0)
+        << size.width() << " x " << size.height();
+    // From right below the table down to the notes, across the content.
+    EXPECT_EQ(at.Top, placed[1].Bottom + frame.Gap);
+    QPainter p(&sheet);
+    const double es = frame.ElementScale;
+    const int notes = f.GetPage(0)->Notes().Draw(frame.Content, &p, es, es, false).Height();
+    ASSERT_GT(notes, 0);
+    EXPECT_NEAR(at.Bottom, frame.Content.Bottom - notes - frame.Gap, 2.0);
+    EXPECT_NEAR(at.Width(), frame.Content.Width(), 2.0);
+    EXPECT_EQ(test::ElementsBelowTheirPlace(*f.GetPage(0), frame, "page 1"), "");
+  }
 }
 
 struct PdfText {
