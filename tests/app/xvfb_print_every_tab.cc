@@ -215,17 +215,13 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
     // (Its background: ten rows on end wider than half the page, where a
     // table's border is one.)
     const int top = int(headerBottom * kPxPerPt) + 1, bottom = int(noteTop * kPxPerPt);
-    const auto wide = [&](int y) {
-      for (int k = y; k < y + 10; ++k)
-        if (k >= bottom || InkShare(pic, k, k + 1) <= 0.5) return false;
-      return true;
-    };
-    int first = -1, last = -1;
-    for (int y = top; y < bottom; ++y)
-      if (wide(y)) {
-        if (first < 0) first = y;
-        last = y + 9;
-      }
+    int first = -1, last = -1, run = 0;
+    for (int y = top; y < bottom; ++y) {
+      run = InkShare(pic, y, y + 1) > 0.5 ? run + 1 : 0;
+      if (run < 10) continue;
+      if (first < 0) first = y - 9;
+      last = y;
+    }
     ASSERT_GE(first, 0) << "no chart";
     // What stands above the chart: the header, or a legend below it.
     double above = headerBottom;
