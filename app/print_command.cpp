@@ -48,6 +48,9 @@ bool RunPrintCommand(TPrintPreviewForm1& ppf, const TPrintInfo& info,
     notes.HCenter = ppchCenter;
   }
   if (n == 0) return false;
+  // The views took their charts at the sizes their widgets have: paper gets
+  // them laid out for its own room, with the notes in place.
+  ppf.FitChartsToPages();
   ppf.SetActivePage(0);
   if (showModal)
     showModal(ppf);

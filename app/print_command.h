@@ -36,8 +36,9 @@ std::vector<ui::TZK2SubFormBase*> PrintViews(const std::function<ui::TZK2SubForm
 
 // Clears the dialog's pages, sets landscape, lets each view add its pages,
 // writes "Page i/n" centred into every page's notes and, when there is a
-// page, shows the first one through showModal (default: the dialog's exec).
-// Returns whether the dialog was shown.
+// page, lays its charts out for the page's room and shows the first page
+// through showModal (default: the dialog's exec). Returns whether the
+// dialog was shown.
 bool RunPrintCommand(TPrintPreviewForm1& ppf, const TPrintInfo& info,
                      const std::vector<ui::TZK2SubFormBase*>& views,
                      const std::function<void(TPrintPreviewForm1&)>& showModal = {});

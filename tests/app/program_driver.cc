@@ -41,9 +41,14 @@
 //                   a main window whose frame or title bar leaves the
 //                   screen's work area, an empty chart under a range its
 //                   readings left; and from prepare on, every chart whose
-//                   plot moved while it drew, its first frame too), then
+//                   plot moved while it drew, its first frame too; for a tab
+//                   that prints, its pages as paper shows them: chart faults
+//                   in the printed pictures, station balloons left out or
+//                   shortened there, elements left below their place), then
 //                   "visited NAME" once it showed the place. A dialog stays
-//                   open until the next command.
+//                   open until the next command. Each band file saved is
+//                   read back by the band comparison: a row of the band info
+//                   list it does not list as the tab did is found too.
 //
 // The end of the input closes the main window as its close button does.
 // Usage: program_driver DATAFOLDER STDERRLOG [maximize]
@@ -67,6 +72,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -84,12 +90,17 @@
 
 #include "app/actions_form.h"
 #include "app/main_form.h"
+#include "app/print_command.h"
+#include "app/print_service.h"
 #include "app/program.h"
 #include "campaigns/gui/tab_scheduler.h"
+#include "core/datetime.h"
 #include "data/signal/signal.h"
 #include "program_under_x.h"
+#include "support/balloon_bounds.h"
 #include "support/chart_marks.h"
 #include "support/paint_counter.h"
+#include "support/printed_pages.h"
 #include "support/view_faults.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/balloon.h"
@@ -426,12 +437,33 @@ class TDriver {
     ShowTabOf(scan);
     if (!Click(Button(scan, "btnSave")) || chooser_.saved.isEmpty() || !QFileInfo::exists(chooser_.saved))
       return "Save As wrote no band data file " + Text(chooser_.saved);
+    // What the band info list held when it was saved.
+    const std::vector<std::string> saved = ListRows(*scan->BIF());
     chooser_.open = QStringList{chooser_.saved};
     const int bands = compare->BandCount();
     ShowTabOf(compare);
     if (!Click(Button(compare, "btnAdd")) || compare->BandCount() != bands + 1)
       return "Add did not load " + Text(chooser_.saved) + " into the band comparison";
+    // The band file keeps every field of every row: the comparison lists
+    // what the tab listed when it saved the file.
+    const std::vector<std::string> loaded = ListRows(*compare->BIF());
+    for (const std::string& row : saved)
+      if (std::find(loaded.begin(), loaded.end(), row) == loaded.end())
+        Say("found the band file " + Text(QFileInfo(chooser_.saved).fileName()) + " lost the row \"" + row +
+            "\" of the band info list");
     return {};
+  }
+
+  // The rows of a band info list as it shows them, its cells joined.
+  static std::vector<std::string> ListRows(zk::views::TBandInfoForm& list) {
+    std::vector<std::string> rows;
+    const QAbstractItemModel* m = list.Tree()->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+      rows.push_back(Text(cells.join(" | ")));
+    }
+    return rows;
   }
 
   // "Start Analyze" on the band scan tab: the receiver tunes to each peak
@@ -694,9 +726,64 @@ class TDriver {
         whole && form_.screen() ? std::optional<QRect>(form_.screen()->availableGeometry()) : std::nullopt;
     for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts(), work)) Say("found " + f);
     for (const std::string& f : EmptyChartsMoved()) Say("found " + f);
+    if (it->kind == TKind::Page)
+      for (const std::string& f : PrintedFaults()) Say("found " + f);
     SayMovedWhileDrawn();
     Say("visited " + name);
     return true;
+  }
+
+  // The shown tab on paper: printed through the program's Print command
+  // (its pages only; the preview is not shown), each chart's picture played
+  // at the size its page gives it, each page drawn as it prints. Paper
+  // cannot hover: a station's balloon left out there, or shortened, loses
+  // what only its hint would show; and an element left in the middle of its
+  // room leaves white paper above it. By the page's title.
+  std::vector<std::string> PrintedFaults() {
+    QWidget* shown = form_.Pages()->currentWidget();
+    if (!shown) return {};
+    const std::vector<zk::ui::TZK2SubFormBase*> views =
+        zk::PrintViews([&](zk::app::TViewSlot slot) -> zk::ui::TZK2SubFormBase* {
+          zk::ui::TZK2SubFormBase* v = form_.Views().Frame(slot);
+          QWidget* w = v ? v->frameWidget() : nullptr;
+          return w && (w == shown || shown->isAncestorOf(w)) ? v : nullptr;
+        });
+    zk::TPrintPreviewForm1* ppf = views.empty() ? nullptr : form_.GetPPF();
+    if (!ppf) return {};
+    QString dt;
+    form_.OnDateTimeFormat(zk::NowLocal(), true, true, false, dt);
+    zk::RunPrintCommand(*ppf, zk::PrintInfoFrom(*form_.GetAppConfig(), form_.GetLastFreq(), dt), views,
+                        [](zk::TPrintPreviewForm1&) {});
+    // What the band scan's balloons say, one text per station.
+    std::vector<std::string> stations;
+    auto* scan = Find<zk::views::TtbBandScan>();
+    if (scan && std::find(views.begin(), views.end(), scan) != views.end())
+      if (zk::TsigBandScan* sig = form_.GetSigBandScan())
+        for (int i = 0; i < sig->PeakFinder().PeakCount(); ++i)
+          stations.push_back(scan->GetPeakBalloonText(*sig->PeakFinder().GetPeak(i)));
+    std::vector<std::string> out;
+    const auto lines = [&out](const std::string& prefix, const std::string& text) {
+      std::string::size_type from = 0;
+      for (auto nl = text.find('\n'); nl != std::string::npos; from = nl + 1, nl = text.find('\n', from))
+        out.push_back(prefix + text.substr(from, nl - from));
+    };
+    for (int i = 0; i < ppf->PageCount(); ++i) {
+      zk::TPreviewPage1* page = ppf->GetPage(i);
+      const auto* title = dynamic_cast<const zk::TPPCText*>(page->GetComp(0));
+      const std::string name = "printed page \"" + (title ? Text(title->Text) : std::string("?")) + "\"";
+      for (int k = 0; k < page->Count(); ++k) {
+        const auto* chart = dynamic_cast<const zk::TPPCChart*>(page->GetComp(k));
+        if (!chart || !chart->HasSnapshot()) continue;
+        const std::vector<zk::test::TPaintMark> marks = zk::test::SnapshotMarks(*chart);
+        const QRectF all(QPointF(0, 0), QSizeF(chart->SnapshotSize()));
+        for (const std::string& f : zk::test::ChartFaults(marks, all, all)) out.push_back(name + ": " + f);
+        if (title && title->Text == "BandScan")
+          lines(name + ": ", zk::test::BalloonTextsLeftOut(marks, stations));
+      }
+      const zk::TPageFrame f = zk::test::DrawPrintedPage(*ppf, i);
+      lines("", zk::test::ElementsBelowTheirPlace(*page, f, name));
+    }
+    return out;
   }
 
   // Until the window manager has placed the window as asked (its frame

@@ -23,6 +23,7 @@
 
 #include "support/shell_run.h"
 #include "app/print_command.h"
+#include "support/printed_pages.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
@@ -82,10 +83,11 @@ std::unique_ptr<ui::ChartWidget> makeChart(const QString& bottomTitle) {
 }
 
 // A view that prints one page the way the views do: a centred title, its
-// own copy of the information table and a chart snapshot.
+// own copy of the information table and a chart snapshot (or more).
 class FakeView : public ui::TZK2SubForm {
  public:
-  FakeView(TPrintPreviewForm1* ppf, QString title, QString axis) : ppf_(ppf), title_(std::move(title)) {
+  FakeView(TPrintPreviewForm1* ppf, QString title, QString axis, int charts = 1)
+      : ppf_(ppf), title_(std::move(title)), charts_(charts) {
     chart_ = makeChart(axis);
   }
   void DoPrint(const QString& dt, TPPCTable* infoLine) override {
@@ -94,9 +96,11 @@ class FakeView : public ui::TZK2SubForm {
     t->HCenter = ppchCenter;
     t->FontSize = 16;
     page->AddComp(std::make_unique<TPPCTable>())->Assign(*infoLine);
-    auto* c = page->AddComp(std::make_unique<TPPCChart>(chart_.get(), 7));
-    c->Fit = true;
-    c->HCenter = ppchCenter;
+    for (int i = 0; i < charts_; ++i) {
+      auto* c = page->AddComp(std::make_unique<TPPCChart>(chart_.get(), 7));
+      c->Fit = true;
+      c->HCenter = ppchCenter;
+    }
     tagDuringSnapshot = chart_->chartTag();
   }
   int tagDuringSnapshot = -1;
@@ -105,6 +109,7 @@ class FakeView : public ui::TZK2SubForm {
  private:
   TPrintPreviewForm1* ppf_;
   QString title_;
+  int charts_;
 };
 
 // Records the room each element is given.
@@ -424,6 +429,58 @@ TEST(PrintCommand, PrintOrderSkipsMissingViews) {
     return s == app::TViewSlot::tbFFT ? &fft : s == app::TViewSlot::tbGraphs ? &graphs : nullptr;
   });
   EXPECT_EQ(views, (std::vector<ui::TZK2SubFormBase*>{&graphs, &fft}));
+}
+
+// A chart prints as it shows on a screen as large as its room on the page:
+// its picture is taken at the size the page gives it, so paper plays it at
+// the scale of the page's texts, filling the room between the information
+// table and the notes (not the widget's 600 x 300 blown up to the page's
+// width and left in the middle of the room). The room is the page's as the
+// dialog has it when the command runs, with its header picture too; two
+// charts of one page share it evenly.
+TEST(PrintCommand, ChartsAreLaidOutForTheRoomOfTheirPage) {
+  test::TempDir dir;
+  const QString header = QString::fromStdString(dir.str("header.png"));
+  QImage logo(400, 80, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  ASSERT_TRUE(logo.save(header));
+  struct Case {
+    const char* name;
+    bool header;
+    int charts;
+  };
+  for (const Case c :
+       {Case{"one chart", false, 1}, Case{"below a header picture", true, 1}, Case{"two charts", false, 2}}) {
+    SCOPED_TRACE(c.name);
+    Dialog d;
+    TPrintPreviewForm1& f = *d;
+    if (c.header) f.findChild<QLineEdit*>("edHeaderFile")->setText(header);
+    FakeView v(&f, "Signal Graphs", "Frequency [MHz]", c.charts);
+    ASSERT_TRUE(RunPrintCommand(f, {"14.12.2026 17:05:00"}, {&v}, [](TPrintPreviewForm1&) {}));
+    QImage sheet;
+    const TPageFrame frame = test::DrawPrintedPage(f, 0, &sheet);
+    const double es = frame.ElementScale;
+    const std::vector<TPrintRect>& placed = f.GetPage(0)->Placed();
+    ASSERT_EQ(placed.size(), size_t(2 + c.charts));
+    for (int k = 0; k < c.charts; ++k) {
+      const auto* chart = dynamic_cast<const TPPCChart*>(f.GetPage(0)->GetComp(2 + k));
+      ASSERT_NE(chart, nullptr);
+      const TPrintRect& at = placed[size_t(2 + k)];
+      const QSize size = chart->SnapshotSize();
+      EXPECT_NEAR(size.width() * es, at.Width(), 2.0) << k << ": " << size.width() << " x " << size.height();
+      EXPECT_NEAR(size.height() * es, at.Height(), 2.0)
+          << k << ": " << size.width() << " x " << size.height();
+      // Right below what stands above it, across the content.
+      EXPECT_EQ(at.Top, placed[size_t(1 + k)].Bottom + frame.Gap) << k;
+      EXPECT_NEAR(at.Width(), frame.Content.Width(), 2.0) << k;
+    }
+    // The last one down to the notes.
+    QPainter p(&sheet);
+    const int notes = f.GetPage(0)->Notes().Draw(frame.Content, &p, es, es, false).Height();
+    ASSERT_GT(notes, 0);
+    EXPECT_NEAR(placed.back().Bottom, frame.Content.Bottom - notes - frame.Gap, 2.0 * c.charts);
+    EXPECT_EQ(test::ElementsBelowTheirPlace(*f.GetPage(0), frame, "page 1"), "");
+  }
 }
 
 struct PdfText {

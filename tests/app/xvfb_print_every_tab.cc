@@ -6,8 +6,12 @@
 // text holds its title and its chart's labels, each page's picture has its
 // chart, no label is blown up, and no label lies over another or over the
 // logo (the MPX and stereo quality pages printed blown up once, and a
-// marker's balloon on the oscilloscope page rose over the marker line). Skipped where Xvfb, openbox,
-// xdotool or poppler's tools are missing.
+// marker's balloon on the oscilloscope page rose over the marker line),
+// each chart fills the room between its page's header and its note (laid
+// out for the page, not left in the middle of it at the aspect of its
+// widget), and the band scan's page names every station of the band by its
+// frequency in a balloon. Skipped where Xvfb, openbox, xdotool or poppler's
+// tools are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "program_under_x.h"
+#include "sim/station_table.h"
 
 namespace {
 
@@ -205,6 +210,28 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
     // its labels; a page without one is white there.
     const double ink = InkShare(pic, int((headerBottom + 20) * kPxPerPt), int(noteTop * kPxPerPt));
     EXPECT_GT(ink, 0.3) << "the page is empty below its header";
+    // The chart, its background wider than half the page, fills that room:
+    // no white paper wider than a line of the header above or below it.
+    // (Its background: ten rows on end wider than half the page, where a
+    // table's border is one.)
+    const int top = int(headerBottom * kPxPerPt) + 1, bottom = int(noteTop * kPxPerPt);
+    int first = -1, last = -1, run = 0;
+    for (int y = top; y < bottom; ++y) {
+      run = InkShare(pic, y, y + 1) > 0.5 ? run + 1 : 0;
+      if (run < 10) continue;
+      if (first < 0) first = y - 9;
+      last = y;
+    }
+    ASSERT_GE(first, 0) << "no chart";
+    // What stands above the chart: the header, or a legend below it.
+    double above = headerBottom;
+    for (const TPdfWord& w : words)
+      if (w.y1 <= first / kPxPerPt) above = std::max(above, w.y1);
+    constexpr double kSlackPt = 12 / 25.4 * 72;
+    EXPECT_LT(first / kPxPerPt - above, kSlackPt)
+        << "white paper above the chart, from " << above << " pt to " << first / kPxPerPt << " pt";
+    EXPECT_LT(noteTop - (last + 1) / kPxPerPt, kSlackPt)
+        << "white paper below the chart, from " << (last + 1) / kPxPerPt << " pt to " << noteTop << " pt";
 
     // No word at a size no tab shows: a chart printed from a small size
     // and scaled up would blow its labels up.
@@ -234,6 +261,29 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
     }
     EXPECT_EQ(overLogo, "") << "words over the logo";
     EXPECT_EQ(overEachOther, "") << "words over each other";
+
+    // The band: every station the scan finds (strong enough and not under
+    // a stronger neighbour) has its balloon, its frequency on top, within a
+    // step of the scan (the program's start scans in steps of 50 kHz).
+    if (std::string(want.title) != "BandScan") continue;
+    std::vector<double> named;
+    for (size_t w = 0; w + 1 < words.size(); ++w)
+      if (words[w + 1].text == "MHz" && std::regex_match(words[w].text, std::regex(R"(\d+\.\d\d)")) &&
+          words[w].y0 > headerBottom)
+        named.push_back(std::stod(words[w].text));
+    const std::vector<zk::sim::SignalParams> stations = zk::sim::StationTable::Default().All();
+    std::string unnamed;
+    for (const zk::sim::SignalParams& s : stations) {
+      const double f = s.station.frequencyKHz / 1000.0, level = s.station.levelDbuV;
+      const bool shadowed =
+          std::any_of(stations.begin(), stations.end(), [&](const zk::sim::SignalParams& o) {
+            return o.station.levelDbuV > level && std::abs(o.station.frequencyKHz / 1000.0 - f) < 0.3;
+          });
+      if (level < 30 || shadowed || f < 87.5 || f > 108) continue;
+      if (std::none_of(named.begin(), named.end(), [f](double n) { return std::abs(n - f) <= 0.051; }))
+        unnamed += " " + std::to_string(f);
+    }
+    EXPECT_EQ(unnamed, "") << "stations without their frequency on paper";
   }
 }
 

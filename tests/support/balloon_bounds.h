@@ -5,9 +5,12 @@
 // for more room above the plot, which moves the plot after the balloons were
 // placed in it).
 #include <QCoreApplication>
+#include <QString>
 #include <string>
+#include <vector>
 
 #include "data/signal/peak_finder.h"
+#include "support/paint_marks.h"
 #include "ui/chart/chart_widget.h"
 
 namespace zk::test {
@@ -59,6 +62,38 @@ inline std::string BalloonsOverStations(const TCustomPeakFinder& pf) {
     for (size_t k = 0; k < marks.size(); ++k)
       if (k != i && drawn.intersects(marks[k]))
         out += "balloon " + std::to_string(i) + " covers the mark of balloon " + std::to_string(k) + "'s station\n";
+  }
+  return out;
+}
+
+// The station balloon texts that a drawing (its marks in drawing order)
+// leaves out, in whole or in part: a balloon draws the lines of its text
+// (split at CR LF) one after another, the first naming its station by its
+// frequency. One line per text left out; "" when every text is there whole.
+// On paper, where no hint can show the rest, a shortened balloon loses what
+// it leaves out.
+inline std::string BalloonTextsLeftOut(const std::vector<TPaintMark>& marks,
+                                       const std::vector<std::string>& texts) {
+  std::vector<QString> drawn;
+  for (const TPaintMark& m : marks)
+    if (m.kind == TPaintMark::Text) drawn.push_back(m.text.trimmed());
+  std::string out;
+  for (const std::string& text : texts) {
+    const QStringList lines = QString::fromStdString(text).split(QStringLiteral("\r\n"));
+    const QString name = lines.front().trimmed();
+    size_t at = 0;
+    while (at < drawn.size() && drawn[at] != name) ++at;
+    if (at == drawn.size()) {
+      out += "the station " + name.toStdString() + " has no balloon\n";
+      continue;
+    }
+    QStringList missing;
+    for (qsizetype k = 1; k < lines.size(); ++k)
+      if (at + size_t(k) >= drawn.size() || drawn[at + size_t(k)] != lines[k].trimmed())
+        missing << lines[k].trimmed();
+    if (!missing.isEmpty())
+      out += "the balloon of " + name.toStdString() + " leaves out \"" +
+             missing.join("\", \"").toStdString() + "\"\n";
   }
   return out;
 }

@@ -15,6 +15,7 @@
 #include "data/settings/config_data.h"
 #include "data/signal/signal.h"
 #include "support/fake_main_form.h"
+#include "support/printed_pages.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -412,6 +413,36 @@ TEST(BandInfoListPrint, NineteenRowsFillOnePageTwentyMakeTwo) {
   EXPECT_NE(two.find("Band Info - page 1"), std::string::npos);
   EXPECT_NE(two.find("Band Info - page 2"), std::string::npos) << two;
   EXPECT_NE(two.find("89.50 MHz"), std::string::npos);
+}
+
+// The list's table starts at the top of its page's room, right below the
+// information line, whether the page holds one station or a full page of
+// them: a short list in the middle of the sheet left its top half white.
+TEST(BandInfoListPrint, TheTableStartsRightBelowTheInformationLine) {
+  qtApp();
+  TabHost host;
+  PrintingView view(&host, &host);
+  host.Host(app::TViewSlot::tbBandScan, &view);
+  for (const int rows : {1, 5, 19}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    view.form.Clear();
+    TPeakInfo id = identity(0xD3C2, "STATION");
+    for (int i = 0; i < rows; ++i) {
+      TPeak p;
+      p.Value = {87600.f + 100.f * i, 30};
+      p.Info = &id;
+      view.form.AddPeak(&p);
+    }
+    host.Print();
+    TPrintPreviewForm1& ppf = *host.GetPPF();
+    ASSERT_EQ(ppf.PageCount(), 1);
+    const TPageFrame f = DrawPrintedPage(ppf, 0);
+    const std::vector<TPrintRect>& placed = ppf.GetPage(0)->Placed();
+    ASSERT_EQ(placed.size(), 3u);  // title, information line, the list
+    EXPECT_EQ(placed[0].Top, f.Content.Top);
+    EXPECT_EQ(placed[2].Top, placed[1].Bottom + f.Gap);
+    EXPECT_EQ(ElementsBelowTheirPlace(*ppf.GetPage(0), f, "Band Info - page 1"), "");
+  }
 }
 
 TEST_F(BandInfoListTest, Snapshots) {

@@ -31,6 +31,7 @@
 #include "support/fake_main_form.h"
 #include "support/low_controls.h"
 #include "support/mini_feeds.h"
+#include "support/printed_pages.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -46,6 +47,7 @@
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/band_scan_rules.h"
+#include "views/tabs/band/tab_band_compare.h"
 #include "views/tabs/band/tab_band_scan.h"
 
 namespace zk::test {
@@ -181,13 +183,14 @@ class ScanChooser : public ui::IChooser {
  public:
   std::optional<TColor> ChooseColor(QWidget*, TColor) override { return color; }
   std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return {}; }
-  QStringList ChooseOpenFiles(QWidget*, const QString&, const QString&) override { return {}; }
+  QStringList ChooseOpenFiles(QWidget*, const QString&, const QString&) override { return open; }
   std::optional<ui::TSaveChoice> ChooseSaveFileTyped(QWidget*, const QString&, const QString& f,
                                                      const QString& name) override {
     filter = f;
     proposed = name;
     return save;
   }
+  QStringList open;
   std::optional<TColor> color;
   std::optional<ui::TSaveChoice> save;
   QString filter, proposed;
@@ -1038,9 +1041,71 @@ TEST_F(BandScanTabLive, ScanFindsTheStationsAndTheAnalysisNamesThem) {
   EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
   EXPECT_EQ(BalloonsOverStations(pf), "");
 
-  // Printed: the scan page, then the band info pages.
-  if (runTool("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext missing";
+  std::vector<std::string> balloons;
+  for (int i = 0; i < pf.PeakCount(); ++i) balloons.push_back(tab->GetPeakBalloonText(*pf.GetPeak(i)));
+
+  // Saved as band data and added to a band comparison: its list reads as
+  // the tab's, row by row and column by column, and its balloons are given
+  // the texts the tab's had (PI, PS and level).
   TempDir dir;
+  const QString bnd = QString::fromStdString(dir.str("analysed.bnd"));
+  QString error;
+  ASSERT_TRUE(tab->SaveAs(bnd, 5, &error)) << error.toStdString();
+  {
+    auto compare = ui::makeFormPtr<views::TtbBandCompare>(h.get(), h.get());
+    int32_t resE = 0;
+    compare->AlertForm(TAlertFlagSet{afgConfChange}, resE, false);
+    ScanChooser open;
+    open.open = QStringList{bnd};
+    compare->SetChooser(&open);
+    compare->findChild<QWidget*>("gbBands")->findChild<QPushButton*>("btnAdd")->click();
+    ASSERT_EQ(compare->BandCount(), 1);
+    views::TBandInfoForm& loaded = *compare->BIF();
+    const auto cells = [](views::TBandInfoForm& list, int row) {
+      QStringList t;
+      const QAbstractItemModel* m = list.Tree()->model();
+      for (int c = 0; c < m->columnCount(); ++c) t << m->index(row, c).data().toString();
+      return t.join(" | ").toStdString();
+    };
+    ASSERT_EQ(loaded.RowCount(), bif.RowCount());
+    for (int row = 0; row < bif.RowCount(); ++row) {
+      const int there = loaded.FindRow(bif.RowValue(row).X);
+      ASSERT_GE(there, 0) << bif.RowValue(row).X;
+      EXPECT_EQ(cells(loaded, there), cells(bif, row));
+    }
+    compare->findChild<QCheckBox*>("cbBlnLevel")->setChecked(true);
+    TCustomPeakFinder& shown = compare->PeakFinder();
+    ASSERT_EQ(shown.PeakCount(), pf.PeakCount());
+    for (int i = 0; i < shown.PeakCount(); ++i) {
+      const TPeak* p = shown.GetPeak(i);
+      const TPeak* own = pf.FindNearestX(p->Value.X, 0);
+      ASSERT_TRUE(own && own->Value.X == p->Value.X) << p->Value.X;
+      EXPECT_EQ(compare->GetPeakBalloonText(*p), tab->GetPeakBalloonText(*own));
+    }
+  }
+
+  // Printed from the tab of a window of 1024 x 700 with its band info list
+  // open, where the chart has some 780 x 340 pixels and its balloons lack
+  // the room for every line: paper, which no hint can show more on, has
+  // the chart laid out for the page, every station's balloon whole, and
+  // every element of every page right below the one before it.
+  tab->ShowInfo(true);
+  h->resize(1018, 515);
+  tab->setGeometry(0, 0, 1018, 515);
+  SettleChart(*tab->Chart());
+  h->Print();
+  TPrintPreviewForm1& ppf = *h->GetPPF();
+  ASSERT_GE(ppf.PageCount(), 2);
+  const auto* printed = dynamic_cast<const TPPCChart*>(ppf.GetPage(0)->GetComp(2));
+  ASSERT_NE(printed, nullptr);
+  EXPECT_EQ(BalloonTextsLeftOut(SnapshotMarks(*printed), balloons), "");
+  for (int page = 0; page < ppf.PageCount(); ++page) {
+    const TPageFrame f = DrawPrintedPage(ppf, page);
+    EXPECT_EQ(ElementsBelowTheirPlace(*ppf.GetPage(page), f, "page " + std::to_string(page + 1)), "");
+  }
+
+  // Into a PDF: the scan page, then the band info pages.
+  if (runTool("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext missing";
   h->pdfFile = QString::fromStdString(dir.str("scan.pdf"));
   h->Print();
   EXPECT_TRUE(h->printed);

@@ -563,6 +563,13 @@ void TPrintPreviewForm1::onSetup() {
 
 void TPrintPreviewForm1::CheckLandscape() { rbLandscape_->setChecked(true); }
 
+void TPrintPreviewForm1::FitChartsToPages() {
+  if (!printer_) return;
+  loadPictures();
+  const TPrinterParams pp = PP();
+  for (auto& page : pages_) page->FitChartsToPage(pp.PageRect, Margins(), pp);
+}
+
 void TPrintPreviewForm1::onOrientation(bool landscape) {
   if (populating_ || !printer_) return;
   printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);

@@ -117,6 +117,10 @@ class TPrintPreviewForm1 : public TPrintForm1 {
   bool PrintPages();
   // Chooses landscape as a click on "Landscape" does.
   void CheckLandscape();
+  // Lays each page's charts out for the room the page gives them with the
+  // printer, orientation, margins, header and footer chosen now (see
+  // TPreviewPage1::FitChartsToPage). Nothing without a printer.
+  void FitChartsToPages();
   // Paints the shown page as the page box does.
   void PaintPreview(QPainter& p, const QRect& box);
 

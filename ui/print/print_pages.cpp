@@ -109,22 +109,31 @@ TPrintRect TPPCPicture::Draw(const TPrintRect& avail, QPainter* canvas, double s
 
 TPPCChart::TPPCChart(const TRenderFunc& render, QSize size) { take(render, size); }
 
-TPPCChart::TPPCChart(ui::ChartWidget* chart, int32_t vectoredId) : FVectoredID(vectoredId) {
-  if (!chart) return;
-  const int saved = chart->chartTag();
-  chart->setChartTag(vectoredId);
+TPPCChart::TPPCChart(ui::ChartWidget* chart, int32_t vectoredId) : chart_(chart), FVectoredID(vectoredId) {
+  if (chart) takeOf(*chart, chart->size());
+}
+
+bool TPPCChart::TakeAt(QSize size) {
+  if (!chart_ || size.isEmpty()) return false;
+  takeOf(*chart_, size);
+  return true;
+}
+
+void TPPCChart::takeOf(ui::ChartWidget& chart, QSize size) {
+  const int saved = chart.chartTag();
+  chart.setChartTag(FVectoredID);
   try {
-    const TRenderFunc render = [chart](QPainter& p, const QRect& r) { chart->renderTo(p, r); };
-    take(render, chart->size());
+    const TRenderFunc render = [&chart](QPainter& p, const QRect& r) { chart.renderTo(p, r); };
+    take(render, size);
     // What the chart's hooks measure while it draws (the room for their
     // text above the plot) reaches its layout after the drawing: once it
     // has, the picture is taken again.
-    if (chart->settleLayout()) take(render, chart->size());
+    if (chart.settleLayout()) take(render, size);
   } catch (...) {
-    chart->setChartTag(saved);
+    chart.setChartTag(saved);
     throw;
   }
-  chart->setChartTag(saved);
+  chart.setChartTag(saved);
 }
 
 void TPPCChart::take(const TRenderFunc& render, QSize size) {
@@ -316,16 +325,55 @@ TPageFrame TPreviewPage1::Draw(const TPrintRect& source, const TPrintRect& dest,
   }
   canvas.restore();
 
+  TPrintRect c = layOutFrame(f, canvas, true);
+  placed_.clear();
+  for (auto& e : comps_) {
+    canvas.save();
+    const TPrintRect r = e->Draw(c, &canvas, f.ElementScale, f.ElementScale, true);
+    canvas.restore();
+    placed_.push_back(r);
+    if (!r.IsEmpty()) c.Top = r.Bottom + f.Gap;
+  }
+  return f;
+}
+
+void TPreviewPage1::FitChartsToPage(const TPrintRect& source, const TPrintMargins& marginsMm,
+                                    const TPrinterParams& pp, double screenDpi) {
+  // The page in the printer's own pixels; texts are measured on a scratch
+  // canvas (their fonts are sized in pixels, so any device measures them).
+  const TPageFrame f = ComputePageFrame(source, source, marginsMm, pp, 0, screenDpi);
+  if (f.ElementScale <= 0) return;
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  QPainter canvas(&scratch);
+  TPrintRect c = layOutFrame(f, canvas, false);
+  for (size_t i = 0; i < comps_.size(); ++i) {
+    if (auto* chart = dynamic_cast<TPPCChart*>(comps_[i].get())) {
+      int32_t charts = 0;
+      for (size_t k = i; k < comps_.size(); ++k)
+        charts += dynamic_cast<TPPCChart*>(comps_[k].get()) != nullptr;
+      const int32_t h = (c.Height() - (charts - 1) * f.Gap) / charts;
+      // Whole screen pixels that fit: the snapshot grows to its room, never
+      // shrinks into it.
+      chart->TakeAt(QSize(int(std::floor(c.Width() / f.ElementScale)), int(std::floor(h / f.ElementScale))));
+    }
+    canvas.save();
+    const TPrintRect r = comps_[i]->Draw(c, &canvas, f.ElementScale, f.ElementScale, false);
+    canvas.restore();
+    if (!r.IsEmpty()) c.Top = r.Bottom + f.Gap;
+  }
+}
+
+TPrintRect TPreviewPage1::layOutFrame(const TPageFrame& f, QPainter& canvas, bool draw) {
   TPrintRect c = f.Content;
   const double es = f.ElementScale;
   const int32_t g = f.Gap;
-  auto drawIn = [&](TPreviewPageComponent& e, const TPrintRect& avail, bool draw) {
+  auto drawIn = [&](TPreviewPageComponent& e, const TPrintRect& avail, bool drawIt) {
     canvas.save();
-    const TPrintRect r = e.Draw(avail, &canvas, es, es, draw);
+    const TPrintRect r = e.Draw(avail, &canvas, es, es, drawIt);
     canvas.restore();
     return r;
   };
-  TPrintRect r = drawIn(*header_, c, true);
+  TPrintRect r = drawIn(*header_, c, draw);
   if (!r.IsEmpty()) c.Top = r.Bottom + g;
   // Footer, then notes above it: measured first, then drawn in a strip of
   // their height at the bottom of what is left.
@@ -333,14 +381,10 @@ TPageFrame TPreviewPage1::Draw(const TPrintRect& source, const TPrintRect& dest,
                                    static_cast<TPreviewPageComponent*>(notes_.get())}) {
     r = drawIn(*e, c, false);
     if (r.IsEmpty()) continue;
-    drawIn(*e, TPrintRect{c.Left, c.Bottom - r.Height(), c.Right, c.Bottom}, true);
+    if (draw) drawIn(*e, TPrintRect{c.Left, c.Bottom - r.Height(), c.Right, c.Bottom}, true);
     c.Bottom -= r.Height() + g;
   }
-  for (auto& e : comps_) {
-    r = drawIn(*e, c, true);
-    if (!r.IsEmpty()) c.Top = r.Bottom + g;
-  }
-  return f;
+  return c;
 }
 
 }  // namespace zk

@@ -9,6 +9,7 @@
 // factors it is given, so a page looks alike at any printer resolution.
 #include <QImage>
 #include <QPicture>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -74,8 +75,8 @@ class TPPCPicture : public TPreviewPageComponent {
 // Draws a chart (or anything) into a painter in the given rectangle.
 using TRenderFunc = std::function<void(QPainter&, const QRect&)>;
 
-// A vector snapshot of a chart, taken once when the element is made and
-// played scaled into its place, so lines and text stay sharp on paper.
+// A vector snapshot of a chart, taken when the element is made and played
+// scaled into its place, so lines and text stay sharp on paper.
 class TPPCChart : public TPreviewPageComponent {
  public:
   // size: the chart's size in screen pixels; render draws it into (0, 0, size).
@@ -85,6 +86,11 @@ class TPPCChart : public TPreviewPageComponent {
   // draws the vector logo; a null chart gives an empty element.
   TPPCChart(ui::ChartWidget* chart, int32_t vectoredId);
 
+  // Takes the chart's snapshot again, laid out for size (screen pixels)
+  // instead of the widget's size; false (the snapshot kept) for an element
+  // without a chart, a chart gone meanwhile or an empty size.
+  bool TakeAt(QSize size);
+
   bool HasSnapshot() const { return size_.width() > 0 && size_.height() > 0; }
   const QPicture& Snapshot() const { return snapshot_; }
   QSize SnapshotSize() const { return size_; }
@@ -92,8 +98,10 @@ class TPPCChart : public TPreviewPageComponent {
 
  private:
   void take(const TRenderFunc& render, QSize size);
+  void takeOf(ui::ChartWidget& chart, QSize size);
   QPicture snapshot_;
   QSize size_;
+  QPointer<ui::ChartWidget> chart_;
   int32_t FVectoredID = -1;
 };
 
@@ -174,11 +182,29 @@ class TPreviewPage1 {
   TPageFrame Draw(const TPrintRect& source, const TPrintRect& dest, QPainter& canvas,
                   const TPrintMargins& marginsMm, const TPrinterParams& pp, uint32_t flags,
                   double screenDpi = ScreenDpi());
+  // Where each element landed at the last drawing, in list order (empty
+  // for one that occupied nothing).
+  const std::vector<TPrintRect>& Placed() const { return placed_; }
+  // Takes the snapshot of each chart element again at the size the page
+  // gives it when drawn from source with these margins, so that the chart
+  // prints at the scale of the page's texts and fills its room: paper shows
+  // the chart as a screen of the page's size does, its balloons with the
+  // room they have there (a chart taken at the size of a small window and
+  // blown up to the page keeps that window's crowding, and paper shows no
+  // hint of what a crowded balloon leaves out). Charts on one page share the
+  // room left below the elements above them evenly.
+  void FitChartsToPage(const TPrintRect& source, const TPrintMargins& marginsMm, const TPrinterParams& pp,
+                       double screenDpi = ScreenDpi());
 
  private:
+  // Header at the top, footer and notes above the bottom of the frame's
+  // content, drawn when draw is set; returns the room left for the elements.
+  TPrintRect layOutFrame(const TPageFrame& f, QPainter& canvas, bool draw);
+
   std::unique_ptr<TPPCPicture> header_, footer_;
   std::unique_ptr<TPPCText> notes_;
   std::vector<std::unique_ptr<TPreviewPageComponent>> comps_;
+  std::vector<TPrintRect> placed_;
 };
 
 }  // namespace zk

@@ -474,10 +474,11 @@ void TBandInfoForm::DoPrint(const QString&, const TPPCTable* infoLine) {
         page->AddComp(std::make_unique<TPPCText>(QString::fromStdString(BandInfoPageTitle(int(n)))));
     title->HCenter = ppchCenter;
     if (infoLine) page->AddComp(std::make_unique<TPPCTable>())->Assign(*infoLine);
+    // Fitted and centred across, from the top of the room down: a short
+    // list in the middle of the sheet would leave its top half white.
     auto* table = page->AddComp(std::make_unique<TPPCTable>());
     table->Fit = true;
     table->HCenter = ppchCenter;
-    table->VCenter = ppchMiddle;
     page->Notes().HCenter = ppchCenter;
     TppcTableRow* head = table->AddRow();
     for (const std::string& c : captions)
