@@ -92,7 +92,12 @@ double ClampMarker(double x, double axisMin, double axisMax) {
   return x;
 }
 
-void LowestInWindow(const TCustomSignalHistory& h, double spanDays, double& m) {
+namespace {
+
+// Calls f with every finite sample of the history's last span (days), from
+// the first sample at or after the last one's time minus span.
+template <typename F>
+void forWindow(const TCustomSignalHistory& h, double spanDays, F f) {
   const int n = h.GetSamplesCount(TSignalType::stRAW);
   if (n <= 0) return;
   const double from = h.GetSample(n - 1, TSignalType::stRAW)->X - spanDays;
@@ -107,9 +112,22 @@ void LowestInWindow(const TCustomSignalHistory& h, double spanDays, double& m) {
   }
   for (int i = lo; i < n; ++i) {
     const double y = h.GetSample(i, TSignalType::stRAW)->Y;
-    if (!std::isfinite(y)) continue;
-    if (std::isnan(m) || y < m) m = y;
+    if (std::isfinite(y)) f(y);
   }
+}
+
+}  // namespace
+
+void LowestInWindow(const TCustomSignalHistory& h, double spanDays, double& m) {
+  forWindow(h, spanDays, [&](double y) {
+    if (std::isnan(m) || y < m) m = y;
+  });
+}
+
+void HighestInWindow(const TCustomSignalHistory& h, double spanDays, double& m) {
+  forWindow(h, spanDays, [&](double y) {
+    if (std::isnan(m) || y > m) m = y;
+  });
 }
 
 std::optional<double> LoudnessBottom(int mode, double m) {
@@ -119,6 +137,13 @@ std::optional<double> LoudnessBottom(int mode, double m) {
   if (!std::isfinite(m)) return std::nullopt;
   const auto f = static_cast<int64_t>(std::floor(m - 5.0));
   return static_cast<double>(f / 5 * 5);
+}
+
+double LoudnessTop(int mode, double m) {
+  if (mode != 0 || !std::isfinite(m) || m <= 0.0) return 0.0;
+  // The bottom's rule mirrored: five above, ceiled, cut to fives toward zero.
+  const auto c = static_cast<int64_t>(std::ceil(m + 5.0));
+  return static_cast<double>(c / 5 * 5);
 }
 
 double LoudnessScaleStep(double min, double max, int numCells) {
