@@ -92,42 +92,25 @@ double ClampMarker(double x, double axisMin, double axisMax) {
   return x;
 }
 
-namespace {
-
-// Calls f with every finite sample of the history's last span (days), from
-// the first sample at or after the last one's time minus span.
-template <typename F>
-void forWindow(const TCustomSignalHistory& h, double spanDays, F f) {
+void ExtremesInWindow(const TCustomSignalHistory& h, double spanDays, double& lo, double& hi) {
   const int n = h.GetSamplesCount(TSignalType::stRAW);
   if (n <= 0) return;
   const double from = h.GetSample(n - 1, TSignalType::stRAW)->X - spanDays;
   // The samples are in time order: the first one at or after the start.
-  int lo = 0, hi = n - 1;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
+  int first = 0, last = n - 1;
+  while (first < last) {
+    const int mid = first + (last - first) / 2;
     if (h.GetSample(mid, TSignalType::stRAW)->X < from)
-      lo = mid + 1;
+      first = mid + 1;
     else
-      hi = mid;
+      last = mid;
   }
-  for (int i = lo; i < n; ++i) {
+  for (int i = first; i < n; ++i) {
     const double y = h.GetSample(i, TSignalType::stRAW)->Y;
-    if (std::isfinite(y)) f(y);
+    if (!std::isfinite(y)) continue;
+    if (!(y >= lo)) lo = y;
+    if (!(y <= hi)) hi = y;
   }
-}
-
-}  // namespace
-
-void LowestInWindow(const TCustomSignalHistory& h, double spanDays, double& m) {
-  forWindow(h, spanDays, [&](double y) {
-    if (std::isnan(m) || y < m) m = y;
-  });
-}
-
-void HighestInWindow(const TCustomSignalHistory& h, double spanDays, double& m) {
-  forWindow(h, spanDays, [&](double y) {
-    if (std::isnan(m) || y > m) m = y;
-  });
 }
 
 std::optional<double> LoudnessBottom(int mode, double m) {

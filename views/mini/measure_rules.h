@@ -71,12 +71,11 @@ inline constexpr int kLoudnessWindowMs = 65000;
 // measurement, until the engine's next block gives a value or none.
 inline constexpr const char* kLoudnessResetText = "0";
 
-// Lowers m (NaN: none yet) by the finite samples of the history's last span
-// (days), from the first sample at or after the last one's time minus span.
-// Non-finite samples (silence reads minus infinity) are skipped.
-void LowestInWindow(const TCustomSignalHistory& h, double spanDays, double& m);
-// Raises m (NaN: none yet) to the highest finite sample of the same window.
-void HighestInWindow(const TCustomSignalHistory& h, double spanDays, double& m);
+// Lowers lo and raises hi (NaN: none yet) by the finite samples of the
+// history's last span (days), from the first sample at or after the last
+// one's time minus span. Non-finite samples (silence reads minus infinity)
+// are skipped.
+void ExtremesInWindow(const TCustomSignalHistory& h, double spanDays, double& lo, double& hi);
 // The bottom of the scale for the lowest value m of a mode (1..3 replace m by
 // -30, -50, -70): five below, floored, cut to fives toward zero. None when
 // m is not a finite number.

@@ -192,10 +192,7 @@ void TsmdimLoudness::ApplyRange(int mode) {
       const TVisualValueB* d = definition(kMeters[i]);
       if (!d || !d->SigVisible) continue;
     }
-    if (TCustomSignal* sig = mf->FindSig(kMeters[i])) {
-      LowestInWindow(sig->History(), kWindowDays, m);
-      HighestInWindow(sig->History(), kWindowDays, top);
-    }
+    if (TCustomSignal* sig = mf->FindSig(kMeters[i])) ExtremesInWindow(sig->History(), kWindowDays, m, top);
   }
   if (const auto d = LoudnessBottom(mode, m)) {
     for (ui::TLedMatrix32* b : bars_) b->SetMin(*d);

@@ -128,20 +128,22 @@ TEST(MiniMeasureRules, TheWindowsExtremesStartAtTheWindowAndSkipNonFiniteSamples
   h.AddValue(160 * s, kNaN);
   h.AddValue(200 * s, -20.0);
   double m = kNaN, top = kNaN;
-  views::LowestInWindow(h, 65 * s, m);
-  views::HighestInWindow(h, 65 * s, top);
+  views::ExtremesInWindow(h, 65 * s, m, top);
   EXPECT_DOUBLE_EQ(m, -30.0);
   EXPECT_DOUBLE_EQ(top, -20.0);
-  // A value found before (another history's) goes on from there.
-  double higher = -10.0;
-  views::HighestInWindow(h, 65 * s, higher);
+  // Values found before (in another history) go on from there.
+  double lower = -40.0, higher = -10.0, between = -25.0, between2 = -25.0;
+  views::ExtremesInWindow(h, 65 * s, lower, higher);
+  views::ExtremesInWindow(h, 65 * s, between, between2);
+  EXPECT_DOUBLE_EQ(lower, -40.0);
   EXPECT_DOUBLE_EQ(higher, -10.0);
-  // Nothing finite leaves m as it was.
+  EXPECT_DOUBLE_EQ(between, -30.0);
+  EXPECT_DOUBLE_EQ(between2, -20.0);
+  // Nothing finite leaves both as they were.
   TCustomSignalHistory silent;
   silent.AddValue(10 * s, -std::numeric_limits<double>::infinity());
   double none = kNaN, noTop = kNaN;
-  views::LowestInWindow(silent, 65 * s, none);
-  views::HighestInWindow(silent, 65 * s, noTop);
+  views::ExtremesInWindow(silent, 65 * s, none, noTop);
   EXPECT_TRUE(std::isnan(none));
   EXPECT_TRUE(std::isnan(noTop));
 }
