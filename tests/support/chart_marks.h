@@ -436,9 +436,9 @@ inline std::vector<std::string> TextsIntoAxisLabels(ui::ChartWidget& chart, cons
   const auto boxed = [&](size_t i) {
     for (size_t j = 0; j < i; ++j) {
       const QRectF& r = marks[j].rect;
-      if (marks[j].kind == TPaintMark::Fill && r.width() >= 6 && r.height() >= 6 && r.width() * r.height() < plotArea / 2 &&
-          Inside(marks[i].rect, r, 0))
-        return true;
+      const bool box = marks[j].kind == TPaintMark::Fill && r.width() >= 6 && r.height() >= 6 &&
+                       r.width() * r.height() < plotArea / 2;
+      if (box && Inside(marks[i].rect, r, 0)) return true;
     }
     return false;
   };

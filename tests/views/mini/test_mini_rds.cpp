@@ -316,7 +316,8 @@ TEST_F(MiniRDSTest, TheGroupNumbersStandApartAtEverySize) {
     ASSERT_EQ(runs.size(), 16u);
     for (int t = 0; t < 16; ++t) {
       const double mid = (runs[t].first + runs[t].second) / 2.0;
-      EXPECT_NEAR(mid, views::LightSquare(0, t).x + (views::kLightSquareSize - 1) / 2.0, 1.0) << "number " << t;
+      EXPECT_NEAR(mid, views::LightSquare(0, t).x + (views::kLightSquareSize - 1) / 2.0, 1.0)
+          << "number " << t;
       if (t > 0) {
         EXPECT_GE(runs[t].first - runs[t - 1].second - 1, 4) << "numbers " << t - 1 << " and " << t;
       }

@@ -495,8 +495,8 @@ TEST_F(MiniScanTest, FFTLevelAxisHoldsTheSpectrumBeyondItsUsualRange) {
     double bottom, top;
   };
   const Case cases[] = {
-      {"a station inside the range", [](int k) { return -12 + 70 * std::exp(-std::pow((k - 512) / 60.0, 2)); },
-       -20, 110},
+      {"a station inside the range",
+       [](int k) { return -12 + 70 * std::exp(-std::pow((k - 512) / 60.0, 2)); }, -20, 110},
       {"an empty channel's noise", [](int k) { return -23.2 + 1.5 * std::sin(k * 0.7); }, -25, 110},
       {"a strong station above it", [](int k) { return 20 + 93 * std::exp(-std::pow((k - 512) / 60.0, 2)); },
        -20, 115},
