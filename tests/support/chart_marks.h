@@ -4,7 +4,8 @@
 // pictures drawn over a box, a station's balloon over its own point or the
 // flanks of its own peak, texts under a picture, texts that the chart's
 // edge or their clip cuts, traces in a colour the background swallows or
-// wholly off the value axis, and an axis that reads one label twice; and
+// wholly off the value axis, an axis that reads one label twice and texts
+// that run into an axis label; and
 // (TDrawnWhileMoved) a plot moved while its chart drew, whose frame then
 // shows cut until the next drawing. The chart is drawn once more at its size
 // into a recording device (its own renderTo, as printing does), so the
@@ -395,6 +396,71 @@ inline std::vector<std::string> TracesOffTheirAxis(ui::ChartWidget& chart) {
           ", its left axis shows " + num(y0) + "…" + num(y1)};
 }
 
+// Texts that run into an axis label: on its line (their rows overlap by at
+// least half the lower one) and less than a line of the label's text apart,
+// so that the two read as one ("110 87.00": a tuned frequency's label at the
+// axis, a chart's own text up against a label). The axes' labels and titles
+// are no such text, nor a text in a box, whose frame parts it from the
+// label; a text over a label by a pixel or more each way is named with the
+// texts over texts.
+inline std::vector<std::string> TextsIntoAxisLabels(ui::ChartWidget& chart, const std::vector<TPaintMark>& marks) {
+  using namespace chart_marks_detail;
+  const QRectF plot(chart.plotQRect().translated(chart.plotWidget()->pos()));
+  const double plotArea = plot.width() * plot.height();
+  struct TLabel {
+    size_t mark;
+    const char* axis;
+  };
+  std::vector<TLabel> labels;  // the labels the axes drew: below the plot or left of it
+  QStringList titles;
+  for (const auto& [axis, name] : {std::pair{&chart.leftAxis(), "left"}, std::pair{&chart.bottomAxis(), "bottom"}}) {
+    if (!axis->title().trimmed().isEmpty()) titles << axis->title().trimmed();
+    if (!axis->labelsVisible()) continue;
+    const bool bottom = axis == &chart.bottomAxis();
+    const QStringList ticks = axis->tickLabels();
+    for (size_t i = 0; i < marks.size(); ++i) {
+      const TPaintMark& m = marks[i];
+      if (m.kind != TPaintMark::Text || !ticks.contains(m.text.trimmed())) continue;
+      // Centred on its tick: the ink of digits sits above the middle of
+      // their line, so the top label's ink may centre above the plot's top.
+      const QPointF c = m.rect.center();
+      const double w = m.rect.width() / 2, h = m.rect.height() / 2;
+      if (bottom ? m.rect.top() >= plot.bottom() - 2 && c.x() >= plot.left() - w && c.x() <= plot.right() + w
+                 : m.rect.right() <= plot.left() + 2 && c.y() >= plot.top() - h && c.y() <= plot.bottom() + h)
+        labels.push_back({i, name});
+    }
+  }
+  const auto isLabel = [&](size_t i) {
+    return std::any_of(labels.begin(), labels.end(), [&](const TLabel& l) { return l.mark == i; });
+  };
+  const auto boxed = [&](size_t i) {
+    for (size_t j = 0; j < i; ++j) {
+      const QRectF& r = marks[j].rect;
+      const bool box = marks[j].kind == TPaintMark::Fill && r.width() >= 6 && r.height() >= 6 &&
+                       r.width() * r.height() < plotArea / 2;
+      if (box && Inside(marks[i].rect, r, 0)) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> out;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const TPaintMark& t = marks[i];
+    if (t.kind != TPaintMark::Text || isLabel(i) || titles.contains(t.text.trimmed()) || boxed(i)) continue;
+    for (const TLabel& l : labels) {
+      const TPaintMark& a = marks[l.mark];
+      if (Overlap(t.rect, a.rect) >= 1) continue;
+      const double high = std::min(t.rect.height(), a.rect.height());
+      const double rows = std::min(t.rect.bottom(), a.rect.bottom()) - std::max(t.rect.top(), a.rect.top());
+      if (rows < high / 2) continue;
+      const double gap = std::max({t.rect.left() - a.rect.right(), a.rect.left() - t.rect.right(), 0.0});
+      if (gap < QFontMetricsF(a.font).height())
+        out.push_back(Q(t.text) + " runs into the " + l.axis + " axis's label " + Q(a.text) + " (" +
+                      std::to_string(std::lround(gap)) + " pixels apart)");
+    }
+  }
+  return out;
+}
+
 // The faults of a chart as it is drawn now.
 inline std::vector<std::string> ChartFaults(ui::ChartWidget& chart) {
   const QRect plot = chart.plotQRect().translated(chart.plotWidget()->pos());
@@ -403,6 +469,7 @@ inline std::vector<std::string> ChartFaults(ui::ChartWidget& chart) {
   for (std::string& f : FaintTraces(chart)) out.push_back(std::move(f));
   for (std::string& f : RepeatedAxisLabels(chart, marks)) out.push_back(std::move(f));
   for (std::string& f : TracesOffTheirAxis(chart)) out.push_back(std::move(f));
+  for (std::string& f : TextsIntoAxisLabels(chart, marks)) out.push_back(std::move(f));
   return out;
 }
 

@@ -60,7 +60,9 @@ TEST_F(Artwork, SheetHasTheTabledSize) {
 }
 
 // The group lights' picture: every group number stands whole above its own
-// column, clear of the light squares, and the rows carry their letters.
+// column, clear of the light squares, at least a space of the lettering
+// (its blank glyph and the column either side: four columns) from the
+// next, and the rows carry their letters.
 TEST_F(Artwork, GroupLightNumbersStandOverTheirColumns) {
   const QImage sheet(kBuiltInImageSheet);
   ASSERT_FALSE(sheet.isNull());
@@ -102,6 +104,10 @@ TEST_F(Artwork, GroupLightNumbersStandOverTheirColumns) {
     // Two digits need more than one digit's room: the number is whole.
     if (t >= 10) {
       EXPECT_GT(runs[t].second - runs[t].first, 2 * (runs[t - 10].second - runs[t - 10].first));
+    }
+    // Closer, "10" and "11" would read as "1011".
+    if (t > 0) {
+      EXPECT_GE(runs[t].first - runs[t - 1].second - 1, 4) << "numbers " << t - 1 << " and " << t;
     }
   }
   // The row letters at the left of their rows.

@@ -16,6 +16,7 @@
 
 #include "data/signal/avg_peak.h"
 #include "sim/station_table.h"
+#include "support/chart_marks.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "tab_host.h"
@@ -287,6 +288,58 @@ TEST(EmptyChannelLive, LoudnessWithoutAValueReadsNone) {
   QCoreApplication::processEvents();
   saveSnapshot(*loud, "views", "speech_pause_loudness");
   saveSnapshot(*main->FindLedForm(122), "views", "speech_pause_main_loudness");
+  host.Stop();
+}
+
+// On an empty channel the small FFT window's IF spectrum (the receiver's
+// noise, some 23 dBµV below the IF source's usual range) and the loudness
+// history in "Auto" (the noise's loudness reads above 0) are readings like
+// any other: each chart's value axis holds the traces it draws.
+TEST(EmptyChannelLive, TheSmallFFTAndLoudnessChartsHoldTheNoise) {
+  qtApp();
+  constexpr uint32_t kEmptyKHz = 87000;
+  ASSERT_FALSE(sim::StationTable::Default().At(kEmptyKHz).has_value());
+  THostChainOptions o;
+  o.Shell.FreqKHz = kEmptyKHz;
+  TabHost host(o);
+  host.resize(1400, 600);
+  auto fft = ui::makeFormPtr<views::TtbFFT>(&host, &host, host.clock());
+  auto miniFFT = ui::makeFormPtr<views::TsmdimFFT>(&host, &host, host.clock());
+  auto loud = ui::makeFormPtr<views::TsmdimLoudness>(&host, &host, host.clock());
+  fft->setGeometry(0, 0, 800, 600);
+  miniFFT->setGeometry(805, 0, 500, 200);
+  loud->setGeometry(805, 205, 260, 210);
+  host.Host(app::tbFFT, fft.get());
+  host.Host(app::smFFT, miniFFT.get());
+  host.Host(app::smLoudness, loud.get());
+  host.show();
+  fft->hide();  // it computes the spectra hidden, as in the program
+  host.Start();
+  for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
+  ASSERT_TRUE(host.GetAppReady());
+  ASSERT_EQ(miniFFT->SelectedSource(), dbANT_PCM2f);
+  const TAvgPeak* ap = host.Store().FindAP(122);
+  ASSERT_NE(ap, nullptr);
+  for (int64_t t = 0; t < 20000 && !(host.GetDataSettled() && !std::isnan(ap->PeakMin())); t += 500)
+    host.RunFor(500);
+  ASSERT_TRUE(host.GetDataSettled());
+  ASSERT_FALSE(std::isnan(ap->PeakMin()));
+  host.RunFor(5000);  // a few seconds of history
+  miniFFT->DrawSpectrum(true);
+  loud->UpdateSignal(true);
+  for (ui::ChartWidget* chart : {miniFFT->Chart(), loud->Chart()}) {
+    SCOPED_TRACE(chart->objectName().toStdString());
+    chart->replotNow();
+    const auto [lo, hi] = ui::ShownValueRange(*chart);
+    ASSERT_TRUE(std::isfinite(lo) && std::isfinite(hi)) << "nothing drawn";
+    EXPECT_GE(lo, chart->leftAxis().minimum());
+    EXPECT_LE(hi, chart->leftAxis().maximum());
+    EXPECT_EQ(TracesOffTheirAxis(*chart), std::vector<std::string>{});
+  }
+  // The noise lies below the IF's usual range: its axis went down for it.
+  EXPECT_LT(ui::ShownValueRange(*miniFFT->Chart()).first, -20.0);
+  saveSnapshot(*miniFFT, "views", "empty_channel_mini_fft_if");
+  saveSnapshot(*loud, "views", "empty_channel_loudness_history");
   host.Stop();
 }
 

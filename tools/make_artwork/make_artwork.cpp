@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -469,6 +471,35 @@ QImage PlaceholderCell(int index, int w, int h, bool opaque) {
   return cell;
 }
 
+// The group numbers over the RDS group lights are set tight: a one without
+// its foot, so that the two digits of 10 to 15 fit their column and
+// neighbouring numbers stand a space of the lettering apart, as their
+// columns of lights do; with the font's one, "10" and "11" read as "1011".
+constexpr PixelGlyph kNarrowOne = {U'1', {".#", "##", ".#", ".#", ".#"}};
+
+const PixelGlyph& GroupDigit(QChar c) {
+  const PixelGlyph* g = c == QLatin1Char('1') ? &kNarrowOne : FindPixelGlyph(c.unicode());
+  return g ? *g : kNarrowOne;
+}
+
+int GroupNumberWidth(int n) {
+  int w = -1;
+  for (const QChar c : QString::number(n)) w += GlyphWidth(GroupDigit(c)) + 1;
+  return w;
+}
+
+void DrawGroupNumber(QImage& img, int x, int y, int n, QColor color) {
+  for (const QChar c : QString::number(n)) {
+    const PixelGlyph& g = GroupDigit(c);
+    const int w = GlyphWidth(g);
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < w; ++col)
+        if (g.rows[static_cast<size_t>(row)][col] == '#' && img.rect().contains(x + col, y + row))
+          img.setPixel(x + col, y + row, color.rgba());
+    x += w + 1;
+  }
+}
+
 QImage ImageSheet() {
   QImage sheet = Blank(kSheetWidth, kSheetHeight, kFuchsia);
   QPainter p(&sheet);
@@ -500,9 +531,12 @@ QImage ImageSheet() {
   p.end();
   const QColor ink(0x30, 0x30, 0x30);
   for (int i = 0; i < 16; ++i) {
-    const QString t = QString::number(i);
-    const Rect room = GroupLightNumberRoom(i);
-    DrawPixelText(sheet, g.x + room.x + (room.w - PixelTextWidth(t) + 1) / 2, g.y + room.y, t, ink);
+    // Centred over its column's lights (half a pixel to the left where it
+    // cannot be exactly, so the last one keeps clear of the picture's edge).
+    const int w = GroupNumberWidth(i);
+    const Rect q = GroupLightSquare(0, i);
+    const int x = std::min(q.x + static_cast<int>(std::floor((q.w - w) / 2.0)), g.w - 1 - w);
+    DrawGroupNumber(sheet, g.x + x, g.y + GroupLightNumberRoom(i).y, i, ink);
   }
   for (int v = 0; v < 2; ++v) {
     const Rect room = GroupLightLetterRoom(v);

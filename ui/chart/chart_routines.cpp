@@ -113,6 +113,21 @@ void SetChartElementColor(ChartWidget& chart, int kind, int value) {
   }
 }
 
+std::pair<double, double> ShownValueRange(ChartWidget& chart) {
+  double lo = NAN, hi = NAN;
+  for (size_t k = 0; k < chart.seriesCount(); ++k) {
+    const ChartSeries& s = chart.series(k);
+    if (!s.active()) continue;
+    for (size_t i = 0; i < s.count(); ++i) {
+      const double y = s.yValue(i);
+      if (!std::isfinite(y)) continue;
+      if (!(y >= lo)) lo = y;
+      if (!(y <= hi)) hi = y;
+    }
+  }
+  return {lo, hi};
+}
+
 ChartSeries* GetSeriesByTag(ChartWidget& chart, int tag, bool create) {
   for (size_t i = 0; i < chart.seriesCount(); ++i)
     if (chart.series(i).tag() == tag) return &chart.series(i);

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "ui/chart/chart_widget.h"
 
@@ -18,6 +19,12 @@ void SetChartElementColor(ChartWidget& chart, int kind, int value);
 // The first series with the tag; without one, a new fast line with that tag
 // when create is set (NaN Y a gap, points kept in insertion order), else none.
 ChartSeries* GetSeriesByTag(ChartWidget& chart, int tag, bool create);
+
+// The lowest and highest value the chart's shown series hold, the values an
+// automatic value axis must keep on the plot; NaN, NaN when none holds one.
+// A gap (NaN) is no value, nor is minus infinity (silence in decibels),
+// which no axis can show.
+std::pair<double, double> ShownValueRange(ChartWidget& chart);
 
 // The label routines work only inside the chart's drawing hooks; elsewhere
 // they do nothing. Every label is a framed box: border in the element's

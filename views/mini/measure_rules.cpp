@@ -92,23 +92,24 @@ double ClampMarker(double x, double axisMin, double axisMax) {
   return x;
 }
 
-void LowestInWindow(const TCustomSignalHistory& h, double spanDays, double& m) {
+void ExtremesInWindow(const TCustomSignalHistory& h, double spanDays, double& lo, double& hi) {
   const int n = h.GetSamplesCount(TSignalType::stRAW);
   if (n <= 0) return;
   const double from = h.GetSample(n - 1, TSignalType::stRAW)->X - spanDays;
   // The samples are in time order: the first one at or after the start.
-  int lo = 0, hi = n - 1;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
+  int first = 0, last = n - 1;
+  while (first < last) {
+    const int mid = first + (last - first) / 2;
     if (h.GetSample(mid, TSignalType::stRAW)->X < from)
-      lo = mid + 1;
+      first = mid + 1;
     else
-      hi = mid;
+      last = mid;
   }
-  for (int i = lo; i < n; ++i) {
+  for (int i = first; i < n; ++i) {
     const double y = h.GetSample(i, TSignalType::stRAW)->Y;
     if (!std::isfinite(y)) continue;
-    if (std::isnan(m) || y < m) m = y;
+    if (!(y >= lo)) lo = y;
+    if (!(y <= hi)) hi = y;
   }
 }
 
@@ -119,6 +120,13 @@ std::optional<double> LoudnessBottom(int mode, double m) {
   if (!std::isfinite(m)) return std::nullopt;
   const auto f = static_cast<int64_t>(std::floor(m - 5.0));
   return static_cast<double>(f / 5 * 5);
+}
+
+double LoudnessTop(int mode, double m) {
+  if (mode != 0 || !std::isfinite(m) || m <= 0.0) return 0.0;
+  // The bottom's rule mirrored: five above, ceiled, cut to fives toward zero.
+  const auto c = static_cast<int64_t>(std::ceil(m + 5.0));
+  return static_cast<double>(c / 5 * 5);
 }
 
 double LoudnessScaleStep(double min, double max, int numCells) {

@@ -71,14 +71,20 @@ inline constexpr int kLoudnessWindowMs = 65000;
 // measurement, until the engine's next block gives a value or none.
 inline constexpr const char* kLoudnessResetText = "0";
 
-// Lowers m (NaN: none yet) by the finite samples of the history's last span
-// (days), from the first sample at or after the last one's time minus span.
-// Non-finite samples (silence reads minus infinity) are skipped.
-void LowestInWindow(const TCustomSignalHistory& h, double spanDays, double& m);
+// Lowers lo and raises hi (NaN: none yet) by the finite samples of the
+// history's last span (days), from the first sample at or after the last
+// one's time minus span. Non-finite samples (silence reads minus infinity)
+// are skipped.
+void ExtremesInWindow(const TCustomSignalHistory& h, double spanDays, double& lo, double& hi);
 // The bottom of the scale for the lowest value m of a mode (1..3 replace m by
 // -30, -50, -70): five below, floored, cut to fives toward zero. None when
 // m is not a finite number.
 std::optional<double> LoudnessBottom(int mode, double m);
+// The top of the chart for the highest value m of a mode: 0, and in "Auto"
+// (mode 0), where the readings go above 0 (an empty channel's noise), five
+// above them, ceiled and cut to fives toward zero, so the trace stays on
+// the chart.
+double LoudnessTop(int mode, double m);
 // The scale step of a bar showing seven cells' span of (max - min) / cells.
 double LoudnessScaleStep(double min, double max, int numCells);
 // The next coarser step after step of the steps 1, 2, 2.5 and 5 times a

@@ -16,6 +16,7 @@
 #include "ui/chart/chart_style.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/qcolor.h"
+#include "views/mini/mini_rules.h"
 #include "views/mini/mini_scan_rules.h"
 #include "views/tabs/common/chart_markers.h"
 #include "views/tabs/fft/fft_source_list.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr int kFftTopMargin = 10;
 constexpr int kTopMarginWithValue = 20;
 constexpr TPointF kUnscaled{1.0f, 1.0f};
+// A level this close to an end of the range lies on it: averaging leaves
+// rounding errors on levels written at the end.
+constexpr double kRoundingSlack = 1e-6;
 
 QPushButton* stateButton(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);
@@ -195,6 +199,13 @@ bool TsmdimFFT::DrawSpectrum(bool force) {
   s->History().ApplyHistory(TSignalType::stAverage, 0, TDownsampleMethod::dmMinimum, *chFFT_, false, kMinTag,
                             0, kUnscaled);
   s->AutoZoom(*chFFT_, TMinMaxMode::mmmPredefined, 0, 0, kUnscaled);
+  // The source's usual range, widened where the spectrum goes beyond it: an
+  // empty channel's IF noise lies below it and is a reading all the same.
+  // Silence, written at the range's floor, stays on it once averaged.
+  const auto [lo, hi] = ui::ShownValueRange(*chFFT_);
+  const auto [bottom, top] = AxisHolding({chFFT_->leftAxis().minimum(), chFFT_->leftAxis().maximum()},
+                                         lo + kRoundingSlack, hi - kRoundingSlack);
+  chFFT_->leftAxis().setMinMax(bottom, top);
   const double y0 = chFFT_->leftAxis().minimum(), y1 = chFFT_->leftAxis().maximum();
   double x1 = tlFFT1_->xValue(), x2 = tlFFT2_->xValue();
   if (firstEntry_) {

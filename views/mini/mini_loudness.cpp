@@ -184,7 +184,7 @@ void TsmdimLoudness::keepOneTraceVisible() {
 }
 
 void TsmdimLoudness::ApplyRange(int mode) {
-  double m = std::numeric_limits<double>::quiet_NaN();
+  double m = std::numeric_limits<double>::quiet_NaN(), top = m;
   ui::ICustomZK2MainForm* mf = MainForm();
   for (size_t i = 0; mf && i < 3; ++i) {
     // A hidden short-term or momentary trace does not pull the scale down.
@@ -192,11 +192,13 @@ void TsmdimLoudness::ApplyRange(int mode) {
       const TVisualValueB* d = definition(kMeters[i]);
       if (!d || !d->SigVisible) continue;
     }
-    if (TCustomSignal* sig = mf->FindSig(kMeters[i])) LowestInWindow(sig->History(), kWindowDays, m);
+    if (TCustomSignal* sig = mf->FindSig(kMeters[i])) ExtremesInWindow(sig->History(), kWindowDays, m, top);
   }
   if (const auto d = LoudnessBottom(mode, m)) {
     for (ui::TLedMatrix32* b : bars_) b->SetMin(*d);
-    chLoudness_->leftAxis().setMinMax(*d * valModY_, 0);
+    // The chart's top is 0 unless "Auto" finds readings above it (the
+    // noise of an empty channel): the chart holds what it draws.
+    chLoudness_->leftAxis().setMinMax(*d * valModY_, LoudnessTop(mode, top) * valModY_);
     invalidateChart();
   }
   applyScaleStep();

@@ -266,5 +266,79 @@ TEST(ChartMarks, APlotMovedWhileItsChartDrawsIsNamed) {
   }
 }
 
+// A text beside an axis label on its line reads with it as one ("110
+// 87.00"): a tuned frequency's label at the axis, a chart's own text in the
+// margin up against a label. A text clear of the labels, a boxed marker
+// label (its frame parts it) and the axis's own title are no fault.
+TEST(ChartMarks, ATextThatRunsIntoAnAxisLabelIsNamed) {
+  test::qtApp();
+  // Where the axes drew a label, in the chart's pixels.
+  const auto labelAt = [](ChartWidget& c, const QString& text, bool bottom) {
+    const std::vector<test::TPaintMark> marks = test::ChartMarks(c);
+    const QRectF plot(c.plotQRect().translated(c.plotWidget()->pos()));
+    for (const test::TPaintMark& m : marks)
+      if (m.kind == test::TPaintMark::Text && m.text == text &&
+          (bottom ? m.rect.top() >= plot.bottom() : m.rect.right() <= plot.left()))
+        return m.rect;
+    return QRectF();
+  };
+  struct TCase {
+    const char* what;
+    std::function<void(ChartWidget&, QPainter&)> draw;  // in the drawing hook
+    std::string fault;                                  // a part of the one fault wanted; "" for none
+  };
+  QRectF top, sixty;  // the left axis's "100", the bottom axis's "60"
+  // A text with its ink's left edge at x and its rows those of the label r.
+  const auto beside = [](QPainter& p, ChartWidget& c, double x, const QRectF& r, const QString& text) {
+    const QRectF ink = QFontMetricsF(p.font()).tightBoundingRect(text);
+    const QPointF origin = QPointF(x - ink.left(), r.center().y() - ink.center().y()) - c.plotWidget()->pos();
+    p.drawText(origin, text);
+  };
+  const TCase cases[] = {
+      {"a label in the plot clear of the axis",
+       [&](ChartWidget& c, QPainter& p) { beside(p, c, c.plotQRect().center().x(), top, "87.00"); }, ""},
+      {"a tuned frequency's label at the axis",
+       [&](ChartWidget& c, QPainter& p) {
+         beside(p, c, c.plotQRect().left() + c.plotWidget()->x() + 3, top, "87.00");
+       },
+       "\"87.00\" runs into the left axis's label \"100\""},
+      {"a chart's own text up against a label",
+       [&](ChartWidget& c, QPainter& p) { beside(p, c, sixty.right() + 1, sixty, "dBr"); },
+       "\"dBr\" runs into the bottom axis's label \"60\""},
+      {"a text touching a label",
+       [&](ChartWidget& c, QPainter& p) {
+         beside(p, c, top.left() - QFontMetricsF(p.font()).tightBoundingRect("M1").width(), top, "M1");
+       },
+       "\"M1\" runs into the left axis's label \"100\""},
+      {"a boxed marker label at the axis",
+       [&](ChartWidget& c, QPainter&) {
+         DrawAxisValueLabel(c, "REF", 100, Qt::red, false, true, true);
+       },
+       ""},
+  };
+  for (const TCase& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    ChartWidget chart;
+    chart.resize(500, 300);
+    chart.bottomAxis().setMinMax(0, 100);
+    chart.leftAxis().setMinMax(0, 100);
+    chart.leftAxis().setTitle("dBµV");
+    ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+    for (int i = 0; i <= 100; ++i) s.addXY(i, 50);
+    top = labelAt(chart, "100", false);
+    sixty = labelAt(chart, "60", true);
+    ASSERT_FALSE(top.isEmpty());
+    ASSERT_FALSE(sixty.isEmpty());
+    QObject::connect(&chart, &ChartWidget::afterDraw, [&](QPainter& p, chart::ICanvas&) { tc.draw(chart, p); });
+    const std::vector<std::string> faults = test::ChartFaults(chart);
+    if (tc.fault.empty()) {
+      EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    } else {
+      ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+      EXPECT_NE(faults[0].find(tc.fault), std::string::npos) << faults[0];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zk::ui

@@ -19,6 +19,7 @@
 #include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
 #include "platform/ftdi/scripted_driver.h"
+#include "support/chart_marks.h"
 #include "support/clipped_texts.h"
 #include "support/dsp_stream_builder.h"
 #include "support/qt_app.h"
@@ -82,6 +83,14 @@ TEST(MiniMeasureRules, LoudnessBottomScaleStepAndUnits) {
        {Case{0, -23.4, -25.0}, Case{0, -21.0, -25.0}, Case{1, kNaN, -35.0}, Case{2, -10, -55.0},
         Case{3, -10, -75.0}, Case{0, -0.2, -5.0}, Case{0, kNaN, std::nullopt}, Case{0, -inf, std::nullopt}})
     EXPECT_EQ(views::LoudnessBottom(c.mode, c.m), c.bottom) << c.mode << " " << c.m;
+  // The chart's top: 0, or in "Auto" five above readings over 0, in fives.
+  struct Top {
+    int mode;
+    double m, top;
+  };
+  for (const Top& c : {Top{0, -23.4, 0}, Top{0, 0, 0}, Top{0, 0.1, 5}, Top{0, 1.0, 5}, Top{0, 4.9, 10},
+                       Top{0, 5.0, 10}, Top{1, 1.0, 0}, Top{3, 12.0, 0}, Top{0, kNaN, 0}, Top{0, inf, 0}})
+    EXPECT_EQ(views::LoudnessTop(c.mode, c.m), c.top) << c.mode << " " << c.m;
   // Seven cells' span: 5 and above in fives, 1..5 in halves, below in 0.05.
   EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-75, 0, 40), 10.0);  // 13.1
   EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-25, 0, 50), 3.5);   // 3.5
@@ -108,23 +117,35 @@ TEST(MiniMeasureRules, LoudnessBottomScaleStepAndUnits) {
   EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduUndefined), "LKFS");
 }
 
-TEST(MiniMeasureRules, LowestInWindowStartsAtTheWindowAndSkipsNonFiniteSamples) {
+TEST(MiniMeasureRules, TheWindowsExtremesStartAtTheWindowAndSkipNonFiniteSamples) {
   TCustomSignalHistory h;
   const double s = 1.0 / 86400.0;  // one second in days
+  h.AddValue(90 * s, 4.0);         // before the window: not counted
   h.AddValue(100 * s, -60.0);      // before the window: not counted
   h.AddValue(135 * s, -30.0);      // exactly last - 65 s: counted
   h.AddValue(150 * s, -std::numeric_limits<double>::infinity());
+  h.AddValue(155 * s, std::numeric_limits<double>::infinity());
   h.AddValue(160 * s, kNaN);
   h.AddValue(200 * s, -20.0);
-  double m = kNaN;
-  views::LowestInWindow(h, 65 * s, m);
+  double m = kNaN, top = kNaN;
+  views::ExtremesInWindow(h, 65 * s, m, top);
   EXPECT_DOUBLE_EQ(m, -30.0);
-  // Nothing finite leaves m as it was.
+  EXPECT_DOUBLE_EQ(top, -20.0);
+  // Values found before (in another history) go on from there.
+  double lower = -40.0, higher = -10.0, between = -25.0, between2 = -25.0;
+  views::ExtremesInWindow(h, 65 * s, lower, higher);
+  views::ExtremesInWindow(h, 65 * s, between, between2);
+  EXPECT_DOUBLE_EQ(lower, -40.0);
+  EXPECT_DOUBLE_EQ(higher, -10.0);
+  EXPECT_DOUBLE_EQ(between, -30.0);
+  EXPECT_DOUBLE_EQ(between2, -20.0);
+  // Nothing finite leaves both as they were.
   TCustomSignalHistory silent;
   silent.AddValue(10 * s, -std::numeric_limits<double>::infinity());
-  double none = kNaN;
-  views::LowestInWindow(silent, 65 * s, none);
+  double none = kNaN, noTop = kNaN;
+  views::ExtremesInWindow(silent, 65 * s, none, noTop);
   EXPECT_TRUE(std::isnan(none));
+  EXPECT_TRUE(std::isnan(noTop));
 }
 
 TEST(MiniMeasureRules, DeviationAxesLabelAndMarker) {
@@ -651,6 +672,60 @@ TEST_F(LoudnessTest, ApplyRangeCountsVisibleTracesAndSkipsNonFiniteValues) {
   w->ApplyRange(0);
   EXPECT_DOUBLE_EQ(bottom(), -35.0);
   EXPECT_DOUBLE_EQ(w->Chart()->leftAxis().minimum(), -35.0);
+}
+
+// The history chart in "Auto" holds the traces it draws: its bottom five
+// below the lowest reading (the long-term one always, the others while
+// shown), its top at 0 or, where readings go above it (an empty channel's
+// noise reads +1), at whole fives above them. A fixed range stays as the
+// user chose it; silence and gaps leave the range as it was.
+TEST_F(LoudnessTest, TheAutoRangeHoldsTheTracesItDraws) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    int mode;
+    double l, s, m;  // the built-in definitions hide the momentary trace
+    double bottom, top;
+  };
+  const Case cases[] = {
+      {"a station", 0, -23.4, -21.0, -18.0, -25, 0},
+      {"an empty channel's noise", 0, 1.0, 1.0, 1.0, 0, 5},
+      {"readings either side of 0", 0, -12.0, 3.2, 9.0, -15, 5},
+      {"noise in a fixed range", 1, 1.0, 1.0, 1.0, -35, 0},
+      {"silence and gaps", 0, -inf, kNaN, -inf, -35, 0},
+  };
+  auto* range = w->findChild<QComboBox*>("cbRange");
+  ASSERT_NE(range, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int id : {122, 123, 124}) host.store.FindSig(id)->History().Clear();
+    fill(122, 0, 10, c.l);
+    fill(123, 0, 10, c.s);
+    fill(124, 0, 10, c.m);
+    range->setCurrentIndex(c.mode);
+    w->UpdateSignal(true);
+    const ui::ChartAxis& axis = w->Chart()->leftAxis();
+    EXPECT_DOUBLE_EQ(axis.minimum(), c.bottom);
+    EXPECT_DOUBLE_EQ(axis.maximum(), c.top);
+    if (c.mode != 0) continue;
+    size_t drawn = 0, off = 0;
+    for (int i = 0; i < 3; ++i) {
+      const ui::ChartSeries* trace = w->SeriesAt(i);
+      if (!trace->active()) continue;
+      for (size_t k = 0; k < trace->count(); ++k) {
+        const double y = trace->yValue(k);
+        if (!std::isfinite(y)) continue;
+        ++drawn;
+        off += y < axis.minimum() || y > axis.maximum();
+      }
+    }
+    EXPECT_EQ(off, 0u) << "of " << drawn << " points drawn";
+    EXPECT_EQ(test::TracesOffTheirAxis(*w->Chart()), std::vector<std::string>{});
+    if (c.top > 0 && c.bottom == 0) {
+      w->Chart()->replotNow();
+      saveSnapshot(*w, "mini", "loudness_empty_channel_noise");
+    }
+  }
 }
 
 // The duration of the long-term measurement (a value with its units) shows

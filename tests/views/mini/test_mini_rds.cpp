@@ -3,6 +3,7 @@
 // RBDS mode and the clear flags, fed through the real RDS collector.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -280,6 +281,50 @@ TEST_F(MiniRDSTest, ClockTimeOfTheStandardsExample) {
   feed.ClockTime(kPI, kPTY, 45218, 14, 5, -3);
   feed.Deliver(*w);
   EXPECT_EQ(text("lbDate"), expected + ", 14:05 -01:30");
+}
+
+// The group numbers above the lights, as the window shows them at its
+// smallest and at larger sizes: each number whole over its own column,
+// and neighbours at least a space of their lettering apart (its blank
+// glyph and the column either side: four columns), as the columns of
+// lights stand apart; "10" and "11" never read as "1011".
+TEST_F(MiniRDSTest, TheGroupNumbersStandApartAtEverySize) {
+  main.resize(1400, 700);
+  main.show();
+  w->show();
+  const QMargins m = w->contentsMargins();
+  for (const QSize client : {QSize(495, 156), QSize(760, 240), QSize(1280, 600)}) {
+    SCOPED_TRACE(::testing::Message() << client.width() << "x" << client.height());
+    w->resize(client + QSize(m.left() + m.right(), m.top() + m.bottom()));
+    QCoreApplication::processEvents();
+    const QImage shown = w->grab().toImage();
+    const QWidget* box = w->findChild<QWidget*>("pbASrdsgroups");
+    ASSERT_NE(box, nullptr);
+    const QPoint at = box->mapTo(w.get(), QPoint(0, 0));
+    // Ink (the dark lettering) in the rows above the first row of lights'
+    // frames, in runs split by two or more blank columns: one per number.
+    const int headerRows = views::LightSquare(0, 0).y - 1;
+    std::vector<std::pair<int, int>> runs;
+    int blank = 2;
+    for (int x = 0; x < box->width(); ++x) {
+      bool ink = false;
+      for (int y = 0; y < headerRows && !ink; ++y) ink = qGray(shown.pixel(at.x() + x, at.y() + y)) < 96;
+      if (ink && blank >= 2) runs.push_back({x, x});
+      if (ink) runs.back().second = x;
+      blank = ink ? 0 : blank + 1;
+    }
+    ASSERT_EQ(runs.size(), 16u);
+    for (int t = 0; t < 16; ++t) {
+      const double mid = (runs[t].first + runs[t].second) / 2.0;
+      EXPECT_NEAR(mid, views::LightSquare(0, t).x + (views::kLightSquareSize - 1) / 2.0, 1.0)
+          << "number " << t;
+      if (t > 0) {
+        EXPECT_GE(runs[t].first - runs[t - 1].second - 1, 4) << "numbers " << t - 1 << " and " << t;
+      }
+    }
+  }
+  const QImage lights = w->findChild<QWidget*>("pbASrdsgroups")->grab().toImage();
+  saveSnapshot(lights.scaled(lights.size() * 4), "mini", "rds_group_lights");
 }
 
 TEST_F(MiniRDSTest, Snapshots) {

@@ -10,12 +10,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/nan.h"
 #include "data/settings/config_data.h"
 #include "data/signal/signal.h"
+#include "support/chart_marks.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -477,6 +481,58 @@ TEST_F(MiniScanTest, FFTDrawsOnlySettledDataAndPlacesItsMarkers) {
   EXPECT_EQ(w->MinSeries()->count(), 0u);
   EXPECT_EQ(w->MaxSeries()->count(), 0u);
   EXPECT_EQ(s.History().GetSamplesCount(TSignalType::stAverage), 0);
+}
+
+// The level axis always fits itself, to the source's usual range; a
+// spectrum beyond it is a reading too (an empty channel's IF noise lies
+// below -20 dBµV) and widens it to whole fives, so both traces stay on the
+// chart. Gaps and minus infinity are no readings: they move no end.
+TEST_F(MiniScanTest, FFTLevelAxisHoldsTheSpectrumBeyondItsUsualRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::function<double(int)> level;  // of bin k of 1024
+    double bottom, top;
+  };
+  const Case cases[] = {
+      {"a station inside the range",
+       [](int k) { return -12 + 70 * std::exp(-std::pow((k - 512) / 60.0, 2)); }, -20, 110},
+      {"an empty channel's noise", [](int k) { return -23.2 + 1.5 * std::sin(k * 0.7); }, -25, 110},
+      {"a strong station above it", [](int k) { return 20 + 93 * std::exp(-std::pow((k - 512) / 60.0, 2)); },
+       -20, 115},
+      {"noise with gaps and bins of minus infinity",
+       [&](int k) { return k % 7 == 0 ? kNaN : k % 11 == 0 ? -inf : -31.0 + std::sin(k * 0.7); }, -35, 110},
+      {"no reading at all", [](int) { return kNaN; }, -20, 110},
+  };
+  auto w = fft();
+  host.show();
+  w->show();
+  TsigFFT& s = host.models.SigFFT();
+  const views::TFFTSourceDef& def = views::kFFTSources[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.Clear();
+    s.SetPredefinedBounds(def.bounds);
+    constexpr int n = 1024;
+    for (int k = 0; k < n; ++k)
+      s.History().UpdateValue(def.bounds.MinX + (def.bounds.MaxX - def.bounds.MinX) * k / (n - 1), c.level(k),
+                              k == n - 1, k == n - 1);
+    ASSERT_TRUE(w->DrawSpectrum(true));
+    w->Chart()->replotNow();
+    const ui::ChartAxis& axis = w->Chart()->leftAxis();
+    EXPECT_DOUBLE_EQ(axis.minimum(), c.bottom);
+    EXPECT_DOUBLE_EQ(axis.maximum(), c.top);
+    // Every reading drawn lies on the plot.
+    size_t off = 0;
+    for (const ui::ChartSeries* trace : {w->MinSeries(), w->MaxSeries()})
+      for (size_t i = 0; i < trace->count(); ++i) {
+        const double y = trace->yValue(i);
+        off += std::isfinite(y) && (y < axis.minimum() || y > axis.maximum());
+      }
+    EXPECT_EQ(off, 0u) << "of " << w->MinSeries()->count() + w->MaxSeries()->count() << " points";
+    EXPECT_EQ(TracesOffTheirAxis(*w->Chart()), std::vector<std::string>{});
+    if (c.bottom == -25) saveSnapshot(*w, "mini", "fft_if_empty_channel");
+  }
 }
 
 TEST_F(MiniScanTest, FFTReadoutsAxisLabelAndPictures) {
