@@ -69,7 +69,7 @@ class TBlockStreamD {
   void SetStreamPosition(int64_t samples) { position_ = samples; }
 
   // Finished groups, oldest first, and beside them where each ended in the
-  // stream (-1 where not known).
+  // stream (the bit after its last; -1 where not known).
   const std::vector<TRDSGroup>& Groups() const { return FGroups; }
   const std::vector<int64_t>& GroupPositions() const { return FPositions; }
   void FlushGroups() {

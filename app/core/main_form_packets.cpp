@@ -244,8 +244,8 @@ void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool isHard
     g.Levels[i] = r->Group.BlocksE[i];
   }
   // The statistics and the raw log time a group by when it went out, not by
-  // when it was handed over (groups come in bursts). No RDS is timed by its
-  // hand-over.
+  // when it was handed over (groups come in bursts). The empty group that
+  // stands for no RDS keeps its hand-over.
   const double groupTime =
       r->Valid && !g.IsZero() ? FRdsClock.GroupTime(streamPos, ts, !isHard, !_ReplayMode) : ts;
   const TConfigData& c = _AppConfig;

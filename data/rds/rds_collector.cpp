@@ -400,9 +400,9 @@ void TRDSDataCollector::decodeGroup2(const TBlockData& b, bool versionB) {
     bool corrected;
   };
   const bool cCorrected = RDSAD.BlockCE != 0, dCorrected = RDSAD.BlockDE != 0;
-  const Char versionA[4] = {{hi(C), cCorrected}, {lo(C), cCorrected}, {hi(D), dCorrected}, {lo(D), dCorrected}};
-  const Char versionB2[2] = {{hi(D), dCorrected}, {lo(D), dCorrected}};
-  const std::span<const Char> chars = versionB ? std::span<const Char>(versionB2) : std::span<const Char>(versionA);
+  const Char versionAChars[4] = {{hi(C), cCorrected}, {lo(C), cCorrected}, {hi(D), dCorrected}, {lo(D), dCorrected}};
+  const Char versionBChars[2] = {{hi(D), dCorrected}, {lo(D), dCorrected}};
+  const std::span<const Char> chars = versionB ? std::span<const Char>(versionBChars) : std::span<const Char>(versionAChars);
   const auto perSegment = static_cast<uint8_t>(chars.size());
   for (TRadioTextAssembly* r : {&FRTPlus, &rt}) {
     r->Text.Size = versionB ? 32 : 64;
