@@ -279,7 +279,8 @@ class TMainFormCore {
 
   // frame: a whole device frame (header, payload, stop magic); type: its packet type;
   // streamPos: the message's place in the sample stream (-1: none).
-  void ProcessPacket(int32_t type, std::span<const uint8_t> frame, double ts, double hrts, int64_t streamPos = -1);
+  void ProcessPacket(int32_t type, std::span<const uint8_t> frame, double ts, double hrts,
+                     int64_t streamPos = -1);
   void Do_RSQ(std::span<const uint8_t> data, double ts);
   // isHard: a receiver's record, whose streamPos is where it came in the
   // stream; otherwise a software-decoded group, whose streamPos is its own.
@@ -412,7 +413,7 @@ class TMainFormCore {
   db::TDBList LST_RDSRAWLOG;
   bool rawWriteFailing_ = false, summaryWriteFailing_ = false;
   TRdsChangeLog FRdsChangeLog;  // the field rows written for the station
-  rds::TRdsSignalClock FRdsClock;  // when each group went out
+  rds::TRdsSignalClock FRdsClock;                  // when each group went out
   std::vector<uint8_t> newPartInfo_, newPartCal_;  // the mandatory chunks of a new part
   std::unique_ptr<replay::TReplayStreamWriter> FRSW;
   // Set by the writer's drop report when the recording cannot go on; the

@@ -400,9 +400,11 @@ void TRDSDataCollector::decodeGroup2(const TBlockData& b, bool versionB) {
     bool corrected;
   };
   const bool cCorrected = RDSAD.BlockCE != 0, dCorrected = RDSAD.BlockDE != 0;
-  const Char versionAChars[4] = {{hi(C), cCorrected}, {lo(C), cCorrected}, {hi(D), dCorrected}, {lo(D), dCorrected}};
+  const Char versionAChars[4] = {
+      {hi(C), cCorrected}, {lo(C), cCorrected}, {hi(D), dCorrected}, {lo(D), dCorrected}};
   const Char versionBChars[2] = {{hi(D), dCorrected}, {lo(D), dCorrected}};
-  const std::span<const Char> chars = versionB ? std::span<const Char>(versionBChars) : std::span<const Char>(versionAChars);
+  const std::span<const Char> chars =
+      versionB ? std::span<const Char>(versionBChars) : std::span<const Char>(versionAChars);
   const auto perSegment = static_cast<uint8_t>(chars.size());
   for (TRadioTextAssembly* r : {&FRTPlus, &rt}) {
     r->Text.Size = versionB ? 32 : 64;
@@ -411,8 +413,8 @@ void TRDSDataCollector::decodeGroup2(const TBlockData& b, bool versionB) {
   const std::pair<TRadioTextAssembly*, int> targets[] = {{&FRTPlus, rcRTPlusTextComplete}, {&rt, completion}};
   for (const auto& [r, id] : targets)
     for (uint8_t i = 0; i < perSegment; ++i)
-      AddRadioTextChar(*r, chars[i].code, static_cast<uint8_t>(perSegment * s + i), chars[i].corrected, FCCT, id,
-                       *this);
+      AddRadioTextChar(*r, chars[i].code, static_cast<uint8_t>(perSegment * s + i), chars[i].corrected, FCCT,
+                       id, *this);
   publishText(FRTAB == 0 ? rcRTA : rcRTB, rt.Text);
   if (RTP.UpdateContent(static_cast<uint16_t>(FRTAB), Text2Str(FRTPlus.Text)))
     publishRTPlusTags(rcRTPlusTag1Update, rcRTPlusTag2Update);

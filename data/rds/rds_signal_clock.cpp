@@ -13,7 +13,8 @@ double TRdsSignalClock::GroupTime(int64_t position, double handOver, bool exact,
   const bool byPosition = position >= 0;
   // A stream that starts, stops giving places, runs backwards (a new engine)
   // or changes between live and replay starts anew at this group.
-  if (!started_ || byPosition != byPosition_ || followWall != followWall_ || (byPosition && position < lastPos_)) {
+  if (!started_ || byPosition != byPosition_ || followWall != followWall_ ||
+      (byPosition && position < lastPos_)) {
     started_ = true;
     byPosition_ = byPosition;
     followWall_ = followWall;
@@ -23,8 +24,7 @@ double TRdsSignalClock::GroupTime(int64_t position, double handOver, bool exact,
     hasLast_ = false;
   }
   const double wall = (handOver - originDays_) * kSecondsPerDay;
-  const double place =
-      byPosition ? static_cast<double>(position - originPos_) / kSampleRate + adjust_ : wall;
+  const double place = byPosition ? static_cast<double>(position - originPos_) / kSampleRate + adjust_ : wall;
   double t = place;
   if (!exact && hasLast_ && place - last_ < kRegridSeconds) {
     const double groups = std::max(1.0, std::round((place - last_) / kGroupSeconds));

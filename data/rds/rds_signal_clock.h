@@ -57,7 +57,7 @@ class TRdsSignalClock {
   int64_t originPos_ = 0;  // and its place
   double adjust_ = 0;      // seconds added to the places' times to follow the wall clock
   bool hasLast_ = false;
-  double last_ = 0;        // the previous group's time, seconds after the origin
+  double last_ = 0;  // the previous group's time, seconds after the origin
   int64_t lastPos_ = 0;
 };
 

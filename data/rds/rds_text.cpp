@@ -154,8 +154,8 @@ bool AddChar(TRDSString& r, uint8_t c, uint8_t p, uint8_t cct, int completionID,
   return true;
 }
 
-bool AddRadioTextChar(TRadioTextAssembly& a, uint8_t c, uint8_t p, bool corrected, uint8_t cct, int completionID,
-                      TCustomDataCollector& publisher) {
+bool AddRadioTextChar(TRadioTextAssembly& a, uint8_t c, uint8_t p, bool corrected, uint8_t cct,
+                      int completionID, TCustomDataCollector& publisher) {
   TRDSString& r = a.Text;
   if (p >= sizeof r.Str) return false;
   const uint64_t bit = uint64_t{1} << p;

@@ -62,8 +62,8 @@ struct TRadioTextAssembly {
 // of p is another text's and returns to not received, and a run that began
 // before this segment is broken, so that the new text completes only on a
 // pass of its own. A corrected character never throws anything away.
-bool AddRadioTextChar(TRadioTextAssembly& a, uint8_t c, uint8_t p, bool corrected, uint8_t cct, int completionID,
-                      TCustomDataCollector& publisher);
+bool AddRadioTextChar(TRadioTextAssembly& a, uint8_t c, uint8_t p, bool corrected, uint8_t cct,
+                      int completionID, TCustomDataCollector& publisher);
 // Forgets the text being assembled (every position not received, no run),
 // keeping the kind, the code table and the last complete copy: a new text on
 // the other A/B flag starts empty.

@@ -15,7 +15,7 @@ constexpr double kL = TRdsSignalClock::kGroupSeconds;
 constexpr double kRate = TRdsSignalClock::kSampleRate;
 constexpr double kStart = 46000.5;  // a date-time
 // Times compare to 10 us: a date-time near 46000 days holds about 1 us.
-constexpr int64_t kBlock = 1625;    // samples of one 10 ms block
+constexpr int64_t kBlock = 1625;  // samples of one 10 ms block
 
 // Where group k of a station ends in the stream: k group lengths after the
 // first, which ended `first` seconds into the stream.
@@ -57,7 +57,8 @@ TEST(RdsSignalClock, BurstsOfGroupsReadAsTheStationSentThem) {
       times.push_back(seconds(clock.GroupTime(place, dateTime(handOver), c.exact, true)));
     }
     for (size_t i = 1; i < times.size(); ++i)
-      EXPECT_NEAR(times[i] - times[i - 1], (c.groups[i] - c.groups[i - 1]) * kL, 3e-4) << "group " << c.groups[i];
+      EXPECT_NEAR(times[i] - times[i - 1], (c.groups[i] - c.groups[i - 1]) * kL, 3e-4)
+          << "group " << c.groups[i];
   }
 }
 

@@ -232,17 +232,20 @@ TEST(RdsRadioText, ViewsNeverShowTwoTextsMixed) {
       // of flag A must not show behind the new one.
       {"new texts switch the flag",
        {{0, &sine}, {0, &sine}, {1, &hertz}, {1, &hertz}, {0, &stereo}, {0, &stereo}, {1, &ada}, {1, &ada}},
-       stereo, ada},
+       stereo,
+       ada},
       {"the flag switches in the middle of a pass",
        {{0, &longer}, {0, &longer}, {0, &sine, 0, 3}, {1, &ada, 4}, {1, &ada}, {0, &stereo, 2}, {0, &stereo}},
-       stereo, ada},
+       stereo,
+       ada},
       // Stations that keep their flag: a new text that begins at segment 0,
       // a longer one after a shorter one, one that takes over mid-pass.
       {"a new text on the same flag", {{0, &sine}, {0, &sine}, {0, &stereo}, {0, &stereo}}, stereo, ""},
       {"a longer text on the same flag", {{0, &ada}, {0, &ada}, {0, &longer}, {0, &longer}}, longer, ""},
       {"a new text from the middle of a pass on the same flag",
        {{0, &sine}, {0, &sine}, {0, &sine, 0, 3}, {0, &stereo, 4}, {0, &stereo}, {0, &stereo}},
-       stereo, ""},
+       stereo,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,7 +257,8 @@ TEST(RdsRadioText, ViewsNeverShowTwoTextsMixed) {
     }
     ASSERT_FALSE(air.shown.empty());
     for (const auto& [id, text] : air.shown)
-      EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const std::string& t) { return partOf(text, t); }))
+      EXPECT_TRUE(
+          std::any_of(sent.begin(), sent.end(), [&](const std::string& t) { return partOf(text, t); }))
           << "change " << id << " shows \"" << text << "\"";
     EXPECT_EQ(air.c.RTA(), c.rtA);
     EXPECT_EQ(air.c.RTB(), c.rtB);

@@ -102,7 +102,9 @@ class ConnFixture : public ::testing::Test {
   std::vector<Msg> Take(ListenerHandle w = kWindow) {
     std::vector<Msg> out;
     for (auto& p : poster_.Take(w)) {
-      out.push_back({p.record->MsgType, p.record->SubID, {p.record->Bytes().begin(), p.record->Bytes().end()},
+      out.push_back({p.record->MsgType,
+                     p.record->SubID,
+                     {p.record->Bytes().begin(), p.record->Bytes().end()},
                      p.record->StreamPosition});
       p.record->ReleasePosted();
     }

@@ -106,8 +106,9 @@ TEST_F(ConnHandlerTest, PacketsCarryTheSamplesTakenBeforeThem) {
   std::vector<uint8_t> stream;
   uint32_t count = 1;
   for (const uint16_t type : order) {
-    const std::vector<uint8_t> payload =
-        type == zk2pt::RDS ? rds : type == zk2pt::IQ ? test::IQPayload() : test::MPXPayload();
+    const std::vector<uint8_t> payload = type == zk2pt::RDS  ? rds
+                                         : type == zk2pt::IQ ? test::IQPayload()
+                                                             : test::MPXPayload();
     test::Append(stream, test::PacketFrame(type, payload, count++));
   }
   driver_.PushIncoming(stream);
