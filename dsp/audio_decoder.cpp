@@ -756,6 +756,7 @@ void TAudioDecoder::StereoDecode(TDestBuffer src, bool mono, TDeemphasis dmph, f
   }
   if (FProcessRDS && rds_) rds_->processBlock(*this);
   Loudness();
+  mpxSamples_ += sampleCount(in);
 }
 
 // ---------------------------------------------------------------- MPX power

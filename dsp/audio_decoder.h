@@ -43,7 +43,8 @@ class IRdsDemodulator {
 class TAudioDecoder {
  public:
   static constexpr int32_t kInitialBufferBytes = 52000;
-  static constexpr double kMpxRatio = 162500.0 / 192000.0;
+  static constexpr double kMpxSampleRate = 162500.0;  // the stereo decoder's input
+  static constexpr double kMpxRatio = kMpxSampleRate / 192000.0;
 
   explicit TAudioDecoder(Clock& clock = systemClock());
   ~TAudioDecoder();
@@ -94,6 +95,11 @@ class TAudioDecoder {
   TRdsDemod& rdsDemod() { return *ownRds_; }
   // The engine's RDS block synchroniser; the engine reset leaves it alone.
   TBlockStreamD& RDSDecD();
+  // Samples of the stereo decoder's input (dbStereoDecoderIN, 162.5 kHz)
+  // taken since the engine was made, on either input: the stream's own
+  // clock. While a block is processed it counts those before the block. The
+  // engine reset leaves it alone, so that it never runs backwards.
+  int64_t MpxSamples() const { return mpxSamples_; }
   // Where the engine's debug texts go (a resampler failure, for one).
   void setDebugSink(std::function<void(const std::string&)> sink) { debugSink_ = std::move(sink); }
 
@@ -193,6 +199,7 @@ class TAudioDecoder {
   std::unique_ptr<TRdsDemod> ownRds_;
   std::function<void(const std::string&)> debugSink_;
   uint64_t wiringFaults_ = 0;
+  int64_t mpxSamples_ = 0;
 };
 
 }  // namespace zk

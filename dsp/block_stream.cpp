@@ -152,6 +152,7 @@ TBlockStreamD::TBlockStreamD() {
   reliability_.fill(-1.0f);
   quadrature_.fill(-1.0f);
   FGroups.reserve(64);
+  FPositions.reserve(64);
 }
 
 void TBlockStreamD::Reset() {
@@ -271,7 +272,7 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability, float quadratur
       if (!refused && is_in_sync_ && errorWindowSum() > FERR_BLOCKS) {
         is_in_sync_ = false;
         block_error_sum_.fill(0);
-        FGroups.push_back(emptyGroup(kMissing));  // in-band report of the loss
+        queue(emptyGroup(kMissing));  // in-band report of the loss
       }
     }
   }
@@ -288,7 +289,7 @@ void TBlockStreamD::ProcessNewRdsBit(int bit, float reliability, float quadratur
       (Group.Blocks[0] | Group.Blocks[1] | Group.Blocks[2] | Group.Blocks[3]) != 0) {
     // A group with nothing trustworthy left is not sent: all missing, it
     // would read as the loss-of-sync marker.
-    if (refuseDoubtfulCorrections(Group)) FGroups.push_back(Group);
+    if (refuseDoubtfulCorrections(Group)) queue(Group);
     Group = emptyGroup(kMissing);
   }
   left_to_read_ = 26;

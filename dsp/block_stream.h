@@ -62,9 +62,20 @@ class TBlockStreamD {
   // signal's amplitude, so their words are not corrected.
   void ProcessNewRdsBit(int bit);
 
-  // Finished groups, oldest first.
+  // Where in the stream the bits clocked in from now on were taken (the
+  // engine's MpxSamples count); a group is queued with the place of the bit
+  // it was judged on, one after its last. -1 (the start) when the feeder
+  // does not say.
+  void SetStreamPosition(int64_t samples) { position_ = samples; }
+
+  // Finished groups, oldest first, and beside them where each ended in the
+  // stream (the bit after its last; -1 where not known).
   const std::vector<TRDSGroup>& Groups() const { return FGroups; }
-  void FlushGroups() { FGroups.clear(); }
+  const std::vector<int64_t>& GroupPositions() const { return FPositions; }
+  void FlushGroups() {
+    FGroups.clear();
+    FPositions.clear();
+  }
 
   // Back to searching: empty queue, no sync, counters and error window zero,
   // the group under assembly cleared so that nothing of the previous signal
@@ -176,6 +187,12 @@ class TBlockStreamD {
   std::array<int32_t, kWindow> block_error_sum_{};
   int32_t block_error_sum_idx = 0;
   std::vector<TRDSGroup> FGroups;
+  std::vector<int64_t> FPositions;
+  int64_t position_ = -1;
+  void queue(const TRDSGroup& g) {
+    FGroups.push_back(g);
+    FPositions.push_back(position_);
+  }
   TRDSGroup Group{};
   int32_t FERR_BLOCKS = 45;
 };

@@ -173,9 +173,10 @@ void TRdsDemod::shiftGear(float lock) {
   g.lockSum = 0;
 }
 
-void TRdsDemod::decideBit(float v, float quadrature) {
+void TRdsDemod::decideBit(float v, float quadrature, int64_t position) {
   TRDSDecodeContext& d = RDSDC;
   const int32_t bit = v >= 0 ? 1 : 0;
+  decoder_.SetStreamPosition(position);
   decoder_.ProcessNewRdsBit(bit ^ d.rds_prev_bit, std::fabs(v), std::fabs(quadrature));
   d.rds_prev_bit = bit;
   ++bits_;
@@ -214,7 +215,9 @@ void TRdsDemod::decodeBits(TAudioDecoder& engine) {
         for (int k = 0; k < kKernelTaps; ++k) sum += kernel_[static_cast<size_t>(k)] * x[k];
         q[j] = sum;
       }
-      decideBit(cubicAt(d.data_hist, t), cubicAt(q, t));
+      // The bit's place in the stream: this 12.5 kHz sample's input sample
+      // (the filters' delays are the same for every bit).
+      decideBit(cubicAt(d.data_hist, t), cubicAt(q, t), blockStart_ + phase0_ + int64_t{kDecimation} * i);
     }
     std::rotate(d.clock_hist.begin(), d.clock_hist.begin() + 1, d.clock_hist.end());
     d.clock_hist.back() = clock[i];
@@ -228,6 +231,9 @@ void TRdsDemod::decodeBits(TAudioDecoder& engine) {
 }
 
 void TRdsDemod::RDSDemod(TAudioDecoder& engine) {
+  // The first input sample the decimator keeps from this block.
+  blockStart_ = engine.MpxSamples();
+  phase0_ = decI_.Phase < 0 ? 0 : decI_.Phase;
   mix(engine);
   engine.SetBuffers(dbRDS_I, dbDummy, dbRDS_IFIR);
   engine.FIR(fpRDSdecf1625I);

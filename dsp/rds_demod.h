@@ -128,7 +128,7 @@ class TRdsDemod final : public IRdsDemodulator {
   float phaseLoop(TAudioDecoder& engine);
   void shiftGear(float lock);
   void decodeBits(TAudioDecoder& engine);
-  void decideBit(float v, float quadrature);
+  void decideBit(float v, float quadrature, int64_t position);
 
   TNCOContext RDSNCO;
   TNCOPhaseContext RDSNCOPhase;
@@ -139,6 +139,10 @@ class TRdsDemod final : public IRdsDemodulator {
   std::array<float, rdsdemod::kKernelTaps> kernel_{};
   TBlockStreamD decoder_;
   int64_t bits_ = 0;
+  // The stream position of the block being demodulated, and the input
+  // sample of it that the decimator keeps first.
+  int64_t blockStart_ = 0;
+  int32_t phase0_ = 0;
 };
 
 }  // namespace zk

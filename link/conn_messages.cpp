@@ -124,9 +124,10 @@ TConnAMessage* TConnAMessageBuffer::FindFreeMessage(bool create, size_t size) {
   return taken;
 }
 
-void TConnAMessageBuffer::Fill(TConnAMessage& rec, TMessageType type, int32_t subId) {
+void TConnAMessageBuffer::Fill(TConnAMessage& rec, TMessageType type, int32_t subId, int64_t streamPosition) {
   rec.MsgType = type;
   rec.SubID = subId;
+  rec.StreamPosition = streamPosition;
   rec.MsgID = msgId_.fetch_add(1);
   rec.SentID = 0;
   rec.TimeStamp = now_ ? now_() : NowLocal();
@@ -135,6 +136,11 @@ void TConnAMessageBuffer::Fill(TConnAMessage& rec, TMessageType type, int32_t su
 }
 
 bool TConnAMessageBuffer::AddMessage(TMessageType type, const void* data, size_t size, int32_t subId) {
+  return AddMessage(type, data, size, subId, streamPosition_.load());
+}
+
+bool TConnAMessageBuffer::AddMessage(TMessageType type, const void* data, size_t size, int32_t subId,
+                                     int64_t streamPosition) {
   TConnAMessage* rec = FindFreeMessage(true, size);
   if (!rec) {
     {
@@ -148,13 +154,13 @@ bool TConnAMessageBuffer::AddMessage(TMessageType type, const void* data, size_t
       rec->Pending.store(TConnAMessage::kTaken);
     }
     rec->dataSize_ = 0;
-    Fill(*rec, TMessageType::mtSystem, kSysMemoryExceeded);
+    Fill(*rec, TMessageType::mtSystem, kSysMemoryExceeded, streamPosition);
     PostToListeners(*rec);
     return false;
   }
   rec->dataSize_ = size;
   if (size) std::memcpy(rec->buffer_.data(), data, size);
-  Fill(*rec, type, subId);
+  Fill(*rec, type, subId, streamPosition);
   PostToListeners(*rec);
   return true;
 }

@@ -57,6 +57,11 @@ class TConnAMessage final : public IPostedItem {
   uint32_t SentID = 0;              // 0: not posted to any window yet
   double TimeStamp = 0;             // date-time, set when filled, renewed when posted
   double Ticks = 0;                 // monotonic seconds when filled
+  // The place in the sample stream: the stream's position when the message
+  // was made (a packet: the samples taken before it), or the one its poster
+  // gives (a software-decoded RDS group: where its last bit was taken); -1
+  // before any sample.
+  int64_t StreamPosition = -1;
   std::atomic<int32_t> Pending{0};  // receivers yet to release; 0 = free
   void* CustomData = nullptr;
 
@@ -149,9 +154,15 @@ class TConnAMessageBuffer {
     IMessagePoster* poster_;
   };
 
+  // The stream position the messages made from now on carry (samples taken
+  // so far); set by the thread that feeds the engine.
+  void SetStreamPosition(int64_t samples) { streamPosition_.store(samples); }
+
   // Fills a record with a copy of the bytes and posts it. Returns false when
   // the message was dropped because the pool is over its limit.
   bool AddMessage(TMessageType type, const void* data, size_t size, int32_t subId);
+  // The same with the place in the stream the message stands for.
+  bool AddMessage(TMessageType type, const void* data, size_t size, int32_t subId, int64_t streamPosition);
   bool AddMessage(const std::string& debugText) {
     return AddMessage(TMessageType::mtDebugMessage, debugText.data(), debugText.size(), 0);
   }
@@ -176,7 +187,7 @@ class TConnAMessageBuffer {
   // A record marked taken, its buffer grown to `size`; nullptr when the pool is over its limit.
   TConnAMessage* FindFreeMessage(bool create, size_t size);
   void PostToListeners(TConnAMessage& rec);
-  void Fill(TConnAMessage& rec, TMessageType type, int32_t subId);
+  void Fill(TConnAMessage& rec, TMessageType type, int32_t subId, int64_t streamPosition);
 
   Clock& clock_;
   const void* sender_;
@@ -187,6 +198,7 @@ class TConnAMessageBuffer {
   std::atomic<bool> terminating_{false};
   std::atomic<uint32_t> msgId_{1};
   std::atomic<uint32_t> sentId_{1};
+  std::atomic<int64_t> streamPosition_{-1};
 
   mutable std::mutex bufMutex_;  // FMsgBufCS: the pool, its statistics
   std::vector<std::unique_ptr<TConnAMessage>> pool_;

@@ -299,6 +299,7 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
     case zk2pt::IQ: {
       e.WriteDataIQ(payload.data(), static_cast<int32_t>(payload.size()), mono, dmph, ts);
       enginePackets_.fetch_add(1);
+      Messages().SetStreamPosition(e.MpxSamples());
       const TDataBuffer* play = e.GetBuffer(dbPlaySource);
       if (IConnWatermarkPool* wm = pool_.load()) wm->WriteData(play->Data, play->DataSize);
       if (IConnAudioOutput* a = audio_.load(); a && a->Active()) HandAudio();
@@ -332,6 +333,7 @@ void TFTDIConnA::ProcessMPX(const uint8_t* data, int32_t dataSize, bool mono, TD
   std::lock_guard lk(ListenersCS());
   dspe_->WriteDataMPX(data, dataSize, mono, dmph, ts);
   enginePackets_.fetch_add(1);
+  Messages().SetStreamPosition(dspe_->MpxSamples());
   // Handed over only while playing, as on the antenna input.
   if (IConnAudioOutput* a = audio_.load(); a && a->Active()) HandAudio();
   PostDSP(reqDSP, reqDSPSTAT);
@@ -370,9 +372,13 @@ void TFTDIConnA::PostDSP(const TDestBufferSet& reqDSP, const TDestBufferSet& req
 void TFTDIConnA::PostRDSGroups() {
   TBlockStreamD& rds = dspe_->RDSDecD();
   uint8_t b[TRDSGroup::kSize];
-  for (const TRDSGroup& g : rds.Groups()) {
-    g.ToBytes(b);
-    AddMessage(TMessageType::mtCustom, b, sizeof b, kCustomRDSGroup);
+  const std::vector<TRDSGroup>& groups = rds.Groups();
+  const std::vector<int64_t>& positions = rds.GroupPositions();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    groups[i].ToBytes(b);
+    // Each group goes with where it ended in the stream, its time in the signal.
+    Messages().AddMessage(TMessageType::mtCustom, b, sizeof b, kCustomRDSGroup,
+                          i < positions.size() ? positions[i] : -1);
   }
   rds.FlushGroups();
 }

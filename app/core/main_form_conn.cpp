@@ -96,7 +96,7 @@ void TMainFormCore::OnFTDISystem(const TConnAMessage& m) {
 
 void TMainFormCore::OnFTDIPacket(const TConnAMessage& m) {
   if (!link_ || m.DataSize() == 0) return;
-  guarded("Packet", [&] { ProcessPacket(m.SubID, m.Bytes(), m.TimeStamp, m.Ticks); });
+  guarded("Packet", [&] { ProcessPacket(m.SubID, m.Bytes(), m.TimeStamp, m.Ticks, m.StreamPosition); });
 }
 
 void TMainFormCore::OnFTDICUSTOM(const TConnAMessage& m) {
@@ -111,7 +111,7 @@ void TMainFormCore::OnFTDICUSTOM(const TConnAMessage& m) {
       dropped();
       return;
     }
-    OnSoftRDS(TRDSGroup::FromBytes(m.Data()));
+    OnSoftRDS(TRDSGroup::FromBytes(m.Data()), m.TimeStamp, m.StreamPosition);
   });
 }
 

@@ -20,6 +20,7 @@
 #include "core/alert_flags.h"
 #include "core/clock.h"
 #include "core/datetime.h"
+#include "data/rds/rds_signal_clock.h"
 #include "data/settings/config_data.h"
 #include "data/settings/inner_commands.h"
 #include "data/settings/presets.h"
@@ -281,11 +282,15 @@ class TMainFormCore {
   // headless host prints them).
   std::function<void(const std::string&)> OnSystemLog;
 
-  // frame: a whole device frame (header, payload, stop magic); type: its packet type.
-  void ProcessPacket(int32_t type, std::span<const uint8_t> frame, double ts, double hrts);
+  // frame: a whole device frame (header, payload, stop magic); type: its packet type;
+  // streamPos: the message's place in the sample stream (-1: none).
+  void ProcessPacket(int32_t type, std::span<const uint8_t> frame, double ts, double hrts,
+                     int64_t streamPos = -1);
   void Do_RSQ(std::span<const uint8_t> data, double ts);
-  void Do_RDS(std::span<const uint8_t> data, double ts, bool isHard);
-  void OnSoftRDS(const TRDSGroup& group);
+  // isHard: a receiver's record, whose streamPos is where it came in the
+  // stream; otherwise a software-decoded group, whose streamPos is its own.
+  void Do_RDS(std::span<const uint8_t> data, double ts, bool isHard, int64_t streamPos = -1);
+  void OnSoftRDS(const TRDSGroup& group, double ts, int64_t streamPos = -1);
   void Do_GPS(std::span<const uint8_t> data);
   void Do_Seek(std::span<const uint8_t> data, double ts);
   void Do_BandScan(std::span<const uint8_t> data);
@@ -396,7 +401,7 @@ class TMainFormCore {
   void rfLevelAlert();
   void showAlertPanel(std::optional<std::string> caption);
   void recordingStep(int32_t type, std::span<const uint8_t> payload, double ts, double hrts);
-  void writeRawRds(std::span<const uint8_t> record, double ts);
+  void writeRawRds(std::span<const uint8_t> record, double ts, double groupTime);
   void writeRdsSummary();
   void writeRdsList(int listId, bool& failing);
   void logRdsChanges();
@@ -422,6 +427,7 @@ class TMainFormCore {
   db::TDBList LST_RDSRAWLOG;
   bool rawWriteFailing_ = false, summaryWriteFailing_ = false;
   TRdsChangeLog FRdsChangeLog;  // the field rows written for the station
+  rds::TRdsSignalClock FRdsClock;                  // when each group went out
   std::vector<uint8_t> newPartInfo_, newPartCal_;  // the mandatory chunks of a new part
   std::unique_ptr<replay::TReplayStreamWriter> FRSW;
   // Set by the writer's drop report when the recording cannot go on; the

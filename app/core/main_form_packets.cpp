@@ -30,7 +30,8 @@ constexpr int32_t kSigRFLevel = 100;
 
 // --- dispatch -------------------------------------------------------------------------------
 
-void TMainFormCore::ProcessPacket(int32_t type, std::span<const uint8_t> frame, double ts, double hrts) {
+void TMainFormCore::ProcessPacket(int32_t type, std::span<const uint8_t> frame, double ts, double hrts,
+                                  int64_t streamPos) {
   if (frame.size() < 20) {  // header and stop magic at least
     dropped();
     return;
@@ -38,7 +39,9 @@ void TMainFormCore::ProcessPacket(int32_t type, std::span<const uint8_t> frame, 
   const std::span<const uint8_t> payload = PacketPayload(frame);
   switch (type) {
     case zk2pt::RDS:
-      Do_RDS(payload, ts, true);
+      // On the MPX input the receiver's own decoder still hears the tuned
+      // station; the measured signal's groups are the software decoder's.
+      if (_AppConfig.TUNER_Source != TTunerSource::tsrcMPX) Do_RDS(payload, ts, true, streamPos);
       break;
     case zk2pt::RSQ:
       Do_RSQ(payload, ts);
@@ -248,24 +251,29 @@ int32_t TMainFormCore::rdsFreqKHz() const {
 // after its frequency row.
 bool TMainFormCore::rdsLoggable() const { return !_ReplayMode && rdsFreqKHz() != 0; }
 
-void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
+void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool isHard, int64_t streamPos) {
   if (!GetAppReady()) return;
   const auto r = DecodeRdsPacket(data);
   if (!r) {
     dropped();
     return;
   }
+  rds::RDSGroupInput g;
+  for (int i = 0; i < 4; ++i) {
+    g.Blocks[i] = r->Group.Blocks[i];
+    g.Levels[i] = r->Group.BlocksE[i];
+  }
+  // The statistics and the raw log time a group by when it went out, not by
+  // when it was handed over (groups come in bursts). The empty group that
+  // stands for no RDS keeps its hand-over.
+  const double groupTime =
+      r->Valid && !g.IsZero() ? FRdsClock.GroupTime(streamPos, ts, !isHard, !_ReplayMode) : ts;
   const TConfigData& c = _AppConfig;
-  if (rdsLoggable() && (c.LOG_RDSRAW & 1u)) writeRawRds(data, ts);
+  if (rdsLoggable() && (c.LOG_RDSRAW & 1u)) writeRawRds(data, ts, groupTime);
   if (_RDSC) {
     if (r->Valid) {
-      rds::RDSGroupInput g;
-      for (int i = 0; i < 4; ++i) {
-        g.Blocks[i] = r->Group.Blocks[i];
-        g.Levels[i] = r->Group.BlocksE[i];
-      }
       const auto bytes = g.Bytes();
-      _RDSC->AddData(bytes.data(), static_cast<int>(bytes.size()), now(), rds::kRDSInputGroup);
+      _RDSC->AddData(bytes.data(), static_cast<int>(bytes.size()), groupTime, rds::kRDSInputGroup);
     }
     _RDSC->SetRDSMode(c.APP_RDSMode);
     for (TViewSlot s : kRdsFanOut) {
@@ -287,12 +295,13 @@ void TMainFormCore::Do_RDS(std::span<const uint8_t> data, double ts, bool) {
 
 // The row gets its own copy with the blocks as little-endian words; the
 // packet's bytes belong to the connection and are never written.
-void TMainFormCore::writeRawRds(std::span<const uint8_t> record, double ts) {
+void TMainFormCore::writeRawRds(std::span<const uint8_t> record, double ts, double groupTime) {
   if (!db_) return;
   if (!FRawRow) FRawRow = std::make_shared<db::TRDSRawLogRecord>();
   db::TRDSRawLogRecord& row = *FRawRow;
   row.ID = 0;
   row.DTC = ts;
+  row.DTM = groupTime;
   row.FREQ = rdsFreqKHz();
   const auto stored = rds::RawGroupRecordFromReceiverPacket(record);
   row.Data.assign(stored.begin(), stored.end());
@@ -355,7 +364,7 @@ void TMainFormCore::logRdsChanges() {
   }
 }
 
-void TMainFormCore::OnSoftRDS(const TRDSGroup& group) {
+void TMainFormCore::OnSoftRDS(const TRDSGroup& group, double ts, int64_t streamPos) {
   uint8_t rec[kRdsRecordSize] = {};
   rec[2] = 2;  // valid
   uint8_t errors = 0;
@@ -366,7 +375,7 @@ void TMainFormCore::OnSoftRDS(const TRDSGroup& group) {
     writeBE<uint16_t>(rec + 8 + 2 * i, group.Blocks[i]);
   }
   rec[7] = errors;
-  Do_RDS(rec, now(), false);
+  Do_RDS(rec, ts, false, streamPos);
 }
 
 // --- GPS, seek, band scan -------------------------------------------------------------------------

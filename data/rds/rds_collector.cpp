@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "core/endian.h"
 #include "data/rds/rds_codes.h"
@@ -54,7 +56,10 @@ void TRDSDataCollector::Clear() {
   FDI_15.fill(-1);
   FCCT = 255;
   for (TRDSString* r : {&FPS, &FPTYN, &FPS_TMC, &FPS_EON, &FPS_15}) InitRDSString(*r, 8, 2);
-  for (TRDSString* r : {&FRTA, &FRTB, &FRTPlus}) InitRDSString(*r, 64, 4);
+  for (TRadioTextAssembly* r : {&FRTA, &FRTB, &FRTPlus}) {
+    InitRDSString(r->Text, 64, 4);
+    r->Doubtful = 0;
+  }
   FTMCSM = TTMCShortMessage{};
   FMJD = FHMS = 0;
   AFC.Clear();
@@ -208,7 +213,12 @@ void TRDSDataCollector::SetRTAB(int v) {
   FRTAB = v;
   publishInt(rcRTAB, v);
   // The RadioText Plus buffer follows whichever text is on air now.
-  InitRDSString(FRTPlus, 64, 4);
+  InitRDSString(FRTPlus.Text, 64, 4);
+  FRTPlus.Doubtful = 0;
+  // A switch of the flag announces a new text, which starts empty: what the
+  // record of this flag holds is an earlier text, and its tail must not show
+  // behind the new one.
+  ClearAssembly(v == 0 ? FRTA : FRTB);
 }
 
 void TRDSDataCollector::SetMJD(uint32_t v) {
@@ -275,7 +285,7 @@ void TRDSDataCollector::DecodeGroup(const TBlockData& blocks, bool blockAMissing
     AddChange(rcCodeTable, payload, 8);
   }
   if (const T3AAID* oda = F3AS.FindGroupByAID(groupCode); oda && oda->AID == kAidRTPlus) {
-    RTP.AddContent(static_cast<uint16_t>(FRTAB), Text2Str(FRTPlus), b);
+    RTP.AddContent(static_cast<uint16_t>(FRTAB), Text2Str(FRTPlus.Text), b);
     publishRTPlusTags(rcRTPlusTag1, rcRTPlusTag2);
   }
 
@@ -325,10 +335,10 @@ void TRDSDataCollector::decodeGroup0(const TBlockData& b, bool versionB) {
       FCCT = static_cast<uint8_t>(table);
       const uint8_t payload[8] = {FCCT, 0, 0, 0, 0, 0, 0, 0};
       AddChange(rcCodeTable, payload, 8);
-      for (TRDSString* r : {&FPS, &FRTA, &FRTB, &FPTYN}) r->CCT = FCCT;
+      for (TRDSString* r : {&FPS, &FRTA.Text, &FRTB.Text, &FPTYN}) r->CCT = FCCT;
       publishText(rcPS, FPS);
-      publishText(rcRTA, FRTA);
-      publishText(rcRTB, FRTB);
+      publishText(rcRTA, FRTA.Text);
+      publishText(rcRTB, FRTB.Text);
       publishText(rcPTYN, FPTYN);
     }
     // In another segment such a block is neither a switch nor characters.
@@ -380,29 +390,33 @@ void TRDSDataCollector::decodeGroup1(const TBlockData& b, bool versionB) {
 void TRDSDataCollector::decodeGroup2(const TBlockData& b, bool versionB) {
   const uint16_t B = b[1], C = b[2], D = b[3];
   SetRTAB((B >> 4) & 1);
-  FRTPlus.CCT = FCCT;
+  FRTPlus.Text.CCT = FCCT;
   const int s = B & 0xF;
-  TRDSString& rt = FRTAB == 0 ? FRTA : FRTB;
+  TRadioTextAssembly& rt = FRTAB == 0 ? FRTA : FRTB;
   const int completion = FRTAB == 0 ? rcRTAComplete : rcRTBComplete;
-  if (!versionB) {
-    const uint8_t chars[4] = {hi(C), lo(C), hi(D), lo(D)};
-    for (TRDSString* r : {&FRTPlus, &rt}) {
-      r->Size = 64;
-      r->InsertSize = 4;
-    }
-    for (int i = 0; i < 4; ++i) AddChar(FRTPlus, chars[i], static_cast<uint8_t>(4 * s + i), rcRTPlusTextComplete);
-    for (int i = 0; i < 4; ++i) AddChar(rt, chars[i], static_cast<uint8_t>(4 * s + i), completion);
-  } else {
-    const uint8_t chars[2] = {hi(D), lo(D)};
-    for (TRDSString* r : {&FRTPlus, &rt}) {
-      r->Size = 32;
-      r->InsertSize = 2;
-    }
-    for (int i = 0; i < 2; ++i) AddChar(FRTPlus, chars[i], static_cast<uint8_t>(2 * s + i), rcRTPlusTextComplete);
-    for (int i = 0; i < 2; ++i) AddChar(rt, chars[i], static_cast<uint8_t>(2 * s + i), completion);
+  // The characters with whether their block was corrected, in order.
+  struct Char {
+    uint8_t code;
+    bool corrected;
+  };
+  const bool cCorrected = RDSAD.BlockCE != 0, dCorrected = RDSAD.BlockDE != 0;
+  const Char versionAChars[4] = {
+      {hi(C), cCorrected}, {lo(C), cCorrected}, {hi(D), dCorrected}, {lo(D), dCorrected}};
+  const Char versionBChars[2] = {{hi(D), dCorrected}, {lo(D), dCorrected}};
+  const std::span<const Char> chars =
+      versionB ? std::span<const Char>(versionBChars) : std::span<const Char>(versionAChars);
+  const auto perSegment = static_cast<uint8_t>(chars.size());
+  for (TRadioTextAssembly* r : {&FRTPlus, &rt}) {
+    r->Text.Size = versionB ? 32 : 64;
+    r->Text.InsertSize = perSegment;
   }
-  publishText(FRTAB == 0 ? rcRTA : rcRTB, rt);
-  if (RTP.UpdateContent(static_cast<uint16_t>(FRTAB), Text2Str(FRTPlus)))
+  const std::pair<TRadioTextAssembly*, int> targets[] = {{&FRTPlus, rcRTPlusTextComplete}, {&rt, completion}};
+  for (const auto& [r, id] : targets)
+    for (uint8_t i = 0; i < perSegment; ++i)
+      AddRadioTextChar(*r, chars[i].code, static_cast<uint8_t>(perSegment * s + i), chars[i].corrected, FCCT,
+                       id, *this);
+  publishText(FRTAB == 0 ? rcRTA : rcRTB, rt.Text);
+  if (RTP.UpdateContent(static_cast<uint16_t>(FRTAB), Text2Str(FRTPlus.Text)))
     publishRTPlusTags(rcRTPlusTag1Update, rcRTPlusTag2Update);
   else
     publishInt(rcRTPlusDropped, FRTAB);

@@ -87,12 +87,12 @@ class TRDSDataCollector : public TCustomDataCollector {
   int RPC() const { return FRPC; }
   int SLC() const { return FSLC; }
   int RTAB() const { return FRTAB; }
-  std::string RTA() const { return ReceivedText(FRTA); }
-  std::string RTB() const { return ReceivedText(FRTB); }
+  std::string RTA() const { return ReceivedText(FRTA.Text); }
+  std::string RTB() const { return ReceivedText(FRTB.Text); }
   // PS and RadioTexts as the station's own characters (RDSCodes).
   std::string PSCodes() const { return RDSCodes(FPS); }
-  std::string RTACodes() const { return RDSCodes(FRTA); }
-  std::string RTBCodes() const { return RDSCodes(FRTB); }
+  std::string RTACodes() const { return RDSCodes(FRTA.Text); }
+  std::string RTBCodes() const { return RDSCodes(FRTB.Text); }
   uint32_t MJD() const { return FMJD; }
   uint32_t HMS() const { return FHMS; }
   std::string PTYN() const { return ReceivedText(FPTYN); }
@@ -214,7 +214,7 @@ class TRDSDataCollector : public TCustomDataCollector {
   TAFMethod FMethod = TAFMethod::afmUnknown;
   TAFList FAFS;
   int FSLC = -1, FRPC = -1, FPIN = -1, FRTAB = -1;
-  TRDSString FRTA{}, FRTB{}, FRTPlus{};
+  TRadioTextAssembly FRTA{}, FRTB{}, FRTPlus{};
   TTMCShortMessage FTMCSM{};
   uint32_t FMJD = 0, FHMS = 0;
   TRDSString FPS_TMC{};

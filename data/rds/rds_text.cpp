@@ -1,5 +1,6 @@
 #include "data/rds/rds_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -151,6 +152,36 @@ bool AddChar(TRDSString& r, uint8_t c, uint8_t p, uint8_t cct, int completionID,
   std::memcpy(r.StrCopy, r.Str, n);
   publisher.AddChange(completionID, &r, sizeof r);
   return true;
+}
+
+bool AddRadioTextChar(TRadioTextAssembly& a, uint8_t c, uint8_t p, bool corrected, uint8_t cct,
+                      int completionID, TCustomDataCollector& publisher) {
+  TRDSString& r = a.Text;
+  if (p >= sizeof r.Str) return false;
+  const uint64_t bit = uint64_t{1} << p;
+  const uint8_t held = r.Str[p];
+  const bool inText = std::memchr(r.Str, kEndOfText, p) == nullptr;
+  if (!corrected && inText && held != kNotReceived && held != c && !(a.Doubtful & bit)) {
+    const uint8_t step = r.InsertSize >= 1 && r.InsertSize <= 4 ? r.InsertSize : 4;
+    const size_t first = p - p % step, end = std::min<size_t>(first + step, sizeof r.Str);
+    std::memset(r.Str, kNotReceived, first);
+    std::memset(r.Str + end, kNotReceived, sizeof r.Str - end);
+    // Position 0 starts a run anyway; a segment further on cannot continue
+    // one that holds the earlier text's head.
+    if (first != 0) r.ContinuityCounter = 0;
+  }
+  const bool published = AddChar(r, c, p, cct, completionID, publisher);
+  // The blanks behind an end mark are as sure as the mark.
+  const uint64_t written = c == kEndOfText ? ~(bit - 1) : bit;
+  a.Doubtful = corrected ? a.Doubtful | written : a.Doubtful & ~written;
+  return published;
+}
+
+void ClearAssembly(TRadioTextAssembly& a) {
+  std::memset(a.Text.Str, kNotReceived, sizeof a.Text.Str);
+  a.Text.InsertPosition = kNotReceived;
+  a.Text.ContinuityCounter = kNotReceived;
+  a.Doubtful = 0;
 }
 
 char16_t RDSCharToUnicode(uint8_t code, int table) {

@@ -48,6 +48,27 @@ void InitRDSString(TRDSString& r, uint8_t size, uint8_t insertSize);
 bool AddChar(TRDSString& r, uint8_t c, uint8_t p, uint8_t cct, int completionID,
              TCustomDataCollector& publisher);
 
+// A RadioText under assembly keeps, beside its record, which positions hold
+// a character of a corrected block (one that may have been corrected wrongly).
+struct TRadioTextAssembly {
+  TRDSString Text;
+  uint64_t Doubtful = 0;  // bit p: position p came in a corrected block
+};
+
+// Writes one RadioText character through AddChar. A clean character (from a
+// block that needed no correction) that differs from a clean one held at its
+// position before its end mark shows that the station changed its text
+// without switching its A/B flag: what the record holds outside the segment
+// of p is another text's and returns to not received, and a run that began
+// before this segment is broken, so that the new text completes only on a
+// pass of its own. A corrected character never throws anything away.
+bool AddRadioTextChar(TRadioTextAssembly& a, uint8_t c, uint8_t p, bool corrected, uint8_t cct,
+                      int completionID, TCustomDataCollector& publisher);
+// Forgets the text being assembled (every position not received, no run),
+// keeping the kind, the code table and the last complete copy: a new text on
+// the other A/B flag starts empty.
+void ClearAssembly(TRadioTextAssembly& a);
+
 // The record's text as UTF-8: 255 and 0x0B give a blank, 0x1F "-", 0x0D ends
 // the text, 0x80-0xFE go through the record's code table, everything else
 // below 0x80 is taken as it is.

@@ -23,8 +23,8 @@ enum class TTaskSwitchMode : uint8_t { tsmNone = 0, tsmPIAF = 1, tsmAF = 2 };
 // List 1, RDSRAWLOG: one received RDS group as the shell stores it.
 struct TRDSRawLogRecord : TDBRecord {
   int32_t ID = 0;
-  double DTC = 0.0;
-  double DTM = 0.0;
+  double DTC = 0.0;  // when the group was handed over
+  double DTM = 0.0;  // when it went out (its time in the signal); a write without one stores the write's time
   int32_t VERSIONID = 0;  // read from the row; every write stores 1
   int32_t FREQ = 0;       // kHz; 1 is the MPX input
   std::vector<uint8_t> Data;  // DATAB

@@ -78,6 +78,9 @@ struct Def<TRDSRawLogRecord> {
   static constexpr bool kFiltered = true;
   static constexpr const char* kOrder = "";
   static constexpr bool kReadable = true;
+  // A group's DTM is when it went out (its time in the signal, on the wall
+  // clock), which the writer knows better than the moment of the write.
+  static constexpr bool kGivenDTM = true;
   static void put(Out& o, const TRDSRawLogRecord& r, int64_t dtc, int64_t dtm) {
     o.i(dtc), o.i(dtm), o.i(1), o.i(r.FREQ), o.b(r.Data);
   }
@@ -279,6 +282,14 @@ constexpr bool keepsTimes() {
   else
     return false;
 }
+// Whether an insert takes the record's DTM when it has one (not 0).
+template <class R>
+constexpr bool givenDTM() {
+  if constexpr (requires { Def<R>::kGivenDTM; })
+    return Def<R>::kGivenDTM;
+  else
+    return false;
+}
 
 // Calls f with a null pointer of the list's record type; false for a list id
 // without records.
@@ -428,7 +439,7 @@ void writeItems(fb::Attachment& conn, TDBList& list, const std::function<double(
         } else {
           const double t = now();
           b.dtc = r->DTC == 0.0 ? t : r->DTC;
-          b.dtm = t;
+          b.dtm = givenDTM<R>() && r->DTM != 0.0 ? r->DTM : t;
         }
         Def<R>::put(o, *r, DT2DB(b.dtc), DT2DB(b.dtm));
       } else {

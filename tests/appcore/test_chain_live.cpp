@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/core/host_chain.h"
 #include "dsp/data_buffer.h"
+#include "tests/support/temp_dir.h"
 
 namespace zk {
 namespace {
@@ -135,6 +137,69 @@ TEST(ChainLive, VirtualRunAgainstTheSimulatedReceiver) {
       "(handler %.1f %% of one core); %d software RDS groups\n",
       cpu, handler, seconds, 100.0 * handler / seconds, software.groups);
   chain.Stop();
+}
+
+// The shell's RDS statistics time each group by where it lies in the signal.
+// In virtual time the chain hands seconds of signal over in a moment, as a
+// burst of blocks does in real time: groups that reach the shell together
+// must still read as the station sent them, never closer than one group
+// (104 bits at 1187.5 bit/s, 87.6 ms), on the receiver's records (antenna),
+// the software decoder's groups (MPX input) and a replay alike.
+TEST(ChainLive, RdsGroupIntervalsAreTheStationsOnEveryPath) {
+  struct Case {
+    const char* name;
+    THostInput input;
+    bool replay;
+  };
+  const Case cases[] = {{"antenna", THostInput::Antenna, false},
+                        {"MPX input", THostInput::Mpx, false},
+                        {"replay of the antenna", THostInput::Antenna, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    THostChainOptions o;
+    o.Shell.FreqKHz = 98500;
+    o.Shell.Input = c.input;
+    o.PlayAudio = false;
+    THostChain chain(o);
+    THostShell& shell = chain.Shell();
+    chain.Start();
+    chain.RunFor(4000);
+    ASSERT_TRUE(shell.Ready());
+    if (c.replay) {
+      shell.ToggleRecording(dir.str("rds.zrs"));
+      chain.RunFor(7000);
+      shell.ToggleRecording("");
+      std::string part;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) part = e.path().string();
+      shell.ToggleReplay(part);
+      chain.RunFor(500);
+      shell.RDSC().ClearAnalysis();
+      ASSERT_TRUE(shell.PlayReplay());
+      for (int64_t t = 0; t < 10000 && shell.Core().GetReplayPlaying(); t += 100) chain.RunFor(100);
+    } else {
+      shell.RDSC().ClearAnalysis();
+      chain.RunFor(6000);
+    }
+    const rds::TRDSAnalyzeData& a = shell.RDSC().Analysis();
+    ASSERT_GE(a.Groups[0], 20u);  // 0A
+    // 11.4 groups a second over the span of the 0A groups: each group once.
+    const double rate = double(a.GroupCount) / (double(a.timesAverage[0]) / 1000.0);
+    EXPECT_GT(rate, 10.5);
+    EXPECT_LT(rate, 12.5);
+    for (size_t k = 0; k < a.Groups.size(); ++k) {
+      if (a.Groups[k] < 2) continue;
+      EXPECT_GE(a.timesMin[k], 87) << "kind " << k;
+      // Nothing of the signal was lost: the rarest types (3A, 11A) come once
+      // in 14 groups, 1.23 s.
+      EXPECT_LT(a.timesPeak[k], 1300) << "kind " << k;
+    }
+    // Half the groups are 0A: on average every other group.
+    const double avg0A = double(a.timesAverage[0]) / double(a.Groups[0] - 1);
+    EXPECT_GT(avg0A, 150.0);
+    EXPECT_LT(avg0A, 200.0);
+    chain.Stop();
+  }
 }
 
 }  // namespace

@@ -40,6 +40,22 @@ std::vector<uint8_t> Group0A(int segment, const char* two, uint16_t pi = 0xD3C2)
   return RdsRecord({pi, b, 0xE0CD, static_cast<uint16_t>((uint8_t(two[0]) << 8) | uint8_t(two[1]))});
 }
 
+// A group as the input brings it: the receiver's record on the antenna, the
+// software decoder's group on the MPX input (where the receiver's own
+// decoder still hears the tuned station, whose records are not taken).
+void deliverGroup(ScenarioRig& rig, TTunerSource input, const std::vector<uint8_t>& record) {
+  if (input != TTunerSource::tsrcMPX) {
+    rig.packet(zk2pt::RDS, record);
+    return;
+  }
+  TRDSGroup g{};
+  for (int i = 0; i < 4; ++i) {
+    g.Blocks[i] = readBE<uint16_t>(record.data() + 8 + 2 * i);
+    g.BlocksE[i] = static_cast<uint8_t>((record[7] >> (6 - 2 * i)) & 3);
+  }
+  rig.softRds(g);
+}
+
 struct Ready : ScenarioRig {
   explicit Ready(TTunerSource input = TTunerSource::tsrcAntenna) {
     core->_AppConfig.BS_OnStartup = false;
@@ -335,9 +351,12 @@ TEST(PacketScenario, RawRowsCarryTheFrequencyOfTheirInput) {
     bool replay;
     int rows;
     int32_t freq;
+    bool receiverRecord = false;  // the receiver's record whatever the input
   };
   const Case cases[] = {
       {"the MPX input", TTunerSource::tsrcMPX, false, false, 1, 1},
+      // The receiver's decoder hears the tuned station, not the MPX input.
+      {"the receiver's record on the MPX input", TTunerSource::tsrcMPX, false, false, 0, 0, true},
       {"a confirmed tuning", TTunerSource::tsrcAntenna, true, false, 1, 98500},
       // Tuned but not yet confirmed: the group may be the previous station's.
       {"an unconfirmed tuning", TTunerSource::tsrcAntenna, false, false, 0, 0},
@@ -353,7 +372,10 @@ TEST(PacketScenario, RawRowsCarryTheFrequencyOfTheirInput) {
     rig.core->_ReplayMode = k.replay;
     rig.advance(10);
     const auto rec = Group0A(0, "AB");
-    rig.packet(zk2pt::RDS, rec);
+    if (k.receiverRecord)
+      rig.packet(zk2pt::RDS, rec);
+    else
+      deliverGroup(rig, k.input, rec);
     ASSERT_EQ(static_cast<int>(rig.db.raw.size()), k.rows);
     ASSERT_EQ(static_cast<int>(rig.db.summary.size()), k.rows);
     if (k.rows) {
@@ -361,6 +383,48 @@ TEST(PacketScenario, RawRowsCarryTheFrequencyOfTheirInput) {
       EXPECT_EQ(rig.db.raw[0].ID, 0);
       EXPECT_EQ(rig.db.summary[0].Freq, k.freq);
     }
+  }
+}
+
+// Groups reach the main window in bursts, all handed over at one moment: the
+// raw log files each under when it went out (DTM), from its place in the
+// sample stream, with the hand-over beside it (DTC), and the statistics time
+// it alike. The receiver's records come at the end of the block their group
+// ended in; the software decoder's groups carry their own place.
+TEST(PacketScenario, GroupsAreTimedByWhereTheyLieInTheSignal) {
+  constexpr double kGroup = 104.0 / 1187.5, kRate = 162500.0;
+  for (const TTunerSource input : {TTunerSource::tsrcAntenna, TTunerSource::tsrcMPX}) {
+    const bool mpx = input == TTunerSource::tsrcMPX;
+    SCOPED_TRACE(mpx ? "software groups on the MPX input" : "receiver records on the antenna");
+    Ready rig(input);
+    rig.core->_AppConfig.LOG_RDSRAW = 1;
+    if (!mpx) rig.confirm();
+    rig.buffer.SetDateTimeSource([&rig] { return rig.wallNow; });
+    for (int k = 0; k < 6; ++k) {
+      const int64_t end = std::llround((2.0 + k * kGroup) * kRate);
+      const auto rec = Group0A(k % 4, "ZK");
+      if (mpx) {
+        TRDSGroup g{};
+        for (int i = 0; i < 4; ++i) g.Blocks[i] = readBE<uint16_t>(rec.data() + 8 + 2 * i);
+        uint8_t b[TRDSGroup::kSize];
+        g.ToBytes(b);
+        rig.buffer.AddMessage(TMessageType::mtCustom, b, sizeof b, kCustomRDSGroup, end);
+        rig.pump();
+      } else {
+        rig.buffer.SetStreamPosition((end / 1625 + 1) * 1625);
+        rig.packet(zk2pt::RDS, rec);
+      }
+    }
+    ASSERT_EQ(rig.db.raw.size(), 6u);
+    for (size_t i = 0; i < rig.db.raw.size(); ++i) {
+      EXPECT_EQ(rig.db.raw[i].DTC, rig.wallNow) << i;
+      if (i > 0) {
+        EXPECT_NEAR((rig.db.raw[i].DTM - rig.db.raw[i - 1].DTM) * 86400.0, kGroup, 3e-4) << i;
+      }
+    }
+    // 87.6 ms apart, in whole milliseconds.
+    EXPECT_GE(rig.rdsc.Analysis().timesMin[0], 87);
+    EXPECT_LE(rig.rdsc.Analysis().timesPeak[0], 88);
   }
 }
 
@@ -674,7 +738,7 @@ TEST(PacketScenario, AnInputAnswerAfterTheStationsFirstGroupsLogsNothingAgain) {
     if (k.restored == TTunerSource::tsrcAntenna) rig.core->SetFreq(10060);
     rig.core->SetSourceInput(k.restored);
     if (k.restored == TTunerSource::tsrcAntenna) rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
-    for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, mark[s], 0xD321));
+    for (int s = 0; s < 4; ++s) deliverGroup(rig, k.restored, Group0A(s, mark[s], 0xD321));
     auto rowsById = [&] {
       std::map<int32_t, int> rows;  // change id -> rows
       for (const auto& c : rig.db.changes) ++rows[c.DCID];
@@ -693,7 +757,7 @@ TEST(PacketScenario, AnInputAnswerAfterTheStationsFirstGroupsLogsNothingAgain) {
 
     rig.answer(k.answeredOpcode, kZK2StatusOk);
     for (int round = 0; round < 2; ++round)
-      for (int s = 0; s < 4; ++s) rig.packet(zk2pt::RDS, Group0A(s, mark[s], 0xD321));
+      for (int s = 0; s < 4; ++s) deliverGroup(rig, k.restored, Group0A(s, mark[s], 0xD321));
     EXPECT_EQ(rowsById(), firstPass);
 
     // A tune of its own, even to the same station, is a new frequency row

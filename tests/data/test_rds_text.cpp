@@ -10,6 +10,8 @@
 
 #include "core/cp1252.h"
 #include "data/changes/data_collector.h"
+#include "data/rds/rds_change_ids.h"
+#include "data/rds/rds_collector.h"
 #include "data/rds/rds_text.h"
 
 namespace zk::rds {
@@ -149,6 +151,161 @@ TEST(RdsText, RadioTextCompletesAtItsEndMark) {
       EXPECT_EQ(Text2Str(last->Bytes()), c.passes[static_cast<size_t>(got.back() - 1)]);
     }
   }
+}
+
+// A RadioText as a station sends it: the text, the end mark, blanks up to
+// the end of its last segment of four.
+std::string radioTextSegments(const std::string& t) {
+  std::string s = t + "\r";
+  s.resize((s.size() + 3) / 4 * 4, ' ');
+  return s;
+}
+
+// Feeds RadioText groups (2A) to a collector and keeps every text the views
+// are handed: the state after each segment and the complete texts.
+class RadioTextOnAir {
+ public:
+  // Segments `from` to `to` (inclusive, -1: the last) of one pass.
+  void pass(int ab, const std::string& text, int from = 0, int to = -1, uint8_t level = 0) {
+    const std::string segs = radioTextSegments(text);
+    const int last = to < 0 ? static_cast<int>(segs.size() / 4) - 1 : to;
+    for (int s = from; s <= last; ++s) segment(ab, segs.substr(static_cast<size_t>(4 * s), 4), s, level);
+  }
+  // One group; `level` is the error level of blocks C and D.
+  void segment(int ab, const std::string& four, int s, uint8_t level = 0) {
+    RDSGroupInput g;
+    g.Blocks[0] = 0xD312;
+    g.Blocks[1] = static_cast<uint16_t>(2 << 12 | 1 << 10 | 10 << 5 | (ab & 1) << 4 | (s & 0xF));
+    g.Blocks[2] = static_cast<uint16_t>(static_cast<uint8_t>(four[0]) << 8 | static_cast<uint8_t>(four[1]));
+    g.Blocks[3] = static_cast<uint16_t>(static_cast<uint8_t>(four[2]) << 8 | static_cast<uint8_t>(four[3]));
+    g.Levels[2] = g.Levels[3] = level;
+    const auto bytes = g.Bytes();
+    c.AddData(bytes.data(), static_cast<int>(bytes.size()), 46000.0, kRDSInputGroup);
+    for (int i = 0; i < c.GetChangeCount(); ++i) {
+      const DataChangePtr ch = c.GetChange(i);
+      const int id = ch->GetID();
+      if (id == rcRTA || id == rcRTB || id == rcRTAComplete || id == rcRTBComplete)
+        shown.push_back({id, Text2Str(ch->Bytes())});
+    }
+    c.ClearChanges();
+  }
+
+  struct Shown {
+    int id;
+    std::string text;
+  };
+  ManualClock clock;
+  TRDSDataCollector c{clock, [] { return 46000.0; }};
+  std::vector<Shown> shown;
+};
+
+// Whether a shown text could have come from `sent` alone: every character
+// it shows is the one `sent` has there (a blank stands for one not received).
+bool partOf(const std::string& shown, const std::string& sent) {
+  const std::string full = radioTextSegments(sent);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const char want = i < sent.size() ? full[i] : ' ';
+    if (shown[i] != ' ' && shown[i] != want) return false;
+  }
+  return true;
+}
+
+// The RadioText of a station that changes its text: whatever the station
+// does with its A/B flag, no view is handed characters of two texts at once
+// (the mixes users saw were the tail of an earlier text behind the new one).
+TEST(RdsRadioText, ViewsNeverShowTwoTextsMixed) {
+  const std::string sine = "The Test Tones - Sine of the Times", stereo = "Stereo Decoder - Left and Right",
+                    ada = "Ada and the Bits - Checkword", hertz = "Pilot Tone at 19 kHz - Hz by Hz",
+                    longer = "The Tuner Band - Channel Spacing and Adjacent Carriers";
+  struct Step {
+    int ab;
+    const std::string* text;
+    int from = 0, to = -1;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string rtA, rtB;  // what the collector holds at the end
+  };
+  const Case cases[] = {
+      // A receiver clears the text when the flag switches: the earlier text
+      // of flag A must not show behind the new one.
+      {"new texts switch the flag",
+       {{0, &sine}, {0, &sine}, {1, &hertz}, {1, &hertz}, {0, &stereo}, {0, &stereo}, {1, &ada}, {1, &ada}},
+       stereo,
+       ada},
+      {"the flag switches in the middle of a pass",
+       {{0, &longer}, {0, &longer}, {0, &sine, 0, 3}, {1, &ada, 4}, {1, &ada}, {0, &stereo, 2}, {0, &stereo}},
+       stereo,
+       ada},
+      // Stations that keep their flag: a new text that begins at segment 0,
+      // a longer one after a shorter one, one that takes over mid-pass.
+      {"a new text on the same flag", {{0, &sine}, {0, &sine}, {0, &stereo}, {0, &stereo}}, stereo, ""},
+      {"a longer text on the same flag", {{0, &ada}, {0, &ada}, {0, &longer}, {0, &longer}}, longer, ""},
+      {"a new text from the middle of a pass on the same flag",
+       {{0, &sine}, {0, &sine}, {0, &sine, 0, 3}, {0, &stereo, 4}, {0, &stereo}, {0, &stereo}},
+       stereo,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RadioTextOnAir air;
+    std::vector<std::string> sent;
+    for (const Step& s : c.steps) {
+      air.pass(s.ab, *s.text, s.from, s.to);
+      sent.push_back(*s.text);
+    }
+    ASSERT_FALSE(air.shown.empty());
+    for (const auto& [id, text] : air.shown)
+      EXPECT_TRUE(
+          std::any_of(sent.begin(), sent.end(), [&](const std::string& t) { return partOf(text, t); }))
+          << "change " << id << " shows \"" << text << "\"";
+    EXPECT_EQ(air.c.RTA(), c.rtA);
+    EXPECT_EQ(air.c.RTB(), c.rtB);
+  }
+}
+
+// A complete text is one that went out whole: a text that took over in the
+// middle of a pass is complete only after a pass of its own, and a switch of
+// the flag starts the new text empty.
+TEST(RdsRadioText, CompleteTextsAreTextsTheStationSent) {
+  const std::string sine = "The Test Tones - Sine of the Times", stereo = "Stereo Decoder - Left and Right",
+                    hertz = "Pilot Tone at 19 kHz - Hz by Hz";
+  RadioTextOnAir air;
+  air.pass(1, hertz);
+  air.pass(0, sine);
+  air.pass(0, sine, 0, 4);
+  air.pass(0, stereo, 5);
+  std::vector<std::string> complete;
+  for (const auto& [id, text] : air.shown)
+    if (id == rcRTAComplete) complete.push_back(text);
+  EXPECT_EQ(complete, std::vector<std::string>{sine});
+  air.pass(0, stereo);
+  complete.clear();
+  for (const auto& [id, text] : air.shown)
+    if (id == rcRTAComplete) complete.push_back(text);
+  EXPECT_EQ(complete, (std::vector<std::string>{sine, stereo}));
+
+  air.shown.clear();
+  air.segment(1, "Ada ", 0);
+  ASSERT_FALSE(air.shown.empty());
+  EXPECT_EQ(air.shown.back().id, rcRTB);
+  EXPECT_EQ(air.shown.back().text, "Ada " + std::string(60, ' '));
+  EXPECT_EQ(air.c.RTA(), stereo);  // what flag A holds was sent together
+}
+
+// A character that came in a corrected block may be wrong: it does not make
+// the decoder throw away what it holds, and the next clean pass mends it.
+TEST(RdsRadioText, ACorrectedBlockDoesNotThrowTheTextAway) {
+  const std::string sine = "The Test Tones - Sine of the Times";
+  RadioTextOnAir air;
+  air.pass(0, sine);
+  air.pass(0, sine);
+  air.segment(0, "Txst", 1, 1);  // "Test" with one character corrected wrongly
+  EXPECT_EQ(air.shown.back().text, "The Txst Tones - Sine of the Times");
+  air.pass(0, sine);
+  EXPECT_EQ(air.shown.back().text, sine);
+  EXPECT_EQ(air.c.RTA(), sine);
 }
 
 TEST(RdsText, ATextNeverReceivedIsEmpty) {

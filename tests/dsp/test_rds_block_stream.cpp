@@ -123,6 +123,35 @@ TEST(RdsBlockStream, SynchronisesOnTwoOffsetsAtAPlausibleDistance) {
   }
 }
 
+// A group is queued with the stream position of the bit it was judged on,
+// one after its last (the check runs one bit behind); without positions
+// given it carries -1.
+TEST(RdsBlockStream, GroupsCarryTheStreamPositionOfTheirEnd) {
+  TBlockStreamD s;
+  const auto words = group(0x1234, 0x0408, 0x2020, 0x4142) + group(0x1234, 0x0409, 0x2121, 0x4344) +
+                     group(0x1234, 0x040A, 0x2222, 0x4546);
+  int64_t bit = 0;
+  for (uint32_t w : words)
+    for (int i = 25; i >= 0; --i) {
+      s.SetStreamPosition(1000 + 10 * bit++);
+      s.ProcessNewRdsBit((w >> i) & 1);
+    }
+  s.SetStreamPosition(1000 + 10 * bit);
+  s.ProcessNewRdsBit(0);
+  ASSERT_EQ(s.Groups().size(), s.GroupPositions().size());
+  ASSERT_GE(s.Groups().size(), 2u);
+  // The three groups are bits 0-311; the extra bit 312 judges the last.
+  EXPECT_EQ(s.GroupPositions().back(), 1000 + 10 * 312);
+  EXPECT_EQ(s.GroupPositions()[s.GroupPositions().size() - 2], 1000 + 10 * 208);
+  s.FlushGroups();
+  EXPECT_TRUE(s.GroupPositions().empty());
+
+  TBlockStreamD unplaced;
+  feedAll(unplaced, words);
+  ASSERT_FALSE(unplaced.GroupPositions().empty());
+  EXPECT_EQ(unplaced.GroupPositions().back(), -1);
+}
+
 // A bit stream with the reliability of each channel symbol: the words sent,
 // then one more bit. Every symbol is decided right, its decision sample the
 // amplitude 1 plus a little noise (rms 0.3, a fixed sequence) unless

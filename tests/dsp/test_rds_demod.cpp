@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "data/rds/rds_collector.h"
 #include "data/rds/rds_group_input.h"
@@ -398,6 +399,48 @@ TEST(RdsDemod, DecodesTheStationThroughBothInputPaths) {
     EXPECT_EQ(collector.PI(), 0x5A42) << name;
     EXPECT_EQ(collector.PS(), "RDS TEST") << name;
     EXPECT_EQ(collector.RTA().substr(0, p.station.rt.size()), p.station.rt) << name;
+  }
+}
+
+// Each group leaves the synchroniser with where its last bit was taken in
+// the stream (the engine's count of the stereo decoder's input samples, one
+// count on both inputs): the station's groups lie whole group lengths apart
+// to a fraction of a bit, each inside the block that decoded it.
+TEST(RdsDemod, GroupsCarryWhereTheyEndedInTheStream) {
+  constexpr double kGroupSamples = 104.0 * TAudioDecoder::kMpxSampleRate / 1187.5;
+  for (RdsPath path : {RdsPath::IQ, RdsPath::MPX}) {
+    SCOPED_TRACE(path == RdsPath::IQ ? "I/Q" : "MPX");
+    TAudioDecoder* engine = nullptr;
+    int64_t blockStart = 0;
+    size_t index = 0;
+    std::vector<int64_t> positions, blockStarts;
+    int outside = 0;
+    dsptest::runRds(
+        station(), path, 4.0, 0.5,
+        [&](const TRDSGroup&) {
+          const int64_t at = engine->RDSDecD().GroupPositions().at(index++);
+          if (at < blockStart || at >= engine->MpxSamples()) ++outside;
+          positions.push_back(at);
+        },
+        [&](TAudioDecoder& e, int) {
+          engine = &e;
+          blockStart = e.MpxSamples();
+          blockStarts.push_back(blockStart);
+          index = 0;
+        });
+    // 10 ms blocks of 1625 samples: exactly on the antenna input, on
+    // average through the MPX input's resampler.
+    ASSERT_EQ(blockStarts.size(), 400u);
+    for (size_t p = 0; p < blockStarts.size(); ++p)
+      ASSERT_NEAR(static_cast<double>(blockStarts[p]), 1625.0 * static_cast<double>(p), 3.0) << p;
+    ASSERT_GE(positions.size(), 35u);
+    EXPECT_EQ(outside, 0);
+    for (size_t i = 1; i < positions.size(); ++i) {
+      const double d = static_cast<double>(positions[i] - positions[i - 1]);
+      const double groups = std::round(d / kGroupSamples);
+      EXPECT_GE(groups, 1.0) << i;
+      EXPECT_NEAR(d, groups * kGroupSamples, 30.0) << i;  // a bit is 137 samples
+    }
   }
 }
 

@@ -52,6 +52,7 @@ struct Msg {
   TMessageType type;
   int32_t sub;
   std::vector<uint8_t> data;
+  int64_t position = -1;  // the record's place in the sample stream
   std::string text() const { return std::string(data.begin(), data.end()); }
 };
 
@@ -101,7 +102,10 @@ class ConnFixture : public ::testing::Test {
   std::vector<Msg> Take(ListenerHandle w = kWindow) {
     std::vector<Msg> out;
     for (auto& p : poster_.Take(w)) {
-      out.push_back({p.record->MsgType, p.record->SubID, {p.record->Bytes().begin(), p.record->Bytes().end()}});
+      out.push_back({p.record->MsgType,
+                     p.record->SubID,
+                     {p.record->Bytes().begin(), p.record->Bytes().end()},
+                     p.record->StreamPosition});
       p.record->ReleasePosted();
     }
     return out;

@@ -23,6 +23,7 @@ struct PacketResult {
   std::vector<TDataBuffer> headers;        // sub-id 1 then sub-id 2 headers (Data cleared)
   std::vector<std::vector<uint8_t>> samples;  // sub-id 1 sample bytes, per record
   std::vector<std::vector<uint8_t>> groups;   // sub-id 3
+  std::vector<int64_t> groupPlaces;           // their places in the sample stream
 };
 
 constexpr double kStart = 46000.25;
@@ -101,6 +102,7 @@ class ChainRig : public test::ConnFixture {
         readPostedStream(m.Data(), m.DataSize(), false, [&](const TDataBuffer& b) { out.back().headers.push_back(b); });
       } else if (m.SubID == kCustomRDSGroup && !out.empty()) {
         out.back().groups.emplace_back(m.Data(), m.Data() + m.DataSize());
+        out.back().groupPlaces.push_back(m.StreamPosition);
       }
       p.record->ReleasePosted();
     }
@@ -131,6 +133,7 @@ void ExpectSameResult(const PacketResult& a, const PacketResult& b, size_t packe
   }
   EXPECT_EQ(a.samples, b.samples) << packet;
   EXPECT_EQ(a.groups, b.groups) << packet;
+  EXPECT_EQ(a.groupPlaces, b.groupPlaces) << packet;
 }
 
 std::vector<std::vector<uint8_t>> Payloads(bool mpx, int packets) {
@@ -177,6 +180,17 @@ TEST(ConnChain, ReplayedFramesGiveTheSameResultsAsLive) {
     ASSERT_EQ(live.size(), size_t(kPackets));
     ASSERT_EQ(replay.size(), size_t(kPackets));
     for (size_t i = 0; i < live.size(); ++i) ExpectSameResult(live[i], replay[i], i);
+
+    // Each software-decoded group went out with its place in the stream,
+    // inside the 10 ms block (1625 samples) that decoded it.
+    int placed = 0;
+    for (size_t i = 0; i < live.size(); ++i)
+      for (const int64_t at : live[i].groupPlaces) {
+        EXPECT_GE(at, int64_t(i) * 1625 - 3) << i;
+        EXPECT_LT(at, int64_t(i + 1) * 1625 + 3) << i;
+        ++placed;
+      }
+    EXPECT_GE(placed, 5);
 
     // The chain produced something worth comparing: programme audio and its loudness.
     const TDataBuffer* loud = nullptr;

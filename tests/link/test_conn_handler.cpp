@@ -95,6 +95,33 @@ TEST_F(ConnHandlerTest, SamplePacketsCarryTheArrivalOrTheRecordedTime) {
   EXPECT_EQ(conn_->EnginePackets(), 4u);
 }
 
+// A receiver's RDS record carries no time of its own: it goes to the
+// windows with its place in the stream, the samples the engine had taken
+// before it (1625 a block, on either input), -1 before the first.
+TEST_F(ConnHandlerTest, PacketsCarryTheSamplesTakenBeforeThem) {
+  ConnectLive();
+  std::vector<uint8_t> rds(16, 0);
+  rds[2] = 0x02;
+  const uint16_t order[] = {zk2pt::RDS, zk2pt::IQ, zk2pt::RDS, zk2pt::IQ, zk2pt::MPX, zk2pt::RDS, zk2pt::RDS};
+  std::vector<uint8_t> stream;
+  uint32_t count = 1;
+  for (const uint16_t type : order) {
+    const std::vector<uint8_t> payload = type == zk2pt::RDS  ? rds
+                                         : type == zk2pt::IQ ? test::IQPayload()
+                                                             : test::MPXPayload();
+    test::Append(stream, test::PacketFrame(type, payload, count++));
+  }
+  driver_.PushIncoming(stream);
+  RunFor(100);
+  std::vector<int64_t> places;
+  for (const Msg& m : Of(Take(), M::mtPacket, zk2pt::RDS)) places.push_back(m.position);
+  ASSERT_EQ(places.size(), 4u);
+  EXPECT_EQ(places[0], -1);
+  EXPECT_EQ(places[1], 1625);
+  EXPECT_NEAR(double(places[2]), 3 * 1625.0, 2.0);  // the MPX block through its resampler
+  EXPECT_EQ(places[3], places[2]);
+}
+
 TEST_F(ConnHandlerTest, TwoWindowsGetTheUnionOfTheirRequestsInBufferOrder) {
   constexpr ListenerHandle kOther = 9;
   poster_.AddTarget(kOther);

@@ -420,6 +420,34 @@ TEST_F(DbLists, ReadsSortedAndOfItsOwnVersion) {
   EXPECT_THROW(m->ReadList(LIST_RDSRAWLOG, &other), DbError);
 }
 
+// A raw RDS row's DTM is when its group went out, which the shell knows from
+// the signal better than the moment of the write; a row without one takes
+// the write's time, and the other logs' DTM stays the module's.
+TEST_F(DbLists, RawGroupRowKeepsTheTimeItWasSentAt) {
+  const double sent = EncodeDateTime(2026, 3, 4, 5, 6, 7, 89);
+  const double handedOver = sent + 0.25 / 86400.0;
+  auto timed = std::make_shared<TRDSRawLogRecord>();
+  timed->DTC = handedOver;
+  timed->DTM = sent;
+  timed->FREQ = 98500;
+  timed->Data = {0, 0, 2};
+  auto untimed = std::make_shared<TRDSRawLogRecord>(*timed);
+  untimed->DTM = 0;
+  TDBList raw{timed, untimed};
+  m->WriteList(LIST_RDSRAWLOG, raw);
+  EXPECT_EQ(std::get<int64_t>(column("RDSRAWLOG", "DTM", timed->ID)), DT2DB(sent));
+  EXPECT_EQ(std::get<int64_t>(column("RDSRAWLOG", "DTC", timed->ID)), DT2DB(handedOver));
+  EXPECT_EQ(timed->DTM, sent);
+  EXPECT_GT(std::get<int64_t>(column("RDSRAWLOG", "DTM", untimed->ID)), ms(EncodeDateTime(2026, 12, 13)));
+
+  auto change = std::make_shared<TChangeRecord>();
+  change->DTM = sent;
+  change->DCID = 256;
+  TDBList changes{change};
+  m->WriteList(LIST_CHANGES, changes);
+  EXPECT_GT(std::get<int64_t>(column("CHANGES", "DTM", change->ID)), ms(EncodeDateTime(2026, 12, 13)));
+}
+
 TEST_F(DbLists, NullStringsAndTimesReadAsEmptyAndZero) {
   {
     fb::Transaction tr(m->Connection());

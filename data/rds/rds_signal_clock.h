@@ -1,0 +1,64 @@
+#pragma once
+// When each RDS group went out, as the date-time the reception statistics
+// and the raw RDS log take. Groups reach the program in bursts (all the
+// groups of one block of samples, or of one read of the device, at once), so
+// the moment they are handed over says little about when the station sent
+// them: two of them can never be closer than one group (104 bits at
+// 1187.5 bit/s), yet they arrive a millisecond apart. The stream itself
+// tells: each group comes with its place in the sample stream (samples of
+// the stereo decoder's input since the engine was made), the same count on
+// the antenna and the MPX input, live and in a replay.
+//
+// - A software-decoded group's place is where its last bit was taken: its
+//   time is that place.
+// - A receiver-decoded group's record carries no time of its own; its place
+//   is where the record came in the stream, known to a block of samples, a
+//   little later than the group ended. The station sends groups back to
+//   back, so the group is put on the grid of whole groups after the previous
+//   one: as many group lengths on as its place says, rounded (a record may
+//   come up to a third of a group late and still count right), and at least
+//   one, so that records sent together follow each other a group apart. The
+//   grid follows the places by at most kSlewSeconds a group. After a pause of
+//   more than kRegridSeconds it starts anew from the record's place.
+// - Without a place (no sample taken yet) the hand-over time stands for it.
+//
+// The times are date-times on the wall clock: the stream's first group is
+// taken at its hand-over, and live the times keep following the wall clock.
+// A time later than its group's hand-over (the first group was handed over
+// late, or the receiver's clock runs fast) is drawn back by at most
+// kSlewSeconds a group, so that no interval shrinks by more; a time more than
+// kLostSeconds behind the hand-over means the stream lost time (a buffer ran
+// over) and it steps forward. A replay follows its recording alone.
+#include <cstdint>
+
+namespace zk::rds {
+
+class TRdsSignalClock {
+ public:
+  static constexpr double kSampleRate = 162500.0;  // the stream's samples a second
+  static constexpr double kGroupSeconds = 104.0 / 1187.5;
+  static constexpr double kSlewSeconds = 1e-4;
+  static constexpr double kLostSeconds = 2.0;
+  static constexpr double kRegridSeconds = 1.0;
+
+  // The date-time of one group. position: its place in the stream, -1 when
+  // not known; handOver: the date-time it was handed over; exact: the place
+  // is the group's own (software decoder), not its record's (receiver);
+  // followWall: live, as opposed to a replay.
+  double GroupTime(int64_t position, double handOver, bool exact, bool followWall);
+  // Forgets the stream: the next group starts it anew.
+  void Reset() { started_ = false; }
+
+ private:
+  bool started_ = false;
+  bool byPosition_ = false;
+  bool followWall_ = false;
+  double originDays_ = 0;  // the date-time of the stream's first group
+  int64_t originPos_ = 0;  // and its place
+  double adjust_ = 0;      // seconds added to the places' times to follow the wall clock
+  bool hasLast_ = false;
+  double last_ = 0;  // the previous group's time, seconds after the origin
+  int64_t lastPos_ = 0;
+};
+
+}  // namespace zk::rds
