@@ -5,7 +5,7 @@
 // whatever their parents, texts and item views cut by what holds them or
 // by the screen's work area (window_texts.h), texts the program's own
 // painted controls cut at their edge or at the edge of what holds them,
-// meter scales that leave out the label beside their end, balloons over
+// meter scales whose numbers skip or whose labels touch, balloons over
 // the controls of their window, and charts whose texts, balloons and
 // reading boxes lie over each other, over their own peaks or under lines
 // and pictures, whose axes read a label twice, and traces that hardly show
@@ -151,34 +151,75 @@ inline std::vector<std::string> BalloonFaults(QWidget& window) {
 // workArea: where the views' window should lie whole on the screen, the
 // screen's work area (texts it cuts are faults); none where the window may
 // run off the screen.
-// A meter's scale that leaves out the label beside an end label (the end's
-// wider text took its room): its labels step evenly, then jump to the end.
+// A meter's scale that a user misreads: labels whose glyphs touch or lie
+// over each other along the bar (less than two pixels apart on a vertical
+// meter: one row between two lines of digits does not part them; less
+// than half a blank beside each other on a horizontal one),
+// and numbers that do not step evenly. A scale counts up from its minimum:
+// its first label above the end says the step, every label after it comes
+// one step on, and the maximum at most one step after the last ("0 15 ...
+// 120 125" reads whole; "0 10 20 40" leaves out 30, and "-25 -20 -10 0"
+// leaves out -15 and -5). And labels whose glyphs end less than a pixel
+// short of the meter's right edge: their soft edge reaches past the glyph
+// box, and the edge shaves the last digit. labels: each text with where its
+// glyphs lie in the meter, width wide.
+inline std::vector<std::string> LedScaleFaults(const std::string& meter, bool vertical, double width,
+                                               std::vector<std::pair<QRectF, QString>> labels, double blank) {
+  std::vector<std::string> out;
+  const auto quoted = [](const QString& t) { return "\"" + t.toStdString() + "\""; };
+  for (const auto& [r, text] : labels)
+    if (r.right() > width - 1) out.push_back(meter + "'s scale label " + quoted(text) + " is cut by its right edge");
+  // Along the bar, each label with the one next to it.
+  std::sort(labels.begin(), labels.end(), [&](const auto& a, const auto& b) {
+    return vertical ? a.first.top() < b.first.top() : a.first.left() < b.first.left();
+  });
+  const double clear = vertical ? 2.0 : blank / 2;
+  for (size_t k = 0; k + 1 < labels.size(); ++k) {
+    const QRectF &a = labels[k].first, &b = labels[k + 1].first;
+    const double apart = vertical ? b.top() - a.bottom() : b.left() - a.right();
+    if (apart < clear)
+      out.push_back(meter + "'s scale labels " + quoted(labels[k].second) + " and " + quoted(labels[k + 1].second) +
+                    (apart < 0 ? " lie over each other" : " touch"));
+  }
+  std::vector<std::pair<double, QString>> numbers;
+  for (const auto& [r, text] : labels) {
+    bool number = false;
+    const double v = text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toDouble(&number);
+    if (number) numbers.emplace_back(v, text);
+  }
+  std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The two ends and at least one label between them.
+  const size_t n = numbers.size();
+  if (n < 3) return out;
+  const double step = numbers[1].first - numbers[0].first, slack = 1e-6 * std::fabs(step);
+  if (!(step > 0)) return out;
+  const std::string by = " (its labels step by " + QString::number(step).toStdString() + ")";
+  for (size_t k = 1; k + 1 < n; ++k) {
+    const double d = numbers[k + 1].first - numbers[k].first;
+    const std::string between = " between " + quoted(numbers[k].second) + " and " + quoted(numbers[k + 1].second);
+    if (d > step + slack)
+      out.push_back(meter + "'s scale leaves out a label" + between + by);
+    else if (k + 2 < n && d < step - slack)
+      out.push_back(meter + "'s scale steps unevenly" + between + by);
+  }
+  return out;
+}
+
+// The scale faults of every meter shown in top, where its glyphs lie.
 inline std::vector<std::string> LedScaleGaps(QWidget& top) {
   std::vector<std::string> out;
   for (ui::TLedMatrix32* m : top.findChildren<ui::TLedMatrix32*>()) {
     if (!Shown(m, &top) || !m->ShowScale() || m->visibleRegion().isEmpty()) continue;
-    std::vector<std::pair<double, QString>> labels;
-    for (const auto& [r, text] : m->ScaleTexts()) {
-      bool number = false;
-      const double v = text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toDouble(&number);
-      if (number) labels.emplace_back(v, text);
-    }
-    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Two ends and at least two labels between them, stepping evenly.
-    const size_t n = labels.size();
-    if (n < 4) continue;
-    const double step = labels[2].first - labels[1].first, slack = 1e-6 * std::fabs(step);
-    bool even = step > 0;
-    for (size_t k = 1; k + 2 < n; ++k) even = even && std::fabs(labels[k + 1].first - labels[k].first - step) <= slack;
-    if (!even) continue;
-    const auto gap = [&](size_t a, size_t b) {
-      if (labels[b].first - labels[a].first > step + slack)
-        out.push_back(Name(m) + "'s scale leaves out a label between \"" + labels[a].second.toStdString() +
-                      "\" and \"" + labels[b].second.toStdString() + "\" (its labels step by " +
-                      QString::number(step).toStdString() + ")");
-    };
-    gap(0, 1);
-    gap(n - 2, n - 1);
+    const QFontMetricsF fm(m->font(), m);
+    std::vector<std::pair<QRectF, QString>> labels;
+    for (const auto& [r, text] : m->ScaleTexts())
+      labels.emplace_back(fm.tightBoundingRect(text).translated(r.left(), r.top() + fm.ascent()), text);
+    // Meters of one kind share a name: the range tells them apart.
+    const std::string meter = Name(m) + " (" + QString::number(m->Min()).toStdString() + " to " +
+                              QString::number(m->Max()).toStdString() + ")";
+    for (std::string& f :
+         LedScaleFaults(meter, m->Vertical(), m->width(), std::move(labels), fm.horizontalAdvance(QLatin1Char(' '))))
+      out.push_back(std::move(f));
   }
   return out;
 }

@@ -8,8 +8,10 @@ namespace zk::ui {
 namespace {
 
 // Moves a vertical scale's labels left, all by the same amount, until the
-// widest ends on the meter: a value or unit cut by the meter's edge reads
-// as another value ("10" for "100.0", "60 d"). The room comes first from
+// widest ends on the meter, a pixel short of its edge (a glyph's soft edge
+// reaches past its advance, and the edge would shave the last digit): a
+// value or unit cut by the meter's edge reads as another value ("10" for
+// "100.0", "60 d"). The room comes first from
 // the ticks, which keep their gap to the text (a tick that touches a label
 // reads as a minus sign), then from the room before them once they have
 // gone; the labels never reach onto the cells.
@@ -20,9 +22,9 @@ void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool
   std::vector<int> width(items.size());
   int widest = 0;
   for (size_t k = 0; k < items.size(); ++k) widest = std::max(widest, width[k] = extent(items[k].Text).first);
-  const int textX = items.front().TextX;
-  if (textX + widest <= g.Width) return;
-  const int fitted = std::max(TruncToInt(g.CellW) + kCellTextMinGap, g.Width - widest);
+  const int textX = items.front().TextX, room = g.Width - kScaleEdgeClear;
+  if (textX + widest <= room) return;
+  const int fitted = std::max(TruncToInt(g.CellW) + kCellTextMinGap, room - widest);
   // A tick shorter than this reads as a speck, not a mark.
   constexpr int kShortestTick = 2;
   const int tickX2 = std::min(tickX1 + std::max(0, g.ScaleLineSize), fitted - kTickTextGap);
@@ -32,7 +34,7 @@ void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool
     TLedScaleItem& it = items[k];
     // The end labels stay, as the only ones that say the range; an
     // intermediate one that even now runs past the edge goes.
-    if (!endLabel[k] && fitted + width[k] > g.Width) continue;
+    if (!endLabel[k] && fitted + width[k] > room) continue;
     it.TextX = fitted;
     it.X2 = tickX2;
     it.HasTick = it.HasTick && ticks;
@@ -73,26 +75,36 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
       it.HasTick = ticks;
       it.X1 = tickX1, it.X2 = tickX2, it.Y1 = it.Y2 = y;
     };
-    const int hMax = in.Extent(maxUnit).second;
-    const int top = centre(n - 1) + hMax / 2 + g.Gutter;
-    int bottom = g.Height - hMax;
+    // The end labels where they are drawn: a label at the top end stands
+    // lower than its cell's middle when the cell is shorter than half a
+    // line, so the labels between keep clear of its text, not of its cell.
+    const auto endItem = [&](int i, double v) {
+      TLedScaleItem it;
+      it.Text = in.Label(v).Unit;
+      const int c = centre(i), h = in.Extent(it.Text).second;
+      tickAt(it, c);
+      it.TextX = textX;
+      if (c - h / 2 < 0)
+        it.TextY = TruncToInt(g.Height - off(i) - g.CellH);
+      else if (c + h / 2 >= g.Height)
+        it.TextY = g.Height - h;
+      else
+        it.TextY = c - h / 2;
+      return it;
+    };
+    const TLedScaleItem maxItem = endItem(n - 1, in.Max);
+    const int top = maxItem.TextY + in.Extent(maxItem.Text).second + g.Gutter;
+    TLedScaleItem minItem;
+    // A meter too short for both ends shows its maximum alone, as one of a
+    // single cell does.
+    const bool showMin = n > 1 && (minItem = endItem(0, in.Min)).TextY >= top - g.Gutter;
+    int bottom = showMin ? minItem.TextY : g.Height;
     std::vector<bool> endLabel;
     for (int i = 0; i < n; ++i) {
       const int c = centre(i);
-      if (i == n - 1 || i == 0) {
+      if (i == n - 1 || (i == 0 && showMin)) {
         endLabel.push_back(true);
-        TLedScaleItem it;
-        it.Text = in.Label(i == n - 1 ? in.Max : in.Min).Unit;
-        const int h = in.Extent(it.Text).second;
-        tickAt(it, c);
-        it.TextX = textX;
-        if (c - h / 2 < 0)
-          it.TextY = TruncToInt(g.Height - off(i) - g.CellH);
-        else if (c + h / 2 >= g.Height)
-          it.TextY = g.Height - h;
-        else
-          it.TextY = c - h / 2;
-        out.push_back(std::move(it));
+        out.push_back(i == n - 1 ? maxItem : minItem);
       }
       const int k = g.ShowMiddle ? firstMark[static_cast<size_t>(i)] : -1;
       if (k < 0) continue;
@@ -124,9 +136,14 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
   const int gap = in.Extent(" ").first;
   const int wMax = in.Extent(maxUnit).first;
   const int right = TruncToInt(off(n - 1) + g.CellW - g.Gutter) - wMax - gap;
+  // Right-aligned to the last cell, but a pixel short of the meter's edge
+  // where the cells fill it (the edge would shave the last letter).
+  const int maxX = std::min(TruncToInt(off(n - 1) + g.CellW - wMax), g.Width - kScaleEdgeClear - wMax);
+  // A bar too short for both ends shows its maximum alone.
+  const bool showMin = n > 1 && in.Extent(in.Label(in.Min).Plain).first + gap <= maxX;
   int left = 0;
   for (int i = 0; i < n; ++i) {
-    if (i == 0 && n > 1) {
+    if (i == 0 && showMin) {
       TLedScaleItem it;
       it.Text = in.Label(in.Min).Plain;
       tickAt(it, i);
@@ -139,7 +156,7 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
       TLedScaleItem it;
       it.Text = maxUnit;
       tickAt(it, i);
-      it.TextX = TruncToInt(off(n - 1) + g.CellW - in.Extent(it.Text).first);
+      it.TextX = maxX;
       it.TextY = textY;
       out.push_back(std::move(it));
     }
@@ -162,9 +179,11 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
 }  // namespace
 
 std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
-  std::vector<TLedScaleItem> out = LayoutMarks(in, in.Marks);
   const int n = in.Geo.NumCells;
-  if (!(in.Step > 0.0) || !in.Geo.ShowMiddle || n < 3 || !(in.Max > in.Min)) return out;
+  if (!(in.Step > 0.0) || !in.Geo.ShowMiddle || n < 3 || !(in.Max > in.Min)) return LayoutMarks(in, in.Marks);
+  // The step's own marks, not the list: that one may hold fewer (one a
+  // cell, for as many cells as the meter had when the step was set), and
+  // labelled as it stands it would leave numbers out.
   // The end labels are always there; each mark should have its own label,
   // so it has to lie in a cell of its own between the end cells.
   const size_t ends = 2;
@@ -177,7 +196,6 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     }
     return true;
   };
-  if (out.size() == ends + in.Marks.size() && ownInnerCells(in.Marks)) return out;
   constexpr double kLadder[] = {1.0, 2.0, 5.0};
   for (double decade = 1.0;; decade *= 10.0) {
     for (double m : kLadder) {
@@ -195,8 +213,8 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
       // Every mark labelled: none in an end cell (beside its end label),
       // none sharing a cell, none left out.
       if (!ownInnerCells(marks)) continue;
-      std::vector<TLedScaleItem> coarser = LayoutMarks(in, marks);
-      if (coarser.size() == ends + marks.size()) return coarser;
+      std::vector<TLedScaleItem> labelled = LayoutMarks(in, marks);
+      if (labelled.size() == ends + marks.size()) return labelled;
     }
   }
 }
