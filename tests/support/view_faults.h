@@ -151,41 +151,48 @@ inline std::vector<std::string> BalloonFaults(QWidget& window) {
 // workArea: where the views' window should lie whole on the screen, the
 // screen's work area (texts it cuts are faults); none where the window may
 // run off the screen.
-// A meter's scale that a user misreads: labels whose glyphs touch or lie
-// over each other along the bar (less than two pixels apart on a vertical
-// meter: one row between two lines of digits does not part them; less
-// than half a blank beside each other on a horizontal one),
-// and numbers that do not step evenly. A scale counts up from its minimum:
-// its first label above the end says the step, every label after it comes
-// one step on, and the maximum at most one step after the last ("0 15 ...
-// 120 125" reads whole; "0 10 20 40" leaves out 30, and "-25 -20 -10 0"
-// leaves out -15 and -5). And labels whose glyphs end less than a pixel
-// short of the meter's right edge: their soft edge reaches past the glyph
-// box, and the edge shaves the last digit. labels: each text with where its
-// glyphs lie in the meter, width wide.
+// A label of a meter's scale: its text, where its glyphs lie, and the line
+// it takes (as high as the font's lines), in the meter's pixels.
+struct TScaleLabel {
+  QRectF ink, line;
+  QString text;
+};
+
+// A meter's scale that a user misreads: labels that touch or lie over each
+// other along the bar (on a vertical meter lines that overlap: digits whose
+// lines overlap by a pixel or two read as touching, though their glyphs
+// stay a pixel or two apart; on a horizontal one glyphs less than half a
+// blank apart), and numbers that do not step evenly. A scale counts up
+// from its minimum: its first label above the end says the step, every
+// label after it comes one step on, and the maximum at most one step after
+// the last ("0 15 ... 120 125" reads whole; "0 10 20 40" leaves out 30, and
+// "-25 -20 -10 0" leaves out -15 and -5). And labels whose glyphs end less
+// than a pixel short of the meter's right edge: their soft edge reaches
+// past the glyph box, and the edge shaves the last digit. width: the
+// meter's.
 inline std::vector<std::string> LedScaleFaults(const std::string& meter, bool vertical, double width,
-                                               std::vector<std::pair<QRectF, QString>> labels, double blank) {
+                                               std::vector<TScaleLabel> labels, double blank) {
   std::vector<std::string> out;
   const auto quoted = [](const QString& t) { return "\"" + t.toStdString() + "\""; };
-  for (const auto& [r, text] : labels)
-    if (r.right() > width - 1) out.push_back(meter + "'s scale label " + quoted(text) + " is cut by its right edge");
+  for (const TScaleLabel& l : labels)
+    if (l.ink.right() > width - 1) out.push_back(meter + "'s scale label " + quoted(l.text) + " is cut by its right edge");
   // Along the bar, each label with the one next to it.
-  std::sort(labels.begin(), labels.end(), [&](const auto& a, const auto& b) {
-    return vertical ? a.first.top() < b.first.top() : a.first.left() < b.first.left();
+  std::sort(labels.begin(), labels.end(), [&](const TScaleLabel& a, const TScaleLabel& b) {
+    return vertical ? a.line.top() < b.line.top() : a.ink.left() < b.ink.left();
   });
-  const double clear = vertical ? 2.0 : blank / 2;
   for (size_t k = 0; k + 1 < labels.size(); ++k) {
-    const QRectF &a = labels[k].first, &b = labels[k + 1].first;
-    const double apart = vertical ? b.top() - a.bottom() : b.left() - a.right();
-    if (apart < clear)
-      out.push_back(meter + "'s scale labels " + quoted(labels[k].second) + " and " + quoted(labels[k + 1].second) +
-                    (apart < 0 ? " lie over each other" : " touch"));
+    const TScaleLabel &a = labels[k], &b = labels[k + 1];
+    const double inkApart = vertical ? b.ink.top() - a.ink.bottom() : b.ink.left() - a.ink.right();
+    const bool touch = vertical ? b.line.top() < a.line.bottom() : inkApart < blank / 2;
+    if (touch)
+      out.push_back(meter + "'s scale labels " + quoted(a.text) + " and " + quoted(b.text) +
+                    (inkApart < 0 ? " lie over each other" : " touch"));
   }
   std::vector<std::pair<double, QString>> numbers;
-  for (const auto& [r, text] : labels) {
+  for (const TScaleLabel& l : labels) {
     bool number = false;
-    const double v = text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toDouble(&number);
-    if (number) numbers.emplace_back(v, text);
+    const double v = l.text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toDouble(&number);
+    if (number) numbers.emplace_back(v, l.text);
   }
   std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   // The two ends and at least one label between them.
@@ -205,15 +212,15 @@ inline std::vector<std::string> LedScaleFaults(const std::string& meter, bool ve
   return out;
 }
 
-// The scale faults of every meter shown in top, where its glyphs lie.
+// The scale faults of every meter shown in top.
 inline std::vector<std::string> LedScaleGaps(QWidget& top) {
   std::vector<std::string> out;
   for (ui::TLedMatrix32* m : top.findChildren<ui::TLedMatrix32*>()) {
     if (!Shown(m, &top) || !m->ShowScale() || m->visibleRegion().isEmpty()) continue;
     const QFontMetricsF fm(m->font(), m);
-    std::vector<std::pair<QRectF, QString>> labels;
+    std::vector<TScaleLabel> labels;
     for (const auto& [r, text] : m->ScaleTexts())
-      labels.emplace_back(fm.tightBoundingRect(text).translated(r.left(), r.top() + fm.ascent()), text);
+      labels.push_back({fm.tightBoundingRect(text).translated(r.left(), r.top() + fm.ascent()), QRectF(r), text});
     // Meters of one kind share a name: the range tells them apart.
     const std::string meter = Name(m) + " (" + QString::number(m->Min()).toStdString() + " to " +
                               QString::number(m->Max()).toStdString() + ")";

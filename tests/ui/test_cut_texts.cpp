@@ -319,8 +319,9 @@ TEST(CutTexts, AScaleThatLeavesOutTheLabelBesideItsEnd) {
 // evenly from the minimum (the first label above it says the step; the
 // maximum may come less than a step after the last), and neighbouring
 // labels keep clear of each other and of the meter's right edge. Labels
-// are 6 wide a character on a meter 117 wide; vertical ones 8 high at the
-// given tops, from 20 across; a blank is 6.
+// are 6 wide a character on a meter 117 wide; vertical ones stand from 20
+// across in lines 10 high at the given tops, their digits from 2 to 9 in
+// the line; a blank is 6.
 TEST(CutTexts, AScaleWhoseNumbersSkipOrWhoseLabelsTouch) {
   struct Case {
     const char* what;
@@ -339,13 +340,14 @@ TEST(CutTexts, AScaleWhoseNumbersSkipOrWhoseLabelsTouch) {
        {{"0.0 LKFS", 0}, {"-10.0", 20}, {"-20.0", 40}, {"-25.0", 60}},
        "m's scale leaves out a label between \"-20.0\" and \"-10.0\" (its labels step by 5)\n"
        "m's scale leaves out a label between \"-10.0\" and \"0.0 LKFS\" (its labels step by 5)\n"},
-      {"the last step short, its labels clear",
+      {"the last step short, its lines apart",
        true,
        {{"125.0", 0}, {"120.0", 10}, {"105.0", 30}, {"90.0", 50}, {"75.0", 70}},
        ""},
-      {"the last step short, its labels touching",
+      // Their digits stay a pixel apart.
+      {"the last step short, its lines overlapping",
        true,
-       {{"125.0", 0}, {"120.0", 9.5}, {"105.0", 30}, {"90.0", 50}, {"75.0", 70}},
+       {{"125.0", 0}, {"120.0", 8}, {"105.0", 30}, {"90.0", 50}, {"75.0", 70}},
        "m's scale labels \"125.0\" and \"120.0\" touch\n"},
       {"labels over each other",
        true,
@@ -357,8 +359,7 @@ TEST(CutTexts, AScaleWhoseNumbersSkipOrWhoseLabelsTouch) {
        "m's scale steps unevenly between \"20.0\" and \"25.0\" (its labels step by 10)\n"
        "m's scale leaves out a label between \"25.0\" and \"40.0\" (its labels step by 10)\n"},
       {"the ends alone", true, {{"130.0", 0}, {"0.0", 80}}, ""},
-      // Labels start at 20 on a meter 117 wide: 16 characters end a pixel
-      // short of its edge, 17 past it.
+      // 16 characters end a pixel short of the edge, 17 past it.
       {"a pixel short of the right edge", true, {{"130.0 kHz 999.99", 0}, {"0.0", 80}}, ""},
       {"past the right edge",
        true,
@@ -373,10 +374,11 @@ TEST(CutTexts, AScaleWhoseNumbersSkipOrWhoseLabelsTouch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::pair<QRectF, QString>> labels;
+    std::vector<TScaleLabel> labels;
     for (const auto& [text, at] : c.labels) {
       const double w = 6.0 * static_cast<double>(std::string(text).size());
-      labels.emplace_back(c.vertical ? QRectF(20, at, w, 8) : QRectF(at, 12, w, 8), text);
+      const QRectF line = c.vertical ? QRectF(20, at, w, 10) : QRectF(at, 12, w, 10);
+      labels.push_back({line.adjusted(0, 2, 0, -1), line, text});
     }
     EXPECT_EQ(All(LedScaleFaults("m", c.vertical, 117, labels, 6)), c.faults);
   }

@@ -413,8 +413,9 @@ TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
 
 // A scale made by a step labels it evenly from end to end: where the
 // step's marks would lose labels to each other or to an end label, a
-// coarser step is labelled (2, 5, 10 ... times), never a scale with a
-// number missing. Cells of 5 px, labels 10 high: 25 units apart at least.
+// coarser step is labelled (2, 3, 4, 5, 6, 8, 10 ... times), never a scale
+// with a number missing. Cells of 5 px, labels 10 high: 20 units apart at
+// least.
 TEST(LedScale, AStepsLabelsStepEvenlyFromEndToEnd) {
   const auto stepped = [](bool vertical, int n, double step) {
     std::vector<double> marks;
@@ -431,8 +432,19 @@ TEST(LedScale, AStepsLabelsStepEvenlyFromEndToEnd) {
   TLedScaleInput low = stepped(true, 20, 5);
   low.Geo.Height = 20;  // cells of 1 px: no label between the ends fits
   low.Geo.CellH = 1;
+  // 0 to 110 on 110 cells of 5 px: "110 dB" and a blank take 42 px at the
+  // right end, where 100 would stand.
+  TLedScaleInput wide = stepped(false, 110, 10);
+  wide.Max = 110;
+  wide.Marks.push_back(100);
+  wide.Geo.Width = 551;
+  wide.Geo.CellW = 5;
+  wide.CellOf = [](double v) { return static_cast<int>(v); };
   const Case cases[] = {
-      {"every 5: labelled every 25", stepped(true, 20, 5), {"0 dB", "25", "50", "75", "100 dB"}},
+      {"every 5: labelled every 20", stepped(true, 20, 5), {"0 dB", "20", "40", "60", "80", "100 dB"}},
+      {"every 10 beside a wide end: labelled every 30, as 20 and 50 would label 100",
+       wide,
+       {"0", "30", "60", "90", "110 dB"}},
       {"every 25 fits as it is", stepped(true, 20, 25), {"0 dB", "25", "50", "75", "100 dB"}},
       // Left to itself, 10 would go beside "0 dB" and 20, 40 ... stand.
       {"every 10: labelled every 20", stepped(true, 20, 10), {"0 dB", "20", "40", "60", "80", "100 dB"}},

@@ -196,7 +196,11 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     }
     return true;
   };
-  constexpr double kLadder[] = {1.0, 2.0, 5.0};
+  // The finest multiple of the step whose marks all keep their labels. Not
+  // only 2, 5 and 10 times: their marks can all fall beside a wide end
+  // label ("110.0 dBµV" over 100 at steps of 10, 20, 50 and 100) where
+  // those of 3 or 4 times keep clear of it.
+  constexpr double kLadder[] = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0};
   for (double decade = 1.0;; decade *= 10.0) {
     for (double m : kLadder) {
       const double step = in.Step * m * decade;

@@ -69,9 +69,9 @@ constexpr int HorizontalScaleHeight(int cellHeight, int scaleLineSize, int textH
 // overlap the end labels (where they are drawn) or an earlier label are
 // left out with their ticks; a scale too short for both end labels shows
 // the maximum alone;
-// on a scale with a step, the step becomes coarser (2, 5, 10, 20 ... times)
-// until no mark loses its label, so no number is missing between two others
-// or beside an end (a gap reads as a scale that jumps).
+// on a scale with a step, the step becomes coarser (2, 3, 4, 5, 6, 8, 10,
+// 20 ... times) until no mark loses its label, so no number is missing
+// between two others or beside an end (a gap reads as a scale that jumps).
 // A vertical scale's labels stand whole on the meter, a pixel short of its
 // right edge: where the widest would run past, they all move left together,
 // taking the room from the ticks (which shorten and at last go; the gap
