@@ -158,6 +158,17 @@ struct TScaleLabel {
   QString text;
 };
 
+// The meter a scale belongs to: its name, which way its bar runs, its width
+// and its length along the bar, whether a step makes its marks, and a blank
+// of its font.
+struct TScaleMeter {
+  std::string name;
+  bool vertical = true;
+  double width = 0, length = 0;
+  bool stepped = false;
+  double blank = 0;
+};
+
 // A meter's scale that a user misreads: labels that touch or lie over each
 // other along the bar (on a vertical meter lines that overlap: digits whose
 // lines overlap by a pixel or two read as touching, though their glyphs
@@ -166,16 +177,23 @@ struct TScaleLabel {
 // from its minimum: its first label above the end says the step, every
 // label after it comes one step on, and the maximum at most one step after
 // the last ("0 15 ... 120 125" reads whole; "0 10 20 40" leaves out 30, and
-// "-25 -20 -10 0" leaves out -15 and -5). And labels whose glyphs end less
-// than a pixel short of the meter's right edge: their soft edge reaches
-// past the glyph box, and the edge shaves the last digit. width: the
-// meter's.
-inline std::vector<std::string> LedScaleFaults(const std::string& meter, bool vertical, double width,
-                                               std::vector<TScaleLabel> labels, double blank) {
+// "-25 -20 -10 0" leaves out -15 and -5); a scale made by a step that shows
+// no number between its ends on a bar four of its end labels long. And
+// labels whose glyphs end less than a pixel short of the meter's right
+// edge: their soft edge reaches past the glyph box, and the edge shaves the
+// last digit.
+inline std::vector<std::string> LedScaleFaults(const TScaleMeter& m, std::vector<TScaleLabel> labels) {
   std::vector<std::string> out;
+  const std::string& meter = m.name;
+  const bool vertical = m.vertical;
   const auto quoted = [](const QString& t) { return "\"" + t.toStdString() + "\""; };
   for (const TScaleLabel& l : labels)
-    if (l.ink.right() > width - 1) out.push_back(meter + "'s scale label " + quoted(l.text) + " is cut by its right edge");
+    if (l.ink.right() > m.width - 1) out.push_back(meter + "'s scale label " + quoted(l.text) + " is cut by its right edge");
+  if (m.stepped && labels.size() == 2) {
+    double along = 0;
+    for (const TScaleLabel& l : labels) along = std::max(along, vertical ? l.line.height() : l.line.width());
+    if (m.length >= 4 * along) out.push_back(meter + "'s scale shows no number between its ends");
+  }
   // Along the bar, each label with the one next to it.
   std::sort(labels.begin(), labels.end(), [&](const TScaleLabel& a, const TScaleLabel& b) {
     return vertical ? a.line.top() < b.line.top() : a.ink.left() < b.ink.left();
@@ -183,7 +201,7 @@ inline std::vector<std::string> LedScaleFaults(const std::string& meter, bool ve
   for (size_t k = 0; k + 1 < labels.size(); ++k) {
     const TScaleLabel &a = labels[k], &b = labels[k + 1];
     const double inkApart = vertical ? b.ink.top() - a.ink.bottom() : b.ink.left() - a.ink.right();
-    const bool touch = vertical ? b.line.top() < a.line.bottom() : inkApart < blank / 2;
+    const bool touch = vertical ? b.line.top() < a.line.bottom() : inkApart < m.blank / 2;
     if (touch)
       out.push_back(meter + "'s scale labels " + quoted(a.text) + " and " + quoted(b.text) +
                     (inkApart < 0 ? " lie over each other" : " touch"));
@@ -222,11 +240,14 @@ inline std::vector<std::string> LedScaleGaps(QWidget& top) {
     for (const auto& [r, text] : m->ScaleTexts())
       labels.push_back({fm.tightBoundingRect(text).translated(r.left(), r.top() + fm.ascent()), QRectF(r), text});
     // Meters of one kind share a name: the range tells them apart.
-    const std::string meter = Name(m) + " (" + QString::number(m->Min()).toStdString() + " to " +
-                              QString::number(m->Max()).toStdString() + ")";
-    for (std::string& f :
-         LedScaleFaults(meter, m->Vertical(), m->width(), std::move(labels), fm.horizontalAdvance(QLatin1Char(' '))))
-      out.push_back(std::move(f));
+    const TScaleMeter meter{Name(m) + " (" + QString::number(m->Min()).toStdString() + " to " +
+                                QString::number(m->Max()).toStdString() + ")",
+                            m->Vertical(),
+                            double(m->width()),
+                            double(m->Vertical() ? m->height() : m->width()),
+                            m->ScaleStep() > 0 && m->ShowMiddle(),
+                            fm.horizontalAdvance(QLatin1Char(' '))};
+    for (std::string& f : LedScaleFaults(meter, std::move(labels))) out.push_back(std::move(f));
   }
   return out;
 }

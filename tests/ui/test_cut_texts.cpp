@@ -318,10 +318,11 @@ TEST(CutTexts, AScaleThatLeavesOutTheLabelBesideItsEnd) {
 // What a meter's scale reads, from its labels alone: numbers count up
 // evenly from the minimum (the first label above it says the step; the
 // maximum may come less than a step after the last), and neighbouring
-// labels keep clear of each other and of the meter's right edge. Labels
-// are 6 wide a character on a meter 117 wide; vertical ones stand from 20
-// across in lines 10 high at the given tops, their digits from 2 to 9 in
-// the line; a blank is 6.
+// labels keep clear of each other and of the meter's right edge, and a bar
+// with room shows a number between its ends. Its steps make the marks;
+// labels are 6 wide a character on a meter 117 wide and long; vertical
+// ones stand from 20 across in lines 10 high at the given tops, their
+// digits from 2 to 9 in the line; a blank is 6.
 TEST(CutTexts, AScaleWhoseNumbersSkipOrWhoseLabelsTouch) {
   struct Case {
     const char* what;
@@ -358,19 +359,23 @@ TEST(CutTexts, AScaleWhoseNumbersSkipOrWhoseLabelsTouch) {
        {{"40.0", 0}, {"25.0", 20}, {"20.0", 40}, {"10.0", 60}, {"0.0", 80}},
        "m's scale steps unevenly between \"20.0\" and \"25.0\" (its labels step by 10)\n"
        "m's scale leaves out a label between \"25.0\" and \"40.0\" (its labels step by 10)\n"},
-      {"the ends alone", true, {{"130.0", 0}, {"0.0", 80}}, ""},
+
       // 16 characters end a pixel short of the edge, 17 past it.
-      {"a pixel short of the right edge", true, {{"130.0 kHz 999.99", 0}, {"0.0", 80}}, ""},
+      {"a pixel short of the right edge", true, {{"120.0 kHz 999.99", 0}, {"60.0", 40}, {"0.0", 80}}, ""},
       {"past the right edge",
        true,
-       {{"130.0 kHz 9999.99", 0}, {"0.0", 80}},
-       "m's scale label \"130.0 kHz 9999.99\" is cut by its right edge\n"},
+       {{"120.0 kHz 9999.99", 0}, {"60.0", 40}, {"0.0", 80}},
+       "m's scale label \"120.0 kHz 9999.99\" is cut by its right edge\n"},
       {"horizontal, a blank apart", false, {{"-10.0", 0}, {"-5.0", 36}, {"0.0 LKFS", 66}}, ""},
       {"horizontal, run together",
        false,
        {{"-10.0", 0}, {"-5.0", 32}, {"0.0 LKFS", 56}},
        "m's scale labels \"-10.0\" and \"-5.0\" touch\n"
        "m's scale labels \"-5.0\" and \"0.0 LKFS\" touch\n"},
+      // The bar is 117 long: four lines of 10 (vertical), four of "0.0 LKFS"
+      // (48 wide) would be 192.
+      {"a step's ends alone on a bar with room", true, {{"100.0", 0}, {"0.0", 80}}, "m's scale shows no number between its ends\n"},
+      {"a step's ends alone on a short bar", false, {{"-70.0", 0}, {"0.0 LKFS", 60}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -380,7 +385,7 @@ TEST(CutTexts, AScaleWhoseNumbersSkipOrWhoseLabelsTouch) {
       const QRectF line = c.vertical ? QRectF(20, at, w, 10) : QRectF(at, 12, w, 10);
       labels.push_back({line.adjusted(0, 2, 0, -1), line, text});
     }
-    EXPECT_EQ(All(LedScaleFaults("m", c.vertical, 117, labels, 6)), c.faults);
+    EXPECT_EQ(All(LedScaleFaults({"m", c.vertical, 117, 117, true, 6}, labels)), c.faults);
   }
 }
 
