@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace zk::ui {
 
@@ -178,9 +180,36 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
 
 }  // namespace
 
-std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
-  const int n = in.Geo.NumCells;
-  if (!(in.Step > 0.0) || !in.Geo.ShowMiddle || n < 3 || !(in.Max > in.Min)) return LayoutMarks(in, in.Marks);
+std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given) {
+  const int n = given.Geo.NumCells;
+  if (!(given.Step > 0.0) || !given.Geo.ShowMiddle || n < 3 || !(given.Max > given.Min))
+    return LayoutMarks(given, given.Marks);
+  // The steps tried share most of their numbers (20 is a mark of 2, 4, 10
+  // and 20): each is formatted and measured once.
+  TLedScaleInput in = given;
+  auto labels = std::make_shared<std::map<double, TLedScaleText>>();
+  in.Label = [labels, label = given.Label](double v) {
+    auto it = labels->find(v);
+    if (it == labels->end()) it = labels->emplace(v, label(v)).first;
+    return it->second;
+  };
+  auto extents = std::make_shared<std::map<std::string, std::pair<int, int>>>();
+  in.Extent = [extents, extent = given.Extent](const std::string& t) {
+    auto it = extents->find(t);
+    if (it == extents->end()) it = extents->emplace(t, extent(t)).first;
+    return it->second;
+  };
+  // On a vertical scale every label is a line of the font: marks whose
+  // cells stand closer than a line (and the gutter) cannot all be
+  // labelled, which shows before any of them is formatted.
+  const TLedScaleGeometry& g = in.Geo;
+  const int line = in.Extent(in.Label(in.Max).Unit).second + g.Gutter;
+  const auto centre = [&](int c) { return -TruncToInt(c * g.CellH); };
+  const auto linesApart = [&](const std::vector<double>& marks) {
+    for (size_t k = 1; k < marks.size(); ++k)
+      if (centre(in.CellOf(marks[k - 1])) - centre(in.CellOf(marks[k])) < line) return false;
+    return true;
+  };
   // The step's own marks, not the list: that one may hold fewer (one a
   // cell, for as many cells as the meter had when the step was set), and
   // labelled as it stands it would leave numbers out.
@@ -216,7 +245,7 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
       if (marks.empty()) return LayoutMarks(in, marks);
       // Every mark labelled: none in an end cell (beside its end label),
       // none sharing a cell, none left out.
-      if (!ownInnerCells(marks)) continue;
+      if (!ownInnerCells(marks) || (g.Vertical && !linesApart(marks))) continue;
       std::vector<TLedScaleItem> labelled = LayoutMarks(in, marks);
       if (labelled.size() == ends + marks.size()) return labelled;
     }
