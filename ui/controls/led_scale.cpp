@@ -210,9 +210,6 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given) {
       if (centre(in.CellOf(marks[k - 1])) - centre(in.CellOf(marks[k])) < line) return false;
     return true;
   };
-  // The step's own marks, not the list: that one may hold fewer (one a
-  // cell, for as many cells as the meter had when the step was set), and
-  // labelled as it stands it would leave numbers out.
   // The end labels are always there; each mark should have its own label,
   // so it has to lie in a cell of its own between the end cells.
   const size_t ends = 2;
@@ -235,8 +232,11 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given) {
       const double step = in.Step * m * decade;
       // More marks than cells cannot all be labelled.
       if ((in.Max - in.Min) / step > n) continue;
+      // The step's own marks, not the list given: that may hold fewer (one
+      // a cell, for the cells the meter had when its step was set), and
+      // labelled as it stands it would leave numbers out. Each mark from its
+      // own multiple, so the steps do not add up rounding.
       std::vector<double> marks;
-      // Each mark from its own multiple, so the steps do not add up rounding.
       for (int j = 1;; ++j) {
         const double v = in.Min + j * step;
         if (!(v < in.Max)) break;
