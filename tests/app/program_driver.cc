@@ -49,6 +49,15 @@
 //                   open until the next command. Each band file saved is
 //                   read back by the band comparison: a row of the band info
 //                   list it does not list as the tab did is found too.
+//   scales          every meter with a scale brought into view where the
+//                   user finds it: on the tabs that hold meters, in the
+//                   windows of the compact view after each built-in layout
+//                   and Show All, and the sample meter of the settings'
+//                   Signal Appearance page with each signal of its list;
+//                   "checked WHERE" where it found meters with a scale,
+//                   "found WHERE: WHAT" for a scale that leaves out a
+//                   number, steps unevenly, or whose labels touch or are
+//                   cut (view_faults.h, LedScaleGaps)
 //
 // The end of the input closes the main window as its close button does.
 // Usage: program_driver DATAFOLDER STDERRLOG [maximize]
@@ -63,6 +72,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -85,6 +95,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +104,7 @@
 #include "app/print_command.h"
 #include "app/print_service.h"
 #include "app/program.h"
+#include "app/settings/settings_form.h"
 #include "campaigns/gui/tab_scheduler.h"
 #include "core/datetime.h"
 #include "data/signal/signal.h"
@@ -337,6 +349,10 @@ class TDriver {
     } else if (verb == "visit") {
       // A dialog's visit answers once the dialog shows.
       if (!Visit(arg)) return;
+    } else if (verb == "scales") {
+      // The settings dialog's part answers from the dialog's own loop.
+      Scales();
+      return;
     } else if (verb == "quit") {
       form_.close();
     }
@@ -940,6 +956,87 @@ class TDriver {
         Pause(300);
         end({});
       }
+    });
+    poll->start(100);
+  }
+
+  // --- the meters' scales ------------------------------------------------------------------------
+
+  // The scale faults of the meters in root, each meter brought into view
+  // first (a row of meters or the compact view scrolls): "found WHERE: WHAT",
+  // each once; "checked WHERE" where it found a meter with a scale.
+  void SayScaleFaults(const std::string& where, QWidget* root, std::set<std::string>& said) {
+    bool checked = false;
+    for (zk::ui::TLedMatrix32* m : root->findChildren<zk::ui::TLedMatrix32*>()) {
+      if (!m->ShowScale() || !m->isVisibleTo(root)) continue;
+      if (!checked) Say("checked " + where);
+      checked = true;
+      for (QWidget* p = m->parentWidget(); p && p != root->parentWidget(); p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(m, 0, 0);
+      QCoreApplication::processEvents();
+      for (const std::string& f : zk::test::LedScaleGaps(*m->parentWidget()))
+        if (said.insert(where + ": " + f).second) Say("found " + where + ": " + f);
+    }
+  }
+
+  void Scales() {
+    std::set<std::string> said;
+    QTabWidget* pages = form_.Pages();
+    for (int i = 1; i < pages->count(); ++i) {
+      if (pages->widget(i)->findChildren<zk::ui::TLedMatrix32*>().isEmpty()) continue;
+      pages->setCurrentIndex(i);
+      QCoreApplication::processEvents();
+      SayScaleFaults("tab " + Text(pages->tabText(i)), pages->widget(i), said);
+    }
+    // The windows of the compact view as each layout sizes them.
+    auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm");
+    QWidget* surface = Surface();
+    if (actions && surface) {
+      pages->setCurrentIndex(0);
+      std::vector<std::pair<std::string, QAction*>> layouts;
+      for (QAction* a : actions->LayoutActions()) layouts.emplace_back("layout " + Text(a->text()), a);
+      layouts.emplace_back("show all", actions->_ac_ViewAll);
+      for (const auto& [name, action] : layouts) {
+        action->trigger();
+        SettleFrame(form_);
+        auto* box = form_.findChild<QScrollArea*>("MainScrollBox");
+        for (auto* w : surface->findChildren<zk::ui::TSMDIForm*>(Qt::FindDirectChildrenOnly)) {
+          if (w->isHidden() || w->findChildren<zk::ui::TLedMatrix32*>().isEmpty()) continue;
+          w->raise();
+          if (box) box->ensureWidgetVisible(w, 0, 0);
+          SayScaleFaults(name + ": mini " + Text(w->windowTitle()), w, said);
+        }
+      }
+      if (maximize_) form_.showMaximized();
+    }
+    // The settings dialog (modal: it runs its own loop, so it opens from a
+    // timer and the rest runs from a timer in it).
+    if (!actions) {
+      Say("done");
+      return;
+    }
+    QTimer::singleShot(0, actions->_ac_Settings, &QAction::trigger);
+    auto* poll = new QTimer(&form_);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, &form_, [this, poll, started, said]() mutable {
+      auto* dialog = dynamic_cast<zk::app::TSettingsForm*>(QApplication::activeModalWidget());
+      if (!dialog || !Exposed(dialog)) {
+        if (started->elapsed() < 20000) return;
+        Say("found the settings dialog did not show");
+      } else {
+        dialog->SetPage(static_cast<int>(zk::app::spSigApp));
+        QCoreApplication::processEvents();
+        if (auto* list = dialog->findChild<QListWidget*>("lbSignals"))
+          for (int r = 0; r < list->count(); ++r) {
+            list->setCurrentRow(r);
+            SayScaleFaults("settings Signal Appearance " + Text(list->item(r)->text()), dialog, said);
+          }
+        dialog->reject();
+      }
+      poll->stop();
+      poll->deleteLater();
+      Say("done");
     });
     poll->start(100);
   }

@@ -5,7 +5,7 @@
 // whatever their parents, texts and item views cut by what holds them or
 // by the screen's work area (window_texts.h), texts the program's own
 // painted controls cut at their edge or at the edge of what holds them,
-// meter scales that leave out the label beside their end, balloons over
+// meter scales whose numbers skip or whose labels touch, balloons over
 // the controls of their window, and charts whose texts, balloons and
 // reading boxes lie over each other, over their own peaks or under lines
 // and pictures, whose axes read a label twice, and traces that hardly show
@@ -151,34 +151,103 @@ inline std::vector<std::string> BalloonFaults(QWidget& window) {
 // workArea: where the views' window should lie whole on the screen, the
 // screen's work area (texts it cuts are faults); none where the window may
 // run off the screen.
-// A meter's scale that leaves out the label beside an end label (the end's
-// wider text took its room): its labels step evenly, then jump to the end.
+// A label of a meter's scale: its text, where its glyphs lie, and the line
+// it takes (as high as the font's lines), in the meter's pixels.
+struct TScaleLabel {
+  QRectF ink, line;
+  QString text;
+};
+
+// The meter a scale belongs to: its name, which way its bar runs, its width
+// and its length along the bar, whether a step makes its marks, and a blank
+// of its font.
+struct TScaleMeter {
+  std::string name;
+  bool vertical = true;
+  double width = 0, length = 0;
+  bool stepped = false;
+  double blank = 0;
+};
+
+// A meter's scale that a user misreads: labels that touch or lie over each
+// other along the bar (on a vertical meter lines that overlap: digits whose
+// lines overlap by a pixel or two read as touching, though their glyphs
+// stay a pixel or two apart; on a horizontal one glyphs less than half a
+// blank apart), and numbers that do not step evenly. A scale counts up
+// from its minimum: its first label above the end says the step, every
+// label after it comes one step on, and the maximum at most one step after
+// the last ("0 15 ... 120 125" reads whole; "0 10 20 40" leaves out 30, and
+// "-25 -20 -10 0" leaves out -15 and -5); a scale made by a step that shows
+// no number between its ends on a bar four of its end labels long. And
+// labels whose glyphs end less than a pixel short of the meter's right
+// edge: their soft edge reaches past the glyph box, and the edge shaves the
+// last digit.
+inline std::vector<std::string> LedScaleFaults(const TScaleMeter& m, std::vector<TScaleLabel> labels) {
+  std::vector<std::string> out;
+  const std::string& meter = m.name;
+  const bool vertical = m.vertical;
+  const auto quoted = [](const QString& t) { return "\"" + t.toStdString() + "\""; };
+  for (const TScaleLabel& l : labels)
+    if (l.ink.right() > m.width - 1) out.push_back(meter + "'s scale label " + quoted(l.text) + " is cut by its right edge");
+  if (m.stepped && labels.size() == 2) {
+    double along = 0;
+    for (const TScaleLabel& l : labels) along = std::max(along, vertical ? l.line.height() : l.line.width());
+    if (m.length >= 4 * along) out.push_back(meter + "'s scale shows no number between its ends");
+  }
+  // Along the bar, each label with the one next to it.
+  std::sort(labels.begin(), labels.end(), [&](const TScaleLabel& a, const TScaleLabel& b) {
+    return vertical ? a.line.top() < b.line.top() : a.ink.left() < b.ink.left();
+  });
+  for (size_t k = 0; k + 1 < labels.size(); ++k) {
+    const TScaleLabel &a = labels[k], &b = labels[k + 1];
+    const double inkApart = vertical ? b.ink.top() - a.ink.bottom() : b.ink.left() - a.ink.right();
+    const bool touch = vertical ? b.line.top() < a.line.bottom() : inkApart < m.blank / 2;
+    if (touch)
+      out.push_back(meter + "'s scale labels " + quoted(a.text) + " and " + quoted(b.text) +
+                    (inkApart < 0 ? " lie over each other" : " touch"));
+  }
+  std::vector<std::pair<double, QString>> numbers;
+  for (const TScaleLabel& l : labels) {
+    bool number = false;
+    const double v = l.text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toDouble(&number);
+    if (number) numbers.emplace_back(v, l.text);
+  }
+  std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The two ends and at least one label between them.
+  const size_t n = numbers.size();
+  if (n < 3) return out;
+  const double step = numbers[1].first - numbers[0].first, slack = 1e-6 * std::fabs(step);
+  if (!(step > 0)) return out;
+  const std::string by = " (its labels step by " + QString::number(step).toStdString() + ")";
+  for (size_t k = 1; k + 1 < n; ++k) {
+    const double d = numbers[k + 1].first - numbers[k].first;
+    const std::string between = " between " + quoted(numbers[k].second) + " and " + quoted(numbers[k + 1].second);
+    if (d > step + slack)
+      out.push_back(meter + "'s scale leaves out a label" + between + by);
+    else if (k + 2 < n && d < step - slack)
+      out.push_back(meter + "'s scale steps unevenly" + between + by);
+  }
+  return out;
+}
+
+// The scale faults of every meter shown in top.
 inline std::vector<std::string> LedScaleGaps(QWidget& top) {
   std::vector<std::string> out;
   for (ui::TLedMatrix32* m : top.findChildren<ui::TLedMatrix32*>()) {
     if (!Shown(m, &top) || !m->ShowScale() || m->visibleRegion().isEmpty()) continue;
-    std::vector<std::pair<double, QString>> labels;
-    for (const auto& [r, text] : m->ScaleTexts()) {
-      bool number = false;
-      const double v = text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toDouble(&number);
-      if (number) labels.emplace_back(v, text);
-    }
-    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Two ends and at least two labels between them, stepping evenly.
-    const size_t n = labels.size();
-    if (n < 4) continue;
-    const double step = labels[2].first - labels[1].first, slack = 1e-6 * std::fabs(step);
-    bool even = step > 0;
-    for (size_t k = 1; k + 2 < n; ++k) even = even && std::fabs(labels[k + 1].first - labels[k].first - step) <= slack;
-    if (!even) continue;
-    const auto gap = [&](size_t a, size_t b) {
-      if (labels[b].first - labels[a].first > step + slack)
-        out.push_back(Name(m) + "'s scale leaves out a label between \"" + labels[a].second.toStdString() +
-                      "\" and \"" + labels[b].second.toStdString() + "\" (its labels step by " +
-                      QString::number(step).toStdString() + ")");
-    };
-    gap(0, 1);
-    gap(n - 2, n - 1);
+    const QFontMetricsF fm(m->font(), m);
+    std::vector<TScaleLabel> labels;
+    for (const auto& [r, text] : m->ScaleTexts())
+      labels.push_back({fm.tightBoundingRect(text).translated(r.left(), r.top() + fm.ascent()), QRectF(r), text});
+    // Meters of one kind share a name: the range tells them apart.
+    const TScaleMeter meter{Name(m) + " (" + QString::number(m->Min()).toStdString() + " to " +
+                                QString::number(m->Max()).toStdString() + ")",
+                            m->Vertical(),
+                            double(m->width()),
+                            double(m->Vertical() ? m->height() : m->width()),
+                            m->ScaleStep() > 0 && m->ShowMiddle(),
+                            fm.horizontalAdvance(QLatin1Char(' '))};
+    for (std::string& f : LedScaleFaults(meter, std::move(labels))) out.push_back(std::move(f));
   }
   return out;
 }

@@ -289,7 +289,7 @@ TEST(CutTexts, HeadersAndCellsElidedBesideRoomOrToOneText) {
 TEST(CutTexts, AScaleThatLeavesOutTheLabelBesideItsEnd) {
   qtApp();
   const std::pair<int, const char*> cases[] = {
-      {250, "lmLoud's scale leaves out a label between \"-4.0\" and \"0.0 LKFS\" (its labels step by 2)\n"},
+      {250, "lmLoud (-10 to 0)'s scale leaves out a label between \"-4.0\" and \"0.0 LKFS\" (its labels step by 2)\n"},
       {400, ""},
   };
   for (const auto& [width, fault] : cases) {
@@ -312,6 +312,80 @@ TEST(CutTexts, AScaleThatLeavesOutTheLabelBesideItsEnd) {
     led->setGeometry(10, 10, width, 30);
     top.show();
     EXPECT_EQ(All(LedScaleGaps(top)), fault);
+  }
+}
+
+// What a meter's scale reads, from its labels alone: numbers count up
+// evenly from the minimum (the first label above it says the step; the
+// maximum may come less than a step after the last), and neighbouring
+// labels keep clear of each other and of the meter's right edge, and a bar
+// with room shows a number between its ends. Its steps make the marks;
+// labels are 6 wide a character on a meter 117 wide and long; vertical
+// ones stand from 20 across in lines 10 high at the given tops, their
+// digits from 2 to 9 in the line; a blank is 6.
+TEST(CutTexts, AScaleWhoseNumbersSkipOrWhoseLabelsTouch) {
+  struct Case {
+    const char* what;
+    bool vertical;
+    std::vector<std::pair<const char*, double>> labels;  // text, top (vertical) or left
+    std::string faults;
+  };
+  const Case cases[] = {
+      {"even", true, {{"40.0", 0}, {"30.0", 20}, {"20.0", 40}, {"10.0", 60}, {"0.0 kHz", 80}}, ""},
+      {"a number missing in the middle",
+       true,
+       {{"50.0", 0}, {"40.0", 20}, {"20.0", 40}, {"10.0", 60}, {"0.0", 80}},
+       "m's scale leaves out a label between \"20.0\" and \"40.0\" (its labels step by 10)\n"},
+      {"counted from the other end",
+       true,
+       {{"0.0 LKFS", 0}, {"-10.0", 20}, {"-20.0", 40}, {"-25.0", 60}},
+       "m's scale leaves out a label between \"-20.0\" and \"-10.0\" (its labels step by 5)\n"
+       "m's scale leaves out a label between \"-10.0\" and \"0.0 LKFS\" (its labels step by 5)\n"},
+      {"the last step short, its lines apart",
+       true,
+       {{"125.0", 0}, {"120.0", 10}, {"105.0", 30}, {"90.0", 50}, {"75.0", 70}},
+       ""},
+      // Their digits stay a pixel apart.
+      {"the last step short, its lines overlapping",
+       true,
+       {{"125.0", 0}, {"120.0", 8}, {"105.0", 30}, {"90.0", 50}, {"75.0", 70}},
+       "m's scale labels \"125.0\" and \"120.0\" touch\n"},
+      {"labels over each other",
+       true,
+       {{"130.0", 0}, {"120.0", 4}, {"100.0", 30}, {"80.0", 50}, {"60.0", 70}},
+       "m's scale labels \"130.0\" and \"120.0\" lie over each other\n"},
+      {"closer than the step, then a number missing",
+       true,
+       {{"40.0", 0}, {"25.0", 20}, {"20.0", 40}, {"10.0", 60}, {"0.0", 80}},
+       "m's scale steps unevenly between \"20.0\" and \"25.0\" (its labels step by 10)\n"
+       "m's scale leaves out a label between \"25.0\" and \"40.0\" (its labels step by 10)\n"},
+
+      // 16 characters end a pixel short of the edge, 17 past it.
+      {"a pixel short of the right edge", true, {{"120.0 kHz 999.99", 0}, {"60.0", 40}, {"0.0", 80}}, ""},
+      {"past the right edge",
+       true,
+       {{"120.0 kHz 9999.99", 0}, {"60.0", 40}, {"0.0", 80}},
+       "m's scale label \"120.0 kHz 9999.99\" is cut by its right edge\n"},
+      {"horizontal, a blank apart", false, {{"-10.0", 0}, {"-5.0", 36}, {"0.0 LKFS", 66}}, ""},
+      {"horizontal, run together",
+       false,
+       {{"-10.0", 0}, {"-5.0", 32}, {"0.0 LKFS", 56}},
+       "m's scale labels \"-10.0\" and \"-5.0\" touch\n"
+       "m's scale labels \"-5.0\" and \"0.0 LKFS\" touch\n"},
+      // The bar is 117 long: four lines of 10 (vertical), four of "0.0 LKFS"
+      // (48 wide) would be 192.
+      {"a step's ends alone on a bar with room", true, {{"100.0", 0}, {"0.0", 80}}, "m's scale shows no number between its ends\n"},
+      {"a step's ends alone on a short bar", false, {{"-70.0", 0}, {"0.0 LKFS", 60}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TScaleLabel> labels;
+    for (const auto& [text, at] : c.labels) {
+      const double w = 6.0 * static_cast<double>(std::string(text).size());
+      const QRectF line = c.vertical ? QRectF(20, at, w, 10) : QRectF(at, 12, w, 10);
+      labels.push_back({line.adjusted(0, 2, 0, -1), line, text});
+    }
+    EXPECT_EQ(All(LedScaleFaults({"m", c.vertical, 117, 117, true, 6}, labels)), c.faults);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -337,7 +338,9 @@ TEST(LedScale, LabelsThatWouldOverlapAreLeftOutWithTheirTicks) {
   auto h = LayoutLedScale(ScaleInput(false, 20, {10, 12, 30, 90}));
   EXPECT_EQ(Texts(h), (std::vector<std::string>{"0", "10", "30", "100 dB"}));
   EXPECT_EQ(h.front().TextX, 0);
-  EXPECT_EQ(h.back().TextX, 191 + 10 - 36);  // right end of the last cell
+  // Right-aligned to the last cell, which ends at 201: a pixel short of the
+  // meter's edge.
+  EXPECT_EQ(h.back().TextX, 200 - 1 - 36);
   // Neighbouring labels keep a blank's width between them.
   for (size_t i = 1; i < h.size(); ++i)
     EXPECT_GE(h[i].TextX, h[i - 1].TextX + 6 * int(h[i - 1].Text.size()) + 6) << h[i].Text;
@@ -357,10 +360,10 @@ TEST(LedScale, LabelsThatWouldOverlapAreLeftOutWithTheirTicks) {
 }
 
 // A vertical meter narrower than its scale needs: the labels move left
-// together until the widest ends on the meter, from the ticks (which keep
-// their gap to the text), then from the room before them, never onto the
-// cells. Cells 10 wide, ticks from 13 to 19, usual labels at 24; "100 dB"
-// is 36 wide.
+// together until the widest ends on the meter, a pixel short of its edge,
+// from the ticks (which keep their gap to the text), then from the room
+// before them, never onto the cells. Cells 10 wide, ticks from 13 to 19,
+// usual labels at 24; "100 dB" is 36 wide.
 TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
   struct Case {
     int width;
@@ -370,12 +373,13 @@ TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
   };
   const std::vector<std::string> all{"0 dB", "15", "50", "100 dB"};
   const Case cases[] = {
-      {60, 24, 19, all},  // room enough: as designed
-      {57, 21, 16, all},  // the ticks shorten
-      {56, 20, 15, all},  // to their least
-      {55, 19, 0, all},   // shorter still they go
-      {50, 14, 0, all},
-      {48, 12, 0, all},  // the labels stand 2 pixels right of the cells
+      {61, 24, 19, all},  // room enough: as designed
+      {60, 23, 18, all},  // "100 dB" would end on the edge
+      {58, 21, 16, all},  // the ticks shorten
+      {57, 20, 15, all},  // to their least
+      {56, 19, 0, all},   // shorter still they go
+      {51, 14, 0, all},
+      {49, 12, 0, all},  // the labels stand 2 pixels right of the cells
       // Narrower still: Max cannot stand whole anywhere; the labels stop
       // short of the cells.
       {40, 12, 0, all},
@@ -394,8 +398,8 @@ TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
         EXPECT_EQ(it.X2, c.tickEnd);
         EXPECT_GE(it.TextX - it.X2, kTickTextGap);
       }
-      if (it.Text != "100 dB" || c.width >= 48) {
-        EXPECT_LE(it.TextX + 6 * int(it.Text.size()), c.width) << it.Text;
+      if (it.Text != "100 dB" || c.width >= 49) {
+        EXPECT_LE(it.TextX + 6 * int(it.Text.size()), c.width - 1) << it.Text;
       }
     }
   }
@@ -409,8 +413,9 @@ TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
 
 // A scale made by a step labels it evenly from end to end: where the
 // step's marks would lose labels to each other or to an end label, a
-// coarser step is labelled (2, 5, 10 ... times), never a scale with a
-// number missing. Cells of 5 px, labels 10 high: 25 units apart at least.
+// coarser step is labelled (2, 3, 4, 5, 6, 8, 10 ... times), never a scale
+// with a number missing. Cells of 5 px, labels 10 high: 20 units apart at
+// least.
 TEST(LedScale, AStepsLabelsStepEvenlyFromEndToEnd) {
   const auto stepped = [](bool vertical, int n, double step) {
     std::vector<double> marks;
@@ -427,8 +432,19 @@ TEST(LedScale, AStepsLabelsStepEvenlyFromEndToEnd) {
   TLedScaleInput low = stepped(true, 20, 5);
   low.Geo.Height = 20;  // cells of 1 px: no label between the ends fits
   low.Geo.CellH = 1;
+  // 0 to 110 on 110 cells of 5 px: "110 dB" and a blank take 42 px at the
+  // right end, where 100 would stand.
+  TLedScaleInput wide = stepped(false, 110, 10);
+  wide.Max = 110;
+  wide.Marks.push_back(100);
+  wide.Geo.Width = 551;
+  wide.Geo.CellW = 5;
+  wide.CellOf = [](double v) { return static_cast<int>(v); };
   const Case cases[] = {
-      {"every 5: labelled every 25", stepped(true, 20, 5), {"0 dB", "25", "50", "75", "100 dB"}},
+      {"every 5: labelled every 20", stepped(true, 20, 5), {"0 dB", "20", "40", "60", "80", "100 dB"}},
+      {"every 10 beside a wide end: labelled every 30, as 20 and 50 would label 100",
+       wide,
+       {"0", "30", "60", "90", "110 dB"}},
       {"every 25 fits as it is", stepped(true, 20, 25), {"0 dB", "25", "50", "75", "100 dB"}},
       // Left to itself, 10 would go beside "0 dB" and 20, 40 ... stand.
       {"every 10: labelled every 20", stepped(true, 20, 10), {"0 dB", "20", "40", "60", "80", "100 dB"}},
@@ -447,10 +463,54 @@ TEST(LedScale, AStepsLabelsStepEvenlyFromEndToEnd) {
   EXPECT_EQ(Texts(LayoutLedScale(byHand)), (std::vector<std::string>{"0 dB", "15", "30", "45", "60", "75", "100 dB"}));
 }
 
+// However the cells fall, no label of a scale lies over another: the end
+// labels stand where they are drawn (the top one lower than its cell's
+// middle when that cell is shorter than half a line, the bottom one on
+// its cell's middle when the cells are tall), and the labels between keep
+// clear of them by the gutter, as they keep clear of each other; beside
+// each other a blank apart. Labels are 10 high, 6 wide a character.
+TEST(LedScale, NoLabelLiesOverAnother) {
+  std::string over;
+  int faults = 0;
+  for (const bool vertical : {true, false})
+    for (int n = 3; n <= 40; ++n)
+      for (const int pitch : {3, 4, 5, 8, 20})
+        for (const int rest : {1, 2})
+          for (const double step : {5.0, 10.0, 25.0}) {
+            std::vector<double> marks;
+            for (int j = 1; j * step < 100; ++j) marks.push_back(j * step);
+            TLedScaleInput in = ScaleInput(vertical, n, marks);
+            const int length = n * pitch + rest;
+            if (vertical) {
+              in.Geo.Height = length;
+              in.Geo.CellH = pitch;
+            } else {
+              in.Geo.Width = length;
+              in.Geo.CellW = pitch;
+            }
+            in.Step = step;
+            const std::vector<TLedScaleItem> items = LayoutLedScale(in);
+            for (size_t a = 0; a < items.size(); ++a)
+              for (size_t b = a + 1; b < items.size(); ++b) {
+                const TLedScaleItem &p = items[a], &q = items[b];
+                const int pw = 6 * int(p.Text.size()), qw = 6 * int(q.Text.size()), g = in.Geo.Gutter;
+                const bool clear = vertical ? p.TextY + 10 + g <= q.TextY || q.TextY + 10 + g <= p.TextY
+                                            : p.TextX + pw + 6 <= q.TextX || q.TextX + qw + 6 <= p.TextX;
+                if (!clear && ++faults <= 10)
+                  over += std::string(vertical ? "vertical " : "horizontal ") + std::to_string(n) + " cells of " +
+                          std::to_string(pitch) + " + " + std::to_string(rest) + ", step " +
+                          std::to_string(int(step)) + ": \"" + p.Text + "\" at " + std::to_string(p.TextX) + "," +
+                          std::to_string(p.TextY) + " and \"" + q.Text + "\" at " + std::to_string(q.TextX) + "," +
+                          std::to_string(q.TextY) + "\n";
+              }
+          }
+  EXPECT_EQ(over, "") << faults << " pairs in all";
+}
+
 // The meters of the mini windows as their windows set them up (GPS levels
 // 0..60 dB in steps of 1 on 20 cells, the MPX monitor 0..130 in steps of 2
 // on 56 cells), at every height a window gives them: no number is missing
-// between two others or beside an end.
+// between two others or beside an end, and no label touches another.
 TEST_F(LedMatrix, AStepsScaleHasNoGapAtAnyHeight) {
   struct Meter {
     const char* name;
@@ -487,9 +547,96 @@ TEST_F(LedMatrix, AStepsScaleHasNoGapAtAnyHeight) {
       std::string gaps;
       for (const std::string& g : test::LedScaleGaps(top)) gaps += g + "\n";
       EXPECT_EQ(gaps, "");
-      EXPECT_GE(m->ScaleTexts().size(), height >= 200 ? 4u : 2u);
+      // Below a pixel a cell (no window fits its cells so) both ends would
+      // stand at one place: the maximum shows alone.
+      EXPECT_GE(m->ScaleTexts().size(), height >= 200 ? 4u : height > mt.cells ? 2u : 1u);
     }
   }
+}
+
+// The numbers a meter's scale shows, from its lowest to its highest.
+std::vector<double> ShownNumbers(TLedMatrix32& m) {
+  std::vector<double> v;
+  for (const auto& [r, text] : m.ScaleTexts()) v.push_back(text.section(' ', 0, 0, QString::SectionSkipEmpty).toDouble());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+std::vector<double> Stepping(double from, double to, double step) {
+  std::vector<double> v;
+  for (int j = 0; from + j * step <= to + 1e-9; ++j) v.push_back(from + j * step);
+  return v;
+}
+
+// A meter is set up from its definition before its view sizes it, and its
+// view gives it more cells or fewer as the window grows and shrinks: the
+// step's marks follow the cells it has now, not those it had when the step
+// or the range was set (10 by default: 0..130 in tens would keep one mark a
+// cell and leave 50 and 90 out). The MPX meter of the main tab at the two
+// heights it gets there (86 and 108 cells on 433 px), whatever the order of
+// its set-up.
+TEST_F(LedMatrix, AScaleSetUpBeforeItsSizeFollowsItsCells) {
+  struct Case {
+    const char* what;
+    std::function<void(TLedMatrix32&)> setUp;
+  };
+  const Case cases[] = {
+      {"step, then the range", [](TLedMatrix32& m) { m.SetScaleStep(10), m.SetMin(0), m.SetMax(130); }},
+      {"the range, then the step", [](TLedMatrix32& m) { m.SetMax(130), m.SetScaleStep(10); }},
+      {"step, then Max alone", [](TLedMatrix32& m) { m.SetScaleStep(10), m.SetMax(130); }},
+      {"step, then Min above a lower Max",
+       [](TLedMatrix32& m) { m.SetMin(-30), m.SetMax(130), m.SetScaleStep(10), m.SetMin(0); }},
+  };
+  const std::vector<double> tens = Stepping(0, 130, 10), marks = Stepping(10, 120, 10);
+  for (const Case& c : cases)
+    for (const int cells : {86, 108}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(cells) + " cells");
+      QWidget top;
+      top.resize(120, 460);
+      auto* m = new TLedMatrix32(&top);
+      m->setObjectName("lmSignal");
+      m->SetCellWidth(18);
+      QFont f("Tahoma");
+      f.setPixelSize(11);
+      m->setFont(f);
+      c.setUp(*m);
+      m->setGeometry(2, 10, 88, 433);
+      m->SetNumCells(cells);
+      top.show();
+      EXPECT_EQ(m->ScalesAt(), marks);
+      EXPECT_EQ(m->UnlabelledMarks(), 0);
+      EXPECT_EQ(ShownNumbers(*m), tens);
+      EXPECT_EQ(::testing::PrintToString(test::LedScaleGaps(top)), "{}");
+    }
+
+  // Fewer cells than marks, and back: one mark a cell at most, the labels
+  // an even coarser step, then every ten again.
+  TLedMatrix32 m;
+  m.SetScaleStep(10);
+  m.SetMax(130);
+  m.resize(88, 433);
+  m.SetNumCells(108);
+  m.SetNumCells(8);
+  EXPECT_LE(m.ScalesAt().size(), 8u);
+  for (size_t i = 1; i < m.ScalesAt().size(); ++i) EXPECT_GT(m.CellOf(m.ScalesAt()[i]), m.CellOf(m.ScalesAt()[i - 1]));
+  const std::vector<double> coarse = ShownNumbers(m);
+  ASSERT_GE(coarse.size(), 3u);
+  const double step = coarse[1] - coarse[0];
+  EXPECT_EQ(std::fmod(step, 10.0), 0.0);
+  for (size_t i = 1; i + 1 < coarse.size(); ++i) EXPECT_DOUBLE_EQ(coarse[i] - coarse[i - 1], step);
+  m.SetNumCells(108);
+  EXPECT_EQ(m.ScalesAt(), marks);
+  EXPECT_EQ(ShownNumbers(m), tens);
+
+  // A mark added by hand after the step stays when the cells change; one
+  // dropped with every mark stays gone.
+  m.SetScalesAt(125);
+  m.SetNumCells(86);
+  EXPECT_EQ(m.ScalesAt().size(), marks.size() + 1);
+  EXPECT_EQ(m.ScalesAt().back(), 125);
+  m.Clear();
+  m.SetNumCells(108);
+  EXPECT_TRUE(m.ScalesAt().empty());
 }
 
 TEST_F(LedMatrix, NoScaleDrawsNoTextAndNoGutterNoLines) {

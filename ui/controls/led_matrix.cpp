@@ -26,6 +26,12 @@ TColor LowerLuminance(TColor c, int by) {
 
 int Ceil(double v) { return static_cast<int>(std::ceil(v)); }
 
+// How far a text reaches across: its advance, or further where its last
+// glyph reaches past it ("LKFS").
+int TextWidth(const QFontMetrics& fm, const QString& t) {
+  return std::max(fm.horizontalAdvance(t), fm.boundingRect(t).right() + 1);
+}
+
 }  // namespace
 
 TLedMatrix32::TLedMatrix32(QWidget* parent) : QWidget(parent), color_(clBtnFace), cells_(64, 0) {
@@ -126,6 +132,16 @@ void TLedMatrix32::SetNumCells(int n) {
   scaleDirty_ = true;
   if (static_cast<size_t>(n) > cells_.size()) cells_.resize(static_cast<size_t>(n / 64 + 1) * 64, 0);
   shadesDirty_ = true;
+  // A meter is set up before it is sized: the step's marks were thinned for
+  // the cells it had then, and would leave numbers out on the cells it has now.
+  if (stepMarks_ > 0) {
+    scalesAt_.erase(scalesAt_.begin(), scalesAt_.begin() + static_cast<std::ptrdiff_t>(stepMarks_));
+    const std::vector<double> added = std::move(scalesAt_);
+    scalesAt_.clear();
+    ApplyScaleStep();
+    stepMarks_ = scalesAt_.size();
+    scalesAt_.insert(scalesAt_.end(), added.begin(), added.end());
+  }
   SetPosition(CellOf(value_));
   Invalidate();
 }
@@ -203,9 +219,11 @@ void TLedMatrix32::SetScaleStep(double s) {
   if (!(s > 0) || !std::isfinite(s)) s = 0;
   scaleStep_ = s;
   scalesAt_.clear();
+  stepMarks_ = 0;
   scaleDirty_ = true;
   if (s == 0) return;
   ApplyScaleStep();
+  stepMarks_ = scalesAt_.size();
   Invalidate();
 }
 
@@ -250,6 +268,7 @@ void TLedMatrix32::SetScalesAt(double value) {
 void TLedMatrix32::Clear() {
   colors_.clear();
   scalesAt_.clear();
+  stepMarks_ = 0;
   scaleDirty_ = true;
   InvalidateColors();
 }
@@ -321,7 +340,7 @@ void TLedMatrix32::LayoutScale() {
   };
   in.Extent = [&fm](const std::string& s) {
     const QString t = QString::fromStdString(s);
-    return std::pair<int, int>(fm.horizontalAdvance(t), fm.height());
+    return std::pair<int, int>(TextWidth(fm, t), fm.height());
   };
   scaleItems_.clear();
   for (const TLedScaleItem& it : LayoutLedScale(in))
@@ -413,7 +432,7 @@ std::vector<std::pair<QRect, QString>> TLedMatrix32::ScaleTexts() {
   const QFontMetrics fm(font());
   std::vector<std::pair<QRect, QString>> out;
   for (const ScaleItem& it : scaleItems_)
-    out.push_back({QRect(it.at.x(), it.at.y() - fm.ascent(), fm.horizontalAdvance(it.text), fm.height()), it.text});
+    out.push_back({QRect(it.at.x(), it.at.y() - fm.ascent(), TextWidth(fm, it.text), fm.height()), it.text});
   return out;
 }
 

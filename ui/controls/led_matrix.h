@@ -35,7 +35,8 @@ class TLedMatrix32 : public QWidget {
   int Gutter() const { return gutter_; }
   void SetGutter(int g);
   int NumCells() const { return numCells_; }
-  // Values below 1 are ignored.
+  // Values below 1 are ignored. The step's marks follow the new number of
+  // cells, as they follow Min and Max.
   void SetNumCells(int n);
   double Min() const { return min_; }
   void SetMin(double v);
@@ -175,6 +176,9 @@ class TLedMatrix32 : public QWidget {
   std::vector<uint8_t> cells_;  // lit flags; grows in steps of 64, never shrinks
   std::vector<TValueColor> colors_;
   std::vector<double> scalesAt_;
+  // How many marks at the front of scalesAt_ the step made (those after
+  // them were added one by one).
+  size_t stepMarks_ = 0;
   int peak_ = 0;
   QTimer* peakTimer_ = nullptr;
 

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace zk::ui {
 
 namespace {
 
 // Moves a vertical scale's labels left, all by the same amount, until the
-// widest ends on the meter: a value or unit cut by the meter's edge reads
-// as another value ("10" for "100.0", "60 d"). The room comes first from
+// widest ends on the meter, a pixel short of its edge (a glyph's soft edge
+// reaches past its advance, and the edge would shave the last digit): a
+// value or unit cut by the meter's edge reads as another value ("10" for
+// "100.0", "60 d"). The room comes first from
 // the ticks, which keep their gap to the text (a tick that touches a label
 // reads as a minus sign), then from the room before them once they have
 // gone; the labels never reach onto the cells.
@@ -20,9 +24,9 @@ void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool
   std::vector<int> width(items.size());
   int widest = 0;
   for (size_t k = 0; k < items.size(); ++k) widest = std::max(widest, width[k] = extent(items[k].Text).first);
-  const int textX = items.front().TextX;
-  if (textX + widest <= g.Width) return;
-  const int fitted = std::max(TruncToInt(g.CellW) + kCellTextMinGap, g.Width - widest);
+  const int textX = items.front().TextX, room = g.Width - kScaleEdgeClear;
+  if (textX + widest <= room) return;
+  const int fitted = std::max(TruncToInt(g.CellW) + kCellTextMinGap, room - widest);
   // A tick shorter than this reads as a speck, not a mark.
   constexpr int kShortestTick = 2;
   const int tickX2 = std::min(tickX1 + std::max(0, g.ScaleLineSize), fitted - kTickTextGap);
@@ -32,7 +36,7 @@ void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool
     TLedScaleItem& it = items[k];
     // The end labels stay, as the only ones that say the range; an
     // intermediate one that even now runs past the edge goes.
-    if (!endLabel[k] && fitted + width[k] > g.Width) continue;
+    if (!endLabel[k] && fitted + width[k] > room) continue;
     it.TextX = fitted;
     it.X2 = tickX2;
     it.HasTick = it.HasTick && ticks;
@@ -73,26 +77,36 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
       it.HasTick = ticks;
       it.X1 = tickX1, it.X2 = tickX2, it.Y1 = it.Y2 = y;
     };
-    const int hMax = in.Extent(maxUnit).second;
-    const int top = centre(n - 1) + hMax / 2 + g.Gutter;
-    int bottom = g.Height - hMax;
+    // The end labels where they are drawn: a label at the top end stands
+    // lower than its cell's middle when the cell is shorter than half a
+    // line, so the labels between keep clear of its text, not of its cell.
+    const auto endItem = [&](int i, double v) {
+      TLedScaleItem it;
+      it.Text = in.Label(v).Unit;
+      const int c = centre(i), h = in.Extent(it.Text).second;
+      tickAt(it, c);
+      it.TextX = textX;
+      if (c - h / 2 < 0)
+        it.TextY = TruncToInt(g.Height - off(i) - g.CellH);
+      else if (c + h / 2 >= g.Height)
+        it.TextY = g.Height - h;
+      else
+        it.TextY = c - h / 2;
+      return it;
+    };
+    const TLedScaleItem maxItem = endItem(n - 1, in.Max);
+    const int top = maxItem.TextY + in.Extent(maxItem.Text).second + g.Gutter;
+    TLedScaleItem minItem;
+    // A meter too short for both ends shows its maximum alone, as one of a
+    // single cell does.
+    const bool showMin = n > 1 && (minItem = endItem(0, in.Min)).TextY >= top - g.Gutter;
+    int bottom = showMin ? minItem.TextY : g.Height;
     std::vector<bool> endLabel;
     for (int i = 0; i < n; ++i) {
       const int c = centre(i);
-      if (i == n - 1 || i == 0) {
+      if (i == n - 1 || (i == 0 && showMin)) {
         endLabel.push_back(true);
-        TLedScaleItem it;
-        it.Text = in.Label(i == n - 1 ? in.Max : in.Min).Unit;
-        const int h = in.Extent(it.Text).second;
-        tickAt(it, c);
-        it.TextX = textX;
-        if (c - h / 2 < 0)
-          it.TextY = TruncToInt(g.Height - off(i) - g.CellH);
-        else if (c + h / 2 >= g.Height)
-          it.TextY = g.Height - h;
-        else
-          it.TextY = c - h / 2;
-        out.push_back(std::move(it));
+        out.push_back(i == n - 1 ? maxItem : minItem);
       }
       const int k = g.ShowMiddle ? firstMark[static_cast<size_t>(i)] : -1;
       if (k < 0) continue;
@@ -124,9 +138,14 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
   const int gap = in.Extent(" ").first;
   const int wMax = in.Extent(maxUnit).first;
   const int right = TruncToInt(off(n - 1) + g.CellW - g.Gutter) - wMax - gap;
+  // Right-aligned to the last cell, but a pixel short of the meter's edge
+  // where the cells fill it (the edge would shave the last letter).
+  const int maxX = std::min(TruncToInt(off(n - 1) + g.CellW - wMax), g.Width - kScaleEdgeClear - wMax);
+  // A bar too short for both ends shows its maximum alone.
+  const bool showMin = n > 1 && in.Extent(in.Label(in.Min).Plain).first + gap <= maxX;
   int left = 0;
   for (int i = 0; i < n; ++i) {
-    if (i == 0 && n > 1) {
+    if (i == 0 && showMin) {
       TLedScaleItem it;
       it.Text = in.Label(in.Min).Plain;
       tickAt(it, i);
@@ -139,7 +158,7 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
       TLedScaleItem it;
       it.Text = maxUnit;
       tickAt(it, i);
-      it.TextX = TruncToInt(off(n - 1) + g.CellW - in.Extent(it.Text).first);
+      it.TextX = maxX;
       it.TextY = textY;
       out.push_back(std::move(it));
     }
@@ -161,10 +180,36 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
 
 }  // namespace
 
-std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
-  std::vector<TLedScaleItem> out = LayoutMarks(in, in.Marks);
-  const int n = in.Geo.NumCells;
-  if (!(in.Step > 0.0) || !in.Geo.ShowMiddle || n < 3 || !(in.Max > in.Min)) return out;
+std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given) {
+  const int n = given.Geo.NumCells;
+  if (!(given.Step > 0.0) || !given.Geo.ShowMiddle || n < 3 || !(given.Max > given.Min))
+    return LayoutMarks(given, given.Marks);
+  // The steps tried share most of their numbers (20 is a mark of 2, 4, 10
+  // and 20): each is formatted and measured once.
+  TLedScaleInput in = given;
+  auto labels = std::make_shared<std::map<double, TLedScaleText>>();
+  in.Label = [labels, label = given.Label](double v) {
+    auto it = labels->find(v);
+    if (it == labels->end()) it = labels->emplace(v, label(v)).first;
+    return it->second;
+  };
+  auto extents = std::make_shared<std::map<std::string, std::pair<int, int>>>();
+  in.Extent = [extents, extent = given.Extent](const std::string& t) {
+    auto it = extents->find(t);
+    if (it == extents->end()) it = extents->emplace(t, extent(t)).first;
+    return it->second;
+  };
+  // On a vertical scale every label is a line of the font: marks whose
+  // cells stand closer than a line (and the gutter) cannot all be
+  // labelled, which shows before any of them is formatted.
+  const TLedScaleGeometry& g = in.Geo;
+  const int line = in.Extent(in.Label(in.Max).Unit).second + g.Gutter;
+  const auto centre = [&](int c) { return -TruncToInt(c * g.CellH); };
+  const auto linesApart = [&](const std::vector<double>& marks) {
+    for (size_t k = 1; k < marks.size(); ++k)
+      if (centre(in.CellOf(marks[k - 1])) - centre(in.CellOf(marks[k])) < line) return false;
+    return true;
+  };
   // The end labels are always there; each mark should have its own label,
   // so it has to lie in a cell of its own between the end cells.
   const size_t ends = 2;
@@ -177,15 +222,21 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
     }
     return true;
   };
-  if (out.size() == ends + in.Marks.size() && ownInnerCells(in.Marks)) return out;
-  constexpr double kLadder[] = {1.0, 2.0, 5.0};
+  // The finest multiple of the step whose marks all keep their labels. Not
+  // only 2, 5 and 10 times: their marks can all fall beside a wide end
+  // label ("110.0 dBµV" over 100 at steps of 10, 20, 50 and 100) where
+  // those of 3 or 4 times keep clear of it.
+  constexpr double kLadder[] = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0};
   for (double decade = 1.0;; decade *= 10.0) {
     for (double m : kLadder) {
       const double step = in.Step * m * decade;
       // More marks than cells cannot all be labelled.
       if ((in.Max - in.Min) / step > n) continue;
+      // The step's own marks, not the list given: that may hold fewer (one
+      // a cell, for the cells the meter had when its step was set), and
+      // labelled as it stands it would leave numbers out. Each mark from its
+      // own multiple, so the steps do not add up rounding.
       std::vector<double> marks;
-      // Each mark from its own multiple, so the steps do not add up rounding.
       for (int j = 1;; ++j) {
         const double v = in.Min + j * step;
         if (!(v < in.Max)) break;
@@ -194,9 +245,9 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in) {
       if (marks.empty()) return LayoutMarks(in, marks);
       // Every mark labelled: none in an end cell (beside its end label),
       // none sharing a cell, none left out.
-      if (!ownInnerCells(marks)) continue;
-      std::vector<TLedScaleItem> coarser = LayoutMarks(in, marks);
-      if (coarser.size() == ends + marks.size()) return coarser;
+      if (!ownInnerCells(marks) || (g.Vertical && !linesApart(marks))) continue;
+      std::vector<TLedScaleItem> labelled = LayoutMarks(in, marks);
+      if (labelled.size() == ends + marks.size()) return labelled;
     }
   }
 }

@@ -26,6 +26,8 @@ inline constexpr int kTickTextGap = 5;
 // The least room between a vertical scale's cells and its labels, where
 // the meter is too narrow for the ticks.
 inline constexpr int kCellTextMinGap = 2;
+// The room a scale's labels leave at the meter's right edge.
+inline constexpr int kScaleEdgeClear = 1;
 
 struct TLedScaleText {
   std::string Plain;  // the value alone
@@ -42,11 +44,13 @@ struct TLedScaleItem {
 struct TLedScaleInput {
   TLedScaleGeometry Geo;
   double Min = 0, Max = 0;
-  // Intermediate mark values in the order they were added.
+  // Intermediate mark values in the order they were added: the scale's
+  // marks where it has no step.
   std::vector<double> Marks;
   // The step the marks count up from Min by; 0 where they were set one by
-  // one. A scale with a step keeps its labels stepping evenly: where some
-  // of its marks would lose their labels, it labels a coarser step instead.
+  // one. A scale with a step labels the step's own marks, evenly from Min:
+  // where some of them would lose their labels, it labels a coarser step
+  // instead.
   double Step = 0;
   // The cell of a value (may lie outside 0..NumCells-1).
   std::function<int(double)> CellOf;
@@ -62,16 +66,18 @@ constexpr int HorizontalScaleHeight(int cellHeight, int scaleLineSize, int textH
 }
 
 // The ticks and labels in drawing order. Intermediate labels that would
-// overlap the end labels or an earlier label are left out with their ticks;
-// on a scale with a step, the step becomes coarser (2, 5, 10, 20 ... times)
-// until no mark loses its label, so no number is missing between two others
-// or beside an end (a gap reads as a scale that jumps).
-// A vertical scale's labels stand whole on the meter: where the widest would
-// run past its right edge, they all move left together, taking the room from
-// the ticks (which shorten and at last go; the gap after them stays, or they
-// read as minus signs), then from the room between the cells and the ticks,
-// but never onto the cells; an intermediate label that still does not fit is
-// left out.
+// overlap the end labels (where they are drawn) or an earlier label are
+// left out with their ticks; a scale too short for both end labels shows
+// the maximum alone;
+// on a scale with a step, the step becomes coarser (2, 3, 4, 5, 6, 8, 10,
+// 20 ... times) until no mark loses its label, so no number is missing
+// between two others or beside an end (a gap reads as a scale that jumps).
+// A vertical scale's labels stand whole on the meter, a pixel short of its
+// right edge: where the widest would run past, they all move left together,
+// taking the room from the ticks (which shorten and at last go; the gap
+// after them stays, or they read as minus signs), then from the room between
+// the cells and the ticks, but never onto the cells; an intermediate label
+// that still does not fit is left out.
 std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in);
 
 }  // namespace zk::ui

@@ -139,22 +139,21 @@ double LoudnessScaleStep(double min, double max, int numCells) {
 
 double CoarserLoudnessStep(double step, double span) {
   if (!(step > 0.0) || !(span > 0.0) || !std::isfinite(span)) return 0.0;
-  constexpr double kLadder[] = {1.0, 2.0, 2.5, 5.0};
   // A step within a rounding error of a rung is that rung.
   const double above = step * (1.0 + 1e-9);
+  // From 5 on every multiple of 5: counted up from a bottom in fives, the
+  // marks stay whole fives, and a step that misses the end label's room by
+  // a little has a neighbour that does not (a ladder of 10, 20, 50 can
+  // leave a short scale no mark at all).
+  if (above >= 5.0) {
+    const double s = (std::floor(above / 5.0) + 1.0) * 5.0;
+    return s < span ? s : 0.0;
+  }
+  constexpr double kLadder[] = {1.0, 2.0, 2.5, 5.0};
   for (double decade = 0.01; decade < span; decade *= 10.0)
     for (double m : kLadder)
       if (const double s = m * decade; s > above) return s < span ? s : 0.0;
   return 0.0;
-}
-
-std::vector<double> LoudnessMarks(double min, double max, double step, int numCells) {
-  std::vector<double> marks;
-  if (!(step > 0.0) || !(max > min) || (max - min) / step > std::max(1, numCells)) return marks;
-  // Each mark from its own multiple, so the steps do not add up rounding.
-  for (int k = static_cast<int>(std::ceil((max - min) / step)) - 1; k >= 1; --k)
-    if (const double v = max - k * step; v > min) marks.push_back(v);
-  return marks;
 }
 
 const char* LoudnessUnitsText(TLoudnessUnits u) { return u == TLoudnessUnits::louduLUFS ? "LUFS" : "LKFS"; }

@@ -88,14 +88,10 @@ double LoudnessTop(int mode, double m);
 // The scale step of a bar showing seven cells' span of (max - min) / cells.
 double LoudnessScaleStep(double min, double max, int numCells);
 // The next coarser step after step of the steps 1, 2, 2.5 and 5 times a
-// power of ten, for a scale whose marks at step would not all show their
-// labels; 0 (no marks) once a step would leave no mark inside span.
+// power of ten below 5, and the multiples of 5 from there, for a scale whose
+// marks at step would not all show their labels; 0 (no marks) once a step
+// would leave no mark inside span.
 double CoarserLoudnessStep(double step, double span);
-// The marks of a loudness scale at step: the multiples of step counted down
-// from its top (0 LUFS) that lie above its bottom, in ascending order, so
-// that the numbers read as whole steps below 0 whatever the bottom. None
-// for a step of 0 or one that would make more marks than cells.
-std::vector<double> LoudnessMarks(double min, double max, double step, int numCells);
 // "LUFS" only for LUFS units, else "LKFS".
 const char* LoudnessUnitsText(TLoudnessUnits u);
 

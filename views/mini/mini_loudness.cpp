@@ -207,14 +207,14 @@ void TsmdimLoudness::ApplyRange(int mode) {
 void TsmdimLoudness::applyScaleStep() {
   ui::TLedMatrix32* l = bars_[0];
   // Seven cells' span at the finest; coarser where a mark would lose its
-  // label to its neighbour or to the end labels ("0.0 LKFS" is wide): a
-  // scale with a number missing reads as a scale with a gap. The marks
-  // count down from 0, so a coarser step still reads -20, -40, ...
+  // label to its neighbour or to the end labels ("0.0 LKFS" is wide), by
+  // round steps (the meter's own would go from 3.5 to 7). The marks count
+  // up from the bottom, as on every meter: counted down from 0 the numbers
+  // would not step evenly from the bottom's ("-25 -20 -10 0").
   for (double step = LoudnessScaleStep(l->Min(), l->Max(), l->NumCells());;
        step = CoarserLoudnessStep(step, l->Max() - l->Min())) {
     scaleStep_ = step;
-    l->SetScaleStep(0);
-    for (double v : LoudnessMarks(l->Min(), l->Max(), step, l->NumCells())) l->SetScalesAt(v);
+    l->SetScaleStep(step);
     if (step <= 0.0 || l->UnlabelledMarks() == 0) return;
   }
 }

@@ -25,6 +25,7 @@
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/squeezed_controls.h"
+#include "support/view_faults.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/led_matrix.h"
 #include "views/mini/measure_rules.h"
@@ -97,21 +98,15 @@ TEST(MiniMeasureRules, LoudnessBottomScaleStepAndUnits) {
   EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-1, 0, 50), 0.10);   // 0.14
   EXPECT_DOUBLE_EQ(views::LoudnessScaleStep(-0.1, 0, 50), 0.0);  // 0.014: no marks
   // Coarser steps for marks whose labels do not fit: 1, 2, 2.5, 5 times a
-  // power of ten, none once no mark would be left.
+  // power of ten below 5, every multiple of 5 from there, none once no mark
+  // would be left.
   struct Coarser {
     double step, span, next;
-  } coarser[] = {{0.7, 5, 1.0},  {1.0, 5, 2.0}, {2.0, 5, 2.5}, {2.5, 5, 0.0}, {3.5, 25, 5.0},
-                 {10, 75, 20.0}, {20, 75, 25}, {25, 75, 50},  {50, 75, 0.0}, {0.05, 1, 0.1},
-                 {0, 5, 0.0},    {1, 0, 0.0}};
+  } coarser[] = {{0.7, 5, 1.0},  {1.0, 5, 2.0},  {2.0, 5, 2.5}, {2.5, 5, 0.0},  {3.5, 25, 5.0},
+                 {10, 75, 15.0}, {15, 25, 20.0}, {20, 25, 0.0}, {25, 75, 30},   {70, 75, 0.0},
+                 {7, 55, 10.0},  {0.05, 1, 0.1}, {0, 5, 0.0},   {1, 0, 0.0}};
   for (const Coarser& c : coarser)
     EXPECT_DOUBLE_EQ(views::CoarserLoudnessStep(c.step, c.span), c.next) << c.step << " of " << c.span;
-  // Marks count down from the top at the step, above the bottom.
-  EXPECT_EQ(views::LoudnessMarks(-55, 0, 20, 50), (std::vector<double>{-40, -20}));
-  EXPECT_EQ(views::LoudnessMarks(-5, 0, 1, 50), (std::vector<double>{-4, -3, -2, -1}));
-  EXPECT_EQ(views::LoudnessMarks(-25, 0, 3.5, 50), (std::vector<double>{-24.5, -21, -17.5, -14, -10.5, -7, -3.5}));
-  EXPECT_EQ(views::LoudnessMarks(-5, 0, 5, 50), (std::vector<double>{}));
-  EXPECT_EQ(views::LoudnessMarks(-5, 0, 0, 50), (std::vector<double>{}));
-  EXPECT_EQ(views::LoudnessMarks(-75, 0, 1, 50), (std::vector<double>{}));  // more marks than cells
   EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduLUFS), "LUFS");
   EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduLKFS), "LKFS");
   EXPECT_STREQ(views::LoudnessUnitsText(TLoudnessUnits::louduUndefined), "LKFS");
@@ -771,10 +766,10 @@ TEST_F(LoudnessTest, UnitsOneVisibleTraceAndScaleStep) {
   EXPECT_TRUE(w->SeriesAt(0)->active());
   EXPECT_FALSE(w->SeriesAt(1)->active());
   ui::TLedMatrix32* l = w->BarAt(0);
-  // Seven cells' span, or coarser where a mark would lose its label; the
-  // marks count down from 0 at that step.
+  // Seven cells' span, or coarser where a mark would lose its label: the
+  // bar's own step, every mark of it labelled.
   EXPECT_GE(w->ScaleStep(), views::LoudnessScaleStep(l->Min(), l->Max(), l->NumCells()) - 1e-9);
-  EXPECT_EQ(l->ScalesAt(), views::LoudnessMarks(l->Min(), l->Max(), w->ScaleStep(), l->NumCells()));
+  EXPECT_DOUBLE_EQ(l->ScaleStep(), w->ScaleStep());
   EXPECT_EQ(l->UnlabelledMarks(), 0);
   EXPECT_GE(l->NumCells(), 1);
 }
@@ -920,6 +915,8 @@ TEST_F(LoudnessTest, ScaleAndValuesAreNeverCut) {
 // Every mark of the long-term bar's scale shows its label whole and apart
 // from the others and from "0.0 LKFS": a mark whose label would stand under
 // the end label takes a coarser step instead of a tick without a number.
+// Its numbers step evenly up from the bottom, as on every meter: counted
+// down from 0 they would read "-25 -20 -10 0", a scale with -15 missing.
 // At the window's smallest size, at its size in the default layout and
 // wide; over the ranges "Auto" comes to and the fixed ones.
 TEST_F(LoudnessTest, EveryScaleMarkKeepsItsLabel) {
@@ -947,6 +944,7 @@ TEST_F(LoudnessTest, EveryScaleMarkKeepsItsLabel) {
           for (size_t j = i + 1; j < texts.size(); ++j)
             EXPECT_FALSE(texts[i].first.adjusted(0, 0, blank, 0).intersects(texts[j].first))
                 << texts[i].second.toStdString() << " and " << texts[j].second.toStdString();
+        EXPECT_EQ(::testing::PrintToString(LedScaleGaps(*w)), "{}");
         if (client.width() == 245 && lowest == -8.0 && mode == 0) saveSnapshot(*w, "mini", "loudness_scale_smallest");
         if (client.width() == 330 && lowest == -0.2 && mode == 0) saveSnapshot(*w, "mini", "loudness_scale_near_0");
       }
