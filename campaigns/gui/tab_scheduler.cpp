@@ -1029,11 +1029,16 @@ void TtbScheduler::drawBeforeSeries(QPainter& p) {
   const int y = chBand->leftAxis().calcPosValue(cfg.SCH_LowLevelThreshold);
   p.drawLine(plot.left, y, plot.right, y);
   // The tuned frequency beside its line, whole or not at all; the balloons
-  // and labels keep clear of it, so none covers part of the number.
+  // and labels keep clear of it, so none covers part of the number. The
+  // level axis' labels stand left of the plot: tuned to the band's lower
+  // end the line runs along that axis, and a label a line's height clear of
+  // them does not read on from their numbers.
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", tunedMHz);
   const QString tuned = QString::fromLatin1(buf);
-  tunedLabel_ = chart::LineLabelBox(x, p.fontMetrics().horizontalAdvance(tuned), p.fontMetrics().height(), 3, plot);
+  const int h = p.fontMetrics().height();
+  const chart::Rect axisLabels = chart::Rect{0, plot.top - h, plot.left, plot.bottom + h}.grown(h);
+  tunedLabel_ = chart::LineLabelBox(x, p.fontMetrics().horizontalAdvance(tuned), h, 3, plot, {axisLabels});
   if (tunedLabel_) {
     p.setPen(chBand->leftAxis().axisColor());
     p.drawText(QPoint(tunedLabel_->left, tunedLabel_->top + p.fontMetrics().ascent()), tuned);

@@ -1,6 +1,7 @@
 #include "data/chart/balloon_place.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zk::chart {
 
@@ -27,8 +28,6 @@ Rect stackClear(Rect box, int dir, const std::vector<Rect>& placed, int clearanc
   return box;
 }
 
-bool withinHeight(const Rect& box, const Rect& plot) { return box.top >= plot.top && box.bottom <= plot.bottom; }
-
 Rect atTop(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
 
 bool anchorInPlot(const BalloonSpot& spot, const Rect& plot) {
@@ -38,32 +37,130 @@ bool anchorInPlot(const BalloonSpot& spot, const Rect& plot) {
 // The borders of two boxes apart, with a pixel between them.
 int clearanceOf(const BalloonSpot& spot) { return spot.border > 0 ? 2 * spot.border + 1 : 0; }
 
+// The lower edge's highest place below which the box would not stand above
+// its anchor.
+int liftOf(const BalloonSpot& spot) { return 2 * spot.padding + kBalloonGap; }
+
+// The left edge of the box centred on the anchor, shifted sideways into the
+// plot when its anchor lies in it.
+int centredLeft(const BalloonSpot& spot, const Rect& plot) {
+  int left = spot.anchorX - spot.width / 2;
+  if (anchorInPlot(spot, plot)) {
+    const Rect inner = plot.grown(-spot.border);
+    left = std::max(inner.left, std::min(left, inner.right - spot.width));
+  }
+  return left;
+}
+
 // The first place of the box: above the anchor, stacked up past the placed
 // boxes, shifted sideways into the plot when its anchor lies in it.
 Rect firstPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
   const int w = spot.width, h = spot.height;
-  const int lift = 2 * spot.padding + kBalloonGap;
-  int left = spot.anchorX - w / 2;
-  if (anchorInPlot(spot, plot)) {
-    const Rect inner = plot.grown(-spot.border);
-    left = std::max(inner.left, std::min(left, inner.right - w));
-  }
-  return stackClear(atTop(left, spot.anchorY - lift - h, w, h), -1, placed, clearanceOf(spot));
+  return stackClear(atTop(centredLeft(spot, plot), spot.anchorY - liftOf(spot) - h, w, h), -1, placed,
+                    clearanceOf(spot));
 }
 
 }  // namespace
 
-std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
+TraceTops::TraceTops(const Rect& plot, const std::vector<std::vector<Point>>& traces) {
+  if (plot.empty()) return;
+  left_ = plot.left;
+  std::vector<int> top(static_cast<size_t>(plot.width()), INT_MAX);
+  bool any = false;
+  // A segment takes in each column it crosses the least y it reaches there.
+  const auto column = [&](int c, double y) {
+    if (c < plot.left || c >= plot.right) return;
+    int& t = top[static_cast<size_t>(c - plot.left)];
+    t = std::min(t, static_cast<int>(std::floor(y)));
+    any = true;
+  };
+  for (const std::vector<Point>& trace : traces)
+    for (size_t i = 1; i < trace.size(); ++i) {
+      Point a = trace[i - 1], b = trace[i];
+      if (a.x > b.x) std::swap(a, b);
+      if (b.x < plot.left || a.x >= plot.right) continue;
+      if (a.x == b.x) {
+        column(a.x, std::min(a.y, b.y));
+        continue;
+      }
+      const double slope = double(b.y - a.y) / double(b.x - a.x);
+      for (int c = std::max(a.x, plot.left); c <= std::min(b.x, plot.right - 1); ++c) {
+        // The segment's ends within the column [c, c + 1].
+        const double y0 = a.y + slope * (c - a.x), y1 = a.y + slope * (std::min(c + 1, b.x) - a.x);
+        column(c, std::min(y0, y1));
+      }
+    }
+  if (!any) return;
+  top_ = std::move(top);
+  for (size_t len = 2; len <= top_.size(); len *= 2) {
+    const std::vector<int>& prev = runs_.empty() ? top_ : runs_.back();
+    std::vector<int> next(top_.size() - len + 1);
+    for (size_t i = 0; i < next.size(); ++i) next[i] = std::min(prev[i], prev[i + len / 2]);
+    runs_.push_back(std::move(next));
+  }
+}
+
+int TraceTops::highest(int x0, int x1) const {
+  x0 = std::max(x0, left_);
+  x1 = std::min(x1, left_ + static_cast<int>(top_.size()));
+  if (x1 <= x0) return INT_MAX;
+  const auto from = static_cast<size_t>(x0 - left_), n = static_cast<size_t>(x1 - x0);
+  if (n == 1) return top_[from];
+  size_t k = 0;
+  while ((size_t{2} << (k + 1)) <= n) ++k;  // runs_[k] holds runs of 2^(k + 1) columns
+  const size_t len = size_t{2} << k;
+  return std::min(runs_[k][from], runs_[k][from + n - len]);
+}
+
+std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot,
+                                     const TraceTops& traces) {
   if (!anchorInPlot(spot, plot)) return std::nullopt;
   const Rect inner = plot.grown(-spot.border);
-  const Rect up = firstPlace(spot, placed, plot);
-  if (withinHeight(up, inner)) return up;
-  // Stacked up in steps of kBalloonGap it passed the top; down from the top
-  // a gap between the boxes there may still hold it, above its anchor.
-  const Rect fromTop = stackClear(atTop(up.left, inner.top, spot.width, spot.height), 1, placed, clearanceOf(spot));
-  const int lift = 2 * spot.padding + kBalloonGap;
-  if (withinHeight(fromTop, inner) && fromTop.bottom <= spot.anchorY - lift) return fromTop;
-  return std::nullopt;
+  const int w = spot.width, h = spot.height, border = spot.border;
+  if (w > inner.width() || h > inner.height()) return std::nullopt;
+  const int ideal = spot.anchorY - liftOf(spot);  // the lower edge's first place
+  // The box over its anchor, the stem a padding in from either corner; at
+  // the plot's edges as far over it as the plot lets it be.
+  const int centred = centredLeft(spot, plot);
+  int lo = std::max(spot.anchorX - w + spot.padding, inner.left);
+  int hi = std::min(spot.anchorX - spot.padding, inner.right - w);
+  if (lo > hi) lo = hi = centred;
+  // Only what lies level with some place of the box can be in its way.
+  const int sep = std::max(kBalloonGap, clearanceOf(spot));
+  std::vector<Rect> near;
+  for (const Rect& r : placed)
+    if (r.grown(sep).intersects(Rect{lo, inner.top, hi + w, ideal})) near.push_back(r.grown(sep));
+
+  // The lowest free box with its left edge at left: from its first place
+  // (or lower still under the traces), up past what is in its way.
+  const auto lowestAt = [&](int left) -> std::optional<Rect> {
+    int bottom = std::min(ideal, inner.bottom);
+    const int tops = traces.highest(left - border, left + w + border);
+    if (tops != INT_MAX) bottom = std::min(bottom, tops - kTraceClearance - border);
+    for (;;) {
+      if (bottom - h < inner.top) return std::nullopt;
+      const Rect box = atTop(left, bottom - h, w, h);
+      const auto hit = std::find_if(near.begin(), near.end(), [&](const Rect& r) { return r.intersects(box); });
+      if (hit == near.end()) return box;
+      bottom = hit->top;
+    }
+  };
+  std::optional<Rect> best;
+  int bestCost = INT_MAX;
+  for (int d = 0; d < bestCost; ++d) {
+    bool inRange = false;
+    for (const int left : {centred - d, centred + d}) {
+      if (left < lo || left > hi) continue;
+      inRange = true;
+      if (const std::optional<Rect> box = lowestAt(left)) {
+        const int cost = ideal - box->bottom + d;
+        if (cost < bestCost) best = box, bestCost = cost;
+      }
+      if (d == 0) break;
+    }
+    if (!inRange) break;
+  }
+  return best;
 }
 
 Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
@@ -97,39 +194,40 @@ int lineCount(const BalloonWish& w) {
 }  // namespace
 
 std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,
-                                       const Rect& plot) {
+                                       const Rect& plot, const TraceTops& traces) {
   const size_t n = wishes.size();
   std::vector<Rect> marks;
   for (const BalloonWish& w : wishes) marks.push_back(AnchorMark(w.spot));
-  // What balloon i stays clear of, besides the boxes placed before it.
-  auto clearOf = [&](size_t i, const std::vector<Rect>& boxes) {
+  std::vector<BalloonFit> fits(n);
+  // What balloon i stays clear of: the taken places, the other stations'
+  // marks and the other balloons shown.
+  auto clearOf = [&](size_t i) {
     std::vector<Rect> clear = taken;
-    for (size_t k = 0; k < n; ++k)
-      if (k != i) clear.push_back(marks[k]);
-    clear.insert(clear.end(), boxes.begin(), boxes.end());
+    for (size_t k = 0; k < n; ++k) {
+      if (k == i) continue;
+      clear.push_back(marks[k]);
+      if (fits[k].lines > 0) clear.push_back(fits[k].box);
+    }
     return clear;
   };
 
   // Every balloon whole, in the given order.
-  std::vector<BalloonFit> fits(n);
-  std::vector<Rect> boxes;
   bool allFree = true;
   for (size_t i = 0; i < n && allFree; ++i) {
     const BalloonSpot spot = withLines(wishes[i], lineCount(wishes[i]));
-    const std::vector<Rect> clear = clearOf(i, boxes);
+    const std::vector<Rect> clear = clearOf(i);
     if (!anchorInPlot(spot, plot)) {
       fits[i] = {PlaceBalloon(spot, clear, plot), lineCount(wishes[i])};
-    } else if (const std::optional<Rect> free = FreeBalloonPlace(spot, clear, plot)) {
+    } else if (const std::optional<Rect> free = FreeBalloonPlace(spot, clear, plot, traces)) {
       fits[i] = {*free, lineCount(wishes[i])};
     } else {
       allFree = false;
-      break;
     }
-    boxes.push_back(fits[i].box);
   }
   if (allFree) return fits;
 
-  // Too many for the plot: by rank, each with as many lines as find room.
+  // Too many for the plot: by rank, each station as many of its lines as
+  // find a free place without costing a station after it its first line.
   // The balloons beside the plot first, as they take the places they get.
   std::vector<size_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = i;
@@ -139,21 +237,53 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     return wishes[a].rank > wishes[b].rank;
   });
   fits.assign(n, BalloonFit{});
-  boxes.clear();
-  for (const size_t i : order) {
-    const std::vector<Rect> clear = clearOf(i, boxes);
+  const auto inPlot = [&](size_t i) { return anchorInPlot(wishes[i].spot, plot) && lineCount(wishes[i]) > 0; };
+  const auto freeWith = [&](size_t i, int lines) {
+    return FreeBalloonPlace(withLines(wishes[i], lines), clearOf(i), plot, traces);
+  };
+  // How many of the stations from position `from` of the order on find a
+  // place for their first line after those placed so far (each taking it
+  // in turn); their places are given back afterwards.
+  const auto firstLinesFrom = [&](size_t from) {
+    int count = 0;
+    for (size_t k = from; k < n; ++k)
+      if (const size_t j = order[k]; inPlot(j))
+        if (const std::optional<Rect> free = freeWith(j, 1)) fits[j] = {*free, 1}, ++count;
+    for (size_t k = from; k < n; ++k) fits[order[k]] = BalloonFit{};
+    return count;
+  };
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = order[k];
     const int all = lineCount(wishes[i]);
     if (!anchorInPlot(wishes[i].spot, plot)) {
-      fits[i] = {PlaceBalloon(withLines(wishes[i], all), clear, plot), all};
-    } else {
-      for (int lines = all; lines > 0; --lines)
-        if (const std::optional<Rect> free = FreeBalloonPlace(withLines(wishes[i], lines), clear, plot)) {
-          fits[i] = {*free, lines};
-          break;
-        }
+      fits[i] = {PlaceBalloon(withLines(wishes[i], all), clearOf(i), plot), all};
+      continue;
     }
-    if (fits[i].lines > 0) boxes.push_back(fits[i].box);
+    if (!inPlot(i)) continue;
+    const std::optional<Rect> first = freeWith(i, 1);
+    if (!first) continue;
+    int keep = -1;  // how many of the others keep their first line with this one at one line
+    for (int lines = all; lines > 1; --lines) {
+      const std::optional<Rect> free = freeWith(i, lines);
+      if (!free) continue;
+      if (keep < 0) {
+        fits[i] = {*first, 1};
+        keep = firstLinesFrom(k + 1);
+      }
+      fits[i] = {*free, lines};
+      if (firstLinesFrom(k + 1) >= keep) break;
+      fits[i] = BalloonFit{};
+    }
+    if (fits[i].lines == 0) fits[i] = {*first, 1};
   }
+  // Room a balloon kept for a station after it that found none there after
+  // all: the lines it gave up, where they now find a place.
+  for (const size_t i : order)
+    while (inPlot(i) && fits[i].lines > 0 && fits[i].lines < lineCount(wishes[i])) {
+      const std::optional<Rect> free = freeWith(i, fits[i].lines + 1);
+      if (!free) break;
+      fits[i] = {*free, fits[i].lines + 1};
+    }
   return fits;
 }
 
@@ -166,10 +296,21 @@ BalloonStem StemOf(const BalloonSpot& spot, const Rect& box) {
   return s;
 }
 
-std::optional<Rect> LineLabelBox(int x, int width, int height, int gap, const Rect& plot) {
+std::optional<Rect> LineLabelBox(int x, int width, int height, int gap, const Rect& plot,
+                                 const std::vector<Rect>& keepClear) {
   if (plot.empty() || x < plot.left || x > plot.right || height > plot.height()) return std::nullopt;
-  for (const int left : {x + gap, x - gap - width})
-    if (left >= plot.left && left + width <= plot.right) return atTop(left, plot.top, width, height);
+  for (const int side : {1, -1}) {
+    Rect box = atTop(side > 0 ? x + gap : x - gap - width, plot.top, width, height);
+    // Past each place it covers, away from the line; it never comes back
+    // to one it has passed.
+    for (;;) {
+      const auto hit =
+          std::find_if(keepClear.begin(), keepClear.end(), [&](const Rect& r) { return r.intersects(box); });
+      if (hit == keepClear.end()) break;
+      box = atTop(side > 0 ? hit->right : hit->left - width, plot.top, width, height);
+    }
+    if (box.left >= plot.left && box.right <= plot.right) return box;
+  }
   return std::nullopt;
 }
 
