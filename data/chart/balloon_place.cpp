@@ -112,55 +112,91 @@ int TraceTops::highest(int x0, int x1) const {
   return std::min(runs_[k][from], runs_[k][from + n - len]);
 }
 
-std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot,
-                                     const TraceTops& traces) {
-  if (!anchorInPlot(spot, plot)) return std::nullopt;
-  const Rect inner = plot.grown(-spot.border);
-  const int w = spot.width, h = spot.height, border = spot.border;
-  if (w > inner.width() || h > inner.height()) return std::nullopt;
-  const int ideal = spot.anchorY - liftOf(spot);  // the lower edge's first place
-  // The box over its anchor, the stem a padding in from either corner; at
-  // the plot's edges as far over it as the plot lets it be.
-  const int centred = centredLeft(spot, plot);
-  int lo = std::max(spot.anchorX - w + spot.padding, inner.left);
-  int hi = std::min(spot.anchorX - spot.padding, inner.right - w);
-  if (lo > hi) lo = hi = centred;
-  // Only what lies level with some place of the box can be in its way.
-  const int sep = std::max(kBalloonGap, clearanceOf(spot));
-  std::vector<Rect> near;
-  for (const Rect& r : placed)
-    if (r.grown(sep).intersects(Rect{lo, inner.top, hi + w, ideal})) near.push_back(r.grown(sep));
+namespace {
+
+// The free places of one box above its anchor (FreeBalloonPlace): its
+// left edges over the anchor and, at each, the lowest place free of what
+// is in its way.
+class FreePlaces {
+ public:
+  FreePlaces(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot, const TraceTops& traces)
+      : spot_(spot), traces_(traces), inner_(plot.grown(-spot.border)) {
+    if (!anchorInPlot(spot, plot) || spot.width > inner_.width() || spot.height > inner_.height()) return;
+    ideal_ = spot.anchorY - liftOf(spot);
+    // The box over its anchor, the stem a padding in from either corner; at
+    // the plot's edges as far over it as the plot lets it be.
+    centred_ = centredLeft(spot, plot);
+    lo_ = std::max(spot.anchorX - spot.width + spot.padding, inner_.left);
+    hi_ = std::min(spot.anchorX - spot.padding, inner_.right - spot.width);
+    if (lo_ > hi_) lo_ = hi_ = centred_;
+    // Only what lies level with some place of the box can be in its way.
+    const int sep = std::max(kBalloonGap, clearanceOf(spot));
+    for (const Rect& r : placed)
+      if (r.grown(sep).intersects(Rect{lo_, inner_.top, hi_ + spot.width, ideal_})) near_.push_back(r.grown(sep));
+    any_ = true;
+  }
 
   // The lowest free box with its left edge at left: from its first place
   // (or lower still under the traces), up past what is in its way.
-  const auto lowestAt = [&](int left) -> std::optional<Rect> {
-    int bottom = std::min(ideal, inner.bottom);
-    const int tops = traces.highest(left - border, left + w + border);
+  std::optional<Rect> at(int left) const {
+    const int w = spot_.width, h = spot_.height, border = spot_.border;
+    int bottom = std::min(ideal_, inner_.bottom);
+    const int tops = traces_.highest(left - border, left + w + border);
     if (tops != INT_MAX) bottom = std::min(bottom, tops - kTraceClearance - border);
     for (;;) {
-      if (bottom - h < inner.top) return std::nullopt;
+      if (bottom - h < inner_.top) return std::nullopt;
       const Rect box = atTop(left, bottom - h, w, h);
-      const auto hit = std::find_if(near.begin(), near.end(), [&](const Rect& r) { return r.intersects(box); });
-      if (hit == near.end()) return box;
+      const auto hit = std::find_if(near_.begin(), near_.end(), [&](const Rect& r) { return r.intersects(box); });
+      if (hit == near_.end()) return box;
       bottom = hit->top;
     }
-  };
-  std::optional<Rect> best;
-  int bestCost = INT_MAX;
-  for (int d = 0; d < bestCost; ++d) {
-    bool inRange = false;
-    for (const int left : {centred - d, centred + d}) {
-      if (left < lo || left > hi) continue;
-      inRange = true;
-      if (const std::optional<Rect> box = lowestAt(left)) {
-        const int cost = ideal - box->bottom + d;
-        if (cost < bestCost) best = box, bestCost = cost;
-      }
-      if (d == 0) break;
-    }
-    if (!inRange) break;
   }
-  return best;
+
+  // The place that rises least above the first place and moves least to
+  // the side (the sum of both; centred first, then left before right).
+  std::optional<Rect> best() const {
+    std::optional<Rect> best;
+    if (!any_) return best;
+    int bestCost = INT_MAX;
+    for (int d = 0; d < bestCost; ++d) {
+      bool inRange = false;
+      for (const int left : {centred_ - d, centred_ + d}) {
+        if (left < lo_ || left > hi_) continue;
+        inRange = true;
+        if (const std::optional<Rect> box = at(left)) {
+          const int cost = ideal_ - box->bottom + d;
+          if (cost < bestCost) best = box, bestCost = cost;
+        }
+        if (d == 0) break;
+      }
+      if (!inRange) break;
+    }
+    return best;
+  }
+
+  // The free place furthest to one side (dir -1 left, 1 right) that the
+  // station lets the box take: what it leaves free on the other side.
+  std::optional<Rect> furthest(int dir) const {
+    if (!any_) return std::nullopt;
+    for (int left = dir < 0 ? lo_ : hi_; left >= lo_ && left <= hi_; left -= dir)
+      if (const std::optional<Rect> box = at(left)) return box;
+    return std::nullopt;
+  }
+
+ private:
+  const BalloonSpot& spot_;
+  const TraceTops& traces_;
+  Rect inner_;
+  bool any_ = false;
+  int ideal_ = 0, centred_ = 0, lo_ = 0, hi_ = 0;
+  std::vector<Rect> near_;
+};
+
+}  // namespace
+
+std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot,
+                                     const TraceTops& traces) {
+  return FreePlaces(spot, placed, plot, traces).best();
 }
 
 Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
@@ -226,9 +262,11 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
   }
   if (allFree) return fits;
 
-  // Too many for the plot: by rank, each station as many of its lines as
-  // find a free place without costing a station after it its first line.
-  // The balloons beside the plot first, as they take the places they get.
+  // Too many for the plot: by rank, first every station its first line,
+  // each at the one of its places that leaves the most stations after it
+  // room for theirs; then a line more at a time, by rank again, where the
+  // line finds a free place. The balloons beside the plot first, as they
+  // take the places they get.
   std::vector<size_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -238,52 +276,60 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
   });
   fits.assign(n, BalloonFit{});
   const auto inPlot = [&](size_t i) { return anchorInPlot(wishes[i].spot, plot) && lineCount(wishes[i]) > 0; };
-  const auto freeWith = [&](size_t i, int lines) {
-    return FreeBalloonPlace(withLines(wishes[i], lines), clearOf(i), plot, traces);
+  // The free places of station i with that many lines: its best, then as
+  // far left and as far right as it may stand.
+  const auto placesWith = [&](size_t i, int lines) {
+    const BalloonSpot spot = withLines(wishes[i], lines);
+    const FreePlaces places(spot, clearOf(i), plot, traces);
+    std::vector<Rect> out;
+    for (const std::optional<Rect>& r : {places.best(), places.furthest(-1), places.furthest(1)})
+      if (r && std::find(out.begin(), out.end(), *r) == out.end()) out.push_back(*r);
+    return out;
   };
   // How many of the stations from position `from` of the order on find a
-  // place for their first line after those placed so far (each taking it
-  // in turn); their places are given back afterwards.
+  // place for their first line after those placed so far, each taking its
+  // best in turn; their places are given back afterwards.
   const auto firstLinesFrom = [&](size_t from) {
     int count = 0;
     for (size_t k = from; k < n; ++k)
       if (const size_t j = order[k]; inPlot(j))
-        if (const std::optional<Rect> free = freeWith(j, 1)) fits[j] = {*free, 1}, ++count;
+        if (const std::optional<Rect> free = FreeBalloonPlace(withLines(wishes[j], 1), clearOf(j), plot, traces))
+          fits[j] = {*free, 1}, ++count;
     for (size_t k = from; k < n; ++k) fits[order[k]] = BalloonFit{};
     return count;
   };
+  int most = 0;
   for (size_t k = 0; k < n; ++k) {
     const size_t i = order[k];
     const int all = lineCount(wishes[i]);
+    most = std::max(most, all);
     if (!anchorInPlot(wishes[i].spot, plot)) {
       fits[i] = {PlaceBalloon(withLines(wishes[i], all), clearOf(i), plot), all};
       continue;
     }
     if (!inPlot(i)) continue;
-    const std::optional<Rect> first = freeWith(i, 1);
-    if (!first) continue;
-    int keep = -1;  // how many of the others keep their first line with this one at one line
-    for (int lines = all; lines > 1; --lines) {
-      const std::optional<Rect> free = freeWith(i, lines);
-      if (!free) continue;
-      if (keep < 0) {
-        fits[i] = {*first, 1};
-        keep = firstLinesFrom(k + 1);
+    const std::vector<Rect> firsts = placesWith(i, 1);
+    if (firsts.empty()) continue;
+    Rect chosen = firsts.front();
+    if (firsts.size() > 1) {
+      int kept = -1;
+      for (const Rect& r : firsts) {
+        fits[i] = {r, 1};
+        if (const int c = firstLinesFrom(k + 1); c > kept) kept = c, chosen = r;
       }
-      fits[i] = {*free, lines};
-      if (firstLinesFrom(k + 1) >= keep) break;
-      fits[i] = BalloonFit{};
     }
-    if (fits[i].lines == 0) fits[i] = {*first, 1};
+    fits[i] = {chosen, 1};
   }
-  // Room a balloon kept for a station after it that found none there after
-  // all: the lines it gave up, where they now find a place.
-  for (const size_t i : order)
-    while (inPlot(i) && fits[i].lines > 0 && fits[i].lines < lineCount(wishes[i])) {
-      const std::optional<Rect> free = freeWith(i, fits[i].lines + 1);
-      if (!free) break;
-      fits[i] = {*free, fits[i].lines + 1};
-    }
+  // A balloon that grows may move and leave room behind it, for a line
+  // that found none before: again until no balloon grows.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int lines = 1; lines <= most; ++lines)
+      for (const size_t i : order)
+        if (inPlot(i) && fits[i].lines == lines - 1 && lineCount(wishes[i]) >= lines)
+          if (const std::optional<Rect> free = FreeBalloonPlace(withLines(wishes[i], lines), clearOf(i), plot, traces))
+            fits[i] = {*free, lines}, grew = true;
+  }
   return fits;
 }
 

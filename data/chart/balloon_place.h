@@ -100,12 +100,14 @@ Rect AnchorMark(const BalloonSpot& spot);
 //   anchor in the plot finds a free place above it;
 // - where the plot cannot hold them so, first every station its first line
 //   (its name), by rank, the highest first (the given order among equal
-//   ranks); then, a line at a time and by rank again, each balloon as many
-//   more of its lines as find a free place; a station whose first line
-//   finds no place at all is left out (lines 0, an empty box), and gets
-//   its line after all where the others' growing left room for it. No box
-//   then lies over another, a taken place, a mark (its own included) or a
-//   trace, or below its anchor, and none is cut by the plot's edge.
+//   ranks), each at the one of its places (its best, as far left and as
+//   far right as its station lets it stand) that leaves the most stations
+//   after it room for their first lines; then, a line at a time and by rank
+//   again, each balloon its next line where the balloon with it finds a
+//   free place. A station whose first line finds no place is left out
+//   (lines 0, an empty box). No box then lies over another, a taken place,
+//   a mark (its own included) or a trace, or below its anchor, and none is
+//   cut by the plot's edge.
 // Balloons whose anchor lies beside the plot keep all their lines and the
 // place PlaceBalloon gives them (drawn clipped, as their point).
 std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,

@@ -373,6 +373,7 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   boxes_.clear();
   boxMarks_.clear();
   drawn_.clear();
+  drawnOn_ = &AChart;
   balloonTop_ = balloonLeft_ = balloonRight_ = kNaN;
   chart::ISeries* series = nullptr;
   for (size_t i = 0; i < AChart.seriesCount() && !series; ++i)

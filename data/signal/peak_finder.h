@@ -113,6 +113,9 @@ class TCustomPeakFinder {
     std::string text;
   };
   const std::vector<TDrawnBalloon>& DrawnBalloons() const { return drawn_; }
+  // The chart of the last DrawBalloons (one finder may serve several);
+  // none before the first.
+  const chart::IChart* BalloonChart() const { return drawnOn_; }
 
  private:
   void toPool();
@@ -132,6 +135,7 @@ class TCustomPeakFinder {
   std::vector<chart::Rect> boxes_;
   std::vector<chart::Rect> boxMarks_;
   std::vector<TDrawnBalloon> drawn_;
+  const chart::IChart* drawnOn_ = nullptr;
 };
 
 }  // namespace zk

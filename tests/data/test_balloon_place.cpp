@@ -182,13 +182,13 @@ TEST(BalloonLayoutTest, WithRoomEveryBalloonIsWholeInTheGivenOrder) {
 // Three close stations, their balloons over each other's places: in a plot
 // 100 px high there is room for three first lines stacked but for no
 // balloon whole with a line of each other one, so each shows its first
-// line; 140 px high the two strongest show their whole balloons, stacked,
-// and the weakest its first line above them.
+// line; 140 px high, a line at a time by rank, the strongest shows its
+// whole balloon and the others two lines each.
 TEST(BalloonLayoutTest, WithoutRoomTheLowerRanksShowFewerLines) {
   const struct {
     int height;
     std::vector<int> lines;
-  } cases[] = {{100, {1, 1, 1}}, {140, {1, 3, 3}}};
+  } cases[] = {{100, {1, 1, 1}}, {140, {2, 3, 2}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.height);
     const Rect plot{0, 0, 300, c.height};

@@ -876,7 +876,10 @@ TEST_F(BandScanTabTest, Snapshots) {
 // carries its frequency, PI, PS and level: every balloon lies inside the
 // plot and stands above its own station at the tab's usual size and at
 // smaller ones, with the band info shown under the chart; where the room
-// above a station is too low its balloon shows fewer lines or none.
+// above a station is too low its balloon shows fewer lines or none. No
+// balloon lies over the trace (a neighbour's peak, its flanks), and none
+// shows fewer lines than its room holds, nor a station none beside room
+// for its first.
 TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
   scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
   TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
@@ -916,6 +919,8 @@ TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
     EXPECT_FALSE(pf.BalloonBoxes().empty());
     EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
     EXPECT_EQ(BalloonsOverStations(pf), "");
+    EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsShortOfTheirRoom(pf, *tab->Chart()), "");
   }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_analysed").empty());
   host.hide();
@@ -1037,6 +1042,8 @@ TEST_F(BandScanTabLive, ScanFindsTheStationsAndTheAnalysisNamesThem) {
   EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
   EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
   EXPECT_EQ(BalloonsOverStations(pf), "");
+  EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
+  EXPECT_EQ(BalloonsShortOfTheirRoom(pf, *tab->Chart()), "");
 
   // Printed: the scan page, then the band info pages.
   if (runTool("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext missing";

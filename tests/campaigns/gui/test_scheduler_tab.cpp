@@ -590,6 +590,9 @@ TEST_F(TabFixture, TheTunedFrequencyStandsClearOfTheAxisLabels) {
 // over its own peak. The tuned frequency's label
 // shows whole inside the plot and no balloon covers part of it (a balloon
 // over "98." left a stray "50"); tuned beside the chart it is left out.
+// No balloon lies over the trace, a station left without one (or shown
+// shorter) finds no room for its first (or next) line, and the tuned
+// station's balloon finds room beside the label.
 TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
   defineThree();
   mf.show();
@@ -631,6 +634,15 @@ TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
       }
       EXPECT_EQ(test::BalloonsOutsidePlot(pf, *tab->chBand), "");
       EXPECT_EQ(test::BalloonsOverStations(pf), "");
+      EXPECT_EQ(test::BalloonsOverTraces(pf, *tab->chBand), "");
+      EXPECT_EQ(test::BalloonsShortOfTheirRoom(pf, *tab->chBand), "");
+      // The tuned station's balloon stands beside the tuned frequency's label.
+      const std::string tunedName = QString::number(t.tuned / 100.0, 'f', 2).toStdString();
+      for (const auto& d : pf.DrawnBalloons()) {
+        if (t.labelled && d.text.substr(0, d.text.find('\n')) == tunedName) {
+          EXPECT_GE(d.fit.lines, 1) << "the tuned station without its balloon";
+        }
+      }
       const std::optional<chart::Rect> label = tab->TunedLabelBox();
       ASSERT_EQ(label.has_value(), t.labelled);
       if (!label) continue;
