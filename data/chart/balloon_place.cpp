@@ -320,6 +320,31 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     }
     fits[i] = {chosen, 1};
   }
+  // A station left without its first line where another balloon stands in
+  // its way: that balloon moved to another of its places, where that makes
+  // room for both.
+  for (const size_t i : order) {
+    if (!inPlot(i) || fits[i].lines > 0) continue;
+    const BalloonSpot first = withLines(wishes[i], 1);
+    // Where its first line could stand, were nothing else in the way.
+    const Rect reach{first.anchorX - first.width - kBalloonGap, plot.top,
+                     first.anchorX + first.width + kBalloonGap, first.anchorY};
+    for (const size_t k : order) {
+      if (k == i || fits[k].lines == 0 || !inPlot(k) || !fits[k].box.intersects(reach)) continue;
+      const BalloonFit moved = fits[k];
+      fits[k] = BalloonFit{};
+      for (const Rect& r : placesWith(i, 1)) {
+        fits[i] = {r, 1};
+        if (const std::vector<Rect> others = placesWith(k, moved.lines); !others.empty()) {
+          fits[k] = {others.front(), moved.lines};
+          break;
+        }
+        fits[i] = BalloonFit{};
+      }
+      if (fits[i].lines > 0) break;
+      fits[k] = moved;
+    }
+  }
   // A balloon that grows may move and leave room behind it, for a line
   // that found none before: again until no balloon grows.
   for (bool grew = true; grew;) {

@@ -102,7 +102,9 @@ Rect AnchorMark(const BalloonSpot& spot);
 //   (its name), by rank, the highest first (the given order among equal
 //   ranks), each at the one of its places (its best, as far left and as
 //   far right as its station lets it stand) that leaves the most stations
-//   after it room for their first lines; then, a line at a time and by rank
+//   after it room for their first lines; a station still left out gets
+//   its first line where another balloon in its way finds another of its
+//   places with all its lines; then, a line at a time and by rank
 //   again, each balloon its next line where the balloon with it finds a
 //   free place. A station whose first line finds no place is left out
 //   (lines 0, an empty box). No box then lies over another, a taken place,

@@ -227,6 +227,32 @@ TEST(BalloonLayoutTest, EveryStationKeepsItsFirstLineWhereOneFits) {
   }
 }
 
+// Three stations whose first lines fit together only where the strongest's
+// balloon stands aside: the station left out at first gets its line once
+// the balloon in its way moves to another of its places.
+TEST(BalloonLayoutTest, ABalloonInTheWayMovesForAStationsFirstLine) {
+  const Rect plot{0, 0, 300, 93};
+  const auto wish = [](int x, int y, int firstWidth, double rank) {
+    return chart::BalloonWish{BalloonSpot{x, y, 0, 0, 5, 1}, {firstWidth, 30, 30}, {10, 10, 10}, rank};
+  };
+  const std::vector<chart::BalloonWish> wishes = {wish(155, 74, 34, 4), wish(115, 81, 66, 2), wish(164, 59, 66, 98)};
+  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot);
+  ASSERT_EQ(fits.size(), 3u);
+  for (size_t i = 0; i < fits.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(fits[i].lines, 1);
+    const Rect drawn = fits[i].box.grown(1);
+    EXPECT_TRUE(RectInside(drawn, plot));
+    EXPECT_LE(fits[i].box.bottom, wishes[i].spot.anchorY - kLift);
+    for (size_t k = 0; k < fits.size(); ++k) {
+      EXPECT_FALSE(drawn.intersects(chart::AnchorMark(wishes[k].spot))) << k;
+      if (k > i) {
+        EXPECT_FALSE(fits[i].box.grown(chart::kBalloonGap).intersects(fits[k].box)) << k;
+      }
+    }
+  }
+}
+
 // A label stands over the place centred above a station; beside it, still
 // over the station (its stem meeting the box's lower edge a padding in from
 // the corner), the balloon has room for as many lines as the ceiling there
