@@ -65,12 +65,13 @@ class TCustomPeakFinder {
   // station and above every trace the chart shows, clear of the boxes in
   // keepClear (texts the chart draws there), of the other stations' marks
   // and of the balloons placed before it.
-  // Where the plot cannot hold all of them whole above their stations, the
-  // weaker stations' balloons show fewer lines, or none, as
-  // chart::LayOutBalloons says (the tuned station's and then the strongest
-  // keep theirs); the whole text is then the hint of the shortened box, or
-  // of the mark of a station left without a balloon. Stems and marks are
-  // drawn first, the boxes and their texts over them.
+  // Where the plot cannot hold all of them whole above their stations,
+  // balloons show fewer lines, or none, as chart::LayOutBalloons says (every
+  // station its first line where one finds room, then more lines by rank:
+  // the tuned station's first, then the strongest stations'); the whole
+  // text is then the hint of the shortened box, or of the mark of a station
+  // left without a balloon. Stems and marks are drawn first, the boxes and
+  // their texts over them.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
                     int Padding, std::span<const chart::Rect> keepClear = {});
 
