@@ -1,16 +1,19 @@
 // The chart widget under the program's heaviest loads: an hour of 25 signals
 // at 10 Hz, a refill of them, printing into a large image, an hour in
-// per-point colours, a band scan with its balloons and an FFT spectrum.
-// Offscreen, one thread.
+// per-point colours, a band scan with its balloons, the balloons of a crowded
+// band in a low plot laid out alone, and an FFT spectrum. Offscreen, one
+// thread.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "data/chart/balloon_place.h"
 #include "data/signal/signal.h"
 #include "ui/chart/chart_widget.h"
 
@@ -150,6 +153,37 @@ void BM_BandScanScene(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BandScanScene)->Unit(benchmark::kMillisecond);
+
+// A busy band in the low plot of a small window: 16 stations, some crowded
+// 30 px apart, each balloon with four lines, more than the plot holds whole;
+// the layout gives the stations their first lines by rank and then more.
+// Arg 1 lays them out over the band's trace as well.
+void BM_BalloonLayoutCrowded(benchmark::State& state) {
+  const zk::chart::Rect plot{50, 40, 1000, 240};
+  std::vector<zk::chart::BalloonWish> wishes;
+  std::vector<zk::chart::Point> trace;
+  const int xs[16] = {80, 140, 200, 260, 290, 320, 400, 470, 500, 530, 610, 690, 720, 750, 850, 950};
+  for (int i = 0; i < 16; ++i) {
+    const int y = 90 + (i * 37) % 110;
+    wishes.push_back({{xs[i], y, 0, 0, 5, 1}, {72, 40, 64, 70}, {14, 14, 14, 14}, double(240 - y)});
+  }
+  for (int x = plot.left; x < plot.right; x += 2) {
+    int y = 232;
+    for (const auto& w : wishes) y = std::min(y, w.spot.anchorY + 4 * std::abs(x - w.spot.anchorX));
+    trace.push_back({x, y});
+  }
+  const zk::chart::TraceTops tops = state.range(0) ? zk::chart::TraceTops(plot, {trace}) : zk::chart::TraceTops();
+  const std::vector<zk::chart::Rect> taken = {{800, 40, 1000, 75}};
+  int shown = 0;
+  for (auto _ : state) {
+    const std::vector<zk::chart::BalloonFit> fits = zk::chart::LayOutBalloons(wishes, taken, plot, tops);
+    shown = 0;
+    for (const auto& f : fits) shown += f.lines;
+    benchmark::DoNotOptimize(shown);
+  }
+  state.counters["lines"] = shown;
+}
+BENCHMARK(BM_BalloonLayoutCrowded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FFTScene8192(benchmark::State& state) {
   EnsureApp();

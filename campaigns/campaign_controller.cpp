@@ -190,8 +190,10 @@ void TCampaignController::CheckBSCommand(const TBandScanInnerCommand& cmd) {
     case 7: view_.RepaintChart(); break;
     case 4:
       bandScanFinished_ = true;
-      // A scan outside a campaign still gets its peaks on this chart.
-      if (!sch_.Active()) findPeaks();
+      // A scan outside a campaign still gets its peaks on this chart: the
+      // chart shows that scan now. The scheduler idles on, active, after a
+      // campaign was stopped; only one that runs finds its own scan's peaks.
+      if (!running_) findPeaks();
       view_.RepaintChart();
       break;
     default: break;

@@ -53,6 +53,9 @@ constexpr std::array<const char*, kCampaignLabelCount> kLabelNames = {
     "lbRIGHT",   "lbMultipath", "lbQuality", "lbPI",    "lbPTY",   "lbPS",     "lbAF",
     "lbBER",     "lbLat",       "lbLon",     "lbSpeed"};
 
+// Pixels between a station balloon's border and its text on the band chart.
+constexpr int kBalloonPadding = 5;
+
 // Button pictures of the shared list.
 constexpr int kImageNew = 40, kImageEdit = 76, kImageRemove = 44, kImageUp = 64, kImageDown = 68;
 constexpr int kImageStart = 108, kImageStop = 104;
@@ -1029,11 +1032,19 @@ void TtbScheduler::drawBeforeSeries(QPainter& p) {
   const int y = chBand->leftAxis().calcPosValue(cfg.SCH_LowLevelThreshold);
   p.drawLine(plot.left, y, plot.right, y);
   // The tuned frequency beside its line, whole or not at all; the balloons
-  // and labels keep clear of it, so none covers part of the number.
+  // and labels keep clear of it, so none covers part of the number. It
+  // keeps room from its line for the tuned station's balloon, which stands
+  // over the line, to reach past it (its padding and its gap to the label).
+  // The level axis' labels stand left of the plot: tuned to the band's
+  // lower end the line runs along that axis, and a label a line's height
+  // clear of them does not read on from their numbers.
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", tunedMHz);
   const QString tuned = QString::fromLatin1(buf);
-  tunedLabel_ = chart::LineLabelBox(x, p.fontMetrics().horizontalAdvance(tuned), p.fontMetrics().height(), 3, plot);
+  const int h = p.fontMetrics().height();
+  const chart::Rect axisLabels = chart::Rect{0, plot.top - h, plot.left, plot.bottom + h}.grown(h);
+  const int gap = kBalloonPadding + chart::kBalloonGap + 3;
+  tunedLabel_ = chart::LineLabelBox(x, p.fontMetrics().horizontalAdvance(tuned), h, gap, plot, {axisLabels});
   if (tunedLabel_) {
     p.setPen(chBand->leftAxis().axisColor());
     p.drawText(QPoint(tunedLabel_->left, tunedLabel_->top + p.fontMetrics().ascent()), tuned);
@@ -1044,7 +1055,7 @@ void TtbScheduler::drawBeforeSeries(QPainter& p) {
   ctl_->PeakFinder().DrawBalloons(
       *chBand, ui::TBandChart::kSmoothTag,
       [this](const TPeak& peak, std::string& res) { res += GetPeakBalloonText(peak); },
-      ui::kBandChartModifier, 5);
+      ui::kBandChartModifier, kBalloonPadding);
 }
 
 void TtbScheduler::chBandDblClick(double xMHz) {

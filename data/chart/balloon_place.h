@@ -2,6 +2,7 @@
 // Where a chart puts the labelled balloon of a point (a station of a band
 // scan): above the point with its stem, clear of the balloons placed before
 // it, and inside the plot so that nothing of it is cut off.
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,34 @@ namespace zk::chart {
 // Pixels between a balloon and the next one stacked on it.
 inline constexpr int kBalloonGap = 5;
 
+// Pixels kept free between a balloon's border and a trace below it: the
+// trace's pen and a pixel of air, so that no line runs along the border.
+inline constexpr int kTraceClearance = 2;
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// How high the traces of a chart reach in each pixel column of its plot:
+// the least y any of them takes there. A balloon stands above them, so that
+// none hides a peak, a flank or the floor between stations.
+class TraceTops {
+ public:
+  TraceTops() = default;
+  // Each trace a polyline of points in order; a trace that leaves the
+  // plot's height still counts where it runs (above the top nothing fits).
+  TraceTops(const Rect& plot, const std::vector<std::vector<Point>>& traces);
+  // The least y over the columns [x0, x1); INT_MAX where no trace runs.
+  int highest(int x0, int x1) const;
+  bool empty() const { return top_.empty(); }
+
+ private:
+  int left_ = 0;
+  std::vector<int> top_;
+  // top_'s minima over runs of 2^k columns from each column, k = 1, 2, ...
+  std::vector<std::vector<int>> runs_;
+};
+
 struct BalloonSpot {
   int anchorX = 0, anchorY = 0;  // the point the stem starts from
   int width = 0, height = 0;     // of the box, padding included
@@ -19,25 +48,32 @@ struct BalloonSpot {
   int border = 0;  // drawn around the box: kept inside the plot with it
 };
 
-// The box of a balloon, given the boxes already placed and the plot:
-// centred on the anchor, its lower edge 2 * padding + kBalloonGap above it;
-// while it overlaps a box placed before (or lies so near that their borders
-// would meet), it moves up past that box, to kBalloonGap above it. For an
-// anchor within the plot's width (its edges included: a station at either
-// end of the axis sits on them) the box, with its border, is shifted
-// sideways to lie within the plot's width. Where that stack rises past the
-// plot's top, a free place down from the plot's top is taken as long as it
-// still lies that far above the anchor. The box always stands above its
+// The box of a balloon, given the boxes already placed and the plot: the
+// free place FreeBalloonPlace finds; where there is none, its first place:
+// centred on the anchor, its lower edge 2 * padding + kBalloonGap above it
+// and, while it overlaps a box placed before (or lies so near that their
+// borders would meet), moved up past that box, to kBalloonGap above it. For
+// an anchor within the plot's width (its edges included: a station at
+// either end of the axis sits on them) the box, with its border, is shifted
+// sideways to lie within the plot's width. The box always stands above its
 // anchor: hung below, or moved down over it, it would cover the station's
 // own mark and the flanks of its peak; without a free place it stays where
-// the stack put it, cut by the plot's top (FreeBalloonPlace says whether
-// it fits).
+// the stack put it, cut by the plot's top.
 Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot);
 
-// The box PlaceBalloon gives where it lies whole inside the plot with its
-// border; none where the room above the anchor is taken or too low for it,
-// or the anchor lies beside the plot.
-std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot);
+// The nearest free place of a box above its anchor: whole inside the plot
+// with its border, above the traces (kTraceClearance below its border) and
+// at least kBalloonGap from every placed box, its lower edge 2 * padding +
+// kBalloonGap or more above the anchor, and over the anchor still: the
+// stem rises to the lower edge a padding or more in from either corner
+// (an anchor so near the plot's edge that this cannot be has the box moved
+// only as far into the plot as it must). Of the places that are free, the
+// one that rises least above its first place and moves least to its side
+// (the sum of both, in pixels; centred first, then left before right).
+// None where the room above the anchor is taken or too low for it, or the
+// anchor lies beside the plot.
+std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot,
+                                     const TraceTops& traces = {});
 
 // A balloon to lay out with the others on one chart: its spot (the box's
 // height is taken from the lines), the size of each of its text lines, and
@@ -57,21 +93,27 @@ struct BalloonFit {
 // balloons of the other stations keep clear of it.
 Rect AnchorMark(const BalloonSpot& spot);
 
-// Lays out the balloons of a chart, each clear of taken, of the marks of the
-// other anchors and of the balloons placed before it:
-// - every balloon whole in the given order by PlaceBalloon, as long as each
-//   one with its anchor in the plot finds a free place above it;
-// - where the plot cannot hold them so, the balloons take their places by
-//   rank, the highest first (the given order among equal ranks), each with
-//   as many of its lines as have a free place above its anchor, dropping
-//   lines from the last; one that has no free place even with its first
-//   line alone is left out (lines 0, an empty box). No box then lies over
-//   another, a taken place or a mark (its own included) or below its
-//   anchor, and none is cut by the plot's edge.
+// Lays out the balloons of a chart, each at a free place (FreeBalloonPlace)
+// clear of taken, of the marks of the other anchors, of the traces and of
+// the balloons placed before it:
+// - every balloon whole in the given order, as long as each one with its
+//   anchor in the plot finds a free place above it;
+// - where the plot cannot hold them so, first every station its first line
+//   (its name), by rank, the highest first (the given order among equal
+//   ranks), each at the one of its places (its best, as far left and as
+//   far right as its station lets it stand) that leaves the most stations
+//   after it room for their first lines; a station still left out gets
+//   its first line where another balloon in its way finds another of its
+//   places with all its lines; then, a line at a time and by rank
+//   again, each balloon its next line where the balloon with it finds a
+//   free place. A station whose first line finds no place is left out
+//   (lines 0, an empty box). No box then lies over another, a taken place,
+//   a mark (its own included) or a trace, or below its anchor, and none is
+//   cut by the plot's edge.
 // Balloons whose anchor lies beside the plot keep all their lines and the
 // place PlaceBalloon gives them (drawn clipped, as their point).
 std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,
-                                       const Rect& plot);
+                                       const Rect& plot, const TraceTops& traces = {});
 
 // The stem from the anchor to the box: from the anchor to the box's near
 // horizontal edge; empty (zero length) when the box covers the anchor's row.
@@ -82,10 +124,14 @@ BalloonStem StemOf(const BalloonSpot& spot, const Rect& box);
 
 // The box of the label of a vertical line at x (a tuned frequency), at the
 // top of the plot: gap pixels right of the line, or left of it where it would
-// pass the plot's right edge. None when the line is beside the plot or the
-// label fits on neither side: a label cut by the plot's edge shows a stray
-// part of its number.
-std::optional<Rect> LineLabelBox(int x, int width, int height, int gap, const Rect& plot);
+// pass the plot's right edge. Where it would cover a place kept clear (the
+// axis' labels beside the plot, with room around them so that the label
+// does not read on from their numbers) it moves on away from the line past
+// it, on its side. None when the line is beside the plot or the label fits
+// on neither side: a label cut by the plot's edge shows a stray part of its
+// number.
+std::optional<Rect> LineLabelBox(int x, int width, int height, int gap, const Rect& plot,
+                                 const std::vector<Rect>& keepClear = {});
 
 // Pixels a label moves at a time along its line while it looks for a free
 // place.

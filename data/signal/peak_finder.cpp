@@ -372,6 +372,8 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
                                      TPointF ValueModifier, int Padding, std::span<const chart::Rect> keepClear) {
   boxes_.clear();
   boxMarks_.clear();
+  drawn_.clear();
+  drawnOn_ = &AChart;
   balloonTop_ = balloonLeft_ = balloonRight_ = kNaN;
   chart::ISeries* series = nullptr;
   for (size_t i = 0; i < AChart.seriesCount() && !series; ++i)
@@ -397,6 +399,23 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   };
   std::vector<TPlaced> placed;
   std::vector<chart::BalloonWish> wishes;
+  // The traces the chart shows: the balloons stand above them, so that no
+  // box hides a peak (the station's own or a neighbour's) or its flanks.
+  std::vector<std::vector<chart::Point>> traces;
+  for (size_t s = 0; s < AChart.seriesCount(); ++s) {
+    const chart::ISeries& t = AChart.series(s);
+    if (!t.active() || t.count() < 2) continue;
+    traces.emplace_back();
+    for (size_t i = 0; i < t.count(); ++i) {
+      const double y = t.yValue(i);
+      if (!std::isfinite(y)) {  // a gap in the curve
+        if (!traces.back().empty()) traces.emplace_back();
+        continue;
+      }
+      traces.back().push_back({bottom.calcPosValue(t.xValue(i)), left.calcPosValue(y)});
+    }
+  }
+  const chart::TraceTops tops(plot, traces);
   for (const TPeak* peak : peaks_) {
     const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
     const int ay = left.calcPosValue(static_cast<double>(peak->Value.Y) * ValueModifier.Y);
@@ -424,18 +443,18 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     wishes.push_back(b.wish);
     placed.push_back(std::move(b));
   }
-  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot);
+  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot, tops);
   for (size_t i = 0; i < placed.size(); ++i) {
     TPlaced& b = placed[i];
     b.fit = fits[i];
     const chart::Rect mark = chart::AnchorMark(b.wish.spot);
-    if (b.fit.lines < static_cast<int>(b.lines.size())) {
-      // A balloon shortened or left out keeps its whole text as the hint
-      // of its box, or of its station's mark.
-      std::string whole;
-      for (const auto& l : b.lines) whole += (whole.empty() ? "" : "\n") + l;
+    std::string whole;
+    for (const auto& l : b.lines) whole += (whole.empty() ? "" : "\n") + l;
+    drawn_.push_back({b.wish, b.fit, whole});
+    // A balloon shortened or left out keeps its whole text as the hint of
+    // its box, or of its station's mark.
+    if (b.fit.lines < static_cast<int>(b.lines.size()))
       canvas.addHint(b.fit.lines > 0 ? b.fit.box : mark.grown(3), whole);
-    }
     if (b.fit.lines == 0) continue;
     boxes_.push_back(b.fit.box);
     boxMarks_.push_back(mark);

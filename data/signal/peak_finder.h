@@ -62,14 +62,16 @@ class TCustomPeakFinder {
   void SetColor(int index, chart::Color value);
   chart::Color GetColor(int index) const;
   // The balloons of the peaks on the series of that tag, each above its
-  // station, clear of the boxes in keepClear (texts the chart draws there),
-  // of the other stations' marks and of the balloons placed before it.
-  // Where the plot cannot hold all of them whole above their stations, the
-  // weaker stations' balloons show fewer lines, or none, as
-  // chart::LayOutBalloons says (the tuned station's and then the strongest
-  // keep theirs); the whole text is then the hint of the shortened box, or
-  // of the mark of a station left without a balloon. Stems and marks are
-  // drawn first, the boxes and their texts over them.
+  // station and above every trace the chart shows, clear of the boxes in
+  // keepClear (texts the chart draws there), of the other stations' marks
+  // and of the balloons placed before it.
+  // Where the plot cannot hold all of them whole above their stations,
+  // balloons show fewer lines, or none, as chart::LayOutBalloons says (every
+  // station its first line where one finds room, then more lines by rank:
+  // the tuned station's first, then the strongest stations'); the whole
+  // text is then the hint of the shortened box, or of the mark of a station
+  // left without a balloon. Stems and marks are drawn first, the boxes and
+  // their texts over them.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
                     int Padding, std::span<const chart::Rect> keepClear = {});
 
@@ -102,6 +104,19 @@ class TCustomPeakFinder {
   const std::vector<chart::Rect>& BalloonBoxes() const { return boxes_; }
   // The mark of the station each of those boxes belongs to.
   const std::vector<chart::Rect>& BalloonMarks() const { return boxMarks_; }
+  // Every station of the last DrawBalloons in peak order, with or without a
+  // balloon: where it stands and what its lines measure, where its balloon
+  // went and how many lines it shows (none: left out), and its whole text
+  // (lines joined by LF).
+  struct TDrawnBalloon {
+    chart::BalloonWish wish;
+    chart::BalloonFit fit;
+    std::string text;
+  };
+  const std::vector<TDrawnBalloon>& DrawnBalloons() const { return drawn_; }
+  // The chart of the last DrawBalloons (one finder may serve several);
+  // none before the first.
+  const chart::IChart* BalloonChart() const { return drawnOn_; }
 
  private:
   void toPool();
@@ -120,6 +135,8 @@ class TCustomPeakFinder {
   std::vector<Extremum> extrema_;
   std::vector<chart::Rect> boxes_;
   std::vector<chart::Rect> boxMarks_;
+  std::vector<TDrawnBalloon> drawn_;
+  const chart::IChart* drawnOn_ = nullptr;
 };
 
 }  // namespace zk

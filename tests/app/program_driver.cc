@@ -35,7 +35,10 @@
 //                   work area cuts, item views cut or elided beside room,
 //                   controls over each other, balloons over controls,
 //                   charts whose texts or boxes lie over each other, over
-//                   their own peaks or under lines and pictures, whose
+//                   their own peaks or under lines and pictures, station
+//                   balloons over a trace (a neighbour's peak, its flanks)
+//                   and stations without a balloon beside room for its
+//                   first line, whose
 //                   traces hardly show or lie off their axis, whose axis
 //                   reads a label twice, window titles the title bar cuts,
 //                   a main window whose frame or title bar leaves the
@@ -114,12 +117,14 @@
 #include "support/paint_counter.h"
 #include "support/printed_pages.h"
 #include "support/view_faults.h"
+#include "ui/chart/band_chart.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/balloon.h"
 #include "ui/controls/category_panels.h"
 #include "ui/controls/sky_view.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/smdi/smdi_form.h"
+#include "views/mini/mini_band_scan.h"
 #include "views/mini/mini_gps.h"
 #include "views/tabs/band/band_info_form.h"
 #include "views/tabs/band/tab_band_compare.h"
@@ -646,6 +651,21 @@ class TDriver {
     for (const TPlace& p : places_) Say("place " + p.name);
   }
 
+  // The finder of each chart with station balloons: the band scan's (its
+  // tab and its mini window share it), the band comparison's and the
+  // campaign chart's.
+  zk::test::TBalloonFinderOf BalloonFinderOf() {
+    return [this](const zk::ui::ChartWidget& c) -> const zk::TCustomPeakFinder* {
+      zk::TsigBandScan* sig = form_.GetSigBandScan();
+      if (auto* t = Find<zk::views::TtbBandScan>(); t && sig && t->Chart() == &c) return &sig->PeakFinder();
+      if (auto* t = Find<zk::views::TtbBandCompare>(); t && t->Chart() == &c) return &t->PeakFinder();
+      if (auto* t = Find<zk::campaigns::TtbScheduler>(); t && t->chBand == &c) return &t->Controller().PeakFinder();
+      for (auto* m : form_.findChildren<zk::views::TsmdimBandScan*>())
+        if (sig && m->Chart() == &c) return &sig->PeakFinder();
+      return nullptr;
+    };
+  }
+
   // The main tab of w and the pages of the tab controls down to it.
   static TPath TabPath(QWidget* w) {
     TPath p;
@@ -741,6 +761,7 @@ class TDriver {
     const std::optional<QRect> work =
         whole && form_.screen() ? std::optional<QRect>(form_.screen()->availableGeometry()) : std::nullopt;
     for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts(), work)) Say("found " + f);
+    for (const std::string& f : zk::test::StationBalloonFaults(Roots(), BalloonFinderOf())) Say("found " + f);
     for (const std::string& f : EmptyChartsMoved()) Say("found " + f);
     if (it->kind == TKind::Page)
       for (const std::string& f : PrintedFaults()) Say("found " + f);

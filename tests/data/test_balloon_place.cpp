@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,8 +45,10 @@ TEST(BalloonPlaceTest, PlacesByTheRules) {
        BalloonSpot{200, 200, 60, 30, 5, 1}, {{170, 123, 230, 153}}, {170, 88, 230, 118}, true},
       {"stacked up to the plot's top exactly", plot, spot(200, 80), {{170, 35, 230, 65}}, {170, 0, 230, 30}, true},
       {"near the top it stays above, cut by the top", plot, spot(200, 30), {}, {170, -15, 230, 15}, false},
-      {"stacked past the top: a gap under the top still above it", plot, spot(200, 80), {{170, 30, 230, 65}},
-       {170, 0, 230, 30}, true},
+      {"in the gap between a neighbour and a label at the top, 5 px from each", plot, spot(200, 80),
+       {{170, 50, 230, 65}, {170, 0, 230, 10}}, {170, 15, 230, 45}, true},
+      {"beside a neighbour that takes the place above, over its anchor still", plot, spot(200, 200),
+       {{110, 100, 190, 185}}, {195, 155, 255, 185}, true},
       {"stacked past the top, no gap above it: cut by the top", plot, spot(200, 80), {{170, 10, 230, 65}},
        {170, -25, 230, 5}, false},
       {"near the left edge", plot, spot(10, 200), {}, {0, 155, 60, 185}, true},
@@ -104,7 +107,8 @@ TEST(BalloonLayoutTest, WithoutRoomAboveAStationShowsFewerLinesNeverBelow) {
 // Stations crowded near the top of the plot and at both of its edges, as a
 // band scan zoomed to its strongest stations shows them: every balloon
 // shown is whole inside the plot, clear of the others and of every mark,
-// and stands above its own station; the strongest keeps its whole balloon.
+// and stands above its own station; the strongest keeps at least its first
+// line, and a station is left out only where its first line finds no room.
 TEST(BalloonLayoutTest, CrowdedStationsNearTheTopStayAboveInsideAndApart) {
   const Rect plot{40, 10, 1040, 410};
   std::vector<chart::BalloonWish> wishes;
@@ -131,7 +135,22 @@ TEST(BalloonLayoutTest, CrowdedStationsNearTheTopStayAboveInsideAndApart) {
   }
   EXPECT_GT(shown, 1);
   EXPECT_LT(shown, 12);
-  EXPECT_EQ(fits[5].lines, 3) << "the strongest";  // rank (5 * 7) % 12 = 11
+  // The strongest: rank (5 * 7) % 12 = 11.
+  EXPECT_GE(fits[5].lines, 1) << "the strongest";
+  // A station left out finds no place even for its first line among the
+  // balloons shown.
+  for (size_t i = 0; i < fits.size(); ++i) {
+    if (fits[i].lines > 0) continue;
+    std::vector<Rect> clear;
+    for (size_t k = 0; k < fits.size(); ++k) {
+      if (k == i) continue;
+      clear.push_back(chart::AnchorMark(wishes[k].spot));
+      if (fits[k].lines > 0) clear.push_back(fits[k].box);
+    }
+    BalloonSpot first = wishes[i].spot;
+    first.width = 50 + 10, first.height = 10 + 10;
+    EXPECT_EQ(chart::FreeBalloonPlace(first, clear, plot), std::nullopt) << "left out beside room: " << i;
+  }
 }
 
 // With room for all of them, every balloon is whole and where PlaceBalloon
@@ -160,20 +179,182 @@ TEST(BalloonLayoutTest, WithRoomEveryBalloonIsWholeInTheGivenOrder) {
   EXPECT_FALSE(fits[2].box.grown(1).intersects(taken[0]));
 }
 
-// Three close stations in a plot 100 px high have room for one whole
-// balloon: the highest rank keeps it whole, the next shows its first two
-// lines (as wide as they are) down from the plot's top, and the lowest,
-// which finds no room even for its first line, is left out.
-TEST(BalloonLayoutTest, WithoutRoomTheLowerRanksShowFewerLinesOrNone) {
-  const Rect plot{0, 0, 300, 100};
-  const std::vector<chart::BalloonWish> wishes = {Wish(140, 90, 10), Wish(150, 90, 30), Wish(160, 90, 20)};
+// Three close stations, their balloons over each other's places: in a plot
+// 100 px high there is room for three first lines stacked but for no
+// balloon whole with a line of each other one, so each shows its first
+// line; 140 px high, a line at a time by rank, the strongest shows its
+// whole balloon and the others two lines each.
+TEST(BalloonLayoutTest, WithoutRoomTheLowerRanksShowFewerLines) {
+  const struct {
+    int height;
+    std::vector<int> lines;
+  } cases[] = {{100, {1, 1, 1}}, {140, {2, 3, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    const Rect plot{0, 0, 300, c.height};
+    const int y = c.height - 10;
+    const std::vector<chart::BalloonWish> wishes = {Wish(140, y, 10), Wish(150, y, 30), Wish(160, y, 20)};
+    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot);
+    ASSERT_EQ(fits.size(), 3u);
+    std::vector<int> lines;
+    for (const chart::BalloonFit& f : fits) lines.push_back(f.lines);
+    EXPECT_EQ(lines, c.lines);
+    for (size_t i = 0; i < fits.size(); ++i) {
+      EXPECT_TRUE(RectInside(fits[i].box.grown(1), plot)) << i;
+      EXPECT_LE(fits[i].box.bottom, y - kLift) << i;
+      EXPECT_EQ(fits[i].box.height(), 10 * fits[i].lines + 10) << i;
+      for (size_t k = i + 1; k < fits.size(); ++k)
+        EXPECT_FALSE(fits[i].box.grown(chart::kBalloonGap).intersects(fits[k].box)) << i << " and " << k;
+    }
+  }
+}
+
+// Two close stations under a low ceiling: there is room above them for
+// the stronger one's whole balloon or for a line of each. Each keeps its
+// first line (its frequency) rather than the stronger one taking the room
+// of both; neither covers the other.
+TEST(BalloonLayoutTest, EveryStationKeepsItsFirstLineWhereOneFits) {
+  const Rect plot{0, 0, 300, 70};
+  const std::vector<chart::BalloonWish> wishes = {Wish(150, 65, 2), Wish(160, 65, 1)};
+  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot);
+  ASSERT_EQ(fits.size(), 2u);
+  EXPECT_GE(fits[0].lines, 1) << "the stronger";
+  EXPECT_GE(fits[1].lines, 1) << "the weaker";
+  EXPECT_FALSE(fits[0].box.grown(1).intersects(fits[1].box.grown(1)));
+  for (size_t i = 0; i < fits.size(); ++i) {
+    EXPECT_TRUE(RectInside(fits[i].box.grown(1), plot)) << i;
+    EXPECT_LE(fits[i].box.bottom, wishes[i].spot.anchorY - kLift) << i;
+  }
+}
+
+// Three stations whose first lines fit together only where the strongest's
+// balloon stands aside: the station left out at first gets its line once
+// the balloon in its way moves to another of its places.
+TEST(BalloonLayoutTest, ABalloonInTheWayMovesForAStationsFirstLine) {
+  const Rect plot{0, 0, 300, 93};
+  const auto wish = [](int x, int y, int firstWidth, double rank) {
+    return chart::BalloonWish{BalloonSpot{x, y, 0, 0, 5, 1}, {firstWidth, 30, 30}, {10, 10, 10}, rank};
+  };
+  const std::vector<chart::BalloonWish> wishes = {wish(155, 74, 34, 4), wish(115, 81, 66, 2), wish(164, 59, 66, 98)};
   const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot);
   ASSERT_EQ(fits.size(), 3u);
-  EXPECT_EQ(fits[0].lines, 0);
-  EXPECT_EQ(fits[1].lines, 3);
-  EXPECT_EQ(fits[1].box, (Rect{110, 35, 190, 75}));
-  EXPECT_EQ(fits[2].lines, 2);
-  EXPECT_EQ(fits[2].box, (Rect{130, 1, 190, 31}));
+  for (size_t i = 0; i < fits.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(fits[i].lines, 1);
+    const Rect drawn = fits[i].box.grown(1);
+    EXPECT_TRUE(RectInside(drawn, plot));
+    EXPECT_LE(fits[i].box.bottom, wishes[i].spot.anchorY - kLift);
+    for (size_t k = 0; k < fits.size(); ++k) {
+      EXPECT_FALSE(drawn.intersects(chart::AnchorMark(wishes[k].spot))) << k;
+      if (k > i) {
+        EXPECT_FALSE(fits[i].box.grown(chart::kBalloonGap).intersects(fits[k].box)) << k;
+      }
+    }
+  }
+}
+
+// A label stands over the place centred above a station; beside it, still
+// over the station (its stem meeting the box's lower edge a padding in from
+// the corner), the balloon has room for as many lines as the ceiling there
+// allows.
+TEST(BalloonLayoutTest, ABalloonTakesTheRoomBesideAPlaceTakenAboveItsStation) {
+  const Rect plot{0, 0, 400, 100};
+  const Rect label{100, 0, 190, 100};
+  const struct {
+    const char* name;
+    std::optional<Rect> ceiling;
+    int lines;
+  } cases[] = {
+      {"no ceiling: all three lines", std::nullopt, 3},
+      {"ceiling down to 45: two lines", Rect{190, 0, 400, 45}, 2},
+      {"ceiling down to 55: the first line", Rect{190, 0, 400, 55}, 1},
+      {"ceiling down to 65: none", Rect{190, 0, 400, 65}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rect> taken{label};
+    if (c.ceiling) taken.push_back(*c.ceiling);
+    const chart::BalloonWish w = Wish(200, 95, 1);
+    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons({w}, taken, plot);
+    ASSERT_EQ(fits.size(), 1u);
+    EXPECT_EQ(fits[0].lines, c.lines);
+    if (fits[0].lines == 0) continue;
+    const Rect drawn = fits[0].box.grown(1);
+    for (const Rect& t : taken) EXPECT_FALSE(drawn.intersects(t));
+    EXPECT_GE(w.spot.anchorX, fits[0].box.left + 5) << "the stem meets the box a padding in from its corner";
+    EXPECT_LE(w.spot.anchorX, fits[0].box.right - 5);
+    EXPECT_LE(fits[0].box.bottom, w.spot.anchorY - kLift);
+  }
+}
+
+// How high a trace reaches in each pixel column: each segment the least y
+// it takes within the column; columns between two pieces of a trace (a gap
+// in it) and beside it have none; a trace above the plot's top counts
+// there too.
+TEST(BalloonLayoutTest, TraceTopsAreTheHighestRowOfEachColumn) {
+  const Rect plot{0, 0, 100, 100};
+  const chart::TraceTops tops(plot, {{{10, 80}, {20, 40}, {30, 80}}, {{60, 50}, {70, 50}}, {{80, -20}, {90, -20}}});
+  const struct {
+    int x0, x1, want;
+  } cases[] = {
+      {0, 10, INT_MAX},  // before the trace
+      {10, 11, 76},      // the first column of a rising segment: its end within the column
+      {19, 21, 40},      // the peak
+      {25, 26, 60},      // on the falling flank
+      {12, 28, 40},      // across the peak
+      {31, 60, INT_MAX}, // the gap between two pieces
+      {55, 65, 50},
+      {85, 86, -20},     // above the plot
+      {-10, 5, INT_MAX}, // beside the plot
+      {95, 120, INT_MAX},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tops.highest(c.x0, c.x1), c.want) << c.x0 << ".." << c.x1;
+  EXPECT_TRUE(chart::TraceTops().empty());
+  EXPECT_EQ(chart::TraceTops().highest(0, 100), INT_MAX);
+}
+
+// A weak station just left of a strong one, as 101.3 MHz beside 100.6 MHz:
+// its balloon stands over its own station beside the strong one's peak, or
+// where a label takes that side, above the strong one's peak, with as many
+// lines as leave the strong one its first. It never covers the trace: not
+// the strong one's peak nor its flank, not its own.
+TEST(BalloonLayoutTest, ABalloonStandsClearOfTheNeighboursPeak) {
+  const Rect plot{0, 0, 400, 200};
+  // The floor at 190, the weak station at (200, 150), the strong one at
+  // (216, 70).
+  const std::vector<chart::Point> trace = {{0, 190}, {190, 190}, {200, 150}, {206, 188},
+                                           {216, 70}, {226, 190}, {400, 190}};
+  const chart::TraceTops tops(plot, {trace});
+  const struct {
+    const char* name;
+    std::vector<Rect> taken;
+    int weakLines, strongLines;
+    bool beside;  // the weak one's balloon beside the strong one's peak, not above it
+  } cases[] = {
+      {"room beside", {}, 3, 3, true},
+      // Both above the strong one's peak, stacked: a line of each.
+      {"a label left of the stations", {{0, 0, 185, 200}}, 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<chart::BalloonWish> wishes = {Wish(200, 150, 1), Wish(216, 70, 2)};
+    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, c.taken, plot, tops);
+    ASSERT_EQ(fits.size(), 2u);
+    EXPECT_EQ(fits[0].lines, c.weakLines);
+    EXPECT_EQ(fits[1].lines, c.strongLines);
+    for (size_t i = 0; i < fits.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (fits[i].lines == 0) continue;
+      const Rect drawn = fits[i].box.grown(1);
+      EXPECT_LE(drawn.bottom + chart::kTraceClearance, tops.highest(drawn.left, drawn.right)) << "over the trace";
+      EXPECT_TRUE(RectInside(drawn, plot));
+      EXPECT_GE(wishes[i].spot.anchorX, fits[i].box.left + 5);
+      EXPECT_LE(wishes[i].spot.anchorX, fits[i].box.right - 5);
+      for (const Rect& t : c.taken) EXPECT_FALSE(drawn.intersects(t));
+    }
+    EXPECT_EQ(fits[0].box.right <= 216 - 1, c.beside);
+    EXPECT_FALSE(fits[0].box.grown(chart::kBalloonGap).intersects(fits[1].box));
+  }
 }
 
 // A band of stations crowded into a low plot with a logo in its corner:
@@ -265,6 +446,34 @@ TEST(BalloonPlaceTest, LineLabelsShowWholeOrNotAtAll) {
     EXPECT_EQ(chart::LineLabelBox(c.x, 40, 14, 3, plot), c.want);
   }
   EXPECT_EQ(chart::LineLabelBox(60, 40, 14, 3, Rect{50, 10, 80, 310}), std::nullopt) << "fits on neither side";
+}
+
+// The label of a line on or near the plot's left edge keeps clear of the
+// axis' labels left of the plot (with a label's height of room around
+// them): it moves right past that room; further right it stays by its
+// line. Near the right edge it goes left of its line, moved left past a
+// place kept clear there.
+TEST(BalloonPlaceTest, LineLabelsKeepClearOfTheAxisLabels) {
+  const Rect plot{50, 10, 450, 310};
+  const Rect axisLabels = Rect{0, -4, 50, 324}.grown(14);  // up to 64
+  const Rect corner{380, 0, 420, 40};
+  const struct {
+    const char* name;
+    int x;
+    std::optional<Rect> want;
+  } cases[] = {
+      {"on the left edge: past the axis labels' room", 50, Rect{64, 10, 104, 24}},
+      {"near the left edge: past it too", 55, Rect{64, 10, 104, 24}},
+      {"clear of it: by its line", 61, Rect{64, 10, 104, 24}},
+      {"further right: by its line", 200, Rect{203, 10, 243, 24}},
+      {"near the right edge: left of its line, past the corner", 430, Rect{340, 10, 380, 24}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(chart::LineLabelBox(c.x, 40, 14, 3, plot, {axisLabels, corner}), c.want);
+  }
+  EXPECT_EQ(chart::LineLabelBox(60, 40, 14, 3, Rect{50, 10, 100, 310}, {axisLabels}), std::nullopt)
+      << "no room past the axis labels";
 }
 
 TEST(BalloonPlaceTest, StemRunsFromTheAnchorToTheNearEdge) {

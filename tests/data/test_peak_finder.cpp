@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -309,7 +310,11 @@ TEST_F(BalloonTest, DefaultTextLayoutAndColours) {
 }
 
 
-TEST_F(BalloonTest, NeighboursStackWithGaps) {
+// Three stations 17 px apart with balloons 36 px wide: the second finds no
+// room beside the first, over its own station, and stacks on it; the third
+// stands beside the first, over its station still, at its own height. All
+// stay 5 px apart.
+TEST_F(BalloonTest, NeighboursStackOrStandBesideWithGaps) {
   find({{95000, 30}, {95350, 30}, {95700, 30}});
   ASSERT_EQ(f.PeakCount(), 3);
   const TOnPeakInfo label = [](const TPeak& p, std::string& s) { s = "PEAK\r\n" + std::to_string(int(p.Value.X)); };
@@ -317,12 +322,16 @@ TEST_F(BalloonTest, NeighboursStackWithGaps) {
   const auto& b = f.BalloonBoxes();
   ASSERT_EQ(b.size(), 3u);
   EXPECT_EQ(b[1].bottom, b[0].top - 5);
-  EXPECT_EQ(b[2].bottom, b[1].top - 5);
-  for (size_t i = 0; i < b.size(); ++i)
-    for (size_t j = i + 1; j < b.size(); ++j) EXPECT_FALSE(b[i].intersects(b[j]));
+  EXPECT_EQ(b[2].left, b[0].right + 5);
+  EXPECT_EQ(b[2].bottom, b[0].bottom);
+  for (size_t i = 0; i < b.size(); ++i) {
+    const int ax = chart.bottomAxis().calcPosValue(f.GetPeak(int(i))->ValueUnAligned.X);
+    EXPECT_TRUE(ax >= b[i].left + 3 && ax <= b[i].right - 3) << "over its station " << i;
+    for (size_t j = i + 1; j < b.size(); ++j) EXPECT_FALSE(b[i].grown(chart::kBalloonGap).intersects(b[j]));
+  }
   EXPECT_EQ(draws(testing::FakeDraw::Text)[0].text, "PEAK");
   EXPECT_EQ(draws(testing::FakeDraw::Text)[1].text, "95000");
-  EXPECT_NEAR(f.BalloonTop(), chart.leftAxis().calcPosPoint(b[2].top), 1e-9);
+  EXPECT_NEAR(f.BalloonTop(), chart.leftAxis().calcPosPoint(b[1].top), 1e-9);
 }
 
 // Close stations of different strength, as a scan of a busy band shows
@@ -414,10 +423,11 @@ TEST_F(BalloonTest, BalloonsStayInsideThePlotAndAboveTheirStations) {
 }
 
 // Close stations in a plot too low for all their balloons: the tuned
-// station's balloon and then the strongest stations' stay whole, the others
-// show their first lines or none; every station keeps its mark, and one
-// whose balloon is short or left out has its whole text as the hint of its
-// box or of its mark. With room, no balloon is shortened and none has a hint.
+// station's balloon and then the strongest stations' show the most lines,
+// the others their first lines or none; every station keeps its mark, and
+// one whose balloon is short or left out has its whole text as the hint of
+// its box or of its mark. With room, no balloon is shortened and none has a
+// hint.
 TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHint) {
   find({{95000, 30}, {95200, 40}, {95400, 35}, {95600, 25}});
   ASSERT_EQ(f.PeakCount(), 4);
@@ -469,7 +479,10 @@ TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHin
       continue;
     }
     EXPECT_LT(lines[0] + lines[1] + lines[2] + lines[3], 12);
-    EXPECT_EQ(lines[c.tuned < 0 ? 1 : c.tuned], 3) << "the tuned, else the strongest station's balloon is whole";
+    const int first = c.tuned < 0 ? 1 : c.tuned;
+    EXPECT_GE(lines[first], 1);
+    EXPECT_EQ(lines[first], *std::max_element(lines.begin(), lines.end()))
+        << "the tuned, else the strongest station's balloon shows the most lines";
     size_t b = 0, h = 0;
     const auto& hints = chart.fakeCanvas().hints;
     for (int i = 0; i < 4; ++i) {
@@ -493,6 +506,59 @@ TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHin
     EXPECT_EQ(h, hints.size());
     for (size_t i = 0; i < boxes.size(); ++i)
       for (size_t k = i + 1; k < boxes.size(); ++k) EXPECT_FALSE(boxes[i].grown(1).intersects(boxes[k].grown(1)));
+  }
+}
+
+// The chart's trace in pixels: the series of the stations drawn as the
+// chart draws it, point to point.
+std::vector<std::pair<int, int>> TracePixels(testing::FakeChart& chart, const testing::FakeSeries& s) {
+  std::vector<std::pair<int, int>> out;
+  for (const testing::FakePoint& p : s.points)
+    out.emplace_back(chart.bottomAxis().calcPosValue(p.x), chart.leftAxis().calcPosValue(p.y));
+  return out;
+}
+
+// Whether the trace runs through the drawn box (its border included): the
+// trace's height in each column the box covers reaches up into it.
+bool TraceThrough(const std::vector<std::pair<int, int>>& trace, const chart::Rect& drawn) {
+  for (size_t i = 1; i < trace.size(); ++i) {
+    auto [x1, y1] = trace[i - 1];
+    auto [x2, y2] = trace[i];
+    if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+    for (int x = std::max(x1, drawn.left); x <= std::min(x2, drawn.right - 1); ++x) {
+      const double y = x1 == x2 ? std::min(y1, y2) : y1 + double(y2 - y1) * (x - x1) / (x2 - x1);
+      if (y < drawn.bottom) return true;
+    }
+  }
+  return false;
+}
+
+// Close stations of different strength, the weaker ones beside the flanks
+// of stronger ones, as a busy band shows them: every station has its
+// balloon, and no balloon lies over the trace, neither over a neighbour's
+// peak nor over the flanks that lead up to it (a box centred on a weak
+// station beside a strong one covered the strong one's peak).
+TEST_F(BalloonTest, BalloonsStandClearOfEveryPeakOfTheTrace) {
+  const std::vector<std::vector<Station>> bands = {
+      {{100600, 40}, {101000, 25}},
+      {{95700, 35}, {96100, 45}, {96500, 20}, {103200, 40}, {103600, 30}},
+  };
+  for (size_t b = 0; b < bands.size(); ++b) {
+    SCOPED_TRACE(b);
+    find(bands[b]);
+    ASSERT_EQ(f.PeakCount(), static_cast<int>(bands[b].size()));
+    series->clear();
+    for (int i = 0; i < h.GetSamplesCount(ST::stRAW); ++i) {
+      const TSignalSample* s = h.GetSample(i, ST::stRAW);
+      series->addXY(s->X, s->Y, {}, chart::kSeriesColor);
+    }
+    chart.fakeCanvas().draws.clear();
+    f.DrawBalloons(chart, 9, nullptr, kNoScale, 5);
+    EXPECT_EQ(f.BalloonBoxes().size(), bands[b].size()) << "a station without its balloon";
+    const auto trace = TracePixels(chart, *series);
+    for (const chart::Rect& box : f.BalloonBoxes())
+      EXPECT_FALSE(TraceThrough(trace, box.grown(1)))
+          << "box (" << box.left << "," << box.top << ")-(" << box.right << "," << box.bottom << ")";
   }
 }
 

@@ -3,9 +3,14 @@
 // of the peak finder's last drawing, each with its one-pixel border, against
 // the plot the chart has once its layout has settled (a drawing hook may ask
 // for more room above the plot, which moves the plot after the balloons were
-// placed in it).
+// placed in it); whether they lie over the chart's traces (a neighbour's
+// peak, its flanks, their own); and whether a station shows no balloon
+// where its first line would stand free.
 #include <QCoreApplication>
 #include <QString>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +99,158 @@ inline std::string BalloonTextsLeftOut(const std::vector<TPaintMark>& marks,
     if (!missing.isEmpty())
       out += "the balloon of " + name.toStdString() + " leaves out \"" +
              missing.join("\", \"").toStdString() + "\"\n";
+  }
+  return out;
+}
+
+namespace balloon_bounds_detail {
+
+inline std::string RectText(const chart::Rect& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+inline std::string FirstLine(const std::string& text) { return "\"" + text.substr(0, text.find('\n')) + "\""; }
+
+// The traces the chart shows, in its pixels: each active series from point
+// to point, a missing value parting it.
+inline std::vector<std::vector<QPoint>> Traces(ui::ChartWidget& chart) {
+  std::vector<std::vector<QPoint>> out;
+  for (size_t s = 0; s < chart.seriesCount(); ++s) {
+    const ui::ChartSeries& t = chart.series(s);
+    if (!t.active() || t.count() < 2) continue;
+    out.emplace_back();
+    for (size_t i = 0; i < t.count(); ++i) {
+      const double y = t.yValue(i);
+      if (!std::isfinite(y)) {
+        if (!out.back().empty()) out.emplace_back();
+        continue;
+      }
+      out.back().emplace_back(chart.bottomAxis().calcPosValue(t.xValue(i)), chart.leftAxis().calcPosValue(y));
+    }
+  }
+  return out;
+}
+
+// Where the traces run highest over the columns x0 ... x1 (both ends
+// included): the least y they take there, between their points as drawn,
+// and the column where they first take it; none where no trace runs.
+struct TTraceTop {
+  double y;
+  int x;
+};
+inline std::optional<TTraceTop> TraceTop(const std::vector<std::vector<QPoint>>& traces, int x0, int x1) {
+  std::optional<TTraceTop> top;
+  for (const std::vector<QPoint>& t : traces)
+    for (size_t i = 1; i < t.size(); ++i) {
+      QPoint a = t[i - 1], b = t[i];
+      if (a.x() > b.x()) std::swap(a, b);
+      for (int x = std::max(a.x(), x0); x <= std::min(b.x(), x1); ++x) {
+        const double y = a.x() == b.x() ? std::min(a.y(), b.y())
+                                        : a.y() + double(b.y() - a.y()) * (x - a.x()) / (b.x() - a.x());
+        if (!top || y < top->y) top = TTraceTop{y, x};
+      }
+    }
+  return top;
+}
+
+inline chart::Rect PlotOf(const ui::ChartWidget& chart) {
+  const QRect p = chart.plotQRect();
+  return {p.left(), p.top(), p.left() + p.width(), p.top() + p.height()};
+}
+
+}  // namespace balloon_bounds_detail
+
+// The balloons of the finder's last drawing that lie over a trace of the
+// chart: a box over a peak (a neighbour's or its own) or its flanks hides
+// the station, and one under the curve between stations hides the trace.
+// One line each, naming the station whose point lies nearest to where the
+// trace runs under the box; "" when none does.
+inline std::string BalloonsOverTraces(const TCustomPeakFinder& pf, ui::ChartWidget& chart) {
+  using namespace balloon_bounds_detail;
+  const std::vector<std::vector<QPoint>> traces = Traces(chart);
+  const auto& drawn = pf.DrawnBalloons();
+  std::string out;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (drawn[i].fit.lines == 0) continue;
+    const chart::Rect box = drawn[i].fit.box.grown(drawn[i].wish.spot.border);
+    const std::optional<TTraceTop> top = TraceTop(traces, box.left, box.right - 1);
+    if (!top || top->y >= box.bottom) continue;
+    const int x = top->x;
+    size_t nearest = i;
+    for (size_t k = 0; k < drawn.size(); ++k)
+      if (std::abs(drawn[k].wish.spot.anchorX - x) < std::abs(drawn[nearest].wish.spot.anchorX - x)) nearest = k;
+    out += "balloon " + FirstLine(drawn[i].text) + " " + RectText(box) + " lies over the trace at x " +
+           std::to_string(x) +
+           (nearest == i ? std::string(", on its own peak") : ", by the peak of " + FirstLine(drawn[nearest].text)) +
+           "\n";
+  }
+  return out;
+}
+
+// The stations of the finder's last drawing that show fewer lines than
+// their text has though a balloon with one more would stand free: none
+// though their first line would, or some of them though the next one would
+// fit with them. Free is: over the station (its stem a padding or more in
+// from either corner), its lower edge the balloons' lift or more above the
+// station's point, whole inside the plot with its border, above every trace
+// with a pixel of air and the pen between, and kBalloonGap or more from the
+// other balloons, every other station's mark and the chart's other texts
+// (its logo, labels and readings). One line each with the place found; ""
+// when none.
+inline std::string BalloonsShortOfTheirRoom(const TCustomPeakFinder& pf, ui::ChartWidget& chart) {
+  using namespace balloon_bounds_detail;
+  const std::vector<std::vector<QPoint>> traces = Traces(chart);
+  const chart::Rect plot = PlotOf(chart);
+  const auto& drawn = pf.DrawnBalloons();
+  std::vector<chart::Rect> boxes;
+  for (const auto& d : drawn)
+    if (d.fit.lines > 0) boxes.push_back(d.fit.box);
+  std::vector<chart::Rect> texts;
+  for (const ui::DrawnLabel& l : chart.drawnLabels()) {
+    const chart::Rect r{l.box.left(), l.box.top(), l.box.left() + l.box.width(), l.box.top() + l.box.height()};
+    const bool balloon =
+        std::any_of(boxes.begin(), boxes.end(), [&](const chart::Rect& b) { return b.grown(1) == r; });
+    if (!balloon) texts.push_back(r);
+  }
+  std::string out;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const chart::BalloonWish& wish = drawn[i].wish;
+    const chart::BalloonSpot& spot = wish.spot;
+    const int shown = drawn[i].fit.lines, all = static_cast<int>(wish.lineWidths.size());
+    if (shown >= all || spot.anchorX < plot.left || spot.anchorX > plot.right) continue;
+    const int p = spot.padding, b = spot.border;
+    int w = 0, h = 2 * p;
+    for (int k = 0; k <= shown; ++k) w = std::max(w, wish.lineWidths[size_t(k)]), h += wish.lineHeights[size_t(k)];
+    w += 2 * p;
+    std::vector<chart::Rect> away = texts;  // kBalloonGap from each
+    for (size_t k = 0; k < drawn.size(); ++k) {
+      if (k == i) continue;
+      away.push_back(chart::AnchorMark(drawn[k].wish.spot));
+      if (drawn[k].fit.lines > 0) away.push_back(drawn[k].fit.box);
+    }
+    std::optional<chart::Rect> found;
+    const int lowest = std::min(spot.anchorY - (2 * p + chart::kBalloonGap), plot.bottom - b);
+    for (int left = std::max(spot.anchorX - w + p, plot.left + b);
+         !found && left <= std::min(spot.anchorX - p, plot.right - b - w); ++left) {
+      int bottom = lowest;
+      // The box's columns with its border, as far as its right edge.
+      if (const std::optional<TTraceTop> top = TraceTop(traces, left - b, left + w + b))
+        bottom = std::min(bottom, static_cast<int>(std::floor(top->y)) - b - chart::kTraceClearance);
+      for (; !found && bottom - h >= plot.top + b; --bottom) {
+        const chart::Rect box{left, bottom - h, left + w, bottom};
+        if (std::none_of(away.begin(), away.end(),
+                         [&](const chart::Rect& r) { return r.grown(chart::kBalloonGap).intersects(box); }))
+          found = box;
+      }
+    }
+    if (!found) continue;
+    if (shown == 0)
+      out += "station " + FirstLine(drawn[i].text) + " shows no balloon though its first line stands free at ";
+    else
+      out += "balloon " + FirstLine(drawn[i].text) + " shows " + std::to_string(shown) + " of its " +
+             std::to_string(all) + " lines though " + std::to_string(shown + 1) + " stand free at ";
+    out += RectText(*found) + "\n";
   }
   return out;
 }

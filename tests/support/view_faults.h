@@ -9,8 +9,10 @@
 // the controls of their window, and charts whose texts, balloons and
 // reading boxes lie over each other, over their own peaks or under lines
 // and pictures, whose axes read a label twice, and traces that hardly show
-// on their background or lie off their axis (chart_marks.h). Each view is
-// named by the caller; each fault comes as "VIEW: WHAT".
+// on their background or lie off their axis (chart_marks.h); and station
+// balloons over a chart's traces or missing beside room for their first
+// line (balloon_bounds.h). Each view is named by the caller; each fault
+// comes as "VIEW: WHAT".
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QRegion>
@@ -19,10 +21,12 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/balloon_bounds.h"
 #include "support/chart_marks.h"
 #include "support/clipped_texts.h"
 #include "support/paint_marks.h"
@@ -248,6 +252,39 @@ inline std::vector<std::string> LedScaleGaps(QWidget& top) {
                             m->ScaleStep() > 0 && m->ShowMiddle(),
                             fm.horizontalAdvance(QLatin1Char(' '))};
     for (std::string& f : LedScaleFaults(meter, std::move(labels))) out.push_back(std::move(f));
+  }
+  return out;
+}
+
+// The finder of the station balloons a chart shows; none for a chart
+// without them.
+using TBalloonFinderOf = std::function<const TCustomPeakFinder*(const ui::ChartWidget&)>;
+
+// On every chart shown with station balloons: balloons over the chart's
+// traces (a neighbour's peak or its flanks, their own), stations without a
+// balloon where their first line would stand free and balloons short of a
+// line that would stand free with them (balloon_bounds.h).
+// Each chart is drawn first, so that its finder's last drawing is the
+// chart's own (one finder may serve several charts); one that then draws
+// no balloons is passed by. As "VIEW: CHART: WHAT".
+inline std::vector<std::string> StationBalloonFaults(const std::vector<TViewRoot>& roots,
+                                                     const TBalloonFinderOf& finderOf) {
+  std::vector<std::string> out;
+  for (const TViewRoot& r : roots) {
+    if (!r.widget || !r.widget->isVisible()) continue;
+    for (ui::ChartWidget* c : r.widget->findChildren<ui::ChartWidget*>()) {
+      if (!c->isVisible() || c->width() <= 0 || c->height() <= 0) continue;
+      const TCustomPeakFinder* pf = finderOf(*c);
+      if (!pf) continue;
+      c->replotNow();
+      // A chart that draws no balloons now (all their lines switched off).
+      if (pf->BalloonChart() != static_cast<const chart::IChart*>(c)) continue;
+      const std::string chart = c->objectName().isEmpty() ? std::string("chart") : c->objectName().toStdString();
+      for (const std::string& found : {BalloonsOverTraces(*pf, *c), BalloonsShortOfTheirRoom(*pf, *c)}) {
+        std::istringstream lines(found);
+        for (std::string l; std::getline(lines, l);) out.push_back(r.name + ": " + chart + ": " + l);
+      }
+    }
   }
   return out;
 }

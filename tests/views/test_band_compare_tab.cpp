@@ -410,6 +410,8 @@ TEST_F(BandCompareTabTest, EveryBandReadsOnTheChartsBackground) {
 // balloon lies inside the plot and stands above its own station, at the
 // tab's usual size and smaller ones. Where the room above a station is too
 // low its balloon shows fewer lines or none; at the usual size most show.
+// No balloon lies over either scan's trace (a neighbour's peak, its
+// flanks), and none shows fewer lines than its room holds.
 TEST_F(BandCompareTabTest, BalloonsStayInsideThePlot) {
   add({QString::fromStdString(writeStations(dir, "morning.bnd", kBalloonStations, 0)),
        QString::fromStdString(writeStations(dir, "evening.bnd", kBalloonStations, -6))});
@@ -433,6 +435,8 @@ TEST_F(BandCompareTabTest, BalloonsStayInsideThePlot) {
         EXPECT_FALSE(pf.BalloonBoxes().empty());
         EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
         EXPECT_EQ(BalloonsOverStations(pf), "");
+        EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
+        EXPECT_EQ(BalloonsShortOfTheirRoom(pf, *tab->Chart()), "");
       }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_view").empty());
   host.hide();

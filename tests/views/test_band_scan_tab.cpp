@@ -879,7 +879,10 @@ TEST_F(BandScanTabTest, Snapshots) {
 // carries its frequency, PI, PS and level: every balloon lies inside the
 // plot and stands above its own station at the tab's usual size and at
 // smaller ones, with the band info shown under the chart; where the room
-// above a station is too low its balloon shows fewer lines or none.
+// above a station is too low its balloon shows fewer lines or none. No
+// balloon lies over the trace (a neighbour's peak, its flanks), and none
+// shows fewer lines than its room holds, nor a station none beside room
+// for its first.
 TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
   scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
   TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
@@ -919,6 +922,8 @@ TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
     EXPECT_FALSE(pf.BalloonBoxes().empty());
     EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
     EXPECT_EQ(BalloonsOverStations(pf), "");
+    EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsShortOfTheirRoom(pf, *tab->Chart()), "");
   }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_analysed").empty());
   host.hide();
@@ -1040,6 +1045,8 @@ TEST_F(BandScanTabLive, ScanFindsTheStationsAndTheAnalysisNamesThem) {
   EXPECT_EQ(pf.BalloonBoxes().size(), static_cast<size_t>(pf.PeakCount()));
   EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
   EXPECT_EQ(BalloonsOverStations(pf), "");
+  EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
+  EXPECT_EQ(BalloonsShortOfTheirRoom(pf, *tab->Chart()), "");
 
   std::vector<std::string> balloons;
   for (int i = 0; i < pf.PeakCount(); ++i) balloons.push_back(tab->GetPeakBalloonText(*pf.GetPeak(i)));

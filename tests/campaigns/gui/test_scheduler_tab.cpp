@@ -32,6 +32,7 @@
 #include "data/rds/rds_names.h"
 #include "storage/db/db_records.h"
 #include "support/balloon_bounds.h"
+#include "support/chart_marks.h"
 #include "support/clipped_texts.h"
 #include "support/edit_form_image.h"
 #include "support/fake_main_form.h"
@@ -487,6 +488,100 @@ TEST_F(TabFixture, StartRefusalsAndTheDoubleClickTunesOnlyWhileIdle) {
   EXPECT_EQ(mf.calls.size(), 1u);
 }
 
+// The chart's balloons belong to the scan it shows: a scan from the band
+// scan tab after a campaign was started and stopped (the scheduler idles on)
+// gets its own peaks, each on its own curve at its level, a station that
+// rose above the threshold gets its balloon and one that fell below has
+// none; not the peaks of the scan before.
+TEST_F(TabFixture, BandChartBalloonsFollowEachNewScan) {
+  defineThree();
+  mf.show();
+  tab->show();
+  tab->AlertForm(TAlertFlagSet{afgModeA, afgConfChange});
+  const double threshold = cfg.SCH_LowLevelThreshold;
+  const test::TSyntheticStation first[] = {{88800, threshold + 12}, {91400, threshold - 5}, {95700, threshold + 20}};
+  const test::TSyntheticStation second[] = {{88800, threshold + 5}, {91400, threshold + 4}, {98500, threshold + 15}};
+  TCustomPeakFinder& pf = tab->Controller().PeakFinder();
+  const auto levels = [&]() {
+    std::vector<std::pair<float, float>> out;
+    for (int i = 0; i < pf.PeakCount(); ++i) out.emplace_back(pf.GetPeak(i)->Value.X, pf.GetPeak(i)->Value.Y);
+    return out;
+  };
+  const struct {
+    const char* when;
+    std::function<void()> before;
+  } runs[] = {
+      {"idle", [] {}},
+      {"after a campaign started and stopped",
+       [&] {
+         tab->cbCampaign->setCurrentIndex(tab->cbCampaign->findText("[FR] Alpha"));
+         tab->btnStartClick();
+         ASSERT_EQ(tab->btnStart->text(), "Stop");
+         tab->btnStartClick();
+         ASSERT_EQ(tab->btnStart->text(), "Start");
+       }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.when);
+    mf.models.SigBandScan().Clear();
+    sweep([&](double f) { return test::StationsLevel(first, f); });
+    EXPECT_EQ(levels(), (std::vector<std::pair<float, float>>{{88800, float(threshold + 12)},
+                                                               {95700, float(threshold + 20)}}));
+    run.before();
+    mf.models.SigBandScan().Clear();
+    sweep([&](double f) { return test::StationsLevel(second, f); });
+    EXPECT_EQ(levels(), (std::vector<std::pair<float, float>>{{88800, float(threshold + 5)},
+                                                               {91400, float(threshold + 4)},
+                                                               {98500, float(threshold + 15)}}));
+    test::SettleChart(*tab->chBand);
+    EXPECT_EQ(pf.BalloonBoxes().size(), 3u);
+  }
+  mf.hide();
+}
+
+// The tuned frequency's label at the top of the chart stands clear of the
+// level axis' labels: tuned to the lower end of the band its line runs
+// along that axis, and a label just right of it read on from the axis'
+// number beside it ("110" and "87.00" as one). Wherever it stands, it keeps
+// a line's height clear of every axis label level with it, and whole in the
+// plot.
+TEST_F(TabFixture, TheTunedFrequencyStandsClearOfTheAxisLabels) {
+  mf.show();
+  tab->show();
+  tab->AlertForm(TAlertFlagSet{afgModeA, afgConfChange});
+  sweep();
+  for (const QSize size : {QSize(1000, 520), QSize(1580, 820)})
+    for (const int32_t tuned : {8700, 8710, 9850, 10800}) {
+      SCOPED_TRACE(::testing::Message() << size.width() << " tuned " << tuned);
+      mf.lastFreq = tuned;
+      mf.resize(size);
+      tab->setGeometry(QRect(QPoint(0, 0), size));
+      test::SettleChart(*tab->chBand);
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%.2f", tuned / 100.0);
+      const QRect plot = tab->chBand->plotQRect();
+      std::optional<test::TPaintMark> label;
+      std::vector<test::TPaintMark> axisLabels;
+      for (const test::TPaintMark& m : test::ChartMarks(*tab->chBand)) {
+        if (m.kind != test::TPaintMark::Text) continue;
+        if (m.text == QLatin1String(buf) && plot.contains(m.rect.toAlignedRect()))
+          label = m;
+        else if (!QRectF(plot).intersects(m.rect))
+          axisLabels.push_back(m);
+      }
+      ASSERT_TRUE(label.has_value());
+      ASSERT_FALSE(axisLabels.empty());
+      const double height = label->rect.height();
+      for (const test::TPaintMark& a : axisLabels) {
+        const bool level = a.rect.bottom() > label->rect.top() && a.rect.top() < label->rect.bottom();
+        if (!level) continue;
+        const double gap = std::max(label->rect.left() - a.rect.right(), a.rect.left() - label->rect.right());
+        EXPECT_GE(gap, height) << "\"" << a.text.toStdString() << "\" is " << gap << " px from the label";
+      }
+    }
+  mf.hide();
+}
+
 // With tasks defined, a scan of stations that reach the top of the chart,
 // sit on the ends of the band and crowd together: each station has its
 // balloon on the band chart, inside the plot and above the station, at the
@@ -495,6 +590,9 @@ TEST_F(TabFixture, StartRefusalsAndTheDoubleClickTunesOnlyWhileIdle) {
 // over its own peak. The tuned frequency's label
 // shows whole inside the plot and no balloon covers part of it (a balloon
 // over "98." left a stray "50"); tuned beside the chart it is left out.
+// No balloon lies over the trace, a station left without one (or shown
+// shorter) finds no room for its first (or next) line, and the tuned
+// station's balloon finds room beside the label.
 TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
   defineThree();
   mf.show();
@@ -536,6 +634,15 @@ TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
       }
       EXPECT_EQ(test::BalloonsOutsidePlot(pf, *tab->chBand), "");
       EXPECT_EQ(test::BalloonsOverStations(pf), "");
+      EXPECT_EQ(test::BalloonsOverTraces(pf, *tab->chBand), "");
+      EXPECT_EQ(test::BalloonsShortOfTheirRoom(pf, *tab->chBand), "");
+      // The tuned station's balloon stands beside the tuned frequency's label.
+      const std::string tunedName = QString::number(t.tuned / 100.0, 'f', 2).toStdString();
+      for (const auto& d : pf.DrawnBalloons()) {
+        if (t.labelled && d.text.substr(0, d.text.find('\n')) == tunedName) {
+          EXPECT_GE(d.fit.lines, 1) << "the tuned station without its balloon";
+        }
+      }
       const std::optional<chart::Rect> label = tab->TunedLabelBox();
       ASSERT_EQ(label.has_value(), t.labelled);
       if (!label) continue;

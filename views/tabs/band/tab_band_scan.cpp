@@ -599,12 +599,14 @@ void TtbBandScan::beforeDraw() {
   s->SetYRef(tlBSRef_->yValue());
   s->SetPeakMode(static_cast<TPeakFindMode>(cbPeakFinderMode_->currentIndex() == 1 ? 1 : 0));
   s->SetMinPeakHeight(edPeakHeight_->value());
+  // The smoothed curve of the peaks found now first: the balloons stand
+  // above the traces this drawing shows, not above those of the last one.
+  if (TCustomSignalHistory* h = s->GetHistoryEx(1))
+    h->ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chBand_, false, kSmoothTag, 0, kMHz);
   if (cbBSPICALL_->isChecked() || cbBSPS_->isChecked() || cbBSLevel_->isChecked())
     s->DrawBalloons(
         *chBand_, kSmoothTag, [this](const TPeak& p, std::string& text) { text = GetPeakBalloonText(p); },
         kMHz, TCustomPeakFinder::kBalloonGap);
-  if (TCustomSignalHistory* h = s->GetHistoryEx(1))
-    h->ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chBand_, false, kSmoothTag, 0, kMHz);
   chBand_->setAutoRepaint(wasAuto);
 }
 
