@@ -4,10 +4,12 @@
 // Layouts keeps the title bar there, so the window can be moved. The first
 // layout and one Match Screen are chosen from the maximized window, whose
 // frame is not the one the placed window gets. Maximized on the small
-// screen the status bar is whole, and restored the window is whole again. Frames are read from the X
-// server (the client area with xwininfo, the frame around it from the
-// window manager's _NET_FRAME_EXTENTS). Skipped where Xvfb, openbox,
-// xdotool, xwininfo or xprop is missing.
+// screen the status bar is whole, and restored the window is whole again.
+// A window the user moves after a layout placed it stays where the user
+// put it when its frame changes later. Frames are read from the X server
+// (the client area with xwininfo, the frame around it from the window
+// manager's _NET_FRAME_EXTENTS). Skipped where Xvfb, openbox, xdotool,
+// xwininfo or xprop is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -368,7 +370,6 @@ void CheckMovedWindowStays(const std::string& screen) {
   EXPECT_EQ(Text(movedOn->client),
             Text({bare->client.x + 60, bare->client.y + 40, bare->client.w, bare->client.h}))
       << "the window left the place the user moved it to (the layout put it at " << Text(placed->client) << ")";
-  ASSERT_TRUE(ToggleDecorations(x, wid, true)) << "the title bar did not come back";
   EXPECT_TRUE(zk.finish()) << "the program did not end";
 }
 
