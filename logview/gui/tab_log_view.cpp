@@ -146,7 +146,7 @@ struct TtbLogView::TPageParts {
   // The controls outlive the filter, which hands them back as it goes.
   std::vector<std::unique_ptr<TListBoxControl>> controls;
   TDataSetFilter filter;
-  bool sized = false;                  // columns fitted to rows once (before: to the titles)
+  bool sized = false;                  // columns fitted to rows once (to the titles until then)
   bool capPending = false;             // fitted while hidden: measured once shown
   // What the first rows' texts and the titles need, by column: the widths
   // follow the grid's width from them until the user sizes a column.
