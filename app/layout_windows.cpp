@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <QList>
 
 namespace zk::app {
 
@@ -12,6 +13,17 @@ TLayoutRect ScreenWorkArea(const QWidget* w) {
   if (!s) return {0, 0, 0, 0};
   const QRect r = s->availableGeometry();
   return {r.x(), r.y(), r.width(), r.height()};
+}
+
+std::vector<TLayoutRect> DesktopWorkAreas(const QWidget* w) {
+  std::vector<TLayoutRect> areas;
+  const QScreen* own = w ? w->screen() : QGuiApplication::primaryScreen();
+  const QList<QScreen*> screens = own ? own->virtualSiblings() : QGuiApplication::screens();
+  for (const QScreen* s : screens) {
+    const QRect r = s->availableGeometry();
+    areas.push_back({r.x(), r.y(), r.width(), r.height()});
+  }
+  return areas;
 }
 
 // ---- main window ----
@@ -111,24 +123,32 @@ void TMainLayoutWindow::PlaceClient(const TMainPlacement& placement) {
 }
 
 void TMainLayoutWindow::place(const TMainPlacement& placement) {
-  fitMinimum();
   placedWith_ = frame();
-  const TLayoutRect r = PlaceMainWindow(WorkArea(), placedWith_, placement, minimum_);
-  w_->setGeometry(r.x, r.y, r.width, r.height);
+  const TLayoutRect work =
+      PlacementWorkArea(DesktopWorkAreas(w_), WorkArea(), placedWith_, placement, minimum_);
+  fitMinimum(work);
+  // Where the window is asked to be, which later events are held against
+  // (a window still maximized reports the maximized geometry until the
+  // window manager has restored it there). The events the move and resize
+  // send on the way are the placement's own.
+  placedAt_ = PlaceMainWindow(work, placedWith_, placement, minimum_);
+  placing_ = true;
+  w_->setGeometry(placedAt_.x, placedAt_.y, placedAt_.width, placedAt_.height);
+  placing_ = false;
 }
 
 // The window manager draws another frame around a maximized window (often
 // a thinner one) than around a normal one. On one work area the minimum
 // only goes down, so that it holds the window in each of its states: a
 // minimum taken from the thinner frame would grow a restored window past
-// the screen's edge.
-void TMainLayoutWindow::fitMinimum() {
+// the screen's edge. A placement fits it to the work area it places the
+// window in, which may be another screen's.
+void TMainLayoutWindow::fitMinimum() { fitMinimum(WorkArea()); }
+
+void TMainLayoutWindow::fitMinimum(const TLayoutRect& work) {
   if (!w_) return;
-  const TLayoutRect work = WorkArea();
   TLayoutSize m = MinimumClientOn(work, frame(), minimum_);
-  const bool sameWork = work.x == minimumWork_.x && work.y == minimumWork_.y &&
-                        work.width == minimumWork_.width && work.height == minimumWork_.height;
-  if (sameWork) m = {std::min(m.width, w_->minimumWidth()), std::min(m.height, w_->minimumHeight())};
+  if (work == minimumWork_) m = {std::min(m.width, w_->minimumWidth()), std::min(m.height, w_->minimumHeight())};
   minimumWork_ = work;
   if (w_->minimumSize() != QSize(m.width, m.height)) w_->setMinimumSize(m.width, m.height);
 }
@@ -139,23 +159,34 @@ void TMainLayoutWindow::fitMinimum() {
 // window is placed before the window manager has restored it, with the
 // maximized window's frame (no edges, a thinner title bar), so the title
 // bar would start above the screen and the lower edge end below it. The
-// placement is made again whenever another frame is read, which converges
-// on the frame the window manager draws, and holds until the window is
-// maximized (its place is then the window manager's, which restores it
-// where it was) or placed anew.
+// placement is made again whenever another frame is read while the window
+// is where it was put, which converges on the frame the window manager
+// draws. It is done once the window is found moved or sized since (the
+// user's place wins over the layout's, also when the frame changes later)
+// or maximized (its place is then the window manager's, which restores it
+// where it was), and replaced by the next placement.
 void TMainLayoutWindow::windowEvent(QEvent::Type type) {
-  if (!w_) return;
+  if (!w_ || placing_) return;
   if (type == QEvent::Show) watcher_->watchNativeWindow(w_);
   fitMinimum();
   const QWindow* handle = w_->windowHandle();
   if (!placement_ || !handle || !handle->isExposed()) return;
   constexpr Qt::WindowStates kPlacedByTheWindowManager = Qt::WindowMaximized | Qt::WindowFullScreen;
-  if ((handle->windowStates() & kPlacedByTheWindowManager) ||
-      (w_->windowState() & kPlacedByTheWindowManager)) {
-    placement_.reset();
-    return;
+  const bool byWindowManager =
+      (handle->windowStates() & kPlacedByTheWindowManager) || (w_->windowState() & kPlacedByTheWindowManager);
+  const QRect g = w_->geometry();
+  switch (AfterPlacement(placedAt_, placedWith_, {g.x(), g.y(), g.width(), g.height()}, frame(), byWindowManager)) {
+    case TPlacementNext::kHold:
+      break;
+    case TPlacementNext::kPlaceAgain: {
+      const TMainPlacement again = *placement_;
+      place(again);
+      break;
+    }
+    case TPlacementNext::kDone:
+      placement_.reset();
+      break;
   }
-  if (frame() != placedWith_) place(*placement_);
 }
 
 int TMainLayoutWindow::MinWidth() const {

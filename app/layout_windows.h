@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/core/layout_manager.h"
 #include "ui/smdi/smdi_form.h"
@@ -16,10 +17,11 @@ namespace zk::app {
 
 // The main window keeps itself reachable on its screen: its minimum size
 // (the one it has when registered) gives way to a work area that cannot
-// hold it, and a placement is made again whenever the window manager
-// draws another frame than the one it counted with (none before the
-// window first shows; the maximized window's while a layout restores it),
-// until the window is maximized or placed anew.
+// hold it; a stored place is kept on the screen of the desktop that shows
+// it; and a placement is made again whenever the window manager draws
+// another frame than the one it counted with (none before the window first
+// shows; the maximized window's while a layout restores it), until the
+// window is moved, sized or maximized since, or placed anew.
 class TMainLayoutWindow : public ILayoutWindow {
  public:
   explicit TMainLayoutWindow(QWidget* window);
@@ -54,6 +56,7 @@ class TMainLayoutWindow : public ILayoutWindow {
   class Watcher;
   TFrameMargins frame() const;
   void fitMinimum();
+  void fitMinimum(const TLayoutRect& work);
   void place(const TMainPlacement& placement);
   void windowEvent(QEvent::Type type);
 
@@ -62,6 +65,8 @@ class TMainLayoutWindow : public ILayoutWindow {
   TLayoutRect minimumWork_;                  // the work area the minimum was fitted to
   std::optional<TMainPlacement> placement_;  // the last, while it holds
   TFrameMargins placedWith_;                 // the frame it counted with
+  TLayoutRect placedAt_;                     // the client area it gave the window
+  bool placing_ = false;                     // setting the window's geometry
   std::unique_ptr<Watcher> watcher_;
 };
 
@@ -102,5 +107,9 @@ class TMiniLayoutWindow : public ILayoutWindow {
 // The available geometry of the screen that holds the widget (the primary
 // screen when it has none yet).
 TLayoutRect ScreenWorkArea(const QWidget* w);
+
+// The available geometry of each screen of the desktop the widget is on
+// (the screens side by side or above each other that make one desktop).
+std::vector<TLayoutRect> DesktopWorkAreas(const QWidget* w);
 
 }  // namespace zk::app

@@ -63,7 +63,8 @@ class ILayoutWindow {
   virtual void SetHeight(int h) = 0;
   virtual int ClientWidth() const = 0;
   virtual int ClientHeight() const = 0;
-  // A form's client area placed on the work area of its screen (see
+  // A form's client area placed on the work area of the screen that shows
+  // its place, or of its own screen (see PlacementWorkArea and
   // PlaceMainWindow); nothing for a mini window.
   virtual void PlaceClient(const TMainPlacement& placement) = 0;
   virtual int MinWidth() const = 0;

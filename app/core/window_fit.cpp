@@ -1,6 +1,7 @@
 #include "app/core/window_fit.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zk {
 
@@ -43,6 +44,31 @@ TLayoutRect PlaceMainWindow(const TLayoutRect& work, const TFrameMargins& frame,
       wanted.fit == TWindowFit::kWholeFrame ? work.y + work.height - frameH : work.y + work.height - frame.top;
   top = KeepBetween(top, work.y, lowestTop);
   return {left + frame.left, top + frame.top, w, h};
+}
+
+TLayoutRect PlacementWorkArea(const std::vector<TLayoutRect>& screens, const TLayoutRect& current,
+                              const TFrameMargins& frame, const TMainPlacement& wanted, TLayoutSize minimum) {
+  if (wanted.centreX || wanted.centreY) return current;
+  // The frame at the stored place, in the size it asks for.
+  const int64_t left = int64_t(wanted.client.x) - frame.left, top = int64_t(wanted.client.y) - frame.top;
+  const int64_t right = int64_t(wanted.client.x) + std::max(wanted.client.width, minimum.width) + frame.right;
+  const int64_t bottom = int64_t(wanted.client.y) + std::max(wanted.client.height, minimum.height) + frame.bottom;
+  const TLayoutRect* best = nullptr;
+  int64_t bestShown = 0;
+  for (const TLayoutRect& s : screens) {
+    const int64_t w = std::min<int64_t>(right, int64_t(s.x) + s.width) - std::max<int64_t>(left, s.x);
+    const int64_t h = std::min<int64_t>(bottom, int64_t(s.y) + s.height) - std::max<int64_t>(top, s.y);
+    const int64_t shown = w > 0 && h > 0 ? w * h : 0;
+    if (shown > bestShown) best = &s, bestShown = shown;
+  }
+  return best ? *best : current;
+}
+
+TPlacementNext AfterPlacement(const TLayoutRect& placed, const TFrameMargins& countedWith,
+                              const TLayoutRect& clientNow, const TFrameMargins& frameNow,
+                              bool placedByWindowManager) {
+  if (placedByWindowManager || clientNow != placed) return TPlacementNext::kDone;
+  return frameNow != countedWith ? TPlacementNext::kPlaceAgain : TPlacementNext::kHold;
 }
 
 }  // namespace zk

@@ -4,7 +4,12 @@
 // area give the client area that is placed. A window the user cannot reach
 // (a title bar above the screen, a status bar below it) is never the
 // result: the frame is kept in the work area as far as the fit asks, and the
-// window's minimum size gives way where the work area cannot hold it.
+// window's minimum size gives way where the work area cannot hold it. On a
+// desktop of several screens a stored place is kept on the screen that
+// shows it; and a placement made again (once the window manager draws
+// another frame than the one it counted with) never undoes a move of the
+// user's.
+#include <vector>
 
 namespace zk {
 
@@ -13,6 +18,7 @@ struct TLayoutRect {
   int y = 0;
   int width = 0;
   int height = 0;
+  bool operator==(const TLayoutRect&) const = default;
 };
 
 struct TLayoutSize {
@@ -57,5 +63,31 @@ TLayoutSize MinimumClientOn(const TLayoutRect& work, const TFrameMargins& frame,
 // the work area as the fit says.
 TLayoutRect PlaceMainWindow(const TLayoutRect& work, const TFrameMargins& frame, const TMainPlacement& wanted,
                             TLayoutSize minimum);
+
+// The work area a placement is kept in, of the desktop's screens (side by
+// side, above each other, in any order): a stored place goes on the screen
+// that shows the most of the frame there, so a layout saved on another
+// screen than the first comes back on it; a centred place, or one that no
+// screen shows (its screen is gone), on the screen the window is on now.
+TLayoutRect PlacementWorkArea(const std::vector<TLayoutRect>& screens, const TLayoutRect& current,
+                              const TFrameMargins& frame, const TMainPlacement& wanted, TLayoutSize minimum);
+
+// What becomes of a placement when the window shows itself again (shown,
+// moved, resized, maximized, framed anew). The placement counted with the
+// frame the window had then (none before the window manager first framed
+// it; the maximized window's while a layout restores it), so it is made
+// again where the frame now differs, as long as the window is where the
+// placement put it. A window found elsewhere or in another size was moved
+// or sized since, by the user or the window manager: the place is theirs
+// and the placement is done; so it is once the window manager places the
+// window itself (maximized, full screen).
+enum class TPlacementNext {
+  kHold,        // nothing to do yet
+  kPlaceAgain,  // made again with the frame the window has now
+  kDone,        // given up: the window stays as it is
+};
+TPlacementNext AfterPlacement(const TLayoutRect& placed, const TFrameMargins& countedWith,
+                              const TLayoutRect& clientNow, const TFrameMargins& frameNow,
+                              bool placedByWindowManager);
 
 }  // namespace zk

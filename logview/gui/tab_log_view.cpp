@@ -146,7 +146,7 @@ struct TtbLogView::TPageParts {
   // The controls outlive the filter, which hands them back as it goes.
   std::vector<std::unique_ptr<TListBoxControl>> controls;
   TDataSetFilter filter;
-  bool sized = false;                  // columns fitted to rows once
+  bool sized = false;                  // columns fitted to rows once (to the titles until then)
   bool capPending = false;             // fitted while hidden: measured once shown
   // What the first rows' texts and the titles need, by column: the widths
   // follow the grid's width from them until the user sizes a column.
@@ -589,13 +589,15 @@ void TtbLogView::capColumns(TPageParts& p) {
 void TtbLogView::reloaded(TPageParts& p) {
   p.model->Reload();
   // The first rows give the columns their widths; later the user's widths
-  // stay.
-  if (!p.sized && p.model->rowCount() > 0) {
+  // stay. A log without rows yet gives them its titles, so that no title
+  // is cut in Qt's narrower default, and its first rows size them again.
+  const bool rows = p.model->rowCount() > 0;
+  if (!p.sized && (rows || p.wanted.empty())) {
     // A hidden grid has no width of its own yet: the columns are measured
     // and cut back to its edge once it has one.
     p.capPending = true;
     capColumns(p);
-    p.sized = true;
+    p.sized = rows;
   }
 }
 

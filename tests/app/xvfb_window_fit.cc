@@ -4,15 +4,18 @@
 // Layouts keeps the title bar there, so the window can be moved. The first
 // layout and one Match Screen are chosen from the maximized window, whose
 // frame is not the one the placed window gets. Maximized on the small
-// screen the status bar is whole, and restored the window is whole again. Frames are read from the X
-// server (the client area with xwininfo, the frame around it from the
-// window manager's _NET_FRAME_EXTENTS). Skipped where Xvfb, openbox,
-// xdotool, xwininfo or xprop is missing.
+// screen the status bar is whole, and restored the window is whole again.
+// A window the user moves after a layout placed it stays where the user
+// put it when its frame changes later. Frames are read from the X server
+// (the client area with xwininfo, the frame around it from the window
+// manager's _NET_FRAME_EXTENTS). Skipped where Xvfb, openbox, xdotool,
+// xwininfo or xprop is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,7 +265,119 @@ void CheckScreen(const std::string& screen, bool maximizeAtTheEnd) {
   EXPECT_TRUE(zk.finish()) << "the program did not end";
 }
 
+// Waits until the window shows the frame extents the window manager draws
+// after a change of its decorations (its title bar gone or back).
+bool WaitForTitleBar(const XServer& x, const std::string& wid, bool shown) {
+  return WaitUntil(
+      [&] {
+        const std::vector<int> e = PropertyNumbers(x, "-id " + wid + " _NET_FRAME_EXTENTS");
+        return e.size() == 4 && (e[2] > e[3] + 5) == shown;
+      },
+      zk::test::kXDeadline, 100ms);
+}
+
+// The unnamed windows the screen shows: the window manager's frames, and
+// its menu while it is up.
+std::set<std::string> UnnamedViewable(const XServer& x) {
+  std::set<std::string> ids;
+  std::istringstream in(zk::test::XRun(x.display, "xwininfo -root -children").out);
+  for (std::string line; std::getline(in, line);) {
+    char id[32] = {};
+    // The root's children, one a line: "     0x2006cb (has no name): ()  151x197+47+221  +47+221".
+    if (line.find("(has no name)") == std::string::npos || std::sscanf(line.c_str(), " %31s", id) != 1 ||
+        std::string(id).rfind("0x", 0) != 0)
+      continue;
+    if (zk::test::XRun(x.display, std::string("xwininfo -id ") + id).out.find("Map State: IsViewable") !=
+        std::string::npos)
+      ids.insert(id);
+  }
+  return ids;
+}
+
+// The window menu's Un/Decorate, as a user picks it from the keyboard
+// (Alt+Space, then its letter once the menu shows).
+bool ToggleDecorations(const XServer& x, const std::string& wid, bool shown) {
+  if (!WaitForReadyWindow(x, wid)) return false;
+  const std::set<std::string> before = UnnamedViewable(x);
+  const auto menuUp = [&] {
+    for (const std::string& id : UnnamedViewable(x))
+      if (!before.count(id)) return true;
+    return false;
+  };
+  return x.xdo("keydown alt key space keyup alt") && WaitUntil(menuUp, zk::test::kXDeadline, 100ms) &&
+         x.xdo("key d") && WaitForTitleBar(x, wid, shown);
+}
+
+// A layout places the window; the user then moves it by its title bar,
+// takes the title bar away from the window menu and moves it on with Alt
+// and the mouse. The frame the window shows now is another than the one
+// the layout's placement counted with, and still the window stays where the
+// user moved it: a placement is never made again over the user's move.
+void CheckMovedWindowStays(const std::string& screen) {
+  if (const std::string t = MissingTool({"xwininfo", "xprop"}); !t.empty())
+    GTEST_SKIP() << t << " is not installed";
+  TDrivenProgram zk(screen, false);
+  if (!zk.missing.empty()) GTEST_SKIP() << zk.missing;
+  ASSERT_EQ(zk.failure, "");
+  const XServer& x = *zk.x;
+  const std::string wid = WaitForWindow(x.display, kMainWindow);
+  ASSERT_NE(wid, "");
+  const fs::path snaps = SnapshotFolder("window_fit_" + screen);
+  LayoutsMenu menu(zk, wid);
+  ASSERT_TRUE(menu.choose("1280 x 768"));
+  const auto placed = SettledFrame(x, wid);
+  ASSERT_TRUE(placed);
+
+  // Dragged by its title bar (or with Alt anywhere), as a user moves a
+  // window: pressed there, the pointer moves on a pixel at a time until
+  // the window follows it (the window manager takes only the motions after
+  // the press it has handled), then the rest of the way; it is let go once
+  // the window holds still there.
+  const auto drag = [&](const TFrame& from, int dx, int dy, bool withAlt) {
+    const int px = from.frame.x + 300,
+              py = withAlt ? from.client.y + 200 : from.frame.y + (from.client.y - from.frame.y) / 2;
+    const auto to = [](int ax, int ay) { return "mousemove --sync " + std::to_string(ax) + " " + std::to_string(ay); };
+    std::optional<TFrame> now;
+    if (!WaitForReadyWindow(x, wid) || !x.xdo(to(px, py)) || !x.answersPing(wid, zk::test::kXDeadline) ||
+        !x.xdo(std::string(withAlt ? "keydown alt " : "") + "mousedown 1"))
+      return now;
+    int step = 0;
+    const bool follows = WaitUntil(
+        [&] {
+          step = std::min(step + 1, 20);
+          x.xdo(to(px + dx * step / 20, py + dy * step / 20));
+          now = ReadFrame(x, wid);
+          return now && now->client.x != from.client.x;
+        },
+        zk::test::kXDeadline, 50ms);
+    const bool moved = follows && x.xdo(to(px + dx, py + dy)) && (now = SettledFrame(x, wid)).has_value();
+    x.xdo(std::string("mouseup 1") + (withAlt ? " keyup alt" : ""));
+    return moved ? SettledFrame(x, wid) : std::nullopt;
+  };
+  // Away from the screen's edges, which hold a dragged frame back.
+  const auto moved = drag(*placed, -120, 60, false);
+  ASSERT_TRUE(moved);
+  ASSERT_EQ(Text(moved->client), Text({placed->client.x - 120, placed->client.y + 60, placed->client.w,
+                                       placed->client.h}))
+      << "the title bar drag did not move the window";
+
+  ASSERT_TRUE(ToggleDecorations(x, wid, false)) << "the title bar did not go";
+  const auto bare = SettledFrame(x, wid);
+  ASSERT_TRUE(bare);
+  const auto movedOn = drag(*bare, 60, 40, true);
+  ASSERT_TRUE(movedOn);
+  x.shot(snaps / "moved_after_a_layout.png");
+  EXPECT_EQ(Text(movedOn->client),
+            Text({bare->client.x + 60, bare->client.y + 40, bare->client.w, bare->client.h}))
+      << "the window left the place the user moved it to (the layout put it at " << Text(placed->client) << ")";
+  EXPECT_TRUE(zk.finish()) << "the program did not end";
+}
+
 }  // namespace window_fit
+
+TEST(ProgramUnderXWindowFit, AWindowMovedAfterALayoutStaysWhereTheUserPutItWhenItsFrameChanges) {
+  window_fit::CheckMovedWindowStays("1600x1000");
+}
 
 TEST(ProgramUnderXWindowFit, TheWindowAndItsLayoutsStayReachableAt1024x700) {
   window_fit::CheckScreen("1024x700", true);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/core/window_fit.h"
 
@@ -96,6 +97,93 @@ TEST(WindowFit, TheMinimumGivesWayOnlyWhereTheScreenCannotHoldIt) {
     const TLayoutSize got = MinimumClientOn(c.work, c.frame, kMinimum);
     EXPECT_EQ(got.width, c.want.width) << c.work.width << "x" << c.work.height;
     EXPECT_EQ(got.height, c.want.height) << c.work.width << "x" << c.work.height;
+  }
+}
+
+// Desktops of several screens: a stored place holds on the screen that
+// shows it, with its title bar kept there; a centred one, or one that no
+// screen shows any more, goes on the screen the window is on.
+TEST(WindowFit, AStoredPlaceHoldsOnTheScreenThatShowsIt) {
+  constexpr TWindowFit kWhole = TWindowFit::kWholeFrame, kTitle = TWindowFit::kTitleBar;
+  // Side by side: a first screen with a panel below it and a second one to
+  // its right; a screen left of the first (at negative x); one above the
+  // first and one below it, each narrower.
+  constexpr TLayoutRect kFirst{0, 0, 1920, 1050}, kRight{1920, 0, 1280, 1024}, kLeft{-1280, 0, 1280, 1024},
+      kAbove{0, -1024, 1280, 1024}, kBelow{0, 1050, 1280, 1024};
+  const std::vector<TLayoutRect> sideBySide{kFirst, kRight}, leftOfFirst{kLeft, kFirst},
+      stacked{kAbove, kFirst, kBelow};
+  const struct Case {
+    const char* what;
+    std::vector<TLayoutRect> screens;
+    TLayoutRect current;  // the screen the window is on when the layout is applied
+    TMainPlacement wanted;
+    TLayoutRect want;  // the client area
+  } cases[] = {
+      {"saved on the right screen", sideBySide, kFirst, At(1930, 100, 1264, 690, kTitle), {1930, 100, 1264, 690}},
+      {"saved on the right screen, from there", sideBySide, kRight, At(1930, 100, 1264, 690, kTitle),
+       {1930, 100, 1264, 690}},
+      {"saved on the first screen, from the right one", sideBySide, kRight, At(300, 200, 1264, 690, kTitle),
+       {300, 200, 1264, 690}},
+      {"past the right screen's right edge", sideBySide, kFirst, At(2400, 100, 1264, 690, kTitle),
+       {1935, 100, 1264, 690}},
+      {"across both, mostly on the right", sideBySide, kFirst, At(1800, 100, 1264, 690, kTitle),
+       {1921, 100, 1264, 690}},
+      {"across both, mostly on the first", sideBySide, kRight, At(1000, 100, 1264, 690, kTitle),
+       {655, 100, 1264, 690}},
+      {"whole on the right screen", sideBySide, kFirst, At(2000, 600, 1008, 690, kWhole), {2000, 329, 1008, 690}},
+      {"on a screen left of the first", leftOfFirst, kFirst, At(-1200, 50, 1008, 690, kTitle),
+       {-1200, 50, 1008, 690}},
+      {"on the screen above", stacked, kFirst, At(100, -900, 1008, 690, kTitle), {100, -900, 1008, 690}},
+      {"on the screen below", stacked, kFirst, At(100, 1200, 1008, 690, kTitle), {100, 1200, 1008, 690}},
+      {"title bar over the screen above's lower edge", stacked, kFirst, At(100, 10, 1008, 690, kTitle),
+       {100, 20, 1008, 690}},
+      {"saved on a screen that is gone", sideBySide, kFirst, At(4000, 100, 1264, 690, kTitle),
+       {655, 100, 1264, 690}},
+      {"centred on the screen the window is on", sideBySide, kRight, Centred(1264, 690, kTitle),
+       {1928, 174, 1264, 690}},
+      {"Match Screen on the right screen", sideBySide, kRight, Centred(1008, 690, kWhole), {2056, 174, 1008, 690}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TLayoutRect work = PlacementWorkArea(c.screens, c.current, kOpenbox, c.wanted, kMinimum);
+    const TLayoutRect got = PlaceMainWindow(work, kOpenbox, c.wanted, kMinimum);
+    EXPECT_EQ(Text(got), Text(c.want));
+    // The title bar lies on the screen the place was kept on.
+    EXPECT_GE(got.x - kOpenbox.left, work.x);
+    EXPECT_GE(got.y - kOpenbox.top, work.y);
+    EXPECT_LE(got.y, work.y + work.height);
+  }
+}
+
+// A placement made again once the window shows another frame than the one
+// it counted with, as long as the window is where it was put; a window the
+// user (or the window manager) moved, sized or maximized since keeps its
+// place.
+TEST(WindowFit, APlacementIsMadeAgainOnlyOverTheWindowItPlaced) {
+  constexpr TFrameMargins kMaximized{0, 19, 0, 0}, kBare{1, 1, 1, 1};
+  constexpr TLayoutRect kPlaced{168, 162, 1264, 690};
+  const struct Case {
+    const char* what;
+    TFrameMargins countedWith;
+    TLayoutRect now;
+    TFrameMargins frameNow;
+    bool maximized;
+    TPlacementNext want;
+  } cases[] = {
+      {"as placed", kOpenbox, kPlaced, kOpenbox, false, TPlacementNext::kHold},
+      {"framed for the first time", {}, kPlaced, kOpenbox, false, TPlacementNext::kPlaceAgain},
+      {"not framed yet", {}, kPlaced, {}, false, TPlacementNext::kHold},
+      {"restored from maximized", kMaximized, kPlaced, kOpenbox, false, TPlacementNext::kPlaceAgain},
+      {"moved by the user", kOpenbox, {48, 222, 1264, 690}, kOpenbox, false, TPlacementNext::kDone},
+      {"moved by the user, then its title bar taken away", kOpenbox, {108, 262, 1264, 690}, kBare, false,
+       TPlacementNext::kDone},
+      {"sized by the user", kOpenbox, {168, 162, 1100, 690}, kOpenbox, false, TPlacementNext::kDone},
+      {"maximized", kOpenbox, {0, 19, 1600, 981}, kMaximized, true, TPlacementNext::kDone},
+      {"maximized where it was", kOpenbox, kPlaced, kOpenbox, true, TPlacementNext::kDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AfterPlacement(kPlaced, c.countedWith, c.now, c.frameNow, c.maximized), c.want);
   }
 }
 

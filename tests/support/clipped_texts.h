@@ -331,12 +331,15 @@ inline TFreeColumn FreeColumnBeside(QWidget& top, const QWidget* view) {
 
 // Texts elided so far that they say nothing (fewer than three characters
 // of the whole are left); texts of item views, cells and header sections
-// alike, elided although there is room for them: beside the view's
-// columns, in the view for every column whole, or in the window beside
-// the view (a column of it that nothing takes); elided without the whole
-// text as hint; and different texts of one column elided to the same
-// text, which a user cannot tell apart. Labels that elide themselves (the
-// whole text as hint), item views (the delegate elides) and table widgets.
+// alike, elided or cut (drawn past their cell or section, at whichever end
+// their alignment puts them there: a view or header that does not elide
+// cuts them without an ellipsis) although there is room for them: beside
+// the view's columns, in the view for every column whole, or in the window
+// beside the view (a column of it that nothing takes); elided without the
+// whole text as hint; cut without an ellipsis, which reads as another
+// word; and different texts of one column elided to the same text, which
+// a user cannot tell apart. Labels that elide themselves (the whole text
+// as hint), item views (the delegate elides) and table widgets.
 inline std::vector<std::string> OverElidedTexts(QWidget& top) {
   using namespace clipped_detail;
   std::vector<std::string> out;
@@ -352,8 +355,7 @@ inline std::vector<std::string> OverElidedTexts(QWidget& top) {
       out.push_back(NameAndText(l) + " elided from \"" + l->toolTip().toStdString() + "\" beside " + free.said());
   }
   for (QAbstractItemView* v : top.findChildren<QAbstractItemView*>()) {
-    if (!Shown(v, &top) || !v->model() || v->textElideMode() == Qt::ElideNone || qobject_cast<QHeaderView*>(v))
-      continue;
+    if (!Shown(v, &top) || !v->model() || qobject_cast<QHeaderView*>(v)) continue;
     QAbstractItemModel* m = v->model();
     const int pad = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) * 2 + 2;
     const int columns = m->columnCount(v->rootIndex());
@@ -384,7 +386,8 @@ inline std::vector<std::string> OverElidedTexts(QWidget& top) {
       QString text, elided, hint;
       int need, room, column;
       bool caption;
-      QRect at;  // the cell or section, in the pixels of what draws it
+      QRect at;    // the room the cell or section gives its text, in the pixels of what draws it
+      QString how = QStringLiteral("elided");  // or the ends it is cut at, from what is drawn
     };
     std::vector<TElided> elided;
     std::vector<int> needs(size_t(std::max(columns, 0)), 0);
@@ -399,11 +402,15 @@ inline std::vector<std::string> OverElidedTexts(QWidget& top) {
       needs[size_t(i.column())] = std::max(needs[size_t(i.column())], need + r.width() - room);
       if (need > room)
         elided.push_back({text, fm.elidedText(text, v->textElideMode(), room), i.data(Qt::ToolTipRole).toString(), need,
-                          room, i.column(), false, r});
+                          room, i.column(), false, r.adjusted(pad / 2 + icon, 0, -pad / 2, 0)});
     }
     if (header) {
       const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-      const QFontMetrics fm(header->font());
+      // A header that highlights the sections of the current row draws
+      // their titles in bold.
+      QFont font = header->font();
+      font.setBold(font.bold() || header->highlightSections());
+      const QFontMetrics fm(font);
       for (int c = 0; c < columns; ++c) {
         if (header->isSectionHidden(c) || header->sectionSize(c) <= 0) continue;
         const QString caption = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -416,11 +423,13 @@ inline std::vector<std::string> OverElidedTexts(QWidget& top) {
         if (need > room)
           elided.push_back({caption, fm.elidedText(caption, header->textElideMode(), std::max(room, 0)),
                             m->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), need, room, c, true,
-                            QRect(header->sectionViewportPosition(c), 0, header->sectionSize(c), header->height())});
+                            QRect(header->sectionViewportPosition(c) + margin, 0, std::max(room, 0), header->height())});
       }
     }
-    // What the view and its header draw says which of them it elided (the
-    // style's margins may differ from the measure by a pixel).
+    // What the view and its header draw says which of them it elided or
+    // cut, and at which end (the style's margins may differ from the
+    // measure by a pixel): a text without an ellipsis inside its cell is
+    // whole.
     if (!elided.empty()) {
       const auto drawn = [](QWidget* w) {
         TPaintRecorder rec(w->size(), w->logicalDpiX(), w->logicalDpiY());
@@ -432,14 +441,21 @@ inline std::vector<std::string> OverElidedTexts(QWidget& top) {
       };
       const std::vector<TPaintMark> cells = drawn(v->viewport());
       const std::vector<TPaintMark> captions = header ? drawn(header->viewport()) : std::vector<TPaintMark>{};
-      std::erase_if(elided, [&](const TElided& e) {
-        bool seen = false, cut = false;
+      std::erase_if(elided, [&](TElided& e) {
+        const QRectF at(e.at);
+        bool seen = false, ellipsis = false, left = false, right = false;
+        // A text cut far off to one side has its middle beyond its cell.
         for (const TPaintMark& mark : e.caption ? captions : cells)
-          if (QRectF(e.at).contains(mark.rect.center())) {
+          if (at.contains(mark.rect.center()) || (mark.text == e.text && at.intersects(mark.rect))) {
             seen = true;
-            cut = cut || mark.text.endsWith(QChar(0x2026)) || mark.text.endsWith(QStringLiteral("..."));
+            ellipsis = ellipsis || mark.text.endsWith(QChar(0x2026)) || mark.text.endsWith(QStringLiteral("..."));
+            left = left || mark.rect.left() < at.left() - 1;
+            right = right || mark.rect.right() > at.right() + 1;
           }
-        return seen && !cut;
+        if (left || right)
+          e.how = left && right ? QStringLiteral("cut at both ends")
+                                : left ? QStringLiteral("cut at the left end") : QStringLiteral("cut at the right end");
+        return seen && !ellipsis && !left && !right;
       });
     }
     if (elided.empty()) continue;
@@ -456,21 +472,27 @@ inline std::vector<std::string> OverElidedTexts(QWidget& top) {
     // (the texts of live cells change from one look to the next).
     std::map<std::pair<int, std::string>, const TElided*> cells;
     for (const TElided& e : elided) {
-      if (!e.caption) readsAs[{e.column, e.elided}].insert(e.text);
+      if (!e.caption && e.how == QStringLiteral("elided")) readsAs[{e.column, e.elided}].insert(e.text);
       std::string what;
-      const bool stub = Stub(e.elided, e.text);
+      const std::string how = e.how.toStdString();
+      const bool cut = how != "elided";
+      const bool stub = !cut && Stub(e.elided, e.text);
       if (stub)
         what = "elided to \"" + e.elided.toStdString() + "\"";
       else if (spare >= e.need - e.room)
-        what = "elided beside " + std::to_string(spare) + " free pixels";
+        what = how + " beside " + std::to_string(spare) + " free pixels";
       else if (wanted <= v->viewport()->width())
-        what = "elided though the view holds every column whole (they need " + std::to_string(wanted) + " of " +
+        what = how + " though the view holds every column whole (they need " + std::to_string(wanted) + " of " +
                std::to_string(v->viewport()->width()) + " pixels)";
       else if (besideView.width >= wantedShort)
-        what = "elided beside " + besideView.said();
-      // A table widget's cells and captions without their hint are cut
-      // (ClippedTexts says so).
-      else if (e.hint != e.text && !qobject_cast<QTableWidget*>(v))
+        what = how + " beside " + besideView.said();
+      // A table widget's cells and captions without their hint, or cut
+      // without an ellipsis, are cut (ClippedTexts says so).
+      else if (qobject_cast<QTableWidget*>(v))
+        continue;
+      else if (cut)
+        what = how + " without an ellipsis";
+      else if (e.hint != e.text)
         what = "elided without the whole text as hint";
       if (what.empty()) continue;
       if (e.caption || stub) {

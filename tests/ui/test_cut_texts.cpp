@@ -283,6 +283,62 @@ TEST(CutTexts, HeadersAndCellsElidedBesideRoomOrToOneText) {
   EXPECT_EQ(after.find("lbMapped"), std::string::npos) << after;
 }
 
+// Captions and cells drawn cut without an ellipsis: a header that does not
+// elide (Qt's default) draws a title too wide for its section cut where its
+// alignment puts it, at the left, at both ends or at the right, and a view
+// that does not elide likewise its cells; each is named with the ends it
+// loses, beside the room the view has. Cells of a view that elides end in
+// an ellipsis. Sections as wide as their titles are not named.
+TEST(CutTexts, HeadersAndCellsCutAtEitherEndBesideRoom) {
+  qtApp();
+  const struct Case {
+    Qt::Alignment align;
+    Qt::TextElideMode cellElide;
+    const char* ends;      // of the caption
+    const char* cellEnds;  // of the cell
+  } cases[] = {
+      {Qt::AlignRight | Qt::AlignVCenter, Qt::ElideNone, "cut at the left end", "cut at the left end"},
+      {Qt::AlignCenter, Qt::ElideNone, "cut at both ends", "cut at both ends"},
+      {Qt::AlignCenter, Qt::ElideRight, "cut at both ends", "elided"},
+      {Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideNone, "cut at the right end", "cut at the right end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ends);
+    QWidget top;
+    top.resize(700, 200);
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({"Campaign Name", "Freq[MHz]/PI/CALL"});
+    model.setItem(0, 0, new QStandardItem("PI D311"));
+    model.setItem(0, 1, new QStandardItem("D311 [95.70] Switch From BandScan"));
+    for (int col = 0; col < 2; ++col) model.item(0, col)->setTextAlignment(c.align);
+    auto* grid = new QTableView(&top);
+    grid->setObjectName("dbgehCAMP");
+    grid->setModel(&model);
+    grid->horizontalHeader()->setDefaultAlignment(c.align);
+    grid->setTextElideMode(c.cellElide);
+    grid->setWordWrap(false);
+    grid->setGeometry(0, 0, 600, 120);
+    top.show();
+    const QFontMetrics fm(grid->horizontalHeader()->font());
+    grid->setColumnWidth(0, fm.horizontalAdvance("Campaign Name") + 40);
+    grid->setColumnWidth(1, fm.horizontalAdvance("Freq[MHz]/PI/CALL") / 2);
+
+    const std::string found = All(OverElidedTexts(top));
+    EXPECT_EQ(found.find("\"Campaign Name\""), std::string::npos) << found;
+    EXPECT_EQ(found.find("\"PI D311\""), std::string::npos) << found;
+    const std::string header = "dbgehCAMP header \"Freq[MHz]/PI/CALL\" needs";
+    const std::string column = "dbgehCAMP column \"Freq[MHz]/PI/CALL\": texts need up to";
+    for (const auto& [w, ends] : {std::pair{header, c.ends}, std::pair{column, c.cellEnds}}) {
+      const size_t at = found.find(w);
+      EXPECT_NE(at, std::string::npos) << w << " in\n" << found;
+      if (at == std::string::npos) continue;
+      const std::string line = found.substr(at, found.find('\n', at) - at);
+      EXPECT_NE(line.find(std::string(ends) + " beside "), std::string::npos) << line;
+    }
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 2) << found;
+  }
+}
+
 // A loudness bar's scale (-10 to 0, marks set one by one every 2, its end
 // with units): too short for "-2.0" beside the wide "0.0 LKFS", it leaves
 // it out and jumps from "-4.0" to the end; long enough, it steps evenly.

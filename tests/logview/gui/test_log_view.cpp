@@ -24,6 +24,7 @@
 #include "storage/db/log_dataset.h"
 #include "storage/db/log_fields.h"
 #include "storage/test_db_util.h"
+#include "support/clipped_texts.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -606,6 +607,78 @@ TEST_F(LogView, APageFilledWhileHiddenFitsItsColumnsWhenShown) {
     used += grid->columnWidth(c);
   }
   EXPECT_LE(used, grid->viewport()->width()) << "the texts fit the grid here";
+}
+
+// A log without rows yet (a new database: no campaign has run): each page's
+// titles read whole, in a grid with room beside them and in one too narrow
+// for all of them (it scrolls sideways to the rest). The first rows that
+// come later size the columns to their texts.
+TEST_F(LogView, EmptyPagesShowTheirTitlesWholeUntilTheFirstRowsSizeThem) {
+  view->SetDM(nullptr);
+  ui::shutdown(view);
+  view = nullptr;
+  dbm = openModule(makeTempFolder("logview_empty"));
+  view = ui::makeForm<TtbLogView>(&main, &main);
+  view->ShowError = [this](const QString& t) { errors << t; };
+  view->SetDM(dbm.get());
+  main.show();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  auto* pc = find<QTabWidget>("PageControl1");
+  const char* grids[] = {"dbgehRawRDS", "dbgehSumRDS", "dbgehDC", "dbgehCAMP", "dbgehSystem", "dbgehACRD"};
+  // Each column at least its title (bold, as the header draws a selected
+  // row's titles) and the header's margins.
+  const auto titlesCut = [](QTableView& grid) {
+    QHeaderView* h = grid.horizontalHeader();
+    QFont bold = h->font();
+    bold.setBold(true);
+    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    std::string cut;
+    for (int c = 0; c < grid.model()->columnCount(); ++c) {
+      const QString title = grid.model()->headerData(c, Qt::Horizontal).toString();
+      const int need = QFontMetrics(bold).horizontalAdvance(title) + margin;
+      if (!grid.isColumnHidden(c) && grid.columnWidth(c) < need)
+        cut += title.toStdString() + " has " + std::to_string(grid.columnWidth(c)) + " of " + std::to_string(need) + "\n";
+    }
+    return cut;
+  };
+  for (const int width : {1200, 700}) {
+    SCOPED_TRACE(width);
+    main.resize(width, 700);
+    view->resize(width, 700);
+    for (int page = 0; page < pc->count(); ++page) {
+      pc->setCurrentIndex(page);
+      QCoreApplication::processEvents();
+      auto* grid = find<QTableView>(grids[page]);
+      ASSERT_EQ(grid->model()->rowCount(), 0) << grids[page];
+      EXPECT_EQ(titlesCut(*grid), "") << grids[page];
+      std::string found;
+      for (const std::string& f : test::OverElidedTexts(*view)) found += f + "\n";
+      EXPECT_EQ(found, "") << grids[page];
+    }
+  }
+  // The first campaign rows: the page reads them again as it is shown.
+  {
+    db::fb::Transaction tr(dbm->Connection());
+    db::fb::Statement camp(tr,
+                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
+                           "VALUES (0, ?, 'A drive through the northern valleys', '161226_020000', 1, 'task', "
+                           "104600, 1)");
+    camp.set(0, at(kDayC, 1));
+    camp.execute();
+    tr.commit();
+  }
+  main.resize(1200, 700);
+  view->resize(1200, 700);
+  pc->setCurrentIndex(TtbLogView::pgRawRDS);
+  pc->setCurrentIndex(TtbLogView::pgCampaign);
+  QCoreApplication::processEvents();
+  auto* camp = find<QTableView>("dbgehCAMP");
+  ASSERT_EQ(camp->model()->rowCount(), 1);
+  const QString name = camp->model()->index(0, 2).data().toString();
+  EXPECT_GE(camp->columnWidth(2), QFontMetrics(camp->font()).horizontalAdvance(name)) << name.toStdString();
+  EXPECT_EQ(titlesCut(*camp), "");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 TEST_F(LogView, Snapshots) {
