@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = std::min<size_t>(size - 2, 0xFFFF);
   if (type < 0) {
     if (n < zk::TRDSGroup::kSize) return 0;
-    core->OnSoftRDS(zk::TRDSGroup::FromBytes(payload));
+    core->OnSoftRDS(zk::TRDSGroup::FromBytes(payload), 46000.0);
     return 0;
   }
   std::vector<uint8_t> frame(n + zk::kZK2PacketOverhead);
