@@ -256,10 +256,12 @@ TEST(RdsRadioText, ViewsNeverShowTwoTextsMixed) {
       sent.push_back(*s.text);
     }
     ASSERT_FALSE(air.shown.empty());
-    for (const auto& [id, text] : air.shown)
+    for (const auto& change : air.shown) {
+      const std::string& text = change.text;
       EXPECT_TRUE(
           std::any_of(sent.begin(), sent.end(), [&](const std::string& t) { return partOf(text, t); }))
-          << "change " << id << " shows \"" << text << "\"";
+          << "change " << change.id << " shows \"" << text << "\"";
+    }
     EXPECT_EQ(air.c.RTA(), c.rtA);
     EXPECT_EQ(air.c.RTB(), c.rtB);
   }
