@@ -554,10 +554,6 @@ TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
   ASSERT_TRUE(WaitForNoWindow(x.display, kMainWindow));
 }
 
-// Where the user put the window is where it comes back, however the
-// program was closed: through the window manager (Alt+F4) or by SIGTERM (a
-// logout). Each restart is compared with the place before it, so a window
-// creeping by its frame at every start fails.
 // A drive test often ends in a power cut: killed without a word, the program
 // starts again on the station it was measuring, not on the one of its last
 // clean exit. The strip's display is compared by its digits only (its
@@ -596,6 +592,10 @@ TEST(ProgramUnderX, AfterAKillItStartsOnTheStationItWasMeasuring) {
   EXPECT_EQ(CloseWithAltF4(x, run), 0);
 }
 
+// Where the user put the window is where it comes back, however the
+// program was closed: through the window manager (Alt+F4) or by SIGTERM (a
+// logout). Each restart is compared with the place before it, so a window
+// creeping by its frame at every start fails.
 TEST(ProgramUnderX, KeepsTheWindowsPlaceAcrossRestarts) {
   if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
     GTEST_SKIP() << t << " is not installed";

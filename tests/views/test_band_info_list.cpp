@@ -347,7 +347,19 @@ class PrintingView : public ui::TZK2SubForm {
     form.SetMainForm(mf);
   }
   void DoPrint(const QString& dt, TPPCTable* infoLine) override { form.DoPrint(dt, infoLine); }
+  // The list anew with `rows` stations 100 kHz apart from 87.60 MHz, all of
+  // one identity.
+  void ShowStations(int rows) {
+    form.Clear();
+    for (int i = 0; i < rows; ++i) {
+      TPeak p;
+      p.Value = {87600.f + 100.f * i, 30};
+      p.Info = &id;
+      form.AddPeak(&p);
+    }
+  }
   TBandInfoForm form;
+  TPeakInfo id = identity(0xD3C2, "STATION");
 };
 
 // The list in the band scan tab of a wide window: a RadioText longer than
@@ -385,14 +397,7 @@ TEST(BandInfoListPrint, NineteenRowsFillOnePageTwentyMakeTwo) {
   PrintingView view(&host, &host);
   host.Host(app::TViewSlot::tbBandScan, &view);
   auto pages = [&](int rows, const std::string& name) {
-    view.form.Clear();
-    TPeakInfo id = identity(0xD3C2, "STATION");
-    for (int i = 0; i < rows; ++i) {
-      TPeak p;
-      p.Value = {87600.f + 100.f * i, 30};
-      p.Info = &id;
-      view.form.AddPeak(&p);
-    }
+    view.ShowStations(rows);
     host.pdfFile = QString::fromStdString(dir.str(name));
     host.Print();
     EXPECT_TRUE(host.printed);
@@ -425,14 +430,7 @@ TEST(BandInfoListPrint, TheTableStartsRightBelowTheInformationLine) {
   host.Host(app::TViewSlot::tbBandScan, &view);
   for (const int rows : {1, 5, 19}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
-    view.form.Clear();
-    TPeakInfo id = identity(0xD3C2, "STATION");
-    for (int i = 0; i < rows; ++i) {
-      TPeak p;
-      p.Value = {87600.f + 100.f * i, 30};
-      p.Info = &id;
-      view.form.AddPeak(&p);
-    }
+    view.ShowStations(rows);
     host.Print();
     TPrintPreviewForm1& ppf = *host.GetPPF();
     ASSERT_EQ(ppf.PageCount(), 1);

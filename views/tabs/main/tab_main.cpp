@@ -121,7 +121,7 @@ void TtbMain::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   // The store has just been emptied (its broadcast slot comes first): the
   // last station's figures go now, not with this station's first record,
   // which a settle or a recording not yet played keeps back.
-  if ((flags & kMeasurementResetFlags).bits() != 0 || flags.contains(afgReplayStep)) UpdateSignals(true);
+  if (flags.intersects(kMeasurementResetFlags) || flags.contains(afgReplayStep)) UpdateSignals(true);
 }
 
 void TtbMain::UpdateSignals(bool instant) {

@@ -821,7 +821,7 @@ void TtbMPX::powerAfterDraw(QPainter& p) {
 
 void TtbMPX::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {
   TZK2SubForm::AlertForm(flags, resE, true);
-  if ((flags & kMeasurementResetFlags).bits() != 0) {
+  if (flags.intersects(kMeasurementResetFlags)) {
     ClearSignals();
     // The store has just emptied the power's history: the last station's
     // trace and figures go now, not with the first statistics after the
