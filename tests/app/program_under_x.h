@@ -534,13 +534,14 @@ inline long WaitForPictureChange(const XServer& x, const std::string& window, co
 // what was asked of it.
 inline constexpr auto kSettled = 1s;
 
-// Takes the picture into png until it has stayed the same for kSettled:
+// Takes the picture into png until it has stayed the same for `settled`:
 // whatever was asked of the window has been drawn.
 inline bool WaitForSettledPicture(const XServer& x, const std::string& window, const std::string& crop,
-                                  const fs::path& png, std::chrono::milliseconds deadline = kXDeadline) {
+                                  const fs::path& png, std::chrono::milliseconds deadline = kXDeadline,
+                                  std::chrono::milliseconds settled = kSettled) {
   TPicture last;
   auto since = std::chrono::steady_clock::now();
-  const bool settled = WaitUntil(
+  const bool done = WaitUntil(
       [&] {
         const TPicture now = x.grab(window, crop);
         if (!now.ok()) return false;
@@ -550,11 +551,11 @@ inline bool WaitForSettledPicture(const XServer& x, const std::string& window, c
           since = t;
           return false;
         }
-        return t - since >= kSettled;
+        return t - since >= settled;
       },
       deadline, 100ms);
   XServer::Save(last, png);
-  return settled;
+  return done;
 }
 
 // Pixels near a colour ("rgb(0,0,180)") in a picture of a window, or -1
@@ -818,16 +819,17 @@ inline const std::string kRdsPICrop = "36x12+253+99", kRdsRTCrop = "200x12+37+11
 inline constexpr ScreenPoint kCompactViewTab{65, 239};
 
 // Until a place of the compact view's RDS window shows a value (at least
-// `dark` black pixels) that has stayed the same for kSettled, into png; when
-// `other` is a picture of the place on another station, only a value that
-// differs from it. False when none came within the deadline.
+// `dark` black pixels) that has stayed the same for `settled`, into png;
+// when `other` is a picture of the place on another station, only a value
+// that differs from it. False when none came within the deadline.
 inline bool WaitForRdsValue(const XServer& x, const std::string& wid, const std::string& crop, long dark,
                             const fs::path& png, const fs::path& other = {},
-                            std::chrono::milliseconds deadline = kProgramStart) {
+                            std::chrono::milliseconds deadline = kProgramStart,
+                            std::chrono::milliseconds settled = kSettled) {
   auto shown = [&] { return ColourPixels(x, wid, crop, "rgb(0,0,0)", png) >= dark; };
   return WaitUntil(
       [&] {
-        return shown() && WaitForSettledPicture(x, wid, crop, png, 10s) && shown() &&
+        return shown() && WaitForSettledPicture(x, wid, crop, png, 10s + settled, settled) && shown() &&
                (other.empty() || PixelsDiffering(other, png) > 0);
       },
       deadline, 100ms);
@@ -840,10 +842,18 @@ inline bool WaitForPI(const XServer& x, const std::string& wid, const fs::path& 
   return WaitForRdsValue(x, wid, kRdsPICrop, 30, png, other);
 }
 
-// The station's whole RadioText in the RDS window: it stays the same once
-// a pass of its segments has come.
+// How long the RadioText must stay the same before it counts as received
+// whole: longer than one pass of the simulated stations' texts (up to nine
+// segments, one in every four groups at the least, 87.6 ms a group: 3.2 s).
+// The window shows a text as its segments come; tuned in the middle of a
+// pass, it reads whole before the next pass has run in order to its end,
+// and only then does the program take it as complete and log it.
+inline constexpr auto kRadioTextPass = 4s;
+
+// The station's whole RadioText in the RDS window, unchanged for a pass of
+// its segments: the program has taken it as complete.
 inline bool WaitForRadioText(const XServer& x, const std::string& wid, const fs::path& png) {
-  return WaitForRdsValue(x, wid, kRdsRTCrop, 150, png);
+  return WaitForRdsValue(x, wid, kRdsRTCrop, 150, png, {}, kProgramStart, kRadioTextPass);
 }
 
 // Whether the tuner strip's entry shows its text selected (the selection's
