@@ -297,7 +297,8 @@ void TPageSignalAppearance::ShowSignal() {
   ui::SetChartElementColor(*chSig, 2, static_cast<int>(pages_.visuals.colours[ccGrid]));
   ui::SetChartElementColor(*chSig, 4, v->LineWidth);
   if (!SigAppearEd) {
-    edSigLedScale->setMaximum(std::max(0.0, v->MaxValue));
+    // A step spans at most the range, which may lie below 0 (a loudness).
+    edSigLedScale->setMaximum(std::max(0.0, v->MaxValue - v->MinValue));
     edSigLedScale->setValue(v->ScaleStep);
     edSigLineWidth->setValue(v->LineWidth);
     edSigPeakHoldTime->setValue(v->PeakHoldTime);

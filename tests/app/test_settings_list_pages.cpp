@@ -231,6 +231,26 @@ TEST_F(ListPagesForm, EnabledUpDownAndTypedValues) {
   EXPECT_EQ(meters[3], extra);
 }
 
+// A meter whose range lies below 0 (a loudness, -70..0 LKFS) shows its
+// scale step and takes a typed one: the step is bounded by the range's
+// span, not by its top (which left the field at 0.0 beside a meter drawn
+// at steps of 5).
+TEST_F(ListPagesForm, AScaleStepOfARangeBelowZeroIsShownAndTaken) {
+  meters[2].MinValue = -70;
+  meters[2].MaxValue = 0;
+  meters[2].ScaleStep = 5;
+  form->PopulateSettings(cfg);
+  form->SetPage(spSigApp);
+  auto* sigList = w<QListWidget>("lbSignals");
+  sigList->setCurrentRow(0);
+  sigList->setCurrentRow(2);
+  ASSERT_EQ(sigList->item(2)->text(), "SNR");
+  auto* scale = w<QDoubleSpinBox>("edSigLedScale");
+  EXPECT_EQ(scale->value(), 5);
+  scale->setValue(20);
+  EXPECT_EQ(form->VisualValues()[2].ScaleStep, 20);
+}
+
 TEST_F(ListPagesForm, DefaultMetersTakeTheRecordsDBIDsOnOk) {
   TVisualValueList record = CopyDefaultVisualValues();
   for (size_t i = 0; i < record.size(); ++i) record[i].DBID = int32_t(500 + i);
