@@ -463,11 +463,11 @@ struct LiveStation {
   }
 };
 
-// The rows of the three live logs so far.
+// The rows of the live logs so far.
 struct LiveRows {
-  size_t raw = 0, watermarks = 0, piChanges = 0;
+  size_t raw = 0, summaries = 0, watermarks = 0, piChanges = 0;
   static LiveRows Of(const ReplayRig& rig) {
-    LiveRows r{rig.db.raw.size(), rig.db.watermarks.size(), 0};
+    LiveRows r{rig.db.raw.size(), rig.db.summary.size(), rig.db.watermarks.size(), 0};
     for (const auto& c : rig.db.changes) r.piChanges += c.DCID == 4098;
     return r;
   }
@@ -478,6 +478,8 @@ struct LiveReplayRig : ReplayRig {
   LiveStation station{*this};
   LiveReplayRig() {
     core->_AppConfig.LOG_RDSRAW = 3;  // raw groups and watermark detections
+    core->_AppConfig.LOG_RDSEXT = 1;  // a summary as often as it can: once a second here
+    core->_AppConfig.LOG_RDSEXTTIME = 0;
     core->_AppConfig.LOG_RDSCHANGE = 1;
     core->_AppConfig.LOG_RDSCHANGE1 = 0x7FF;
     packet(zk2pt::RSQ, ScenarioRig::rsq(9850));
@@ -549,6 +551,7 @@ TEST(ReplayScenario, LiveIsLoggedUntilARecordingIsOpened) {
     ASSERT_GE(during, 15u);
     const LiveRows after = LiveRows::Of(rig);
     EXPECT_EQ(after.raw - before.raw, during * LiveStation::kGroupsASecond);
+    EXPECT_EQ(after.summaries - before.summaries, during);
     EXPECT_EQ(after.watermarks - before.watermarks, during);
     EXPECT_EQ(after.piChanges - before.piChanges, 1u);
     for (size_t i = before.raw; i < after.raw; ++i) EXPECT_EQ(rig.db.raw[i].FREQ, 98500) << i;
@@ -577,6 +580,7 @@ TEST(ReplayScenario, LiveIsLoggedUntilARecordingIsOpened) {
     rig.station.second();
     const LiveRows opening = LiveRows::Of(rig);
     EXPECT_EQ(opening.raw, after.raw);
+    EXPECT_EQ(opening.summaries, after.summaries);
     EXPECT_EQ(opening.watermarks, after.watermarks);
     rig.status(TConnAStatus::stDisconnected);
     rig.status(TConnAStatus::stConnected);
