@@ -411,6 +411,8 @@ class TMainFormCore {
   void reinject(int32_t dataType, const uint8_t* data, int32_t size, double ts);
   void tunerFollowUp(const replay::TRSChunkHeader& h, const uint8_t* data, int32_t size, bool stepping);
   void stopRecording();
+  // Asks for a recording and adds its parts to the reader; true when at least one was added.
+  bool openReplayFiles();
   void dropped() { ++FDroppedPackets; }
 
   TGPSDataCollector* _GPSC = nullptr;
@@ -436,6 +438,7 @@ class TMainFormCore {
   // The status bar's free panel shows what the replay reported (a damaged
   // or cut recording); it goes when Live resumes.
   bool replayStatus_ = false;
+  bool replayChoosing_ = false;  // a recording is being chosen and its files checked
   std::unique_ptr<replay::TReplayStreamReader> FRSR;
   std::unique_ptr<IShellReplay> readerPort_;  // over FRSR when the window gave none
 };

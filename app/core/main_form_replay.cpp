@@ -78,6 +78,10 @@ void TMainFormCore::stopRecording() {
 // --- replay ---------------------------------------------------------------------------------
 
 void TMainFormCore::ToggleReplayMode() {
+  // While a recording is being chosen the window processes its messages
+  // (the file check keeps it responsive): a press meanwhile is no new choice
+  // and no stop of one not yet made.
+  if (replayChoosing_) return;
   if (_ReplayMode) {
     if (views_) views_->SetReplayReader(nullptr);
     if (FRSR) FRSR->Clear();
@@ -91,67 +95,68 @@ void TMainFormCore::ToggleReplayMode() {
     if (link_) link_->Disconnect(TConnAStatus::stDisconnecting);
     return;
   }
+  // The station stays live, with its logs, its recording and its alerts,
+  // for as long as the user takes to choose: replay mode begins only once a
+  // recording is open, and a choice that opens none changes nothing.
+  struct Choosing {
+    bool& flag;
+    ~Choosing() { flag = false; }
+  } choosing{replayChoosing_};
+  replayChoosing_ = true;
+  if (!openReplayFiles()) return;
   _ReplayMode = true;
+  wasAtFreq = _AppConfig.TUNER_LastFreq;
+  wasAtSource = _AppConfig.TUNER_Source;
+  if (link_) {
+    link_->SetOffLine(true);
+    link_->Disconnect(TConnAStatus::stDisconnecting);
+  }
+  if (views_) views_->SetReplayReader(FRSR.get());
+}
+
+bool TMainFormCore::openReplayFiles() {
   const std::string file = ui_ ? ui_->AskOpenFile("", kReplayFilter) : std::string();
-  if (file.empty()) {
-    _ReplayMode = false;
-  } else {
-    if (!FRSR) {
-      FRSR = MakeReplayReader ? MakeReplayReader() : nullptr;
-      if (FRSR) {
-        FRSR->SetOnChange([this](const replay::RSNotification& n) { OnReplayChange(n); });
-        FRSR->SetOnChangeAsync([this](const replay::RSNotification& n) { OnReplayChangeAsync(n); });
-        // Damaged parts and chunks, and the place where a cut recording ends:
-        // each report is a line of its own.
-        FRSR->SetOnReport([this](const std::string& text) {
-          ReportFailure(text, text);
-          replayStatus_ = true;
-        });
-        if (!replay_) {
-          readerPort_ = std::make_unique<TShellReplayReader>(*FRSR);
-          replay_ = readerPort_.get();
-        }
-      }
-    }
-    if (!FRSR) {
-      _ReplayMode = false;
-    } else {
-      FRSR->Clear();
-      auto check = [this](const replay::RSNotification& n) {
-        if (!ui_) return;
-        if (n.Type == replay::RSContextType::FileExamined && n.File)
-          ui_->SetStatusPanelText(
-              0, "Analyze: " + std::filesystem::path(n.File->FileName()).filename().string());
-        else if (n.Type == replay::RSContextType::CheckFinished && n.Files)
-          ui_->SetStatusPanelText(0, DelphiFormat("Files Found: %d", {int64_t(n.Files->size())}));
-        ui_->ProcessMessages();
-      };
-      replay::TReplayStreamFileList files = FRSR->CheckFiles(file, check);
-      // The check's progress goes; what is wrong with the files stays shown.
-      if (ui_) ui_->SetStatusPanelText(0, "");
-      if (files.empty())
-        ReportFailure("REPLAY_OPEN", "Cannot open '" + file + "' as a recording: " +
-                                         replay::ValidityText(replay::TReplayStreamFile(file).Valid()) + ".");
-      size_t use = files.size();
-      if (files.size() > 1 &&
-          !(ui_ && ui_->AskYesNo("Confirm", "Found " + std::to_string(files.size()) +
-                                                " files from same Sequence. Use all of them?")))
-        use = 1;  // the others are freed with the list
-      size_t added = 0;
-      for (size_t i = 0; i < use; ++i)
-        if (FRSR->AddFile(files[i])) ++added;
-      if (added == 0) _ReplayMode = false;
+  if (file.empty()) return false;
+  if (!FRSR) {
+    FRSR = MakeReplayReader ? MakeReplayReader() : nullptr;
+    if (!FRSR) return false;
+    FRSR->SetOnChange([this](const replay::RSNotification& n) { OnReplayChange(n); });
+    FRSR->SetOnChangeAsync([this](const replay::RSNotification& n) { OnReplayChangeAsync(n); });
+    // Damaged parts and chunks, and the place where a cut recording ends:
+    // each report is a line of its own.
+    FRSR->SetOnReport([this](const std::string& text) {
+      ReportFailure(text, text);
+      replayStatus_ = true;
+    });
+    if (!replay_) {
+      readerPort_ = std::make_unique<TShellReplayReader>(*FRSR);
+      replay_ = readerPort_.get();
     }
   }
-  if (_ReplayMode) {
-    wasAtFreq = _AppConfig.TUNER_LastFreq;
-    wasAtSource = _AppConfig.TUNER_Source;
-    if (link_) {
-      link_->SetOffLine(true);
-      link_->Disconnect(TConnAStatus::stDisconnecting);
-    }
-    if (views_) views_->SetReplayReader(FRSR.get());
-  }
+  FRSR->Clear();
+  auto check = [this](const replay::RSNotification& n) {
+    if (!ui_) return;
+    if (n.Type == replay::RSContextType::FileExamined && n.File)
+      ui_->SetStatusPanelText(0, "Analyze: " + std::filesystem::path(n.File->FileName()).filename().string());
+    else if (n.Type == replay::RSContextType::CheckFinished && n.Files)
+      ui_->SetStatusPanelText(0, DelphiFormat("Files Found: %d", {int64_t(n.Files->size())}));
+    ui_->ProcessMessages();
+  };
+  replay::TReplayStreamFileList files = FRSR->CheckFiles(file, check);
+  // The check's progress goes; what is wrong with the files stays shown.
+  if (ui_) ui_->SetStatusPanelText(0, "");
+  if (files.empty())
+    ReportFailure("REPLAY_OPEN", "Cannot open '" + file + "' as a recording: " +
+                                     replay::ValidityText(replay::TReplayStreamFile(file).Valid()) + ".");
+  size_t use = files.size();
+  if (files.size() > 1 &&
+      !(ui_ && ui_->AskYesNo("Confirm", "Found " + std::to_string(files.size()) +
+                                            " files from same Sequence. Use all of them?")))
+    use = 1;  // the others are freed with the list
+  size_t added = 0;
+  for (size_t i = 0; i < use; ++i)
+    if (FRSR->AddFile(files[i])) ++added;
+  return added > 0;
 }
 
 void TMainFormCore::PrepareClose() {

@@ -123,12 +123,25 @@ class ScenarioUi : public FakeUi {
   }
   std::string AskOpenFile(const std::string& title, const std::string& filter) override {
     openFilter = filter;
+    ++openDialogs;
+    if (whileOpenDialog) whileOpenDialog();
     return FakeUi::AskOpenFile(title, filter);
   }
   bool AskYesNo(const std::string& caption, const std::string& text) override {
     questions.push_back(text);
+    if (whileAsking) whileAsking();
     return FakeUi::AskYesNo(caption, text);
   }
+  // The window processes its messages: whatever the connection delivered
+  // meanwhile is handled here.
+  void ProcessMessages() override {
+    ++messageLoops;
+    if (whileProcessing) whileProcessing();
+  }
+  // What happens while a dialog is up (the user takes their time, the live
+  // stream goes on) and while the window processes its messages.
+  std::function<void()> whileOpenDialog, whileAsking, whileProcessing;
+  int openDialogs = 0, messageLoops = 0;
 
   std::string alertCaption;
   // Every call, in order: the caption and whether the panel blinks.

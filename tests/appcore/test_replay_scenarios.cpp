@@ -2,6 +2,8 @@
 // back, stepping and playing through the chunks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
 
 #include "scenario_rig.h"
@@ -418,6 +420,199 @@ TEST(ReplayScenario, AnMpxRecordingSwitchesToMpxOnItsFirstMpxChunk) {
   EXPECT_TRUE(rig.db.raw.empty());
   EXPECT_TRUE(rig.db.summary.empty());
   EXPECT_EQ(rig.db.changes.size(), changes);
+}
+
+// --- the live station while a recording is chosen ----------------------------------------------
+
+// A receiver-decoded group 0A of the station, PS letters "ZK" at a segment.
+std::vector<uint8_t> LiveGroup(uint16_t pi, int segment) {
+  std::vector<uint8_t> r(24, 0);
+  r[2] = 2;  // valid
+  writeBE<uint16_t>(r.data() + 8, pi);
+  writeBE<uint16_t>(r.data() + 10, static_cast<uint16_t>((1 << 10) | (10 << 5) | segment));
+  writeBE<uint16_t>(r.data() + 12, 0xE0CD);
+  writeBE<uint16_t>(r.data() + 14, static_cast<uint16_t>(('Z' << 8) | 'K'));
+  return r;
+}
+
+// The tuned live station, a second at a time: its signal report, 11 RDS
+// groups and a watermark detection, posted as the detectors file it (under
+// the frequency they were told).
+struct LiveStation {
+  ReplayRig& rig;
+  uint16_t pi = 0xD3C2;
+  int seconds = 0;
+  static constexpr size_t kGroupsASecond = 11;
+
+  void second() {
+    rig.advance(1000);
+    rig.wallNow += 1.0 / 86400;
+    rig.packet(zk2pt::RSQ, ScenarioRig::rsq(9850));
+    for (size_t i = 0; i < kGroupsASecond; ++i) rig.packet(zk2pt::RDS, LiveGroup(pi, int(i % 4)));
+    std::vector<uint8_t> result(kACRDResultSize, 0);
+    writeLE<int32_t>(result.data(), 1);  // a static id
+    std::memcpy(result.data() + 4, "ID-4711", 7);
+    std::atomic<int32_t> busy{1};
+    const TACRDSlotRef slot{kACRDEventResult, result, &busy, rig.core->AudioFreqKHz()};
+    rig.core->OnACRD(true, &slot);
+    EXPECT_EQ(busy.load(), 0);
+    ++seconds;
+  }
+  void run(int n) {
+    for (int i = 0; i < n; ++i) second();
+  }
+};
+
+// The rows of the live logs so far.
+struct LiveRows {
+  size_t raw = 0, summaries = 0, watermarks = 0, piChanges = 0;
+  static LiveRows Of(const ReplayRig& rig) {
+    LiveRows r{rig.db.raw.size(), rig.db.summary.size(), rig.db.watermarks.size(), 0};
+    for (const auto& c : rig.db.changes) r.piChanges += c.DCID == 4098;
+    return r;
+  }
+};
+
+// A live station, tuned and confirmed, with every live log switched on.
+struct LiveReplayRig : ReplayRig {
+  LiveStation station{*this};
+  LiveReplayRig() {
+    core->_AppConfig.LOG_RDSRAW = 3;  // raw groups and watermark detections
+    core->_AppConfig.LOG_RDSEXT = 1;  // a summary as often as it can: once a second here
+    core->_AppConfig.LOG_RDSEXTTIME = 0;
+    core->_AppConfig.LOG_RDSCHANGE = 1;
+    core->_AppConfig.LOG_RDSCHANGE1 = 0x7FF;
+    packet(zk2pt::RSQ, ScenarioRig::rsq(9850));
+    EXPECT_EQ(core->AudioFreqKHz(), 98500);
+    station.run(2);
+  }
+  bool replayBroadcast() const {
+    for (const auto& [slot, flags] : views.alerts)
+      if (flags.intersects({afgReplay, afgReplayStart})) return true;
+    return false;
+  }
+};
+
+// Choosing a recording takes the user as long as it takes: the dialog, the
+// check of the files and the question about the other parts. Until a
+// recording is open the station is live, and every live log keeps its rows;
+// a choice that opens nothing changes nothing.
+TEST(ReplayScenario, LiveIsLoggedUntilARecordingIsOpened) {
+  enum class Choice { Cancel, Unreadable, OneFile, Sequence };
+  const struct {
+    const char* name;
+    Choice choice;
+  } cases[] = {
+      {"cancel", Choice::Cancel},
+      {"a file that is no recording", Choice::Unreadable},
+      {"a recording of one part", Choice::OneFile},
+      {"a recording of several parts, all used", Choice::Sequence},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveReplayRig rig;
+    std::string file;
+    switch (c.choice) {
+      case Choice::Cancel:
+        break;
+      case Choice::Unreadable:
+        file = rig.dir.str("junk.zrs");
+        std::ofstream(file) << "not a recording";
+        break;
+      case Choice::OneFile:
+        file = WriteRecording(rig.dir.str("rec.zrs"), kMixed).front();
+        break;
+      case Choice::Sequence: {
+        std::vector<std::pair<int32_t, Bytes>> chunks;
+        for (int i = 0; i < 40; ++i) chunks.push_back({0, syntheticIQ(i)});
+        const auto parts = WriteRecording(rig.dir.str("seq.zrs"), chunks, 200 * 1024);
+        ASSERT_GT(parts.size(), 1u);
+        file = parts[0];
+        rig.ui.yesAnswer = true;
+        break;
+      }
+    }
+    rig.views.alerts.clear();
+    const LiveRows before = LiveRows::Of(rig);
+    const int secondsBefore = rig.station.seconds;
+    // The dialog stays up for 15 s; the station changes its PI meanwhile.
+    rig.ui.whileOpenDialog = [&] {
+      rig.station.run(5);
+      rig.station.pi = 0xD3C3;
+      rig.station.run(10);
+    };
+    rig.ui.whileProcessing = [&] { rig.station.second(); };
+    rig.ui.whileAsking = [&] { rig.station.run(3); };
+    rig.ui.fileAnswer = file;
+    rig.core->ToggleReplayMode();
+    rig.ui.whileProcessing = nullptr;
+
+    const size_t during = size_t(rig.station.seconds - secondsBefore);
+    ASSERT_GE(during, 15u);
+    const LiveRows after = LiveRows::Of(rig);
+    EXPECT_EQ(after.raw - before.raw, during * LiveStation::kGroupsASecond);
+    EXPECT_EQ(after.summaries - before.summaries, during);
+    EXPECT_EQ(after.watermarks - before.watermarks, during);
+    EXPECT_EQ(after.piChanges - before.piChanges, 1u);
+    for (size_t i = before.raw; i < after.raw; ++i) EXPECT_EQ(rig.db.raw[i].FREQ, 98500) << i;
+
+    const bool opened = c.choice == Choice::OneFile || c.choice == Choice::Sequence;
+    ASSERT_EQ(rig.core->GetReplayMode(), opened);
+    if (!opened) {
+      EXPECT_FALSE(rig.link.offline);
+      EXPECT_TRUE(rig.link.disconnects.empty());
+      EXPECT_FALSE(rig.replayBroadcast());
+      EXPECT_EQ(rig.views.reader, nullptr);
+      EXPECT_EQ(rig.core->_AppConfig.TUNER_LastFreq, 9850);
+      // And the station goes on being logged.
+      rig.station.second();
+      EXPECT_EQ(LiveRows::Of(rig).raw - after.raw, LiveStation::kGroupsASecond);
+      EXPECT_EQ(LiveRows::Of(rig).watermarks - after.watermarks, 1u);
+      continue;
+    }
+    EXPECT_TRUE(rig.link.offline);
+    EXPECT_EQ(rig.link.disconnects, std::vector<TConnAStatus>{TConnAStatus::stDisconnecting});
+    EXPECT_NE(rig.views.reader, nullptr);
+    EXPECT_EQ(rig.core->wasAtFreq, 9850);
+    EXPECT_EQ(rig.core->wasAtSource, TTunerSource::tsrcAntenna);
+    // Once the recording is open, what the receiver still sends on its way
+    // out is not logged.
+    rig.station.second();
+    const LiveRows opening = LiveRows::Of(rig);
+    EXPECT_EQ(opening.raw, after.raw);
+    EXPECT_EQ(opening.summaries, after.summaries);
+    EXPECT_EQ(opening.watermarks, after.watermarks);
+    rig.status(TConnAStatus::stDisconnected);
+    rig.status(TConnAStatus::stConnected);
+    EXPECT_TRUE(rig.core->FAlertFlags.contains(afgReplay));
+  }
+}
+
+// The window stays responsive while the files are checked: a second press
+// of Replay then neither opens a second dialog nor stops what is being
+// opened.
+TEST(ReplayScenario, APressWhileTheFilesAreCheckedChangesNothing) {
+  LiveReplayRig rig;
+  const std::string file = WriteRecording(rig.dir.str("rec.zrs"), kMixed).front();
+  bool pressed = false;
+  rig.ui.whileProcessing = [&] {
+    if (pressed) return;
+    pressed = true;
+    rig.core->ToggleReplayMode();
+  };
+  rig.ui.fileAnswer = file;
+  rig.core->ToggleReplayMode();
+  rig.ui.whileProcessing = nullptr;
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(rig.ui.openDialogs, 1);
+  EXPECT_TRUE(rig.core->GetReplayMode());
+  EXPECT_EQ(rig.link.disconnects, std::vector<TConnAStatus>{TConnAStatus::stDisconnecting});
+  EXPECT_EQ(rig.core->wasAtFreq, 9850);
+  ASSERT_NE(rig.core->GetReplayReader(), nullptr);
+  EXPECT_EQ(rig.core->GetReplayReader()->FileCount(), 1u);
+  rig.status(TConnAStatus::stDisconnected);
+  rig.status(TConnAStatus::stConnected);
+  EXPECT_TRUE(rig.core->FAlertFlags.contains(afgReplay));
 }
 
 }  // namespace
