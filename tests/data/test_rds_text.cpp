@@ -421,6 +421,42 @@ TEST(RdsText, ATextNeverReceivedIsEmpty) {
   EXPECT_EQ(ReceivedText(r), "H" + std::string(63, ' '));
 }
 
+// What the logs take as the station's name: the last one received whole.
+// A station that changes its PS shows a mix of both names while the new
+// one comes in; the whole name stays the old one until the new is whole,
+// and a clear forgets it.
+TEST(RdsText, TheWholePSIsTheLastNameReceivedWhole) {
+  ManualClock clock;
+  TRDSDataCollector c{clock, [] { return 46000.0; }};
+  auto segment = [&](const std::string& name, int s) {
+    RDSGroupInput g;
+    g.Blocks[0] = 0xD312;
+    g.Blocks[1] = static_cast<uint16_t>(1 << 10 | 10 << 5 | (s & 3));
+    g.Blocks[2] = 0xE0CD;
+    g.Blocks[3] = static_cast<uint16_t>(static_cast<uint8_t>(name[size_t(2 * s)]) << 8 |
+                                        static_cast<uint8_t>(name[size_t(2 * s + 1)]));
+    const auto bytes = g.Bytes();
+    c.AddData(bytes.data(), static_cast<int>(bytes.size()), 46000.0, kRDSInputGroup);
+    c.ClearChanges();
+  };
+  const std::string test = "ZK TEST ", mark = "ZK MARK ";
+  const std::string whole[4] = {"", "", "", test};
+  for (int s = 0; s < 4; ++s) {
+    segment(test, s);
+    EXPECT_EQ(c.WholePS(), whole[s]) << "segment " << s;
+  }
+  EXPECT_EQ(c.PS(), test);
+  segment(mark, 0);
+  segment(mark, 1);
+  EXPECT_EQ(c.PS(), "ZK MEST ");  // the mix a view shows for a moment
+  EXPECT_EQ(c.WholePS(), test);
+  segment(mark, 2);
+  segment(mark, 3);
+  EXPECT_EQ(c.WholePS(), mark);
+  c.Clear();
+  EXPECT_EQ(c.WholePS(), "");
+}
+
 TEST(RdsText, DifferencesAfterTheEndMarkAreNoChange) {
   Publications pub;
   TRDSString r;
