@@ -324,10 +324,13 @@ void TMainFormCore::writeRdsSummary() {
   s.TA = r.TA();
   s.MS = r.MS();
   s.PTY = r.PTY();
-  s.PS = r.PS();
+  // The texts as the change log stores them, once received whole: a row
+  // written while a text is still coming in (just after a tune, or after a
+  // switch to a new text) holds it empty, never the part received.
+  s.PS = r.WholePS();
   for (int i = 0; i < 4; ++i) s.DI[i] = r.DI(i);
-  s.RTA = r.RTA();
-  s.RTB = r.RTB();
+  s.RTA = r.WholeRTA();
+  s.RTB = r.WholeRTB();
   s.CTDate = static_cast<int32_t>(r.MJD());
   s.CTTime = static_cast<int32_t>(r.HMS());
   s.AF = r.AF();

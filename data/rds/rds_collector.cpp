@@ -55,11 +55,13 @@ void TRDSDataCollector::Clear() {
   FTA_15 = FMS_15 = FPTY_15 = FTP_15 = FPI_15 = -1;
   FDI_15.fill(-1);
   FCCT = 255;
-  for (TRDSString* r : {&FPS, &FPTYN, &FPS_TMC, &FPS_EON, &FPS_15}) InitRDSString(*r, 8, 2);
+  for (TRDSString* r : {&FPTYN, &FPS_TMC, &FPS_EON, &FPS_15}) InitRDSString(*r, 8, 2);
+  InitAssembly(FPS, 8, 2);
   for (TRadioTextAssembly* r : {&FRTA, &FRTB, &FRTPlus}) {
-    InitRDSString(r->Text, 64, 4);
+    InitAssembly(*r, 64, 4);
     r->Doubtful = 0;
   }
+  FHeldRT = THeldRadioText{};
   FTMCSM = TTMCShortMessage{};
   FMJD = FHMS = 0;
   AFC.Clear();
@@ -213,7 +215,7 @@ void TRDSDataCollector::SetRTAB(int v) {
   FRTAB = v;
   publishInt(rcRTAB, v);
   // The RadioText Plus buffer follows whichever text is on air now.
-  InitRDSString(FRTPlus.Text, 64, 4);
+  InitAssembly(FRTPlus, 64, 4);
   FRTPlus.Doubtful = 0;
   // A switch of the flag announces a new text, which starts empty: what the
   // record of this flag holds is an earlier text, and its tail must not show
@@ -292,7 +294,7 @@ void TRDSDataCollector::DecodeGroup(const TBlockData& blocks, bool blockAMissing
   switch (type) {
     case 0: decodeGroup0(b, versionB); return;
     case 1: decodeGroup1(b, versionB); return;
-    case 2: decodeGroup2(b, versionB); return;
+    case 2: decodeGroup2(b); return;
     case 3:
       if (!versionB) decodeGroup3A(b);
       else publishBlocks(rcGroup3B, b);
@@ -335,17 +337,17 @@ void TRDSDataCollector::decodeGroup0(const TBlockData& b, bool versionB) {
       FCCT = static_cast<uint8_t>(table);
       const uint8_t payload[8] = {FCCT, 0, 0, 0, 0, 0, 0, 0};
       AddChange(rcCodeTable, payload, 8);
-      for (TRDSString* r : {&FPS, &FRTA.Text, &FRTB.Text, &FPTYN}) r->CCT = FCCT;
-      publishText(rcPS, FPS);
+      for (TRDSString* r : {&FPS.Text, &FRTA.Text, &FRTB.Text, &FPTYN}) r->CCT = FCCT;
+      publishText(rcPS, FPS.Text);
       publishText(rcRTA, FRTA.Text);
       publishText(rcRTB, FRTB.Text);
       publishText(rcPTYN, FPTYN);
     }
     // In another segment such a block is neither a switch nor characters.
   } else {
-    AddChar(FPS, hi(D), static_cast<uint8_t>(2 * s), rcPSComplete);
-    AddChar(FPS, lo(D), static_cast<uint8_t>(2 * s + 1), rcPSComplete);
-    publishText(rcPS, FPS);
+    AddTextChar(FPS, hi(D), static_cast<uint8_t>(2 * s), FCCT, rcPSComplete, *this);
+    AddTextChar(FPS, lo(D), static_cast<uint8_t>(2 * s + 1), FCCT, rcPSComplete, *this);
+    publishText(rcPS, FPS.Text);
   }
   if (!versionB) {
     uint8_t pair[2];
@@ -387,9 +389,40 @@ void TRDSDataCollector::decodeGroup1(const TBlockData& b, bool versionB) {
   }
 }
 
-void TRDSDataCollector::decodeGroup2(const TBlockData& b, bool versionB) {
+void TRDSDataCollector::decodeGroup2(const TBlockData& b) {
+  const int flag = (b[1] >> 4) & 1;
+  const bool cCorrected = RDSAD.BlockCE != 0, dCorrected = RDSAD.BlockDE != 0;
+  if (FRTAB == -1 || flag == FRTAB) {
+    // The flag stands: a switch read from a corrected block B before was
+    // that block's error, and the group it came in is dropped, as no one
+    // can tell which text its characters belong to.
+    FHeldRT.Held = false;
+    SetRTAB(flag);  // the first flag after Clear
+    writeRadioText(b, cCorrected, dCorrected);
+    return;
+  }
+  // A switch of the flag empties the new text. Read from a corrected block
+  // B it may be a miscorrection, which would throw away a text on air, and
+  // the next group would switch back and throw away the other: it is held
+  // until the next RadioText group shows the same flag, which a clean block
+  // B (or a second corrected one) confirms. Its characters then go first,
+  // so the new text loses nothing.
+  if (RDSAD.BlockBE != 0 && !FHeldRT.Held) {
+    FHeldRT = {true, b, cCorrected, dCorrected};
+    return;
+  }
+  SetRTAB(flag);
+  if (FHeldRT.Held) {
+    FHeldRT.Held = false;
+    writeRadioText(FHeldRT.Blocks, FHeldRT.CCorrected, FHeldRT.DCorrected);
+  }
+  writeRadioText(b, cCorrected, dCorrected);
+}
+
+// The characters of one RadioText group under the flag in force.
+void TRDSDataCollector::writeRadioText(const TBlockData& b, bool cCorrected, bool dCorrected) {
   const uint16_t B = b[1], C = b[2], D = b[3];
-  SetRTAB((B >> 4) & 1);
+  const bool versionB = (B >> 11) & 1;
   FRTPlus.Text.CCT = FCCT;
   const int s = B & 0xF;
   TRadioTextAssembly& rt = FRTAB == 0 ? FRTA : FRTB;
@@ -399,7 +432,6 @@ void TRDSDataCollector::decodeGroup2(const TBlockData& b, bool versionB) {
     uint8_t code;
     bool corrected;
   };
-  const bool cCorrected = RDSAD.BlockCE != 0, dCorrected = RDSAD.BlockDE != 0;
   const Char versionAChars[4] = {
       {hi(C), cCorrected}, {lo(C), cCorrected}, {hi(D), dCorrected}, {lo(D), dCorrected}};
   const Char versionBChars[2] = {{hi(D), dCorrected}, {lo(D), dCorrected}};

@@ -80,7 +80,7 @@ class TRDSDataCollector : public TCustomDataCollector {
   int MS() const { return FMS; }
   int DI(int bit) const { return bit >= 0 && bit < 4 ? FDI[bit] : -1; }
   uint8_t CCT() const { return FCCT; }
-  std::string PS() const { return ReceivedText(FPS); }
+  std::string PS() const { return ReceivedText(FPS.Text); }
   const TAFList& AF() const { return AFL; }
   TAFMethod AFMethod() const { return FMethod; }
   int PIN() const { return FPIN; }
@@ -89,8 +89,14 @@ class TRDSDataCollector : public TCustomDataCollector {
   int RTAB() const { return FRTAB; }
   std::string RTA() const { return ReceivedText(FRTA.Text); }
   std::string RTB() const { return ReceivedText(FRTB.Text); }
+  // PS and RadioTexts once the station's text has been received whole, by
+  // the rule that publishes them under their completion ids; empty while
+  // only a part of the text now on air is known.
+  std::string WholePS() const { return WholeText(FPS); }
+  std::string WholeRTA() const { return WholeText(FRTA); }
+  std::string WholeRTB() const { return WholeText(FRTB); }
   // PS and RadioTexts as the station's own characters (RDSCodes).
-  std::string PSCodes() const { return RDSCodes(FPS); }
+  std::string PSCodes() const { return RDSCodes(FPS.Text); }
   std::string RTACodes() const { return RDSCodes(FRTA.Text); }
   std::string RTBCodes() const { return RDSCodes(FRTB.Text); }
   uint32_t MJD() const { return FMJD; }
@@ -191,7 +197,8 @@ class TRDSDataCollector : public TCustomDataCollector {
   void decodeAF(TAFCollector& afc, TAFList& afl, TAFMethod& method, TAFList& published, uint16_t pair,
                 int methodID, int listID, bool emptyOnce);
   void decodeGroup1(const TBlockData& b, bool versionB);
-  void decodeGroup2(const TBlockData& b, bool versionB);
+  void decodeGroup2(const TBlockData& b);
+  void writeRadioText(const TBlockData& b, bool cCorrected, bool dCorrected);
   void decodeGroup3A(const TBlockData& b);
   void decodeGroup4A(const TBlockData& b);
   void decodeGroup8A(const TBlockData& b);
@@ -208,13 +215,20 @@ class TRDSDataCollector : public TCustomDataCollector {
   int FTA = -1, FPTY = -1, FTP = -1, FPI = -1, FMS = -1;
   std::array<int, 4> FDI{-1, -1, -1, -1};
   uint8_t FCCT = 255;
-  TRDSString FPS{};
+  TTextAssembly FPS{};
   TAFCollector AFC;
   TAFList AFL;
   TAFMethod FMethod = TAFMethod::afmUnknown;
   TAFList FAFS;
   int FSLC = -1, FRPC = -1, FPIN = -1, FRTAB = -1;
   TRadioTextAssembly FRTA{}, FRTB{}, FRTPlus{};
+  // A RadioText group whose block B, corrected, showed the other A/B flag:
+  // held until the next RadioText group tells whether the flag switched.
+  struct THeldRadioText {
+    bool Held = false;
+    TBlockData Blocks{};
+    bool CCorrected = false, DCorrected = false;
+  } FHeldRT;
   TTMCShortMessage FTMCSM{};
   uint32_t FMJD = 0, FHMS = 0;
   TRDSString FPS_TMC{};

@@ -134,10 +134,7 @@ bool AddChar(TRDSString& r, uint8_t c, uint8_t p, uint8_t cct, int completionID,
   else
     r.ContinuityCounter = 0;
   r.InsertPosition = p;
-  // A text is whole when the run fills the record, or when it reaches the
-  // end mark: stations end shorter texts there and send nothing behind it.
-  const bool endReached = c == kEndOfText && r.ContinuityCounter == p + 1;
-  if (r.ContinuityCounter != r.Size && !endReached) return false;
+  if (!PassCompleted(r)) return false;
 
   const size_t n = r.Size < sizeof r.Str ? r.Size : sizeof r.Str;
   bool changed = false;
@@ -152,6 +149,34 @@ bool AddChar(TRDSString& r, uint8_t c, uint8_t p, uint8_t cct, int completionID,
   std::memcpy(r.StrCopy, r.Str, n);
   publisher.AddChange(completionID, &r, sizeof r);
   return true;
+}
+
+bool PassCompleted(const TRDSString& r) {
+  // A text is whole when the run fills the record, or when it reaches the
+  // end mark: stations end shorter texts there and send nothing behind it.
+  if (r.ContinuityCounter == r.Size) return true;
+  const uint8_t p = r.InsertPosition;
+  return p < sizeof r.Str && r.Str[p] == kEndOfText && r.ContinuityCounter == p + 1;
+}
+
+void InitAssembly(TTextAssembly& a, uint8_t size, uint8_t insertSize) {
+  InitRDSString(a.Text, size, insertSize);
+  a.Whole = false;
+}
+
+bool AddTextChar(TTextAssembly& a, uint8_t c, uint8_t p, uint8_t cct, int completionID,
+                 TCustomDataCollector& publisher) {
+  const bool published = AddChar(a.Text, c, p, cct, completionID, publisher);
+  // A position beyond the record writes nothing, and leaves the record as it stood.
+  if (p < sizeof a.Text.Str && PassCompleted(a.Text)) a.Whole = true;
+  return published;
+}
+
+std::string WholeText(const TTextAssembly& a) {
+  if (!a.Whole) return {};
+  TRDSString copy = a.Text;
+  std::memcpy(copy.Str, a.Text.StrCopy, sizeof copy.Str);
+  return Text2Str(copy);
 }
 
 bool AddRadioTextChar(TRadioTextAssembly& a, uint8_t c, uint8_t p, bool corrected, uint8_t cct,
@@ -169,8 +194,10 @@ bool AddRadioTextChar(TRadioTextAssembly& a, uint8_t c, uint8_t p, bool correcte
     // Position 0 starts a run anyway; a segment further on cannot continue
     // one that holds the earlier text's head.
     if (first != 0) r.ContinuityCounter = 0;
+    // The text on air is another now, not yet received whole.
+    a.Whole = false;
   }
-  const bool published = AddChar(r, c, p, cct, completionID, publisher);
+  const bool published = AddTextChar(a, c, p, cct, completionID, publisher);
   // The blanks behind an end mark are as sure as the mark.
   const uint64_t written = c == kEndOfText ? ~(bit - 1) : bit;
   a.Doubtful = corrected ? a.Doubtful | written : a.Doubtful & ~written;
@@ -181,6 +208,7 @@ void ClearAssembly(TRadioTextAssembly& a) {
   std::memset(a.Text.Str, kNotReceived, sizeof a.Text.Str);
   a.Text.InsertPosition = kNotReceived;
   a.Text.ContinuityCounter = kNotReceived;
+  a.Whole = false;
   a.Doubtful = 0;
 }
 

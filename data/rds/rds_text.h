@@ -41,17 +41,36 @@ static_assert(offsetof(TRDSString, CCT) == 132);
 void InitRDSString(TRDSString& r, uint8_t size, uint8_t insertSize);
 
 // Writes character c at position p (0-63) of r under code table cct, and
-// publishes r under completionID through publisher when a pass from
-// position 0 has been received in order up to the record's length or up to
-// the end-of-text mark, and the text differs from the last complete copy.
-// Returns true when it published. Positions above 63 are ignored.
+// publishes r under completionID through publisher when the text is whole
+// (PassCompleted) and differs from the last complete copy, which it then
+// becomes. Returns true when it published. Positions above 63 are ignored.
 bool AddChar(TRDSString& r, uint8_t c, uint8_t p, uint8_t cct, int completionID,
              TCustomDataCollector& publisher);
+// The completion rule: the character written last ended a pass from
+// position 0 received in order, up to the record's length or up to the
+// end-of-text mark.
+bool PassCompleted(const TRDSString& r);
+
+// A text under assembly, with whether the text now on air has been
+// received whole since its record was last emptied. Once it has, the last
+// complete copy (StrCopy) is that text: what was published under the
+// completion id, and what a log takes as the station's text.
+struct TTextAssembly {
+  TRDSString Text;
+  bool Whole = false;
+};
+// InitRDSString of the record, and nothing received whole.
+void InitAssembly(TTextAssembly& a, uint8_t size, uint8_t insertSize);
+// AddChar on the record, noting when the text has been received whole.
+bool AddTextChar(TTextAssembly& a, uint8_t c, uint8_t p, uint8_t cct, int completionID,
+                 TCustomDataCollector& publisher);
+// The text once received whole (its last complete copy, by Text2Str), empty
+// before: never a part of a text.
+std::string WholeText(const TTextAssembly& a);
 
 // A RadioText under assembly keeps, beside its record, which positions hold
 // a character of a corrected block (one that may have been corrected wrongly).
-struct TRadioTextAssembly {
-  TRDSString Text;
+struct TRadioTextAssembly : TTextAssembly {
   uint64_t Doubtful = 0;  // bit p: position p came in a corrected block
 };
 
@@ -64,9 +83,9 @@ struct TRadioTextAssembly {
 // pass of its own. A corrected character never throws anything away.
 bool AddRadioTextChar(TRadioTextAssembly& a, uint8_t c, uint8_t p, bool corrected, uint8_t cct,
                       int completionID, TCustomDataCollector& publisher);
-// Forgets the text being assembled (every position not received, no run),
-// keeping the kind, the code table and the last complete copy: a new text on
-// the other A/B flag starts empty.
+// Forgets the text being assembled (every position not received, no run,
+// nothing whole), keeping the kind, the code table and the last complete
+// copy: a new text on the other A/B flag starts empty.
 void ClearAssembly(TRadioTextAssembly& a);
 
 // The record's text as UTF-8: 255 and 0x0B give a blank, 0x1F "-", 0x0D ends

@@ -908,7 +908,8 @@ inline std::string OpenSettings(const XServer& x, const TProgramRun& run) {
 }
 
 // The boxes of the settings' "Logs" page (dialog coordinates).
-inline constexpr int kSaveRdsRawLogY = 49, kSaveWatermarkLogY = 76, kSaveRdsChangeLogY = 131;
+inline constexpr int kSaveRdsRawLogY = 49, kSaveWatermarkLogY = 76, kSaveRdsSummaryLogY = 104,
+                     kSaveRdsChangeLogY = 131;
 
 // Clicks once at a place in a ready window whose picture holds still (a
 // dialog) and waits until the part where the click shows (crop, in window

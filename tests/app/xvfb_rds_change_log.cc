@@ -12,7 +12,11 @@
 // each tune logs its station's PI once (also the one that ends the
 // campaign), the RadioTexts the stations end with the end mark are logged,
 // and no field row comes before a frequency row -- neither at the start nor
-// after Live. Each input is sent once, to a window that is ready for it.
+// after Live. The RDS summary log is on too, at its shortest interval (a
+// minute), and the campaign runs for longer than that, so that a row is
+// written while each pass tunes to its station anew: no summary row holds
+// a part of a text, only the station's whole PS and RadioTexts or nothing.
+// Each input is sent once, to a window that is ready for it.
 // Skipped where Xvfb, openbox, xdotool or isql-fb is missing. The start-up
 // and closing steps are those of program_under_x.h.
 #include <gtest/gtest.h>
@@ -24,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_under_x.h"
@@ -110,6 +115,35 @@ std::vector<ChangeRow> ReadChanges(const fs::path& db, const fs::path& work, std
   return rows;
 }
 
+// One stored row of the RDS summary log.
+struct SummaryRow {
+  long id = 0;
+  int32_t freq = 0;
+  std::string ps, rta, rtb;
+};
+
+// The RDS summary log of a database file in ID order, through isql-fb; its
+// texts are kept as stored, blanks and all.
+std::vector<SummaryRow> ReadSummaries(const fs::path& db, const fs::path& work, std::string& raw) {
+  const fs::path sql = work / "summaries.sql";
+  std::ofstream(sql) << "SET HEADING OFF;\n"
+                        "SELECT 'row|' || ID || '|' || FREQ || '|' || COALESCE(PS, '') || '|' || "
+                        "COALESCE(RTA, '') || '|' || COALESCE(RTB, '') || '|' FROM RDSSUMMARYLOG ORDER BY ID;\n";
+  raw = CommandOutput("isql-fb -user SYSDBA -q -i '" + sql.string() + "' '" + db.string() + "' 2>&1");
+  std::vector<SummaryRow> rows;
+  std::istringstream in(raw);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("row|");
+    if (at == std::string::npos) continue;
+    std::vector<std::string> fields;
+    std::istringstream l(line.substr(at + 4));
+    for (std::string f; std::getline(l, f, '|');) fields.push_back(f);
+    if (fields.size() < 5) continue;
+    rows.push_back({std::stol(fields[0]), int32_t(std::stol(fields[1])), fields[2], fields[3], fields[4]});
+  }
+  return rows;
+}
+
 // The station's PI and RadioText in the compact view's RDS window once the
 // receiver has confirmed the tune; `previousPI`, a picture of the last
 // station's PI ("" for none), becomes this station's.
@@ -123,7 +157,9 @@ void WaitForTheStation(const XServer& x, const std::string& wid, const fs::path&
 
 // A frequency campaign of one task at 98.5 MHz, typed into the task editor
 // on the "Scheduler" tab, chosen in the selector and started; once the
-// receiver is on its frequency, stopped, and the button reads "Start" again.
+// receiver is on its frequency, it runs on for the summary log's interval,
+// each pass tuning to the station anew, and is stopped: the button reads
+// "Start" again.
 void RunACampaignOn985(const XServer& x, const TProgramRun& run) {
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";
   const fs::path lcd = x.dir.path() / "lcd_campaign.png", lcdTuned = x.dir.path() / "lcd_tuned.png";
@@ -150,6 +186,10 @@ void RunACampaignOn985(const XServer& x, const TProgramRun& run) {
       kProgramStart, 200ms))
       << differing;
   x.shot(SnapshotFolder("app") / "xvfb_rds_change_log_campaign.png");
+  // The summary log's interval passes while the passes tune anew. This
+  // waits for no event of the program: it gives a summary row time to
+  // fall due in the middle of the campaign.
+  std::this_thread::sleep_for(61s);
   // Stopped: "Start" again; the receiver is brought back to 100.6 MHz.
   ASSERT_TRUE(WaitForSettledPicture(x, "root", kStartCrop, before));
   ASSERT_TRUE(ClickMain(x, kCampaignStart) && x.xdo("mousemove 1000 990"));
@@ -176,7 +216,8 @@ TEST(ProgramUnderXRdsChangeLog, FieldRowsFollowTheirStationsFrequencyRowOncePerT
   // The program starts on 87.00 MHz, where no station sends RDS.
   const std::string dlg = OpenSettings(x, run);
   ASSERT_FALSE(dlg.empty());
-  ASSERT_TRUE(SwitchOnLogs(x, dlg, {kSaveRdsChangeLogY}));
+  ASSERT_TRUE(SwitchOnLogs(x, dlg, {kSaveRdsSummaryLogY, kSaveRdsChangeLogY},
+                          snaps / "xvfb_rds_change_log_settings.png"));
   const fs::path lastPI = x.dir.path() / "pi_last.png";
   const std::vector<std::string> tunes = {"98.5", "100.6", "98.5", "100.6"};
   for (size_t i = 0; i < tunes.size(); ++i) {
@@ -309,6 +350,23 @@ TEST(ProgramUnderXRdsChangeLog, FieldRowsFollowTheirStationsFrequencyRowOncePerT
   EXPECT_EQ(piRowsPerTune, std::vector<int>(frequencies.size(), 1)) << raw;
   for (size_t i : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, frequencies.size() - 2, frequencies.size() - 1})
     EXPECT_GE(rtRowsPerTune[i], 1) << "tune " << i << "\n" << raw;
+
+  // The summary rows: a station's text is whole or empty, never a part; on
+  // 87.00 MHz, where no station is, nothing.
+  std::string summaryRaw;
+  const std::vector<SummaryRow> summaries = ReadSummaries(copy, x.dir.path(), summaryRaw);
+  ASSERT_FALSE(summaries.empty()) << summaryRaw;
+  for (const SummaryRow& r : summaries) {
+    SCOPED_TRACE("summary row " + std::to_string(r.id) + " at " + std::to_string(r.freq));
+    const auto station = kStations.find(r.freq);
+    if (station == kStations.end()) {
+      EXPECT_EQ(r.ps + r.rta + r.rtb, "");
+      continue;
+    }
+    EXPECT_TRUE(r.ps.empty() || r.ps == station->second.ps) << '"' << r.ps << '"';
+    for (const std::string& rt : {r.rta, r.rtb})
+      EXPECT_TRUE(rt.empty() || station->second.radioTexts.count(rt) == 1) << '"' << rt << '"';
+  }
 }
 
 }  // namespace

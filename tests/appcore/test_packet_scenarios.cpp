@@ -610,6 +610,82 @@ TEST(PacketScenario, SummaryRowAfterItsPeriod) {
   EXPECT_TRUE(replay.db.summary.empty());
 }
 
+// A summary row holds a text once the station has sent it whole, by the
+// rule the change log stores texts by: a row written while the PS or a
+// RadioText is still coming in (just after a tune, or after the station
+// switched to a new text) holds it empty, not the part received so far,
+// and once whole it holds the text the change log stored.
+TEST(PacketScenario, SummaryRowsHoldOnlyWholeTexts) {
+  Ready rig;
+  rig.core->_AppConfig.LOG_RDSEXT = 1;
+  rig.core->_AppConfig.LOG_RDSEXTTIME = 0;  // a row at every group
+  rig.core->_AppConfig.LOG_RDSCHANGE = 1;
+  rig.core->_AppConfig.LOG_RDSCHANGE1 = 0x7FF;
+  rig.confirm();
+  const std::string ps = "ZK TEST ", sine = "The Test Tones - Sine of the Times", marked = "Marked programme";
+  auto segmentsOf = [](std::string t) {
+    t += '\r';
+    t.resize((t.size() + 3) / 4 * 4, ' ');
+    return t;
+  };
+  // The change log's last row of a change id, as text; "" for none.
+  auto logged = [&](int32_t id) {
+    std::string t;
+    for (const auto& c : rig.db.changes)
+      if (c.DCID == id) t = rds::Text2Str(std::span<const uint8_t>(c.Data));
+    return t;
+  };
+  struct Row {
+    std::string ps, rta, rtb;
+  };
+  std::vector<Row> rows;
+  auto group = [&](const std::vector<uint8_t>& record) {
+    rig.advance(1);
+    const size_t before = rig.db.summary.size();
+    rig.packet(zk2pt::RDS, record);
+    ASSERT_EQ(rig.db.summary.size(), before + 1);
+    const db::TRDSSummaryRecord& r = rig.db.summary.back();
+    rows.push_back({r.PS, r.RTA, r.RTB});
+  };
+  // The station as it goes on air: PS and RadioText A groups in turn, the
+  // PS whole after its fourth group, the RadioText after its ninth.
+  const std::string rtA = segmentsOf(sine);
+  ASSERT_EQ(rtA.size(), 36u);
+  for (int s = 0; s < 9; ++s) {
+    SCOPED_TRACE("RadioText segment " + std::to_string(s));
+    group(Group0A(s % 4, ps.substr(size_t(2 * (s % 4)), 2).c_str()));
+    EXPECT_EQ(rows.back().ps, s >= 3 ? ps : "");
+    EXPECT_EQ(rows.back().rta, "");
+    group(Group2A(s, rtA.substr(size_t(4 * s), 4)));
+    EXPECT_EQ(rows.back().rta, s == 8 ? sine : "");
+    EXPECT_EQ(rows.back().rtb, "");
+  }
+  EXPECT_EQ(rows.back().ps, logged(4109));
+  EXPECT_EQ(rows.back().rta, logged(4117));
+
+  // A new text on flag B: empty until whole; flag A keeps its whole text.
+  const std::string rtB = segmentsOf(marked);
+  for (int s = 0; s < 5; ++s) {
+    SCOPED_TRACE("RadioText B segment " + std::to_string(s));
+    group(Group2A(s, rtB.substr(size_t(4 * s), 4), 1));
+    EXPECT_EQ(rows.back().rtb, s == 4 ? marked : "");
+    EXPECT_EQ(rows.back().rta, sine);
+    EXPECT_EQ(rows.back().ps, ps);
+  }
+  EXPECT_EQ(rows.back().rtb, logged(4118));
+
+  // Another station: nothing of it is whole at its first groups.
+  rig.core->SetFreq(10060);
+  rig.packet(zk2pt::RSQ, ScenarioRig::rsq(10060));
+  group(Group2A(0, rtA.substr(0, 4)));
+  group(Group0A(0, "ZK", 0xD321));
+  for (const Row& r : {rows[rows.size() - 2], rows.back()}) {
+    EXPECT_EQ(r.ps, "");
+    EXPECT_EQ(r.rta, "");
+    EXPECT_EQ(r.rtb, "");
+  }
+}
+
 TEST(PacketScenario, FieldChangesNeedBothSwitchesAndTheirOwnBox) {
   struct Case {
     uint32_t on, masks;

@@ -165,19 +165,22 @@ std::string radioTextSegments(const std::string& t) {
 // are handed: the state after each segment and the complete texts.
 class RadioTextOnAir {
  public:
-  // Segments `from` to `to` (inclusive, -1: the last) of one pass.
-  void pass(int ab, const std::string& text, int from = 0, int to = -1, uint8_t level = 0) {
+  // Segments `from` to `to` (inclusive, -1: the last) of one pass; `bLevel`
+  // is the error level of every block B of the pass.
+  void pass(int ab, const std::string& text, int from = 0, int to = -1, uint8_t level = 0, uint8_t bLevel = 0) {
     const std::string segs = radioTextSegments(text);
     const int last = to < 0 ? static_cast<int>(segs.size() / 4) - 1 : to;
-    for (int s = from; s <= last; ++s) segment(ab, segs.substr(static_cast<size_t>(4 * s), 4), s, level);
+    for (int s = from; s <= last; ++s) segment(ab, segs.substr(static_cast<size_t>(4 * s), 4), s, level, bLevel);
   }
-  // One group; `level` is the error level of blocks C and D.
-  void segment(int ab, const std::string& four, int s, uint8_t level = 0) {
+  // One group; `level` is the error level of blocks C and D, `bLevel` that
+  // of block B, which carries the flag and the segment.
+  void segment(int ab, const std::string& four, int s, uint8_t level = 0, uint8_t bLevel = 0) {
     RDSGroupInput g;
     g.Blocks[0] = 0xD312;
     g.Blocks[1] = static_cast<uint16_t>(2 << 12 | 1 << 10 | 10 << 5 | (ab & 1) << 4 | (s & 0xF));
     g.Blocks[2] = static_cast<uint16_t>(static_cast<uint8_t>(four[0]) << 8 | static_cast<uint8_t>(four[1]));
     g.Blocks[3] = static_cast<uint16_t>(static_cast<uint8_t>(four[2]) << 8 | static_cast<uint8_t>(four[3]));
+    g.Levels[1] = bLevel;
     g.Levels[2] = g.Levels[3] = level;
     const auto bytes = g.Bytes();
     c.AddData(bytes.data(), static_cast<int>(bytes.size()), 46000.0, kRDSInputGroup);
@@ -186,6 +189,7 @@ class RadioTextOnAir {
       const int id = ch->GetID();
       if (id == rcRTA || id == rcRTB || id == rcRTAComplete || id == rcRTBComplete)
         shown.push_back({id, Text2Str(ch->Bytes())});
+      if (id == rcRTAB) ++flagChanges;
     }
     c.ClearChanges();
   }
@@ -197,6 +201,7 @@ class RadioTextOnAir {
   ManualClock clock;
   TRDSDataCollector c{clock, [] { return 46000.0; }};
   std::vector<Shown> shown;
+  int flagChanges = 0;  // 4116 published
 };
 
 // Whether a shown text could have come from `sent` alone: every character
@@ -221,6 +226,7 @@ TEST(RdsRadioText, ViewsNeverShowTwoTextsMixed) {
     int ab;
     const std::string* text;
     int from = 0, to = -1;
+    uint8_t bLevel = 0;  // of every block B of the step
   };
   struct Case {
     const char* name;
@@ -246,13 +252,19 @@ TEST(RdsRadioText, ViewsNeverShowTwoTextsMixed) {
        {{0, &sine}, {0, &sine}, {0, &sine, 0, 3}, {0, &stereo, 4}, {0, &stereo}, {0, &stereo}},
        stereo,
        ""},
+      // Weak reception, where block B needs correcting: the switches are
+      // read from corrected blocks.
+      {"the flag switches in corrected blocks B",
+       {{0, &sine}, {1, &hertz, 0, -1, 1}, {0, &stereo, 0, 4, 1}, {0, &stereo, 5, -1, 1}, {1, &ada, 3, -1, 2}, {1, &ada}},
+       stereo,
+       ada},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RadioTextOnAir air;
     std::vector<std::string> sent;
     for (const Step& s : c.steps) {
-      air.pass(s.ab, *s.text, s.from, s.to);
+      air.pass(s.ab, *s.text, s.from, s.to, 0, s.bLevel);
       sent.push_back(*s.text);
     }
     ASSERT_FALSE(air.shown.empty());
@@ -310,6 +322,93 @@ TEST(RdsRadioText, ACorrectedBlockDoesNotThrowTheTextAway) {
   EXPECT_EQ(air.c.RTA(), sine);
 }
 
+// Block B carries the A/B flag. One that was corrected wrongly shows the
+// other flag for a group, and the station's next groups show its own flag
+// again: neither flip is a new text, and the texts the station sent whole
+// stay whole, on both flags.
+TEST(RdsRadioText, AFlagFromAMiscorrectedBlockBKeepsTheTexts) {
+  const std::string sine = "The Test Tones - Sine of the Times", hertz = "Pilot Tone at 19 kHz - Hz by Hz";
+  const std::string sineSegs = radioTextSegments(sine);
+  const int segments = static_cast<int>(sineSegs.size() / 4);
+  struct Case {
+    const char* name;
+    std::vector<int> miscorrected;  // segments of a pass of `sine` whose block B shows flag B
+    uint8_t cdLevel;                // error level of blocks C and D of those groups
+  };
+  const Case cases[] = {
+      {"one group", {3}, 0},
+      {"two groups of a pass", {2, 6}, 0},
+      {"the last segment, its characters corrected too", {segments - 1}, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RadioTextOnAir air;
+    air.pass(1, hertz);
+    air.pass(0, sine);
+    ASSERT_EQ(air.c.RTA(), sine);
+    ASSERT_EQ(air.c.RTB(), hertz);
+    const int flagChanges = air.flagChanges;
+    for (int s = 0; s < segments; ++s) {
+      const bool wrong = std::find(k.miscorrected.begin(), k.miscorrected.end(), s) != k.miscorrected.end();
+      air.segment(wrong ? 1 : 0, sineSegs.substr(static_cast<size_t>(4 * s), 4), s, wrong ? k.cdLevel : 0,
+                  wrong ? 1 : 0);
+      EXPECT_EQ(air.c.RTA(), sine) << "after segment " << s;
+      EXPECT_EQ(air.c.RTB(), hertz) << "after segment " << s;
+    }
+    EXPECT_EQ(air.flagChanges, flagChanges);
+    EXPECT_EQ(air.c.RTAB(), 0);
+  }
+}
+
+// A real switch of the flag whose first groups come in corrected blocks B:
+// the new text is taken with the group that confirms the flag, and nothing
+// of it is lost, so it is whole at the end of its first pass; the other
+// flag's text stays.
+TEST(RdsRadioText, ASwitchReadFromCorrectedBlocksBIsTakenPromptly) {
+  const std::string sine = "The Test Tones - Sine of the Times", hertz = "Pilot Tone at 19 kHz - Hz by Hz";
+  const std::string hertzSegs = radioTextSegments(hertz);
+  const int segments = static_cast<int>(hertzSegs.size() / 4);
+  struct Case {
+    const char* name;
+    int from;                 // the segment the new text starts at
+    std::vector<uint8_t> bLevels;  // of the new text's first groups; the others clean
+  };
+  const Case cases[] = {
+      {"the first group corrected", 0, {1}},
+      {"every block B corrected", 0, std::vector<uint8_t>(static_cast<size_t>(segments), 2)},
+      {"from the middle of a pass, the first group corrected", 4, {1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RadioTextOnAir air;
+    air.pass(0, sine);
+    const int flagChanges = air.flagChanges;
+    air.shown.clear();
+    // One pass of the new text from its first segment on, wrapping round.
+    for (int i = 0; i < segments; ++i) {
+      const int s = (k.from + i) % segments;
+      const uint8_t bLevel = static_cast<size_t>(i) < k.bLevels.size() ? k.bLevels[static_cast<size_t>(i)] : 0;
+      air.segment(1, hertzSegs.substr(static_cast<size_t>(4 * s), 4), s, 0, bLevel);
+      if (i >= 1) {
+        EXPECT_EQ(air.c.RTAB(), 1) << "after group " << i;
+      }
+    }
+    EXPECT_EQ(air.flagChanges, flagChanges + 1);
+    std::vector<std::string> complete;
+    for (const auto& change : air.shown) {
+      EXPECT_TRUE(partOf(change.text, hertz)) << "change " << change.id << " shows \"" << change.text << "\"";
+      if (change.id == rcRTBComplete) complete.push_back(change.text);
+    }
+    // A pass from segment 0 is whole at its end.
+    if (k.from == 0) {
+      EXPECT_EQ(complete, std::vector<std::string>{hertz});
+    }
+    // Every segment of the pass came through, the first one too.
+    EXPECT_EQ(air.c.RTB(), hertz);
+    EXPECT_EQ(air.c.RTA(), sine);
+  }
+}
+
 TEST(RdsText, ATextNeverReceivedIsEmpty) {
   Publications pub;
   TRDSString r;
@@ -320,6 +419,42 @@ TEST(RdsText, ATextNeverReceivedIsEmpty) {
   AddChar(r, 'H', 0, 0, 4117, pub.collector);
   EXPECT_TRUE(AnyReceived(r));
   EXPECT_EQ(ReceivedText(r), "H" + std::string(63, ' '));
+}
+
+// What the logs take as the station's name: the last one received whole.
+// A station that changes its PS shows a mix of both names while the new
+// one comes in; the whole name stays the old one until the new is whole,
+// and a clear forgets it.
+TEST(RdsText, TheWholePSIsTheLastNameReceivedWhole) {
+  ManualClock clock;
+  TRDSDataCollector c{clock, [] { return 46000.0; }};
+  auto segment = [&](const std::string& name, int s) {
+    RDSGroupInput g;
+    g.Blocks[0] = 0xD312;
+    g.Blocks[1] = static_cast<uint16_t>(1 << 10 | 10 << 5 | (s & 3));
+    g.Blocks[2] = 0xE0CD;
+    g.Blocks[3] = static_cast<uint16_t>(static_cast<uint8_t>(name[size_t(2 * s)]) << 8 |
+                                        static_cast<uint8_t>(name[size_t(2 * s + 1)]));
+    const auto bytes = g.Bytes();
+    c.AddData(bytes.data(), static_cast<int>(bytes.size()), 46000.0, kRDSInputGroup);
+    c.ClearChanges();
+  };
+  const std::string test = "ZK TEST ", mark = "ZK MARK ";
+  const std::string whole[4] = {"", "", "", test};
+  for (int s = 0; s < 4; ++s) {
+    segment(test, s);
+    EXPECT_EQ(c.WholePS(), whole[s]) << "segment " << s;
+  }
+  EXPECT_EQ(c.PS(), test);
+  segment(mark, 0);
+  segment(mark, 1);
+  EXPECT_EQ(c.PS(), "ZK MEST ");  // the mix a view shows for a moment
+  EXPECT_EQ(c.WholePS(), test);
+  segment(mark, 2);
+  segment(mark, 3);
+  EXPECT_EQ(c.WholePS(), mark);
+  c.Clear();
+  EXPECT_EQ(c.WholePS(), "");
 }
 
 TEST(RdsText, DifferencesAfterTheEndMarkAreNoChange) {
