@@ -60,7 +60,9 @@
 //                   "checked WHERE" where it found meters with a scale,
 //                   "found WHERE: WHAT" for a scale that leaves out a
 //                   number, steps unevenly, or whose labels touch or are
-//                   cut (view_faults.h, LedScaleGaps)
+//                   cut, or that labels a coarser step than its room needs
+//                   (view_faults.h, LedScaleGaps); "scales FOLDER" also
+//                   puts a picture of the screen at each place there
 //
 // The end of the input closes the main window as its close button does.
 // Usage: program_driver DATAFOLDER STDERRLOG [maximize]
@@ -80,6 +82,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
@@ -356,7 +359,7 @@ class TDriver {
       if (!Visit(arg)) return;
     } else if (verb == "scales") {
       // The settings dialog's part answers from the dialog's own loop.
-      Scales();
+      Scales(arg);
       return;
     } else if (verb == "quit") {
       form_.close();
@@ -985,29 +988,44 @@ class TDriver {
 
   // The scale faults of the meters in root, each meter brought into view
   // first (a row of meters or the compact view scrolls): "found WHERE: WHAT",
-  // each once; "checked WHERE" where it found a meter with a scale.
-  void SayScaleFaults(const std::string& where, QWidget* root, std::set<std::string>& said) {
-    bool checked = false;
-    for (zk::ui::TLedMatrix32* m : root->findChildren<zk::ui::TLedMatrix32*>()) {
-      if (!m->ShowScale() || !m->isVisibleTo(root)) continue;
-      if (!checked) Say("checked " + where);
-      checked = true;
+  // each once; "checked WHERE" where it found a meter with a scale. With a
+  // folder for pictures, the screen as it shows the place goes there
+  // (WHERE.png).
+  void SayScaleFaults(const std::string& where, QWidget* root, std::set<std::string>& said,
+                      const std::string& pictures) {
+    zk::ui::TLedMatrix32* first = nullptr;
+    const auto bringIntoView = [root](QWidget* m) {
       for (QWidget* p = m->parentWidget(); p && p != root->parentWidget(); p = p->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(m, 0, 0);
       QCoreApplication::processEvents();
+    };
+    for (zk::ui::TLedMatrix32* m : root->findChildren<zk::ui::TLedMatrix32*>()) {
+      if (!m->ShowScale() || !m->isVisibleTo(root)) continue;
+      if (!first) Say("checked " + where);
+      if (!first) first = m;
+      bringIntoView(m);
       for (const std::string& f : zk::test::LedScaleGaps(*m->parentWidget()))
         if (said.insert(where + ": " + f).second) Say("found " + where + ": " + f);
     }
+    if (!first || pictures.empty()) return;
+    // The picture from the first meter on (a row of meters scrolls).
+    bringIntoView(first);
+    root->window()->repaint();
+    QCoreApplication::processEvents();
+    QString file = QString::fromStdString(where);
+    file.replace("+", " plus ").replace("-", " minus ").replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      screen->grabWindow(0).save(QString::fromStdString(pictures) + "/" + file + ".png");
   }
 
-  void Scales() {
+  void Scales(const std::string& pictures) {
     std::set<std::string> said;
     QTabWidget* pages = form_.Pages();
     for (int i = 1; i < pages->count(); ++i) {
       if (pages->widget(i)->findChildren<zk::ui::TLedMatrix32*>().isEmpty()) continue;
       pages->setCurrentIndex(i);
       QCoreApplication::processEvents();
-      SayScaleFaults("tab " + Text(pages->tabText(i)), pages->widget(i), said);
+      SayScaleFaults("tab " + Text(pages->tabText(i)), pages->widget(i), said, pictures);
     }
     // The windows of the compact view as each layout sizes them.
     auto* actions = form_.findChild<zk::app::TActionsForm*>("ActionsForm");
@@ -1025,7 +1043,7 @@ class TDriver {
           if (w->isHidden() || w->findChildren<zk::ui::TLedMatrix32*>().isEmpty()) continue;
           w->raise();
           if (box) box->ensureWidgetVisible(w, 0, 0);
-          SayScaleFaults(name + ": mini " + Text(w->windowTitle()), w, said);
+          SayScaleFaults(name + ": mini " + Text(w->windowTitle()), w, said, pictures);
         }
       }
       if (maximize_) form_.showMaximized();
@@ -1040,7 +1058,7 @@ class TDriver {
     auto* poll = new QTimer(&form_);
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    QObject::connect(poll, &QTimer::timeout, &form_, [this, poll, started, said]() mutable {
+    QObject::connect(poll, &QTimer::timeout, &form_, [this, poll, started, said, pictures]() mutable {
       auto* dialog = dynamic_cast<zk::app::TSettingsForm*>(QApplication::activeModalWidget());
       if (!dialog || !Exposed(dialog)) {
         if (started->elapsed() < 20000) return;
@@ -1051,7 +1069,7 @@ class TDriver {
         if (auto* list = dialog->findChild<QListWidget*>("lbSignals"))
           for (int r = 0; r < list->count(); ++r) {
             list->setCurrentRow(r);
-            SayScaleFaults("settings Signal Appearance " + Text(list->item(r)->text()), dialog, said);
+            SayScaleFaults("settings Signal Appearance " + Text(list->item(r)->text()), dialog, said, pictures);
           }
         dialog->reject();
       }

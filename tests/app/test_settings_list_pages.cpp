@@ -3,11 +3,13 @@
 // and the merge on OK), antenna profiles and the calibration choice.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -16,6 +18,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <fstream>
 
@@ -23,6 +27,7 @@
 #include "app/settings/settings_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "support/view_faults.h"
 #include "support/temp_dir.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_widget.h"
@@ -270,6 +275,54 @@ TEST_F(ListPagesForm, SampleMeterAnimation) {
   const double cell = 1.0 / m.VPP();
   EXPECT_NEAR(m.PeakMin(), 50 - 3 * cell, 1e-9);
   EXPECT_NEAR(m.PeakMax(), 50 + 3 * cell, 1e-9);
+}
+
+// The sample meter reads at the step its dialog shows, where the labels of
+// that step stand apart: every number between its ends one step on from the
+// last, a label beside an end left out alone; a coarser step (a whole
+// number of steps) only where they would touch, which the scale check names
+// otherwise (the built-in loudness, channel and RF meters, in a dialog as a
+// small and a large screen show it: on the large one every step stands).
+TEST_F(ListPagesForm, TheSampleMeterReadsAtTheStepItsDialogShows) {
+  TVisualValueList defaults = CopyDefaultVisualValues();
+  cfg.VisualValues = &defaults;
+  form->PopulateSettings(cfg);
+  form->SetPage(spSigApp);
+  // The offscreen platform cannot pass a shown window's least size on.
+  if (form->layout()) form->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  auto* sigList = w<QListWidget>("lbSignals");
+  auto* scale = w<QDoubleSpinBox>("edSigLedScale");
+  ui::TLedMatrix32& m = form->SampleMeter();
+  for (QSize size : {QSize(1000, 640), QSize(1500, 900)})
+    for (const char* name : {"Loudness Long", "Left", "RF Strength", "RF"}) {
+      SCOPED_TRACE(std::to_string(size.width()) + " " + name);
+      form->resize(size);
+      const auto found = sigList->findItems(name, Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1);
+      sigList->setCurrentItem(found.front());
+      QApplication::processEvents();
+      const double step = scale->value();
+      ASSERT_GT(step, 0);
+      EXPECT_EQ(m.ScaleStep(), step);
+      std::vector<double> shown;
+      for (const auto& [r, text] : m.ScaleTexts())
+        shown.push_back(text.section(' ', 0, 0, QString::SectionSkipEmpty).toDouble());
+      std::sort(shown.begin(), shown.end());
+      // The ends and at least three numbers between them, evenly.
+      ASSERT_GE(shown.size(), 5u) << m.width() << " px";
+      const double by = shown[2] - shown[1];
+      for (size_t k = 2; k + 1 < shown.size(); ++k) EXPECT_NEAR(shown[k] - shown[k - 1], by, 1e-9) << shown[k];
+      if (size.width() >= 1500)
+        EXPECT_EQ(by, step) << m.width() << " px";
+      else
+        EXPECT_EQ(std::fmod(by, step), 0) << by;
+      EXPECT_EQ(::testing::PrintToString(zk::test::LedScaleGaps(*form)), "{}");
+      std::string file = std::string("sample_meter_") + name + "_" + std::to_string(size.width());
+      std::replace(file.begin(), file.end(), ' ', '_');
+      zk::test::saveSnapshot(*form, "settings", file);
+    }
 }
 
 // ---- Presets ---------------------------------------------------------------

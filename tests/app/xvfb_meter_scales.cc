@@ -3,9 +3,11 @@
 // every meter with a scale (the main tab's row, the GPS tab's bars, the
 // compact view's windows after each built-in layout and Show All, and the
 // settings' sample meter with each signal of its list) counts evenly up
-// from its minimum with no number left out, and no label of it touches
-// another or the meter's edge. The faults and the places looked at go
-// beside a picture of the screen. One program start per screen size. Skipped where
+// from its minimum with no number left out, in the step its definition or
+// its view sets wherever that step's labels stand apart (a label that would
+// touch an end label left out alone), and no label of it touches another or
+// the meter's edge. The faults and the places looked at go beside a picture
+// of the screen at each place. One program start per screen size. Skipped where
 // Xvfb, openbox or xdotool is missing.
 #include <gtest/gtest.h>
 
@@ -30,11 +32,11 @@ void EveryScale(const std::string& screen) {
   ASSERT_EQ(zk.failure, "");
   std::vector<std::string> checked;
   std::string report;
-  for (const std::string& l : zk.answer("scales", 120s)) {
+  const fs::path snaps = SnapshotFolder("meter_scales_" + screen);
+  for (const std::string& l : zk.answer("scales " + snaps.string(), 180s)) {
     if (l.rfind("checked ", 0) == 0) checked.push_back(l.substr(8));
     if (l.rfind("found ", 0) == 0) report += l.substr(6) + "\n";
   }
-  const fs::path snaps = SnapshotFolder("meter_scales_" + screen);
   XServer::Save(zk.x->grab("root"), snaps / "last.png");
   std::ofstream(snaps / "found.txt") << report;
   std::string places;

@@ -164,14 +164,151 @@ struct TScaleLabel {
 
 // The meter a scale belongs to: its name, which way its bar runs, its width
 // and its length along the bar, whether a step makes its marks, and a blank
-// of its font.
+// of its font. Where it is known, the step the user set (0: none), the
+// meter's range and where its step's labels would stand: the middle of a
+// value's cell along the bar (y on a vertical meter, x on a horizontal one),
+// as far off as a cell's length, and the width of the label a mark of a
+// value shows.
 struct TScaleMeter {
+  TScaleMeter(std::string n, bool v, double w, double l, bool s, double b)
+      : name(std::move(n)), vertical(v), width(w), length(l), stepped(s), blank(b) {}
   std::string name;
   bool vertical = true;
   double width = 0, length = 0;
   bool stepped = false;
   double blank = 0;
+  double step = 0, min = 0, max = 0, cell = 0;
+  std::function<double(double)> centreOf, widthOf;
+  // A scale with neither a step nor marks of its own: only its ends.
+  bool unmarked = false;
 };
+
+namespace view_faults_detail {
+
+// Where a label lies along the bar: from .. to.
+struct TAlong {
+  double from = 0, to = 0;
+};
+
+// The room between two labels along the bar (below 0: they overlap).
+inline double Apart(const TAlong& a, const TAlong& b) { return std::max(a.from, b.from) - std::min(a.to, b.to); }
+
+// A scale made by a step, read against where the labels of that step would
+// stand: it counts up from its minimum in the step the user set, leaving
+// out only a label that would touch an end label; a coarser step only where
+// the step's labels would not stand apart. numbers: the labels that read as
+// numbers, lowest first.
+inline void SteppedScaleFaults(const TScaleMeter& m, const std::vector<std::pair<double, const TScaleLabel*>>& numbers,
+                               std::vector<std::string>& out) {
+  const double s = m.step;
+  if (numbers.size() < 2 || !(m.max > m.min)) return;
+  const auto& lo = numbers.front();
+  const auto& hi = numbers.back();
+  // A meter too short for both ends shows its maximum alone.
+  if (std::fabs(lo.first - m.min) > s / 2 || std::fabs(hi.first - m.max) > s / 2) return;
+  const std::vector<std::pair<double, const TScaleLabel*>> inner(numbers.begin() + 1, numbers.end() - 1);
+  const auto quoted = [](const TScaleLabel* l) { return "\"" + l->text.toStdString() + "\""; };
+  const auto num = [](double v) { return QString::number(v).toStdString(); };
+  const auto along = [&](const TScaleLabel* l) {
+    return m.vertical ? TAlong{l->line.top(), l->line.bottom()} : TAlong{l->line.left(), l->line.right()};
+  };
+  const double lineHeight = lo.second->line.height();
+  double textLeft = m.width;
+  for (const auto& [v, l] : numbers) textLeft = std::min(textLeft, l->line.left());
+  // Where the label of a mark of v would stand.
+  const auto would = [&](double v) {
+    const double c = m.centreOf(v), e = m.vertical ? lineHeight : m.widthOf(v);
+    return TAlong{c - e / 2, c + e / 2};
+  };
+  const auto fits = [&](double v) {
+    if (m.vertical) return textLeft + m.widthOf(v) <= m.width - 2;
+    const TAlong a = would(v);
+    return a.from >= 0 && a.to <= m.width - 1;
+  };
+  // Labels stand clear of each other by the gutter (a blank beside each
+  // other); a cell and two pixels more say that they would, wherever in its
+  // cell a value falls.
+  const double need = (m.vertical ? 1 : m.blank + 1) + m.cell + 2;
+  const auto clear = [&](const TAlong& a, const TAlong& b) { return Apart(a, b) >= need; };
+  const double slack = 1e-6 * s;
+
+  // The numbers between the ends: evenly, and a whole number of their steps
+  // above the minimum.
+  const double d = inner.size() >= 2 ? inner[1].first - inner[0].first : s;
+  if (!(d > 0)) return;
+  const std::string by = " (its labels step by " + num(d) + ")";
+  for (size_t k = 0; k + 1 < inner.size(); ++k) {
+    const double gap = inner[k + 1].first - inner[k].first;
+    const std::string between = " between " + quoted(inner[k].second) + " and " + quoted(inner[k + 1].second);
+    if (gap > d + slack)
+      out.push_back(m.name + "'s scale leaves out a label" + between + by);
+    else if (gap < d - slack)
+      out.push_back(m.name + "'s scale steps unevenly" + between + by);
+  }
+  if (!inner.empty()) {
+    const double r = (inner[0].first - m.min) / d;
+    if (std::fabs(r - std::round(r)) > 1e-3)
+      out.push_back(m.name + "'s scale steps unevenly between " + quoted(lo.second) + " and " +
+                    quoted(inner[0].second) + by);
+  }
+  // Beside an end, a number of the step left out where its label would
+  // have stood clear of the end label and of its neighbour.
+  if (inner.size() >= 2) {
+    const auto besideEnd = [&](const auto& end, const auto& last, double dir) {
+      for (double v = last.first + dir * d; dir > 0 ? v < m.max - slack : v > m.min + slack; v += dir * d)
+        if (clear(would(v), along(end.second)) && clear(would(v), along(last.second)) && fits(v)) {
+          const bool up = dir > 0;
+          out.push_back(m.name + "'s scale leaves out a label between " + quoted((up ? last : end).second) +
+                        " and " + quoted((up ? end : last).second) + by);
+          return;
+        }
+    };
+    besideEnd(lo, inner.front(), -1);
+    besideEnd(hi, inner.back(), 1);
+  }
+
+  // The labels of a step where they would stand apart from each other and
+  // whole: how many stand clear of the end labels; none where they would
+  // not all stand.
+  const auto room = [&](double step) -> std::optional<size_t> {
+    std::optional<double> last;
+    size_t n = 0;
+    for (int j = 1;; ++j) {
+      const double v = m.min + j * step;
+      if (!(v < m.max - slack)) break;
+      if (!fits(v)) return std::nullopt;
+      if (!clear(would(v), along(lo.second)) || !clear(would(v), along(hi.second))) continue;
+      if (last && !clear(would(*last), would(v))) return std::nullopt;
+      last = v;
+      ++n;
+    }
+    return n;
+  };
+  // The step the user set, or where its labels would not stand apart the
+  // finest of 2, 3, 4, 5, 6 and 8 times it (then ten times those) whose
+  // labels would: a scale that shows a coarser one leaves numbers out.
+  const double span = m.max - m.min;
+  constexpr double kLadder[] = {1, 2, 3, 4, 5, 6, 8};
+  for (double decade = 1; s * decade < span; decade *= 10)
+    for (double k : kLadder) {
+      const double step = s * k * decade;
+      if (inner.size() >= 2 ? step > d - slack : step >= span) return;
+      const std::optional<size_t> stands = room(step);
+      if (!stands || *stands < std::max<size_t>(2, inner.size())) continue;
+      const double perStep = step * std::fabs(m.centreOf(m.max) - m.centreOf(m.min)) / span;
+      const std::string has = (k * decade == 1 ? " where its step of " + num(s) : " where every " + num(step)) +
+                              " has room (" + num(std::floor(perStep)) + " px a step" +
+                              (k * decade == 1 ? "" : "; its step is " + num(s)) + ")";
+      if (inner.size() >= 2)
+        out.push_back(m.name + "'s scale labels every " + num(d) + has);
+      else
+        out.push_back(m.name + "'s scale shows " + std::to_string(inner.size()) + " of the " + std::to_string(*stands) +
+                      " numbers between its ends" + has);
+      return;
+    }
+}
+
+}  // namespace view_faults_detail
 
 // A meter's scale that a user misreads: labels that touch or lie over each
 // other along the bar (on a vertical meter lines that overlap: digits whose
@@ -181,8 +318,16 @@ struct TScaleMeter {
 // from its minimum: its first label above the end says the step, every
 // label after it comes one step on, and the maximum at most one step after
 // the last ("0 15 ... 120 125" reads whole; "0 10 20 40" leaves out 30, and
-// "-25 -20 -10 0" leaves out -15 and -5); a scale made by a step that shows
-// no number between its ends on a bar four of its end labels long. And
+// "-25 -20 -10 0" leaves out -15 and -5); a scale made by a step, or with
+// no step and no marks at all, that shows no number between its ends on a
+// bar four of its end labels long. Where
+// the meter says its step and where that step's labels would stand, the
+// scale counts in that step, leaving out only a label that would touch an
+// end label ("0 15 ... 105 125" reads whole where 120 would touch 125), and
+// shows a coarser step only where the step's labels would not stand apart
+// ("0 45 90 125" where every 15 has room leaves numbers out; where the
+// step's labels would touch, the finest of 2, 3, 4, 5, 6 and 8 times it,
+// then ten times those, whose labels stand apart). And
 // labels whose glyphs end less than a pixel short of the meter's right
 // edge: their soft edge reaches past the glyph box, and the edge shaves the
 // last digit.
@@ -193,10 +338,11 @@ inline std::vector<std::string> LedScaleFaults(const TScaleMeter& m, std::vector
   const auto quoted = [](const QString& t) { return "\"" + t.toStdString() + "\""; };
   for (const TScaleLabel& l : labels)
     if (l.ink.right() > m.width - 1) out.push_back(meter + "'s scale label " + quoted(l.text) + " is cut by its right edge");
-  if (m.stepped && labels.size() == 2) {
+  if ((m.stepped || m.unmarked) && labels.size() == 2) {
     double along = 0;
     for (const TScaleLabel& l : labels) along = std::max(along, vertical ? l.line.height() : l.line.width());
-    if (m.length >= 4 * along) out.push_back(meter + "'s scale shows no number between its ends");
+    if (m.length >= 4 * along)
+      out.push_back(meter + "'s scale shows no number between its ends" + (m.unmarked ? " (it has no step)" : ""));
   }
   // Along the bar, each label with the one next to it.
   std::sort(labels.begin(), labels.end(), [&](const TScaleLabel& a, const TScaleLabel& b) {
@@ -210,13 +356,19 @@ inline std::vector<std::string> LedScaleFaults(const TScaleMeter& m, std::vector
       out.push_back(meter + "'s scale labels " + quoted(a.text) + " and " + quoted(b.text) +
                     (inkApart < 0 ? " lie over each other" : " touch"));
   }
-  std::vector<std::pair<double, QString>> numbers;
+  std::vector<std::pair<double, const TScaleLabel*>> read;
   for (const TScaleLabel& l : labels) {
     bool number = false;
     const double v = l.text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toDouble(&number);
-    if (number) numbers.emplace_back(v, l.text);
+    if (number) read.emplace_back(v, &l);
   }
-  std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (m.stepped && m.step > 0 && m.centreOf && m.widthOf) {
+    view_faults_detail::SteppedScaleFaults(m, read, out);
+    return out;
+  }
+  std::vector<std::pair<double, QString>> numbers;
+  for (const auto& [v, l] : read) numbers.emplace_back(v, l->text);
   // The two ends and at least one label between them.
   const size_t n = numbers.size();
   if (n < 3) return out;
@@ -244,13 +396,29 @@ inline std::vector<std::string> LedScaleGaps(QWidget& top) {
     for (const auto& [r, text] : m->ScaleTexts())
       labels.push_back({fm.tightBoundingRect(text).translated(r.left(), r.top() + fm.ascent()), QRectF(r), text});
     // Meters of one kind share a name: the range tells them apart.
-    const TScaleMeter meter{Name(m) + " (" + QString::number(m->Min()).toStdString() + " to " +
-                                QString::number(m->Max()).toStdString() + ")",
-                            m->Vertical(),
-                            double(m->width()),
-                            double(m->Vertical() ? m->height() : m->width()),
-                            m->ScaleStep() > 0 && m->ShowMiddle(),
-                            fm.horizontalAdvance(QLatin1Char(' '))};
+    TScaleMeter meter{Name(m) + " (" + QString::number(m->Min()).toStdString() + " to " +
+                          QString::number(m->Max()).toStdString() + ")",
+                      m->Vertical(),
+                      double(m->width()),
+                      double(m->Vertical() ? m->height() : m->width()),
+                      m->ScaleStep() > 0 && m->ShowMiddle(),
+                      fm.horizontalAdvance(QLatin1Char(' '))};
+    meter.unmarked = m->ShowMiddle() && !(m->ScaleStep() > 0) && m->ScalesAt().empty();
+    // Where the step's labels would stand: at the middle of their values'
+    // cells, which count up from the bottom (the left) past the gutter.
+    if (meter.stepped && m->NumCells() > 0) {
+      const double cell = m->ExactSize() ? meter.length / m->NumCells() : std::floor(meter.length / m->NumCells());
+      const double perUnit = m->VPP() * cell, min = m->Min(), gutter = m->Gutter(), height = m->height();
+      meter.step = m->ScaleStep();
+      meter.min = min;
+      meter.max = m->Max();
+      meter.cell = cell;
+      if (m->Vertical())
+        meter.centreOf = [=](double v) { return height - gutter - (v - min) * perUnit - cell / 2; };
+      else
+        meter.centreOf = [=](double v) { return gutter + (v - min) * perUnit + cell / 2; };
+      meter.widthOf = [m, fm](double v) { return fm.horizontalAdvance(m->MarkText(v)); };
+    }
     for (std::string& f : LedScaleFaults(meter, std::move(labels))) out.push_back(std::move(f));
   }
   return out;

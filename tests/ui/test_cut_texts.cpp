@@ -445,4 +445,103 @@ TEST(CutTexts, AScaleWhoseNumbersSkipOrWhoseLabelsTouch) {
   }
 }
 
+// A scale made by a step, read against the step the user set. Vertical:
+// 0 to 125 on a meter 250 high, 2 px a unit (a value's cell centred at
+// 248 - 2v), lines 10 high at 20 across, "0 dB" at the bottom, "125 dB" at
+// the top. Horizontal: -70 to 0 on 491 px, 7 px a unit (centred at
+// 4.5 + 7 (v + 70)), "-70" at the left, "0 LKFS" ending at 490. Labels are
+// 6 wide a character, a blank is 6; the cells are as long as a unit.
+TEST(CutTexts, AStepsScaleThatLabelsACoarserStepThanItsRoomNeeds) {
+  struct Case {
+    const char* what;
+    bool vertical;
+    double step;
+    std::vector<double> between;  // the numbers between the ends
+    std::string faults;
+  };
+  const auto from = [](double a, double b, double by) {
+    std::vector<double> v;
+    for (double x = a; x <= b + 1e-9; x += by) v.push_back(x);
+    return v;
+  };
+  std::vector<double> skip30 = from(15, 30, 15), rest = from(60, 105, 15);
+  skip30.insert(skip30.end(), rest.begin(), rest.end());
+  const Case cases[] = {
+      {"every 15, 120 left out beside the top end", true, 15, from(15, 105, 15), ""},
+      {"every 45 where every 15 has room",
+       true,
+       15,
+       {45, 90},
+       "m's scale labels every 45 where its step of 15 has room (30 px a step)\n"},
+      {"105 left out though it would stand clear of the end",
+       true,
+       15,
+       from(15, 90, 15),
+       "m's scale leaves out a label between \"90\" and \"125 dB\" (its labels step by 15)\n"},
+      {"a number missing in the middle", true, 15, skip30,
+       "m's scale leaves out a label between \"30\" and \"60\" (its labels step by 15)\n"},
+      {"labels off the step from the minimum",
+       true,
+       15,
+       from(25, 100, 15),
+       "m's scale steps unevenly between \"0 dB\" and \"25\" (its labels step by 15)\n"
+       "m's scale leaves out a label between \"0 dB\" and \"25\" (its labels step by 15)\n"},
+      {"only the ends where every 15 has room",
+       true,
+       15,
+       {},
+       "m's scale shows no number between its ends\n"
+       "m's scale shows 0 of the 7 numbers between its ends where its step of 15 has room (30 px a step)\n"},
+      // Every 5 is 10 px: a line and no gutter; every 10 stands.
+      {"every 10 where every 5 has no room", true, 5, from(10, 110, 10), ""},
+      {"every 25 where every 10 has room",
+       true,
+       5,
+       from(25, 100, 25),
+       "m's scale labels every 25 where every 10 has room (20 px a step; its step is 5)\n"},
+      // -65 would stand 12 px from "-70", -5 over "0 LKFS".
+      {"horizontal every 5, -65 and -5 left out beside the ends", false, 5, from(-60, -10, 5), ""},
+      {"horizontal every 10 where every 5 has room",
+       false,
+       5,
+       from(-60, -10, 10),
+       "m's scale labels every 10 where its step of 5 has room (35 px a step)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TScaleLabel> labels;
+    const auto add = [&](const std::string& text, double at) {
+      const double w = 6.0 * static_cast<double>(text.size());
+      const QRectF line = c.vertical ? QRectF(20, at, w, 10) : QRectF(at, 12, w, 10);
+      labels.push_back({line.adjusted(0, 2, 0, -1), line, QString::fromStdString(text)});
+    };
+    const auto text = [](double v) { return QString::number(v).toStdString(); };
+    TScaleMeter m{"m", c.vertical, c.vertical ? 60.0 : 491.0, c.vertical ? 250.0 : 491.0, true, 6};
+    m.step = c.step;
+    m.cell = c.vertical ? 2 : 7;
+    m.widthOf = [&](double v) { return 6.0 * static_cast<double>(text(v).size()); };
+    if (c.vertical) {
+      m.min = 0, m.max = 125;
+      m.centreOf = [](double v) { return 248 - 2 * v; };
+      add("0 dB", 240);
+      add("125 dB", 0);
+      for (double v : c.between) add(text(v), 243 - 2 * v);
+    } else {
+      m.min = -70, m.max = 0;
+      m.centreOf = [](double v) { return 4.5 + 7 * (v + 70); };
+      add("-70", 0);
+      add("0 LKFS", 454);
+      for (double v : c.between) add(text(v), 4.5 + 7 * (v + 70) - 3.0 * static_cast<double>(text(v).size()));
+    }
+    EXPECT_EQ(All(LedScaleFaults(m, labels)), c.faults);
+  }
+  // A scale with no step and no marks shows its ends alone.
+  TScaleMeter bare{"m", true, 60, 250, false, 6};
+  const std::vector<TScaleLabel> ends{{QRectF(20, 242, 24, 7), QRectF(20, 240, 24, 10), "0 dB"},
+                                      {QRectF(20, 2, 36, 7), QRectF(20, 0, 36, 10), "125 dB"}};
+  EXPECT_EQ(All(LedScaleFaults(bare, ends)), "");
+  bare.unmarked = true;
+  EXPECT_EQ(All(LedScaleFaults(bare, ends)), "m's scale shows no number between its ends (it has no step)\n");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -411,46 +412,98 @@ TEST(LedScale, VerticalLabelsStandWholeOnANarrowMeter) {
   EXPECT_EQ(Texts(LayoutLedScale(in)), (std::vector<std::string>{"0 dB", "100 dB"}));
 }
 
-// A scale made by a step labels it evenly from end to end: where the
-// step's marks would lose labels to each other or to an end label, a
-// coarser step is labelled (2, 3, 4, 5, 6, 8, 10 ... times), never a scale
-// with a number missing. Cells of 5 px, labels 10 high: 20 units apart at
-// least.
-TEST(LedScale, AStepsLabelsStepEvenlyFromEndToEnd) {
-  const auto stepped = [](bool vertical, int n, double step) {
-    std::vector<double> marks;
-    for (int j = 1; j * step < 100; ++j) marks.push_back(j * step);
-    TLedScaleInput in = ScaleInput(vertical, n, marks);
-    in.Step = step;
-    return in;
+// A scale from min to max on a number of cells of a pitch, its step given:
+// labels of the given decimals, 6 px a character and 10 high (a gutter
+// makes a line 11), the ends with " dB"; the cells fill the meter.
+TLedScaleInput StepScale(bool vertical, double min, double max, double step, int cells, double pitch,
+                         int decimals = 0) {
+  TLedScaleInput in = ScaleInput(vertical, cells, {});
+  in.Min = min;
+  in.Max = max;
+  in.Step = step;
+  for (int j = 1; min + j * step < max; ++j) in.Marks.push_back(min + j * step);
+  const int length = static_cast<int>(cells * pitch);
+  if (vertical) {
+    in.Geo.Height = length;
+    in.Geo.CellH = pitch;
+  } else {
+    in.Geo.Width = length;
+    in.Geo.CellW = pitch;
+  }
+  in.CellOf = [=](double v) { return static_cast<int>((v - min) * cells / (max - min)); };
+  in.Label = [decimals](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    return TLedScaleText{b, std::string(b) + " dB"};
   };
+  return in;
+}
+
+// A scale made by a step labels the step the user set wherever its labels
+// stand apart from each other: a label that would touch an end label goes
+// alone, and the numbers between still count in the step. Only where
+// neighbouring labels between the ends would touch does it label a coarser
+// step (2, 3, 4, 5, 6, 8, 10 ... times), the finest whose labels stand
+// apart; never a scale with a number missing between two others. Labels
+// are lines of 10 and a gutter of 1 on a vertical meter, and a blank of 6
+// apart beside each other.
+TEST(LedScale, AStepKeepsItsStepWhereItsLabelsStandApart) {
   struct Case {
     const char* what;
     TLedScaleInput in;
     std::vector<std::string> texts;
   };
-  TLedScaleInput low = stepped(true, 20, 5);
-  low.Geo.Height = 20;  // cells of 1 px: no label between the ends fits
-  low.Geo.CellH = 1;
+  std::vector<std::string> everyFifteen{"0 dB"};
+  for (int v = 15; v <= 105; v += 15) everyFifteen.push_back(std::to_string(v));
+  everyFifteen.push_back("125 dB");
+  std::vector<std::string> loud{"-70"};
+  for (int v = -60; v <= -10; v += 5) loud.push_back(std::to_string(v));
+  loud.push_back("0 dB");
+  std::vector<std::string> gpsTab{"0 dB"};
+  for (int v = 2; v <= 58; v += 2) gpsTab.push_back(std::to_string(v));
+  gpsTab.push_back("60 dB");
+  TLedScaleInput low = StepScale(true, 0, 100, 5, 20, 1);  // no room between the ends
   // 0 to 110 on 110 cells of 5 px: "110 dB" and a blank take 42 px at the
   // right end, where 100 would stand.
-  TLedScaleInput wide = stepped(false, 110, 10);
-  wide.Max = 110;
-  wide.Marks.push_back(100);
-  wide.Geo.Width = 551;
-  wide.Geo.CellW = 5;
-  wide.CellOf = [](double v) { return static_cast<int>(v); };
+  TLedScaleInput wide = StepScale(false, 0, 110, 10, 110, 5);
   const Case cases[] = {
-      {"every 5: labelled every 20", stepped(true, 20, 5), {"0 dB", "20", "40", "60", "80", "100 dB"}},
-      {"every 10 beside a wide end: labelled every 30, as 20 and 50 would label 100",
+      // Every 15 on 3 px a unit has 45 px; 120 would touch "125 dB" above it.
+      {"every 15 with room: 120 goes beside the top end", StepScale(true, 0, 125, 15, 125, 3), everyFifteen},
+      // 11 px a step: a line and its gutter; 11 would touch "0 dB", 88
+      // "100 dB".
+      {"a line apart: the labels beside both ends go",
+       StepScale(true, 0, 100, 11, 100, 1),
+       {"0 dB", "22", "33", "44", "55", "66", "77", "100 dB"}},
+      {"a pixel short of a line apart: every 20",
+       StepScale(true, 0, 100, 10, 100, 1),
+       {"0 dB", "20", "40", "60", "80", "100 dB"}},
+      // 25 px a step beside "-70" (18 wide): -65 would touch it, -5 "0 dB".
+      {"horizontal every 5: -65 and -5 go beside the ends", StepScale(false, -70, 0, 5, 70, 5), loud},
+      // 30 px a step: "10" (12 wide) and a blank fit, 90 would touch "100 dB".
+      {"horizontal labels narrower than their step",
+       StepScale(false, 0, 100, 10, 100, 3),
+       {"0", "10", "20", "30", "40", "50", "60", "70", "80", "100 dB"}},
+      // "10.0" and a blank take 31 of the 30 px.
+      {"horizontal labels wider than their step: every 20",
+       StepScale(false, 0, 100, 10, 100, 3, 1),
+       {"0.0", "20.0", "40.0", "60.0", "100.0 dB"}},
+      {"every 10 beside a wide end: 100 goes",
        wide,
-       {"0", "30", "60", "90", "110 dB"}},
-      {"every 25 fits as it is", stepped(true, 20, 25), {"0 dB", "25", "50", "75", "100 dB"}},
-      // Left to itself, 10 would go beside "0 dB" and 20, 40 ... stand.
-      {"every 10: labelled every 20", stepped(true, 20, 10), {"0 dB", "20", "40", "60", "80", "100 dB"}},
-      // 200 px wide, cells of 10: "100 dB" and a blank take 42 px at the
-      // right, so 90 and then 75 do not fit.
-      {"horizontal every 5: labelled every 50", stepped(false, 20, 5), {"0", "50", "100 dB"}},
+       {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "110 dB"}},
+      // Cells of 5 px: every 5 and every 10 are a line or less apart.
+      {"every 5 too fine: every 15, 90 beside the top end",
+       StepScale(true, 0, 100, 5, 20, 5),
+       {"0 dB", "15", "30", "45", "60", "75", "100 dB"}},
+      {"every 25 fits as it is", StepScale(true, 0, 100, 25, 20, 5), {"0 dB", "25", "50", "75", "100 dB"}},
+      // The satellite bars, 0 to 60 dB in steps of 1: on 61 cells of 7 px
+      // every 1 is a line short, every 2 stands.
+      {"satellite bar of 61 cells: every 2", StepScale(true, 0, 60, 1, 61, 7), gpsTab},
+      // On 20 cells of 6 px, 3 dB a cell: every 1 or 2 dB shares cells,
+      // every 3, 4 or 5 dB has marks a cell apart; every 6 stands, 54 goes
+      // beside the top end.
+      {"satellite bar of 20 cells: every 6",
+       StepScale(true, 0, 60, 1, 20, 6),
+       {"0 dB", "6", "12", "18", "24", "30", "36", "42", "48", "60 dB"}},
       {"no room between the ends", low, {"0 dB", "100 dB"}},
   };
   for (const Case& c : cases) {
@@ -458,7 +511,7 @@ TEST(LedScale, AStepsLabelsStepEvenlyFromEndToEnd) {
     EXPECT_EQ(Texts(LayoutLedScale(c.in)), c.texts);
   }
   // Marks set one by one keep the labels that fit, as before.
-  TLedScaleInput byHand = stepped(true, 20, 5);
+  TLedScaleInput byHand = StepScale(true, 0, 100, 5, 20, 5);
   byHand.Step = 0;
   EXPECT_EQ(Texts(LayoutLedScale(byHand)), (std::vector<std::string>{"0 dB", "15", "30", "45", "60", "75", "100 dB"}));
 }
@@ -551,6 +604,63 @@ TEST_F(LedMatrix, AStepsScaleHasNoGapAtAnyHeight) {
       // stand at one place: the maximum shows alone.
       EXPECT_GE(m->ScaleTexts().size(), height >= 200 ? 4u : height > mt.cells ? 2u : 1u);
     }
+  }
+}
+
+// The meters that show the step the user set, as their views set them up
+// (the signal meters of the main tab, the satellite bars of the GPS tab
+// with their 61 cells, the settings' sample meter, 100 cells along a bar of
+// 44), at every length a window gives them: the scale counts in its step
+// where its labels stand apart, leaving out only a label beside an end
+// label it would touch, and no label touches another or the edge.
+TEST_F(LedMatrix, AStepWithRoomIsKeptAtAnyLength) {
+  struct Meter {
+    const char* name;
+    bool vertical;
+    int cells;  // 0: a cell of 4 px
+    double min, max, step;
+    const char* format;
+    const char* units;
+    int cell;       // the bar's thickness
+    int thickness;  // 0: as wide as its scale needs
+    int from, to, by;
+  };
+  const Meter meters[] = {
+      {"lmSignal", true, 0, 0, 125, 15, "%3.1f", "dB\u00B5V/m", 18, 120, 150, 620, 9},
+      {"lmSignal", true, 0, 0, 110, 10, "%3.1f", "dB\u00B5V", 18, 120, 150, 620, 9},
+      {"lmSignal", true, 0, -60, 5, 5, "%3.1f", "dB", 18, 120, 150, 620, 9},
+      {"lm1", true, 61, 0, 60, 1, "%.0f", "dB", 10, 0, 244, 740, 8},
+      {"LedMatrix1", false, 100, -70, 0, 5, "%3.1f", "LKFS", 10, 44, 250, 900, 11},
+      {"LedMatrix1", false, 100, -60, 5, 5, "%3.1f", "dB", 10, 44, 250, 900, 11},
+      {"LedMatrix1", false, 100, 0, 125, 15, "%3.1f", "dB\u00B5V/m", 10, 44, 250, 900, 11},
+      {"LedMatrix1", false, 100, 0, 110, 10, "%3.1f", "dB\u00B5V", 10, 44, 250, 900, 11},
+  };
+  for (const Meter& mt : meters) {
+    std::string faults;
+    for (int length = mt.from; length <= mt.to; length += mt.by) {
+      QWidget top;
+      auto* m = new TLedMatrix32(&top);
+      m->setObjectName(mt.name);
+      m->SetVertical(mt.vertical);
+      m->SetCellWidth(mt.vertical ? mt.cell : 10);
+      m->SetCellHeight(mt.vertical ? 10 : mt.cell);
+      m->SetNumCells(mt.cells > 0 ? mt.cells : length / 4);
+      m->SetScaleStep(mt.step);
+      m->SetMin(mt.min);
+      m->SetMax(mt.max);
+      m->SetValueFormat(mt.format);
+      m->SetUnits(QString::fromUtf8(mt.units));
+      m->SetShowScale(true);
+      QFont f("Tahoma");
+      f.setPixelSize(11);
+      m->setFont(f);
+      const int thickness = mt.thickness > 0 ? mt.thickness : m->ScaleWidth();
+      top.resize((mt.vertical ? thickness : length) + 20, (mt.vertical ? length : thickness) + 20);
+      m->setGeometry(10, 10, mt.vertical ? thickness : length, mt.vertical ? length : thickness);
+      top.show();
+      for (const std::string& g : test::LedScaleGaps(top)) faults += std::to_string(length) + " px: " + g + "\n";
+    }
+    EXPECT_EQ(faults, "") << mt.name << " " << mt.min << " to " << mt.max;
   }
 }
 

@@ -18,8 +18,10 @@
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
+#include "support/view_faults.h"
 #include "views/sat_numbers.h"
 #include "ui/controls/led_matrix.h"
+#include "views/mini/mini_gps.h"
 #include "views/tabs/gps/gps_rules.h"
 #include "views/tabs/gps/tab_gps.h"
 
@@ -215,6 +217,50 @@ TEST_F(GPSTabTest, SatelliteNumbersStandApartUnderTheBars) {
     EXPECT_TRUE(crowded.empty()) << size.width() << ": " << ::testing::PrintToString(crowded);
     for (int i = 1; i <= 16; ++i) EXPECT_GT(barLabel(i)->y(), bar(i)->geometry().bottom()) << i;
     saveSnapshot(*tab, "views", "gps_numbers_" + std::to_string(size.width()));
+  }
+}
+
+// The satellite bars' scale reads as the mini window's does (the same
+// range, step, units and numbers), counts up in its step between "0 dB"
+// and "60 dB" as far as its labels stand apart, at the height a 1024 x 700
+// screen leaves the tab and on a large screen; the bars without a scale
+// show the same range.
+TEST_F(GPSTabTest, SatelliteBarsScaleAsTheMiniWindowDoes) {
+  ui::FormPtr<views::TsmdimGPS> mini = ui::makeFormPtr<views::TsmdimGPS>(&main, &main);
+  const ui::TLedMatrix32* scaled = mini->findChild<ui::TLedMatrix32*>("lm10");
+  ASSERT_TRUE(scaled && scaled->ShowScale());
+  EXPECT_GT(scaled->ScaleStep(), 0);
+  for (int i = 1; i <= 16; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bar(i)->ShowScale(), i == 1);
+    EXPECT_EQ(bar(i)->ScaleStep(), scaled->ScaleStep());
+    EXPECT_EQ(bar(i)->Units(), scaled->Units());
+    EXPECT_EQ(bar(i)->ValueFormat(), scaled->ValueFormat());
+    EXPECT_EQ(bar(i)->Min(), scaled->Min());
+    EXPECT_EQ(bar(i)->Max(), scaled->Max());
+    EXPECT_EQ(bar(i)->PeakHoldTime(), scaled->PeakHoldTime());
+    ASSERT_EQ(bar(i)->Colors().size(), scaled->Colors().size());
+    for (size_t k = 0; k < scaled->Colors().size(); ++k) {
+      EXPECT_EQ(bar(i)->Colors()[k].Value, scaled->Colors()[k].Value);
+      EXPECT_EQ(bar(i)->Colors()[k].Color, scaled->Colors()[k].Color);
+    }
+  }
+  main.resize(1600, 820);
+  main.show();
+  tab->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+  for (QSize size : {QSize(1010, 520), QSize(1580, 800)}) {
+    SCOPED_TRACE(size.width());
+    tab->resize(size);
+    QApplication::processEvents();
+    const auto texts = bar(1)->ScaleTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.front().second, "0 dB");
+    EXPECT_EQ(texts.back().second, "60 dB");
+    // Numbers between the ends, every few dB.
+    EXPECT_GE(texts.size(), 8u);
+    EXPECT_EQ(::testing::PrintToString(LedScaleGaps(*tab)), "{}");
+    saveSnapshot(*tab, "views", "gps_bar_scale_" + std::to_string(size.width()));
   }
 }
 

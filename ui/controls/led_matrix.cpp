@@ -349,6 +349,12 @@ void TLedMatrix32::LayoutScale() {
   scaleDirty_ = false;
 }
 
+int TLedMatrix32::ScaleWidth() const {
+  const QFontMetrics fm(font());
+  const int text = std::max(TextWidth(fm, Label(min_, true)), TextWidth(fm, Label(max_, true)));
+  return VerticalScaleWidth(cellWidth_, scaleLineSize_, text);
+}
+
 int TLedMatrix32::UnlabelledMarks() {
   if (!showScale_ || !showMiddle_) return 0;
   LayoutScale();

@@ -125,6 +125,13 @@ class TLedMatrix32 : public QWidget {
   // Where the scale's texts stand (after laying the scale out), with their
   // texts: for checks that every label lies whole on the control.
   std::vector<std::pair<QRect, QString>> ScaleTexts();
+  // The width a vertical meter needs to show its scale whole beside its
+  // cells, ticks and all, for the wider of its end labels (those between
+  // are numbers alone).
+  int ScaleWidth() const;
+  // The text the scale shows at a mark of v (with the units where
+  // ShowMiddleUnits).
+  QString MarkText(double v) const { return Label(v, showMiddleUnits_); }
 
  public slots:
   // The end of a held peak: drops it unless the value is still at or above it.

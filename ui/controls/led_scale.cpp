@@ -4,10 +4,24 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace zk::ui {
 
 namespace {
+
+// What became of one mark of the scale.
+enum class TMarkFate {
+  Labelled,
+  // Its label would touch an end label (or it lies in an end cell): it goes,
+  // and the scale still reads its step from the labels between.
+  BesideEnd,
+  // Its label would touch another label between the ends, or it shares a
+  // cell with another mark: the step is too fine for its labels.
+  Crowded,
+  // Its label does not stand whole on the meter.
+  PastEdge,
+};
 
 // Moves a vertical scale's labels left, all by the same amount, until the
 // widest ends on the meter, a pixel short of its edge (a glyph's soft edge
@@ -16,10 +30,12 @@ namespace {
 // "100.0", "60 d"). The room comes first from
 // the ticks, which keep their gap to the text (a tick that touches a label
 // reads as a minus sign), then from the room before them once they have
-// gone; the labels never reach onto the cells.
-void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool>& endLabel,
+// gone; the labels never reach onto the cells. markOf: the mark of each item,
+// -1 for an end label; dropped hears of each mark whose label goes.
+void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<int>& markOf,
                        const TLedScaleGeometry& g, int tickX1,
-                       const std::function<std::pair<int, int>(const std::string&)>& extent) {
+                       const std::function<std::pair<int, int>(const std::string&)>& extent,
+                       const std::function<void(int)>& dropped) {
   if (items.empty()) return;
   std::vector<int> width(items.size());
   int widest = 0;
@@ -36,7 +52,10 @@ void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool
     TLedScaleItem& it = items[k];
     // The end labels stay, as the only ones that say the range; an
     // intermediate one that even now runs past the edge goes.
-    if (!endLabel[k] && fitted + width[k] > room) continue;
+    if (markOf[k] >= 0 && fitted + width[k] > room) {
+      dropped(markOf[k]);
+      continue;
+    }
     it.TextX = fitted;
     it.X2 = tickX2;
     it.HasTick = it.HasTick && ticks;
@@ -45,17 +64,81 @@ void FitVerticalLabels(std::vector<TLedScaleItem>& items, const std::vector<bool
   items = std::move(kept);
 }
 
-std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vector<double>& marks) {
+// The end labels of a vertical scale where they are drawn, and the room
+// they leave the labels between them: a label at the top end stands lower
+// than its cell's middle when the cell is shorter than half a line, so the
+// labels between keep clear of its text, not of its cell.
+struct TVerticalEnds {
+  TLedScaleItem maxItem, minItem;
+  // A meter too short for both ends shows its maximum alone, as one of a
+  // single cell does.
+  bool showMin = false;
+  // The highest top a label between the ends may have, and the lowest
+  // bottom (with the gutter below it).
+  int top = 0, floor = 0;
+};
+
+struct TVerticalScale {
+  const TLedScaleInput& in;
+  const TLedScaleGeometry& g = in.Geo;
+  const int tickX1 = TruncToInt(g.CellW) + 3, tickX2 = tickX1 + g.ScaleLineSize;
+  // A tick at a label's middle reads as a minus sign when it touches the
+  // text ("--40.0"): the text keeps a clear gap after the tick.
+  const int textX = TruncToInt(g.CellW) + 3 + std::max(0, g.ScaleLineSize) + kTickTextGap;
+
+  int off(int i) const { return TruncToInt(i * g.CellH) + g.Gutter; }
+  int centre(int i) const { return g.Height - off(i) - TruncToInt(g.CellH / 2); }
+  void tickAt(TLedScaleItem& it, int y) const {
+    it.HasTick = g.ScaleLineSize > 0;
+    it.X1 = tickX1, it.X2 = tickX2, it.Y1 = it.Y2 = y;
+  }
+  TLedScaleItem endItem(int i, double v) const {
+    TLedScaleItem it;
+    it.Text = in.Label(v).Unit;
+    const int c = centre(i), h = in.Extent(it.Text).second;
+    tickAt(it, c);
+    it.TextX = textX;
+    if (c - h / 2 < 0)
+      it.TextY = TruncToInt(g.Height - off(i) - g.CellH);
+    else if (c + h / 2 >= g.Height)
+      it.TextY = g.Height - h;
+    else
+      it.TextY = c - h / 2;
+    return it;
+  }
+  TVerticalEnds ends() const {
+    TVerticalEnds e;
+    const int n = g.NumCells;
+    e.maxItem = endItem(n - 1, in.Max);
+    e.top = e.maxItem.TextY + in.Extent(e.maxItem.Text).second + g.Gutter;
+    e.showMin = n > 1 && (e.minItem = endItem(0, in.Min)).TextY >= e.top - g.Gutter;
+    e.floor = e.showMin ? e.minItem.TextY : g.Height;
+    return e;
+  }
+};
+
+// The scale with the given marks. fates, where given, says what became of
+// each mark.
+std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vector<double>& marks,
+                                       std::vector<TMarkFate>* fates = nullptr) {
   const TLedScaleGeometry& g = in.Geo;
   std::vector<TLedScaleItem> out;
   const int n = g.NumCells;
+  if (fates) fates->assign(marks.size(), TMarkFate::BesideEnd);
+  const auto fate = [&](int k, TMarkFate f) {
+    if (fates) (*fates)[static_cast<size_t>(k)] = f;
+  };
   if (n < 1) return out;
   // Only the first mark (in list order) of a cell is ever shown.
   std::vector<int> firstMark(static_cast<size_t>(n), -1);
   if (g.ShowMiddle) {
     for (size_t k = 0; k < marks.size(); ++k) {
       const int c = in.CellOf(marks[k]);
-      if (c >= 0 && c < n && firstMark[static_cast<size_t>(c)] < 0) firstMark[static_cast<size_t>(c)] = static_cast<int>(k);
+      if (c < 0 || c >= n) continue;
+      if (firstMark[static_cast<size_t>(c)] < 0)
+        firstMark[static_cast<size_t>(c)] = static_cast<int>(k);
+      else
+        fate(static_cast<int>(k), TMarkFate::Crowded);
     }
   }
   const bool ticks = g.ScaleLineSize > 0;
@@ -68,45 +151,15 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
   const std::string maxUnit = in.Label(in.Max).Unit;
 
   if (g.Vertical) {
-    const int tickX1 = TruncToInt(g.CellW) + 3, tickX2 = tickX1 + g.ScaleLineSize;
-    // A tick at a label's middle reads as a minus sign when it touches the
-    // text ("--40.0"): the text keeps a clear gap after the tick.
-    const int textX = TruncToInt(g.CellW) + 3 + std::max(0, g.ScaleLineSize) + kTickTextGap;
-    auto centre = [&](int i) { return g.Height - off(i) - TruncToInt(g.CellH / 2); };
-    auto tickAt = [&](TLedScaleItem& it, int y) {
-      it.HasTick = ticks;
-      it.X1 = tickX1, it.X2 = tickX2, it.Y1 = it.Y2 = y;
-    };
-    // The end labels where they are drawn: a label at the top end stands
-    // lower than its cell's middle when the cell is shorter than half a
-    // line, so the labels between keep clear of its text, not of its cell.
-    const auto endItem = [&](int i, double v) {
-      TLedScaleItem it;
-      it.Text = in.Label(v).Unit;
-      const int c = centre(i), h = in.Extent(it.Text).second;
-      tickAt(it, c);
-      it.TextX = textX;
-      if (c - h / 2 < 0)
-        it.TextY = TruncToInt(g.Height - off(i) - g.CellH);
-      else if (c + h / 2 >= g.Height)
-        it.TextY = g.Height - h;
-      else
-        it.TextY = c - h / 2;
-      return it;
-    };
-    const TLedScaleItem maxItem = endItem(n - 1, in.Max);
-    const int top = maxItem.TextY + in.Extent(maxItem.Text).second + g.Gutter;
-    TLedScaleItem minItem;
-    // A meter too short for both ends shows its maximum alone, as one of a
-    // single cell does.
-    const bool showMin = n > 1 && (minItem = endItem(0, in.Min)).TextY >= top - g.Gutter;
-    int bottom = showMin ? minItem.TextY : g.Height;
-    std::vector<bool> endLabel;
+    const TVerticalScale scale{in};
+    const TVerticalEnds ends = scale.ends();
+    int bottom = ends.floor;
+    std::vector<int> markOf;
     for (int i = 0; i < n; ++i) {
-      const int c = centre(i);
-      if (i == n - 1 || (i == 0 && showMin)) {
-        endLabel.push_back(true);
-        out.push_back(i == n - 1 ? maxItem : minItem);
+      const int c = scale.centre(i);
+      if (i == n - 1 || (i == 0 && ends.showMin)) {
+        markOf.push_back(-1);
+        out.push_back(i == n - 1 ? ends.maxItem : ends.minItem);
       }
       const int k = g.ShowMiddle ? firstMark[static_cast<size_t>(i)] : -1;
       if (k < 0) continue;
@@ -114,15 +167,23 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
       it.Text = middleText(marks[static_cast<size_t>(k)]);
       const int h = in.Extent(it.Text).second;
       const int m = c - h / 2;
-      if (m < top || m + h + g.Gutter > bottom) continue;
-      tickAt(it, c);
-      it.TextX = textX;
+      if (m < ends.top || m + h + g.Gutter > ends.floor) {
+        fate(k, TMarkFate::BesideEnd);
+        continue;
+      }
+      if (m + h + g.Gutter > bottom) {
+        fate(k, TMarkFate::Crowded);
+        continue;
+      }
+      scale.tickAt(it, c);
+      it.TextX = scale.textX;
       it.TextY = m;
       bottom = m;
-      endLabel.push_back(false);
+      fate(k, TMarkFate::Labelled);
+      markOf.push_back(k);
       out.push_back(std::move(it));
     }
-    FitVerticalLabels(out, endLabel, g, tickX1, in.Extent);
+    FitVerticalLabels(out, markOf, g, scale.tickX1, in.Extent, [&](int k) { fate(k, TMarkFate::PastEdge); });
     return out;
   }
 
@@ -143,7 +204,9 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
   const int maxX = std::min(TruncToInt(off(n - 1) + g.CellW - wMax), g.Width - kScaleEdgeClear - wMax);
   // A bar too short for both ends shows its maximum alone.
   const bool showMin = n > 1 && in.Extent(in.Label(in.Min).Plain).first + gap <= maxX;
-  int left = 0;
+  // Where the labels between the ends may begin: past the Min label.
+  const int endLeft = showMin ? in.Extent(in.Label(in.Min).Plain).first + gap : 0;
+  int left = endLeft;
   for (int i = 0; i < n; ++i) {
     if (i == 0 && showMin) {
       TLedScaleItem it;
@@ -151,7 +214,6 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
       tickAt(it, i);
       it.TextX = 0;
       it.TextY = textY;
-      left = in.Extent(it.Text).first + gap;
       out.push_back(std::move(it));
     }
     if (i == n - 1) {
@@ -168,11 +230,19 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
     it.Text = middleText(marks[static_cast<size_t>(k)]);
     const int w = in.Extent(it.Text).first;
     const int l = off(i) + TruncToInt(g.CellW / 2) - w / 2;
-    if (l < left || l + w + g.Gutter > right) continue;
+    if (l < endLeft || l + w + g.Gutter > right) {
+      fate(k, TMarkFate::BesideEnd);
+      continue;
+    }
+    if (l < left) {
+      fate(k, TMarkFate::Crowded);
+      continue;
+    }
     tickAt(it, i);
     it.TextX = l;
     it.TextY = textY;
     left = l + w + g.Gutter + gap;
+    fate(k, TMarkFate::Labelled);
     out.push_back(std::move(it));
   }
   return out;
@@ -199,33 +269,30 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given) {
     if (it == extents->end()) it = extents->emplace(t, extent(t)).first;
     return it->second;
   };
-  // On a vertical scale every label is a line of the font: marks whose
-  // cells stand closer than a line (and the gutter) cannot all be
-  // labelled, which shows before any of them is formatted.
   const TLedScaleGeometry& g = in.Geo;
-  const int line = in.Extent(in.Label(in.Max).Unit).second + g.Gutter;
-  const auto centre = [&](int c) { return -TruncToInt(c * g.CellH); };
+  // On a vertical scale every label is a line of the font: marks between
+  // the ends whose cells stand closer than a line (and the gutter) cannot
+  // all be labelled, which shows before any of them is formatted.
+  std::optional<TVerticalEnds> ends;
+  if (g.Vertical) ends = TVerticalScale{in}.ends();
+  const int line = in.Extent(in.Label(in.Max).Unit).second;
   const auto linesApart = [&](const std::vector<double>& marks) {
-    for (size_t k = 1; k < marks.size(); ++k)
-      if (centre(in.CellOf(marks[k - 1])) - centre(in.CellOf(marks[k])) < line) return false;
-    return true;
-  };
-  // The end labels are always there; each mark should have its own label,
-  // so it has to lie in a cell of its own between the end cells.
-  const size_t ends = 2;
-  const auto ownInnerCells = [&](const std::vector<double>& marks) {
-    std::vector<bool> taken(static_cast<size_t>(n), false);
+    const TVerticalScale scale{in};
+    int bottom = ends->floor;
     for (double v : marks) {
-      const int c = in.CellOf(v);
-      if (c < 1 || c > n - 2 || taken[static_cast<size_t>(c)]) return false;
-      taken[static_cast<size_t>(c)] = true;
+      const int m = scale.centre(in.CellOf(v)) - line / 2;
+      if (m < ends->top || m + line + g.Gutter > ends->floor) continue;
+      if (m + line + g.Gutter > bottom) return false;
+      bottom = m;
     }
     return true;
   };
-  // The finest multiple of the step whose marks all keep their labels. Not
-  // only 2, 5 and 10 times: their marks can all fall beside a wide end
-  // label ("110.0 dBµV" over 100 at steps of 10, 20, 50 and 100) where
-  // those of 3 or 4 times keep clear of it.
+  // The configured step where its labels stand apart: a mark whose label
+  // would touch an end label goes alone, and the labels between still read
+  // the step. Only where neighbouring labels between the ends would touch
+  // (or share a cell) is a coarser step taken, the finest whose labels
+  // stand apart: 2, 3, 4, 5, 6 or 8 times, then ten times those. Not only
+  // 2, 5 and 10 times: a finer coarse step keeps more numbers.
   constexpr double kLadder[] = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0};
   for (double decade = 1.0;; decade *= 10.0) {
     for (double m : kLadder) {
@@ -235,19 +302,29 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given) {
       // The step's own marks, not the list given: that may hold fewer (one
       // a cell, for the cells the meter had when its step was set), and
       // labelled as it stands it would leave numbers out. Each mark from its
-      // own multiple, so the steps do not add up rounding.
-      std::vector<double> marks;
+      // own multiple, so the steps do not add up rounding. A mark in an end
+      // cell stands beside its end label and goes.
+      std::vector<double> marks, all;
+      std::vector<bool> taken(static_cast<size_t>(n), false);
+      bool shared = false;
       for (int j = 1;; ++j) {
         const double v = in.Min + j * step;
         if (!(v < in.Max)) break;
+        all.push_back(v);
+        const int c = in.CellOf(v);
+        if (c < 1 || c > n - 2) continue;
+        shared = shared || taken[static_cast<size_t>(c)];
+        taken[static_cast<size_t>(c)] = true;
         marks.push_back(v);
       }
-      if (marks.empty()) return LayoutMarks(in, marks);
-      // Every mark labelled: none in an end cell (beside its end label),
-      // none sharing a cell, none left out.
-      if (!ownInnerCells(marks) || (g.Vertical && !linesApart(marks))) continue;
-      std::vector<TLedScaleItem> labelled = LayoutMarks(in, marks);
-      if (labelled.size() == ends + marks.size()) return labelled;
+      if (all.empty()) return LayoutMarks(in, all);
+      if (shared || (g.Vertical && !linesApart(marks))) continue;
+      std::vector<TMarkFate> fates;
+      std::vector<TLedScaleItem> items = LayoutMarks(in, marks, &fates);
+      const auto is = [&](TMarkFate f) { return std::find(fates.begin(), fates.end(), f) != fates.end(); };
+      // A step whose every mark stands beside an end shows no number
+      // between them: a coarser one may.
+      if (!is(TMarkFate::Crowded) && !is(TMarkFate::PastEdge) && is(TMarkFate::Labelled)) return items;
     }
   }
 }

@@ -48,9 +48,10 @@ struct TLedScaleInput {
   // marks where it has no step.
   std::vector<double> Marks;
   // The step the marks count up from Min by; 0 where they were set one by
-  // one. A scale with a step labels the step's own marks, evenly from Min:
-  // where some of them would lose their labels, it labels a coarser step
-  // instead.
+  // one. A scale with a step labels the step's own marks, evenly from Min,
+  // leaving out only those whose labels would touch an end label; where
+  // labels between the ends would touch each other, it labels a coarser
+  // step instead.
   double Step = 0;
   // The cell of a value (may lie outside 0..NumCells-1).
   std::function<int(double)> CellOf;
@@ -65,13 +66,23 @@ constexpr int HorizontalScaleHeight(int cellHeight, int scaleLineSize, int textH
   return cellHeight + (scaleLineSize > 0 ? scaleLineSize : 0) + 5 + textHeight;
 }
 
+// The width a vertical bar needs to show a label of its scale whole beside
+// its cells, ticks and all: the cells, the room before the tick, the tick,
+// the gap after it, the text and the room at the edge.
+constexpr int VerticalScaleWidth(int cellWidth, int scaleLineSize, int textWidth) {
+  return cellWidth + 3 + (scaleLineSize > 0 ? scaleLineSize : 0) + kTickTextGap + textWidth + kScaleEdgeClear;
+}
+
 // The ticks and labels in drawing order. Intermediate labels that would
 // overlap the end labels (where they are drawn) or an earlier label are
 // left out with their ticks; a scale too short for both end labels shows
-// the maximum alone;
-// on a scale with a step, the step becomes coarser (2, 3, 4, 5, 6, 8, 10,
-// 20 ... times) until no mark loses its label, so no number is missing
-// between two others or beside an end (a gap reads as a scale that jumps).
+// the maximum alone.
+// On a scale with a step, a label beside an end label that it would touch
+// goes alone: the numbers between still read the step the user chose. Only
+// where the step's labels between the ends would touch each other does it
+// become coarser (2, 3, 4, 5, 6, 8, 10, 20 ... times), to the finest step
+// whose labels stand apart, so no number is missing between two others (a
+// gap reads as a scale that jumps).
 // A vertical scale's labels stand whole on the meter, a pixel short of its
 // right edge: where the widest would run past, they all move left together,
 // taking the room from the ticks (which shorten and at last go; the gap

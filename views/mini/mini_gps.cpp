@@ -57,17 +57,9 @@ TsmdimGPS::TsmdimGPS(QWidget* surface, ui::ICustomZK2MainForm* mainForm)
     m->setProperty("tag", i);
     m->SetVertical(true);
     m->SetNumCells(i <= 10 ? 20 : 31);
-    m->SetMin(0);
-    m->SetMax(60);
-    m->SetPeakHoldCalc(false);
-    m->SetPeakHoldTime(10000);
+    SetUpSatBar(*m);
     m->SetShowScale(i == 10 || i == 16);
-    m->SetUnits("dB");
-    m->SetScaleStep(1);
-    m->SetValueFormat("%.0f");
     m->SetCellWidth(kBarWidth);
-    m->SetColorsAt({0, 25}, {clRed, clLime});
-    m->SetValue(0);
     QFont mf = font;
     mf.setPixelSize(kScaleFontPixels);
     m->setFont(mf);

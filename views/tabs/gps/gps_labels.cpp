@@ -28,6 +28,18 @@ using ui::Q;
 
 }  // namespace
 
+void SetUpSatBar(ui::TLedMatrix32& bar) {
+  bar.SetMin(0);
+  bar.SetMax(60);
+  bar.SetPeakHoldCalc(false);
+  bar.SetPeakHoldTime(10000);
+  bar.SetUnits("dB");
+  bar.SetScaleStep(1);
+  bar.SetValueFormat("%.0f");
+  bar.SetColorsAt({0, 25}, {clRed, clLime});
+  bar.SetValue(0);
+}
+
 TSkyPaintBox::TSkyPaintBox(QWidget* parent, ui::TSkyViewA& view, std::function<void()> onClick)
     : QWidget(parent), view_(view), onClick_(std::move(onClick)) {}
 

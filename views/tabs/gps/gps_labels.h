@@ -41,6 +41,13 @@ class TSkyPaintBox : public QWidget {
   std::function<void()> onClick_;
 };
 
+// A satellite bar as both GPS views show it: 0 to 60 dB, red below 25 dB
+// and green from there, a held peak of 10 s, and the scale of the bar that
+// carries one in steps of 1 dB (coarser where its labels would not stand
+// apart), whole numbers, "dB" at its ends. The view sets the cells, the
+// size and which bar shows the scale.
+void SetUpSatBar(ui::TLedMatrix32& bar);
+
 class TGPSLabels {
  public:
   // view: the labels' owner (found by name under root) and the source of the

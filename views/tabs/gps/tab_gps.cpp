@@ -141,14 +141,10 @@ TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
     m->setProperty("tag", i);
     m->SetVertical(true);
     m->SetNumCells(61);
-    m->SetMin(0);
-    m->SetMax(60);
-    m->SetPeakHoldTime(10000);
+    SetUpSatBar(*m);
     m->SetShowScale(i == 1);
-    m->SetValueFormat("%.0f");
     m->SetCellHeight(3);
-    m->SetColorsAt({0, 25}, {clRed, clLime});
-    m->setMinimumSize(i == 1 ? 40 : 16, 61 * 4);
+    m->setMinimumSize(16, 61 * 4);
     bars->addWidget(m, 0, i - 1);
     // The number sits centred under the bar's cells, which are at the bar's
     // left edge (a scale may follow them): the label is placed by hand.
@@ -160,6 +156,7 @@ TtbGPS::TtbGPS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
     bars_.push_back(m);
     barLabels_.push_back(l);
   }
+  fitScaleBar();
   // Room for the numbers under the bars (two rows where they take turns).
   numbers_ = new QWidget(this);
   numbers_->setFixedHeight(fontMetrics().height() + 4);
@@ -348,10 +345,16 @@ void TtbGPS::placeBarLabels() {
   }
 }
 
+void TtbGPS::fitScaleBar() {
+  if (!bars_.empty()) bars_.front()->setMinimumWidth(bars_.front()->ScaleWidth());
+}
+
 bool TtbGPS::eventFilter(QObject* o, QEvent* e) {
   if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
       std::find(bars_.begin(), bars_.end(), o) != bars_.end())
     placeBarLabels();
+  // The scale's labels stand whole in the font the bar has now.
+  if (e->type() == QEvent::FontChange && !bars_.empty() && o == bars_.front()) fitScaleBar();
   return TZK2SubForm::eventFilter(o, e);
 }
 

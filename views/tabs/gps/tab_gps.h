@@ -76,6 +76,8 @@ class TtbGPS : public ui::TZK2SubForm, public ui::IGPSSink, public ui::IReplayGP
   void badFrame(const std::string& why);
   // The satellite numbers under their bars, after the bars moved.
   void placeBarLabels();
+  // The bar with the scale as wide as its labels need.
+  void fitScaleBar();
   bool eventFilter(QObject* o, QEvent* e) override;
 
   ui::TSkyViewA skyView_;
