@@ -191,8 +191,9 @@ TEST_F(LedMatrix, NoValueLightsNothingUntilTheNextValue) {
   EXPECT_EQ(LitCount(m), m.CellOf(20) + 1);
 }
 
-// A mark whose label would run into the end label beside it is counted as
-// unlabelled; a step whose marks all keep their labels counts none.
+// A step too fine for its labels counts the marks a coarser one left out;
+// a step labelled as it stands counts none, also where a mark beside an end
+// label went alone.
 TEST_F(LedMatrix, CountsTheMarksLeftWithoutALabel) {
   TLedMatrix32 m;
   m.SetVertical(false);
@@ -205,7 +206,13 @@ TEST_F(LedMatrix, CountsTheMarksLeftWithoutALabel) {
   m.SetNumCells(50);
   m.SetMin(-5);
   m.SetMax(0);
-  m.SetScaleStep(1);  // -4 .. -1: "-1.0" stands under "0.0 LKFS"
+  // -4 .. -1 stand 40 px apart: "-1.0" under "0.0 LKFS" goes alone, and
+  // the step reads as it stands, nothing lost.
+  m.SetScaleStep(1);
+  EXPECT_EQ(m.UnlabelledMarks(), 0);
+  EXPECT_EQ(m.ScaleTexts().size(), 2u + 3u);
+  // A tenth every 4 px cannot be labelled: a coarser step stands for it.
+  m.SetScaleStep(0.1);
   const int lost = m.UnlabelledMarks();
   EXPECT_GE(lost, 1);
   EXPECT_EQ(m.ScaleTexts().size(), 2u + m.ScalesAt().size() - size_t(lost));
@@ -213,7 +220,7 @@ TEST_F(LedMatrix, CountsTheMarksLeftWithoutALabel) {
   EXPECT_EQ(m.UnlabelledMarks(), 0);
   EXPECT_EQ(m.ScaleTexts().size(), 3u);
   m.SetShowMiddle(false);
-  m.SetScaleStep(1);
+  m.SetScaleStep(0.1);
   EXPECT_EQ(m.UnlabelledMarks(), 0);  // marks that are not shown lose nothing
 }
 

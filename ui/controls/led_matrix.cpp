@@ -343,7 +343,7 @@ void TLedMatrix32::LayoutScale() {
     return std::pair<int, int>(TextWidth(fm, t), fm.height());
   };
   scaleItems_.clear();
-  for (const TLedScaleItem& it : LayoutLedScale(in))
+  for (const TLedScaleItem& it : LayoutLedScale(in, &labelledStep_))
     scaleItems_.push_back({it.HasTick, QLine(it.X1, it.Y1, it.X2, it.Y2),
                            QPoint(it.TextX, it.TextY + fm.ascent()), QString::fromStdString(it.Text)});
   scaleDirty_ = false;
@@ -358,6 +358,9 @@ int TLedMatrix32::ScaleWidth() const {
 int TLedMatrix32::UnlabelledMarks() {
   if (!showScale_ || !showMiddle_) return 0;
   LayoutScale();
+  // A step labelled as it stands loses no number: only a mark beside an
+  // end label went, which is how a stepped scale reads.
+  if (scaleStep_ > 0.0 && labelledStep_ == scaleStep_) return 0;
   // A cell shows one mark at most, and the end cells show the end values.
   std::vector<bool> cellTaken(static_cast<size_t>(numCells_), false);
   int marks = 0;

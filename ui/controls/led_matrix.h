@@ -119,8 +119,11 @@ class TLedMatrix32 : public QWidget {
   int CellOf(double v) const;
   // The back buffer, repainted first when something changed.
   const QImage& Buffer();
-  // How many intermediate marks the scale leaves without a label (their
-  // labels would run into the end labels or into each other).
+  // How many intermediate marks the scale leaves without a label: on a
+  // scale with a step, none where the step is labelled as it stands (a mark
+  // beside an end label goes by rule), else those a coarser step or the
+  // room left out; on one without, those whose labels would run into the
+  // end labels or into each other.
   int UnlabelledMarks();
   // Where the scale's texts stand (after laying the scale out), with their
   // texts: for checks that every label lies whole on the control.
@@ -176,6 +179,7 @@ class TLedMatrix32 : public QWidget {
   int peakHoldTime_ = 2000;
   bool peakHoldCalc_ = false;
   double scaleStep_ = 0, peakMin_ = 0, peakMax_ = 0;
+  double labelledStep_ = 0;  // the step the laid-out scale labels (0: none)
   int scaleLineSize_ = 6;
   bool lightOnlyValue_ = false, indPeakMin_ = false, indPeakMax_ = false;
   TColor peakMinColor_ = 0, peakMaxColor_ = 0;

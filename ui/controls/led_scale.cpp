@@ -250,8 +250,11 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
 
 }  // namespace
 
-std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given) {
+std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given, double* labelledStep) {
   const int n = given.Geo.NumCells;
+  double unused = 0;
+  double& labelled = labelledStep ? *labelledStep : unused;
+  labelled = 0;
   if (!(given.Step > 0.0) || !given.Geo.ShowMiddle || n < 3 || !(given.Max > given.Min))
     return LayoutMarks(given, given.Marks);
   // The steps tried share most of their numbers (20 is a mark of 2, 4, 10
@@ -317,14 +320,20 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given) {
         taken[static_cast<size_t>(c)] = true;
         marks.push_back(v);
       }
-      if (all.empty()) return LayoutMarks(in, all);
+      if (all.empty()) {
+        labelled = step;
+        return LayoutMarks(in, all);
+      }
       if (shared || (g.Vertical && !linesApart(marks))) continue;
       std::vector<TMarkFate> fates;
       std::vector<TLedScaleItem> items = LayoutMarks(in, marks, &fates);
       const auto is = [&](TMarkFate f) { return std::find(fates.begin(), fates.end(), f) != fates.end(); };
       // A step whose every mark stands beside an end shows no number
       // between them: a coarser one may.
-      if (!is(TMarkFate::Crowded) && !is(TMarkFate::PastEdge) && is(TMarkFate::Labelled)) return items;
+      if (!is(TMarkFate::Crowded) && !is(TMarkFate::PastEdge) && is(TMarkFate::Labelled)) {
+        labelled = step;
+        return items;
+      }
     }
   }
 }

@@ -89,6 +89,8 @@ constexpr int VerticalScaleWidth(int cellWidth, int scaleLineSize, int textWidth
 // after them stays, or they read as minus signs), then from the room between
 // the cells and the ticks, but never onto the cells; an intermediate label
 // that still does not fit is left out.
-std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in);
+// labelledStep, where given, receives the step whose marks were labelled:
+// the input's own step, a coarser one, or 0 for a scale without a step.
+std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& in, double* labelledStep = nullptr);
 
 }  // namespace zk::ui

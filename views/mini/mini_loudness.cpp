@@ -206,9 +206,10 @@ void TsmdimLoudness::ApplyRange(int mode) {
 
 void TsmdimLoudness::applyScaleStep() {
   ui::TLedMatrix32* l = bars_[0];
-  // Seven cells' span at the finest; coarser where a mark would lose its
-  // label to its neighbour or to the end labels ("0.0 LKFS" is wide), by
-  // round steps (the meter's own would go from 3.5 to 7). The marks count
+  // Seven cells' span at the finest; coarser, by round steps (the meter's
+  // own would go from 3.5 to 7), only where the marks' labels between the
+  // ends would run into each other: a mark beside "0.0 LKFS" goes alone, as
+  // on every meter. The marks count
   // up from the bottom, as on every meter: counted down from 0 the numbers
   // would not step evenly from the bottom's ("-25 -20 -10 0").
   for (double step = LoudnessScaleStep(l->Min(), l->Max(), l->NumCells());;

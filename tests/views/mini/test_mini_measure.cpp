@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -912,6 +913,28 @@ TEST_F(LoudnessTest, ScaleAndValuesAreNeverCut) {
   }
 }
 
+// The numbers a bar's scale shows between its end labels, in order.
+std::vector<double> MiddleNumbers(ui::TLedMatrix32& l) {
+  std::vector<std::pair<QRect, QString>> texts = l.ScaleTexts();
+  std::vector<double> out;
+  if (texts.size() < 3) return out;
+  // From the minimum up: the bottom of a vertical bar, the left of a level one.
+  const bool vertical = l.Vertical();
+  std::sort(texts.begin(), texts.end(), [vertical](const auto& a, const auto& b) {
+    return vertical ? a.first.bottom() > b.first.bottom() : a.first.left() < b.first.left();
+  });
+  for (size_t i = 1; i + 1 < texts.size(); ++i) out.push_back(texts[i].second.split(' ').front().toDouble());
+  return out;
+}
+
+// At least two numbers, each a step above the one before.
+bool ReadEvenly(const std::vector<double>& numbers, double step) {
+  if (numbers.size() < 2) return false;
+  for (size_t i = 1; i < numbers.size(); ++i)
+    if (std::fabs(numbers[i] - numbers[i - 1] - step) > step * 1e-6 + 1e-9) return false;
+  return true;
+}
+
 // Every mark of the long-term bar's scale shows its label whole and apart
 // from the others and from "0.0 LKFS": a mark whose label would stand under
 // the end label takes a coarser step instead of a tick without a number.
@@ -934,6 +957,21 @@ TEST_F(LoudnessTest, EveryScaleMarkKeepsItsLabel) {
         w->UpdateSignal(true);
         ui::TLedMatrix32* l = w->BarAt(0);
         EXPECT_EQ(l->UnlabelledMarks(), 0);
+        // The finest step whose numbers between the ends read evenly: a
+        // number dropped only beside "0.0 LKFS" is no reason for a coarser
+        // one. The rung below the chosen step, drawn, must not read evenly.
+        const double chosen = w->ScaleStep();
+        const double span = l->Max() - l->Min();
+        double finer = views::LoudnessScaleStep(l->Min(), l->Max(), l->NumCells());
+        if (finer > 0.0 && chosen > finer * (1.0 + 1e-9)) {
+          for (double next; (next = views::CoarserLoudnessStep(finer, span)) > 0.0 && next < chosen * (1.0 - 1e-9);)
+            finer = next;
+          l->SetScaleStep(finer);
+          const std::vector<double> numbers = MiddleNumbers(*l);
+          EXPECT_FALSE(ReadEvenly(numbers, finer))
+              << "step " << chosen << " drawn where " << finer << " reads " << ::testing::PrintToString(numbers);
+          l->SetScaleStep(chosen);
+        }
         const auto texts = l->ScaleTexts();
         ASSERT_GE(texts.size(), 2u);
         EXPECT_TRUE(texts.back().second.endsWith("LKFS"));
