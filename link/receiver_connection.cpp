@@ -333,8 +333,9 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
 
 void TFTDIConnA::CountLostFrames(uint32_t lost) {
   // A count that ran backwards or leapt further than any loss (the receiver
-  // started anew) says nothing of lost signal.
-  if (lost > kMaxLostFrames) return;
+  // started anew) says nothing of lost signal; before the first sample
+  // packet the stream has no place yet.
+  if (lost > kMaxLostFrames || frameSamples_ == 0) return;
   // The receiver sends one sample packet every 10 ms among its other frames;
   // when the bridge's buffer overflows the large sample packets are the ones
   // that no longer fit, so every missing frame counts as one of them.

@@ -154,26 +154,24 @@ class RecordPlaces : public test::ConnFixture {
 // its time: the stream position moves on by a sample packet's samples (10 ms
 // of the stereo decoder's input, 1625 samples, on either input) for every
 // frame missing, before the frame that shows the gap is posted. A count that
-// runs backwards (the receiver started anew) moves nothing.
+// runs backwards (the receiver started anew) moves nothing, nor does a gap
+// before the first sample packet (the stream has no place yet).
 TEST(ConnLostFrames, FramesMissingFromTheCountMoveTheStreamOnByTheirSignal) {
   for (const uint16_t type : {zk2pt::IQ, zk2pt::MPX}) {
     SCOPED_TRACE(type == zk2pt::IQ ? "antenna" : "MPX input");
     RecordPlaces rig;
-    // Frames 4 to 8 never arrive; after frame 12 the count starts at 3 again.
-    const auto places = rig.Of({{type, 1},
-                                {type, 2},
-                                {zk2pt::RDS, 3},
-                                {zk2pt::RDS, 9},
-                                {type, 10},
-                                {zk2pt::RDS, 11},
-                                {zk2pt::RDS, 12},
-                                {zk2pt::RDS, 3}});
-    ASSERT_EQ(places.size(), 5u);
-    EXPECT_NEAR(double(places[0]), 2 * 1625.0, 2.0);
-    EXPECT_EQ(places[1] - places[0], 5 * 1625);
-    EXPECT_NEAR(double(places[2] - places[1]), 1625.0, 2.0);
-    EXPECT_EQ(places[3], places[2]);
-    EXPECT_EQ(places[4], places[3]);
+    constexpr uint16_t R = zk2pt::RDS;
+    // Frames 2 and 7 to 11 never arrive; after frame 15 the count starts at 3 again.
+    const auto places =
+        rig.Of({{R, 1}, {R, 3}, {type, 4}, {type, 5}, {R, 6}, {R, 12}, {type, 13}, {R, 14}, {R, 15}, {R, 3}});
+    ASSERT_EQ(places.size(), 7u);
+    EXPECT_EQ(places[0], -1);
+    EXPECT_EQ(places[1], -1);
+    EXPECT_NEAR(double(places[2]), 2 * 1625.0, 2.0);
+    EXPECT_EQ(places[3] - places[2], 5 * 1625);
+    EXPECT_NEAR(double(places[4] - places[3]), 1625.0, 2.0);
+    EXPECT_EQ(places[5], places[4]);
+    EXPECT_EQ(places[6], places[5]);
   }
 }
 
