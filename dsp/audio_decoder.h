@@ -4,6 +4,7 @@
 // WriteDataIQ or WriteDataMPX; views read the buffers afterwards through the
 // posted stream. Everything runs on the thread that feeds the engine.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,10 +97,24 @@ class TAudioDecoder {
   // The engine's RDS block synchroniser; the engine reset leaves it alone.
   TBlockStreamD& RDSDecD();
   // Samples of the stereo decoder's input (dbStereoDecoderIN, 162.5 kHz)
-  // taken since the engine was made, on either input: the stream's own
-  // clock. While a block is processed it counts those before the block. The
-  // engine reset leaves it alone, so that it never runs backwards.
+  // taken since the engine was made, on either input, and those lost on the
+  // way (CountLostSamples): the stream's own clock. While a block is
+  // processed it counts those before the block. The engine reset leaves it
+  // alone, so that it never runs backwards.
   int64_t MpxSamples() const { return mpxSamples_; }
+  // Signal that never reached the engine (frames the receiver sent and the
+  // host did not get) still took its time: the count moves on by it.
+  void CountLostSamples(int64_t samples) {
+    if (samples > 0) mpxSamples_ += samples;
+  }
+  // The stereo decoder's input samples one sample packet brings: the
+  // antenna's block (int16 I samples, then as many Q, at 650 kHz) decimated
+  // by 4, the MPX input's (int32 at 192 kHz) resampled to 162.5 kHz. 1625
+  // for the receiver's 10 ms packets on either input.
+  static constexpr int64_t IQPacketSamples(size_t payloadBytes) { return int64_t(payloadBytes / 16); }
+  static constexpr int64_t MPXPacketSamples(size_t payloadBytes) {
+    return int64_t(double(payloadBytes / 4) * kMpxRatio + 0.5);
+  }
   // Where the engine's debug texts go (a resampler failure, for one).
   void setDebugSink(std::function<void(const std::string&)> sink) { debugSink_ = std::move(sink); }
 

@@ -17,6 +17,8 @@ TConnAMessageBuffer::~TConnAMessageBuffer() { PurgeMessages(); }
 
 void TConnAMessageBuffer::SetPoster(IMessagePoster* poster) { poster_.store(poster); }
 
+double TConnAMessageBuffer::NowDateTime() const { return now_ ? now_() : NowLocal(); }
+
 void TConnAMessageBuffer::AddWindowListener(ListenerHandle wnd, TMessageTypeSet messages,
                                             std::vector<int32_t> packets, std::vector<int32_t> cids) {
   std::lock_guard lk(listenersMutex_);
@@ -100,7 +102,7 @@ TConnAMessage* TConnAMessageBuffer::FindFreeMessage(bool create, size_t size) {
       if (!discardRun_) {
         discardRun_ = true;
         firstDiscardMs_ = now;
-        info_.mfirstdiscard = NowLocal();
+        info_.mfirstdiscard = NowDateTime();
       }
     } else {
       pool_.push_back(std::make_unique<TConnAMessage>());
@@ -130,7 +132,7 @@ void TConnAMessageBuffer::Fill(TConnAMessage& rec, TMessageType type, int32_t su
   rec.StreamPosition = streamPosition;
   rec.MsgID = msgId_.fetch_add(1);
   rec.SentID = 0;
-  rec.TimeStamp = now_ ? now_() : NowLocal();
+  rec.TimeStamp = NowDateTime();
   rec.Ticks = static_cast<double>(clock_.nowUs()) / 1e6;
   rec.usedMs_.store(clock_.nowMs());
 }
@@ -148,7 +150,7 @@ bool TConnAMessageBuffer::AddMessage(TMessageType type, const void* data, size_t
       // Drop quietly for a while; then say so once per connection.
       if (clock_.nowMs() - firstDiscardMs_ <= kMessageIdleMs || discardErrorSent_) return false;
       discardErrorSent_ = true;
-      info_.mdiscarderrorsent = NowLocal();
+      info_.mdiscarderrorsent = NowDateTime();
       pool_.push_back(std::make_unique<TConnAMessage>());  // outside the limit
       rec = pool_.back().get();
       rec->Pending.store(TConnAMessage::kTaken);
@@ -195,7 +197,7 @@ void TConnAMessageBuffer::PostToListeners(TConnAMessage& rec) {
       ++it;
     }
   }
-  rec.TimeStamp = now_ ? now_() : NowLocal();
+  rec.TimeStamp = NowDateTime();
   rec.usedMs_.store(clock_.nowMs());
   if (receivers.empty()) {
     rec.Pending.store(0, std::memory_order_release);  // free again at once

@@ -126,8 +126,8 @@ class TConnAMessageBuffer {
   void SetCustomData(void* p) { customData_.store(p); }
   // Called while posting stops being worth retrying (the connection is shutting down).
   void SetTerminating(bool t) { terminating_.store(t); }
-  // The date-time every record is stamped with (local time when empty); set
-  // before anything is posted.
+  // The date-time every record and the drop statistics are stamped with
+  // (local time when empty); set before anything is posted.
   void SetDateTimeSource(std::function<double()> source) { now_ = std::move(source); }
 
   // Registers or updates a listener; an empty set removes it.
@@ -188,6 +188,7 @@ class TConnAMessageBuffer {
   TConnAMessage* FindFreeMessage(bool create, size_t size);
   void PostToListeners(TConnAMessage& rec);
   void Fill(TConnAMessage& rec, TMessageType type, int32_t subId, int64_t streamPosition);
+  double NowDateTime() const;
 
   Clock& clock_;
   const void* sender_;

@@ -259,6 +259,7 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
       if (count != expecting) {
         il.unlock();
         Debug(DelphiFormat("Packet Number:%d, Expecting:%d", {count, expecting}));
+        CountLostFrames(count - expecting);
         il.lock();
       }
       info_.Counter = count;
@@ -297,6 +298,7 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
       if (!replayStamp()) break;
       [[fallthrough]];
     case zk2pt::IQ: {
+      frameSamples_ = TAudioDecoder::IQPacketSamples(payload.size());
       e.WriteDataIQ(payload.data(), static_cast<int32_t>(payload.size()), mono, dmph, ts);
       enginePackets_.fetch_add(1);
       Messages().SetStreamPosition(e.MpxSamples());
@@ -310,6 +312,7 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
       if (!replayStamp()) break;
       [[fallthrough]];
     case zk2pt::MPX: {
+      frameSamples_ = TAudioDecoder::MPXPacketSamples(payload.size());
       ProcessMPX(payload.data(), static_cast<int32_t>(payload.size()), mono, dmph, ts, reqDSP, reqSTAT);
       const TDataBuffer* play = e.GetBuffer(dbPlaySource);
       if (IConnWatermarkPool* wm = pool_.load()) wm->WriteData(play->Data, play->DataSize);
@@ -326,6 +329,18 @@ void TFTDIConnA::HandlePacket(TCustomConnectionA&, PPack packet, int& packetData
 
   // 8. The audio output's statistics, for every packet.
   FillAudioInfo();
+}
+
+void TFTDIConnA::CountLostFrames(uint32_t lost) {
+  // A count that ran backwards or leapt further than any loss (the receiver
+  // started anew) says nothing of lost signal; before the first sample
+  // packet the stream has no place yet.
+  if (lost > kMaxLostFrames || frameSamples_ == 0) return;
+  // The receiver sends one sample packet every 10 ms among its other frames;
+  // when the bridge's buffer overflows the large sample packets are the ones
+  // that no longer fit, so every missing frame counts as one of them.
+  dspe_->CountLostSamples(int64_t{lost} * frameSamples_);
+  Messages().SetStreamPosition(dspe_->MpxSamples());
 }
 
 void TFTDIConnA::ProcessMPX(const uint8_t* data, int32_t dataSize, bool mono, TDeemphasis dmph, double ts,

@@ -2,10 +2,11 @@
 // The receiver connection: the USB link to the measurement receiver plus the
 // software receiver behind it. Every packet the frame parser cuts out passes
 // the packet handler on the connection thread, which watches the device's
-// frame counter, runs sample packets through the DSP engine, hands the audio
-// to the audio output and the watermark pool, and posts the DSP buffers and
-// statistics that windows asked for and every RDS group the software decoder
-// found. In offline mode the same path is fed from recorded frames (PutData)
+// frame counter (the signal of missing frames counts in the stream position
+// as time passed), runs sample packets through the DSP engine, hands the
+// audio to the audio output and the watermark pool, and posts the DSP
+// buffers and statistics that windows asked for and every RDS group the
+// software decoder found. In offline mode the same path is fed from recorded frames (PutData)
 // instead of the device.
 #include <atomic>
 #include <cstdint>
@@ -94,6 +95,10 @@ static_assert(offsetof(TFTDIInfo, SleepLatency) == 54);
 static_assert(offsetof(TFTDIInfo, StretchFactor) == 58);
 static_assert(offsetof(TFTDIInfo, InSamples) == 66);
 
+// More frames missing from the receiver's count than it sends in an hour
+// (about 120 a second): the count started anew, no signal was lost.
+inline constexpr uint32_t kMaxLostFrames = 200u * 3600u;
+
 // Custom message sub-ids of the receiver connection.
 inline constexpr int32_t kCustomDSPBuffers = 1;
 inline constexpr int32_t kCustomDSPStatBuffers = 2;
@@ -178,6 +183,9 @@ class TFTDIConnA : public TconnAFTDI {
   void PostDSP(const TDestBufferSet& reqDSP, const TDestBufferSet& reqDSPSTAT);  // under the listener lock
   void PostRDSGroups();                                                          // under the listener lock
   void FillAudioInfo();
+  // Frames missing from the receiver's count: their signal took its time
+  // (the stream position moves on by it). Under the listener lock.
+  void CountLostFrames(uint32_t lost);
   void Debug(const std::string& text) { AddMessage(text); }
 
   std::atomic<IConnAudioOutput*> audio_{nullptr};
@@ -189,6 +197,9 @@ class TFTDIConnA : public TconnAFTDI {
   std::vector<TDSPListener> dspListeners_;
   PostedStream bufA_;  // packing buffer, reused for every packet
   std::vector<uint8_t> rdsScratch_;
+  // Stream samples of one frame of the sample packets now coming (0 before
+  // the first): what each frame missing from the count stands for.
+  int64_t frameSamples_ = 0;
 
   // Statistics: written by the connection thread, copied out under infoMutex_.
   mutable std::mutex infoMutex_;

@@ -158,13 +158,14 @@ int main(int argc, char** argv) {
     chain.Player().setActive(true);
   };
 
-  rds::TRDSDataCollector rdsc;
+  // Stamped by the chain's clock, as the chain stamps everything.
+  rds::TRDSDataCollector rdsc(chain.clock(), [&chain] { return chain.NowDateTime(); });
   uint64_t softwareGroups = 0;
   chain.Shell().OnRdsGroup = [&](const TRDSGroup& g, bool software) {
     if (!software) return;
     ++softwareGroups;
     const auto bytes = rds::RDSGroupFromSoftware(g).Bytes();
-    rdsc.AddData(bytes.data(), static_cast<int>(bytes.size()), NowLocal(), rds::kRDSInputGroup);
+    rdsc.AddData(bytes.data(), static_cast<int>(bytes.size()), chain.NowDateTime(), rds::kRDSInputGroup);
     rdsc.ClearChanges();
   };
 
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
       // Filed under the frequency its audio was received on, as the main window does.
       const auto row = m->Freq == 0 ? nullptr
                                     : app::ACRDRecordOf(m->ListenerIndex >= 0, m->Kind, data, m->Freq,
-                                                        [] { return NowLocal(); });
+                                                        [&chain] { return chain.NowDateTime(); });
       item->ReleasePosted();
       if (!row) continue;
       const auto cells = watermark::ACRDRowTexts(*row, true, [](DateTime dt, bool wantDate, bool) {

@@ -321,6 +321,10 @@ THostChain::THostChain(THostChainOptions options) : opt_(std::move(options)) {
     clock_ = &systemClock();
   }
   startMs_ = clock_->nowMs();
+  if (opt_.StartDateTime == 0) opt_.StartDateTime = NowLocal();
+  // The shell and its collectors stamp by the chain's clock, as the
+  // connection and its messages do.
+  opt_.Shell.Now = [this] { return NowDateTime(); };
   sim::BackendOptions bo;
   bo.choice = sim::BackendChoice::Simulated;
   bo.device = opt_.Device;
@@ -341,6 +345,8 @@ THostChain::THostChain(THostChainOptions options) : opt_(std::move(options)) {
   audio_ = std::make_unique<TDSRawAudioBOutput>(*player_);
 
   conn_ = std::make_unique<TFTDIConnA>(*backend_.driver, true, *clock_);
+  conn_->SetDateTimeSource([this] { return NowDateTime(); });
+  conn_->Messages().SetDateTimeSource([this] { return NowDateTime(); });
   conn_->SetPoster(&poster_);
   conn_->SetDSRA(audio_.get());
   shell_ = std::make_unique<THostShell>(*conn_, poster_, *clock_, opt_.Shell, player_.get(), opt_.Database);
@@ -390,6 +396,10 @@ bool THostChain::Unplug() { return backend_.simDriver && backend_.simDriver->Unp
 bool THostChain::Replug() { return backend_.simDriver && backend_.simDriver->Replug(opt_.Device.serial); }
 
 int64_t THostChain::ElapsedMs() const { return clock_->nowMs() - startMs_; }
+
+DateTime THostChain::NowDateTime() const {
+  return opt_.StartDateTime + static_cast<double>(ElapsedMs()) / 86400000.0;
+}
 
 void THostChain::PumpViews() {
   for (auto& v : views_) {

@@ -6,7 +6,8 @@
 // with its DSP engine, the audio player on a null or WAV-file device, and any
 // number of view listeners that request DSP buffers. Runs in virtual time (a
 // manual clock stepped 10 ms at a time, as fast as the machine allows) or in
-// real time. Tests and the chain tool drive the link with it.
+// real time. Every date-time the chain stamps follows that clock too.
+// Tests and the chain tool drive the link with it.
 //
 // Threads: the connection posts into a THostPoster; the host's own thread
 // (the one that plays the GUI thread) calls Pump, which hands every queued
@@ -21,6 +22,7 @@
 
 #include "app/core/main_form_core.h"
 #include "core/clock.h"
+#include "core/datetime.h"
 #include "core/gui_invoker.h"
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
@@ -51,6 +53,7 @@ struct THostShellOptions {
   // host of real views); none: the view slots are empty.
   app::IShellViews* Views = nullptr;
   // The wall clock of the shell and its collectors; none: the local time.
+  // THostChain sets its own.
   std::function<DateTime()> Now;
 };
 
@@ -143,6 +146,11 @@ struct THostChainOptions {
   sim::DeviceModelConfig Device;
   // Where the shell writes its logs (none: nothing is stored).
   db::ICustomDataBaseModule* Database = nullptr;
+  // The date-time when the chain is made; 0: the local time then. The
+  // chain's date-times (the connection's arrival stamps, its messages', the
+  // shell's and its collectors', in place of Shell.Now) run on from it with
+  // the chain's clock, so that virtual time never mixes with the wall clock.
+  DateTime StartDateTime = 0;
 };
 
 class THostChain {
@@ -174,6 +182,8 @@ class THostChain {
 
   Clock& clock() { return *clock_; }
   int64_t ElapsedMs() const;
+  // The chain's date-time now: StartDateTime and the chain clock's time since.
+  DateTime NowDateTime() const;
   TFTDIConnA& Conn() { return *conn_; }
   THostShell& Shell() { return *shell_; }
   TDSRawAudioB& Player() { return *player_; }

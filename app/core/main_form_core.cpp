@@ -525,6 +525,10 @@ void TMainFormCore::queue(const std::vector<uint8_t>& command) {
 
 void TMainFormCore::resetDSPE() {
   if (link_) link_->ResetDSPE();
+  // The stream breaks off here (a new connection, a tune, another input, a
+  // scan, a replay): its count says nothing of the time in between, so the
+  // next group starts the groups' clock anew.
+  FRdsClock.Reset();
 }
 
 void TMainFormCore::SetFreq(uint16_t freqKHz) {

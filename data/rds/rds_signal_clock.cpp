@@ -36,9 +36,10 @@ double TRdsSignalClock::GroupTime(int64_t position, double handOver, bool exact,
       const double back = std::min(t - wall, kSlewSeconds);
       t -= back;
       adjust_ -= back;
-    } else if (t < wall - kLostSeconds) {
-      adjust_ += wall - t;
-      t = wall;
+    } else if (t < wall - kLagSeconds) {
+      const double on = std::min(wall - kLagSeconds - t, kSlewSeconds);
+      t += on;
+      adjust_ += on;
     }
   }
   hasLast_ = true;

@@ -6,8 +6,10 @@
 // them: two of them can never be closer than one group (104 bits at
 // 1187.5 bit/s), yet they arrive a millisecond apart. The stream itself
 // tells: each group comes with its place in the sample stream (samples of
-// the stereo decoder's input since the engine was made), the same count on
-// the antenna and the MPX input, live and in a replay.
+// the stereo decoder's input since the engine was made, the same count on
+// the antenna and the MPX input, live and in a replay). Signal lost on the
+// way is in the count too: the connection counts the samples of the frames
+// missing from the receiver's frame counter.
 //
 // - A software-decoded group's place is where its last bit was taken: its
 //   time is that place.
@@ -23,12 +25,18 @@
 // - Without a place (no sample taken yet) the hand-over time stands for it.
 //
 // The times are date-times on the wall clock: the stream's first group is
-// taken at its hand-over, and live the times keep following the wall clock.
-// A time later than its group's hand-over (the first group was handed over
-// late, or the receiver's clock runs fast) is drawn back by at most
-// kSlewSeconds a group, so that no interval shrinks by more; a time more than
-// kLostSeconds behind the hand-over means the stream lost time (a buffer ran
-// over) and it steps forward. A replay follows its recording alone.
+// taken at its hand-over, and from there on its place alone says how much
+// time passed. Signal lost on the way moves the places, and with them the
+// times: the statistics show the gap. A host that hands the groups over
+// late, by however much, moves nothing while no signal was lost. Live, the
+// hand-overs only keep the times from wandering off with a receiver clock
+// that runs apart from the host's: a time later than its group's hand-over
+// (the first group was handed over late, or the receiver's clock runs fast)
+// is drawn back, a time more than kLagSeconds behind it (the receiver's
+// clock runs slow, or the host has stayed late for long) drawn forward, each
+// by at most kSlewSeconds a group, so that no interval changes by more. A
+// replay follows its recording alone. Where the stream breaks off (a new
+// connection, a tune, a scan, a replay) the owner calls Reset.
 #include <cstdint>
 
 namespace zk::rds {
@@ -38,7 +46,7 @@ class TRdsSignalClock {
   static constexpr double kSampleRate = 162500.0;  // the stream's samples a second
   static constexpr double kGroupSeconds = 104.0 / 1187.5;
   static constexpr double kSlewSeconds = 1e-4;
-  static constexpr double kLostSeconds = 2.0;
+  static constexpr double kLagSeconds = 2.0;
   static constexpr double kRegridSeconds = 1.0;
 
   // The date-time of one group. position: its place in the stream, -1 when
@@ -46,7 +54,7 @@ class TRdsSignalClock {
   // is the group's own (software decoder), not its record's (receiver);
   // followWall: live, as opposed to a replay.
   double GroupTime(int64_t position, double handOver, bool exact, bool followWall);
-  // Forgets the stream: the next group starts it anew.
+  // Forgets the stream: the next group starts it anew at its hand-over.
   void Reset() { started_ = false; }
 
  private:
@@ -55,7 +63,7 @@ class TRdsSignalClock {
   bool followWall_ = false;
   double originDays_ = 0;  // the date-time of the stream's first group
   int64_t originPos_ = 0;  // and its place
-  double adjust_ = 0;      // seconds added to the places' times to follow the wall clock
+  double adjust_ = 0;      // seconds added to the places' times to stay near the hand-overs
   bool hasLast_ = false;
   double last_ = 0;  // the previous group's time, seconds after the origin
   int64_t lastPos_ = 0;

@@ -11,6 +11,7 @@
 
 #include "app/core/host_chain.h"
 #include "dsp/data_buffer.h"
+#include "link/zk2_commands.h"
 #include "tests/support/temp_dir.h"
 
 namespace zk {
@@ -139,6 +140,42 @@ TEST(ChainLive, VirtualRunAgainstTheSimulatedReceiver) {
   chain.Stop();
 }
 
+// The chain stamps by its own clock: in virtual time the date-times of the
+// connection's messages and of the DSP buffers advance as the virtual clock
+// does, however much faster or slower than real time the machine runs it.
+TEST(ChainLive, TheChainStampsByItsOwnClock) {
+  THostChainOptions o;
+  o.PlayAudio = false;
+  THostChain chain(o);
+  struct Seen {
+    int64_t elapsedMs;  // the chain's clock when the host saw it
+    double stamp;
+  };
+  std::vector<Seen> packets, buffers;
+  chain.Shell().OnPacket = [&](const TConnAMessage& m) {
+    if (m.SubID == zk2pt::RSQ) packets.push_back({chain.ElapsedMs(), m.TimeStamp});
+  };
+  chain.AddView(11, {}, Set({dbStereoDecoderIN}), [&](const TConnAMessage& m) {
+    if (m.SubID != kCustomDSPStatBuffers) return;
+    readPostedStream(m.Data(), m.DataSize(), false, [&](const TDataBuffer& b) {
+      buffers.push_back({chain.ElapsedMs(), b.TimeStamp});
+    });
+  });
+  chain.Start();
+  chain.RunFor(4000);
+  for (const auto* seen : {&packets, &buffers}) {
+    ASSERT_GE(seen->size(), 10u);
+    const Seen& first = seen->front();
+    double worst = 0;
+    for (const Seen& s : *seen)
+      worst = std::max(
+          worst, std::fabs((s.stamp - first.stamp) * 86400000.0 - double(s.elapsedMs - first.elapsedMs)));
+    // Stamped when posted, in the 10 ms step before the host saw it.
+    EXPECT_LT(worst, 25.0) << "ms off the chain's clock";
+  }
+  chain.Stop();
+}
+
 // The shell's RDS statistics time each group by where it lies in the signal.
 // In virtual time the chain hands seconds of signal over in a moment, as a
 // burst of blocks does in real time: groups that reach the shell together
@@ -176,7 +213,12 @@ TEST(ChainLive, RdsGroupIntervalsAreTheStationsOnEveryPath) {
       chain.RunFor(500);
       shell.RDSC().ClearAnalysis();
       ASSERT_TRUE(shell.PlayReplay());
-      for (int64_t t = 0; t < 10000 && shell.Core().GetReplayPlaying(); t += 100) chain.RunFor(100);
+      // The reader hands over a chunk each time the host runs its calls
+      // (every 10 ms of the chain's clock at most), from a thread the
+      // virtual clock does not wait for: on a loaded machine it misses some
+      // of them, and the 7 s recording takes longer to play than its time.
+      for (int64_t t = 0; t < 300000 && shell.Core().GetReplayPlaying(); t += 100) chain.RunFor(100);
+      ASSERT_FALSE(shell.Core().GetReplayPlaying());
     } else {
       shell.RDSC().ClearAnalysis();
       chain.RunFor(6000);

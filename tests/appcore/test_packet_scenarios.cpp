@@ -428,6 +428,34 @@ TEST(PacketScenario, GroupsAreTimedByWhereTheyLieInTheSignal) {
   }
 }
 
+// The stream's count says nothing of the time it stood still (a tune, a
+// scan, a new connection): the first group after it is timed by its
+// hand-over again, and those after it by their places from there.
+TEST(PacketScenario, AStreamThatBreaksOffTimesItsGroupsAnew) {
+  constexpr double kGroup = 104.0 / 1187.5, kRate = 162500.0, kDay = 86400.0;
+  Ready rig(TTunerSource::tsrcMPX);
+  rig.core->_AppConfig.LOG_RDSRAW = 1;
+  rig.buffer.SetDateTimeSource([&rig] { return rig.wallNow; });
+  const double start = rig.wallNow;
+  auto group = [&rig](double place) {
+    uint8_t b[TRDSGroup::kSize];
+    TRDSGroup{}.ToBytes(b);
+    b[0] = 0x12;  // any group but the empty one
+    rig.buffer.AddMessage(TMessageType::mtCustom, b, sizeof b, kCustomRDSGroup, std::llround(place * kRate));
+    rig.pump();
+  };
+  for (int k = 0; k < 3; ++k) group(2.0 + k * kGroup);
+  // Tuned to the same station again: the stream stands still for 20 s of the
+  // host's clock, 0.5 s of its own.
+  rig.core->SetFreq(9850);
+  rig.wallNow = start + 20.0 / kDay;
+  group(2.0 + 2 * kGroup + 0.5);
+  group(2.0 + 3 * kGroup + 0.5);
+  ASSERT_EQ(rig.db.raw.size(), 5u);
+  EXPECT_NEAR((rig.db.raw[3].DTM - rig.wallNow) * kDay, 0.0, 1e-4);
+  EXPECT_NEAR((rig.db.raw[4].DTM - rig.db.raw[3].DTM) * kDay, kGroup, 1e-4);
+}
+
 // One stored layout, one byte order: a group as the receiver sends it goes
 // through the program's own raw log into a real database, and the log
 // viewer's columns, the CSV and group file exports and the replay of stored

@@ -62,15 +62,14 @@ TEST(RdsSignalClock, BurstsOfGroupsReadAsTheStationSentThem) {
   }
 }
 
-// Live, the times stay on the wall clock. A stream that lost time (its
-// samples never came) steps forward to the hand-over; a stream whose first
-// group was handed over late is drawn back to the hand-overs so slowly that
-// no interval shrinks by more than a tenth of a millisecond.
-TEST(RdsSignalClock, LiveTimesFollowTheWallClock) {
+// Live, the times stay on the wall clock: a stream whose first group was
+// handed over late is drawn back to the hand-overs so slowly that no
+// interval shrinks by more than a tenth of a millisecond.
+TEST(RdsSignalClock, LiveTimesAreDrawnBackToTheHandOvers) {
   TRdsSignalClock clock;
   int k = 0;
-  auto group = [&](double lag, double lost = 0) {
-    const double t = seconds(clock.GroupTime(endOf(k), dateTime(0.3 + k * kL + lost + lag), true, true));
+  auto group = [&](double lag) {
+    const double t = seconds(clock.GroupTime(endOf(k), dateTime(0.3 + k * kL + lag), true, true));
     ++k;
     return t;
   };
@@ -85,12 +84,71 @@ TEST(RdsSignalClock, LiveTimesFollowTheWallClock) {
   EXPECT_GE(shortest, kL - TRdsSignalClock::kSlewSeconds - 1e-5);
   // Drawn back to the hand-over of a group 10 ms late.
   EXPECT_NEAR(prev, 0.3 + (k - 1) * kL + 0.01, 1e-5);
+}
 
-  // Three seconds of the stream lost: the next group is at its hand-over,
-  // and the one after it a group later again.
-  const double afterLoss = group(0.01, 3.0);
-  EXPECT_NEAR(afterLoss - prev, kL + 3.0, 1e-5);
-  EXPECT_NEAR(group(0.01, 3.0) - afterLoss, kL, 1e-5);
+// The stream's own count says how much time passed. A host that falls
+// seconds behind (a stall, then the backlog handed over in one burst) moves
+// no time while the places go on without a break: no interval reads longer
+// than the station sent it. Signal lost on the way moves the places: the
+// interval holds the lost time, whenever the host hands the group over.
+TEST(RdsSignalClock, TheSignalsCountAloneSaysHowMuchTimePassed) {
+  struct Case {
+    const char* name;
+    bool exact;
+    double lostSeconds;  // signal lost before group 60 (its place jumps by it)
+  };
+  const Case cases[] = {{"software groups, host late", true, 0},
+                        {"receiver records, host late", false, 0},
+                        {"software groups, signal lost", true, 3.0},
+                        {"receiver records, signal lost", false, 3.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRdsSignalClock clock;
+    std::vector<double> times;
+    for (int k = 0; k < 200; ++k) {
+      const double lost = k >= 60 ? c.lostSeconds : 0;
+      const int64_t end = endOf(k) + std::llround(lost * kRate);
+      const int64_t place = c.exact ? end : blockAfter(end);
+      const double sent = static_cast<double>(end) / kRate;
+      // Handed over 20 ms after it was sent, but from group 40 on the host
+      // stalls until 12 s into the stream and then hands over its backlog
+      // in one burst: up to 8 s late.
+      const double handOver = k >= 40 && sent < 12.0 ? 12.02 : sent + 0.02;
+      times.push_back(seconds(clock.GroupTime(place, dateTime(handOver), c.exact, true)));
+    }
+    for (size_t i = 1; i < times.size(); ++i) {
+      // A receiver's record after the loss is known to its block only.
+      const double within = i == 60 && !c.exact && c.lostSeconds > 0 ? 0.011 : 2.1e-4;
+      EXPECT_NEAR(times[i] - times[i - 1], i == 60 ? kL + c.lostSeconds : kL, within) << "group " << i;
+    }
+  }
+}
+
+// A receiver whose sample clock runs apart from the host's: the times stay
+// near the hand-overs (never after one, never more than kLagSeconds and a
+// little behind), while every interval changes by a tenth of a millisecond
+// at most.
+TEST(RdsSignalClock, TheTimesFollowAReceiverClockThatRunsApart) {
+  for (const double ppm : {-1000.0, 1000.0}) {
+    SCOPED_TRACE(ppm);
+    TRdsSignalClock clock;
+    double prev = 0;
+    double lagMax = 0, lagMin = 1e9;
+    for (int k = 0; k < 40000; ++k) {
+      // The host's seconds for the receiver's: its clock runs ppm fast.
+      const double real = (0.3 + k * kL) / (1.0 + ppm * 1e-6);
+      const double t = seconds(clock.GroupTime(endOf(k), dateTime(real + 0.02), true, true));
+      if (k > 0) {
+        EXPECT_NEAR(t - prev, kL, 1.05e-4) << k;
+      }
+      const double lag = real + 0.02 - t;
+      lagMax = std::max(lagMax, lag);
+      lagMin = std::min(lagMin, lag);
+      prev = t;
+    }
+    EXPECT_GE(lagMin, -1e-5);
+    EXPECT_LE(lagMax, TRdsSignalClock::kLagSeconds + 1e-3);
+  }
 }
 
 // A replay's recording is its only time: a paused replay, or one handed

@@ -85,6 +85,34 @@ class ChainRig : public test::ConnFixture {
     return out;
   }
 
+  // The places of the software-decoded groups of a live run in which the
+  // frames [lost.first, lost.second) never arrive (their counts are
+  // skipped), and in which nobody takes the messages while the frames
+  // [held.first, held.second) come, so that the pool (kept small) drops them.
+  std::vector<int64_t> GroupPlaces(uint16_t type, const std::vector<std::vector<uint8_t>>& payloads,
+                                   std::pair<size_t, size_t> lost, std::pair<size_t, size_t> held) {
+    ConnectLive();
+    conn_->Messages().SetMemoryLimit(1 << 20);
+    std::vector<int64_t> places;
+    for (size_t i = 0; i < payloads.size(); i += 10) {
+      std::vector<uint8_t> batch;
+      for (size_t k = i; k < std::min(i + 10, payloads.size()); ++k)
+        if (k < lost.first || k >= lost.second)
+          test::Append(batch, test::PacketFrame(type, payloads[k], uint32_t(k + 1)));
+      driver_.PushIncoming(batch);
+      RunFor(100);
+      if (i >= held.first && i < held.second) continue;
+      for (auto& p : poster_.Take(kView)) {
+        if (p.record->SubID == kCustomRDSGroup) places.push_back(p.record->StreamPosition);
+        p.record->ReleasePosted();
+      }
+      poster_.ReleaseAll(kWindow);
+    }
+    dropped = conn_->Messages().Info().mdiscarded;
+    return places;
+  }
+  int32_t dropped = 0;
+
  private:
   // What the view received, one result per sub-id 1 message.
   void Collect(std::vector<PacketResult>& out) {
@@ -204,6 +232,57 @@ TEST(ConnChain, ReplayedFramesGiveTheSameResultsAsLive) {
     const auto& lr = live.back().samples.at(1);  // dbLRdi
     for (size_t k = 0; k + 4 <= lr.size(); k += 4) peak = std::max(peak, std::fabs(readLE<float>(&lr[k])));
     EXPECT_GT(peak, 0.05f);
+  }
+}
+
+// Signal lost on the way takes its time: after frames missing from the
+// receiver's count (30 packets, 0.3 s, 3.43 groups) the software decoder's
+// groups lie where the station sent them, as if their signal had all come.
+// Messages the full pool drops are lost to the windows only: the groups that
+// come through carry the places they have without the drops.
+TEST(ConnChain, GroupsAfterLostSignalLieWhereTheStationSentThem) {
+  constexpr double kGroupSamples = 104.0 / 1187.5 * 162500.0;
+  for (const bool mpx : {false, true}) {
+    SCOPED_TRACE(mpx ? "MPX input" : "antenna input");
+    constexpr size_t kPackets = 300;
+    const auto payloads = Payloads(mpx, kPackets);
+    const uint16_t type = mpx ? zk2pt::MPX : zk2pt::IQ;
+    std::vector<int64_t> whole, lost, heldBack;
+    int32_t drops = 0;
+    {
+      ChainRig rig;
+      whole = rig.GroupPlaces(type, payloads, {}, {});
+      EXPECT_EQ(rig.dropped, 0);
+    }
+    {
+      ChainRig rig;
+      lost = rig.GroupPlaces(type, payloads, {80, 110}, {});
+    }
+    {
+      ChainRig rig;
+      heldBack = rig.GroupPlaces(type, payloads, {}, {100, 160});
+      drops = rig.dropped;
+    }
+    ASSERT_GE(whole.size(), 15u);
+    // The nearest group of the whole signal, in groups.
+    auto offGrid = [&whole, kGroupSamples](int64_t at) {
+      double best = 1e9;
+      for (const int64_t w : whole) best = std::min(best, std::fabs(double(at - w)) / kGroupSamples);
+      return best;
+    };
+    const int64_t gapEnd = 110 * 1625;
+    int before = 0, after = 0;
+    for (const int64_t at : lost) {
+      (at < gapEnd ? before : after)++;
+      EXPECT_LT(offGrid(at), 0.1) << "group at " << at;
+    }
+    EXPECT_GE(before, 1);
+    EXPECT_GE(after, 6);
+
+    EXPECT_GT(drops, 0);
+    EXPECT_LT(heldBack.size(), whole.size());
+    for (const int64_t at : heldBack)
+      EXPECT_NE(std::find(whole.begin(), whole.end(), at), whole.end()) << "group at " << at;
   }
 }
 

@@ -122,6 +122,59 @@ TEST_F(ConnHandlerTest, PacketsCarryTheSamplesTakenBeforeThem) {
   EXPECT_EQ(places[3], places[2]);
 }
 
+// A live connection fed one stream of frames: the places in the stream of
+// the receiver's RDS records that came of it.
+class RecordPlaces : public test::ConnFixture {
+ public:
+  struct F {
+    uint16_t type;
+    uint32_t count;
+  };
+  void TestBody() override {}
+  std::vector<int64_t> Of(std::initializer_list<F> frames) {
+    ConnectLive();
+    std::vector<uint8_t> rds(16, 0);
+    rds[2] = 0x02;
+    std::vector<uint8_t> stream;
+    for (const F f : frames)
+      test::Append(stream, test::PacketFrame(f.type,
+                                             f.type == zk2pt::RDS  ? rds
+                                             : f.type == zk2pt::IQ ? test::IQPayload()
+                                                                   : test::MPXPayload(),
+                                             f.count));
+    driver_.PushIncoming(stream);
+    RunFor(100);
+    std::vector<int64_t> places;
+    for (const Msg& m : ConnFixture::Of(Take(), M::mtPacket, zk2pt::RDS)) places.push_back(m.position);
+    return places;
+  }
+};
+
+// Frames missing from the receiver's count were sent, and their signal took
+// its time: the stream position moves on by a sample packet's samples (10 ms
+// of the stereo decoder's input, 1625 samples, on either input) for every
+// frame missing, before the frame that shows the gap is posted. A count that
+// runs backwards (the receiver started anew) moves nothing, nor does a gap
+// before the first sample packet (the stream has no place yet).
+TEST(ConnLostFrames, FramesMissingFromTheCountMoveTheStreamOnByTheirSignal) {
+  for (const uint16_t type : {zk2pt::IQ, zk2pt::MPX}) {
+    SCOPED_TRACE(type == zk2pt::IQ ? "antenna" : "MPX input");
+    RecordPlaces rig;
+    constexpr uint16_t R = zk2pt::RDS;
+    // Frames 2 and 7 to 11 never arrive; after frame 15 the count starts at 3 again.
+    const auto places =
+        rig.Of({{R, 1}, {R, 3}, {type, 4}, {type, 5}, {R, 6}, {R, 12}, {type, 13}, {R, 14}, {R, 15}, {R, 3}});
+    ASSERT_EQ(places.size(), 7u);
+    EXPECT_EQ(places[0], -1);
+    EXPECT_EQ(places[1], -1);
+    EXPECT_NEAR(double(places[2]), 2 * 1625.0, 2.0);
+    EXPECT_EQ(places[3] - places[2], 5 * 1625);
+    EXPECT_NEAR(double(places[4] - places[3]), 1625.0, 2.0);
+    EXPECT_EQ(places[5], places[4]);
+    EXPECT_EQ(places[6], places[5]);
+  }
+}
+
 TEST_F(ConnHandlerTest, TwoWindowsGetTheUnionOfTheirRequestsInBufferOrder) {
   constexpr ListenerHandle kOther = 9;
   poster_.AddTarget(kOther);

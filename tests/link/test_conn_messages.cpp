@@ -120,11 +120,15 @@ TEST_F(PoolTest, IdleFreeRecordsAreReleasedAfterTenSeconds) {
 TEST_F(PoolTest, OverTheLimitMessagesAreDroppedAndReportedOncePerConnect) {
   EXPECT_EQ(kMessageMemoryLimit, 0x12BFFFFF);  // 300 MiB
   pool_.SetMemoryLimit(1000);
+  // The drops are dated by the pool's date-time source, as its records are.
+  auto dateAt = [](int64_t ms) { return 46000.0 + double(ms) / 86400000.0; };
+  pool_.SetDateTimeSource([this, dateAt] { return dateAt(clock_.nowMs()); });
   pool_.AddWindowListener(kW1, MessageSet({kPacket, TMessageType::mtSystem}), {kAllIds}, {});
   std::vector<TConnAMessage*> held;  // receivers that never release
   ASSERT_TRUE(Post(kPacket, 0, 600));
   ASSERT_TRUE(Post(kPacket, 0, 600));  // 600 bytes held: still under the limit
   EXPECT_FALSE(Post(kPacket, 0, 600));  // 1200 held: dropped
+  EXPECT_EQ(pool_.Info().mfirstdiscard, dateAt(50000));
   auto count = [&](int32_t sub) {
     int n = 0;
     for (const auto& p : poster_.Take(kW1)) {
@@ -144,7 +148,7 @@ TEST_F(PoolTest, OverTheLimitMessagesAreDroppedAndReportedOncePerConnect) {
   }
   EXPECT_EQ(memoryMessages, 1);
   EXPECT_EQ(pool_.Info().mdiscarded, 31);
-  EXPECT_NE(pool_.Info().mdiscarderrorsent, 0.0);
+  EXPECT_EQ(pool_.Info().mdiscarderrorsent, dateAt(61000));  // the first drop more than 10 s on
 
   pool_.ResetDiscardStats();  // a new Connect
   for (int t = 0; t < 12; ++t) {

@@ -40,7 +40,7 @@ namespace {
 THostChainOptions withHost(THostChainOptions o, TabHost* host) {
   o.PlayAudio = false;
   o.Shell.Views = host;
-  o.Shell.Now = [host] { return host->NowDateTime(); };
+  if (o.StartDateTime == 0) o.StartDateTime = TabHost::kBaseDateTime;
   return o;
 }
 }  // namespace
@@ -56,11 +56,6 @@ TabHost::TabHost(THostChainOptions options) {
   models_.JoinDebugSignals(Core().DebugSignals());
   Core()._AppConfig.VisualValues = &defs_;
   Core().SetFFTP(&models_.FFTP());
-  Clock& clock = chain_->clock();
-  // The engine's buffers and the posted messages on the chain's virtual clock.
-  chain_->Conn().SetDateTimeSource([&clock] { return kBaseDateTime + clock.nowMs() / 86400000.0; });
-  chain_->Conn().Messages().SetDateTimeSource(
-      [&clock] { return kBaseDateTime + clock.nowMs() / 86400000.0; });
 }
 
 TabHost::~TabHost() {
@@ -68,7 +63,7 @@ TabHost::~TabHost() {
   for (app::TViewSlot s : app::kAlertBroadcastOrder) viewSet_.Release(s);
 }
 
-double TabHost::NowDateTime() const { return kBaseDateTime + chain_->clock().nowMs() / 86400000.0; }
+double TabHost::NowDateTime() const { return chain_->NowDateTime(); }
 
 void TabHost::Host(app::TViewSlot slot, QWidget* view) {
   viewSet_.Adopt(slot, view);

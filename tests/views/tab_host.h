@@ -33,8 +33,8 @@ namespace zk::test {
 
 class TabHost : public QWidget, public ui::ICustomZK2MainForm, public app::IShellViews {
  public:
-  // The date-time at the chain clock's origin (a day in 2025): every stamp
-  // the host and the DSP engine give runs on the chain's virtual clock.
+  // The date-time at the chain's start (a day in 2025): every stamp the host
+  // and the chain give runs on from it with the chain's virtual clock.
   static constexpr double kBaseDateTime = 45800.0;
 
   explicit TabHost(THostChainOptions options = {});

@@ -15,8 +15,14 @@ namespace zk::campaigns {
 
 namespace {
 
+TCampaignSimHostOptions withDefaults(TCampaignSimHostOptions o) {
+  if (o.StartDate == 0.0) o.StartDate = EncodeDateTime(2027, 1, 1, 12, 0, 0);
+  return o;
+}
+
 THostChainOptions chainOptions(const TCampaignSimHostOptions& o) {
   THostChainOptions c;
+  c.StartDateTime = o.StartDate;
   c.VirtualTime = true;
   c.PlayAudio = false;
   c.Shell.FreqKHz = o.StartKHz;
@@ -37,12 +43,11 @@ db::TDBMFB::Options dbOptions() {
 }  // namespace
 
 TCampaignSimHost::TCampaignSimHost(TCampaignSimHostOptions options)
-    : opt_(std::move(options)),
+    : opt_(withDefaults(std::move(options))),
       chain_(chainOptions(opt_)),
       dbm_(std::make_unique<db::TDBMFB>(opt_.DbFolder, dbOptions())),
       rds_(chain_.clock()),
       gps_(chain_.clock()) {
-  if (opt_.StartDate == 0.0) opt_.StartDate = EncodeDateTime(2027, 1, 1, 12, 0, 0);
   dbm_->OpenDB();
   for (int id : {kMeterRF, kMeterMultipath}) aps_[id] = std::make_unique<TAvgPeak>(id, chain_.clock());
   lastFreq_ = int(opt_.StartKHz / 10);
@@ -82,7 +87,7 @@ void TCampaignSimHost::RunFor(int64_t ms) { chain_.RunFor(ms); }
 
 void TCampaignSimHost::Stop() { chain_.Stop(); }
 
-double TCampaignSimHost::Now() { return opt_.StartDate + double(chain_.ElapsedMs()) / double(kMsPerDay); }
+double TCampaignSimHost::Now() { return chain_.NowDateTime(); }
 
 bool TCampaignSimHost::settled() { return ready_ && chain_.clock().nowMs() - settledFromMs_ > kSettleMs; }
 
