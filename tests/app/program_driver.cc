@@ -57,6 +57,10 @@
 //                   "found NAME WHAT" for each column that cuts a text of
 //                   its rows in view or its title although it ends inside
 //                   the view (clipped_texts.h, ColumnsCutInsideTheView)
+//   look TITLE      scrolls the compact view to the mini window of that
+//                   title as it stands (after a visit of a layout, Show All
+//                   or Tile), lets it draw and says what a user finds wrong
+//                   there, as a visit does: "found WHAT"
 //   campaign        runs a campaign on the Scheduler tab as a user does: a
 //                   frequency campaign of two tasks (the station and
 //                   103.2 MHz), chosen,
@@ -365,6 +369,8 @@ class TDriver {
     } else if (verb == "visit") {
       // A dialog's visit answers once the dialog shows.
       if (!Visit(arg)) return;
+    } else if (verb == "look") {
+      Look(arg);
     } else if (verb == "columns") {
       for (QTableView* grid : form_.findChildren<QTableView*>(QString::fromStdString(arg)))
         if (grid->isVisible())
@@ -404,6 +410,18 @@ class TDriver {
     if (auto* box = form_.findChild<QScrollArea*>("MainScrollBox"))
       Say("view " + std::to_string(-surface->x()) + " " + std::to_string(-surface->y()) + " " +
           std::to_string(box->viewport()->width()) + " " + std::to_string(box->viewport()->height()));
+  }
+
+  // The compact view scrolled to a mini window, then the faults a visit
+  // finds there.
+  void Look(const std::string& title) {
+    QWidget* surface = Surface();
+    auto* box = form_.findChild<QScrollArea*>("MainScrollBox");
+    if (!surface || !box) return;
+    for (auto* w : surface->findChildren<zk::ui::TSMDIForm*>(Qt::FindDirectChildrenOnly))
+      if (!w->isHidden() && Text(w->windowTitle()) == title) box->ensureWidgetVisible(w, 0, 0);
+    Settle();
+    for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts(), std::nullopt)) Say("found " + f);
   }
 
   // --- a user's steps ---------------------------------------------------------------------------
