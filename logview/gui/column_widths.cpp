@@ -9,7 +9,9 @@ std::vector<int> FitColumnWidths(const std::vector<int>& wanted, const std::vect
   int left = 0;
   for (size_t i = 0; i < wanted.size(); ++i) {
     const int t = i < title.size() ? title[i] : 0;
-    out[i] = std::max(t, std::min(wanted[i], room - left));
+    // A column that starts past the edge is out of sight until the grid is
+    // scrolled to it: it shows its texts whole there.
+    out[i] = std::max(t, left >= room ? wanted[i] : std::min(wanted[i], room - left));
     left += out[i];
   }
   return out;

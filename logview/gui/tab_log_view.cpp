@@ -124,7 +124,8 @@ class TResizeWatch : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Resize) onResize_();
+    // Shown again at the size it had, a grid gets no resize.
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Show) onResize_();
     return false;
   }
 
@@ -146,10 +147,11 @@ struct TtbLogView::TPageParts {
   // The controls outlive the filter, which hands them back as it goes.
   std::vector<std::unique_ptr<TListBoxControl>> controls;
   TDataSetFilter filter;
-  bool sized = false;                  // columns fitted to rows once (to the titles until then)
-  bool capPending = false;             // fitted while hidden: measured once shown
-  // What the first rows' texts and the titles need, by column: the widths
-  // follow the grid's width from them until the user sizes a column.
+  bool sized = false;                  // columns measured with rows once (to the titles until then)
+  bool capPending = false;             // rows read, not measured yet (a hidden grid is measured once shown)
+  // What the rows' texts and the titles need, by column, the widest the
+  // rows have had: the widths follow the grid's width from them until the
+  // user sizes a column.
   std::vector<int> wanted, titles;
   bool fitting = false;                // the tab is setting the widths
   bool userSized = false;              // the user has sized a column
@@ -550,22 +552,29 @@ void TtbLogView::capColumns(TPageParts& p) {
   const int n = p.model->columnCount();
   if (p.capPending) {
     p.capPending = false;
-    p.userSized = false;
-    p.wanted.assign(size_t(n), 0);
+    const int rows = std::min(p.model->rowCount(), kMeasuredRows);
+    // The first rows size the columns anew, whatever was done to the
+    // titles of an empty page; from then on the user's widths stay.
+    if (!p.sized && rows > 0) {
+      p.userSized = false;
+      p.sized = true;
+    }
+    if (p.wanted.size() != size_t(n)) p.wanted.assign(size_t(n), 0);
     p.titles.assign(size_t(n), 0);
     const int margin = 2 * p.grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 8;
     // The texts themselves are measured, not the rows the grid has laid out:
     // a grid filled while hidden (a page the user opens later) has none.
-    // Hidden columns too, for when the user shows them.
+    // Hidden columns too, for when the user shows them. A column keeps the
+    // width its widest rows gave it: it grows with longer texts, and does
+    // not jump narrower when a pick shows fewer rows.
     const QFontMetrics cells(p.grid->font()), titles(boldFont(h->font()));
-    const int rows = std::min(p.model->rowCount(), kMeasuredRows);
     for (int c = 0; c < n; ++c) {
       // The header shows its titles in bold while a row is selected.
       p.titles[size_t(c)] = titles.horizontalAdvance(p.model->ColumnTitle(c)) + margin;
       int w = p.titles[size_t(c)];
       for (int r = 0; r < rows; ++r)
         w = std::max(w, cells.horizontalAdvance(p.model->index(r, c).data().toString()) + margin);
-      p.wanted[size_t(c)] = w;
+      p.wanted[size_t(c)] = std::max(p.wanted[size_t(c)], w);
     }
   }
   // The grid's width now: a page just shown is laid out in steps, and the
@@ -588,16 +597,15 @@ void TtbLogView::capColumns(TPageParts& p) {
 
 void TtbLogView::reloaded(TPageParts& p) {
   p.model->Reload();
-  // The first rows give the columns their widths; later the user's widths
-  // stay. A log without rows yet gives them its titles, so that no title
-  // is cut in Qt's narrower default, and its first rows size them again.
-  const bool rows = p.model->rowCount() > 0;
-  if (!p.sized && (rows || p.wanted.empty())) {
+  // The rows give the columns their widths, whenever they are read: the
+  // first rows and every later look, which may bring longer texts. A log
+  // without rows yet gives them its titles, so that no title is cut in
+  // Qt's narrower default. The user's widths stay once there are rows.
+  if (p.model->rowCount() > 0 || p.wanted.empty()) {
     // A hidden grid has no width of its own yet: the columns are measured
-    // and cut back to its edge once it has one.
+    // and cut back to its edge once it is shown.
     p.capPending = true;
     capColumns(p);
-    p.sized = rows;
   }
 }
 

@@ -52,6 +52,21 @@
 //                   open until the next command. Each band file saved is
 //                   read back by the band comparison: a row of the band info
 //                   list it does not list as the tab did is found too.
+//   columns NAME    for the grid of that object name the user sees, whose
+//                   columns take their texts' widths and scroll sideways:
+//                   "found NAME WHAT" for each column that cuts a text of
+//                   its rows in view or its title although it ends inside
+//                   the view (clipped_texts.h, ColumnsCutInsideTheView)
+//   look TITLE      scrolls the compact view to the mini window of that
+//                   title as it stands (after a visit of a layout, Show All
+//                   or Tile), lets it draw and says what a user finds wrong
+//                   there, as a visit does: "found WHAT"
+//   campaign        runs a campaign on the Scheduler tab as a user does: a
+//                   frequency campaign of two tasks (the station and
+//                   103.2 MHz), chosen,
+//                   started, and stopped once each task was measured; the
+//                   command ends once the receiver is back as it was.
+//                   "found WHAT" for a step that did not happen
 //   scales          every meter with a scale brought into view where the
 //                   user finds it: on the tabs that hold meters, in the
 //                   windows of the compact view after each built-in layout
@@ -357,6 +372,14 @@ class TDriver {
     } else if (verb == "visit") {
       // A dialog's visit answers once the dialog shows.
       if (!Visit(arg)) return;
+    } else if (verb == "look") {
+      Look(arg);
+    } else if (verb == "columns") {
+      for (QTableView* grid : form_.findChildren<QTableView*>(QString::fromStdString(arg)))
+        if (grid->isVisible())
+          for (const std::string& f : zk::test::ColumnsCutInsideTheView(*grid)) Say("found " + arg + " " + f);
+    } else if (verb == "campaign") {
+      if (const std::string why = RunCampaign(); !why.empty()) Say("found the campaign did not run: " + why);
     } else if (verb == "scales") {
       // The settings dialog's part answers from the dialog's own loop.
       Scales(arg);
@@ -392,6 +415,18 @@ class TDriver {
           std::to_string(box->viewport()->width()) + " " + std::to_string(box->viewport()->height()));
   }
 
+  // The compact view scrolled to a mini window, then the faults a visit
+  // finds there.
+  void Look(const std::string& title) {
+    QWidget* surface = Surface();
+    auto* box = form_.findChild<QScrollArea*>("MainScrollBox");
+    if (!surface || !box) return;
+    for (auto* w : surface->findChildren<zk::ui::TSMDIForm*>(Qt::FindDirectChildrenOnly))
+      if (!w->isHidden() && Text(w->windowTitle()) == title) box->ensureWidgetVisible(w, 0, 0);
+    Settle();
+    for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts(), std::nullopt)) Say("found " + f);
+  }
+
   // --- a user's steps ---------------------------------------------------------------------------
 
   template <class T>
@@ -404,6 +439,37 @@ class TDriver {
     QTabWidget* pages = form_.Pages();
     for (int i = 0; i < pages->count(); ++i)
       if (pages->widget(i)->isAncestorOf(w)) pages->setCurrentIndex(i);
+  }
+
+  // A campaign of two tasks at the station, started, and stopped once both
+  // were measured; "" once the scheduler is idle again, or what failed.
+  std::string RunCampaign() {
+    using namespace zk::campaigns;
+    auto* tab = Find<TtbScheduler>();
+    if (!tab) return "no Scheduler tab";
+    ShowTabOf(tab);
+    TCampaign* campaign = tab->Manager().AddCampaign(-1, 0, "Frequencies", TCampaignType::cmptFreq);
+    if (!campaign) return "the campaign could not be added";
+    const int32_t khz[] = {int32_t(kStation) * 10, 103200};
+    for (int i = 0; i < 2; ++i)
+      campaign->AddTask(-1, i, "Task " + std::to_string(i + 1), khz[i], 1, TTaskSwitchMode::tsmNone);
+    TCampaignController& ctl = tab->Controller();
+    ctl.SetSelectedCampaign(campaign);
+    int tasks = 0;
+    bool stopped = false;
+    const auto logged = ctl.OnLogged;
+    ctl.OnLogged = [&](int32_t code, bool stored) {
+      if (logged) logged(code, stored);
+      tasks += code == clTask;
+      stopped = stopped || code == clManualStop;
+    };
+    std::string why = ctl.StartClick();
+    if (why.empty() && !WaitFor([&] { return tasks >= 2; }, 180000)) why = "its tasks were not measured";
+    if (ctl.Running()) ctl.StartClick();
+    if (!WaitFor([&] { return stopped && tab->Scheduler().State() == TSchedulerState::ssIdle; }, 60000) && why.empty())
+      why = "it did not stop";
+    ctl.OnLogged = logged;
+    return why;
   }
 
   // The button of that name the user sees under root (a hidden one may

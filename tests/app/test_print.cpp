@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "support/shell_run.h"
@@ -52,6 +53,8 @@ struct Dialog {
   QStringList printers{QString::fromLatin1(kPdfPrinterName)};
   QStringList errors;
   QString pdfFile;
+  // The printer's set-up dialog: true when confirmed (none: cancelled).
+  std::function<bool(QPrinter&)> setup;
   ui::FormPtr<TPrintPreviewForm1> form;
 
   explicit Dialog(bool noPrinter = false) {
@@ -62,7 +65,7 @@ struct Dialog {
     hooks.ShowError = [this](const QString& e) { errors << e; };
     hooks.AskPdfFile = [this] { return pdfFile; };
     hooks.AskPictureFile = [] { return QString(); };
-    hooks.SetupPrinter = [](QPrinter&) { return false; };
+    hooks.SetupPrinter = [this](QPrinter& p) { return setup ? setup(p) : false; };
     form = ui::makeFormPtr<TPrintPreviewForm1>(nullptr, hooks);
   }
   TPrintPreviewForm1& operator*() { return *form; }
@@ -481,6 +484,106 @@ TEST(PrintCommand, ChartsAreLaidOutForTheRoomOfTheirPage) {
     EXPECT_NEAR(placed.back().Bottom, frame.Content.Bottom - notes - frame.Gap, 2.0 * c.charts);
     EXPECT_EQ(test::ElementsBelowTheirPlace(*f.GetPage(0), frame, "page 1"), "");
   }
+}
+
+// How the charts of page index stand on the paper the dialog has chosen
+// now: each at the page's scale (its snapshot taken for the room it gets),
+// right below what stands above it, across the content, the last one down
+// to the notes. One line per fault; "" when they fill their room.
+std::string ChartsOffTheirRoom(TPrintPreviewForm1& f, int index) {
+  QImage sheet;
+  const TPageFrame frame = test::DrawPrintedPage(f, index, &sheet);
+  const double es = frame.ElementScale;
+  TPreviewPage1* page = f.GetPage(index);
+  if (!page || es <= 0) return "no page " + std::to_string(index);
+  const std::vector<TPrintRect>& placed = page->Placed();
+  std::string out;
+  const auto off = [&](const std::string& what, double is, double wanted, double slack) {
+    if (std::abs(is - wanted) > slack)
+      out += "page " + std::to_string(index + 1) + ": " + what + " " + std::to_string(is) + " where " +
+             std::to_string(wanted) + "\n";
+  };
+  for (int k = 0; k < page->Count(); ++k) {
+    const auto* chart = dynamic_cast<const TPPCChart*>(page->GetComp(k));
+    if (!chart) continue;
+    const TPrintRect& at = placed[size_t(k)];
+    const QSize size = chart->SnapshotSize();
+    const std::string name = "chart " + std::to_string(k) + " (" + std::to_string(size.width()) + " x " +
+                             std::to_string(size.height()) + ")";
+    off(name + " scaled width", size.width() * es, at.Width(), 2.0);
+    off(name + " scaled height", size.height() * es, at.Height(), 2.0);
+    off(name + " width", at.Width(), frame.Content.Width(), 2.0);
+    if (k > 0) off(name + " top", at.Top, placed[size_t(k - 1)].Bottom + frame.Gap, 0);
+  }
+  QPainter p(&sheet);
+  const int notes = page->Notes().Draw(frame.Content, &p, es, es, false).Height();
+  off("the last element's bottom", placed.back().Bottom, frame.Content.Bottom - notes - frame.Gap,
+      2.0 * page->Count());
+  return out;
+}
+
+// The paper changed in the preview (another orientation, other margins, a
+// printer's own page set-up with another sheet, a header picture): the
+// charts of the page shown are laid out again for the room that paper
+// gives them, and so is every other page when it is shown or printed.
+TEST(PrintPreview, ChartsAreLaidOutAgainForEveryPaperChosen) {
+  test::TempDir dir;
+  const QString header = QString::fromStdString(dir.str("header.png"));
+  QImage logo(400, 80, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  ASSERT_TRUE(logo.save(header));
+  Dialog d;
+  TPrintPreviewForm1& f = *d;
+  FakeView one(&f, "Signal Graphs", "Frequency [MHz]", 2), two(&f, "FFT Spectrum", "Baseband [kHz]");
+  ASSERT_TRUE(RunPrintCommand(f, {"14.12.2026 17:05:00"}, {&one, &two}, [](TPrintPreviewForm1&) {}));
+  ASSERT_EQ(f.PageCount(), 2);
+  ASSERT_EQ(ChartsOffTheirRoom(f, 0), "");
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"portrait", [&] { find<QRadioButton>(f, "rbPortrait")->click(); }, "preview_relaid_portrait"},
+      {"wider margins",
+       [&] {
+         find<QDoubleSpinBox>(f, "edLeft")->setValue(40);
+         find<QDoubleSpinBox>(f, "edTop")->setValue(35);
+         find<QDoubleSpinBox>(f, "edBottom")->setValue(30);
+       },
+       nullptr},
+      {"a header picture", [&] { find<QLineEdit>(f, "edHeaderFile")->setText(header); }, nullptr},
+      {"landscape again", [&] { find<QRadioButton>(f, "rbLandscape")->click(); }, "preview_relaid_landscape"},
+      {"an A5 sheet in portrait from the printer's set-up",
+       [&] {
+         d.setup = [](QPrinter& p) {
+           p.setPageSize(QPageSize(QPageSize::A5));
+           p.setPageOrientation(QPageLayout::Portrait);
+           return true;
+         };
+         find<QPushButton>(f, "btnSetup")->click();
+       },
+       "preview_relaid_a5"},
+      {"minimal margins", [&] { find<QPushButton>(f, "btnMinimalMargins")->click(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    find<QPushButton>(f, "btnFirst")->click();
+    c.change();
+    EXPECT_EQ(ChartsOffTheirRoom(f, 0), "");
+    if (c.picture) test::saveSnapshot(f, "print", c.picture);
+    find<QPushButton>(f, "btnNext")->click();
+    EXPECT_EQ(ChartsOffTheirRoom(f, 1), "");
+  }
+  EXPECT_NEAR(f.PP().PageRect.Width(), 420.0 / 72 * 600, 2);  // A5 portrait (420 pt) at 600 dpi
+  // Printed from the first page after a change made on it: the second page
+  // prints laid out for that paper too.
+  find<QPushButton>(f, "btnFirst")->click();
+  find<QRadioButton>(f, "rbLandscape")->click();
+  d.pdfFile = QString::fromStdString(dir.str("relaid.pdf"));
+  ASSERT_TRUE(f.PrintPages());
+  EXPECT_EQ(ChartsOffTheirRoom(f, 1), "");
+  EXPECT_TRUE(d.errors.isEmpty()) << d.errors.join('\n').toStdString();
 }
 
 struct PdfText {

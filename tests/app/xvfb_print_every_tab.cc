@@ -10,8 +10,9 @@
 // each chart fills the room between its page's header and its note (laid
 // out for the page, not left in the middle of it at the aspect of its
 // widget), and the band scan's page names every station of the band by its
-// frequency in a balloon. Skipped where Xvfb, openbox, xdotool or poppler's
-// tools are missing.
+// frequency in a balloon. So do they when "Portrait" is chosen in the
+// preview before printing: the charts are laid out again for that sheet.
+// Skipped where Xvfb, openbox, xdotool or poppler's tools are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ using zk::test::WaitUntil;
 // minimum size, and the print preview's "Print" in the dialog (its bottom
 // right corner; the dialog opens at its smallest size).
 constexpr ScreenPoint kBandScanPrint{1225, 266};
-constexpr ScreenPoint kPreviewPrint{643, 493};
+constexpr ScreenPoint kPreviewPrint{643, 493}, kPreviewPortrait{484, 178};
 
 // A word of a page as pdftotext -bbox places it, in points from the page's
 // top left.
@@ -124,10 +125,10 @@ const std::vector<TExpectedPage> kPages = {
 constexpr int kDpi = 96;
 constexpr double kPxPerPt = kDpi / 72.0;
 
-TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "pdftotext", "pdftoppm", "pdfinfo"});
-      !t.empty())
-    GTEST_SKIP() << t << " is not installed";
+// The print run; portrait: "Portrait" is chosen in the preview before
+// "Print" (the charts were laid out for the landscape sheet the command
+// chose).
+void CheckEveryTabPrints(bool portrait) {
   XServer x;
   ASSERT_TRUE(x.ready()) << x.wmLog();
   const fs::path home = FreshProgramFolder(x);
@@ -143,6 +144,13 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
   ASSERT_TRUE(zk::test::WaitForSettledGeometry(x.display, dlg).has_value());
   ASSERT_TRUE(WaitForSettledPicture(x, dlg, "", x.dir.path() / "preview.png"));
   x.shot(snaps / "preview.png");
+  if (portrait) {
+    ASSERT_TRUE(ClickIn(x, dlg, kPreviewPortrait.x, kPreviewPortrait.y));
+    ASSERT_GT(WaitForPictureChange(x, dlg, "", x.dir.path() / "preview.png", x.dir.path() / "portrait.png", 1000),
+              1000);
+    ASSERT_TRUE(WaitForSettledPicture(x, dlg, "", x.dir.path() / "portrait.png"));
+    x.shot(snaps / "preview_portrait.png");
+  }
 
   // "PDF File" is the printer of a machine without any; "Print" asks for
   // the file.
@@ -163,6 +171,8 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
       60s, 200ms))
       << "no PDF was written";
   EXPECT_EQ(pages, std::to_string(kPages.size()));
+  EXPECT_NE(CommandOutput("pdfinfo '" + pdf.string() + "'").find(portrait ? "595 x 842 pts" : "842 x 595 pts"),
+            std::string::npos);
 
   // The preview closes; the program ends as at a logout.
   ASSERT_TRUE(WaitForReadyWindow(x, dlg));
@@ -194,7 +204,7 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
     const fs::path png = prefix.string() + ".png";
     const TPicture pic = LoadPicture(png);
     ASSERT_TRUE(pic.ok()) << png;
-    fs::copy_file(png, snaps / (slug + ".png"), fs::copy_options::overwrite_existing);
+    fs::copy_file(png, snaps / ((portrait ? "portrait_" : "") + slug + ".png"), fs::copy_options::overwrite_existing);
 
     const std::vector<TPdfWord> words = PageWords(pdf, page);
     ASSERT_FALSE(words.empty());
@@ -285,6 +295,22 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
     }
     EXPECT_EQ(unnamed, "") << "stations without their frequency on paper";
   }
+}
+
+TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "pdftotext", "pdftoppm", "pdfinfo"});
+      !t.empty())
+    GTEST_SKIP() << t << " is not installed";
+  CheckEveryTabPrints(false);
+}
+
+// Portrait chosen in the preview: every chart is laid out again for the
+// portrait sheet, filling the room between its page's header and its note.
+TEST(ProgramUnderXPrint, EveryTabPrintsItsChartLaidOutForAPortraitSheetChosenInThePreview) {
+  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "pdftotext", "pdftoppm", "pdfinfo"});
+      !t.empty())
+    GTEST_SKIP() << t << " is not installed";
+  CheckEveryTabPrints(true);
 }
 
 }  // namespace

@@ -521,4 +521,40 @@ inline std::vector<std::string> OverElidedTexts(QWidget& top) {
   return out;
 }
 
+// For a grid whose columns take the widths of their texts and scroll
+// sideways to what does not fit (a log's rows): its columns that cut a text
+// of their rows in view, or their title, although they end inside the
+// view. Only the column the view's right edge cuts may end short of its
+// texts; any other gains nothing by it, as the grid scrolls all the same.
+// A text needs its width and the cell's margins, a title its width in bold
+// (as the header draws the titles while a row is selected) and the header's
+// margins. One line each: "column TITLE needs N has W".
+inline std::vector<std::string> ColumnsCutInsideTheView(QTableView& grid) {
+  std::vector<std::string> out;
+  QAbstractItemModel* m = grid.model();
+  QHeaderView* h = grid.horizontalHeader();
+  if (!m || !h) return out;
+  const int pad = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) * 2 + 2;
+  const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+  QFont bold = h->font();
+  bold.setBold(true);
+  const QFontMetrics cells(grid.font()), titles(bold);
+  // The rows in view.
+  const int first = std::max(0, grid.rowAt(0));
+  int last = grid.rowAt(grid.viewport()->height() - 1);
+  if (last < 0) last = m->rowCount() - 1;
+  for (int c = 0; c < m->columnCount(); ++c) {
+    if (grid.isColumnHidden(c)) continue;
+    const QString title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    int need = titles.horizontalAdvance(title) + margin;
+    for (int r = first; r <= last; ++r)
+      need = std::max(need, clipped_detail::TextWidth(cells, m->index(r, c).data().toString()) + pad);
+    const int width = grid.columnWidth(c);
+    if (width < need && h->sectionViewportPosition(c) + width < grid.viewport()->width())
+      out.push_back("column \"" + title.toStdString() + "\" needs " + std::to_string(need) + " has " +
+                    std::to_string(width));
+  }
+  return out;
+}
+
 }  // namespace zk::test

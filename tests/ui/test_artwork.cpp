@@ -60,9 +60,11 @@ TEST_F(Artwork, SheetHasTheTabledSize) {
 }
 
 // The group lights' picture: every group number stands whole above its own
-// column, clear of the light squares, at least a space of the lettering
-// (its blank glyph and the column either side: four columns) from the
-// next, and the rows carry their letters.
+// column in its line (the even numbers in the first, the odd ones in the
+// second), clear of the light squares and of the other line, its digits
+// seven pixels tall; the numbers of a line stand at least six columns
+// apart, so "10" and "12" never read as one; and the rows carry their
+// letters, as tall.
 TEST_F(Artwork, GroupLightNumbersStandOverTheirColumns) {
   const QImage sheet(kBuiltInImageSheet);
   ASSERT_FALSE(sheet.isNull());
@@ -77,46 +79,58 @@ TEST_F(Artwork, GroupLightNumbersStandOverTheirColumns) {
       }
     return false;
   };
-  // Ink columns above the first row of lights, gathered into runs split by
-  // gaps of two or more blank columns: one run per number.
+  for (int y = 0; y < pic.height(); ++y)
+    for (int x = 0; x < pic.width(); ++x) EXPECT_FALSE(pic.pixel(x, y) == ink && inSquare(x, y)) << x << "," << y;
+  // The two lines lie above the first row of lights' frames, apart.
   const int headerBottom = GroupLightSquare(0, 0).y - 1;
-  std::vector<std::pair<int, int>> runs;
-  int blank = 2;
-  for (int x = 0; x < pic.width(); ++x) {
-    bool any = false;
-    for (int y = 0; y < pic.height(); ++y) {
-      if (pic.pixel(x, y) != ink) continue;
-      EXPECT_FALSE(inSquare(x, y)) << "ink inside a light at " << x << "," << y;
-      if (y < headerBottom && x >= GroupLightSquare(0, 0).x - 2) any = true;
+  EXPECT_LT(GroupLightNumberRoom(0).y + GroupLightNumberRoom(0).h, GroupLightNumberRoom(1).y);
+  EXPECT_LT(GroupLightNumberRoom(1).y + GroupLightNumberRoom(1).h, headerBottom);
+  for (int line = 0; line < 2; ++line) {
+    SCOPED_TRACE(line);
+    const Rect band = GroupLightNumberRoom(line);
+    EXPECT_EQ(band.h, 7);
+    // Ink columns of the line, gathered into runs split by gaps of two or
+    // more blank columns: one run per number.
+    std::vector<std::pair<int, int>> runs;
+    int blank = 2, top = band.y + band.h, bottom = band.y - 1;
+    for (int x = GroupLightSquare(0, 0).x - 2; x < pic.width(); ++x) {
+      bool any = false;
+      for (int y = band.y; y < band.y + band.h; ++y)
+        if (pic.pixel(x, y) == ink) any = true, top = std::min(top, y), bottom = std::max(bottom, y);
+      if (any && blank >= 2) runs.push_back({x, x});
+      if (any) runs.back().second = x;
+      blank = any ? 0 : blank + 1;
     }
-    if (any && blank >= 2) runs.push_back({x, x});
-    if (any) runs.back().second = x;
-    blank = any ? 0 : blank + 1;
+    EXPECT_EQ(bottom - top + 1, 7) << "digits seven pixels tall";
+    ASSERT_EQ(runs.size(), 8u);
+    for (int k = 0; k < 8; ++k) {
+      const int t = 2 * k + line;
+      const Rect q = GroupLightSquare(0, t);
+      const double mid = (runs[k].first + runs[k].second) / 2.0, squareMid = q.x + (q.w - 1) / 2.0;
+      EXPECT_NEAR(mid, squareMid, 1.0) << "number " << t;
+      const Rect room = GroupLightNumberRoom(t);
+      EXPECT_EQ(room.y, band.y) << "number " << t;
+      EXPECT_GE(runs[k].first, room.x) << "number " << t;
+      EXPECT_LT(runs[k].second, room.x + room.w) << "number " << t;
+      // Two digits: wider than the one digit of the number ten less, by at
+      // least the narrow one and its space.
+      if (t >= 10) {
+        EXPECT_GE(runs[k].second - runs[k].first, runs[k - 5].second - runs[k - 5].first + 4) << "number " << t;
+      }
+      if (k > 0) {
+        EXPECT_GE(runs[k].first - runs[k - 1].second - 1, 6) << "numbers " << t - 2 << " and " << t;
+      }
+    }
   }
-  ASSERT_EQ(runs.size(), 16u);
-  for (int t = 0; t < 16; ++t) {
-    const Rect q = GroupLightSquare(0, t);
-    const double mid = (runs[t].first + runs[t].second) / 2.0, squareMid = q.x + (q.w - 1) / 2.0;
-    EXPECT_NEAR(mid, squareMid, 1.0) << "number " << t;
-    const Rect room = GroupLightNumberRoom(t);
-    EXPECT_GE(runs[t].first, room.x) << "number " << t;
-    EXPECT_LT(runs[t].second, room.x + room.w) << "number " << t;
-    // Two digits need more than one digit's room: the number is whole.
-    if (t >= 10) {
-      EXPECT_GT(runs[t].second - runs[t].first, 2 * (runs[t - 10].second - runs[t - 10].first));
-    }
-    // Closer, "10" and "11" would read as "1011".
-    if (t > 0) {
-      EXPECT_GE(runs[t].first - runs[t - 1].second - 1, 4) << "numbers " << t - 1 << " and " << t;
-    }
-  }
-  // The row letters at the left of their rows.
+  // The row letters at the left of their rows, as tall as the digits.
   for (int v = 0; v < 2; ++v) {
     const Rect l = GroupLightLetterRoom(v);
-    int n = 0;
+    int n = 0, top = l.y + l.h, bottom = l.y - 1;
     for (int y = l.y; y < l.y + l.h; ++y)
-      for (int x = l.x; x < l.x + l.w; ++x) n += pic.pixel(x, y) == ink;
-    EXPECT_GT(n, 4) << "row letter " << v;
+      for (int x = l.x; x < l.x + l.w; ++x)
+        if (pic.pixel(x, y) == ink) ++n, top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_GT(n, 8) << "row letter " << v;
+    EXPECT_EQ(bottom - top + 1, 7) << "row letter " << v;
     EXPECT_LT(l.x + l.w, GroupLightSquare(v, 0).x) << "row letter " << v;
   }
 }

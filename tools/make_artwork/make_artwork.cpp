@@ -15,9 +15,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "core/skin_stream.h"
 #include "tools/make_artwork/pixel_font.h"
@@ -471,28 +473,48 @@ QImage PlaceholderCell(int index, int w, int h, bool opaque) {
   return cell;
 }
 
-// The group numbers over the RDS group lights are set tight: a one without
-// its foot, so that the two digits of 10 to 15 fit their column and
-// neighbouring numbers stand a space of the lettering apart, as their
-// columns of lights do; with the font's one, "10" and "11" read as "1011".
-constexpr PixelGlyph kNarrowOne = {U'1', {".#", "##", ".#", ".#", ".#"}};
+// The lettering of the RDS group lights: digits and the row letters seven
+// pixels tall, as the window's texts read (the sheet's own lettering is
+// five). The one is narrow, so that the two digits of 10 to 15 keep to
+// their column.
+struct TallGlyph {
+  char ch;
+  std::array<const char*, 7> rows;  // '#' lit
+};
+constexpr TallGlyph kTallGlyphs[] = {
+    {'0', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'1', {".#.", "##.", ".#.", ".#.", ".#.", ".#.", "###"}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+};
 
-const PixelGlyph& GroupDigit(QChar c) {
-  const PixelGlyph* g = c == QLatin1Char('1') ? &kNarrowOne : FindPixelGlyph(c.unicode());
-  return g ? *g : kNarrowOne;
+const TallGlyph& TallGlyphOf(char c) {
+  for (const TallGlyph& g : kTallGlyphs)
+    if (g.ch == c) return g;
+  return kTallGlyphs[0];
 }
 
-int GroupNumberWidth(int n) {
+int TallWidth(const TallGlyph& g) { return static_cast<int>(std::char_traits<char>::length(g.rows[0])); }
+
+int TallTextWidth(const std::string& text) {
   int w = -1;
-  for (const QChar c : QString::number(n)) w += GlyphWidth(GroupDigit(c)) + 1;
+  for (const char c : text) w += TallWidth(TallGlyphOf(c)) + 1;
   return w;
 }
 
-void DrawGroupNumber(QImage& img, int x, int y, int n, QColor color) {
-  for (const QChar c : QString::number(n)) {
-    const PixelGlyph& g = GroupDigit(c);
-    const int w = GlyphWidth(g);
-    for (int row = 0; row < 5; ++row)
+void DrawTallText(QImage& img, int x, int y, const std::string& text, QColor color) {
+  for (const char c : text) {
+    const TallGlyph& g = TallGlyphOf(c);
+    const int w = TallWidth(g);
+    for (int row = 0; row < 7; ++row)
       for (int col = 0; col < w; ++col)
         if (g.rows[static_cast<size_t>(row)][col] == '#' && img.rect().contains(x + col, y + row))
           img.setPixel(x + col, y + row, color.rgba());
@@ -532,16 +554,18 @@ QImage ImageSheet() {
   const QColor ink(0x30, 0x30, 0x30);
   for (int i = 0; i < 16; ++i) {
     // Centred over its column's lights (half a pixel to the left where it
-    // cannot be exactly, so the last one keeps clear of the picture's edge).
-    const int w = GroupNumberWidth(i);
+    // cannot be exactly, so the last one keeps clear of the picture's edge),
+    // in the line of its room.
+    const std::string n = std::to_string(i);
+    const int w = TallTextWidth(n);
     const Rect q = GroupLightSquare(0, i);
     const int x = std::min(q.x + static_cast<int>(std::floor((q.w - w) / 2.0)), g.w - 1 - w);
-    DrawGroupNumber(sheet, g.x + x, g.y + GroupLightNumberRoom(i).y, i, ink);
+    DrawTallText(sheet, g.x + x, g.y + GroupLightNumberRoom(i).y, n, ink);
   }
   for (int v = 0; v < 2; ++v) {
     const Rect room = GroupLightLetterRoom(v);
-    const QString t = v ? QStringLiteral("B") : QStringLiteral("A");
-    DrawPixelText(sheet, g.x + room.x + (room.w - PixelTextWidth(t) + 1) / 2, g.y + room.y, t, ink);
+    const std::string t = v ? "B" : "A";
+    DrawTallText(sheet, g.x + room.x + (room.w - TallTextWidth(t)) / 2, g.y + room.y, t, ink);
   }
   return sheet;
 }

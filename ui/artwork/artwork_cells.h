@@ -60,23 +60,31 @@ constexpr Strip kStrips[] = {
 struct Rect {
   int x, y, w, h;
 };
-constexpr Rect kGroupLightBackground = {0, 352, 165, 26};
-// On that background: a header row with the group numbers 0 to 15 above the
-// columns, and the rows A and B of light squares, each with its letter at
-// the left. The views fill the squares; the picture frames them. The last
-// column's frames reach the picture's right edge: the picture has no frame
-// of its own, which would run into them and into the last number.
+constexpr Rect kGroupLightBackground = {0, 340, 167, 35};
+// On that background: two header lines with the group numbers 0 to 15 above
+// the columns (the even numbers above the odd ones, so that each number has
+// the width of two columns and neighbours in a line stand well apart), and
+// the rows A and B of light squares, each with its letter at the left. The
+// views fill the squares; the picture frames them. The last column's frames
+// reach the picture's right edge: the picture has no frame of its own, which
+// would run into them and into the last number.
 constexpr int kGroupLightSquareSize = 5;
 constexpr Rect GroupLightSquare(int version, int type) {
-  return {9 + 10 * type, version ? 20 : 10, kGroupLightSquareSize, kGroupLightSquareSize};
+  return {9 + 10 * type, version ? 29 : 19, kGroupLightSquareSize, kGroupLightSquareSize};
 }
-// The room of a group number (centred over its column, inside the picture)
-// and of a row letter.
+// The lettering's height: digits and letters of seven pixels.
+constexpr int kGroupLightLetteringHeight = 7;
+// The room of a group number (centred over its column, inside the picture,
+// in the first line for the even numbers and in the second for the odd
+// ones) and of a row letter.
 constexpr Rect GroupLightNumberRoom(int type) {
-  const int x = 6 + 10 * type;
-  return {x, 2, x + 11 > kGroupLightBackground.w ? kGroupLightBackground.w - x : 11, 5};
+  const int x = 2 + 10 * type;
+  return {x, type % 2 ? 10 : 1, x + 19 > kGroupLightBackground.w ? kGroupLightBackground.w - x : 19,
+          kGroupLightLetteringHeight};
 }
-constexpr Rect GroupLightLetterRoom(int version) { return {2, version ? 20 : 10, 5, 5}; }
+constexpr Rect GroupLightLetterRoom(int version) {
+  return {1, version ? 28 : 18, 6, kGroupLightLetteringHeight};
+}
 
 // Number of images a list gets from the sheet.
 constexpr int ListCount(ListId id) {

@@ -21,6 +21,13 @@ class TElidingHeaderStyle final : public QProxyStyle {
     if (element != CE_HeaderLabel || !header || !view || view->textElideMode() == Qt::ElideNone)
       return QProxyStyle::drawControl(element, option, painter, widget);
     QStyleOptionHeader o(*header);
+    // A section that the view's edge cuts (the grid scrolls sideways to the
+    // rest of it) shows its title in the part in view.
+    QRect shown = view->viewport()->rect();
+    const int margin = pixelMetric(PM_HeaderMargin, option, widget);
+    if (o.rect.right() > shown.right()) shown.setRight(shown.right() - margin);
+    if (o.rect.left() < shown.left()) shown.setLeft(shown.left() + margin);
+    if (const QRect inView = o.rect & shown; !inView.isEmpty()) o.rect = inView;
     QFont f = painter->font();
     f.setBold(f.bold() || (header->state & State_On));  // the style shows a highlighted section in bold
     int room = o.rect.width();
@@ -60,10 +67,12 @@ std::vector<int> FitColumnWidths(const std::vector<int>& need, const std::vector
         weightRest.push_back(weight[c]);
         titles += title[c];
       }
-    // Where the grid scrolls sideways all the same, the titles stay whole.
+    // Where the grid scrolls sideways all the same (the values and the
+    // others' titles do not fit), eliding gains nothing: every column keeps
+    // its need, and no two texts of a column read alike.
+    if (room < titles) return need;
     const std::vector<int> rest =
-        needRest.empty() ? std::vector<int>{}
-                         : FitColumnWidths(needRest, titleRest, weightRest, std::max(room, titles), true);
+        needRest.empty() ? std::vector<int>{} : FitColumnWidths(needRest, titleRest, weightRest, room, true);
     for (size_t c = 0, r = 0; c < n; ++c) w[c] = kept(c) ? need[c] : rest[r++];
     return w;
   }

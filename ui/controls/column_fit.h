@@ -20,8 +20,9 @@ inline constexpr int kNarrowestFittedColumn = 20;
 // needs (the grid scrolls).
 //
 // whole marks the columns of values and units (numbers, times, frequencies):
-// they keep their needs even when the others elide, so the grid scrolls
-// sideways where they alone do not fit.
+// they keep their needs even when the others elide. Where they and the
+// others' titles do not fit together, the grid scrolls sideways, and then
+// every column keeps its need (eliding would gain no room).
 std::vector<int> FitColumnWidths(const std::vector<int>& need, const std::vector<int>& title,
                                  const std::vector<int>& weight, int avail, bool elide,
                                  const std::vector<bool>& whole = {});
@@ -44,7 +45,8 @@ std::vector<int> ShareColumnWidths(const std::vector<int>& need, const std::vect
 std::vector<int> GrowColumnsToTexts(const std::vector<int>& design, const std::vector<int>& need, int avail);
 
 // Makes a header draw a title too wide for its section ending in its
-// elide mode's ellipsis (the style draws it cut at both ends otherwise).
+// elide mode's ellipsis (the style draws it cut at both ends otherwise),
+// and the title of a section the view's edge cuts in the part in view.
 void ElideHeaderTitles(QHeaderView& header);
 
 }  // namespace zk::ui

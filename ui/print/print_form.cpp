@@ -415,13 +415,16 @@ void TPrintPreviewForm1::buildUi() {
   connect(rbLandscape_, &QRadioButton::toggled, this, [this](bool on) {
     if (on) onOrientation(true);
   });
+  // What changes the room of a page's elements lays its charts out again.
   for (QDoubleSpinBox* e : {edLeft_, edRight_, edTop_, edBottom_})
-    connect(e, &QDoubleSpinBox::valueChanged, this, [this] { repaintPreview(); });
+    connect(e, &QDoubleSpinBox::valueChanged, this, [this] {
+      if (!populating_) relayOut();
+    });
   for (QAbstractButton* b : {static_cast<QAbstractButton*>(rbAll_), static_cast<QAbstractButton*>(rbCurrent_),
                              static_cast<QAbstractButton*>(rbPages_)})
     connect(b, &QAbstractButton::clicked, this, [this] { UpdatePagesInfo(); });
-  for (QCheckBox* c : {cbPreviewMargins_, cbHFit_, cbFFit_})
-    connect(c, &QCheckBox::toggled, this, [this] { repaintPreview(); });
+  connect(cbPreviewMargins_, &QCheckBox::toggled, this, [this] { repaintPreview(); });
+  for (QCheckBox* c : {cbHFit_, cbFFit_}) connect(c, &QCheckBox::toggled, this, [this] { relayOut(); });
   for (QButtonGroup* g : {headerAlign_, footerAlign_})
     connect(g, &QButtonGroup::idClicked, this, [this] { repaintPreview(); });
   connect(notesAlign_, &QButtonGroup::idClicked, this, [this] {
@@ -429,13 +432,13 @@ void TPrintPreviewForm1::buildUi() {
     repaintPreview();
   });
   for (QLineEdit* e : {edHeaderFile_, edFooterFile_})
-    connect(e, &QLineEdit::textChanged, this, [this] { repaintPreview(); });
+    connect(e, &QLineEdit::textChanged, this, [this] { relayOut(); });
   // Typed notes go to the shown page at once, so that they stay with it when
   // another page is shown.
   connect(memNotes_, &QPlainTextEdit::textChanged, this, [this] {
     if (populating_) return;
     applyNotes();
-    repaintPreview();
+    relayOut();
   });
   connect(btnPrint_, &QPushButton::clicked, this, [this] { PrintPages(); });
 
@@ -463,6 +466,11 @@ void TPrintPreviewForm1::repaintPreview() {
   if (pbPreview_) pbPreview_->update();
 }
 
+void TPrintPreviewForm1::relayOut() {
+  FitChartsToShownPage();
+  repaintPreview();
+}
+
 void TPrintPreviewForm1::showPage(int32_t index) { SetActivePage(index); }
 
 void TPrintPreviewForm1::SetActivePage(int32_t index) {
@@ -473,7 +481,8 @@ void TPrintPreviewForm1::SetActivePage(int32_t index) {
   memNotes_->setPlainText(page->Notes().Text);
   if (QAbstractButton* b = notesAlign_->button(int(page->Notes().HCenter))) b->setChecked(true);
   populating_ = false;
-  repaintPreview();
+  // The page may have been laid out for the paper chosen before.
+  relayOut();
 }
 
 void TPrintPreviewForm1::UpdatePrintMargins() {
@@ -490,7 +499,7 @@ void TPrintPreviewForm1::UpdatePrintMargins() {
   set(edTop_, l.Top);
   set(edBottom_, l.Bottom);
   populating_ = was;
-  repaintPreview();
+  relayOut();
 }
 
 void TPrintPreviewForm1::UpdatePagesInfo() {
@@ -546,7 +555,6 @@ void TPrintPreviewForm1::onPrinterChanged(int index) {
     populating_ = false;
   }
   UpdatePrintMargins();
-  repaintPreview();
 }
 
 void TPrintPreviewForm1::onSetup() {
@@ -557,7 +565,6 @@ void TPrintPreviewForm1::onSetup() {
   const bool landscape = printer_->pageLayout().orientation() == QPageLayout::Landscape;
   (landscape ? rbLandscape_ : rbPortrait_)->setChecked(true);
   populating_ = false;
-  repaintPreview();
   UpdatePrintMargins();
 }
 
@@ -570,11 +577,18 @@ void TPrintPreviewForm1::FitChartsToPages() {
   for (auto& page : pages_) page->FitChartsToPage(pp.PageRect, Margins(), pp);
 }
 
+void TPrintPreviewForm1::FitChartsToShownPage() {
+  TPreviewPage1* page = GetPage(activePage_);
+  if (!printer_ || !page) return;
+  loadPictures();
+  const TPrinterParams pp = PP();
+  page->FitChartsToPage(pp.PageRect, Margins(), pp);
+}
+
 void TPrintPreviewForm1::onOrientation(bool landscape) {
   if (populating_ || !printer_) return;
   printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   UpdatePrintMargins();
-  repaintPreview();
 }
 
 void TPrintPreviewForm1::chooseFile(QLineEdit* edit) {
@@ -625,6 +639,8 @@ bool TPrintPreviewForm1::PrintPages() {
   UpdatePagesInfo();
   loadPictures();
   applyNotes();
+  // Pages not shown since the paper changed are laid out for it now.
+  FitChartsToPages();
   const bool toFile = printer_->outputFormat() == QPrinter::PdfFormat;
   QString file;
   if (toFile) {

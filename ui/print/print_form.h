@@ -121,6 +121,11 @@ class TPrintPreviewForm1 : public TPrintForm1 {
   // printer, orientation, margins, header and footer chosen now (see
   // TPreviewPage1::FitChartsToPage). Nothing without a printer.
   void FitChartsToPages();
+  // The same for the page shown: the dialog calls it whenever the paper
+  // changes (printer, its set-up, orientation, margins, header, footer or
+  // notes) and when it shows another page, so the preview shows what that
+  // paper offers; printing lays out every page of its range.
+  void FitChartsToShownPage();
   // Paints the shown page as the page box does.
   void PaintPreview(QPainter& p, const QRect& box);
 
@@ -134,6 +139,8 @@ class TPrintPreviewForm1 : public TPrintForm1 {
   void onOrientation(bool landscape);
   void chooseFile(QLineEdit* edit);
   void repaintPreview();
+  // Lays the shown page's charts out for the paper chosen now, then repaints.
+  void relayOut();
 
   bool populating_ = false;
   TPrintPreviewBox* pbPreview_ = nullptr;

@@ -353,8 +353,9 @@ void TPreviewPage1::FitChartsToPage(const TPrintRect& source, const TPrintMargin
         charts += dynamic_cast<TPPCChart*>(comps_[k].get()) != nullptr;
       const int32_t h = (c.Height() - (charts - 1) * f.Gap) / charts;
       // Whole screen pixels that fit: the snapshot grows to its room, never
-      // shrinks into it.
-      chart->TakeAt(QSize(int(std::floor(c.Width() / f.ElementScale)), int(std::floor(h / f.ElementScale))));
+      // shrinks into it. A snapshot taken for this room already stays.
+      const QSize room(int(std::floor(c.Width() / f.ElementScale)), int(std::floor(h / f.ElementScale)));
+      if (room != chart->SnapshotSize()) chart->TakeAt(room);
     }
     canvas.save();
     const TPrintRect r = comps_[i]->Draw(c, &canvas, f.ElementScale, f.ElementScale, false);

@@ -192,7 +192,8 @@ class TPreviewPage1 {
   // room they have there (a chart taken at the size of a small window and
   // blown up to the page keeps that window's crowding, and paper shows no
   // hint of what a crowded balloon leaves out). Charts on one page share the
-  // room left below the elements above them evenly.
+  // room left below the elements above them evenly. A chart whose
+  // snapshot was taken for its room already is not taken again.
   void FitChartsToPage(const TPrintRect& source, const TPrintMargins& marginsMm, const TPrinterParams& pp,
                        double screenDpi = ScreenDpi());
 

@@ -25,7 +25,10 @@ namespace {
 
 // The design places of the default client area (495 x 156).
 constexpr int kRowHeight = 14, kRowStep = 15, kBottomTop = 62;
-constexpr QSize kLightsSize(165, 26), kBERSize(165, 45);
+// The group lights take their picture's size (its numbers in two lines
+// make it taller than the design's 26 pixels; the bit-error graph below
+// moves down into the room the design leaves under it).
+constexpr QSize kLightsSize(artwork::kGroupLightBackground.w, artwork::kGroupLightBackground.h), kBERSize(165, 45);
 constexpr int kRawLeft = 168, kRawWidth = 232, kRawHeight = 73;
 constexpr int kAFLeft = 402;
 // The text height of the window's design (Tahoma, 11 pixels).

@@ -95,7 +95,8 @@ TEST(ListControls, APickQueuedForAControlThatWentIsDropped) {
 namespace {
 
 // A long text widens its column only up to the grid's right edge, so every
-// title stays in sight; a column keeps at least its title's width.
+// title stays in sight; a column keeps at least its title's width, and one
+// past the edge its texts' width.
 TEST(LogColumnWidths, ALongTextNeverPushesATitleOutOfSight) {
   const struct {
     std::vector<int> wanted, title;
@@ -105,6 +106,8 @@ TEST(LogColumnWidths, ALongTextNeverPushesATitleOutOfSight) {
       {{120, 900}, {70, 50}, 800, {120, 680}},     // the event column ends at the edge
       {{120, 300}, {70, 50}, 800, {120, 300}},     // room enough: as wanted
       {{500, 500, 40}, {60, 60, 60}, 800, {500, 300, 60}},  // a column past the edge keeps its title
+      {{500, 500, 140}, {60, 60, 60}, 800, {500, 300, 140}},  // and its texts, for when the grid scrolls there
+      {{500, 200, 140, 90}, {60, 60, 60, 60}, 800, {500, 200, 100, 90}},  // the one the edge cuts ends there
       {{0, 900}, {0, 50}, 400, {0, 400}},          // a hidden column takes nothing
       {{100}, {120}, 80, {120}},                   // never narrower than the title
   };

@@ -681,6 +681,117 @@ TEST_F(LogView, EmptyPagesShowTheirTitlesWholeUntilTheFirstRowsSizeThem) {
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
+// The campaign list of a new database, looked at before any campaign ran,
+// as the program meets it at 1024 x 700: the rows of a campaign come while
+// the tab is not shown (the user is on the scheduler), or while another page
+// is, and the next look at the list reads them. Each way the columns grow to
+// the rows' texts where the grid has room (a column past its right edge
+// too, for when the user scrolls there), and so do they for a later
+// campaign's longer texts; a column the user has sized keeps its width.
+TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
+  // Dates and times as the program writes them: time first.
+  const auto timeFirst = [](db::TDBMFB& m) {
+    m.SetOnDateTimeFormat(
+        [](double, bool, bool, bool, std::string& s) { s = "02:05:39, 26-12-2017"; });
+  };
+  const auto writeCampaign = [](db::TDBMFB& m, const std::string& name, const std::string& ident,
+                                const std::string& task, int rows) {
+    db::fb::Transaction tr(m.Connection());
+    db::fb::Statement camp(tr,
+                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
+                           "VALUES (0, ?, ?, ?, 1, ?, 98500, 1)");
+    for (int i = 0; i < rows; ++i) {
+      camp.set(0, at(kDayC, i));
+      camp.set(1, name);
+      camp.set(2, ident);
+      camp.set(3, task);
+      camp.execute();
+    }
+    tr.commit();
+  };
+  // The cells and titles of the list that are cut although their column
+  // ends inside the grid.
+  const auto cutColumns = [](QTableView& grid) {
+    std::string cut;
+    for (const std::string& c : test::ColumnsCutInsideTheView(grid)) cut += c + "\n";
+    return cut;
+  };
+  enum class TWay { TabShownAgain, PageShownAgain, PageFirstShownAfterTheRows };
+  for (const TWay way : {TWay::TabShownAgain, TWay::PageShownAgain, TWay::PageFirstShownAfterTheRows}) {
+    SCOPED_TRACE(int(way));
+    view->SetDM(nullptr);
+    ui::shutdown(view);
+    view = nullptr;
+    dbm = openModule(makeTempFolder("logview_grow"));
+    timeFirst(*dbm);
+    view = ui::makeForm<TtbLogView>(&main, &main);
+    view->ShowError = [this](const QString& t) { errors << t; };
+    main.resize(1020, 560);
+    view->resize(1020, 560);
+    view->SetDM(dbm.get());
+    main.show();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto* pc = find<QTabWidget>("PageControl1");
+    auto* grid = find<QTableView>("dbgehCAMP");
+    if (way != TWay::PageFirstShownAfterTheRows) {
+      pc->setCurrentIndex(TtbLogView::pgCampaign);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(grid->model()->rowCount(), 0);
+    }
+    const auto look = [&] {
+      if (way == TWay::TabShownAgain) {
+        view->hide();
+        view->show();
+      } else {
+        pc->setCurrentIndex(TtbLogView::pgRawRDS);
+        QCoreApplication::processEvents();
+        pc->setCurrentIndex(TtbLogView::pgCampaign);
+      }
+      QCoreApplication::processEvents();
+    };
+    // The campaign runs while the user is elsewhere.
+    if (way == TWay::TabShownAgain) {
+      view->hide();
+    } else {
+      pc->setCurrentIndex(TtbLogView::pgRawRDS);
+      QCoreApplication::processEvents();
+    }
+    writeCampaign(*dbm, "Frequencies", "171226_020001", "Task 1", 3);
+    if (way == TWay::TabShownAgain) {
+      // A settings change while it runs reads the hidden list anew.
+      view->AlertForm(TAlertFlagSet{afgConfChange});
+      view->show();
+    } else {
+      pc->setCurrentIndex(TtbLogView::pgCampaign);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(cutColumns(*grid), "");
+    std::string found;
+    for (const std::string& f : test::OverElidedTexts(*view)) found += f + "\n";
+    EXPECT_EQ(found, "");
+
+    // A later campaign with longer texts: the columns grow to them.
+    writeCampaign(*dbm, "A drive through the northern valleys", "171227_093000", "Northern valleys, leg 2", 2);
+    look();
+    ASSERT_EQ(grid->model()->rowCount(), 5);
+    EXPECT_EQ(cutColumns(*grid), "");
+    if (way == TWay::PageFirstShownAfterTheRows) {
+      EXPECT_FALSE(test::saveSnapshot(*view, "logview", "campaigns_after_an_empty_look").empty());
+    }
+
+    // The user's own width stays through the next look.
+    QHeaderView* h = grid->horizontalHeader();
+    h->resizeSection(2, 60);
+    writeCampaign(*dbm, "Frequencies", "171228_020001", "Task 1", 1);
+    look();
+    ASSERT_EQ(grid->model()->rowCount(), 6);
+    EXPECT_EQ(grid->columnWidth(2), 60);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  }
+}
+
 TEST_F(LogView, Snapshots) {
   main.show();
   view->show();

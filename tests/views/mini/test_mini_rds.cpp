@@ -284,11 +284,12 @@ TEST_F(MiniRDSTest, ClockTimeOfTheStandardsExample) {
 }
 
 // The group numbers above the lights, as the window shows them at its
-// smallest and at larger sizes: each number whole over its own column,
-// and neighbours at least a space of their lettering apart (its blank
-// glyph and the column either side: four columns), as the columns of
-// lights stand apart; "10" and "11" never read as "1011".
-TEST_F(MiniRDSTest, TheGroupNumbersStandApartAtEverySize) {
+// smallest and at larger sizes: in two lines, the even numbers above the
+// odd ones, each whole over its own column; digits at least 7 pixels tall
+// (as the window's texts read), and the numbers of a line at least 6
+// columns apart, so that "10" and "11" (or "12") never read as one. The
+// lights of both rows are below all of them.
+TEST_F(MiniRDSTest, TheGroupNumbersReadAtTheirSizeAndStandApartAtEverySize) {
   main.resize(1400, 700);
   main.show();
   w->show();
@@ -301,27 +302,50 @@ TEST_F(MiniRDSTest, TheGroupNumbersStandApartAtEverySize) {
     const QWidget* box = w->findChild<QWidget*>("pbASrdsgroups");
     ASSERT_NE(box, nullptr);
     const QPoint at = box->mapTo(w.get(), QPoint(0, 0));
-    // Ink (the dark lettering) in the rows above the first row of lights'
-    // frames, in runs split by two or more blank columns: one per number.
-    const int headerRows = views::LightSquare(0, 0).y - 1;
-    std::vector<std::pair<int, int>> runs;
-    int blank = 2;
-    for (int x = 0; x < box->width(); ++x) {
-      bool ink = false;
-      for (int y = 0; y < headerRows && !ink; ++y) ink = qGray(shown.pixel(at.x() + x, at.y() + y)) < 96;
-      if (ink && blank >= 2) runs.push_back({x, x});
-      if (ink) runs.back().second = x;
-      blank = ink ? 0 : blank + 1;
+    const auto ink = [&](int x, int y) { return qGray(shown.pixel(at.x() + x, at.y() + y)) < 96; };
+    // The lines of numbers: bands of rows with ink above the first row of
+    // lights' frames (right of the row letters).
+    const int headerRows = views::LightSquare(0, 0).y - 1, left = views::LightSquare(0, 0).x - 3;
+    std::vector<std::pair<int, int>> bands;
+    bool inBand = false;
+    for (int y = 0; y < headerRows; ++y) {
+      bool any = false;
+      for (int x = left; x < box->width() && !any; ++x) any = ink(x, y);
+      if (any && !inBand) bands.push_back({y, y});
+      if (any) bands.back().second = y;
+      inBand = any;
     }
-    ASSERT_EQ(runs.size(), 16u);
-    for (int t = 0; t < 16; ++t) {
-      const double mid = (runs[t].first + runs[t].second) / 2.0;
-      EXPECT_NEAR(mid, views::LightSquare(0, t).x + (views::kLightSquareSize - 1) / 2.0, 1.0)
-          << "number " << t;
-      if (t > 0) {
-        EXPECT_GE(runs[t].first - runs[t - 1].second - 1, 4) << "numbers " << t - 1 << " and " << t;
+    ASSERT_EQ(bands.size(), 2u) << "two lines of numbers";
+    for (int line = 0; line < 2; ++line) {
+      SCOPED_TRACE(line);
+      const auto [top, bottom] = bands[size_t(line)];
+      EXPECT_GE(bottom - top + 1, 7) << "digits as tall as the window's texts read";
+      // The numbers of the line: runs of ink columns split by two or more
+      // blank columns.
+      std::vector<std::pair<int, int>> runs;
+      int blank = 2;
+      for (int x = left; x < box->width(); ++x) {
+        bool any = false;
+        for (int y = top; y <= bottom && !any; ++y) any = ink(x, y);
+        if (any && blank >= 2) runs.push_back({x, x});
+        if (any) runs.back().second = x;
+        blank = any ? 0 : blank + 1;
+      }
+      ASSERT_EQ(runs.size(), 8u);
+      for (int k = 0; k < 8; ++k) {
+        const int t = 2 * k + line;
+        const double mid = (runs[size_t(k)].first + runs[size_t(k)].second) / 2.0;
+        EXPECT_NEAR(mid, views::LightSquare(0, t).x + (views::kLightSquareSize - 1) / 2.0, 1.0) << "number " << t;
+        if (t >= 10) {
+          EXPECT_GT(runs[size_t(k)].second - runs[size_t(k)].first, 5) << "number " << t << " has two digits";
+        }
+        if (k > 0) {
+          EXPECT_GE(runs[size_t(k)].first - runs[size_t(k - 1)].second - 1, 6)
+              << "numbers " << t - 2 << " and " << t;
+        }
       }
     }
+    EXPECT_GE(bands[1].first - bands[0].second - 1, 1) << "the lines apart";
   }
   const QImage lights = w->findChild<QWidget*>("pbASrdsgroups")->grab().toImage();
   saveSnapshot(lights.scaled(lights.size() * 4), "mini", "rds_group_lights");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fake_main_form.h"
+#include "support/paint_marks.h"
 #include "support/qt_app.h"
 #include "support/clipped_texts.h"
 #include "support/snapshot.h"
@@ -235,15 +236,17 @@ TEST(ACRDColumns, FitElideOrScroll) {
   for (const auto& c : cases)
     EXPECT_EQ(ui::FitColumnWidths(c.need, c.title, c.weight, c.avail, c.elide), c.widths) << c.avail << c.elide;
   // Columns of values and units keep their needs; the others share what is
-  // left (never below their titles), and elide; where the values alone
-  // pass the width, the others keep their titles and the grid scrolls.
+  // left (never below their titles), and elide; where the values and the
+  // others' titles pass the width, the grid scrolls and every column keeps
+  // its need.
   const struct {
     int avail;
     std::vector<int> widths;
   } values[] = {
       {500, {92, 212, 82, 114}},  // all fit: as without the marks
       {300, {80, 100, 70, 50}},   // value columns whole, the texts shrink
-      {180, {80, 40, 70, 40}},    // the texts at their titles: 230, scrolls
+      {230, {80, 40, 70, 40}},    // the texts at their titles, just in
+      {229, {80, 200, 70, 100}},  // scrolls: all whole
   };
   for (const auto& c : values)
     EXPECT_EQ(ui::FitColumnWidths({80, 200, 70, 100}, {40, 40, 40, 40}, {1, 1, 1, 1}, c.avail, true,
@@ -273,6 +276,54 @@ TEST(ACRDColumns, TextsGrowIntoTheRoomOthersLeave) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ui::GrowColumnsToTexts(design, c.need, c.avail), c.widths);
   }
+}
+
+// The mini window at its smallest, tiled on the compact view with room
+// beside it (at 1024 x 700 the first row of windows leaves a quarter of the
+// view free): its grid scrolls sideways to the columns it cannot show, so
+// it elides nothing. No status reads "Stati…" beside that room, and
+// "Content not Marked" and "Content Marked but not Identified" do not both
+// read "Cont…"; every title is whole in its column.
+TEST_F(WatermarkViews, TheSmallestMiniWindowTiledBesideRoomElidesNothing) {
+  auto mini = make<TsmdimWatermark>();
+  mini->move(0, 0);
+  mini->resize(mini->minimumSize());
+  int i = 0;
+  for (int id : {1, 2, 3, 4, 5, -1}) mini->OnACRD(Row(id, i++ % 2 ? 1 : 104600));
+  QCoreApplication::processEvents();
+  std::string found;
+  for (const std::string& f : test::OverElidedTexts(host)) found += f + "\n";
+  for (const std::string& f : test::ClippedTexts(host, true)) found += f + "\n";
+  EXPECT_EQ(found, "");
+  TACRDGrid* g = mini->Grid();
+  const QFontMetrics fm(g->font()), hfm(g->horizontalHeader()->font());
+  const int margin = 2 * g->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g->horizontalHeader());
+  for (int c = 0; c < kACRDColumnCount; ++c) {
+    SCOPED_TRACE(kACRDColumns[size_t(c)].miniTitle);
+    EXPECT_GE(g->columnWidth(c), hfm.horizontalAdvance(g->horizontalHeaderItem(c)->text()) + margin);
+    for (int r = 0; r < g->rowCount(); ++r)
+      EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(g->item(r, c)->text())) << g->item(r, c)->text().toStdString();
+  }
+  // The titles of the columns in view read whole inside the view, also
+  // that of the column its edge cuts ("Status", not a cut "S" or "Conten").
+  QHeaderView* h = g->horizontalHeader();
+  test::TPaintRecorder rec(h->viewport()->size(), h->logicalDpiX(), h->logicalDpiY());
+  h->viewport()->render(&rec, QPoint(), QRegion(), QWidget::RenderFlags());
+  const QRectF view(h->viewport()->rect());
+  int titled = 0;
+  for (int c = 0; c < kACRDColumnCount; ++c) {
+    const int at = h->sectionViewportPosition(c);
+    if (at >= view.right()) continue;
+    const QString title = g->horizontalHeaderItem(c)->text();
+    bool whole = false;
+    for (const test::TPaintMark& m : rec.marks())
+      if (m.kind == test::TPaintMark::Text && m.text == title) whole = view.contains(m.rect);
+    EXPECT_TRUE(whole) << title.toStdString();
+    ++titled;
+  }
+  EXPECT_GE(titled, 3);
+  QWidget& shown = *mini;
+  EXPECT_FALSE(test::saveSnapshot(shown, "watermark", "mini_smallest_tiled").empty());
 }
 
 TEST_F(WatermarkViews, Snapshots) {
