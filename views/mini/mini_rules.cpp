@@ -44,6 +44,14 @@ std::string PowerStatsLine(const std::string& units, double ema, double peakMin,
                       {units, ema, peakMin, peakMax, cma});
 }
 
+std::optional<TTimeWindow> HistoryTimeWindow(double lastSampleX, double newestX, double span) {
+  // Date-times of 0 stand for "not yet" in the averager's fields.
+  const auto known = [](double t) { return std::isfinite(t) && t != 0.0; };
+  if (!known(lastSampleX) && !known(newestX)) return std::nullopt;
+  const double end = !known(lastSampleX) ? newestX : !known(newestX) ? lastSampleX : std::max(lastSampleX, newestX);
+  return TTimeWindow{end - span, end};
+}
+
 TCalloutSide CalloutSide(double x, double y, double xMin, double xMax, double yMin, double yMax) {
   return {x > (xMin + xMax) / 2.0, y < (yMin + yMax) / 2.0};
 }
