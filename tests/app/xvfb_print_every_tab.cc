@@ -286,8 +286,9 @@ TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
       for (int t : times) {
         // Seconds before the print, across midnight too.
         const int before = ((printed - t) % 86400 + 86400 + 43200) % 86400 - 43200;
-        EXPECT_GE(before, -1) << "a time after the print on the power chart";
-        EXPECT_LE(before, 61) << "a time before the printed minute on the power chart";
+        // (Auto Fit by the extremes widens the window by 5 % either side.)
+        EXPECT_GE(before, -4) << "a time after the print on the power chart";
+        EXPECT_LE(before, 64) << "a time before the printed minute on the power chart";
       }
     }
 

@@ -82,6 +82,26 @@ TEST(MPXTabRules, AutoFitPerRepresentation) {
   EXPECT_FALSE(views::DeviationCenterRange(views::mrHistAbs, with));
 }
 
+// The power marker stays on the trace: pulled into the window, and into the
+// part of it a young trace covers; without a trace, into the window.
+TEST(MPXTabRules, ThePowerMarkerStandsOnTheTrace) {
+  struct Case {
+    const char* what;
+    double x, traceFirst, traceLast, want;
+  } cases[] = {
+      {"inside", 30, 0, 60, 30},
+      {"left of the window", -20, -15, 60, 0},  // the trace enters from the left
+      {"right of the window", 80, 0, 60, 60},
+      {"left of a young trace", 0, 42, 58, 42},
+      {"right of a young trace", 59.5, 42, 58, 58},
+      {"on a lone value", 3, 50, 50, 50},
+      {"no trace", -5, NAN, NAN, 0},
+      {"a trace outside the window", 30, -90, -70, 30},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(views::PowerMarkerX(c.x, 0, 60, c.traceFirst, c.traceLast), c.want) << c.what;
+}
+
 TEST(MPXTabRules, DurationsSpansAndCountdown) {
   const double t0 = kDay;
   EXPECT_EQ(views::DeviationDurationLine(t0, t0 + (14 * 60 + 59) * kSec, true, 89900),
@@ -521,6 +541,9 @@ TEST_F(MPXTabTest, ThePowerTimeAxisEndsAtTheNewestMomentOfItsTrace) {
   ASSERT_EQ(trace->count(), 1u) << "the first power value";
   EXPECT_DOUBLE_EQ(trace->yValue(0), -2.4);
   windowEndsAt(kDay + 188 * kSec, "the first power value");
+  // The marker stands on it, not at the window's start where nothing was measured.
+  ASSERT_EQ(tab->PowerChart()->toolCount(), 1u);
+  EXPECT_EQ(static_cast<ui::CursorTool&>(tab->PowerChart()->tool(0)).xValue(), kDay + 188 * kSec);
 
   host.store.ClearSignals();
   tab->AlertForm(TAlertFlagSet{afgReplayStart});

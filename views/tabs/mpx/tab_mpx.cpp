@@ -738,7 +738,10 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
       mm_.MinX = w->start;
       mm_.MaxX = w->end;
       chMPXPower_->bottomAxis().setMinMax(mm_.MinX, mm_.MaxX);
-      toolPwr_->setPosition(std::clamp(toolPwr_->xValue(), mm_.MinX, mm_.MaxX), toolPwr_->yValue());
+      const size_t k = series->count();
+      toolPwr_->setPosition(PowerMarkerX(toolPwr_->xValue(), mm_.MinX, mm_.MaxX, k ? series->xValue(0) : NAN,
+                                         k ? series->xValue(k - 1) : NAN),
+                            toolPwr_->yValue());
     }
   }
   // The info lines (the countdown) change with every call, values or not.
