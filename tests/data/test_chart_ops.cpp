@@ -194,7 +194,8 @@ TEST(ChartOpsTest, TimeLabelsStepAsAClockReads) {
       {1e-6, 1e-6 / kS},  // 86 ms: as it was
       {5.0, 5.0 / kS},    // days: as they were
   };
-  for (const Case& c : cases) EXPECT_NEAR(chart::TimeTickStep(c.stepDays) / kS, c.wantSeconds, 1e-6) << c.stepDays;
+  for (const Case& c : cases)
+    EXPECT_NEAR(chart::TimeTickStep(c.stepDays) / kS, c.wantSeconds, 1e-6) << c.stepDays;
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ class ChartTicker final : public QCPAxisTickerLog {
   double getTickStep(const QCPRange& r) override {
     if (a_->increment_ > 0 && !a_->log_) return a_->increment_;
     // Times step as a clock reads them, not by decimal parts of a day.
-    if (!a_->dateTimeFormat_.isEmpty() && !a_->log_) return chart::TimeTickStep(QCPAxisTicker::getTickStep(r));
+    if (!a_->dateTimeFormat_.isEmpty() && !a_->log_)
+      return chart::TimeTickStep(QCPAxisTicker::getTickStep(r));
     return QCPAxisTicker::getTickStep(r);
   }
   int getSubTickCount(double) override { return a_->minorTicks_; }

@@ -93,10 +93,7 @@ void TMiniHistoryWindow::UpdateSignal(bool instant) {
       TCustomSignalHistory& h = sig->History();
       h.ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chart_, false, desc_.seriesTag, span,
                      TPointF{1.0f, static_cast<float>(valModY_)}, 0.0);
-      const int n = h.GetSamplesCount(TSignalType::stRAW);
-      const TAvgPeak* ap = MainForm()->FindAP(desc_.meterId);
-      if (const auto w = HistoryTimeWindow(n > 0 ? h.GetSample(n - 1, TSignalType::stRAW)->X : NAN,
-                                           ap ? ap->LastEntry : NAN, span)) {
+      if (const auto w = HistoryTimeWindow(h, MainForm()->FindAP(desc_.meterId), span)) {
         chart_->bottomAxis().setMinMax(w->start, w->end);
         refit_ = false;
       }

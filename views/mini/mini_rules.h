@@ -7,6 +7,11 @@
 #include <optional>
 #include <string>
 
+namespace zk {
+class TCustomSignalHistory;
+class TAvgPeak;
+}  // namespace zk
+
 namespace zk::views {
 
 // The main readings strip, left to right.
@@ -79,6 +84,10 @@ struct TTimeWindow {
 // power measurement, after a retune). None while neither is known (0 or not
 // a number): the chart keeps the window it shows.
 std::optional<TTimeWindow> HistoryTimeWindow(double lastSampleX, double newestX, double span);
+// The same for a signal's history and its averager (none: its time is not
+// known), whose LastEntry is the newest statistics' time.
+std::optional<TTimeWindow> HistoryTimeWindow(const TCustomSignalHistory& history, const TAvgPeak* averager,
+                                             double span);
 // The chart's top margin for the number of text lines above the plot.
 constexpr int PowerTopMargin(int lines) { return 15 * lines; }
 

@@ -9,7 +9,6 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <limits>
 #include <optional>
 #include <tuple>

@@ -95,7 +95,8 @@ TPrintedPowerPage ReadPrintedPowerPage(const std::string& pdf, int page, const s
   }
   for (const W& w : words)
     if (const auto m = hms.match(w.text); m.hasMatch() && w.y0 > out.headerBottom)
-      out.seconds.push_back(m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt());
+      out.seconds.push_back(m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 +
+                            m.captured(3).toInt());
   const std::string prefix = (png.parent_path() / png.stem()).string();
   run("pdftoppm -r 96 -f " + n + " -l " + n + " -singlefile -png '" + pdf + "' '" + prefix + "'");
   out.picture.load(QString::fromStdString(png.string()));

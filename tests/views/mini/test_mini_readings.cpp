@@ -361,6 +361,19 @@ TEST(MiniPowerTexts, TheTimeWindowEndsAtTheNewestMomentOfTheTrace) {
     EXPECT_NEAR(w->start, c.window->start, 1e-9);
     EXPECT_NEAR(w->end, c.window->end, 1e-9);
   }
+  // As the windows read it: a history's last sample, its averager's newest
+  // statistics (none without an averager).
+  ManualClock clock{0};
+  TCustomSignalHistory history;
+  TAvgPeak ap(105, clock);
+  EXPECT_FALSE(views::HistoryTimeWindow(history, &ap, span).has_value());
+  ap.LastEntry = now;
+  EXPECT_NEAR(views::HistoryTimeWindow(history, &ap, span)->end, now, 1e-9);
+  history.AddValue(now - 9 * s, 3.0);
+  EXPECT_NEAR(views::HistoryTimeWindow(history, &ap, span)->end, now, 1e-9);
+  EXPECT_NEAR(views::HistoryTimeWindow(history, nullptr, span)->end, now - 9 * s, 1e-9);
+  ap.Clear();
+  EXPECT_NEAR(views::HistoryTimeWindow(history, &ap, span)->end, now - 9 * s, 1e-9);
 }
 
 TEST(MiniPowerTexts, StatisticsLineAndCalloutSides) {

@@ -182,7 +182,8 @@ std::string PowerValuesLine(const std::string& units, double instantaneous, doub
 
 double PowerMarkerX(double x, double windowStart, double windowEnd, double traceFirst, double traceLast) {
   double lo = windowStart, hi = windowEnd;
-  if (std::isfinite(traceFirst) && std::isfinite(traceLast) && std::max(lo, traceFirst) <= std::min(hi, traceLast)) {
+  if (std::isfinite(traceFirst) && std::isfinite(traceLast) &&
+      std::max(lo, traceFirst) <= std::min(hi, traceLast)) {
     lo = std::max(lo, traceFirst);
     hi = std::min(hi, traceLast);
   }

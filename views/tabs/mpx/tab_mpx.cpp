@@ -731,10 +731,7 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
     if (std::isfinite(mm.MaxY)) hi = mm.MaxY;
     // The window ends at the newest moment of the trace, also while the
     // history holds no value yet (the first minute, after a retune).
-    const int n = h.GetSamplesCount(TSignalType::stRAW);
-    const TAvgPeak* ap = MainForm()->FindAP(kPowerMeter);
-    if (const auto w = HistoryTimeWindow(n > 0 ? h.GetSample(n - 1, TSignalType::stRAW)->X : NAN,
-                                         ap ? ap->LastEntry : NAN, span)) {
+    if (const auto w = HistoryTimeWindow(h, MainForm()->FindAP(kPowerMeter), span)) {
       mm_.MinX = w->start;
       mm_.MaxX = w->end;
       chMPXPower_->bottomAxis().setMinMax(mm_.MinX, mm_.MaxX);
