@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -128,6 +129,19 @@ int DistinctTickPrecision(const std::vector<double>& ticks, char format, int pre
   int p = std::max(precision, 0);
   while (p < kMost && !apart(p)) ++p;
   return p;
+}
+
+double TimeTickStep(double stepDays) {
+  constexpr double kSecondsPerDay = 86400.0;
+  static constexpr double kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                      600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+  const double s = stepDays * kSecondsPerDay;
+  if (!(s >= kSteps[0] / 1.5) || s > kSteps[std::size(kSteps) - 1] * 1.5) return stepDays;
+  // Nearest by ratio: 8.64 s reads as 10 s, 4 s as 5 s.
+  double best = kSteps[0];
+  for (double c : kSteps)
+    if (std::fabs(std::log(c / s)) < std::fabs(std::log(best / s))) best = c;
+  return best / kSecondsPerDay;
 }
 
 }  // namespace zk::chart

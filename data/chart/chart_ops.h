@@ -50,4 +50,11 @@ double LevelInside(const ISeries& series, double x);
 // apart, and an axis that reads "5.56813" at every tick says nothing.
 int DistinctTickPrecision(const std::vector<double>& ticks, char format, int precision);
 
+// The label step of a time axis (values in days) near a step chosen for the
+// axis as for plain numbers: the nearest step a clock reads evenly (1, 2, 5,
+// 10, 15 or 30 seconds or minutes; 1, 2, 3, 6 or 12 hours; a day). A decimal
+// part of a day (0.0001 d = 8.64 s) would label 04:30:34, 04:30:43, 04:30:51.
+// Below a second and above a day the step stays as it was.
+double TimeTickStep(double stepDays);
+
 }  // namespace zk::chart

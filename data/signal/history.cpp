@@ -375,7 +375,9 @@ void TCustomSignalHistory::ApplyHistory(TSignalType ST, int StartSample, TDownsa
     Chart.bottomAxis().setMinMax(w.WindowStart, w.WindowEnd);
     first = w.WindowStartIndex;
     last = w.WindowEndIndex;
-    if (w.WindowSize <= 0) last = first - 1;
+    // A window of no length (one sample so far, as the MPX power has for
+    // its first ten seconds) still draws its sample: a reading that is
+    // stated beside the chart is shown on it.
     // The window is taken over the raw series; other series are drawn over
     // the same index range as far as they reach.
     last = std::min(last, static_cast<int>(l.size()) - 1);
@@ -434,7 +436,7 @@ void TCustomSignalHistory::ApplyHistoryFast(TSignalType ST, int StartSample, cha
   if (WindowSpan > 0) {
     Win = CalcWindow(WindowSpan);
     first = Win.WindowStartIndex;
-    last = Win.WindowSize <= 0 ? first - 1 : std::min(Win.WindowEndIndex, last);
+    last = std::min(Win.WindowEndIndex, last);  // a lone sample too, as above
   }
   Series.clear();
   // Only the raw list is known to be in ascending X; a negative X scale

@@ -10,9 +10,11 @@
 // each chart fills the room between its page's header and its note (laid
 // out for the page, not left in the middle of it at the aspect of its
 // widget), and the band scan's page names every station of the band by its
-// frequency in a balloon. So do they when "Portrait" is chosen in the
-// preview before printing: the charts are laid out again for that sheet.
-// Skipped where Xvfb, openbox, xdotool or poppler's tools are missing.
+// frequency in a balloon; the MPX power's time axis shows the minute up to
+// the print's time (it read midnight of 1899 once). So do they when
+// "Portrait" is chosen in the preview before printing: the charts are laid
+// out again for that sheet. Skipped where Xvfb, openbox, xdotool or
+// poppler's tools are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -271,6 +273,35 @@ void CheckEveryTabPrints(bool portrait) {
     }
     EXPECT_EQ(overLogo, "") << "words over the logo";
     EXPECT_EQ(overEachOther, "") << "words over each other";
+
+    // The MPX power's time axis: the minute up to the print's time (its
+    // "Date:" cell, the time first), not a window at midnight of 1899 nor
+    // an old one. Every time on the chart lies in it.
+    if (std::string(want.title) == "MPX Power") {
+      static const std::regex hms(R"((\d\d):(\d\d):(\d\d),?)");
+      auto secondsOf = [](const std::smatch& m) {
+        return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+      };
+      int printed = -1;
+      std::vector<int> times;
+      for (size_t w = 0; w < words.size(); ++w) {
+        std::smatch m;
+        if (words[w].text == "Date:" && w + 1 < words.size() && std::regex_match(words[w + 1].text, m, hms))
+          printed = secondsOf(m);
+        else if (words[w].y0 > headerBottom && words[w].text.back() != ',' &&
+                 std::regex_match(words[w].text, m, hms))
+          times.push_back(secondsOf(m));
+      }
+      ASSERT_GE(printed, 0) << "no time in the date cell";
+      EXPECT_GE(times.size(), 3u) << "the time axis has no labels";
+      for (int t : times) {
+        // Seconds before the print, across midnight too.
+        const int before = ((printed - t) % 86400 + 86400 + 43200) % 86400 - 43200;
+        // (Auto Fit by the extremes widens the window by 5 % either side.)
+        EXPECT_GE(before, -4) << "a time after the print on the power chart";
+        EXPECT_LE(before, 64) << "a time before the printed minute on the power chart";
+      }
+    }
 
     // The band: every station the scan finds (strong enough and not under
     // a stronger neighbour) has its balloon, its frequency on top, within a

@@ -172,5 +172,31 @@ TEST(ChartOpsTest, TickPrecisionTellsNeighboursApart) {
   EXPECT_EQ(chart::DistinctTickPrecision({a, b}, 'g', 6), 17);
 }
 
+// A time axis steps as a clock reads: the decimal step of a day nearest to
+// a good number of labels becomes the nearest step of whole seconds,
+// minutes or hours; below a second and beyond a day it stays.
+TEST(ChartOpsTest, TimeLabelsStepAsAClockReads) {
+  constexpr double kS = 1.0 / 86400.0;
+  struct Case {
+    double stepDays, wantSeconds;
+  } cases[] = {
+      {1e-4, 10},         // 8.64 s: a minute's window
+      {2e-4, 15},         // 17.28 s
+      {5e-5, 5},          // 4.32 s
+      {5e-4, 60},         // 43.2 s: a few minutes
+      {1e-3, 120},        // 86.4 s
+      {5e-3, 600},        // 7.2 min
+      {2e-2, 1800},       // 28.8 min
+      {0.1, 7200},        // 2.4 h
+      {0.2, 21600},       // 4.8 h
+      {0.5, 43200},       // 12 h
+      {1.0, 86400},       // a day
+      {1e-6, 1e-6 / kS},  // 86 ms: as it was
+      {5.0, 5.0 / kS},    // days: as they were
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(chart::TimeTickStep(c.stepDays) / kS, c.wantSeconds, 1e-6) << c.stepDays;
+}
+
 }  // namespace
 }  // namespace zk

@@ -358,10 +358,27 @@ TEST(SignalHistoryTest, ApplyHistoryWindowSetsTheAxis) {
   EXPECT_EQ(fast.addsOutsideUpdate, 0);
   EXPECT_TRUE(chart.autoRepaint());
 
+  // A lone sample (the MPX power's first ten seconds) is drawn, in a window
+  // of the full span from it; both ways of drawing agree.
   TCustomSignalHistory single;
-  single.AddValue(5, 5);
+  single.AddValue(5, 7);
   single.ApplyHistory(ST::stRAW, 0, TDownsampleMethod::dmNone, chart, false, 1, 10);
-  EXPECT_TRUE(s.points.empty());  // a window of size 0 draws nothing
+  ASSERT_EQ(s.points.size(), 1u);
+  EXPECT_EQ(s.points[0].x, 5);
+  EXPECT_EQ(s.points[0].y, 7);
+  EXPECT_EQ(chart.bottomAxis().minimum(), 5);
+  EXPECT_EQ(chart.bottomAxis().maximum(), 15);
+  THistoryWindow one;
+  single.ApplyHistoryFast(ST::stRAW, 0, chart, fast, 10, one);
+  ASSERT_EQ(fast.points.size(), 1u);
+  EXPECT_EQ(fast.points[0].y, 7);
+  EXPECT_EQ(one.WindowStart, 5);
+  EXPECT_EQ(one.WindowEnd, 15);
+  // A lone value that is missing is still no point.
+  TCustomSignalHistory gap;
+  gap.AddValue(5, NAN);
+  gap.ApplyHistory(ST::stRAW, 0, TDownsampleMethod::dmNone, chart, false, 1, 10);
+  EXPECT_TRUE(s.points.empty());
 }
 
 TEST(SignalHistoryTest, HistogramAndDeviationFromTheHistory) {

@@ -82,6 +82,26 @@ TEST(MPXTabRules, AutoFitPerRepresentation) {
   EXPECT_FALSE(views::DeviationCenterRange(views::mrHistAbs, with));
 }
 
+// The power marker stays on the trace: pulled into the window, and into the
+// part of it a young trace covers; without a trace, into the window.
+TEST(MPXTabRules, ThePowerMarkerStandsOnTheTrace) {
+  struct Case {
+    const char* what;
+    double x, traceFirst, traceLast, want;
+  } cases[] = {
+      {"inside", 30, 0, 60, 30},
+      {"left of the window", -20, -15, 60, 0},  // the trace enters from the left
+      {"right of the window", 80, 0, 60, 60},
+      {"left of a young trace", 0, 42, 58, 42},
+      {"right of a young trace", 59.5, 42, 58, 58},
+      {"on a lone value", 3, 50, 50, 50},
+      {"no trace", -5, NAN, NAN, 0},
+      {"a trace outside the window", 30, -90, -70, 30},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(views::PowerMarkerX(c.x, 0, 60, c.traceFirst, c.traceLast), c.want) << c.what;
+}
+
 TEST(MPXTabRules, DurationsSpansAndCountdown) {
   const double t0 = kDay;
   EXPECT_EQ(views::DeviationDurationLine(t0, t0 + (14 * 60 + 59) * kSec, true, 89900),
@@ -473,6 +493,65 @@ TEST_F(MPXTabTest, ThePowerOfTheLastStationGoesWithTheBroadcast) {
     EXPECT_EQ(trace->count(), 0u) << int(flag);
     EXPECT_EQ(tab->BuildPowerInfoLines(), QStringList()) << int(flag);
   }
+}
+
+// The power chart's time axis follows its trace as the mini window's does
+// (one rule for both): at start a window that ends now; with the store's
+// power values every ten seconds the window ends at the newest statistics;
+// after a retune, while the history is empty, too; the first value of the
+// new station, one sample, is drawn; a replay's window lies at the
+// recording's time.
+TEST_F(MPXTabTest, ThePowerTimeAxisEndsAtTheNewestMomentOfItsTrace) {
+  conf();
+  tab->ShowSubPage("tabPower");
+  child<QComboBox>("cbMPXPwrZoomMode")->setCurrentIndex(0);  // "Predefined": the window as drawn
+  TCustomSignal* s = host.FindSig(105);
+  TAvgPeak* ap = host.FindAP(105);
+  ui::ChartAxis& time = tab->PowerChart()->bottomAxis();
+  ui::ChartSeries* trace = ui::GetSeriesByTag(*tab->PowerChart(), 105, false);
+  const double span = 60 * kSec;
+  auto windowEndsAt = [&](double end, const char* when) {
+    EXPECT_NEAR(time.maximum(), end, 0.01 * kSec) << when;
+    EXPECT_NEAR(time.maximum() - time.minimum(), span, 0.01 * kSec) << when;
+    EXPECT_NEAR(tab->MM().MaxX, end, 0.01 * kSec) << when;
+  };
+  EXPECT_GT(time.minimum(), 40000.0) << "the window at start";
+  EXPECT_NEAR(time.maximum() - time.minimum(), span, 0.01 * kSec) << "the window at start";
+
+  for (int i = 0; i <= 12; ++i) s->History().AddValue(kDay + 10 * i * kSec, 16.1);
+  ap->FirstEntry = kDay - 60 * kSec;
+  ap->FirstValidEntry = kDay;
+  ap->LastEntry = kDay + 125 * kSec;
+  tab->UpdateMPXPowerSignal(true);
+  windowEndsAt(kDay + 125 * kSec, "five seconds after the last value");
+
+  host.store.ClearSignals();
+  tab->AlertForm(TAlertFlagSet{afgFreqChange});
+  ap->FirstEntry = ap->LastEntry = kDay + 128 * kSec;
+  clock.advanceMs(1001);
+  tab->UpdateMPXPowerSignal(false);
+  windowEndsAt(kDay + 128 * kSec, "the first statistics after the retune");
+  EXPECT_EQ(trace->count(), 0u);
+
+  s->History().AddValue(kDay + 188 * kSec, -2.4);
+  ap->FirstValidEntry = ap->LastEntry = kDay + 188 * kSec;
+  ap->PutValueA(-2.4);
+  clock.advanceMs(1001);
+  tab->UpdateMPXPowerSignal(false);
+  ASSERT_EQ(trace->count(), 1u) << "the first power value";
+  EXPECT_DOUBLE_EQ(trace->yValue(0), -2.4);
+  windowEndsAt(kDay + 188 * kSec, "the first power value");
+  // The marker stands on it, not at the window's start where nothing was measured.
+  ASSERT_EQ(tab->PowerChart()->toolCount(), 1u);
+  EXPECT_EQ(static_cast<ui::CursorTool&>(tab->PowerChart()->tool(0)).xValue(), kDay + 188 * kSec);
+
+  host.store.ClearSignals();
+  tab->AlertForm(TAlertFlagSet{afgReplayStart});
+  const double recorded = kDay - 2.0 + 30 * kSec;
+  ap->FirstEntry = ap->LastEntry = recorded;
+  clock.advanceMs(1001);
+  tab->UpdateMPXPowerSignal(false);
+  windowEndsAt(recorded, "the replay");
 }
 
 // A main window whose store has no MPX power meter.

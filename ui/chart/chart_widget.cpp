@@ -33,6 +33,21 @@ QColor withTransparency(QColor c, int percent) {
   return c;
 }
 
+// A line's lone vertex (a value with no neighbour to join, as the first of a
+// history that grows every ten seconds) is a dot wider than the line in the
+// painter's pen colour: a point the width of a thin line is lost on screen
+// and on paper, while the reading beside the chart states it.
+void drawLoneVertex(QPainter& p, const QPoint& at) {
+  const QPen pen = p.pen();
+  const double r = std::max(2.5, pen.widthF() / 2.0 + 2.0);
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(pen.color());
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.drawEllipse(QPointF(at), r, r);
+  p.restore();
+}
+
 // A paint step of the chart on one of the library's layers.
 class PaintStep final : public QCPLayerable {
  public:
@@ -102,6 +117,9 @@ class ChartTicker final : public QCPAxisTickerLog {
  protected:
   double getTickStep(const QCPRange& r) override {
     if (a_->increment_ > 0 && !a_->log_) return a_->increment_;
+    // Times step as a clock reads them, not by decimal parts of a day.
+    if (!a_->dateTimeFormat_.isEmpty() && !a_->log_)
+      return chart::TimeTickStep(QCPAxisTicker::getTickStep(r));
     return QCPAxisTicker::getTickStep(r);
   }
   int getSubTickCount(double) override { return a_->minorTicks_; }
@@ -975,7 +993,7 @@ class ColourRuns {
       runPen.setColor(r.color == chart::kSeriesColor ? pen.color() : ToQColor(r.color));
       p.setPen(runPen);
       if (r.count == 1)
-        p.drawPoint(linePts_[r.begin]);
+        drawLoneVertex(p, linePts_[r.begin]);
       else
         p.drawPolyline(&linePts_[r.begin], r.count);
     }
@@ -1088,7 +1106,7 @@ void ChartWidget::drawSeries(QPainter& p) {
         p.setPen(pen);
       }
       if (pts.size() == 1)
-        p.drawPoint(pts.front());
+        drawLoneVertex(p, pts.front());
       else if (s->kind_ == SeriesKind::Curve)
         p.drawPolygon(pts.data(), static_cast<int>(pts.size()));
       else

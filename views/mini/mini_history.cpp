@@ -36,10 +36,12 @@ void TMiniHistoryWindow::Init() {
   chart_->setAutoRepaint(false);
   chart_->bottomAxis().setDateTimeFormat("hh:mm:ss");
   chart_->bottomAxis().setTitleVisible(false);
-  // Four labels fit below a compact plot; until the first fetch the axis
-  // spans one window, not the default day that would take thousands of them.
+  // Four labels fit below a compact plot; until the first values the axis
+  // spans the window that ends now, not the default day that would take
+  // thousands of labels nor a window at midnight of 1899.
   chart_->bottomAxis().setIncrement(desc_.windowMs / 4 / kDayMs);
-  chart_->bottomAxis().setMinMax(0, desc_.windowMs / kDayMs);
+  if (const auto w = HistoryTimeWindow(NAN, NowLocal(), desc_.windowMs / kDayMs))
+    chart_->bottomAxis().setMinMax(w->start, w->end);
   if (desc_.fixedAxis) chart_->leftAxis().setMinMax(desc_.fixedAxis->first, desc_.fixedAxis->second);
   // The window draws its axis title as a box in the plot instead.
   if (desc_.title != TMiniAxisTitle::None) chart_->leftAxis().setTitleVisible(false);
@@ -80,13 +82,21 @@ int TMiniHistoryWindow::powerOverlayHeight(const TAvgPeak* ap) const {
 
 void TMiniHistoryWindow::UpdateSignal(bool instant) {
   if (desc_.antennaOnly && !antenna()) return;
-  if (MayRedraw(instant)) {
+  // After a reset the first update after it draws at once, whatever the
+  // throttle says: the window shows the new measurement's time then, not the
+  // last one's for up to the throttle's time.
+  if (MayRedraw(instant) || refit_) {
     MarkRedrawn();
     if (TCustomSignal* sig = MainForm() ? MainForm()->FindSig(desc_.meterId) : nullptr) {
       ++fetches_;
-      sig->History().ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chart_, false,
-                                  desc_.seriesTag, desc_.windowMs / kDayMs,
-                                  TPointF{1.0f, static_cast<float>(valModY_)}, 0.0);
+      const double span = desc_.windowMs / kDayMs;
+      TCustomSignalHistory& h = sig->History();
+      h.ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chart_, false, desc_.seriesTag, span,
+                     TPointF{1.0f, static_cast<float>(valModY_)}, 0.0);
+      if (const auto w = HistoryTimeWindow(h, MainForm()->FindAP(desc_.meterId), span)) {
+        chart_->bottomAxis().setMinMax(w->start, w->end);
+        refit_ = false;
+      }
       if (desc_.fixedAxis) holdDrawnValues();
       invalidateChart();
     }
@@ -110,6 +120,9 @@ void TMiniHistoryWindow::holdDrawnValues() {
 
 void TMiniHistoryWindow::ClearDisplay() {
   series_->clear();
+  // The range stretched for the last station's values goes with them.
+  if (desc_.fixedAxis) holdDrawnValues();
+  refit_ = true;
   invalidateChart();
 }
 

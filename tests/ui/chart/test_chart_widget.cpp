@@ -100,6 +100,37 @@ TEST_F(ChartFixture, NaNGapAndAreaFillSeenInPixels) {
   test::saveSnapshot(img, "chart", "nan_gap_area_fill");
 }
 
+// A value with no neighbour to join (the first of a history, one between
+// gaps) shows as a dot wider than its thin line, in every way of drawing a
+// line: sorted, unsorted, in points' own colours.
+TEST_F(ChartFixture, ALoneValueShowsAsADotWiderThanItsLine) {
+  const QColor orange(255, 128, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> points;
+    bool ownColour;
+  } cases[] = {
+      {"the first value of a history", {{50, 2}}, false},
+      {"a value between gaps", {{30, nan}, {50, 2}, {70, nan}}, false},
+      {"unsorted", {{60, nan}, {50, 2}, {40, nan}}, false},
+      {"in its own colour", {{50, 2}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChartSeries& line = chart.addSeries(SeriesKind::FastLine, 1);
+    line.setPen(QPen(c.ownColour ? Qt::black : orange, 1));
+    for (const auto& [x, y] : c.points)
+      line.addXY(x, y, {}, c.ownColour ? chart::Color(0x0080FF) : chart::kSeriesColor);
+    const QImage img = shot();
+    const int x = chart.bottomAxis().calcPosValue(50), y = chart.leftAxis().calcPosValue(2);
+    int wide = 0;
+    for (int dx = -3; dx <= 3; ++dx) wide += countInColumn(img, x + dx, y - 3, y + 3, orange) > 0;
+    EXPECT_GE(wide, 3) << "columns of the dot";
+    EXPECT_GE(countInColumn(img, x, y - 3, y + 3, orange), 3) << "rows of the dot";
+    chart.removeSeries(line);
+  }
+}
+
 // A reading at the end of a range lies on the plot's edge, where the axis
 // line runs: it is drawn over that line, not hidden under it (a silent
 // input at the floor of its scale, a distribution's bar at 0).
@@ -256,6 +287,18 @@ TEST_F(ChartFixture, LogAxisItemsAndDateTimeLabels) {
   EXPECT_EQ(y.tickLabels(), (QStringList{"0.0001%", "0.001%", "0.01%", "0.1%", "1%", "10%", "100%"}));
   EXPECT_EQ(x.tickLabels(), (QStringList{"00:00", "02:00", "04:00", "06:00", "08:00", "10:00", "12:00"}));
   test::saveSnapshot(img, "chart", "log_and_datetime_axes");
+  // Without a step of its own a time axis steps as a clock reads: a minute
+  // from 04:30:32 on reads 04:30:40, 04:30:50 ..., not every 0.0001 day
+  // (04:30:34, 04:30:43, 04:30:51 ...).
+  x.setIncrement(0);
+  x.setDateTimeFormat("hh:mm:ss");
+  const double start = 45000.0 + (4 * 3600 + 30 * 60 + 32) / 86400.0;
+  x.setMinMax(start, start + 60 / 86400.0);
+  shot();
+  const QStringList minute = x.tickLabels();
+  ASSERT_GE(minute.size(), 3) << minute.join(" ").toStdString();
+  for (const QString& l : minute) EXPECT_TRUE(l.endsWith('0')) << minute.join(" ").toStdString();
+  EXPECT_EQ(minute.front(), "04:30:40") << minute.join(" ").toStdString();
   // Zoomed far out of the calendar the labels fall back to plain numbers.
   x.setIncrement(0);
   x.setMinMax(-1e12, 1e12);

@@ -333,6 +333,49 @@ TEST(MiniPowerTexts, AFixedAxisGrowsToHoldTheDrawnValues) {
   EXPECT_EQ(views::AxisHolding({0, 50}, 0, 73.4), R(0, 75));
 }
 
+// The time axis ends at the newest moment of the trace: its last sample,
+// or the newest statistics when later (the power comes every 10 s, a
+// history emptied by a retune has none for a minute), live as in a replay
+// whose recording lies days back; nothing known keeps the chart's window.
+TEST(MiniPowerTexts, TheTimeWindowEndsAtTheNewestMomentOfTheTrace) {
+  const double s = kSecond, span = 60 * s, now = kDay0 + 3600 * s, recorded = kDay0 - 2.25;
+  struct Case {
+    const char* what;
+    double lastSample, newest;
+    std::optional<views::TTimeWindow> window;
+  } cases[] = {
+      {"live, a value just in", now, now, views::TTimeWindow{now - span, now}},
+      {"live, 9 s after the last value", now - 9 * s, now, views::TTimeWindow{now - span, now}},
+      {"live, no value yet (start, retune)", NAN, now, views::TTimeWindow{now - span, now}},
+      {"averager emptied, history not", now, 0.0, views::TTimeWindow{now - span, now}},
+      {"replay, no value yet", NAN, recorded, views::TTimeWindow{recorded - span, recorded}},
+      {"replay, values", recorded - 4 * s, recorded, views::TTimeWindow{recorded - span, recorded}},
+      {"nothing known", NAN, 0.0, std::nullopt},
+      {"nothing known (zeros)", 0.0, 0.0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto w = views::HistoryTimeWindow(c.lastSample, c.newest, span);
+    ASSERT_EQ(w.has_value(), c.window.has_value());
+    if (!w) continue;
+    EXPECT_NEAR(w->start, c.window->start, 1e-9);
+    EXPECT_NEAR(w->end, c.window->end, 1e-9);
+  }
+  // As the windows read it: a history's last sample, its averager's newest
+  // statistics (none without an averager).
+  ManualClock clock{0};
+  TCustomSignalHistory history;
+  TAvgPeak ap(105, clock);
+  EXPECT_FALSE(views::HistoryTimeWindow(history, &ap, span).has_value());
+  ap.LastEntry = now;
+  EXPECT_NEAR(views::HistoryTimeWindow(history, &ap, span)->end, now, 1e-9);
+  history.AddValue(now - 9 * s, 3.0);
+  EXPECT_NEAR(views::HistoryTimeWindow(history, &ap, span)->end, now, 1e-9);
+  EXPECT_NEAR(views::HistoryTimeWindow(history, nullptr, span)->end, now - 9 * s, 1e-9);
+  ap.Clear();
+  EXPECT_NEAR(views::HistoryTimeWindow(history, &ap, span)->end, now - 9 * s, 1e-9);
+}
+
 TEST(MiniPowerTexts, StatisticsLineAndCalloutSides) {
   EXPECT_EQ(views::PowerStatsLine("dBr", 1.23, -2.54, 3.46, 0.51),
             "Inst.:1.2, Min:-2.5, Max:3.5, Avg.:0.5dBr ");
@@ -396,6 +439,81 @@ TEST_F(MiniReadingsTest, PowerOverlayMakesRoomForItsLines) {
   w->Chart()->replotNow();
   ASSERT_FALSE(marginsDrawn.empty());
   EXPECT_EQ(marginsDrawn.front(), 15) << "a drawing that a resize starts";
+}
+
+// The power window's axes follow the trace it shows: at start a window
+// that ends now; on an empty channel the level axis grows to its noise; a
+// retune takes that range with the values at once, and the first update of
+// the new station (inside the throttle's ten seconds) moves the time axis to
+// the statistics' time though the history is still empty; the first power
+// value, a lone sample, is drawn; a replay's start moves the window to the
+// recording's time.
+TEST_F(MiniReadingsTest, PowerAxesFollowTheTraceThroughARetuneAndAReplay) {
+  auto w = make<TsmdimMPXPower>();
+  conf(*w);
+  const ui::ChartAxis& time = w->Chart()->bottomAxis();
+  const ui::ChartAxis& level = w->Chart()->leftAxis();
+  const double span = 60 * kSecond;
+  auto at = [](double second) { return kDay0 + second * kSecond; };
+  // The window ends at the given second: the time axis reads that window.
+  auto windowEndsAt = [&](double end, const char* when) {
+    EXPECT_NEAR(time.maximum(), end, 0.01 * kSecond) << when;
+    EXPECT_NEAR(time.maximum() - time.minimum(), span, 0.01 * kSecond) << when;
+  };
+  // A date-time of this day, not the day count 0 (midnight of 1899).
+  EXPECT_GT(time.minimum(), 40000.0) << "the window at start";
+  EXPECT_NEAR(time.maximum() - time.minimum(), span, 0.01 * kSecond);
+
+  // Two minutes of an empty channel: a power value every ten seconds, the
+  // statistics five seconds after the last one.
+  TAvgPeak* ap = host.store.FindAP(105);
+  for (int i = 0; i <= 12; ++i) sample(105, 10.0 * i, 16.1);
+  ap->FirstEntry = at(-60);
+  ap->FirstValidEntry = at(0);
+  ap->LastEntry = at(125);
+  w->UpdateSignal(true);
+  EXPECT_EQ(level.maximum(), 20.0);
+  EXPECT_EQ(level.minimum(), -12.0);
+  windowEndsAt(at(125), "the empty channel");
+  snapChart(*w, "mpx_power_axes_empty_channel");
+
+  // The retune: the store forgets, the views are told.
+  clock.advanceMs(1000);
+  host.store.ClearSignals();
+  w->AlertForm(TAlertFlagSet{afgFreqChange});
+  EXPECT_EQ(w->Series()->count(), 0u);
+  EXPECT_EQ(level.minimum(), -12.0) << "the level axis after the retune";
+  EXPECT_EQ(level.maximum(), 12.0) << "the level axis after the retune";
+  // The new station's first statistics, two seconds on: no power value
+  // for a minute, the time goes on.
+  clock.advanceMs(2000);
+  ap->FirstEntry = ap->LastEntry = at(128);
+  w->UpdateSignal(false);
+  windowEndsAt(at(128), "the first statistics after the retune");
+  snapChart(*w, "mpx_power_axes_after_retune");
+
+  // A minute on, the first power value: one sample, drawn, at the window's end.
+  clock.advanceMs(60000);
+  sample(105, 188, -2.4);
+  ap->FirstValidEntry = ap->LastEntry = at(188);
+  ap->PutValueA(-2.4);
+  w->UpdateSignal(false);
+  ASSERT_EQ(w->Series()->count(), 1u) << "the first power value";
+  EXPECT_DOUBLE_EQ(w->Series()->yValue(0), -2.4);
+  windowEndsAt(at(188), "the first power value");
+  EXPECT_EQ(level.minimum(), -12.0);
+  EXPECT_EQ(level.maximum(), 12.0);
+  snapChart(*w, "mpx_power_axes_first_value");
+
+  // A replay starts: its recording was made two days earlier.
+  clock.advanceMs(1000);
+  host.store.ClearSignals();
+  w->AlertForm(TAlertFlagSet{afgReplayStart});
+  clock.advanceMs(500);
+  const double recorded = at(-2 * 86400.0 + 30);
+  ap->FirstEntry = ap->LastEntry = recorded;
+  w->UpdateSignal(false);
+  windowEndsAt(recorded, "the replay");
 }
 
 TEST_F(MiniReadingsTest, TheStoreReachesTheFiveWindowsInThePushOrder) {

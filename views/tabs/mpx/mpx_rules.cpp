@@ -180,6 +180,16 @@ std::string PowerValuesLine(const std::string& units, double instantaneous, doub
              maximum, average, units.c_str());
 }
 
+double PowerMarkerX(double x, double windowStart, double windowEnd, double traceFirst, double traceLast) {
+  double lo = windowStart, hi = windowEnd;
+  if (std::isfinite(traceFirst) && std::isfinite(traceLast) &&
+      std::max(lo, traceFirst) <= std::min(hi, traceLast)) {
+    lo = std::max(lo, traceFirst);
+    hi = std::min(hi, traceLast);
+  }
+  return std::clamp(x, lo, hi);
+}
+
 std::optional<TZoomRect> PowerAutoFit(int zoomMode, const TMinMaxRect& mm) {
   const bool xKnown = std::isfinite(mm.MinX) && std::isfinite(mm.MaxX);
   if (zoomMode == 0) {

@@ -100,6 +100,11 @@ std::string PowerCountdownLine(double firstEntry, double lastEntry);
 std::string PowerDurationLine(double firstValidEntry, double lastEntry);
 std::string PowerValuesLine(const std::string& units, double instantaneous, double minimum, double maximum,
                             double average);
+// Where the power marker stands after a redraw: its X pulled into the drawn
+// window, and into the part of it the trace covers (traceFirst .. traceLast,
+// NaN without a trace) where the trace is younger than the window (after a
+// retune): a marker beside the trace would read a level nobody measured.
+double PowerMarkerX(double x, double windowStart, double windowEnd, double traceFirst, double traceLast);
 // The power chart's level range of its own: at the start, in "Predefined"
 // and while the power history holds nothing (after a retune).
 inline constexpr double kPowerRangeMin = -12.0, kPowerRangeMax = 12.0;

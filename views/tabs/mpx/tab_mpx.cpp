@@ -42,6 +42,7 @@
 #include "ui/qcolor.h"
 #include "ui/qstring.h"
 #include "ui/widget_builder.h"
+#include "views/mini/mini_rules.h"
 #include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
@@ -313,6 +314,9 @@ void TtbMPX::buildPowerPage(QWidget* page) {
   l->addWidget(chMPXPower_, 1);
   l->addLayout(side);
   l->addWidget(cpg2_);
+  // Until the first statistics the window ends now, not at midnight of 1899.
+  if (const auto w = HistoryTimeWindow(NAN, NowLocal(), powerSpan()))
+    chMPXPower_->bottomAxis().setMinMax(w->start, w->end);
 }
 
 TtbMPX::~TtbMPX() = default;
@@ -704,6 +708,8 @@ void TtbMPX::paintLines(ui::ChartWidget& chart, QPainter& p, const QStringList& 
 
 // --- power page ------------------------------------------------------------------------------
 
+double TtbMPX::powerSpan() const { return tbPowerSpan_->value() * kPowerSpanStepSeconds / kDaySeconds; }
+
 ui::ChartSeries* TtbMPX::powerSeries() const { return ui::GetSeriesByTag(*chMPXPower_, kPowerTag, true); }
 
 void TtbMPX::UpdateMPXPowerSignal(bool instant) {
@@ -713,15 +719,27 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
   powerDrawn_ = true;
   ++powerRedraws_;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  THistoryWindow win;
   TCustomSignal* s = MainForm() ? MainForm()->FindSig(kPowerMeter) : nullptr;
   if (s) {
     ui::ChartSeries* series = powerSeries();
-    const double span = tbPowerSpan_->value() * kPowerSpanStepSeconds / kDaySeconds;
-    s->History().ApplyHistoryFast(TSignalType::stRAW, 0, *chMPXPower_, *series, span, win);
-    const TMinMaxRect& h = s->History().MinMax();
-    if (std::isfinite(h.MinY)) lo = h.MinY;
-    if (std::isfinite(h.MaxY)) hi = h.MaxY;
+    const double span = powerSpan();
+    THistoryWindow win;
+    TCustomSignalHistory& h = s->History();
+    h.ApplyHistoryFast(TSignalType::stRAW, 0, *chMPXPower_, *series, span, win);
+    const TMinMaxRect& mm = h.MinMax();
+    if (std::isfinite(mm.MinY)) lo = mm.MinY;
+    if (std::isfinite(mm.MaxY)) hi = mm.MaxY;
+    // The window ends at the newest moment of the trace, also while the
+    // history holds no value yet (the first minute, after a retune).
+    if (const auto w = HistoryTimeWindow(h, MainForm()->FindAP(kPowerMeter), span)) {
+      mm_.MinX = w->start;
+      mm_.MaxX = w->end;
+      chMPXPower_->bottomAxis().setMinMax(mm_.MinX, mm_.MaxX);
+      const size_t k = series->count();
+      toolPwr_->setPosition(PowerMarkerX(toolPwr_->xValue(), mm_.MinX, mm_.MaxX, k ? series->xValue(0) : NAN,
+                                         k ? series->xValue(k - 1) : NAN),
+                            toolPwr_->yValue());
+    }
   }
   // The info lines (the countdown) change with every call, values or not.
   chMPXPower_->invalidate();
@@ -740,14 +758,6 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
   }
   mm_.MinY = lo;
   mm_.MaxY = hi;
-  if (win.WindowSize > 0) {
-    mm_.MinX = win.WindowStart;
-    mm_.MaxX = win.WindowEnd;
-    chMPXPower_->bottomAxis().setMinMax(mm_.MinX, mm_.MaxX);
-    chMPXPower_->invalidate();
-    const double x = std::clamp(toolPwr_->xValue(), mm_.MinX, mm_.MaxX);
-    toolPwr_->setPosition(x, toolPwr_->yValue());
-  }
   // The Y axis otherwise stays where the last fit put it; with "Auto Fit" a
   // history that has left it is fitted again, so the trace is never drawn
   // off the plot (an empty channel's noise lies far above a station's power).

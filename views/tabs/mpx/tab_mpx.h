@@ -121,6 +121,8 @@ class TtbMPX : public ui::TZK2SubForm,
   TDevInputs devInputs() const;
   double seriesY(int tag, double x) const;
   ui::ChartSeries* powerSeries() const;
+  // The power chart's X span (days), by the track bar.
+  double powerSpan() const;
   void devAfterDraw(QPainter& p);
   void powerAfterDraw(QPainter& p);
   void paintLines(ui::ChartWidget& chart, QPainter& p, const QStringList& lines);
