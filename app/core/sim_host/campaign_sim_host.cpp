@@ -84,7 +84,7 @@ void TCampaignSimHost::Stop() { chain_.Stop(); }
 
 double TCampaignSimHost::Now() { return opt_.StartDate + double(chain_.ElapsedMs()) / double(kMsPerDay); }
 
-bool TCampaignSimHost::settled() { return ready_ && chain_.clock().nowMs() - settledFromMs_ > kSettleMs; }
+bool TCampaignSimHost::settled() { return ready_ && chain_.clock().nowMs() - settledFromMs_ > kDataSettleMs; }
 
 // --- broadcast ---
 
