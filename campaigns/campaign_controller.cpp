@@ -254,12 +254,17 @@ void TCampaignController::AddRDSData(const rds::TRDSDataCollector& rds) {
   if (stationShown()) showRDS(rds, vBER);
 }
 
-void TCampaignController::forgetStation() {
+void TCampaignController::forgetReadings() {
   using L = TCampaignLabel;
-  for (L l : {L::lbFreq, L::lbLevel, L::lbMPX, L::lbPILOT, L::lbRDS, L::lbLEFT, L::lbRIGHT, L::lbMultipath,
-              L::lbQuality, L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER})
+  for (L l : {L::lbLevel, L::lbMPX, L::lbPILOT, L::lbRDS, L::lbLEFT, L::lbRIGHT, L::lbMultipath, L::lbQuality})
     view_.SetText(l, {});
   view_.SetRed(L::lbLevel, false);
+}
+
+void TCampaignController::forgetStation() {
+  forgetReadings();
+  using L = TCampaignLabel;
+  for (L l : {L::lbFreq, L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER}) view_.SetText(l, {});
   statusFreq_ = 0;
 }
 
@@ -570,11 +575,16 @@ void TCampaignController::guiRule(S state, S& next) {
         cfg.IFBandwidth = s.TUNER_IFBandwidth;
         host_.SetDSPConfig(cfg);
       }
-      // Another input or IF bandwidth changes what the receiver measures,
-      // and its averages swing for a second (on the station already tuned
-      // too): the tuner status waits for settled readings as after a retune.
-      if (inputChanged || prevIFBW_ != s.TUNER_IFBandwidth) {
+      // Another IF bandwidth changes what the receiver measures, and its
+      // averages swing for a second (on the station already tuned too): the
+      // tuner status waits for settled readings as after a retune. The
+      // station stays the one tuned, with its RDS; another input is another
+      // station, whose readings come with its first settled record.
+      if (inputChanged) {
         forgetStation();
+        settleFromTick_ = host_.TickCount();
+      } else if (prevIFBW_ != s.TUNER_IFBandwidth) {
+        forgetReadings();
         settleFromTick_ = host_.TickCount();
       }
       sch_.SetActiveCampaign(selected_);

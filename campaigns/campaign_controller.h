@@ -105,8 +105,10 @@ class TCampaignController final : public ICampaignFeeds {
   std::string piText(int64_t pi) const;
   void showRDS(const rds::TRDSDataCollector& rds, double vBER);
   bool stationShown() const;
-  // The tuner status forgets the station it showed: its readings come back
-  // with the first settled signal-quality record.
+  // The tuner status forgets the readings it showed (levels, deviations,
+  // quality), or the whole station with its frequency and RDS: they come
+  // back with the first settled signal-quality record.
+  void forgetReadings();
   void forgetStation();
   // The receiver still settles into the set-up a campaign gave it.
   bool settling();

@@ -735,20 +735,26 @@ TEST(CampaignFeedsTest, ACampaignStartedOnTheTunedStationShowsOnlySettledReading
   };
   // Tuned and settled before the start: the status shows the station.
   for (int i = 0; i < 40; ++i) tick();
+  ASSERT_EQ(r.view.Text(L::lbPI), "D3C2");
   ASSERT_EQ(r.view.Text(L::lbMPX), "44.5 kHz");
   ASSERT_EQ(r.view.Text(L::lbFreq), "98.50 MHz");
   r.addCampaign(TCampaignType::cmptFreq, {{98500, 2}});
   ASSERT_EQ(r.ctl->StartCampaign(), "");
   std::vector<std::string> shown;
-  bool observed = false;
+  bool observed = false, identityKept = false;
   for (int i = 0; i < 200 && !observed; ++i) {
     tick();
+    // The set-up leaves the station what it was: until the campaign
+    // retunes, the status keeps its frequency and RDS.
+    if (changedAt && r.host.setFreqCalls.empty())
+      identityKept = r.view.Text(L::lbFreq) == "98.50 MHz" && r.view.Text(L::lbPI) == "D3C2";
     const std::string now = r.view.Text(L::lbMPX);
     if (changedAt && (shown.empty() || shown.back() != now)) shown.push_back(now);
     observed = r.states.back() == S::ssObserving && !now.empty();
   }
   ASSERT_TRUE(changedAt.has_value());
   EXPECT_TRUE(observed);
+  EXPECT_TRUE(identityKept);
   // Nothing of the swing: the set-up empties the status, the settled
   // readings come back.
   EXPECT_EQ(shown, (std::vector<std::string>{"", "44.5 kHz"}));
