@@ -160,12 +160,12 @@ void TCampaignController::AlertForm(TAlertFlagSet flags) {
     // the new station's RDS arrives at once, its frequency and levels only
     // once its data has settled, so nothing is shown beside a frequency it
     // was not measured on.
-    using L = TCampaignLabel;
-    for (L l : {L::lbFreq, L::lbLevel, L::lbMPX, L::lbPILOT, L::lbRDS, L::lbLEFT, L::lbRIGHT, L::lbMultipath,
-                L::lbQuality, L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER})
-      view_.SetText(l, {});
-    view_.SetRed(L::lbLevel, false);
-    statusFreq_ = 0;
+    forgetStation();
+    // The chart's tuned line and green balloon go with the receiver's
+    // confirmed frequency at once, beside the current action's "Tune:" row,
+    // not seconds later with the station's first settled readings.
+    pf_.SetCurrXRef(host_.GetLastFreq() * 10);
+    view_.RepaintChart();
   }
   // The scheduler stays active, idling, after a campaign has ended; only a
   // campaign that runs (or was resumed and waits for its fix) can be stopped
@@ -254,6 +254,28 @@ void TCampaignController::AddRDSData(const rds::TRDSDataCollector& rds) {
   if (stationShown()) showRDS(rds, vBER);
 }
 
+void TCampaignController::forgetReadings() {
+  using L = TCampaignLabel;
+  for (L l : {L::lbLevel, L::lbMPX, L::lbPILOT, L::lbRDS, L::lbLEFT, L::lbRIGHT, L::lbMultipath, L::lbQuality})
+    view_.SetText(l, {});
+  view_.SetRed(L::lbLevel, false);
+}
+
+void TCampaignController::forgetStation() {
+  forgetReadings();
+  using L = TCampaignLabel;
+  for (L l : {L::lbFreq, L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER}) view_.SetText(l, {});
+  statusFreq_ = 0;
+}
+
+bool TCampaignController::settling() {
+  if (!settleFromTick_) return false;
+  // Unsigned, so a wrap of the tick count between gives the right difference.
+  if (int64_t(uint32_t(host_.TickCount() - *settleFromTick_)) <= kDataSettleMs) return true;
+  settleFromTick_.reset();
+  return false;
+}
+
 // On the antenna input the RDS lines wait for the frequency they were heard on.
 bool TCampaignController::stationShown() const {
   return statusFreq_ != 0 || host_.Settings().TUNER_Source == TTunerSource::tsrcMPX;
@@ -276,6 +298,9 @@ void TCampaignController::showRDS(const rds::TRDSDataCollector& rds, double vBER
 void TCampaignController::Do_RSQ(const TZK2_RSQ& rsq, double) {
   const TConfigData& s = host_.Settings();
   if (s.TUNER_Source == TTunerSource::tsrcMPX) return;
+  // While the receiver settles into a campaign's set-up its readings count
+  // as little as those after a retune: they are neither shown nor measured.
+  if (settling()) return;
   const int32_t freq = int32_t(rsq.RSQ.FREQ) * 10;
   view_.SetText(TCampaignLabel::lbFreq, mhz(freq));
   if (statusFreq_ != freq) {
@@ -343,6 +368,7 @@ void TCampaignController::UpdateSignals() {
       {kMeterMultipath, TCampaignLabel::lbMultipath, nullptr, nullptr},
       {kMeterQuality, TCampaignLabel::lbQuality, nullptr, nullptr},
   };
+  if (settling()) return;
   const bool may = MayUpdateVisuals();
   const TConfigData& s = host_.Settings();
   double values[std::size(kMeters)];
@@ -538,7 +564,8 @@ void TCampaignController::guiRule(S state, S& next) {
       restorePending_ = true;
       break;
     case S::ssInit: {
-      if (s.TUNER_Source != TTunerSource::tsrcAntenna) host_.SetSourceInput(TTunerSource::tsrcAntenna);
+      const bool inputChanged = s.TUNER_Source != TTunerSource::tsrcAntenna;
+      if (inputChanged) host_.SetSourceInput(TTunerSource::tsrcAntenna);
       prevIFBW_ = s.TUNER_IFBandwidth;
       savedIFBW_ = true;
       restorePending_ = true;
@@ -547,6 +574,18 @@ void TCampaignController::guiRule(S state, S& next) {
       if (host_.GetDSPConfig(cfg)) {
         cfg.IFBandwidth = s.TUNER_IFBandwidth;
         host_.SetDSPConfig(cfg);
+      }
+      // Another IF bandwidth changes what the receiver measures, and its
+      // averages swing for a second (on the station already tuned too): the
+      // tuner status waits for settled readings as after a retune. The
+      // station stays the one tuned, with its RDS; another input is another
+      // station, whose readings come with its first settled record.
+      if (inputChanged) {
+        forgetStation();
+        settleFromTick_ = host_.TickCount();
+      } else if (prevIFBW_ != s.TUNER_IFBandwidth) {
+        forgetReadings();
+        settleFromTick_ = host_.TickCount();
       }
       sch_.SetActiveCampaign(selected_);
       break;

@@ -10,6 +10,7 @@
 // GUI thread only (the scheduler waits while OnEvent runs).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "campaigns/campaign_log.h"
 #include "campaigns/scheduler.h"
 #include "data/signal/peak_finder.h"
+#include "data/signal/signal_store.h"
 
 namespace zk {
 struct TZK2_RSQ;
@@ -103,6 +105,13 @@ class TCampaignController final : public ICampaignFeeds {
   std::string piText(int64_t pi) const;
   void showRDS(const rds::TRDSDataCollector& rds, double vBER);
   bool stationShown() const;
+  // The tuner status forgets the readings it showed (levels, deviations,
+  // quality), or the whole station with its frequency and RDS: they come
+  // back with the first settled signal-quality record.
+  void forgetReadings();
+  void forgetStation();
+  // The receiver still settles into the set-up a campaign gave it.
+  bool settling();
   // The station tuned to (10 kHz units) has had its first settled record
   // since the last retune.
   bool stationSettledOn(int freq10k) const;
@@ -138,6 +147,9 @@ class TCampaignController final : public ICampaignFeeds {
   // waits for it before buffering; 0 from a tune until the first settled
   // signal-quality record of the new station.
   int32_t statusFreq_ = 0;
+  // The tick count at which a campaign's set-up changed the receiver's
+  // input or IF bandwidth, until its readings have settled.
+  std::optional<uint32_t> settleFromTick_;
   std::vector<TScanPoint> scan_, smooth_;
 };
 

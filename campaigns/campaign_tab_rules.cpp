@@ -166,4 +166,11 @@ TSchedulerEnablePlan PlanSchedulerEnable(bool schedulerOrReplay, TAlertFlagSet f
   return p;
 }
 
+std::string StationBalloonText(const std::string& freqText, bool identified, const std::string& piText,
+                               bool tuned) {
+  if (!identified) return freqText;
+  if (tuned) return piText.empty() ? freqText : freqText + " " + piText;
+  return freqText + "\r\n" + piText;
+}
+
 }  // namespace zk::campaigns

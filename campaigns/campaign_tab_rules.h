@@ -109,4 +109,17 @@ struct TSchedulerEnablePlan {
 };
 TSchedulerEnablePlan PlanSchedulerEnable(bool schedulerOrReplay, TAlertFlagSet flags);
 
+// --- band chart ---
+
+// The text of a station's balloon on the band chart, lines joined by CR LF:
+// its frequency ("98.50") and, once the station has an identity, a line
+// with the PI heard there (empty while none was heard). The tuned station's
+// balloon (the green one over the tuned line) carries its PI on the
+// frequency's line ("98.50 D3C2"): one line finds room above the station
+// where two often do not (a chart as short as in a window of 1024 x 700,
+// the tuned line's label beside it, a neighbour close by), and the tuned
+// station is the one whose identity the user watches.
+std::string StationBalloonText(const std::string& freqText, bool identified, const std::string& piText,
+                               bool tuned);
+
 }  // namespace zk::campaigns

@@ -57,9 +57,6 @@ inline constexpr std::string_view kAutoStartName = "Zentrik 2";
 // The meter id of the MPX power averager, whose first and last entries time the session.
 inline constexpr int32_t kSessionSignalId = 105;
 
-// The settling time after the device became ready, a tune or an input change.
-inline constexpr int64_t kDataSettleMs = 3000;
-
 // Size of the buffer in which a replayed device answer is re-injected.
 inline constexpr size_t kReinjectBufferSize = 16396;
 

@@ -1008,13 +1008,13 @@ void TtbScheduler::drawScan(bool smooth) {
 }
 
 std::string TtbScheduler::GetPeakBalloonText(const TPeak& peak) const {
-  std::string text = ui::PeakBalloonText(peak.Value.X);
-  if (peak.Info) {
-    text += "\r\n";
-    if (peak.Info->PI != -1)
-      text += rds::TRDSDataCollector::PI2Str(host_->Settings().APP_RDSMode, peak.Info->PI);
-  }
-  return text;
+  TCustomPeakFinder& pf = ctl_->PeakFinder();
+  const bool tuned = &peak == pf.FindNearestX(pf.CurrXRef(), 0);
+  const bool heard = peak.Info && peak.Info->PI != -1;
+  return StationBalloonText(ui::PeakBalloonText(peak.Value.X), peak.Info != nullptr,
+                            heard ? rds::TRDSDataCollector::PI2Str(host_->Settings().APP_RDSMode, peak.Info->PI)
+                                  : std::string(),
+                            tuned);
 }
 
 void TtbScheduler::drawBeforeSeries(QPainter& p) {

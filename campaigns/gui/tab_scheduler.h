@@ -131,7 +131,7 @@ class TtbScheduler : public ui::TZK2SubForm,
   QLabel* Label(TCampaignLabel label) const { return labels_[size_t(label)]; }
   QTreeWidgetItem* FindCampaignNode(QTreeWidget* tree, const TCampaign* campaign) const;
   QTreeWidgetItem* FindTaskNode(QTreeWidget* tree, const TCampaignTask* task) const;
-  // The text of the peak balloon of a peak.
+  // The text of the peak balloon of a peak (StationBalloonText).
   std::string GetPeakBalloonText(const TPeak& peak) const;
   // Where the band chart's last drawing put the tuned frequency's label
   // (none: the tuned frequency is beside the chart).

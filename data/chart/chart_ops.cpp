@@ -142,6 +142,18 @@ double TimeTickStep(double stepDays) {
   for (double c : kSteps)
     if (std::fabs(std::log(c / s)) < std::fabs(std::log(best / s))) best = c;
   return best / kSecondsPerDay;
+
+bool TickLabelsCrowded(std::vector<TickLabelSpan> labels, double gap) {
+  std::sort(labels.begin(), labels.end(), [](const TickLabelSpan& a, const TickLabelSpan& b) { return a.at < b.at; });
+  for (size_t i = 1; i < labels.size(); ++i)
+    if (labels[i].at - labels[i - 1].at < (labels[i].extent + labels[i - 1].extent) / 2 + gap) return true;
+  return false;
+}
+
+double CoarserTickStep(double step, int n) {
+  static constexpr double kMantissa[] = {1, 2, 5};
+  if (n <= 0) return step;
+  return step * kMantissa[n % 3] * std::pow(10.0, n / 3);
 }
 
 }  // namespace zk::chart

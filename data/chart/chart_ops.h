@@ -57,4 +57,21 @@ int DistinctTickPrecision(const std::vector<double>& ticks, char format, int pre
 // Below a second and above a day the step stays as it was.
 double TimeTickStep(double stepDays);
 
+// A tick label along its axis: where its tick lies (pixels along the axis)
+// and how far the label reaches along it, centred on its tick (its lines'
+// height on a vertical axis, its width on a horizontal one).
+struct TickLabelSpan {
+  double at = 0, extent = 0;
+};
+
+// Whether any two neighbouring labels come nearer each other than gap
+// pixels (or lie over each other): numbers that touch read as one ("110100"
+// down a level axis, "90 MHz95 MHz" along a frequency axis).
+bool TickLabelsCrowded(std::vector<TickLabelSpan> labels, double gap);
+
+// The n-th coarser step of a fixed label step: the step times 1, 2, 5, 10,
+// 20, 50, ... for n = 0, 1, 2, ..., so the labels keep to multiples of the
+// step they were given (10 dB becomes 20, then 50).
+double CoarserTickStep(double step, int n);
+
 }  // namespace zk::chart

@@ -53,6 +53,10 @@ inline constexpr int kRdsNoRdsChange = 4183;
 // and so is a pilot not measured yet (NaN).
 inline bool PlayMonoFor(double pilotEmaKHz) { return pilotEmaKHz < kStereoPilotKHz; }
 
+// The settling time after the device became ready, a tune or an input
+// change: readings count (DataSettled) only once it has passed.
+inline constexpr int64_t kDataSettleMs = 3000;
+
 // What the store asks of the main window.
 class IStoreHost {
  public:

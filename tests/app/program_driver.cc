@@ -67,6 +67,24 @@
 //                   started, and stopped once each task was measured; the
 //                   command ends once the receiver is back as it was.
 //                   "found WHAT" for a step that did not happen
+//   scheduler define freq MHZ | scheduler define pi CODE
+//                   shows the campaign tab and defines a campaign of one
+//                   task there (a frequency in MHz or a PI code, as the
+//                   task editor takes them, observed 2 s), chosen in the
+//                   campaign selector: "at X Y" where its Start button is
+//                   (screen point)
+//   scheduler state what the campaign tab shows now: "row N TEXT" for the
+//                   four rows of the current action, "label NAME TEXT"
+//                   for the tuner status' frequency, level, MPX and PI,
+//                   "tuned KHZ" for the receiver's confirmed frequency,
+//                   "green KHZ" for the band chart's tuned station,
+//                   "line TEXT" for the label of the tuned line of the
+//                   chart's last drawing, "balloon TEXT" for each station
+//                   balloon of that drawing with the lines it showed
+//                   (joined by "|")
+//   scheduler axes  "touching WHAT" for each pair of the band chart's axis
+//                   labels that touch (chart_marks.h); the chart is drawn
+//                   for it once more
 //   scales          every meter with a scale brought into view where the
 //                   user finds it: on the tabs that hold meters, in the
 //                   windows of the compact view after each built-in layout
@@ -117,6 +135,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +145,7 @@
 #include "app/print_service.h"
 #include "app/program.h"
 #include "app/settings/settings_form.h"
+#include "campaigns/gui/edit_task_form.h"
 #include "campaigns/gui/tab_scheduler.h"
 #include "core/datetime.h"
 #include "data/signal/signal.h"
@@ -384,10 +404,70 @@ class TDriver {
       // The settings dialog's part answers from the dialog's own loop.
       Scales(arg);
       return;
+    } else if (verb == "scheduler") {
+      Scheduler(arg);
     } else if (verb == "quit") {
       form_.close();
     }
     Say("done");
+  }
+
+  // --- the campaign tab ---------------------------------------------------------------------------
+
+  void Scheduler(const std::string& arg) {
+    auto* tab = Find<zk::campaigns::TtbScheduler>();
+    if (!tab) return Say("found no campaign tab");
+    if (arg.rfind("define ", 0) == 0) {
+      ShowTabOf(tab);
+      std::istringstream in(arg.substr(7));
+      std::string kind, value;
+      in >> kind >> value;
+      const bool pi = kind == "pi";
+      tab->pcCampaigns->setCurrentIndex(pi ? 1 : 0);
+      const QString name = pi ? QStringLiteral("PI drive") : QStringLiteral("Freq drive");
+      // The task editor filled as a user fills it, and closed with OK.
+      auto shown = tab->ShowEditor;
+      tab->ShowEditor = [&](zk::campaigns::TEditTaskForm& e) {
+        e.cbCampaigns->setEditText(name);
+        e.edName->setText(QString::fromStdString(kind + " " + value));
+        if (pi)
+          e.edPI->setText(QString::fromStdString(value));
+        else
+          e.edFreq->setValue(QString::fromStdString(value).toDouble());
+        e.edObserve->setValue(2);
+        return true;
+      };
+      Click(Button(tab, pi ? "btnNewPI" : "btnNewFR"));
+      tab->ShowEditor = shown;
+      const int item = tab->cbCampaign->findText(QStringLiteral("[%1] %2").arg(pi ? "PI" : "FR", name));
+      if (item < 0) return Say("found the campaign was not defined");
+      tab->cbCampaign->setCurrentIndex(item);
+      QCoreApplication::processEvents();
+      return Say("at " + ScreenCentre(tab->btnStart, tab->btnStart->rect()));
+    }
+    if (arg == "axes") {
+      for (const std::string& f : zk::test::TouchingAxisLabels(*tab->chBand, zk::test::ChartMarks(*tab->chBand)))
+        Say("touching " + f);
+      return;
+    }
+    if (arg != "state") return;
+    for (int r = 0; r < tab->lbActions->count(); ++r)
+      Say("row " + std::to_string(r) + " " + Text(tab->lbActions->item(r)->text()));
+    using L = zk::campaigns::TCampaignLabel;
+    for (const auto& [label, name] : {std::pair{L::lbFreq, "lbFreq"}, std::pair{L::lbLevel, "lbLevel"},
+                                      std::pair{L::lbMPX, "lbMPX"}, std::pair{L::lbPI, "lbPI"}})
+      Say(std::string("label ") + name + " " + Text(tab->Label(label)->text()));
+    Say("tuned " + std::to_string(form_.GetLastFreq() * 10));
+    const zk::TCustomPeakFinder& pf = tab->Controller().PeakFinder();
+    Say("green " + std::to_string(pf.CurrXRef()));
+    if (const std::optional<zk::chart::Rect> box = tab->TunedLabelBox())
+      for (const zk::ui::DrawnLabel& d : tab->chBand->drawnLabels())
+        if (d.box.left() == box->left && d.box.top() == box->top) Say("line " + Text(d.text));
+    if (pf.BalloonChart() == static_cast<const zk::chart::IChart*>(tab->chBand))
+      for (const auto& b : pf.DrawnBalloons()) {
+        QStringList lines = QString::fromStdString(b.text).split('\n');
+        Say("balloon " + Text(lines.mid(0, b.fit.lines).join('|')));
+      }
   }
 
   void Menu(const std::string& name) {

@@ -7,16 +7,30 @@
 // editor. The engine's own tool then reads the campaign log rows. Skipped
 // where Xvfb, openbox, xdotool or ImageMagick is missing. The start-up
 // helpers are those of program_under_x.h.
+//
+// And at a small and a large screen, maximized, under the program's driver
+// (driven_program.h), each campaign started with a click on Start: a
+// frequency campaign on the station already tuned shows no reading in its
+// tuner status from its set-up until the readings have settled, the tuned
+// station's balloon names the PI the tuner status reads, and the band
+// chart's level axis labels stand apart; then while the analysis of a PI
+// campaign's band scan tunes one station after another, the chart's tuned
+// line and green balloon stand on the station the current action tunes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "driven_program.h"
 #include "program_under_x.h"
 #include "system_log_reader.h"
 
@@ -194,5 +208,148 @@ TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
   EXPECT_EQ(codes[1], 1);
   EXPECT_EQ(codes.back(), 100);
 }
+
+// What the campaign tab shows, as the driver says it ("scheduler state").
+struct TTabState {
+  std::array<std::string, 4> rows;
+  std::map<std::string, std::string> labels;
+  long tuned = 0, green = 0;  // kHz
+  std::string line;           // the tuned line's label as last drawn
+  std::vector<std::string> balloons;
+};
+
+TTabState TabState(TDrivenProgram& zk) {
+  TTabState s;
+  for (const std::string& l : zk.answer("scheduler state")) {
+    const size_t sp = l.find(' ');
+    const std::string kind = l.substr(0, sp), rest = sp == std::string::npos ? "" : l.substr(sp + 1);
+    if (kind == "row" && !rest.empty()) {
+      const size_t r = size_t(rest[0] - '0');
+      if (r < s.rows.size()) s.rows[r] = rest.size() > 2 ? rest.substr(2) : "";
+    } else if (kind == "label") {
+      const size_t at = rest.find(' ');
+      s.labels[rest.substr(0, at)] = at == std::string::npos ? "" : rest.substr(at + 1);
+    } else if (kind == "tuned") {
+      s.tuned = std::stol(rest);
+    } else if (kind == "green") {
+      s.green = std::stol(rest);
+    } else if (kind == "line") {
+      s.line = rest;
+    } else if (kind == "balloon") {
+      s.balloons.push_back(rest);
+    }
+  }
+  return s;
+}
+
+// "Tune: 98.50 MHz" as kHz; 0 for another row.
+long TuneRowKHz(const std::string& row) {
+  if (row.rfind("Tune: ", 0) != 0) return 0;
+  return std::lround(std::atof(row.c_str() + 6) * 1000.0);
+}
+
+std::string MHzText(long khz) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", double(khz) / 1000.0);
+  return buf;
+}
+
+// Clicks the Start (or Stop) button the driver placed at "X Y", and takes
+// the pointer off the chart.
+bool ClickAt(TDrivenProgram& zk, const std::string& at) {
+  return zk.x->xdo("mousemove " + at + " click 1 sleep 0.2 mousemove 5 5");
+}
+
+void CampaignsAt(const std::string& screen) {
+  TDrivenProgram zk(screen, true);
+  if (!zk.missing.empty()) GTEST_SKIP() << zk.missing;
+  ASSERT_EQ(zk.failure, "");
+  const fs::path snaps = SnapshotFolder("scheduler_" + screen);
+
+  // A frequency campaign on the station the receiver is tuned to.
+  const std::vector<std::string> start = zk.answered("scheduler define freq 98.50", "at");
+  ASSERT_EQ(start.size(), 1u);
+  ASSERT_TRUE(zk::test::WaitUntil([&] { return !TabState(zk).labels["lbMPX"].empty(); }, 30s, 100ms))
+      << "the tuner status shows no settled station before the start";
+  ASSERT_TRUE(ClickAt(zk, start[0]));
+  // From its set-up (input and IF bandwidth) to its first tune, and on
+  // until the readings have settled, the tuner status shows no reading of
+  // the swing between.
+  const std::set<std::string> setUp = {"Prepare", "Init", "Wait GPS Fix to Start", "Start", "Wait for GPS Fix",
+                                       "Check GPS Fix", "Get Next Task"};
+  int setUpPolls = 0;
+  std::set<std::string> shownInSetUp;
+  TTabState observing;
+  const bool observed = zk::test::WaitUntil(
+      [&] {
+        TTabState s = TabState(zk);
+        if (setUp.count(s.rows[0]) && s.rows[0] != "Prepare" && s.rows[2].empty()) {
+          ++setUpPolls;
+          if (!s.labels["lbMPX"].empty()) shownInSetUp.insert(s.labels["lbMPX"]);
+        }
+        if (s.rows[3].rfind("Observing", 0) != 0 || s.labels["lbMPX"].empty() || s.labels["lbPI"].empty())
+          return false;
+        observing = std::move(s);
+        return true;
+      },
+      90s, 20ms);
+  ASSERT_TRUE(observed) << "the campaign never observed its station";
+  zk.x->shot(snaps / "frequency_campaign_observing.png");
+  EXPECT_GT(setUpPolls, 0) << "the set-up went by unseen";
+  EXPECT_TRUE(shownInSetUp.empty()) << "shown while the set-up settled: "
+                                    << ::testing::PrintToString(shownInSetUp);
+  // The tuned station's balloon names the PI the tuner status reads.
+  const std::string tuned = MHzText(observing.tuned);
+  EXPECT_EQ(observing.line, tuned);
+  bool named = false;
+  for (const std::string& b : observing.balloons)
+    if (b.rfind(tuned, 0) == 0) named = b.find(observing.labels["lbPI"]) != std::string::npos;
+  EXPECT_TRUE(named) << "the balloons of " << tuned << " with " << observing.labels["lbPI"] << ": "
+                     << ::testing::PrintToString(observing.balloons);
+  EXPECT_EQ(zk.answered("scheduler axes", "touching"), std::vector<std::string>{});
+  // Stopped.
+  ASSERT_TRUE(ClickAt(zk, start[0]));
+  ASSERT_TRUE(zk::test::WaitUntil([&] { return TabState(zk).rows[0] == "Idle"; }, 60s, 100ms));
+
+  // A PI campaign: its band scan, then the analysis of the stations found.
+  const std::vector<std::string> startPI = zk.answered("scheduler define pi D311", "at");
+  ASSERT_EQ(startPI.size(), 1u);
+  ASSERT_TRUE(ClickAt(zk, startPI[0]));
+  // Each station the analysis tunes: the tuned line and the green balloon
+  // stand on it as soon as the receiver has it, not seconds later. A
+  // second after the receiver confirmed it, the chart has long been drawn.
+  std::map<long, std::chrono::steady_clock::time_point> confirmed;
+  std::set<long> checked;
+  std::set<std::string> behind;
+  const bool analysed = zk::test::WaitUntil(
+      [&] {
+        const TTabState s = TabState(zk);
+        if (s.rows[0] == "Match PI" || s.rows[0] == "Freq not found") return true;
+        const long want = TuneRowKHz(s.rows[2]);
+        if (s.rows[0] != "Analyze Peaks" || want == 0 || s.tuned != want) return false;
+        const auto now = std::chrono::steady_clock::now();
+        const auto [it, first] = confirmed.try_emplace(want, now);
+        if (first || now - it->second < 1s) return false;
+        if (checked.insert(want).second && checked.size() == 3) zk.x->shot(snaps / "analysis_third_station.png");
+        if (s.line != MHzText(want) || s.green != want)
+          behind.insert(s.rows[1] + ", " + s.rows[2] + ": the tuned line at \"" + s.line +
+                        "\", the green balloon at " + std::to_string(s.green));
+        return false;
+      },
+      240s, 50ms);
+  EXPECT_TRUE(analysed) << "the analysis did not end";
+  EXPECT_GE(checked.size(), 3u);
+  EXPECT_TRUE(behind.empty()) << ::testing::PrintToString(behind);
+  EXPECT_EQ(zk.answered("scheduler axes", "touching"), std::vector<std::string>{});
+  zk.x->shot(snaps / "analysis_done.png");
+  ASSERT_TRUE(ClickAt(zk, startPI[0]));
+  EXPECT_TRUE(zk::test::WaitUntil([&] { return TabState(zk).rows[0] == "Idle"; }, 60s, 100ms));
+  EXPECT_TRUE(zk.finish()) << "the program did not end";
+  EXPECT_EQ(QtWarnings(zk.log), "");
+}
+
+TEST(ProgramUnderXScheduler, CampaignsShowTheTunedStationAt1024x700) { CampaignsAt("1024x700"); }
+
+TEST(ProgramUnderXScheduler, CampaignsShowTheTunedStationAt1600x1000) { CampaignsAt("1600x1000"); }
 
 }  // namespace

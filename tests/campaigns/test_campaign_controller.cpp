@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "controller_rig.h"
 #include "data/rds/rds_group_input.h"
@@ -705,6 +706,96 @@ TEST(CampaignFeedsTest, PeaksOfAScanWhileInactiveAndTheIdentityOfATunedPeak) {
   // The station's own characters, as a band file stores them.
   EXPECT_EQ(p->Info->PS, ps);
   EXPECT_EQ(pf.CurrXRef(), 95700);
+}
+
+// A campaign started on the station already tuned: its set-up (an IF
+// bandwidth of 100 kHz) changes what the receiver measures, and the
+// averages swing for a second (the MPX deviation from 56.8 through 45.4 to
+// its steady 44.5 kHz). The tuner status waits for settled readings as it
+// does after a retune: from the set-up on it shows nothing of that second,
+// only the settled readings that follow.
+TEST(CampaignFeedsTest, ACampaignStartedOnTheTunedStationShowsOnlySettledReadings) {
+  ControllerRig r;
+  r.host.settleMs = 3000;
+  r.host.world[98500] = {0xD3C2, 66.0};
+  r.host.AddAP(kMeterMPX).PutValue(44.5);
+  r.host.settings.TUNER_IFBandwidth = ifbwWide;
+  // The IF bandwidth's change, and what the MPX average reads after it.
+  std::optional<int64_t> changedAt;
+  const auto mpx = [&] {
+    if (!changedAt) return 44.5;
+    const int64_t t = r.clock.nowMs() - *changedAt;
+    return t < 300 ? 56.8 : t < 1000 ? 45.4 : 44.5;
+  };
+  const auto tick = [&] {
+    r.tick();
+    if (!changedAt && r.host.dsp.IFBandwidth == ifbw100) changedAt = r.clock.nowMs();
+    r.host.aps[kMeterMPX]->PutValue(mpx());
+    r.ctl->UpdateSignals();
+  };
+  // Tuned and settled before the start: the status shows the station.
+  for (int i = 0; i < 40; ++i) tick();
+  ASSERT_EQ(r.view.Text(L::lbPI), "D3C2");
+  ASSERT_EQ(r.view.Text(L::lbMPX), "44.5 kHz");
+  ASSERT_EQ(r.view.Text(L::lbFreq), "98.50 MHz");
+  r.addCampaign(TCampaignType::cmptFreq, {{98500, 2}});
+  ASSERT_EQ(r.ctl->StartCampaign(), "");
+  std::vector<std::string> shown;
+  bool observed = false, identityKept = false;
+  for (int i = 0; i < 200 && !observed; ++i) {
+    tick();
+    // The set-up leaves the station what it was: until the campaign
+    // retunes, the status keeps its frequency and RDS.
+    if (changedAt && r.host.setFreqCalls.empty())
+      identityKept = r.view.Text(L::lbFreq) == "98.50 MHz" && r.view.Text(L::lbPI) == "D3C2";
+    const std::string now = r.view.Text(L::lbMPX);
+    if (changedAt && (shown.empty() || shown.back() != now)) shown.push_back(now);
+    observed = r.states.back() == S::ssObserving && !now.empty();
+  }
+  ASSERT_TRUE(changedAt.has_value());
+  EXPECT_TRUE(observed);
+  EXPECT_TRUE(identityKept);
+  // Nothing of the swing: the set-up empties the status, the settled
+  // readings come back.
+  EXPECT_EQ(shown, (std::vector<std::string>{"", "44.5 kHz"}));
+}
+
+// While the analysis of a band scan tunes one candidate after another, the
+// chart's tuned line and green balloon move to each candidate as soon as the
+// receiver confirms it (the current action's "Tune:" row names it), not only
+// once its readings have settled three seconds later: the chart is redrawn
+// with each tune, and the finder's tuned station is the candidate.
+TEST(CampaignFeedsTest, TheChartsTunedStationFollowsEachTuneOfTheAnalysis) {
+  ControllerRig r;
+  r.host.settleMs = 3000;
+  r.host.world[88800] = {0xD311, 52.0};
+  r.host.world[91400] = {0xD312, 41.0};
+  r.host.world[95700] = {0xD311, 61.0};
+  r.host.world[98500] = {0xD3C2, 66.0};
+  r.addCampaign(TCampaignType::cmptPI, {{0xD3C2, 2}});
+  ASSERT_EQ(r.ctl->StartCampaign(), "");
+  TCustomPeakFinder& pf = r.ctl->PeakFinder();
+  size_t tunes = 0;
+  int repaintsBefore = 0, checked = 0;
+  std::vector<int32_t> followed;
+  for (int i = 0; i < 3000 && std::find(r.codes.begin(), r.codes.end(), clAnalyzePeak) == r.codes.end(); ++i) {
+    repaintsBefore = r.view.repaints;
+    r.tick();
+    const bool tunedNow = r.host.setFreqCalls.size() != tunes;
+    tunes = r.host.setFreqCalls.size();
+    if (r.sch.FreqList().empty() || r.view.rows[2].rfind("Tune: ", 0) != 0) continue;
+    char want[32];
+    std::snprintf(want, sizeof want, "Tune: %.2f MHz", r.host.lastFreq / 100.0);
+    if (r.view.rows[2] != want) continue;
+    ++checked;
+    EXPECT_EQ(pf.CurrXRef(), r.host.lastFreq * 10) << "at " << r.clock.nowMs() << " " << want;
+    if (tunedNow) {
+      EXPECT_GT(r.view.repaints, repaintsBefore) << "no redraw with the tune to " << want;
+    }
+    if (followed.empty() || followed.back() != pf.CurrXRef()) followed.push_back(pf.CurrXRef());
+  }
+  EXPECT_GT(checked, 4 * 20);
+  EXPECT_EQ(followed, (std::vector<int32_t>{88800, 91400, 95700, 98500}));
 }
 
 }  // namespace

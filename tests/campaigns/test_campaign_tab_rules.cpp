@@ -235,5 +235,24 @@ TEST(CampaignTabRules, TaskFrequencyIsWholeKHz) {
   EXPECT_EQ(TaskFreqKHz(87.6), 87600);
 }
 
+// A station's balloon names its frequency, and once it has an identity the
+// PI heard there on a line of its own (empty while none was heard); the
+// tuned station's keeps its PI on the frequency's line.
+TEST(CampaignTabRules, StationBalloonTexts) {
+  struct Case {
+    bool identified;
+    const char* pi;
+    bool tuned;
+    const char* want;
+  } cases[] = {
+      {false, "", false, "98.50"},       {false, "", true, "98.50"},
+      {true, "", false, "98.50\r\n"},   {true, "", true, "98.50"},
+      {true, "D3C2", false, "98.50\r\nD3C2"}, {true, "D3C2", true, "98.50 D3C2"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StationBalloonText("98.50", c.identified, c.pi, c.tuned), c.want)
+        << c.identified << " " << c.pi << " " << c.tuned;
+}
+
 }  // namespace
 }  // namespace zk::campaigns

@@ -196,6 +196,36 @@ TEST(ChartOpsTest, TimeLabelsStepAsAClockReads) {
   };
   for (const Case& c : cases)
     EXPECT_NEAR(chart::TimeTickStep(c.stepDays) / kS, c.wantSeconds, 1e-6) << c.stepDays;
+
+// Labels centred on their ticks touch when their halves and the gap do not
+// fit between the ticks; the order they come in does not matter.
+TEST(ChartOps, TickLabelsCrowdedWhenTheyComeNearerThanTheGap) {
+  using chart::TickLabelSpan;
+  struct Case {
+    const char* name;
+    std::vector<TickLabelSpan> labels;
+    double gap;
+    bool want;
+  };
+  const Case cases[] = {
+      {"none", {}, 2, false},
+      {"one", {{10, 40}}, 2, false},
+      {"lines 15 apart, 13 high, 2 between", {{0, 13}, {15, 13}, {30, 13}}, 2, false},
+      {"lines 14 apart, 13 high, 2 between", {{0, 13}, {14, 13}, {28, 13}}, 2, true},
+      {"lines over each other", {{0, 13}, {10, 13}}, 0, true},
+      {"the last pair only, given out of order", {{60, 13}, {0, 13}, {20, 13}, {50, 13}}, 2, true},
+      {"wide and narrow labels", {{0, 60}, {40, 10}}, 6, true},
+      {"wide and narrow labels just apart", {{0, 60}, {40, 10}}, 5, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chart::TickLabelsCrowded(c.labels, c.gap), c.want) << c.name;
+}
+
+// A step grows by 2, 5 and 10 times in turn, keeping to multiples of itself.
+TEST(ChartOps, CoarserTickStepsKeepToMultiplesOfTheStep) {
+  const double want[] = {10, 20, 50, 100, 200, 500, 1000};
+  for (int n = 0; n < 7; ++n) EXPECT_DOUBLE_EQ(chart::CoarserTickStep(10, n), want[n]) << n;
+  EXPECT_DOUBLE_EQ(chart::CoarserTickStep(0.25, 2), 1.25);
+  EXPECT_DOUBLE_EQ(chart::CoarserTickStep(10, -1), 10);
 }
 
 }  // namespace

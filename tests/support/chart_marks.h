@@ -4,8 +4,8 @@
 // pictures drawn over a box, a station's balloon over its own point or the
 // flanks of its own peak, texts under a picture, texts that the chart's
 // edge or their clip cuts, traces in a colour the background swallows or
-// wholly off the value axis, an axis that reads one label twice and texts
-// that run into an axis label; and
+// wholly off the value axis, an axis that reads one label twice, axis
+// labels that touch each other and texts that run into an axis label; and
 // (TDrawnWhileMoved) a plot moved while its chart drew, whose frame then
 // shows cut until the next drawing. The chart is drawn once more at its size
 // into a recording device (its own renderTo, as printing does), so the
@@ -403,18 +403,17 @@ inline std::vector<std::string> TracesOffTheirAxis(ui::ChartWidget& chart) {
 // are no such text, nor a text in a box, whose frame parts it from the
 // label; a text over a label by a pixel or more each way is named with the
 // texts over texts.
-inline std::vector<std::string> TextsIntoAxisLabels(ui::ChartWidget& chart, const std::vector<TPaintMark>& marks) {
-  using namespace chart_marks_detail;
+// The tick labels an axis of the chart drew: its texts below the plot (the
+// bottom axis) or left of it (the left axis), each centred on its tick. As
+// the marks they are, with the axis's name.
+struct TAxisLabel {
+  size_t mark;
+  const char* axis;
+};
+inline std::vector<TAxisLabel> DrawnAxisLabels(ui::ChartWidget& chart, const std::vector<TPaintMark>& marks) {
   const QRectF plot(chart.plotQRect().translated(chart.plotWidget()->pos()));
-  const double plotArea = plot.width() * plot.height();
-  struct TLabel {
-    size_t mark;
-    const char* axis;
-  };
-  std::vector<TLabel> labels;  // the labels the axes drew: below the plot or left of it
-  QStringList titles;
+  std::vector<TAxisLabel> labels;
   for (const auto& [axis, name] : {std::pair{&chart.leftAxis(), "left"}, std::pair{&chart.bottomAxis(), "bottom"}}) {
-    if (!axis->title().trimmed().isEmpty()) titles << axis->title().trimmed();
     if (!axis->labelsVisible()) continue;
     const bool bottom = axis == &chart.bottomAxis();
     const QStringList ticks = axis->tickLabels();
@@ -430,8 +429,50 @@ inline std::vector<std::string> TextsIntoAxisLabels(ui::ChartWidget& chart, cons
         labels.push_back({i, name});
     }
   }
+  return labels;
+}
+
+// Tick labels of one axis that touch or lie over each other: down a value
+// axis, labels whose lines overlap (digits whose lines overlap by a pixel or
+// two read as touching, though their glyphs stay a pixel or two apart: "110"
+// on "100" down a short level axis); along the bottom axis, labels whose
+// glyphs come less than half a blank apart ("95 MHz100 MHz").
+inline std::vector<std::string> TouchingAxisLabels(ui::ChartWidget& chart, const std::vector<TPaintMark>& marks) {
+  using chart_marks_detail::Q;
+  std::map<std::string, std::vector<const TPaintMark*>> along;  // by axis
+  for (const TAxisLabel& l : DrawnAxisLabels(chart, marks)) along[l.axis].push_back(&marks[l.mark]);
+  std::vector<std::string> out;
+  for (auto& [axis, labels] : along) {
+    const bool bottom = axis == "bottom";
+    std::sort(labels.begin(), labels.end(), [&](const TPaintMark* a, const TPaintMark* b) {
+      return bottom ? a->rect.center().x() < b->rect.center().x() : a->rect.center().y() < b->rect.center().y();
+    });
+    for (size_t k = 0; k + 1 < labels.size(); ++k) {
+      const TPaintMark &a = *labels[k], &b = *labels[k + 1];
+      const QFontMetricsF fm(a.font);
+      // Labels of one axis share a font and a line: their ink's middles lie
+      // a line's pitch apart.
+      const double inkApart = bottom ? b.rect.left() - a.rect.right() : b.rect.top() - a.rect.bottom();
+      const bool touch = bottom ? inkApart < fm.horizontalAdvance(QLatin1Char(' ')) / 2
+                                : b.rect.center().y() - a.rect.center().y() < fm.height();
+      if (touch)
+        out.push_back("the " + axis + " axis's labels " + Q(a.text) + " and " + Q(b.text) +
+                      (inkApart < 0 ? " lie over each other" : " touch"));
+    }
+  }
+  return out;
+}
+
+inline std::vector<std::string> TextsIntoAxisLabels(ui::ChartWidget& chart, const std::vector<TPaintMark>& marks) {
+  using namespace chart_marks_detail;
+  const QRectF plot(chart.plotQRect().translated(chart.plotWidget()->pos()));
+  const double plotArea = plot.width() * plot.height();
+  const std::vector<TAxisLabel> labels = DrawnAxisLabels(chart, marks);
+  QStringList titles;
+  for (const ui::ChartAxis* axis : {&chart.leftAxis(), &chart.bottomAxis()})
+    if (!axis->title().trimmed().isEmpty()) titles << axis->title().trimmed();
   const auto isLabel = [&](size_t i) {
-    return std::any_of(labels.begin(), labels.end(), [&](const TLabel& l) { return l.mark == i; });
+    return std::any_of(labels.begin(), labels.end(), [&](const TAxisLabel& l) { return l.mark == i; });
   };
   const auto boxed = [&](size_t i) {
     for (size_t j = 0; j < i; ++j) {
@@ -446,7 +487,7 @@ inline std::vector<std::string> TextsIntoAxisLabels(ui::ChartWidget& chart, cons
   for (size_t i = 0; i < marks.size(); ++i) {
     const TPaintMark& t = marks[i];
     if (t.kind != TPaintMark::Text || isLabel(i) || titles.contains(t.text.trimmed()) || boxed(i)) continue;
-    for (const TLabel& l : labels) {
+    for (const TAxisLabel& l : labels) {
       const TPaintMark& a = marks[l.mark];
       if (Overlap(t.rect, a.rect) >= 1) continue;
       const double high = std::min(t.rect.height(), a.rect.height());
@@ -470,6 +511,7 @@ inline std::vector<std::string> ChartFaults(ui::ChartWidget& chart) {
   for (std::string& f : RepeatedAxisLabels(chart, marks)) out.push_back(std::move(f));
   for (std::string& f : TracesOffTheirAxis(chart)) out.push_back(std::move(f));
   for (std::string& f : TextsIntoAxisLabels(chart, marks)) out.push_back(std::move(f));
+  for (std::string& f : TouchingAxisLabels(chart, marks)) out.push_back(std::move(f));
   return out;
 }
 

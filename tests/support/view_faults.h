@@ -8,10 +8,10 @@
 // meter scales whose numbers skip or whose labels touch, balloons over
 // the controls of their window, and charts whose texts, balloons and
 // reading boxes lie over each other, over their own peaks or under lines
-// and pictures, whose axes read a label twice, and traces that hardly show
-// on their background or lie off their axis (chart_marks.h); and station
-// balloons over a chart's traces or missing beside room for their first
-// line (balloon_bounds.h). Each view is named by the caller; each fault
+// and pictures, whose axes read a label twice or whose axis labels touch,
+// and traces that hardly show on their background or lie off their axis
+// (chart_marks.h); and station balloons over a chart's traces or missing
+// beside room for their first line (balloon_bounds.h). Each view is named by the caller; each fault
 // comes as "VIEW: WHAT".
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>

@@ -222,6 +222,9 @@ TEST_F(FFTFixture, TunedFrequencyLabelMarkersAndMargin) {
   tab->AddDSPData(b.b);
   tab->CheckFFTCommand({3, 0, 0, 0});
   ui::ChartWidget& ch = *tab->Chart();
+  // As wide as in the tab's window: at the 400 pixels of a chart never laid
+  // out, "-100 kHz" and "101.80 MHz" would touch, and every other label goes.
+  ch.resize(700, 300);
   ch.replotNow();
   EXPECT_TRUE(ch.bottomAxis().tickLabels().contains("101.80 MHz"))
       << ch.bottomAxis().tickLabels().join("|").toStdString();

@@ -103,20 +103,52 @@ class PlotWidget final : public QCustomPlot {
     if (e->size().isEmpty()) return;
     QCustomPlot::resizeEvent(e);
   }
+  void updateLayout() override {
+    // The axes choose their labels for the plot's size before the layout
+    // gives it its new one (how many fit without touching): laid out again
+    // once it changed, they fit the plot drawn. Coarser labels can narrow
+    // the left axis and widen the plot once more.
+    for (int pass = 0; pass < 3; ++pass) {
+      const QSize before = axisRect()->rect().size();
+      QCustomPlot::updateLayout();
+      if (axisRect()->rect().size() == before) break;
+    }
+  }
 
  private:
   ChartWidget* chart_;
 };
 
 // Tick placement and labels of one axis: fixed items, a step, logarithmic
-// decades, and labels by callback or date-time pattern.
+// decades, and labels by callback or date-time pattern. Labels that would
+// touch their neighbours along the axis (a chart too short or too narrow for
+// its step) take a coarser step: a given step goes to 2, 5, 10, ... times
+// itself, a chosen one asks for fewer ticks, until they stand apart.
 class ChartTicker final : public QCPAxisTickerLog {
  public:
-  explicit ChartTicker(const ChartAxis* a) : a_(a) {}
+  explicit ChartTicker(const ChartAxis* a) : a_(a), tickCount_(tickCount()) {}
+
+  void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
+                QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) override {
+    coarser_ = 0;
+    setTickCount(tickCount_);
+    QCPAxisTickerLog::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+    // Fixed items and decades are the caller's choice of labels.
+    if (!tickLabels || !a_->items_.empty() || a_->log_ || !a_->labelsVisible_) return;
+    for (int tries = 0; tries < kMostCoarser && crowded(range, ticks, *tickLabels); ++tries) {
+      if (a_->increment_ > 0)
+        ++coarser_;
+      else if (tickCount() > 1)
+        setTickCount(tickCount() - 1);
+      else
+        break;
+      QCPAxisTickerLog::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+    }
+  }
 
  protected:
   double getTickStep(const QCPRange& r) override {
-    if (a_->increment_ > 0 && !a_->log_) return a_->increment_;
+    if (a_->increment_ > 0 && !a_->log_) return chart::CoarserTickStep(a_->increment_, coarser_);
     // Times step as a clock reads them, not by decimal parts of a day.
     if (!a_->dateTimeFormat_.isEmpty() && !a_->log_)
       return chart::TimeTickStep(QCPAxisTicker::getTickStep(r));
@@ -157,7 +189,30 @@ class ChartTicker final : public QCPAxisTickerLog {
   }
 
  private:
+  static constexpr int kMostCoarser = 12;
+
+  // Whether the labels within the range come nearer each other than half a
+  // blank across (two pixels between their lines down a value axis) at the
+  // plot's size: nearer, their numbers read as one.
+  bool crowded(const QCPRange& range, const QVector<double>& ticks, const QVector<QString>& labels) const {
+    const QCPAxis* axis = a_->axis_;
+    const QCPAxisRect* rect = axis->axisRect();
+    if (!rect || rect->width() <= 0 || rect->height() <= 0) return false;
+    const QFontMetricsF fm(axis->tickLabelFont());
+    const double eps = std::fabs(range.upper - range.lower) * 1e-9;
+    std::vector<chart::TickLabelSpan> spans;
+    for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
+      if (labels[i].isEmpty() || ticks[i] < range.lower - eps || ticks[i] > range.upper + eps) continue;
+      const QSizeF size = fm.boundingRect(QRectF(), Qt::TextDontClip, labels[i]).size();
+      spans.push_back({axis->coordToPixel(ticks[i]), a_->horizontal_ ? size.width() : size.height()});
+    }
+    return chart::TickLabelsCrowded(std::move(spans),
+                                    a_->horizontal_ ? fm.horizontalAdvance(QLatin1Char(' ')) / 2 : 2.0);
+  }
+
   const ChartAxis* a_;
+  const int tickCount_;  // the library's own choice
+  int coarser_ = 0;
 };
 
 // Measures with the chart's font always. What the model draws on the chart

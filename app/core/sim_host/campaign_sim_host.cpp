@@ -89,7 +89,7 @@ void TCampaignSimHost::Stop() { chain_.Stop(); }
 
 double TCampaignSimHost::Now() { return chain_.NowDateTime(); }
 
-bool TCampaignSimHost::settled() { return ready_ && chain_.clock().nowMs() - settledFromMs_ > kSettleMs; }
+bool TCampaignSimHost::settled() { return ready_ && chain_.clock().nowMs() - settledFromMs_ > kDataSettleMs; }
 
 // --- broadcast ---
 

@@ -25,6 +25,7 @@
 #include "data/gps/gps_collector.h"
 #include "data/rds/rds_collector.h"
 #include "data/signal/peak_finder.h"
+#include "data/signal/signal_store.h"
 #include "app/core/host_chain.h"
 #include "link/zk2_commands.h"
 #include "storage/db/dbm_fb.h"
@@ -44,8 +45,6 @@ struct TCampaignSimHostOptions {
 
 class TCampaignSimHost final : public ICampaignHost {
  public:
-  static constexpr int64_t kSettleMs = 3000;
-
   explicit TCampaignSimHost(TCampaignSimHostOptions options);
   ~TCampaignSimHost() override;
   TCampaignSimHost(const TCampaignSimHost&) = delete;

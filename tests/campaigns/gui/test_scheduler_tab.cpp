@@ -30,6 +30,7 @@
 #include "campaigns/gui/tab_scheduler.h"
 #include "core/gui_invoker.h"
 #include "data/rds/rds_names.h"
+#include "link/zk2_records.h"
 #include "storage/db/db_records.h"
 #include "support/balloon_bounds.h"
 #include "support/chart_marks.h"
@@ -657,6 +658,87 @@ TEST_F(TabFixture, BandChartBalloonsStayInsideThePlot) {
   mf.hide();
 }
 
+// The stations of the simulated receiver's band as a scan measures them.
+constexpr test::TSyntheticStation kSimBand[] = {{88800, 50}, {91400, 41},  {95700, 62},  {98500, 64}, {100600, 56},
+                                                {101300, 43}, {103200, 57}, {104600, 56}, {106900, 30}};
+
+// The tab's sizes in a window of 1024 x 700, where the band chart is as
+// short as it gets, and in windows of 1280 x 800 and 1600 x 1000.
+const QSize kTabSizes[] = {QSize(1000, 520), QSize(1260, 620), QSize(1580, 820)};
+
+// The band chart's level axis (-20 to 110 dBµV, labels every 10 dB) on the
+// chart of a window of 1024 x 700, about 140 pixels high, takes a coarser
+// step (every 20 dB or more) so that its labels do not run into each other;
+// in the larger windows they stand apart too.
+TEST_F(TabFixture, TheLevelAxisLabelsStandApartAtEverySize) {
+  mf.show();
+  tab->show();
+  tab->AlertForm(TAlertFlagSet{afgModeA, afgConfChange});
+  sweep([](double f) { return test::StationsLevel(kSimBand, f); });
+  for (const QSize size : kTabSizes) {
+    SCOPED_TRACE(size.width());
+    mf.resize(size);
+    tab->setGeometry(QRect(QPoint(0, 0), size));
+    test::SettleChart(*tab->chBand);
+    const std::vector<std::string> touching = test::TouchingAxisLabels(*tab->chBand, test::ChartMarks(*tab->chBand));
+    EXPECT_TRUE(touching.empty()) << ::testing::PrintToString(touching);
+    const QStringList levels = tab->chBand->leftAxis().tickLabels();
+    EXPECT_GE(levels.size(), 3) << levels.join(' ').toStdString();
+    if (size.width() == 1000) {
+      EXPECT_LE(tab->chBand->plotQRect().height(), 150);
+    }
+  }
+  EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "band_chart_levels").empty());
+  mf.hide();
+}
+
+// Tuned to each station of the band in turn, at every size: its balloon (the
+// green one, over the tuned line) names the PI heard there ("98.50" and
+// "D3C2"). Where the chart has no room for a second line above the station,
+// the PI stands beside the frequency on one line.
+TEST_F(TabFixture, TheTunedStationsBalloonNamesItsPIAtEverySize) {
+  mf.show();
+  tab->show();
+  tab->AlertForm(TAlertFlagSet{afgModeA, afgConfChange});
+  sweep([](double f) { return test::StationsLevel(kSimBand, f); });
+  TCustomPeakFinder& pf = tab->Controller().PeakFinder();
+  ASSERT_GE(pf.PeakCount(), 7);
+  for (int i = 0; i < pf.PeakCount(); ++i) pf.EnsureInfo(*pf.GetPeak(i)).PI = 0xD301 + i;
+  for (const QSize size : kTabSizes) {
+    mf.resize(size);
+    tab->setGeometry(QRect(QPoint(0, 0), size));
+    for (int i = 0; i < pf.PeakCount(); ++i) {
+      const int32_t khz = int32_t(pf.GetPeak(i)->Value.X);
+      SCOPED_TRACE(::testing::Message() << size.width() << " tuned " << khz);
+      // The receiver tuned there, its signal-quality record in.
+      mf.lastFreq = khz / 10;
+      TZK2_RSQ rsq{};
+      rsq.RSQ.FREQ = uint16_t(khz / 10);
+      tab->UpdateRSQ(rsq, 0.0);
+      test::SettleChart(*tab->chBand);
+      char pi[16];
+      std::snprintf(pi, sizeof pi, "%04X", 0xD301 + i);
+      // The stations' balloons come in peak order.
+      ASSERT_EQ(pf.DrawnBalloons().size(), size_t(pf.PeakCount()));
+      const TCustomPeakFinder::TDrawnBalloon* tuned = &pf.DrawnBalloons()[size_t(i)];
+      // The lines it shows.
+      const QStringList lines = QString::fromStdString(tuned->text).split('\n').mid(0, tuned->fit.lines);
+      EXPECT_TRUE(lines.join(' ').contains(pi)) << "shows \"" << lines.join('|').toStdString() << "\" of \""
+                                                << tuned->text << "\"";
+      EXPECT_TRUE(lines.join(' ').startsWith(QString::number(khz / 1000.0, 'f', 2)));
+    }
+    if (size.width() == 1000) {
+      mf.lastFreq = 9850;
+      TZK2_RSQ rsq{};
+      rsq.RSQ.FREQ = 9850;
+      tab->UpdateRSQ(rsq, 0.0);
+      test::SettleChart(*tab->chBand);
+      EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "tuned_balloon_1024").empty());
+    }
+  }
+  mf.hide();
+}
+
 // The status in a window of 1024 and of 1600 pixels, with the texts a
 // running campaign shows: every caption and value whole; the campaign list
 // beside it keeps its designed size. A campaign's name runs across its
@@ -840,8 +922,8 @@ TEST_F(ScenarioFixture, PICampaignShownWhileItRunsAndAfterTheStop) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "scenario_running").empty());
   EXPECT_GE(tab->Controller().PeakFinder().BalloonBoxes().size(), 5u);
-  // The balloon of the tuned peak names the PI heard there.
-  EXPECT_EQ(tab->GetPeakBalloonText(*tab->Controller().PeakFinder().FindNearestX(95700, 0)), "95.70\r\nD311");
+  // The balloon of the tuned peak names the PI heard there, on its line.
+  EXPECT_EQ(tab->GetPeakBalloonText(*tab->Controller().PeakFinder().FindNearestX(95700, 0)), "95.70 D311");
 
   tab->btnStartClick();
   ASSERT_TRUE(

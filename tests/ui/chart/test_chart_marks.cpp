@@ -215,6 +215,56 @@ TEST(ChartMarks, RepeatedAxisLabelsAndATraceOffItsAxisAreNamed) {
   }
 }
 
+// Axis labels that touch are named, axis by axis: fixed labels every 10 dB
+// down a short level axis (their lines overlap), and every 10 MHz along a
+// narrow bottom axis (their glyphs meet); the same labels on a chart tall
+// and wide enough, and the chart's own labels at any size, are none.
+TEST(ChartMarks, TouchingAxisLabelsAreNamed) {
+  test::qtApp();
+  struct TCase {
+    const char* what;
+    QSize size;
+    bool fixed;
+    const char* fault;  // a part of each fault wanted; "" for none
+  };
+  const TCase cases[] = {
+      {"fixed labels on a large chart", QSize(900, 600), true, ""},
+      {"fixed labels down a short axis", QSize(900, 130), true, "the left axis's labels \"110\" and \"100\""},
+      {"fixed labels along a narrow axis", QSize(200, 600), true, "the bottom axis's labels \"0 MHz\" and \"10 MHz\""},
+      {"the chart's own labels on a short, narrow chart", QSize(200, 130), false, ""},
+  };
+  for (const TCase& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    ChartWidget chart;
+    chart.resize(tc.size);
+    chart.bottomAxis().setMinMax(0, 100);
+    chart.leftAxis().setMinMax(0, 110);
+    chart.leftAxis().setIncrement(10);
+    chart.bottomAxis().setLabelCallback([](double v) { return QString::number(v) + " MHz"; });
+    if (tc.fixed) {
+      for (int v = 0; v <= 110; v += 10) chart.leftAxis().addItem(v, QString::number(v));
+      for (int v = 0; v <= 100; v += 10) chart.bottomAxis().addItem(v, QString::number(v) + " MHz");
+    }
+    ChartSeries& s = chart.addSeries(SeriesKind::FastLine);
+    for (int i = 0; i <= 100; ++i) s.addXY(i, 50);
+    const std::vector<std::string> faults = test::TouchingAxisLabels(chart, test::ChartMarks(chart));
+    if (*tc.fault == 0) {
+      EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+      continue;
+    }
+    const bool named = std::any_of(faults.begin(), faults.end(),
+                                   [&](const std::string& f) { return f.find(tc.fault) != std::string::npos; });
+    EXPECT_TRUE(named) << ::testing::PrintToString(faults);
+    // Each axis's own faults only.
+    const std::string axis = std::string(tc.fault).substr(0, std::string(tc.fault).find("'s"));
+    for (const std::string& f : faults) EXPECT_EQ(f.rfind(axis, 0), 0u) << f;
+    // Named with the chart's other faults.
+    const std::vector<std::string> all = test::ChartFaults(chart);
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+                            [&](const std::string& f) { return f.find(tc.fault) != std::string::npos; }));
+  }
+}
+
 // A drawing hook that asks for room while the chart draws (a legend that
 // grows a row): a plot moved at once shows its frame laid out for the old
 // plot, its bottom axis's title pushed below the chart's edge, and the

@@ -9,12 +9,14 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <tuple>
 #include <vector>
 
 #include "data/signal/history.h"
+#include "support/chart_marks.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/chart/chart_routines.h"
@@ -338,6 +340,58 @@ TEST_F(ChartFixture, NeighbouringTickLabelsNeverReadTheSame) {
   y.setMinMax(-12, 12);
   shot();
   EXPECT_TRUE(y.tickLabels().contains("-10")) << y.tickLabels().join(" | ").toStdString();
+}
+
+// A value axis whose labels would touch at the chart's size takes a coarser
+// step: a level axis of -20 to 110 dB given 10 dB steps, on a chart as
+// short as the campaign tab's band chart in a window of 1024 x 700, labels
+// every 20 or 50 dB, on a tall one every 10 dB as given; a step the chart
+// chooses itself gives fewer labels in a chart a few lines high, and a
+// frequency axis labelled "95 MHz" fewer in a narrow chart. Its labels
+// never touch then, neither on screen nor in a picture of the chart.
+TEST_F(ChartFixture, TickLabelsThatWouldTouchTakeACoarserStep) {
+  struct Case {
+    const char* what;
+    QSize size;
+    double increment;  // of the left axis; 0 chosen by the chart
+    double lo, hi;
+    std::function<void(const QStringList& left, const QStringList& bottom)> labels;
+  };
+  const auto numbers = [](const QStringList& l) {
+    std::vector<double> v;
+    for (const QString& t : l) v.push_back(t.section(' ', 0, 0).toDouble());
+    return v;
+  };
+  const Case cases[] = {
+      {"a short level axis", QSize(900, 160), 10, -20, 110,
+       [&](const QStringList& left, const QStringList&) {
+         EXPECT_GE(left.size(), 3);
+         for (double v : numbers(left)) EXPECT_EQ(std::fmod(std::fabs(v), 20.0), 0.0) << v;
+       }},
+      {"a tall level axis", QSize(900, 600), 10, -20, 110,
+       [](const QStringList& left, const QStringList&) {
+         EXPECT_EQ(left, (QStringList{"-20", "-10", "0", "10", "20", "30", "40", "50", "60", "70", "80", "90",
+                                      "100", "110"}));
+       }},
+      {"a chart a few lines high", QSize(400, 70), 0, -100, 100,
+       [](const QStringList& left, const QStringList&) { EXPECT_GE(left.size(), 2); }},
+      {"a narrow frequency axis", QSize(260, 300), 0, -20, 110,
+       [](const QStringList&, const QStringList& bottom) { EXPECT_GE(bottom.size(), 2); }},
+  };
+  chart.bottomAxis().setMinMax(87, 108);
+  chart.bottomAxis().setLabelCallback([](double v) { return QString::number(v) + QStringLiteral(" MHz"); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chart.resize(c.size);
+    chart.leftAxis().setIncrement(c.increment);
+    chart.leftAxis().setMinMax(c.lo, c.hi);
+    shot();
+    c.labels(chart.leftAxis().tickLabels(), chart.bottomAxis().tickLabels());
+    const std::vector<std::string> touching = test::TouchingAxisLabels(chart, test::ChartMarks(chart));
+    EXPECT_TRUE(touching.empty()) << ::testing::PrintToString(touching) << " "
+                                  << chart.leftAxis().tickLabels().join(' ').toStdString() << " | "
+                                  << chart.bottomAxis().tickLabels().join(' ').toStdString();
+  }
 }
 
 TEST_F(ChartFixture, HooksRunInReplotAndRenderToAndCanvasMeasuresOutside) {

@@ -386,6 +386,36 @@ TEST_F(MonitorTest, Snapshot) {
   saveSnapshot(host, "mini", "monitors");
 }
 
+// The L & R monitor as the windows tile in a window of 1024 x 700 (250 x
+// 175: two charts some 60 pixels high) and at the sizes of the built-in
+// layouts: the level labels of each chart stand apart, never "100" on
+// "50" on "0"; there are at least two of them.
+TEST_F(MonitorTest, LevelLabelsStandApartWhenTiled) {
+  std::vector<float> l(512), r(512);
+  for (size_t i = 0; i < 512; ++i) {
+    l[i] = static_cast<float>(0.6 * std::sin(i * 0.08));
+    r[i] = static_cast<float>(0.4 * std::sin(i * 0.05 + 1));
+  }
+  host.cal.Cal.kLEFT = host.cal.Cal.kRIGHT = 1.0f;
+  stereo->AddDSPData(buffer(dbDmphL, l, -0.6f, 0.6f));
+  stereo->AddDSPData(buffer(dbDmphR, r, -0.4f, 0.4f));
+  for (const QSize size : {QSize(250, 175), QSize(247, 182), QSize(331, 175), QSize(892, 331)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+    host.resize(std::max(600, size.width() + 10), std::max(400, size.height() + 10));
+    stereo->resize(size);
+    QCoreApplication::processEvents();
+    for (size_t c = 0; c < stereo->ChannelCount(); ++c) {
+      ui::ChartWidget& chart = *stereo->ChartAt(c);
+      chart.replotNow();
+      const std::vector<std::string> touching = TouchingAxisLabels(chart, ChartMarks(chart));
+      EXPECT_TRUE(touching.empty()) << chart.objectName().toStdString() << " "
+                                    << ::testing::PrintToString(touching);
+      EXPECT_GE(chart.leftAxis().tickLabels().size(), 2);
+    }
+    if (size == QSize(250, 175)) saveSnapshot(*stereo, "mini", "lr_monitor_tiled");
+  }
+}
+
 // The bars' scales (0.0 to 130.0 beside bars some 40 pixels wide) stand
 // whole on the bars, in a low window and in a tall one, where more of the
 // intermediate labels find room.
