@@ -152,6 +152,9 @@ inline const std::string kLcdCrop = "170x50+40+782";
 inline constexpr ScreenPoint kEntry{275, 797};
 inline constexpr ScreenPoint kBandScanTab{282, 239}, kStartScan{640, 266};
 inline const std::string kScanChartCrop = "60x400+290+320";
+// The strip's "REC" and "Replay"/"Live" buttons, and the latter's caption.
+inline constexpr ScreenPoint kRecord{1192, 825}, kReplay{1244, 825};
+inline const std::string kReplayButtonCrop = "48x20+1220+816";
 
 // A picture of a place: 32-bit pixels, the top byte unused.
 struct TPicture {

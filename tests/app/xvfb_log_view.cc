@@ -56,7 +56,6 @@ constexpr int kGroupCellX = 451, kBlock0CellX = 505, kFirstRowY = 308;
 constexpr int kCountX = 150, kCountY = 743;  // right of the number after "Records Found:"
 constexpr int kExportX = 65, kExportY = 761;
 constexpr int kFreqListX = 60, kFreqListY = 305;  // "Any Freq", each further entry 14.6 pixels lower
-const std::string kReplayButtonCrop = "48x20+1220+816";
 // In the settings dialog's "Logs" page: the raw, watermark, summary and
 // data-change boxes.
 constexpr int kLogBoxX = 170;

@@ -46,10 +46,7 @@ using zk::test::kXDeadline;
 using zk::test::WaitUntil;
 
 // Places on the screen while the main window has its minimum size: the
-// strip's "REC" and "Replay"/"Live" buttons, and that button's caption; the
 // caption of the "Scheduler" tab's "Start"/"Stop" button.
-constexpr ScreenPoint kRecord{1192, 825}, kReplay{1244, 825};
-const std::string kReplayButtonCrop = "48x20+1220+816";
 const std::string kStartCrop = "90x26+852+262";
 // Two pictures of the lit, settled display on one frequency are the same
 // but for a mark or two; 98.50 and 100.60 differ in 448 pixels.

@@ -35,10 +35,8 @@ using zk::test::WaitForNoWindow;
 using zk::test::WaitUntil;
 
 // Places on the screen while the main window has its minimum size: the
-// strip's "Replay"/"Live" button and its caption; the watermark tab and the
-// rows of its grid.
-constexpr ScreenPoint kReplay{1244, 825}, kWatermarkTab{856, 244};
-const std::string kReplayButtonCrop = "48x20+1220+816";
+// watermark tab and the rows of its grid.
+constexpr ScreenPoint kWatermarkTab{856, 244};
 const std::string kGridRows = "1100x150+20+287";
 
 constexpr auto kHold = 20s;
