@@ -142,6 +142,7 @@ double TimeTickStep(double stepDays) {
   for (double c : kSteps)
     if (std::fabs(std::log(c / s)) < std::fabs(std::log(best / s))) best = c;
   return best / kSecondsPerDay;
+}
 
 bool TickLabelsCrowded(std::vector<TickLabelSpan> labels, double gap) {
   std::sort(labels.begin(), labels.end(), [](const TickLabelSpan& a, const TickLabelSpan& b) { return a.at < b.at; });

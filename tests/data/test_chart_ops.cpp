@@ -196,6 +196,7 @@ TEST(ChartOpsTest, TimeLabelsStepAsAClockReads) {
   };
   for (const Case& c : cases)
     EXPECT_NEAR(chart::TimeTickStep(c.stepDays) / kS, c.wantSeconds, 1e-6) << c.stepDays;
+}
 
 // Labels centred on their ticks touch when their halves and the gap do not
 // fit between the ticks; the order they come in does not matter.
