@@ -37,6 +37,11 @@ inline constexpr double kStereoPilotKHz = 2.0;
 // The signal and averager of the pilot's deviation, from which the stereo
 // decision is made.
 inline constexpr int kPilotMeterId = 106;
+// The MPX power averager: the store stamps its FirstEntry and LastEntry
+// from every MPX statistics header, whether or not a power value came with
+// it, so its LastEntry is the date-time of the newest statistics (now while
+// live, the recording's time in a replay; 0 until the first after a clear).
+inline constexpr int kMPXPowerMeterId = 105;
 // Floor of the level meters' argument: never below -100 dB.
 inline constexpr double kLevelFloor = 1e-5;
 // The same floor for the MPX power (relative to its reference): -100 dBr.

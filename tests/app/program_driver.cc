@@ -96,6 +96,14 @@
 //                   cut, or that labels a coarser step than its room needs
 //                   (view_faults.h, LedScaleGaps); "scales FOLDER" also
 //                   puts a picture of the screen at each place there
+//   where NAME      "at X Y": the screen point at the centre of the shown
+//                   widget of that object name (a button to click); nothing
+//                   while none shows
+//   axis NAME       for the shown chart of that object name: "axis MIN MAX"
+//                   its time axis, "trace X" the newest point of its shown
+//                   traces (none without one), as date-times; then "now T"
+//                   the program's date-time, "record MODE" and "replay MODE
+//                   PLAYING" (0 or 1 each)
 //
 // The end of the input closes the main window as its close button does.
 // Usage: program_driver DATAFOLDER STDERRLOG [maximize]
@@ -406,6 +414,14 @@ class TDriver {
       return;
     } else if (verb == "scheduler") {
       Scheduler(arg);
+    } else if (verb == "where") {
+      for (QWidget* w : form_.findChildren<QWidget*>(QString::fromStdString(arg)))
+        if (w->isVisible()) {
+          Say("at " + ScreenCentre(w, w->rect()));
+          break;
+        }
+    } else if (verb == "axis") {
+      Axis(arg);
     } else if (verb == "quit") {
       form_.close();
     }
@@ -481,6 +497,24 @@ class TDriver {
   }
 
   QWidget* Surface() const { return form_.findChild<QWidget*>("LayoutSurface"); }
+
+  // The time axis of a shown chart, its newest point and the program's time.
+  void Axis(const std::string& name) {
+    const auto dt = [](double t) { return QString::number(t, 'f', 9).toStdString(); };
+    for (auto* c : form_.findChildren<zk::ui::ChartWidget*>(QString::fromStdString(name))) {
+      if (!c->isVisible()) continue;
+      Say("axis " + dt(c->bottomAxis().minimum()) + " " + dt(c->bottomAxis().maximum()));
+      std::optional<double> newest;
+      for (size_t i = 0; i < c->seriesCount(); ++i)
+        if (const zk::ui::ChartSeries& s = c->series(i); s.active() && s.count() > 0)
+          newest = std::max(newest.value_or(s.xValue(s.count() - 1)), s.xValue(s.count() - 1));
+      if (newest) Say("trace " + dt(*newest));
+      break;
+    }
+    Say("now " + dt(zk::NowLocal()));
+    Say("record " + std::to_string(form_.GetRecordMode()));
+    Say("replay " + std::to_string(form_.GetReplayMode()) + " " + std::to_string(form_.GetReplayPlaying()));
+  }
 
   void Windows() {
     QWidget* surface = Surface();

@@ -10,8 +10,9 @@
 // each chart fills the room between its page's header and its note (laid
 // out for the page, not left in the middle of it at the aspect of its
 // widget), and the band scan's page names every station of the band by its
-// frequency in a balloon; the MPX power's time axis shows the minute up to
-// the print's time (it read midnight of 1899 once). So do they when
+// frequency in a balloon; the graphs' and the MPX power's time axes show
+// their span up to the print's time (the power's read midnight of 1899
+// once, the graphs' the span after their first value). So do they when
 // "Portrait" is chosen in the preview before printing: the charts are laid
 // out again for that sheet. Skipped where Xvfb, openbox, xdotool or
 // poppler's tools are missing.
@@ -122,6 +123,14 @@ const std::vector<TExpectedPage> kPages = {
     {"Stereo Quality", {"-50 kHz", "100"}},
     {"BandScan", {"Scan at:", "MKR:", "95 MHz"}},
 };
+
+// The pages whose chart has a time axis, and the seconds it spans in a
+// fresh program: the graphs tab's X span and the MPX power's.
+struct TTimeSpan {
+  const char* title;
+  int seconds;
+};
+constexpr TTimeSpan kTimeSpans[] = {{"Graphs", 180}, {"MPX Power", 60}};
 
 // The picture resolution of the pages: points (1/72 inch) to pixels.
 constexpr int kDpi = 96;
@@ -274,10 +283,14 @@ void CheckEveryTabPrints(bool portrait) {
     EXPECT_EQ(overLogo, "") << "words over the logo";
     EXPECT_EQ(overEachOther, "") << "words over each other";
 
-    // The MPX power's time axis: the minute up to the print's time (its
-    // "Date:" cell, the time first), not a window at midnight of 1899 nor
-    // an old one. Every time on the chart lies in it.
-    if (std::string(want.title) == "MPX Power") {
+    // A time axis (the graphs' and the MPX power's): the span up to the
+    // print's time (its "Date:" cell, the time first), not a window at
+    // midnight of 1899 nor an old one, nor the span after the first value
+    // of a history younger than it (the program has just started). Every
+    // time on the chart lies in it.
+    const auto timed = std::find_if(std::begin(kTimeSpans), std::end(kTimeSpans),
+                                    [&](const TTimeSpan& t) { return std::string(want.title) == t.title; });
+    if (timed != std::end(kTimeSpans)) {
       static const std::regex hms(R"((\d\d):(\d\d):(\d\d),?)");
       auto secondsOf = [](const std::smatch& m) {
         return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
@@ -294,12 +307,13 @@ void CheckEveryTabPrints(bool portrait) {
       }
       ASSERT_GE(printed, 0) << "no time in the date cell";
       EXPECT_GE(times.size(), 3u) << "the time axis has no labels";
+      // (Auto Fit by the extremes widens the window by 5 % either side.)
+      const int margin = timed->seconds / 20 + 1;
       for (int t : times) {
         // Seconds before the print, across midnight too.
         const int before = ((printed - t) % 86400 + 86400 + 43200) % 86400 - 43200;
-        // (Auto Fit by the extremes widens the window by 5 % either side.)
-        EXPECT_GE(before, -4) << "a time after the print on the power chart";
-        EXPECT_LE(before, 64) << "a time before the printed minute on the power chart";
+        EXPECT_GE(before, -margin) << "a time after the print on the chart";
+        EXPECT_LE(before, timed->seconds + margin) << "a time before the printed span on the chart";
       }
     }
 

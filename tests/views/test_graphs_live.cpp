@@ -9,12 +9,15 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
+#include "core/datetime.h"
 #include "sim/station_table.h"
 #include "support/qt_app.h"
 #include "support/shell_run.h"
 #include "support/snapshot.h"
+#include "support/temp_dir.h"
 #include "tab_host.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
@@ -105,6 +108,86 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   EXPECT_NE(text.find("98.50 MHz"), std::string::npos) << text;
   for (const auto& e : legend)
     EXPECT_NE(text.find(e.text.toStdString()), std::string::npos) << e.text.toStdString();
+}
+
+// The tab's time window follows the signals it draws: at start it spans the
+// minute up to now, live it ends at their newest value (a history of some
+// seconds is not drawn into the minute after its first value, which runs
+// past now), and in the replay of a recording made earlier it shows the
+// recording's time. Auto Fit by extremes widens the window by 5 % at each end.
+TEST(GraphsTabLive, TheTimeWindowFollowsTheTraceAtStartLiveAndInAReplay) {
+  qtApp();
+  constexpr double kOneSecond = 1.0 / 86400.0;
+  auto stations = sim::StationTable::Default().All();
+  for (auto& st : stations) st.mpx.rdsLevel = 0.0;
+  THostChainOptions o;
+  o.Device.stations = std::make_shared<sim::StationTable>(stations);
+  TabHost host(o);
+  const std::set<int> shown = {100, 104};
+  for (TVisualValueB& d : host.Definitions()) d.SigVisible = shown.count(d.ID) ? 1 : 0;
+  host.Core()._AppVisConfig.GR_X_SPAN = 6;
+  host.resize(1000, 520);
+  auto graphs = ui::makeFormPtr<views::TtbGraphs>(&host, &host, host.clock());
+  graphs->setGeometry(0, 0, 1000, 520);
+  host.Host(app::tbGraphs, graphs.get());
+  const ui::ChartAxis& time = graphs->Chart()->bottomAxis();
+  constexpr double kSpan = 60 * kOneSecond;
+  EXPECT_NEAR(time.maximum(), NowLocal(), 120 * kOneSecond) << "the window at start";
+  EXPECT_NEAR(time.maximum() - time.minimum(), kSpan, 0.01 * kOneSecond) << "the window at start";
+  // The window of the drawn signals ends near t (a date-time); the axis
+  // holds it with Auto Fit's margins.
+  auto windowEndsNear = [&](double t, const char* when) {
+    graphs->RefreshGraphs(true);
+    EXPECT_NEAR(graphs->MM().MaxX, t, 1.0 * kOneSecond) << when;
+    EXPECT_NEAR(graphs->MM().MaxX - graphs->MM().MinX, kSpan, 0.01 * kOneSecond) << when;
+    EXPECT_NEAR(time.maximum(), graphs->MM().MaxX + 0.05 * kSpan, 0.01 * kOneSecond) << when;
+    EXPECT_NEAR(time.minimum(), graphs->MM().MinX - 0.05 * kSpan, 0.01 * kOneSecond) << when;
+  };
+  host.Start();
+  for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
+  ASSERT_TRUE(host.GetAppReady());
+  const TCustomSignalHistory& mpx = host.FindSig(104)->History();
+  for (int64_t t = 0; t < 10000 && mpx.GetSamplesCount(TSignalType::stRAW) == 0; t += 100) host.RunFor(100);
+  host.RunFor(5000);
+  ASSERT_GT(mpx.GetSamplesCount(TSignalType::stRAW), 0);
+  windowEndsNear(host.NowDateTime(), "a young history");
+  graphs->Chart()->replotNow();
+  saveSnapshot(*graphs, "views", "graphs_live_young");
+
+  // A recording of a few seconds, live going on for half a minute after it,
+  // then its replay: the window shows the recording's time.
+  TempDir dir;
+  THostShell& shell = host.Chain().Shell();
+  const double recStart = host.NowDateTime();
+  shell.ToggleRecording(dir.str("graphs.zrs"));
+  host.RunFor(8000);
+  shell.ToggleRecording("");
+  const double recEnd = host.NowDateTime();
+  host.RunFor(30000);
+  windowEndsNear(host.NowDateTime(), "live before the replay");
+  std::string part;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().extension() == ".zrs") part = e.path().string();
+  ASSERT_FALSE(part.empty());
+  shell.ToggleReplay(part);
+  host.RunFor(500);
+  ASSERT_TRUE(shell.PlayReplay());
+  int replayed = 0;
+  for (int64_t t = 0; t < 4000 && host.Core().GetReplayPlaying(); t += 100) {
+    host.RunFor(100);
+    const int n = mpx.GetSamplesCount(TSignalType::stRAW);
+    if (n == 0) continue;
+    ++replayed;
+    const double last = mpx.GetSample(n - 1, TSignalType::stRAW)->X;
+    ASSERT_GE(last, recStart) << "no MPX of the recording";
+    ASSERT_LE(last, recEnd);
+    windowEndsNear(last, "during the replay");
+  }
+  EXPECT_GT(replayed, 0) << "no values during the replay";
+  graphs->Chart()->replotNow();
+  saveSnapshot(*graphs, "views", "graphs_replay");
+  shell.ToggleReplay("");
+  host.Stop();
 }
 
 }  // namespace

@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/datetime.h"
 #include "core/delphi_format.h"
+#include "data/chart/time_window.h"
 #include "data/settings/config_data.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_style.h"
 #include "ui/qcolor.h"
-#include "core/datetime.h"
 #include "views/mini/mini_overlay_font.h"
 
 namespace zk::views {
-
 
 TMiniHistoryWindow::TMiniHistoryWindow(QWidget* surface, ui::ICustomZK2MainForm* mainForm,
                                        const TMiniHistoryDesc& desc, Clock& clock)
@@ -40,7 +40,7 @@ void TMiniHistoryWindow::Init() {
   // spans the window that ends now, not the default day that would take
   // thousands of labels nor a window at midnight of 1899.
   chart_->bottomAxis().setIncrement(desc_.windowMs / 4 / kDayMs);
-  if (const auto w = HistoryTimeWindow(NAN, NowLocal(), desc_.windowMs / kDayMs))
+  if (const auto w = chart::HistoryTimeWindow(NAN, NowLocal(), desc_.windowMs / kDayMs))
     chart_->bottomAxis().setMinMax(w->start, w->end);
   if (desc_.fixedAxis) chart_->leftAxis().setMinMax(desc_.fixedAxis->first, desc_.fixedAxis->second);
   // The window draws its axis title as a box in the plot instead.
@@ -93,7 +93,9 @@ void TMiniHistoryWindow::UpdateSignal(bool instant) {
       TCustomSignalHistory& h = sig->History();
       h.ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chart_, false, desc_.seriesTag, span,
                      TPointF{1.0f, static_cast<float>(valModY_)}, 0.0);
-      if (const auto w = HistoryTimeWindow(h, MainForm()->FindAP(desc_.meterId), span)) {
+      // The window ends at the newest moment of the trace or of the
+      // statistics, whichever is later.
+      if (const auto w = chart::HistoryTimeWindow(h, MainForm()->FindAP(kMPXPowerMeterId), span)) {
         chart_->bottomAxis().setMinMax(w->start, w->end);
         refit_ = false;
       }

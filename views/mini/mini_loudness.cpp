@@ -13,6 +13,7 @@
 #include "core/colors.h"
 #include "core/datetime.h"
 #include "core/text_format.h"
+#include "data/chart/time_window.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
 #include "link/receiver_connection.h"
@@ -103,7 +104,10 @@ void TsmdimLoudness::Init() {
   chLoudness_->leftAxis().setTitle(unitsModY_);
   chLoudness_->bottomAxis().setDateTimeFormat("hh:mm:ss");
   chLoudness_->bottomAxis().setIncrement(kWindowDays / 3);
-  chLoudness_->bottomAxis().setMinMax(0, kWindowDays);
+  // Until the first values the axis spans the window that ends now, not
+  // one at midnight of 1899.
+  if (const auto w = chart::HistoryTimeWindow(NAN, NowLocal(), kWindowDays))
+    chLoudness_->bottomAxis().setMinMax(w->start, w->end);
   for (size_t i = 0; i < 3; ++i) series_[i] = ui::GetSeriesByTag(*chLoudness_, kTags[i], true);
   connect(btnResetLoudness_, &QPushButton::clicked, this, [this] { ResetLoudness(); });
   connect(cbRange_, &QComboBox::currentIndexChanged, this, [this](int i) { ApplyRange(i); });
@@ -142,9 +146,11 @@ void TsmdimLoudness::UpdateSignal(bool instant) {
   MarkRedrawn();
   ui::ICustomZK2MainForm* mf = MainForm();
   if (!mf) return;
+  std::array<const TCustomSignalHistory*, 3> drawn{};
   for (size_t i = 0; i < 3; ++i) {
     if (TCustomSignal* sig = mf->FindSig(kMeters[i])) {
       TCustomSignalHistory& h = sig->History();
+      drawn[i] = &h;
       h.ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chLoudness_, false, kTags[i],
                      kWindowDays, TPointF{1.0f, static_cast<float>(valModY_)}, 0.0);
       invalidateChart();
@@ -172,6 +178,13 @@ void TsmdimLoudness::UpdateSignal(bool instant) {
       }
     }
     if (const TVisualValueB* d = definition(kMeters[i])) series_[i]->setActive(d->SigVisible != 0);
+  }
+  // The three traces share one window, which ends at their newest moment
+  // or that of the statistics, whichever is later: a young history is not
+  // drawn into 65 seconds that run past it.
+  if (const auto w = chart::HistoryTimeWindow(drawn, mf->FindAP(kMPXPowerMeterId), kWindowDays)) {
+    chLoudness_->bottomAxis().setMinMax(w->start, w->end);
+    invalidateChart();
   }
   keepOneTraceVisible();
   ApplyRange(cbRange_->currentIndex());

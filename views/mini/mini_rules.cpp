@@ -6,8 +6,6 @@
 
 #include "core/datetime.h"
 #include "core/delphi_format.h"
-#include "data/signal/avg_peak.h"
-#include "data/signal/history.h"
 
 namespace zk::views {
 
@@ -44,23 +42,6 @@ std::string PowerStatusLine(double firstEntry, double firstValidEntry, double la
 std::string PowerStatsLine(const std::string& units, double ema, double peakMin, double peakMax, double cma) {
   return DelphiFormat("Inst.:%1:.1f, Min:%2:.1f, Max:%3:.1f, Avg.:%4:.1f%0:s ",
                       {units, ema, peakMin, peakMax, cma});
-}
-
-std::optional<TTimeWindow> HistoryTimeWindow(double lastSampleX, double newestX, double span) {
-  // Date-times of 0 stand for "not yet" in the averager's fields.
-  const auto known = [](double t) { return std::isfinite(t) && t != 0.0; };
-  if (!known(lastSampleX) && !known(newestX)) return std::nullopt;
-  const double end = !known(lastSampleX) ? newestX
-                     : !known(newestX)   ? lastSampleX
-                                         : std::max(lastSampleX, newestX);
-  return TTimeWindow{end - span, end};
-}
-
-std::optional<TTimeWindow> HistoryTimeWindow(const TCustomSignalHistory& history, const TAvgPeak* averager,
-                                             double span) {
-  const int n = history.GetSamplesCount(TSignalType::stRAW);
-  return HistoryTimeWindow(n > 0 ? history.GetSample(n - 1, TSignalType::stRAW)->X : NAN,
-                           averager ? averager->LastEntry : NAN, span);
 }
 
 TCalloutSide CalloutSide(double x, double y, double xMin, double xMax, double yMin, double yMax) {

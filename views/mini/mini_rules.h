@@ -7,11 +7,6 @@
 #include <optional>
 #include <string>
 
-namespace zk {
-class TCustomSignalHistory;
-class TAvgPeak;
-}  // namespace zk
-
 namespace zk::views {
 
 // The main readings strip, left to right.
@@ -70,24 +65,6 @@ std::string PowerStatsLine(const std::string& units, double ema, double peakMin,
 // fives where the drawn values lo..hi (NaN: none) reach beyond it, so no
 // value is drawn off the plot.
 std::pair<double, double> AxisHolding(std::pair<double, double> fixed, double lo, double hi);
-// A time window of a history chart: start .. end as date-times.
-struct TTimeWindow {
-  double start = 0.0;
-  double end = 0.0;
-  bool operator==(const TTimeWindow&) const = default;
-};
-// The time window of a history chart, span (days) long: it ends at the
-// newest moment known of the trace it shows, its last sample or the newest
-// time its source has reported, whichever is later. That time (the stamp of
-// the latest MPX statistics) is now while live and the recording's time in a
-// replay, also while the history holds no value yet (the first minute of a
-// power measurement, after a retune). None while neither is known (0 or not
-// a number): the chart keeps the window it shows.
-std::optional<TTimeWindow> HistoryTimeWindow(double lastSampleX, double newestX, double span);
-// The same for a signal's history and its averager (none: its time is not
-// known), whose LastEntry is the newest statistics' time.
-std::optional<TTimeWindow> HistoryTimeWindow(const TCustomSignalHistory& history, const TAvgPeak* averager,
-                                             double span);
 // The chart's top margin for the number of text lines above the plot.
 constexpr int PowerTopMargin(int lines) { return 15 * lines; }
 

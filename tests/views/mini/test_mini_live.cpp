@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
+#include "core/datetime.h"
 #include "sim/station_table.h"
 #include "support/qt_app.h"
 #include "support/shell_run.h"
@@ -16,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "ui/chart/chart_routines.h"
 #include "views/mini/mini_history.h"
+#include "views/mini/mini_loudness.h"
 #include "views/mini/mini_main.h"
 #include "views/tab_host.h"
 #include "views/tabs/mpx/tab_mpx.h"
@@ -243,6 +246,117 @@ TEST(MiniWindowsLive, PowerAxesFollowTheTraceThroughRetunePrintAndReplay) {
   EXPECT_LE(time.maximum(), recEnd + kOneSecond) << "the live window during the replay";
   power->Chart()->replotNow();
   saveSnapshot(*power, "mini", "live_power_replay");
+  shell.ToggleReplay("");
+  host.Stop();
+}
+
+// The loudness window's time axis follows its traces, and so do those of
+// the MPX history and multipath windows: at start each spans its window up
+// to now, live it ends at the newest value (not a young history's first
+// value plus the window, which runs past now), and in the replay of a
+// recording made earlier it shows the recording's time.
+TEST(MiniWindowsLive, LoudnessAndHistoryAxesFollowTheTraceLiveAndInAReplay) {
+  qtApp();
+  auto stations = sim::StationTable::Default().All();
+  for (auto& st : stations) st.mpx.rdsLevel = 0.0;
+  THostChainOptions o;
+  o.Device.stations = std::make_shared<sim::StationTable>(stations);
+  TabHost host(o);
+  host.resize(800, 220);
+  auto loud = ui::makeFormPtr<views::TsmdimLoudness>(&host, &host, host.clock());
+  auto hist = ui::makeFormPtr<views::TsmdimMPXHist>(&host, &host, host.clock());
+  auto mpath = ui::makeFormPtr<views::TsmdimMultipath>(&host, &host, host.clock());
+  loud->setGeometry(0, 0, 260, 210);
+  hist->setGeometry(265, 0, 260, 200);
+  mpath->setGeometry(530, 0, 260, 200);
+  host.Host(app::smLoudness, loud.get());
+  host.Host(app::smMPXHist, hist.get());
+  host.Host(app::smMultipath, mpath.get());
+  host.show();
+  struct Window {
+    const char* name;
+    ui::ChartWidget* chart;
+    double span;
+    int meterId;  // of the trace the window draws (the loudness window's long-term one)
+    std::function<void()> update;
+  } windows[] = {
+      {"loudness", loud->Chart(), 65 * kOneSecond, 122, [&] { loud->UpdateSignal(true); }},
+      {"MPX history", hist->Chart(), 20 * kOneSecond, 104, [&] { hist->UpdateSignal(true); }},
+      {"multipath", mpath->Chart(), 20 * kOneSecond, 113, [&] { mpath->UpdateSignal(true); }},
+  };
+  auto samples = [&](const Window& w) {
+    return host.FindSig(w.meterId)->History().GetSamplesCount(TSignalType::stRAW);
+  };
+  auto lastSample = [&](const Window& w) {
+    const TCustomSignalHistory& h = host.FindSig(w.meterId)->History();
+    return h.GetSample(h.GetSamplesCount(TSignalType::stRAW) - 1, TSignalType::stRAW)->X;
+  };
+  // Each window's time axis spans its window and ends within slack of t.
+  auto windowsEndNear = [&](auto endOf, double slackSeconds, const char* when) {
+    for (const Window& w : windows) {
+      const ui::ChartAxis& time = w.chart->bottomAxis();
+      EXPECT_NEAR(time.maximum(), endOf(w), slackSeconds * kOneSecond) << w.name << ", " << when;
+      EXPECT_NEAR(time.maximum() - time.minimum(), w.span, 0.01 * kOneSecond) << w.name << ", " << when;
+    }
+  };
+  // Before any value: the window up to now, not one at midnight of 1899.
+  windowsEndNear([](const Window&) { return NowLocal(); }, 120, "at start");
+  host.Start();
+  for (int64_t t = 0; t < 5000 && !host.GetAppReady(); t += 50) host.RunFor(50);
+  ASSERT_TRUE(host.GetAppReady());
+  for (int64_t t = 0; t < 10000 && samples(windows[0]) < 20; t += 100) host.RunFor(100);
+  host.RunFor(5000);
+  for (const Window& w : windows) {
+    ASSERT_GT(samples(w), 0) << w.name;
+    w.update();
+  }
+  // Young histories (some seconds of their windows): each window ends now.
+  windowsEndNear([&](const Window&) { return host.NowDateTime(); }, 1.0, "young histories");
+  loud->Chart()->replotNow();
+  saveSnapshot(*loud, "mini", "live_loudness_young");
+
+  // A recording of a few seconds, live going on for half a minute after it,
+  // then its replay: the windows show the recording's time.
+  TempDir dir;
+  THostShell& shell = host.Chain().Shell();
+  const double recStart = host.NowDateTime();
+  shell.ToggleRecording(dir.str("loudness.zrs"));
+  host.RunFor(8000);
+  shell.ToggleRecording("");
+  const double recEnd = host.NowDateTime();
+  host.RunFor(30000);
+  for (const Window& w : windows) w.update();
+  windowsEndNear([&](const Window&) { return host.NowDateTime(); }, 1.0, "live before the replay");
+  std::string part;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().extension() == ".zrs") part = e.path().string();
+  ASSERT_FALSE(part.empty());
+  shell.ToggleReplay(part);
+  host.RunFor(500);
+  ASSERT_TRUE(shell.PlayReplay());
+  // Checked once a window's trace has held the recording's values for two
+  // steps: its own updates (at most every 100 ms) have drawn them by then.
+  int replayed[std::size(windows)] = {};
+  for (int64_t t = 0; t < 4000 && host.Core().GetReplayPlaying(); t += 100) {
+    host.RunFor(100);
+    for (size_t i = 0; i < std::size(windows); ++i) {
+      const Window& w = windows[i];
+      if (samples(w) == 0 || ++replayed[i] < 2) continue;
+      ASSERT_GE(lastSample(w), recStart) << w.name << ": no values of the recording";
+      ASSERT_LE(lastSample(w), recEnd) << w.name;
+      const ui::ChartAxis& time = w.chart->bottomAxis();
+      EXPECT_GE(time.maximum(), recStart) << w.name << ": a live window during the replay";
+      EXPECT_LE(time.maximum(), recEnd + kOneSecond) << w.name << ": a live window during the replay";
+      EXPECT_NEAR(time.maximum() - time.minimum(), w.span, 0.01 * kOneSecond) << w.name << ", in the replay";
+    }
+  }
+  for (size_t i = 0; i < std::size(windows); ++i)
+    EXPECT_GE(replayed[i], 2) << windows[i].name << ": no values during the replay";
+  for (const Window& w : windows) w.update();
+  windowsEndNear([&](const Window& w) { return lastSample(w); }, 1.0, "after the replay");
+  for (const Window& w : windows) w.chart->replotNow();
+  saveSnapshot(host, "mini", "live_history_windows_replay");
+  saveSnapshot(*loud, "mini", "live_loudness_replay");
   shell.ToggleReplay("");
   host.Stop();
 }

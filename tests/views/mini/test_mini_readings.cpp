@@ -333,49 +333,6 @@ TEST(MiniPowerTexts, AFixedAxisGrowsToHoldTheDrawnValues) {
   EXPECT_EQ(views::AxisHolding({0, 50}, 0, 73.4), R(0, 75));
 }
 
-// The time axis ends at the newest moment of the trace: its last sample,
-// or the newest statistics when later (the power comes every 10 s, a
-// history emptied by a retune has none for a minute), live as in a replay
-// whose recording lies days back; nothing known keeps the chart's window.
-TEST(MiniPowerTexts, TheTimeWindowEndsAtTheNewestMomentOfTheTrace) {
-  const double s = kSecond, span = 60 * s, now = kDay0 + 3600 * s, recorded = kDay0 - 2.25;
-  struct Case {
-    const char* what;
-    double lastSample, newest;
-    std::optional<views::TTimeWindow> window;
-  } cases[] = {
-      {"live, a value just in", now, now, views::TTimeWindow{now - span, now}},
-      {"live, 9 s after the last value", now - 9 * s, now, views::TTimeWindow{now - span, now}},
-      {"live, no value yet (start, retune)", NAN, now, views::TTimeWindow{now - span, now}},
-      {"averager emptied, history not", now, 0.0, views::TTimeWindow{now - span, now}},
-      {"replay, no value yet", NAN, recorded, views::TTimeWindow{recorded - span, recorded}},
-      {"replay, values", recorded - 4 * s, recorded, views::TTimeWindow{recorded - span, recorded}},
-      {"nothing known", NAN, 0.0, std::nullopt},
-      {"nothing known (zeros)", 0.0, 0.0, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto w = views::HistoryTimeWindow(c.lastSample, c.newest, span);
-    ASSERT_EQ(w.has_value(), c.window.has_value());
-    if (!w) continue;
-    EXPECT_NEAR(w->start, c.window->start, 1e-9);
-    EXPECT_NEAR(w->end, c.window->end, 1e-9);
-  }
-  // As the windows read it: a history's last sample, its averager's newest
-  // statistics (none without an averager).
-  ManualClock clock{0};
-  TCustomSignalHistory history;
-  TAvgPeak ap(105, clock);
-  EXPECT_FALSE(views::HistoryTimeWindow(history, &ap, span).has_value());
-  ap.LastEntry = now;
-  EXPECT_NEAR(views::HistoryTimeWindow(history, &ap, span)->end, now, 1e-9);
-  history.AddValue(now - 9 * s, 3.0);
-  EXPECT_NEAR(views::HistoryTimeWindow(history, &ap, span)->end, now, 1e-9);
-  EXPECT_NEAR(views::HistoryTimeWindow(history, nullptr, span)->end, now - 9 * s, 1e-9);
-  ap.Clear();
-  EXPECT_NEAR(views::HistoryTimeWindow(history, &ap, span)->end, now - 9 * s, 1e-9);
-}
-
 TEST(MiniPowerTexts, StatisticsLineAndCalloutSides) {
   EXPECT_EQ(views::PowerStatsLine("dBr", 1.23, -2.54, 3.46, 0.51),
             "Inst.:1.2, Min:-2.5, Max:3.5, Avg.:0.5dBr ");

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "core/datetime.h"
+#include "data/chart/time_window.h"
 #include "data/settings/config_data.h"
 #include "ui/artwork/artwork_cells.h"
 #include "ui/artwork/image_lists.h"
@@ -178,6 +179,10 @@ void TtbGraphs::Init() {
           [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
   ShowControls(true);
   ClearSignals();
+  // Until the first values the axis spans the window that ends now, not
+  // one at midnight of 1899.
+  if (const auto w = chart::HistoryTimeWindow(NAN, NowLocal(), xSpan()))
+    chGraphs_->bottomAxis().setMinMax(w->start, w->end);
 }
 
 void TtbGraphs::SetButtonStates(ui::ImageList* states) {
@@ -185,6 +190,8 @@ void TtbGraphs::SetButtonStates(ui::ImageList* states) {
   btnHideOpts_->setFixedSize(16, 16);
   if (states) ui::ForEachControl(this, [states](QWidget* w) { ui::SetupButtonImages(w, *states); });
 }
+
+double TtbGraphs::xSpan() const { return tbXSpan_->value() * kXSpanStepSeconds / kDaySeconds; }
 
 bool TtbGraphs::Frozen() const { return ui::TagOf(btnFreeze_) == 1; }
 
@@ -216,11 +223,10 @@ void TtbGraphs::redraw(bool byColumn) {
   const int64_t t0 = clock_.nowMs();
   lastVisUpdate_ = t0;
   everDrawn_ = true;
-  THistoryWindow win;
   double minY = std::numeric_limits<double>::infinity(), maxY = -minY;
   const bool frozen = Frozen();
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  const double span = tbXSpan_->value() * kXSpanStepSeconds / kDaySeconds;
+  const double span = xSpan();
 
   // The ranges first, then the samples: the series are filled for the
   // picture they are drawn in.
@@ -230,6 +236,7 @@ void TtbGraphs::redraw(bool byColumn) {
     double factor;
   };
   std::vector<Fill> fill;
+  std::vector<const TCustomSignalHistory*> drawn;
   for (int i = 0; i < clbSigs_->count(); ++i) {
     const QListWidgetItem* item = clbSigs_->item(i);
     const int id = item->data(kIdRole).toInt();
@@ -240,7 +247,7 @@ void TtbGraphs::redraw(bool byColumn) {
     if (!sig) continue;
     const double f = TSignalStore::UnitsFor(id, cfg).factor;
     if (!frozen) {
-      if (sig->History().GetSamplesCount(TSignalType::stRAW) > 0) win = sig->History().CalcWindow(span);
+      drawn.push_back(&sig->History());
       fill.push_back({sig, series, f});
     } else if (t0 - lastFreezeBlink_ >= kFreezeBlinkMs) {
       chGraphs_->invalidate();
@@ -253,15 +260,22 @@ void TtbGraphs::redraw(bool byColumn) {
       if (std::isfinite(h.MaxY)) maxY = std::max(maxY, h.MaxY * f);
     }
   }
-  if (std::isfinite(minY) && std::isfinite(maxY)) {
-    mm_.MinY = minY;
-    mm_.MaxY = maxY;
-    if (win.WindowSize > 0) {
-      mm_.MinX = win.WindowStart;
-      mm_.MaxX = win.WindowEnd;
+  // One window for every drawn signal: it ends at the newest of their
+  // values or of the statistics, whichever is later (now while live, the
+  // recording's time in a replay), also while the signals hold no value
+  // yet; a young history is not drawn into a span that runs past it. A
+  // frozen picture keeps its window.
+  if (!frozen) {
+    if (const auto w = chart::HistoryTimeWindow(drawn, FindAP(kMPXPowerMeterId), span)) {
+      mm_.MinX = w->start;
+      mm_.MaxX = w->end;
       chGraphs_->bottomAxis().setMinMax(mm_.MinX, mm_.MaxX);
       chGraphs_->invalidate();
     }
+  }
+  if (std::isfinite(minY) && std::isfinite(maxY)) {
+    mm_.MinY = minY;
+    mm_.MaxY = maxY;
     ApplyAutoFit();
   }
   for (const Fill& s : fill) {

@@ -91,6 +91,8 @@ class TtbGraphs : public ui::TZK2SubForm,
 
  private:
   QString itemText(const TVisualValueB& d) const;
+  // The X span of the slider, in days.
+  double xSpan() const;
   void tbXSpanChange();
   void btnFreezeClick();
   // The redraw itself. byColumn: each series gets only the samples that show

@@ -19,6 +19,7 @@
 
 #include "core/datetime.h"
 #include "data/chart/chart_ops.h"
+#include "data/chart/time_window.h"
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
 #include "data/signal/avg_peak.h"
@@ -42,7 +43,6 @@
 #include "ui/qcolor.h"
 #include "ui/qstring.h"
 #include "ui/widget_builder.h"
-#include "views/mini/mini_rules.h"
 #include "views/tabs/common/chart_logo.h"
 #include "views/tabs/common/legend_rows.h"
 #include "views/tabs/common/side_panel.h"
@@ -315,7 +315,7 @@ void TtbMPX::buildPowerPage(QWidget* page) {
   l->addLayout(side);
   l->addWidget(cpg2_);
   // Until the first statistics the window ends now, not at midnight of 1899.
-  if (const auto w = HistoryTimeWindow(NAN, NowLocal(), powerSpan()))
+  if (const auto w = chart::HistoryTimeWindow(NAN, NowLocal(), powerSpan()))
     chMPXPower_->bottomAxis().setMinMax(w->start, w->end);
 }
 
@@ -731,7 +731,7 @@ void TtbMPX::UpdateMPXPowerSignal(bool instant) {
     if (std::isfinite(mm.MaxY)) hi = mm.MaxY;
     // The window ends at the newest moment of the trace, also while the
     // history holds no value yet (the first minute, after a retune).
-    if (const auto w = HistoryTimeWindow(h, MainForm()->FindAP(kPowerMeter), span)) {
+    if (const auto w = chart::HistoryTimeWindow(h, MainForm()->FindAP(kPowerMeter), span)) {
       mm_.MinX = w->start;
       mm_.MaxX = w->end;
       chMPXPower_->bottomAxis().setMinMax(mm_.MinX, mm_.MaxX);
