@@ -66,12 +66,15 @@ class TCustomPeakFinder {
   // keepClear (texts the chart draws there), of the other stations' marks
   // and of the balloons placed before it.
   // Where the plot cannot hold all of them whole above their stations,
-  // balloons show fewer lines, or none, as chart::LayOutBalloons says (every
-  // station its first line where one finds room, then more lines by rank:
-  // the tuned station's first, then the strongest stations'); the whole
-  // text is then the hint of the shortened box, or of the mark of a station
-  // left without a balloon. Stems and marks are drawn first, the boxes and
-  // their texts over them.
+  // balloons stand beside their stations or show fewer lines, as
+  // chart::LayOutBalloons says (every station its first line where one
+  // finds room anywhere on the plot, then more lines by rank: the strongest
+  // stations' first, whichever is tuned, so that the layout is the same for
+  // the same peaks on any chart of that plot size). A shortened balloon
+  // carries chart::kShortenedSign after its last line, and its whole text
+  // is the hint of its box, as it is of the mark of a station left without
+  // a balloon. Stems and marks are drawn first, the boxes and their texts
+  // over them.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
                     int Padding, std::span<const chart::Rect> keepClear = {});
 

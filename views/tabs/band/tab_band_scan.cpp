@@ -1198,7 +1198,12 @@ bool TtbBandScan::SaveAs(const QString& fileName, int filterIndex, QString* erro
     for (int i = 0; i < s->PeakFinder().PeakCount(); ++i) peaks.push_back(s->PeakFinder().GetPeak(i));
     const auto copies = bif_->GetPeaks();
     std::vector<const TPeak*> rows;
-    for (const auto& c : copies) rows.push_back(&c->peak);
+    for (const auto& c : copies) {
+      // A row the finder has no peak for was added by hand: it has no
+      // balloon here, nor in the comparison that reads the file.
+      c->peak.isManual = s->PeakFinder().FindX(c->peak.Value.X) ? 0 : 1;
+      rows.push_back(&c->peak);
+    }
     if (!bdf_) bdf_ = std::make_unique<files::TBandDataFile>();
     try {
       bdf_->Fill(scan, smooth, peaks, rows, scanInfo_);
