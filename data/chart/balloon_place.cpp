@@ -635,6 +635,24 @@ long covered(const Rect& box, const std::vector<Rect>& taken) {
 
 Rect moved(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
+// How many taken places a callout's leader runs across, from the pixel
+// beside its point to its box's corner: a leader drawn over a box (a
+// station's balloon) leads the eye to the wrong box.
+int leaderCrossings(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken) {
+  const int dx = c.cornerX - spot.anchorX, dy = c.cornerY - spot.anchorY;
+  const int steps = std::max(std::abs(dx), std::abs(dy));
+  int crossed = 0;
+  for (const Rect& t : taken)
+    for (int i = 3; i < steps; ++i) {
+      const int x = spot.anchorX + dx * i / steps, y = spot.anchorY + dy * i / steps;
+      if (x >= t.left && x < t.right && y >= t.top && y < t.bottom) {
+        ++crossed;
+        break;
+      }
+    }
+  return crossed;
+}
+
 // r moved the least way into the plot (its top left corner kept inside
 // where it is larger).
 Rect into(const Rect& r, const Rect& plot) {
@@ -645,6 +663,10 @@ Rect into(const Rect& r, const Rect& plot) {
 }
 
 }  // namespace
+
+bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken) {
+  return clear(c.box, taken) && leaderCrossings(spot, c, taken) == 0;
+}
 
 Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rect>& taken, const Rect& plot) {
   const Rect first = into(box, plot);
@@ -667,13 +689,16 @@ CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& take
       {spot.left, spot.up}, {!spot.left, spot.up}, {spot.left, !spot.up}, {!spot.left, !spot.up}};
   std::optional<CalloutPlace> best;
   long bestCover = 0;
+  int bestCrossed = 0;
   for (int times = 1; times <= 3; ++times)
     for (const auto& side : sides) {
       const CalloutPlace c = place(side[0], side[1], spot.leader * times);
       if (!inside(c.box, plot)) continue;
       const long cover = covered(c.box, taken);
-      if (cover == 0) return c;
-      if (!best || cover < bestCover) best = c, bestCover = cover;
+      const int crossed = leaderCrossings(spot, c, taken);
+      if (cover == 0 && crossed == 0) return c;
+      if (!best || cover < bestCover || (cover == bestCover && crossed < bestCrossed))
+        best = c, bestCover = cover, bestCrossed = crossed;
     }
   if (best) return *best;
   CalloutPlace c = place(spot.left, spot.up, spot.leader);

@@ -194,11 +194,14 @@ struct CalloutPlace {
   int cornerX = 0, cornerY = 0;  // where the leader meets the box
 };
 // The first of these that lies inside the plot and clear of the taken
-// places: the preferred side, then the other side sideways, then turned up
-// or down, then both; each with the leader as given, then twice and three
-// times as long. Where none is clear, the one inside the plot that covers
-// the least of them; where none is inside, the preferred one moved into
-// the plot.
+// places, its leader running across none of them: the preferred side, then
+// the other side sideways, then turned up or down, then both; each with
+// the leader as given, then twice and three times as long. Where none is
+// clear, the one inside the plot that covers the least of them (then whose
+// leader crosses the fewest); where none is inside, the preferred one moved
+// into the plot.
 CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot);
+// Whether a callout's box and leader are clear of the taken places.
+bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken);
 
 }  // namespace zk::chart

@@ -369,7 +369,8 @@ void TCustomPeakFinder::FillSmooth(TCustomSignalHistory& H) const {
 }
 
 void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo,
-                                     TPointF ValueModifier, int Padding, std::span<const chart::Rect> keepClear) {
+                                     TPointF ValueModifier, int Padding, std::span<const chart::Rect> keepClear,
+                                     const TBalloonReserve& reserve) {
   boxes_.clear();
   boxMarks_.clear();
   drawn_.clear();
@@ -450,7 +451,18 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     wishes.push_back(b.wish);
     placed.push_back(std::move(b));
   }
-  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot, tops);
+  std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot, tops);
+  // Labels the chart adds later that would find no place beside these
+  // balloons: laid out again, clear of the places those labels take.
+  if (reserve) {
+    std::vector<chart::Rect> drawnNow = taken;
+    for (const chart::BalloonFit& f : fits)
+      if (f.lines > 0) drawnNow.push_back(f.box.grown(1));
+    if (const std::vector<chart::Rect> more = reserve(drawnNow); !more.empty()) {
+      taken.insert(taken.end(), more.begin(), more.end());
+      fits = chart::LayOutBalloons(wishes, taken, plot, tops);
+    }
+  }
   for (size_t i = 0; i < placed.size(); ++i) {
     TPlaced& b = placed[i];
     b.fit = fits[i];

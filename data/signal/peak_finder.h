@@ -24,6 +24,10 @@ enum class TPeakFindMethod { pfHighest, pfAll, pfEvery100 };
 
 // Supplies a balloon's text (lines separated by CR LF).
 using TOnPeakInfo = std::function<void(const TPeak& peak, std::string& resStr)>;
+// Given what a layout of balloons takes (the boxes with their borders and
+// the places kept clear), the places to keep clear as well for labels the
+// chart adds after them that find no room there; empty: the layout stands.
+using TBalloonReserve = std::function<std::vector<chart::Rect>(const std::vector<chart::Rect>& taken)>;
 
 // Frequency X aligned to the tuner grid of step S (kHz); a negative step is
 // a grid offset by half a step. Remainders of exactly half a step go down.
@@ -76,7 +80,7 @@ class TCustomPeakFinder {
   // a balloon. Stems and marks are drawn first, the boxes and their texts
   // over them.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
-                    int Padding, std::span<const chart::Rect> keepClear = {});
+                    int Padding, std::span<const chart::Rect> keepClear = {}, const TBalloonReserve& reserve = {});
 
   int CurrXRef() const { return currXRef_; }
   void SetCurrXRef(int kHz) { currXRef_ = kHz; }

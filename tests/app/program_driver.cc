@@ -819,9 +819,10 @@ class TDriver {
           if (tabs) tabs->setCurrentIndex(index);
         // What the side panels of the page hold shows too.
         for (auto* p : form_.Pages()->currentWidget()->findChildren<zk::ui::TCategoryPanel*>()) p->SetCollapsed(false);
+        // The band scan's own panel: the comparison has one of that name too.
         if (name.rfind(kBandInfo, 0) == 0)
           if (auto* b = form_.Pages()->currentWidget()->findChild<QAbstractButton*>("btnBandInfo");
-              b && !form_.findChild<QWidget*>("pnBandInfo")->isVisible())
+              b && !form_.Pages()->currentWidget()->findChild<QWidget*>("pnBandInfo")->isVisible())
             b->click();
         break;
     }

@@ -579,6 +579,36 @@ TEST_F(BalloonTest, AShortenedBalloonCarriesAnEllipsisAfterItsLastLine) {
   }
 }
 
+// A label the chart adds after the balloons finds no room beside them: the
+// balloons are laid out once more, clear of the place it asks for; where
+// it finds room they stay as they are.
+TEST_F(BalloonTest, BalloonsMakeRoomForALabelThatFindsNone) {
+  find({{95000, 30}});
+  ASSERT_EQ(f.PeakCount(), 1);
+  f.DrawBalloons(chart, 9, nullptr, kNoScale, 4);
+  ASSERT_EQ(f.BalloonBoxes().size(), 1u);
+  const chart::Rect first = f.BalloonBoxes()[0];
+  for (const bool roomy : {true, false}) {
+    SCOPED_TRACE(roomy);
+    std::vector<chart::Rect> seen;
+    const TBalloonReserve reserve = [&](const std::vector<chart::Rect>& taken) {
+      seen = taken;
+      return roomy ? std::vector<chart::Rect>{} : std::vector<chart::Rect>{first.grown(10)};
+    };
+    chart.fakeCanvas().draws.clear();
+    f.DrawBalloons(chart, 9, nullptr, kNoScale, 4, {}, reserve);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), first.grown(1)), seen.end()) << "it is shown the first layout";
+    ASSERT_EQ(f.BalloonBoxes().size(), 1u);
+    if (roomy) {
+      EXPECT_EQ(f.BalloonBoxes()[0], first);
+    } else {
+      EXPECT_FALSE(f.BalloonBoxes()[0].intersects(first.grown(10)));
+    }
+    // Drawn once, whichever layout stands.
+    EXPECT_EQ(draws(testing::FakeDraw::Text).size(), 2u);
+  }
+}
+
 // Which station the receiver is tuned to changes its balloon's colours,
 // not the layout: the band reads alike tuned to its weakest station, to
 // none (as a band file in the comparison shows it) and to the strongest.

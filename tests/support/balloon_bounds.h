@@ -323,21 +323,53 @@ inline std::string BalloonsShortenedWithoutSign(const TCustomPeakFinder& pf, ui:
 }
 
 // The stations of the finder's last drawing, their points inside the plot,
-// that show no balloon at all though the plot is high enough for the box
-// of their first line: a user finds no name at the peak. One line each; ""
-// when every station shows at least its frequency.
-inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, const ui::ChartWidget& chart) {
+// that show no balloon at all though their first line (with the sign of a
+// shortened balloon) finds a place over them or beside them, clear of the
+// chart's other texts, the marks, the balloons shown and their stems and
+// above the traces: a user finds no name at the peak though there is room
+// for it. One line each; "" when every station shows at least its
+// frequency or none is left for it.
+inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::ChartWidget& chart) {
   using namespace balloon_bounds_detail;
   const chart::Rect plot = PlotOf(chart);
+  std::vector<std::vector<chart::Point>> traces;
+  for (const std::vector<QPoint>& t : Traces(chart)) {
+    traces.emplace_back();
+    for (const QPoint& p : t) traces.back().push_back({p.x(), p.y()});
+  }
+  const chart::TraceTops tops(plot, traces);
+  const auto& drawn = pf.DrawnBalloons();
+  std::vector<chart::Rect> texts;
+  for (const ui::DrawnLabel& l : chart.drawnLabels()) {
+    const chart::Rect r{l.box.left(), l.box.top(), l.box.left() + l.box.width(), l.box.top() + l.box.height()};
+    const bool balloon = std::any_of(drawn.begin(), drawn.end(), [&](const auto& d) {
+      return d.fit.lines > 0 && d.fit.box.grown(1) == r;
+    });
+    if (!balloon) texts.push_back(r);
+  }
   std::string out;
-  for (const auto& d : pf.DrawnBalloons()) {
-    const chart::BalloonSpot& spot = d.wish.spot;
-    if (d.fit.lines > 0 || d.wish.lineHeights.empty()) continue;
-    if (spot.anchorX < plot.left || spot.anchorX > plot.right || spot.anchorY < plot.top ||
-        spot.anchorY > plot.bottom)
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const chart::BalloonWish& wish = drawn[i].wish;
+    const chart::BalloonSpot& spot = wish.spot;
+    if (drawn[i].fit.lines > 0 || wish.lineWidths.empty()) continue;
+    if (spot.anchorX < plot.left || spot.anchorX > plot.right || spot.anchorY < plot.top || spot.anchorY > plot.bottom)
       continue;
-    if (d.wish.lineHeights.front() + 2 * spot.padding + 2 * spot.border > plot.height()) continue;
-    out += "station " + FirstLine(d.text) + " shows no balloon\n";
+    std::vector<chart::Rect> placed = texts, stems;
+    for (size_t k = 0; k < drawn.size(); ++k) {
+      if (k == i) continue;
+      placed.push_back(chart::AnchorMark(drawn[k].wish.spot));
+      if (drawn[k].fit.lines == 0) continue;
+      placed.push_back(drawn[k].fit.box);
+      for (const chart::Rect& part : StemParts(drawn[k].wish.spot, drawn[k].fit.box)) stems.push_back(part);
+    }
+    chart::BalloonSpot first = spot;
+    first.width = wish.lineWidths[0] + (wish.lineWidths.size() > 1 ? wish.signWidth : 0) + 2 * spot.padding;
+    first.height = wish.lineHeights[0] + 2 * spot.padding;
+    std::optional<chart::Rect> room = chart::FreeBalloonPlace(first, placed, plot, tops);
+    if (!room) room = chart::BesideBalloonPlace(first, placed, stems, plot, tops);
+    if (room)
+      out += "station " + FirstLine(drawn[i].text) + " shows no balloon though its first line finds a place at " +
+             RectText(*room) + "\n";
   }
   return out;
 }

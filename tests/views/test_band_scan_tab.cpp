@@ -924,8 +924,61 @@ TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
     EXPECT_EQ(BalloonsOverStations(pf), "");
     EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
     EXPECT_EQ(BalloonsShortOfTheirRoom(pf, *tab->Chart()), "");
+    EXPECT_EQ(StationsWithoutBalloon(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsAcrossStems(pf), "");
+    EXPECT_EQ(BalloonsShortenedWithoutSign(pf, *tab->Chart()), "");
   }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_analysed").empty());
+  host.hide();
+}
+
+// The band info list dragged up over the chart at 1024 x 700, the chart
+// left some 170 pixels high, MKR and REF shown: every station shows at
+// least its frequency where a place is left for it (over its peak or
+// beside it), a shortened balloon says so, no box lies across a stem or
+// the trace, and the labels of the MKR and REF lines and the MKR reading
+// keep their places, clear of the balloons.
+TEST_F(BandScanTabTest, BalloonsOfALowPlotUnderTheDraggedUpBandInfo) {
+  scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
+  TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
+  TRdsFeed feed(clock);
+  for (int i = 0; i < 2; ++i) feed.PS(0xD3C2, 10, "ZK TEST ");
+  host.rdsc = &feed.rdsc;
+  find<QSpinBox>("edBSAnTime")->setValue(1);
+  find<QPushButton>("btnBSAnalyze")->click();
+  for (int i = 0; i < 100 && tab->Analysis().Running(); ++i) {
+    clock.advanceMs(1000);
+    tab->AnalysisTick();
+  }
+  ASSERT_FALSE(tab->Analysis().Running());
+  for (const char* box : {"cbBSMkr", "cbBSRef"}) find<QCheckBox>(box)->setChecked(true);
+  tab->ShowInfo(true);
+  host.show();
+  host.resize(1024, 560);
+  tab->setGeometry(0, 0, 1024, 560);
+  auto* splitter = find<QSplitter>("Splitter1");
+  ASSERT_NE(splitter, nullptr);
+  const int total = splitter->sizes()[0] + splitter->sizes()[1];
+  for (const int chart : {170, 220}) {
+    SCOPED_TRACE(chart);
+    splitter->setSizes({chart, total - chart});
+    SettleChart(*tab->Chart());
+    EXPECT_LT(tab->Chart()->plotQRect().height(), 130);
+    EXPECT_FALSE(pf.BalloonBoxes().empty());
+    EXPECT_EQ(StationsWithoutBalloon(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsShortenedWithoutSign(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsAcrossStems(pf), "");
+    EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsOverStations(pf), "");
+    EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
+    // What lies over a box (a balloon, a line's label, the reading); the
+    // legend's row against the axis' labels is the axis' matter.
+    std::string faults;
+    for (const std::string& f : ChartFaults(*tab->Chart()))
+      if (f.find("box ") != std::string::npos) faults += f + "\n";
+    EXPECT_EQ(faults, "");
+  }
+  EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_low_plot").empty());
   host.hide();
 }
 
