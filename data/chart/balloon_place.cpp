@@ -139,8 +139,9 @@ class FreePlaces {
   // free where it can (their stems rise there later: their boxes would have
   // to stand below it).
   FreePlaces(const BalloonSpot& spot, const std::vector<Rect>& placed, const std::vector<Rect>& stems,
-             const Rect& plot, const TraceTops& traces, std::vector<int> open = {})
-      : spot_(spot), traces_(traces), inner_(plot.grown(-spot.border)), open_(std::move(open)) {
+             const Rect& plot, const TraceTops& traces, std::vector<int> open = {}, std::vector<int> others = {})
+      : spot_(spot), traces_(traces), inner_(plot.grown(-spot.border)), open_(std::move(open)),
+        others_(std::move(others)) {
     if (!anchorInPlot(spot, plot) || spot.width > inner_.width() || spot.height > inner_.height()) return;
     ideal_ = spot.anchorY - liftOf(spot);
     // The box over its anchor, the stem a padding in from either corner; at
@@ -245,6 +246,11 @@ class FreePlaces {
     const int runTops = right ? traces_.highest(ax + 3, left - b) : traces_.highest(left + w + b, ax - 2);
     if (runTops != INT_MAX && ay > runTops - kTraceClearance) bottom = std::min(bottom, runTops - kTraceClearance + q);
     const int edge = right ? left - 1 : left + w;  // the border's column (StemOf)
+    // A stem that ran past another station to its box would seem to lead
+    // from that one.
+    if (std::any_of(others_.begin(), others_.end(),
+                    [&](int x) { return right ? x > ax && x <= edge : x < ax && x >= edge; }))
+      return std::nullopt;
     for (;;) {
       if (bottom - h < inner_.top) return std::nullopt;
       const Rect box = atTop(left, bottom - h, w, h);
@@ -302,6 +308,7 @@ class FreePlaces {
   int stemFloor_ = INT_MIN;
   std::vector<Rect> around_, near_, lines_;
   std::vector<int> open_;
+  std::vector<int> others_;  // the other stations' columns
 };
 
 }  // namespace
@@ -313,8 +320,8 @@ std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<
 
 std::optional<Rect> BesideBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed,
                                        const std::vector<Rect>& stems, const Rect& plot, const TraceTops& traces,
-                                       int reach) {
-  return FreePlaces(spot, placed, stems, plot, traces).beside(reach);
+                                       const std::vector<int>& stations, int reach) {
+  return FreePlaces(spot, placed, stems, plot, traces, {}, stations).beside(reach);
 }
 
 Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
@@ -385,10 +392,14 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
   // The places of station i with that many lines, over its anchor and
   // beside it (at most reach pixels away).
   const auto placesOf = [&](size_t i, int lines) {
-    std::vector<int> open;
-    for (size_t k = 0; k < n; ++k)
-      if (k != i && fits[k].lines == 0) open.push_back(wishes[k].spot.anchorX);
-    return FreePlaces(withLines(wishes[i], lines), clearOf(i), stemsOf(i), plot, traces, std::move(open));
+    std::vector<int> open, others;
+    for (size_t k = 0; k < n; ++k) {
+      if (k == i) continue;
+      others.push_back(wishes[k].spot.anchorX);
+      if (fits[k].lines == 0) open.push_back(wishes[k].spot.anchorX);
+    }
+    return FreePlaces(withLines(wishes[i], lines), clearOf(i), stemsOf(i), plot, traces, std::move(open),
+                      std::move(others));
   };
   const auto over = [&](size_t i, int lines) { return placesOf(i, lines).best(); };
   const auto beside = [&](size_t i, int lines, int reach) { return placesOf(i, lines).beside(reach); };

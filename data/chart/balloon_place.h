@@ -150,12 +150,15 @@ BalloonStem StemOf(const BalloonSpot& spot, const Rect& box);
 // kBalloonGap from it, at most reach pixels from the station; inside the
 // plot with its border, above the traces, clear of the placed boxes, the
 // places kept clear and the stems, and reached by its stem (StemOf) above
-// the traces without crossing any of them. Its top lies a padding or more
-// above the station's row, so the stem never runs down. Nearest: the
-// shortest stem, then the lower box. None where no such place is.
+// the traces without crossing any of them nor running past another
+// station's column (stations: the other stations' anchors' x), which it
+// would seem to lead from. Its top lies a padding or more above the
+// station's row, so the stem never runs down. Nearest: the shortest stem,
+// then the lower box. None where no such place is.
 std::optional<Rect> BesideBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed,
                                        const std::vector<Rect>& stems, const Rect& plot,
-                                       const TraceTops& traces = {}, int reach = INT_MAX);
+                                       const TraceTops& traces = {}, const std::vector<int>& stations = {},
+                                       int reach = INT_MAX);
 
 // The box of the label of a vertical line at x (a tuned frequency), at the
 // top of the plot: gap pixels right of the line, or left of it where it would

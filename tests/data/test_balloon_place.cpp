@@ -138,7 +138,8 @@ std::vector<Rect> StemParts(const BalloonSpot& spot, const Rect& box) {
 // a taken place, over a mark (its own too), over or under the trace, over
 // another balloon (their borders kept apart), across another station's
 // stem (a stem that runs through a box joins that box to the wrong
-// station), or a stem across another station's mark; a box over its
+// station), or a stem across another station's mark or along a row past
+// another station (it would seem to lead from that one); a box over its
 // station lower than the lift, or one beside it whose stem runs down.
 // One line each; "" when none.
 std::string LayoutFaults(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
@@ -163,6 +164,10 @@ std::string LayoutFaults(const std::vector<chart::BalloonWish>& wishes, const st
       if (k == i) continue;
       for (const Rect& part : StemParts(spot, box))
         if (part.intersects(chart::AnchorMark(wishes[k].spot))) say(i, "has its stem across the mark of " + std::to_string(k));
+      const chart::BalloonStem s = chart::StemOf(spot, box);
+      const int kx = wishes[k].spot.anchorX;
+      if (s.x2 != s.x && kx > std::min(s.x, s.x2) && kx < std::max(s.x, s.x2))
+        say(i, "has its stem run past station " + std::to_string(k));
       if (fits[k].lines == 0) continue;
       if (k > i && drawn.intersects(fits[k].box.grown(1))) say(i, "lies over " + std::to_string(k));
       for (const Rect& part : StemParts(wishes[k].spot, fits[k].box))
@@ -181,8 +186,10 @@ std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const
   for (size_t i = 0; i < fits.size(); ++i) {
     if (fits[i].lines > 0 || wishes[i].lineWidths.empty()) continue;
     std::vector<Rect> placed = taken, stems;
+    std::vector<int> stations;
     for (size_t k = 0; k < fits.size(); ++k) {
       if (k == i) continue;
+      stations.push_back(wishes[k].spot.anchorX);
       placed.push_back(chart::AnchorMark(wishes[k].spot));
       if (fits[k].lines == 0) continue;
       placed.push_back(fits[k].box);
@@ -193,7 +200,8 @@ std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const
                   2 * first.padding;
     first.height = wishes[i].lineHeights[0] + 2 * first.padding;
     if (chart::FreeBalloonPlace(first, placed, plot, tops)) out += std::to_string(i) + ": room over it\n";
-    if (chart::BesideBalloonPlace(first, placed, stems, plot, tops)) out += std::to_string(i) + ": room beside it\n";
+    if (chart::BesideBalloonPlace(first, placed, stems, plot, tops, stations))
+      out += std::to_string(i) + ": room beside it\n";
   }
   return out;
 }

@@ -431,13 +431,14 @@ TEST_F(BalloonTest, BalloonsStayInsideThePlotAndAboveTheirStations) {
   }
 }
 
-// Close stations in a plot too low for all their balloons: the strongest
-// stations' balloons show the most lines, whichever station is tuned, the
-// others their first lines or none; every station keeps its mark, and one
-// whose balloon is short or left out has its whole text as the hint of its
-// box or of its mark. With room, no balloon is shortened and none has a
-// hint.
-TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHint) {
+// Close stations in a plot too low for all their balloons: the outer ones
+// stand beside their stations, away from the others, with all their lines;
+// the ones between them, hemmed in by their neighbours' peaks and marks,
+// show their first lines or a few more, whichever station is tuned. Every
+// station keeps its mark, and one whose balloon is short or left out has
+// its whole text as the hint of its box or of its mark. With room, no
+// balloon is shortened and none has a hint.
+TEST_F(BalloonTest, WithoutRoomStationsShowFewerLinesAndKeepTheirTextAsHint) {
   find({{95000, 30}, {95200, 40}, {95400, 35}, {95600, 25}});
   ASSERT_EQ(f.PeakCount(), 4);
   auto text = [](const TPeak& p) { return std::to_string(int(p.Value.X)) + " kHz\nD3C2\nZK TEST"; };
@@ -445,8 +446,8 @@ TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHin
     s = std::to_string(int(p.Value.X)) + " kHz\r\nD3C2\r\nZK TEST";
   };
   // Too low for every balloon whole: the stations' stems cannot pass one
-  // another's marks to reach a box beside them with more lines.
-  const chart::Rect low{10, 20, 1010, 62};
+  // another to reach a box beside them with more lines.
+  const chart::Rect low{10, 20, 1010, 80};
   // The lines each station's balloon shows (0: none): the texts drawn in
   // each box, the first naming its station.
   auto shown = [&]() {
@@ -489,10 +490,7 @@ TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHin
       EXPECT_TRUE(chart.fakeCanvas().hints.empty());
       continue;
     }
-    EXPECT_LT(lines[0] + lines[1] + lines[2] + lines[3], 12);
-    EXPECT_GE(lines[1], 1);
-    EXPECT_EQ(lines[1], *std::max_element(lines.begin(), lines.end()))
-        << "the strongest station's balloon shows the most lines";
+    EXPECT_EQ(lines, (std::vector<int>{3, 1, 1, 3}));
     size_t b = 0, h = 0;
     const auto& hints = chart.fakeCanvas().hints;
     for (int i = 0; i < 4; ++i) {

@@ -355,8 +355,10 @@ inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::Chart
     if (spot.anchorX < plot.left || spot.anchorX > plot.right || spot.anchorY < plot.top || spot.anchorY > plot.bottom)
       continue;
     std::vector<chart::Rect> placed = texts, stems;
+    std::vector<int> stations;
     for (size_t k = 0; k < drawn.size(); ++k) {
       if (k == i) continue;
+      stations.push_back(drawn[k].wish.spot.anchorX);
       placed.push_back(chart::AnchorMark(drawn[k].wish.spot));
       if (drawn[k].fit.lines == 0) continue;
       placed.push_back(drawn[k].fit.box);
@@ -366,7 +368,7 @@ inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::Chart
     first.width = wish.lineWidths[0] + (wish.lineWidths.size() > 1 ? wish.signWidth : 0) + 2 * spot.padding;
     first.height = wish.lineHeights[0] + 2 * spot.padding;
     std::optional<chart::Rect> room = chart::FreeBalloonPlace(first, placed, plot, tops);
-    if (!room) room = chart::BesideBalloonPlace(first, placed, stems, plot, tops);
+    if (!room) room = chart::BesideBalloonPlace(first, placed, stems, plot, tops, stations);
     if (room)
       out += "station " + FirstLine(drawn[i].text) + " shows no balloon though its first line finds a place at " +
              RectText(*room) + "\n";
@@ -375,8 +377,9 @@ inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::Chart
 }
 
 // The balloons of the finder's last drawing that lie across another
-// station's stem: the stem then seems to lead to the wrong box. One line
-// each; "" when none does.
+// station's stem, and stems that run along a row past another station to
+// their box beside their own: either stem then seems to lead to the wrong
+// box. One line each; "" when none does.
 inline std::string BalloonsAcrossStems(const TCustomPeakFinder& pf) {
   using namespace balloon_bounds_detail;
   const auto& drawn = pf.DrawnBalloons();
@@ -392,6 +395,12 @@ inline std::string BalloonsAcrossStems(const TCustomPeakFinder& pf) {
                  FirstLine(drawn[k].text) + "\n";
           break;
         }
+      // A stem along a row past another station seems to lead from it.
+      const chart::BalloonStem s = chart::StemOf(drawn[i].wish.spot, drawn[i].fit.box);
+      const int kx = drawn[k].wish.spot.anchorX;
+      if (s.x2 != s.x && kx > std::min(s.x, s.x2) && kx < std::max(s.x, s.x2))
+        out += "the stem of " + FirstLine(drawn[i].text) + " runs past the station " + FirstLine(drawn[k].text) +
+               " to its box\n";
     }
   }
   return out;

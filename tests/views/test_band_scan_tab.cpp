@@ -1017,8 +1017,8 @@ TEST_F(BandScanTabTest, ARowWithoutAPeakHasNoBalloonInTheComparisonEither) {
 // comparison: shown with plots of one size, every station shows as many
 // lines in the same place on both charts, with the receiver tuned to any
 // of its stations (which the file does not know) or to none. The plots are
-// low, as at 1024 x 700 with the band info list open, so that some balloons
-// are shortened.
+// low, lower than at 1024 x 700 with the band info list open, so that some
+// balloons are shortened.
 TEST_F(BandScanTabTest, ABandFileReadsAlikeInTheComparison) {
   scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
   TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
@@ -1058,8 +1058,8 @@ TEST_F(BandScanTabTest, ABandFileReadsAlikeInTheComparison) {
     SCOPED_TRACE(tuned);
     // The station tuned to, as the receiver's records mark it.
     pf.SetCurrXRef(tuned < 0 ? -1 : static_cast<int>(pf.GetPeak(tuned)->Value.X));
-    tab->setGeometry(0, 0, 1024, 560);
-    compare->setGeometry(0, 0, 1024, 560);
+    tab->setGeometry(0, 0, 1024, 470);
+    compare->setGeometry(0, 0, 1024, 470);
     SettleChart(*tab->Chart());
     // The comparison's chart sized so that its plot is the tab's.
     for (int i = 0; i < 4 && plotOf(*compare->Chart()).size() != plotOf(*tab->Chart()).size(); ++i) {
