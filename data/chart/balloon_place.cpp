@@ -555,8 +555,14 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
   int shown = firstLines(order);
   // Stations left out take their places first where that leaves more
   // stations a line (a weak station between strong ones has fewer places
-  // than they).
+  // than they), or as many of higher rank.
   if (shown < static_cast<int>(std::count_if(order.begin(), order.end(), inPlot))) {
+    const auto rankShown = [&] {
+      double sum = 0;
+      for (size_t i = 0; i < n; ++i)
+        if (fits[i].lines > 0 && std::isfinite(wishes[i].rank)) sum += wishes[i].rank;
+      return sum;
+    };
     std::vector<size_t> first;
     for (const size_t i : order)
       if (inPlot(i) && fits[i].lines == 0) first.push_back(i);
@@ -564,7 +570,9 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     for (const size_t i : order)
       if (std::find(first.begin(), first.end(), i) == first.end()) boosted.push_back(i);
     const std::vector<BalloonFit> before = fits;
-    if (firstLines(boosted) <= shown) fits = before;
+    const double rankBefore = rankShown();
+    const int again = firstLines(boosted);
+    if (again < shown || (again == shown && rankShown() <= rankBefore)) fits = before;
   }
   int most = 0;
   for (const BalloonWish& w : wishes) most = std::max(most, lineCount(w));
