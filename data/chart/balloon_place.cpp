@@ -193,7 +193,7 @@ class FreePlaces {
   // The place that rises least above the first place and moves least to
   // the side (the sum of both; centred first, then left before right),
   // leaving the open columns free where it can: each one it covers counts
-  // as a move wider than any over the anchor.
+  // as a move of twice its width.
   std::optional<Rect> best() const {
     std::optional<Rect> best;
     if (!any_) return best;
@@ -204,7 +204,7 @@ class FreePlaces {
         if (left < lo_ || left > hi_) continue;
         inRange = true;
         if (const std::optional<Rect> box = at(left)) {
-          const int cost = ideal_ - box->bottom + d + covered(*box) * spot_.width;
+          const int cost = ideal_ - box->bottom + d + covered(*box) * 2 * spot_.width;
           if (cost < bestCost) best = box, bestCost = cost;
         }
         if (d == 0) break;
@@ -247,9 +247,10 @@ class FreePlaces {
     if (runTops != INT_MAX && ay > runTops - kTraceClearance) bottom = std::min(bottom, runTops - kTraceClearance + q);
     const int edge = right ? left - 1 : left + w;  // the border's column (StemOf)
     // A stem that ran past another station to its box would seem to lead
-    // from that one.
-    if (std::any_of(others_.begin(), others_.end(),
-                    [&](int x) { return right ? x > ax && x <= edge : x < ax && x >= edge; }))
+    // from that one, and a box over another station seems to be its.
+    if (std::any_of(others_.begin(), others_.end(), [&](int x) {
+          return (right ? x > ax && x <= edge : x < ax && x >= edge) || (x >= left - b && x < left + w + b);
+        }))
       return std::nullopt;
     for (;;) {
       if (bottom - h < inner_.top) return std::nullopt;
@@ -314,8 +315,8 @@ class FreePlaces {
 }  // namespace
 
 std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot,
-                                     const TraceTops& traces) {
-  return FreePlaces(spot, placed, {}, plot, traces).best();
+                                     const TraceTops& traces, const std::vector<Rect>& stems) {
+  return FreePlaces(spot, placed, stems, plot, traces).best();
 }
 
 std::optional<Rect> BesideBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed,

@@ -71,9 +71,11 @@ Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, cons
 // one that rises least above its first place and moves least to its side
 // (the sum of both, in pixels; centred first, then left before right).
 // None where the room above the anchor is taken or too low for it, or the
-// anchor lies beside the plot.
+// anchor lies beside the plot. The stems of the balloons placed (one pixel
+// wide) keep a pixel of air from the box, and the box's own stem crosses
+// none of them nor any placed box.
 std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot,
-                                     const TraceTops& traces = {});
+                                     const TraceTops& traces = {}, const std::vector<Rect>& stems = {});
 
 // A balloon to lay out with the others on one chart: its spot (the box's
 // height is taken from the lines), the size of each of its text lines, its
@@ -152,7 +154,8 @@ BalloonStem StemOf(const BalloonSpot& spot, const Rect& box);
 // places kept clear and the stems, and reached by its stem (StemOf) above
 // the traces without crossing any of them nor running past another
 // station's column (stations: the other stations' anchors' x), which it
-// would seem to lead from. Its top lies a padding or more above the
+// would seem to lead from; the box stands over no other station, whose it
+// would seem to be. Its top lies a padding or more above the
 // station's row, so the stem never runs down. Nearest: the shortest stem,
 // then the lower box. None where no such place is.
 std::optional<Rect> BesideBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed,

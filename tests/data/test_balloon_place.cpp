@@ -140,7 +140,8 @@ std::vector<Rect> StemParts(const BalloonSpot& spot, const Rect& box) {
 // stem (a stem that runs through a box joins that box to the wrong
 // station), or a stem across another station's mark or along a row past
 // another station (it would seem to lead from that one); a box over its
-// station lower than the lift, or one beside it whose stem runs down.
+// station lower than the lift, or one beside it whose stem runs down or
+// that stands over another station (it would seem to be that one's).
 // One line each; "" when none.
 std::string LayoutFaults(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
                          const std::vector<Rect>& taken, const Rect& plot, const chart::TraceTops& tops) {
@@ -168,6 +169,7 @@ std::string LayoutFaults(const std::vector<chart::BalloonWish>& wishes, const st
       const int kx = wishes[k].spot.anchorX;
       if (s.x2 != s.x && kx > std::min(s.x, s.x2) && kx < std::max(s.x, s.x2))
         say(i, "has its stem run past station " + std::to_string(k));
+      if (s.x2 != s.x && kx >= drawn.left && kx < drawn.right) say(i, "stands beside its station over " + std::to_string(k));
       if (fits[k].lines == 0) continue;
       if (k > i && drawn.intersects(fits[k].box.grown(1))) say(i, "lies over " + std::to_string(k));
       for (const Rect& part : StemParts(wishes[k].spot, fits[k].box))
@@ -199,7 +201,7 @@ std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const
     first.width = wishes[i].lineWidths[0] + (wishes[i].lineWidths.size() > 1 ? wishes[i].signWidth : 0) +
                   2 * first.padding;
     first.height = wishes[i].lineHeights[0] + 2 * first.padding;
-    if (chart::FreeBalloonPlace(first, placed, plot, tops)) out += std::to_string(i) + ": room over it\n";
+    if (chart::FreeBalloonPlace(first, placed, plot, tops, stems)) out += std::to_string(i) + ": room over it\n";
     if (chart::BesideBalloonPlace(first, placed, stems, plot, tops, stations))
       out += std::to_string(i) + ": room beside it\n";
   }
@@ -488,10 +490,10 @@ TEST(BalloonLayoutTest, ACrowdedLowPlotShowsOnlyWholeClearBalloons) {
 // beside it, given the balloons shown; a station is left out only where
 // none is left (five crowded stations and the logo in 250 pixels of a plot
 // 100 pixels high cannot all have a box above their peaks), and in a plot
-// 260 pixels high none is. Lower than a line's box there is no place
+// 300 pixels high none is. Lower than a line's box there is no place
 // anywhere, and none shows a balloon.
 TEST(BalloonLayoutTest, EveryStationKeepsItsFrequencyInALowPlot) {
-  for (const int height : {100, 140, 200, 260}) {
+  for (const int height : {100, 140, 200, 300}) {
     SCOPED_TRACE(height);
     const TBand b = SimulatedBand(198, 198 + height);
     const chart::TraceTops tops(b.plot, {b.trace});
@@ -501,7 +503,7 @@ TEST(BalloonLayoutTest, EveryStationKeepsItsFrequencyInALowPlot) {
     EXPECT_EQ(LeftOutWithRoom(b.wishes, fits, {b.logo}, b.plot, tops), "");
     const auto leftOut =
         std::count_if(fits.begin(), fits.end(), [](const chart::BalloonFit& f) { return f.lines == 0; });
-    if (height >= 260) {
+    if (height >= 300) {
       EXPECT_EQ(leftOut, 0);
     }
   }

@@ -433,8 +433,9 @@ TEST_F(BalloonTest, BalloonsStayInsideThePlotAndAboveTheirStations) {
 
 // Close stations in a plot too low for all their balloons: the outer ones
 // stand beside their stations, away from the others, with all their lines;
-// the ones between them, hemmed in by their neighbours' peaks and marks,
-// show their first lines or a few more, whichever station is tuned. Every
+// of the two between them, hemmed in by their neighbours (a box beside
+// either would stand over another station), one shows its first line over
+// its station and the other none, whichever station is tuned. Every
 // station keeps its mark, and one whose balloon is short or left out has
 // its whole text as the hint of its box or of its mark. With room, no
 // balloon is shortened and none has a hint.
@@ -445,9 +446,8 @@ TEST_F(BalloonTest, WithoutRoomStationsShowFewerLinesAndKeepTheirTextAsHint) {
   const TOnPeakInfo label = [](const TPeak& p, std::string& s) {
     s = std::to_string(int(p.Value.X)) + " kHz\r\nD3C2\r\nZK TEST";
   };
-  // Too low for every balloon whole: the stations' stems cannot pass one
-  // another to reach a box beside them with more lines.
-  const chart::Rect low{10, 20, 1010, 80};
+  // Too low for every balloon whole.
+  const chart::Rect low{10, 20, 1010, 120};
   // The lines each station's balloon shows (0: none): the texts drawn in
   // each box, the first naming its station.
   auto shown = [&]() {
@@ -490,7 +490,7 @@ TEST_F(BalloonTest, WithoutRoomStationsShowFewerLinesAndKeepTheirTextAsHint) {
       EXPECT_TRUE(chart.fakeCanvas().hints.empty());
       continue;
     }
-    EXPECT_EQ(lines, (std::vector<int>{3, 1, 1, 3}));
+    EXPECT_EQ(lines, (std::vector<int>{3, 1, 0, 3}));
     size_t b = 0, h = 0;
     const auto& hints = chart.fakeCanvas().hints;
     for (int i = 0; i < 4; ++i) {

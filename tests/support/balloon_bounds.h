@@ -367,7 +367,7 @@ inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::Chart
     chart::BalloonSpot first = spot;
     first.width = wish.lineWidths[0] + (wish.lineWidths.size() > 1 ? wish.signWidth : 0) + 2 * spot.padding;
     first.height = wish.lineHeights[0] + 2 * spot.padding;
-    std::optional<chart::Rect> room = chart::FreeBalloonPlace(first, placed, plot, tops);
+    std::optional<chart::Rect> room = chart::FreeBalloonPlace(first, placed, plot, tops, stems);
     if (!room) room = chart::BesideBalloonPlace(first, placed, stems, plot, tops, stations);
     if (room)
       out += "station " + FirstLine(drawn[i].text) + " shows no balloon though its first line finds a place at " +
@@ -377,9 +377,10 @@ inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::Chart
 }
 
 // The balloons of the finder's last drawing that lie across another
-// station's stem, and stems that run along a row past another station to
-// their box beside their own: either stem then seems to lead to the wrong
-// box. One line each; "" when none does.
+// station's stem, stems that run along a row past another station to their
+// box beside their own, and boxes beside their own station that stand over
+// another: either stem then seems to lead to the wrong box, or the box to
+// belong to the other station. One line each; "" when none does.
 inline std::string BalloonsAcrossStems(const TCustomPeakFinder& pf) {
   using namespace balloon_bounds_detail;
   const auto& drawn = pf.DrawnBalloons();
@@ -401,6 +402,9 @@ inline std::string BalloonsAcrossStems(const TCustomPeakFinder& pf) {
       if (s.x2 != s.x && kx > std::min(s.x, s.x2) && kx < std::max(s.x, s.x2))
         out += "the stem of " + FirstLine(drawn[i].text) + " runs past the station " + FirstLine(drawn[k].text) +
                " to its box\n";
+      if (s.x2 != s.x && kx >= box.left && kx < box.right)
+        out += "balloon " + FirstLine(drawn[i].text) + " beside its station stands over the station " +
+               FirstLine(drawn[k].text) + "\n";
     }
   }
   return out;
