@@ -138,10 +138,10 @@ class FreePlaces {
   // stations still without a balloon, which a box over its anchor leaves
   // free where it can (their stems rise there later: their boxes would have
   // to stand below it).
-  FreePlaces(const BalloonSpot& spot, const std::vector<Rect>& placed, const std::vector<Rect>& stems,
-             const Rect& plot, const TraceTops& traces, std::vector<int> open = {}, std::vector<int> others = {})
-      : spot_(spot), traces_(traces), inner_(plot.grown(-spot.border)), open_(std::move(open)),
-        others_(std::move(others)) {
+  FreePlaces(const BalloonSpot& spot, std::vector<Rect> placed, std::vector<Rect> stems, const Rect& plot,
+             const TraceTops& traces, std::vector<int> open = {}, std::vector<int> others = {})
+      : spot_(spot), traces_(traces), inner_(plot.grown(-spot.border)), placed_(std::move(placed)),
+        stems_(std::move(stems)), open_(std::move(open)), others_(std::move(others)) {
     if (!anchorInPlot(spot, plot) || spot.width > inner_.width() || spot.height > inner_.height()) return;
     ideal_ = spot.anchorY - liftOf(spot);
     // The box over its anchor, the stem a padding in from either corner; at
@@ -150,27 +150,38 @@ class FreePlaces {
     lo_ = std::max(spot.anchorX - spot.width + spot.padding, inner_.left);
     hi_ = std::min(spot.anchorX - spot.padding, inner_.right - spot.width);
     if (lo_ > hi_) lo_ = hi_ = centred_;
-    const int sep = std::max(kBalloonGap, clearanceOf(spot));
     // Only what lies level with some place over the anchor can be in the
     // way there.
     const Rect over{lo_, inner_.top, hi_ + spot.width, ideal_};
-    const auto keep = [&](const Rect& r) {
-      around_.push_back(r);
-      if (r.intersects(over)) near_.push_back(r);
-    };
-    for (const Rect& r : placed) keep(r.grown(sep));
-    // A border drawn beside a stem leaves a pixel between them.
-    for (const Rect& r : stems) keep(r.grown(spot.border + 1));
-    // What a stem may not cross: the boxes with their borders, marks, taken
-    // places and the other stems.
-    for (const Rect& r : placed) lines_.push_back(r.grown(1));
-    lines_.insert(lines_.end(), stems.begin(), stems.end());
+    for (const Rect& r : placed_)
+      if (const Rect g = r.grown(sep()); g.intersects(over)) near_.push_back(g);
+    for (const Rect& r : stems_)
+      if (const Rect g = r.grown(stemAir()); g.intersects(over)) near_.push_back(g);
     // The stem of a box over the anchor rises from the anchor to the box's
     // lower edge: the box stays below whatever lies across its column.
-    for (const Rect& r : lines_)
+    const auto floor = [&](const Rect& r) {
       if (r.left <= spot.anchorX && spot.anchorX < r.right && r.top < spot.anchorY - 2)
         stemFloor_ = std::max(stemFloor_, r.bottom);
+    };
+    for (const Rect& r : placed_) floor(r.grown(1));
+    for (const Rect& r : stems_) floor(r);
     any_ = true;
+  }
+
+  // What a box keeps kBalloonGap (or its border's clearance) from; and the
+  // pixel of air a border drawn beside a stem leaves between them.
+  int sep() const { return std::max(kBalloonGap, clearanceOf(spot_)); }
+  int stemAir() const { return spot_.border + 1; }
+
+  // For the places beside the anchor: what a box keeps clear of, and what
+  // a stem may not cross (the boxes with their borders, marks, taken places
+  // and the other stems). Made once, when first asked for.
+  void besideSurroundings() const {
+    if (!around_.empty() || !lines_.empty()) return;
+    around_.reserve(placed_.size() + stems_.size());
+    lines_.reserve(placed_.size() + stems_.size());
+    for (const Rect& r : placed_) around_.push_back(r.grown(sep())), lines_.push_back(r.grown(1));
+    for (const Rect& r : stems_) around_.push_back(r.grown(stemAir())), lines_.push_back(r);
   }
 
   // The lowest free box over the anchor with its left edge at left: from
@@ -281,7 +292,15 @@ class FreePlaces {
   std::optional<Rect> beside(int reach, Side sides = kEither) const {
     std::optional<Rect> best;
     if (!any_) return best;
+    besideSurroundings();
     const int d0 = 2 + kBalloonGap + spot_.border;  // clear of the station's own mark
+    // Beyond the nearest other station on a side no box stands: it would
+    // stand over that station or its stem run past it.
+    int nearRight = INT_MAX, nearLeft = INT_MIN;
+    for (const int x : others_) {
+      if (x > spot_.anchorX) nearRight = std::min(nearRight, x);
+      if (x < spot_.anchorX) nearLeft = std::max(nearLeft, x);
+    }
     int bestCost = INT_MAX;
     for (int d = d0; d - d0 <= reach && d < bestCost; ++d) {
       bool inRange = false;
@@ -289,6 +308,7 @@ class FreePlaces {
         if (!(sides & (right ? kRight : kLeft))) continue;
         const int left = right ? spot_.anchorX + d : spot_.anchorX - d - spot_.width;
         if (left < inner_.left || left + spot_.width > inner_.right) continue;
+        if (right ? left + spot_.width + spot_.border > nearRight : left - spot_.border <= nearLeft) continue;
         inRange = true;
         if (const std::optional<Rect> box = besideAt(left, right)) {
           const int cost = d + spot_.anchorY - stemRowBeside(spot_, *box);
@@ -307,7 +327,8 @@ class FreePlaces {
   bool any_ = false;
   int ideal_ = 0, centred_ = 0, lo_ = 0, hi_ = 0;
   int stemFloor_ = INT_MIN;
-  std::vector<Rect> around_, near_, lines_;
+  std::vector<Rect> placed_, stems_, near_;
+  mutable std::vector<Rect> around_, lines_;
   std::vector<int> open_;
   std::vector<int> others_;  // the other stations' columns
 };
