@@ -114,13 +114,34 @@ int TraceTops::highest(int x0, int x1) const {
 
 namespace {
 
-// The free places of one box above its anchor (FreeBalloonPlace): its
-// left edges over the anchor and, at each, the lowest place free of what
-// is in its way.
+// The rectangle a stem's part covers, one pixel wide.
+Rect lineRect(int x1, int y1, int x2, int y2) {
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+}
+
+// The row where a stem meets the side of a box beside its anchor: the
+// anchor's own row where the box reaches down to it, else a padding (at
+// most half the box) above the box's lower edge.
+int stemRowBeside(const BalloonSpot& spot, const Rect& box) {
+  const int q = std::min(spot.padding, box.height() / 2);
+  return std::max(box.top + q, std::min(spot.anchorY, box.bottom - q));
+}
+
+// The free places of one box (FreeBalloonPlace, BesideBalloonPlace): over
+// its anchor, its left edges there and, at each, the lowest place free of
+// what is in its way; beside its anchor, the nearest.
 class FreePlaces {
  public:
-  FreePlaces(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot, const TraceTops& traces)
-      : spot_(spot), traces_(traces), inner_(plot.grown(-spot.border)) {
+  // placed: the boxes, marks and places a box keeps kBalloonGap from and no
+  // stem crosses; stems: the other balloons' stems (lineRect), which a box
+  // keeps a pixel of air from and no stem crosses; open: the columns of the
+  // stations still without a balloon, which a box over its anchor leaves
+  // free where it can (their stems rise there later: their boxes would have
+  // to stand below it).
+  FreePlaces(const BalloonSpot& spot, std::vector<Rect> placed, std::vector<Rect> stems, const Rect& plot,
+             const TraceTops& traces, std::vector<int> open = {}, std::vector<int> others = {})
+      : spot_(spot), traces_(traces), inner_(plot.grown(-spot.border)), placed_(std::move(placed)),
+        stems_(std::move(stems)), open_(std::move(open)), others_(std::move(others)) {
     if (!anchorInPlot(spot, plot) || spot.width > inner_.width() || spot.height > inner_.height()) return;
     ideal_ = spot.anchorY - liftOf(spot);
     // The box over its anchor, the stem a padding in from either corner; at
@@ -129,22 +150,50 @@ class FreePlaces {
     lo_ = std::max(spot.anchorX - spot.width + spot.padding, inner_.left);
     hi_ = std::min(spot.anchorX - spot.padding, inner_.right - spot.width);
     if (lo_ > hi_) lo_ = hi_ = centred_;
-    // Only what lies level with some place of the box can be in its way.
-    const int sep = std::max(kBalloonGap, clearanceOf(spot));
-    for (const Rect& r : placed)
-      if (r.grown(sep).intersects(Rect{lo_, inner_.top, hi_ + spot.width, ideal_})) near_.push_back(r.grown(sep));
+    // Only what lies level with some place over the anchor can be in the
+    // way there.
+    const Rect over{lo_, inner_.top, hi_ + spot.width, ideal_};
+    for (const Rect& r : placed_)
+      if (const Rect g = r.grown(sep()); g.intersects(over)) near_.push_back(g);
+    for (const Rect& r : stems_)
+      if (const Rect g = r.grown(stemAir()); g.intersects(over)) near_.push_back(g);
+    // The stem of a box over the anchor rises from the anchor to the box's
+    // lower edge: the box stays below whatever lies across its column.
+    const auto floor = [&](const Rect& r) {
+      if (r.left <= spot.anchorX && spot.anchorX < r.right && r.top < spot.anchorY - 2)
+        stemFloor_ = std::max(stemFloor_, r.bottom);
+    };
+    for (const Rect& r : placed_) floor(r.grown(1));
+    for (const Rect& r : stems_) floor(r);
     any_ = true;
   }
 
-  // The lowest free box with its left edge at left: from its first place
-  // (or lower still under the traces), up past what is in its way.
+  // What a box keeps kBalloonGap (or its border's clearance) from; and the
+  // pixel of air a border drawn beside a stem leaves between them.
+  int sep() const { return std::max(kBalloonGap, clearanceOf(spot_)); }
+  int stemAir() const { return spot_.border + 1; }
+
+  // For the places beside the anchor: what a box keeps clear of, and what
+  // a stem may not cross (the boxes with their borders, marks, taken places
+  // and the other stems). Made once, when first asked for.
+  void besideSurroundings() const {
+    if (!around_.empty() || !lines_.empty()) return;
+    around_.reserve(placed_.size() + stems_.size());
+    lines_.reserve(placed_.size() + stems_.size());
+    for (const Rect& r : placed_) around_.push_back(r.grown(sep())), lines_.push_back(r.grown(1));
+    for (const Rect& r : stems_) around_.push_back(r.grown(stemAir())), lines_.push_back(r);
+  }
+
+  // The lowest free box over the anchor with its left edge at left: from
+  // its first place (or lower still under the traces), up past what is in
+  // its way, as long as its stem crosses nothing.
   std::optional<Rect> at(int left) const {
     const int w = spot_.width, h = spot_.height, border = spot_.border;
     int bottom = std::min(ideal_, inner_.bottom);
     const int tops = traces_.highest(left - border, left + w + border);
     if (tops != INT_MAX) bottom = std::min(bottom, tops - kTraceClearance - border);
     for (;;) {
-      if (bottom - h < inner_.top) return std::nullopt;
+      if (bottom - h < inner_.top || bottom < stemFloor_) return std::nullopt;
       const Rect box = atTop(left, bottom - h, w, h);
       const auto hit = std::find_if(near_.begin(), near_.end(), [&](const Rect& r) { return r.intersects(box); });
       if (hit == near_.end()) return box;
@@ -153,7 +202,9 @@ class FreePlaces {
   }
 
   // The place that rises least above the first place and moves least to
-  // the side (the sum of both; centred first, then left before right).
+  // the side (the sum of both; centred first, then left before right),
+  // leaving the open columns free where it can: each one it covers counts
+  // as a move of twice its width.
   std::optional<Rect> best() const {
     std::optional<Rect> best;
     if (!any_) return best;
@@ -164,7 +215,7 @@ class FreePlaces {
         if (left < lo_ || left > hi_) continue;
         inRange = true;
         if (const std::optional<Rect> box = at(left)) {
-          const int cost = ideal_ - box->bottom + d;
+          const int cost = ideal_ - box->bottom + d + covered(*box) * 2 * spot_.width;
           if (cost < bestCost) best = box, bestCost = cost;
         }
         if (d == 0) break;
@@ -172,6 +223,13 @@ class FreePlaces {
       if (!inRange) break;
     }
     return best;
+  }
+
+  // How many open columns the box with its border covers.
+  int covered(const Rect& box) const {
+    return static_cast<int>(std::count_if(open_.begin(), open_.end(), [&](int x) {
+      return x >= box.left - spot_.border && x < box.right + spot_.border;
+    }));
   }
 
   // The free place furthest to one side (dir -1 left, 1 right) that the
@@ -183,20 +241,109 @@ class FreePlaces {
     return std::nullopt;
   }
 
+  // The lowest free box beside the anchor with its left edge at left (right
+  // of the anchor or left of it): from where its stem runs level from the
+  // anchor, up past what is in its way and until its stem's run along the
+  // row passes above what it would cross; none where the stem's rise from
+  // the anchor crosses something.
+  std::optional<Rect> besideAt(int left, bool right) const {
+    const int w = spot_.width, h = spot_.height, b = spot_.border, ax = spot_.anchorX, ay = spot_.anchorY;
+    const int q = std::min(spot_.padding, h / 2);
+    int bottom = std::min(inner_.bottom, ay + h - q);
+    const int tops = traces_.highest(left - b, left + w + b);
+    if (tops != INT_MAX) bottom = std::min(bottom, tops - kTraceClearance - b);
+    // The run along the row passes above the traces between the station's
+    // mark and the box's border.
+    const int runTops = right ? traces_.highest(ax + 3, left - b) : traces_.highest(left + w + b, ax - 2);
+    if (runTops != INT_MAX && ay > runTops - kTraceClearance) bottom = std::min(bottom, runTops - kTraceClearance + q);
+    const int edge = right ? left - 1 : left + w;  // the border's column (StemOf)
+    // A stem that ran past another station to its box would seem to lead
+    // from that one, and a box over another station seems to be its.
+    if (std::any_of(others_.begin(), others_.end(), [&](int x) {
+          return (right ? x > ax && x <= edge : x < ax && x >= edge) || (x >= left - b && x < left + w + b);
+        }))
+      return std::nullopt;
+    for (;;) {
+      if (bottom - h < inner_.top) return std::nullopt;
+      const Rect box = atTop(left, bottom - h, w, h);
+      const auto hit =
+          std::find_if(around_.begin(), around_.end(), [&](const Rect& r) { return r.intersects(box); });
+      if (hit != around_.end()) {
+        bottom = hit->top;
+        continue;
+      }
+      const int row = stemRowBeside(spot_, box);
+      const auto crosses = [&](const Rect& part) {
+        return std::find_if(lines_.begin(), lines_.end(), [&](const Rect& r) { return r.intersects(part); });
+      };
+      if (row < ay - 2 && crosses(lineRect(ax, row, ax, ay - 3)) != lines_.end()) return std::nullopt;
+      if (const auto r = crosses(lineRect(ax, row, edge, row)); r != lines_.end()) {
+        bottom = std::min(bottom - 1, r->top - 1 + q);
+        continue;
+      }
+      return box;
+    }
+  }
+
+  // The beside place with the shortest stem (its run along the row and its
+  // rise), at most reach pixels from the station; right before left, or on
+  // the one side asked for.
+  enum Side { kRight = 1, kLeft = 2, kEither = 3 };
+  std::optional<Rect> beside(int reach, Side sides = kEither) const {
+    std::optional<Rect> best;
+    if (!any_) return best;
+    besideSurroundings();
+    const int d0 = 2 + kBalloonGap + spot_.border;  // clear of the station's own mark
+    // Beyond the nearest other station on a side no box stands: it would
+    // stand over that station or its stem run past it.
+    int nearRight = INT_MAX, nearLeft = INT_MIN;
+    for (const int x : others_) {
+      if (x > spot_.anchorX) nearRight = std::min(nearRight, x);
+      if (x < spot_.anchorX) nearLeft = std::max(nearLeft, x);
+    }
+    int bestCost = INT_MAX;
+    for (int d = d0; d - d0 <= reach && d < bestCost; ++d) {
+      bool inRange = false;
+      for (const bool right : {true, false}) {
+        if (!(sides & (right ? kRight : kLeft))) continue;
+        const int left = right ? spot_.anchorX + d : spot_.anchorX - d - spot_.width;
+        if (left < inner_.left || left + spot_.width > inner_.right) continue;
+        if (right ? left + spot_.width + spot_.border > nearRight : left - spot_.border <= nearLeft) continue;
+        inRange = true;
+        if (const std::optional<Rect> box = besideAt(left, right)) {
+          const int cost = d + spot_.anchorY - stemRowBeside(spot_, *box);
+          if (cost < bestCost) best = box, bestCost = cost;
+        }
+      }
+      if (!inRange) break;
+    }
+    return best;
+  }
+
  private:
-  const BalloonSpot& spot_;
+  BalloonSpot spot_;
   const TraceTops& traces_;
   Rect inner_;
   bool any_ = false;
   int ideal_ = 0, centred_ = 0, lo_ = 0, hi_ = 0;
-  std::vector<Rect> near_;
+  int stemFloor_ = INT_MIN;
+  std::vector<Rect> placed_, stems_, near_;
+  mutable std::vector<Rect> around_, lines_;
+  std::vector<int> open_;
+  std::vector<int> others_;  // the other stations' columns
 };
 
 }  // namespace
 
 std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot,
-                                     const TraceTops& traces) {
-  return FreePlaces(spot, placed, plot, traces).best();
+                                     const TraceTops& traces, const std::vector<Rect>& stems) {
+  return FreePlaces(spot, placed, stems, plot, traces).best();
+}
+
+std::optional<Rect> BesideBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed,
+                                       const std::vector<Rect>& stems, const Rect& plot, const TraceTops& traces,
+                                       const std::vector<int>& stations, int reach) {
+  return FreePlaces(spot, placed, stems, plot, traces, {}, stations).beside(reach);
 }
 
 Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot) {
@@ -210,7 +357,13 @@ Rect AnchorMark(const BalloonSpot& spot) {
 
 namespace {
 
-// The spot of a balloon showing its first n lines.
+int lineCount(const BalloonWish& w) {
+  return static_cast<int>(std::min(w.lineWidths.size(), w.lineHeights.size()));
+}
+
+// The spot of a balloon showing its first n lines: as wide as its widest
+// line, and as its last one with the shortened sign where it shows fewer
+// lines than it has.
 BalloonSpot withLines(const BalloonWish& w, int n) {
   BalloonSpot s = w.spot;
   int width = 0, height = 0;
@@ -218,13 +371,15 @@ BalloonSpot withLines(const BalloonWish& w, int n) {
     width = std::max(width, w.lineWidths[k]);
     height += w.lineHeights[k];
   }
+  if (n > 0 && n < lineCount(w)) width = std::max(width, w.lineWidths[n - 1] + w.signWidth);
   s.width = width + 2 * s.padding;
   s.height = height + 2 * s.padding;
   return s;
 }
 
-int lineCount(const BalloonWish& w) {
-  return static_cast<int>(std::min(w.lineWidths.size(), w.lineHeights.size()));
+// Whether a box stands beside its anchor rather than over it.
+bool besideIts(const BalloonSpot& spot, const Rect& box) {
+  return spot.anchorX < box.left || spot.anchorX >= box.right;
 }
 
 }  // namespace
@@ -236,7 +391,7 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
   for (const BalloonWish& w : wishes) marks.push_back(AnchorMark(w.spot));
   std::vector<BalloonFit> fits(n);
   // What balloon i stays clear of: the taken places, the other stations'
-  // marks and the other balloons shown.
+  // marks and the other balloons shown; and their stems.
   auto clearOf = [&](size_t i) {
     std::vector<Rect> clear = taken;
     for (size_t k = 0; k < n; ++k) {
@@ -246,15 +401,38 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     }
     return clear;
   };
+  auto stemsOf = [&](size_t i) {
+    std::vector<Rect> stems;
+    for (size_t k = 0; k < n; ++k) {
+      if (k == i || fits[k].lines == 0) continue;
+      const BalloonStem s = StemOf(wishes[k].spot, fits[k].box);
+      if (s.y1 != s.y2) stems.push_back(lineRect(s.x, s.y1, s.x, s.y2));
+      if (s.x2 != s.x) stems.push_back(lineRect(s.x, s.y2, s.x2, s.y2));
+    }
+    return stems;
+  };
+  // The places of station i with that many lines, over its anchor and
+  // beside it (at most reach pixels away).
+  const auto placesOf = [&](size_t i, int lines) {
+    std::vector<int> open, others;
+    for (size_t k = 0; k < n; ++k) {
+      if (k == i) continue;
+      others.push_back(wishes[k].spot.anchorX);
+      if (fits[k].lines == 0) open.push_back(wishes[k].spot.anchorX);
+    }
+    return FreePlaces(withLines(wishes[i], lines), clearOf(i), stemsOf(i), plot, traces, std::move(open),
+                      std::move(others));
+  };
+  const auto over = [&](size_t i, int lines) { return placesOf(i, lines).best(); };
+  const auto beside = [&](size_t i, int lines, int reach) { return placesOf(i, lines).beside(reach); };
 
-  // Every balloon whole, in the given order.
+  // Every balloon whole over its station, in the given order.
   bool allFree = true;
   for (size_t i = 0; i < n && allFree; ++i) {
     const BalloonSpot spot = withLines(wishes[i], lineCount(wishes[i]));
-    const std::vector<Rect> clear = clearOf(i);
     if (!anchorInPlot(spot, plot)) {
-      fits[i] = {PlaceBalloon(spot, clear, plot), lineCount(wishes[i])};
-    } else if (const std::optional<Rect> free = FreeBalloonPlace(spot, clear, plot, traces)) {
+      fits[i] = {PlaceBalloon(spot, clearOf(i), plot), lineCount(wishes[i])};
+    } else if (const std::optional<Rect> free = over(i, lineCount(wishes[i]))) {
       fits[i] = {*free, lineCount(wishes[i])};
     } else {
       allFree = false;
@@ -274,92 +452,183 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     if (inA != inB) return !inA;
     return wishes[a].rank > wishes[b].rank;
   });
-  fits.assign(n, BalloonFit{});
   const auto inPlot = [&](size_t i) { return anchorInPlot(wishes[i].spot, plot) && lineCount(wishes[i]) > 0; };
-  // The free places of station i with that many lines: its best, then as
-  // far left and as far right as it may stand.
+  // The free places over its station of station i with that many lines:
+  // its best, then as far left and as far right as it may stand.
   const auto placesWith = [&](size_t i, int lines) {
-    const BalloonSpot spot = withLines(wishes[i], lines);
-    const FreePlaces places(spot, clearOf(i), plot, traces);
+    const FreePlaces places = placesOf(i, lines);
     std::vector<Rect> out;
     for (const std::optional<Rect>& r : {places.best(), places.furthest(-1), places.furthest(1)})
       if (r && std::find(out.begin(), out.end(), *r) == out.end()) out.push_back(*r);
     return out;
   };
+  // Near: beside a station, as far from it as its first line is wide.
+  const auto near = [&](size_t j) { return withLines(wishes[j], 1).width; };
   // How many of the stations from position `from` of the order on find a
-  // place for their first line after those placed so far, each taking its
-  // best in turn; their places are given back afterwards.
-  const auto firstLinesFrom = [&](size_t from) {
+  // place for their first line (over their station, else near it) after
+  // those placed so far, each taking its best in turn; their places are
+  // given back afterwards.
+  const auto firstLinesFrom = [&](const std::vector<size_t>& ord, size_t from) {
     int count = 0;
     for (size_t k = from; k < n; ++k)
-      if (const size_t j = order[k]; inPlot(j))
-        if (const std::optional<Rect> free = FreeBalloonPlace(withLines(wishes[j], 1), clearOf(j), plot, traces))
-          fits[j] = {*free, 1}, ++count;
-    for (size_t k = from; k < n; ++k) fits[order[k]] = BalloonFit{};
+      if (const size_t j = ord[k]; inPlot(j)) {
+        const FreePlaces places = placesOf(j, 1);
+        std::optional<Rect> free = places.best();
+        if (!free) free = places.beside(near(j));
+        if (free) fits[j] = {*free, 1}, ++count;
+      }
+    for (size_t k = from; k < n; ++k) fits[ord[k]] = BalloonFit{};
     return count;
   };
-  int most = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const size_t i = order[k];
-    const int all = lineCount(wishes[i]);
-    most = std::max(most, all);
-    if (!anchorInPlot(wishes[i].spot, plot)) {
-      fits[i] = {PlaceBalloon(withLines(wishes[i], all), clearOf(i), plot), all};
-      continue;
-    }
-    if (!inPlot(i)) continue;
-    const std::vector<Rect> firsts = placesWith(i, 1);
-    if (firsts.empty()) continue;
-    Rect chosen = firsts.front();
-    if (firsts.size() > 1) {
-      int kept = -1;
-      for (const Rect& r : firsts) {
-        fits[i] = {r, 1};
-        if (const int c = firstLinesFrom(k + 1); c > kept) kept = c, chosen = r;
+  // Every station its first line, in this order: each at the one of its
+  // places that leaves the most stations after it room for theirs; then a
+  // balloon in the way of one left out moved, and the ones still left out
+  // beside their stations. How many stations show a line.
+  const auto firstLines = [&](const std::vector<size_t>& ord) {
+    fits.assign(n, BalloonFit{});
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = ord[k];
+      const int all = lineCount(wishes[i]);
+      if (!anchorInPlot(wishes[i].spot, plot)) {
+        fits[i] = {PlaceBalloon(withLines(wishes[i], all), clearOf(i), plot), all};
+        continue;
       }
-    }
-    fits[i] = {chosen, 1};
-  }
-  // A station left without its first line where another balloon stands in
-  // its way: that balloon moved to another of its places, where that makes
-  // room for both.
-  for (const size_t i : order) {
-    if (!inPlot(i) || fits[i].lines > 0) continue;
-    const BalloonSpot first = withLines(wishes[i], 1);
-    // Where its first line could stand, were nothing else in the way.
-    const Rect reach{first.anchorX - first.width - kBalloonGap, plot.top,
-                     first.anchorX + first.width + kBalloonGap, first.anchorY};
-    for (const size_t k : order) {
-      if (k == i || fits[k].lines == 0 || !inPlot(k) || !fits[k].box.intersects(reach)) continue;
-      const BalloonFit moved = fits[k];
-      fits[k] = BalloonFit{};
-      for (const Rect& r : placesWith(i, 1)) {
-        fits[i] = {r, 1};
-        if (const std::vector<Rect> others = placesWith(k, moved.lines); !others.empty()) {
-          fits[k] = {others.front(), moved.lines};
-          break;
+      if (!inPlot(i)) continue;
+      std::vector<Rect> firsts = placesWith(i, 1);
+      // Without a place over it: the nearest beside it on either side.
+      if (firsts.empty()) {
+        const FreePlaces places = placesOf(i, 1);
+        for (const FreePlaces::Side side : {FreePlaces::kRight, FreePlaces::kLeft})
+          if (const std::optional<Rect> r = places.beside(near(i), side)) firsts.push_back(*r);
+      }
+      if (firsts.empty()) continue;
+      Rect chosen = firsts.front();
+      if (firsts.size() > 1) {
+        int kept = -1;
+        for (const Rect& r : firsts) {
+          fits[i] = {r, 1};
+          if (const int c = firstLinesFrom(ord, k + 1); c > kept) kept = c, chosen = r;
         }
-        fits[i] = BalloonFit{};
       }
-      if (fits[i].lines > 0) break;
-      fits[k] = moved;
+      fits[i] = {chosen, 1};
     }
+    // A station left without its first line where another balloon stands in
+    // its way: that balloon moved to another of its places, where that makes
+    // room for both.
+    for (const size_t i : ord) {
+      if (!inPlot(i) || fits[i].lines > 0) continue;
+      const BalloonSpot first = withLines(wishes[i], 1);
+      // Where its first line could stand, were nothing else in the way.
+      const Rect reach{first.anchorX - first.width - kBalloonGap, plot.top,
+                       first.anchorX + first.width + kBalloonGap, first.anchorY};
+      for (const size_t k : ord) {
+        if (k == i || fits[k].lines == 0 || !inPlot(k) || !fits[k].box.intersects(reach)) continue;
+        const BalloonFit moved = fits[k];
+        fits[k] = BalloonFit{};
+        for (const Rect& r : placesWith(i, 1)) {
+          fits[i] = {r, 1};
+          if (const std::vector<Rect> others = placesWith(k, moved.lines); !others.empty()) {
+            fits[k] = {others.front(), moved.lines};
+            break;
+          }
+          fits[i] = BalloonFit{};
+        }
+        if (fits[i].lines > 0) break;
+        fits[k] = moved;
+      }
+    }
+    // A station still without a place above it for its first line: its
+    // first line beside it, at the nearest place of the plot that has room.
+    for (const size_t i : ord)
+      if (inPlot(i) && fits[i].lines == 0)
+        if (const std::optional<Rect> free = beside(i, 1, INT_MAX)) fits[i] = {*free, 1};
+    // One still left out: a balloon of another station near it moved (over
+    // or beside its station, with its lines or with its first only) where
+    // that leaves room for its first line, over or beside it.
+    for (const size_t i : ord) {
+      if (!inPlot(i) || fits[i].lines > 0) continue;
+      const int x = wishes[i].spot.anchorX, reach = 2 * near(i);
+      for (const size_t k : ord) {
+        if (k == i || fits[k].lines == 0 || !inPlot(k)) continue;
+        if (fits[k].box.right + kBalloonGap < x - reach || fits[k].box.left - kBalloonGap > x + reach) continue;
+        const BalloonFit moved = fits[k];
+        fits[k] = BalloonFit{};
+        std::vector<Rect> mine = placesWith(i, 1);
+        if (const std::optional<Rect> r = beside(i, 1, reach)) mine.push_back(*r);
+        for (const Rect& r : mine) {
+          fits[i] = {r, 1};
+          for (const int lines : {moved.lines, 1}) {
+            std::optional<Rect> other = over(k, lines);
+            if (!other) other = beside(k, lines, 2 * withLines(wishes[k], lines).width);
+            if (other) {
+              fits[k] = {*other, lines};
+              break;
+            }
+          }
+          if (fits[k].lines > 0) break;
+          fits[i] = BalloonFit{};
+        }
+        if (fits[i].lines > 0) break;
+        fits[k] = moved;
+      }
+    }
+    return static_cast<int>(std::count_if(fits.begin(), fits.end(), [](const BalloonFit& f) { return f.lines > 0; }));
+  };
+  int shown = firstLines(order);
+  // Stations left out take their places first where that leaves more
+  // stations a line (a weak station between strong ones has fewer places
+  // than they), or as many of higher rank.
+  if (shown < static_cast<int>(std::count_if(order.begin(), order.end(), inPlot))) {
+    const auto rankShown = [&] {
+      double sum = 0;
+      for (size_t i = 0; i < n; ++i)
+        if (fits[i].lines > 0 && std::isfinite(wishes[i].rank)) sum += wishes[i].rank;
+      return sum;
+    };
+    std::vector<size_t> first;
+    for (const size_t i : order)
+      if (inPlot(i) && fits[i].lines == 0) first.push_back(i);
+    std::vector<size_t> boosted = first;
+    for (const size_t i : order)
+      if (std::find(first.begin(), first.end(), i) == first.end()) boosted.push_back(i);
+    const std::vector<BalloonFit> before = fits;
+    const double rankBefore = rankShown();
+    const int again = firstLines(boosted);
+    if (again < shown || (again == shown && rankShown() <= rankBefore)) fits = before;
   }
+  int most = 0;
+  for (const BalloonWish& w : wishes) most = std::max(most, lineCount(w));
   // A balloon that grows may move and leave room behind it, for a line
-  // that found none before: again until no balloon grows.
+  // that found none before: again until no balloon grows. Where it finds
+  // no room over its station it grows beside it, as far from it again as
+  // its box is wide.
   for (bool grew = true; grew;) {
     grew = false;
     for (int lines = 1; lines <= most; ++lines)
-      for (const size_t i : order)
-        if (inPlot(i) && fits[i].lines == lines - 1 && lineCount(wishes[i]) >= lines)
-          if (const std::optional<Rect> free = FreeBalloonPlace(withLines(wishes[i], lines), clearOf(i), plot, traces))
-            fits[i] = {*free, lines}, grew = true;
+      for (const size_t i : order) {
+        if (!inPlot(i) || fits[i].lines != lines - 1 || lineCount(wishes[i]) < lines) continue;
+        std::optional<Rect> free = over(i, lines);
+        if (!free && lines > 1) {
+          const Rect& b = fits[i].box;
+          const int x = wishes[i].spot.anchorX;
+          const int away = !besideIts(wishes[i].spot, b) ? 0 : x < b.left ? b.left - x : x - b.right;
+          free = beside(i, lines, away + withLines(wishes[i], lines).width);
+        }
+        if (free) fits[i] = {*free, lines}, grew = true;
+      }
   }
   return fits;
 }
 
 BalloonStem StemOf(const BalloonSpot& spot, const Rect& box) {
   BalloonStem s{spot.anchorX, spot.anchorY, spot.anchorY};
+  if (!box.empty() && (spot.anchorX < box.left || spot.anchorX >= box.right)) {
+    // Beside: up to the row where it meets the box, then along it to the
+    // box's border.
+    s.y2 = stemRowBeside(spot, box);
+    s.x2 = spot.anchorX < box.left ? box.left - 1 : box.right;
+    return s;
+  }
   if (box.bottom <= spot.anchorY)
     s.y2 = box.bottom;
   else if (box.top >= spot.anchorY)
@@ -407,6 +676,24 @@ long covered(const Rect& box, const std::vector<Rect>& taken) {
 
 Rect moved(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
+// How many taken places a callout's leader runs across, from the pixel
+// beside its point to its box's corner: a leader drawn over a box (a
+// station's balloon) leads the eye to the wrong box.
+int leaderCrossings(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken) {
+  const int dx = c.cornerX - spot.anchorX, dy = c.cornerY - spot.anchorY;
+  const int steps = std::max(std::abs(dx), std::abs(dy));
+  int crossed = 0;
+  for (const Rect& t : taken)
+    for (int i = 3; i < steps; ++i) {
+      const int x = spot.anchorX + dx * i / steps, y = spot.anchorY + dy * i / steps;
+      if (x >= t.left && x < t.right && y >= t.top && y < t.bottom) {
+        ++crossed;
+        break;
+      }
+    }
+  return crossed;
+}
+
 // r moved the least way into the plot (its top left corner kept inside
 // where it is larger).
 Rect into(const Rect& r, const Rect& plot) {
@@ -417,6 +704,10 @@ Rect into(const Rect& r, const Rect& plot) {
 }
 
 }  // namespace
+
+bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken) {
+  return clear(c.box, taken) && leaderCrossings(spot, c, taken) == 0;
+}
 
 Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rect>& taken, const Rect& plot) {
   const Rect first = into(box, plot);
@@ -439,13 +730,16 @@ CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& take
       {spot.left, spot.up}, {!spot.left, spot.up}, {spot.left, !spot.up}, {!spot.left, !spot.up}};
   std::optional<CalloutPlace> best;
   long bestCover = 0;
+  int bestCrossed = 0;
   for (int times = 1; times <= 3; ++times)
     for (const auto& side : sides) {
       const CalloutPlace c = place(side[0], side[1], spot.leader * times);
       if (!inside(c.box, plot)) continue;
       const long cover = covered(c.box, taken);
-      if (cover == 0) return c;
-      if (!best || cover < bestCover) best = c, bestCover = cover;
+      const int crossed = leaderCrossings(spot, c, taken);
+      if (cover == 0 && crossed == 0) return c;
+      if (!best || cover < bestCover || (cover == bestCover && crossed < bestCrossed))
+        best = c, bestCover = cover, bestCrossed = crossed;
     }
   if (best) return *best;
   CalloutPlace c = place(spot.left, spot.up, spot.leader);

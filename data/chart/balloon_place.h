@@ -71,18 +71,28 @@ Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, cons
 // one that rises least above its first place and moves least to its side
 // (the sum of both, in pixels; centred first, then left before right).
 // None where the room above the anchor is taken or too low for it, or the
-// anchor lies beside the plot.
+// anchor lies beside the plot. The stems of the balloons placed (one pixel
+// wide) keep a pixel of air from the box, and the box's own stem crosses
+// none of them nor any placed box.
 std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed, const Rect& plot,
-                                     const TraceTops& traces = {});
+                                     const TraceTops& traces = {}, const std::vector<Rect>& stems = {});
 
 // A balloon to lay out with the others on one chart: its spot (the box's
-// height is taken from the lines), the size of each of its text lines, and
-// its rank where the plot cannot hold all of them (higher ranks first).
+// height is taken from the lines), the size of each of its text lines, its
+// rank where the plot cannot hold all of them (higher ranks first) and the
+// width of the sign a shortened balloon carries after its last line shown
+// (ShortenedSign: the box of a balloon that shows fewer lines than it has
+// is as wide as that line with the sign needs).
 struct BalloonWish {
   BalloonSpot spot;
   std::vector<int> lineWidths, lineHeights;
   double rank = 0;
+  int signWidth = 0;
 };
+// The sign after the last line of a shortened balloon: an ellipsis, read at
+// once as "there is more" (the whole text is the balloon's hint), a space
+// from the line.
+inline constexpr const char* kShortenedSign = "\xE2\x80\xA6";
 // Where a balloon went and how many of its lines it shows: all of them,
 // fewer (those from the first on), or none (left out).
 struct BalloonFit {
@@ -94,8 +104,9 @@ struct BalloonFit {
 Rect AnchorMark(const BalloonSpot& spot);
 
 // Lays out the balloons of a chart, each at a free place (FreeBalloonPlace)
-// clear of taken, of the marks of the other anchors, of the traces and of
-// the balloons placed before it:
+// clear of taken, of the marks of the other anchors, of the traces, of the
+// balloons placed before it and of their stems; no stem runs across a box
+// or another stem (StemOf):
 // - every balloon whole in the given order, as long as each one with its
 //   anchor in the plot finds a free place above it;
 // - where the plot cannot hold them so, first every station its first line
@@ -106,21 +117,51 @@ Rect AnchorMark(const BalloonSpot& spot);
 //   its first line where another balloon in its way finds another of its
 //   places with all its lines; then, a line at a time and by rank
 //   again, each balloon its next line where the balloon with it finds a
-//   free place. A station whose first line finds no place is left out
-//   (lines 0, an empty box). No box then lies over another, a taken place,
-//   a mark (its own included) or a trace, or below its anchor, and none is
-//   cut by the plot's edge.
+//   free place. A station whose first line finds no place above it stands
+//   beside its station instead (BesideBalloonPlace), at the nearest place
+//   of the plot where its first line finds room, its stem bent to reach it;
+//   where a balloon in the way finds another place (above or beside its
+//   station, with all its lines or its first) that makes room for both, it
+//   moves. Only a station whose first line finds no place anywhere on the
+//   plot is left out (lines 0, an empty box). No box then lies over
+//   another, a taken place, a mark (its own included), a stem or a trace,
+//   or below its anchor's row where it stands over its anchor, and none is
+//   cut by the plot's edge. A balloon beside its station grows beside it,
+//   or above it where it finds room there; one above its station grows
+//   above it.
 // Balloons whose anchor lies beside the plot keep all their lines and the
 // place PlaceBalloon gives them (drawn clipped, as their point).
 std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,
                                        const Rect& plot, const TraceTops& traces = {});
 
-// The stem from the anchor to the box: from the anchor to the box's near
-// horizontal edge; empty (zero length) when the box covers the anchor's row.
+// The stem from the anchor to the box. For a box over the anchor's column:
+// from the anchor (x, y1) up or down to the box's near horizontal edge
+// (x, y2); empty (zero length) when the box covers the anchor's row. For a
+// box beside the anchor: up from the anchor to the row y2 where it meets
+// the box's side (the anchor's own row where the box reaches down to it, a
+// padding in from the box's corners), then along that row to the box's
+// border at x2. x2 is x where the stem has no part along a row.
 struct BalloonStem {
   int x = 0, y1 = 0, y2 = 0;
+  int x2 = x;
 };
 BalloonStem StemOf(const BalloonSpot& spot, const Rect& box);
+
+// The nearest place beside its station for a box that finds none above it
+// (FreeBalloonPlace): wholly left or right of the station's mark, kept
+// kBalloonGap from it, at most reach pixels from the station; inside the
+// plot with its border, above the traces, clear of the placed boxes, the
+// places kept clear and the stems, and reached by its stem (StemOf) above
+// the traces without crossing any of them nor running past another
+// station's column (stations: the other stations' anchors' x), which it
+// would seem to lead from; the box stands over no other station, whose it
+// would seem to be. Its top lies a padding or more above the
+// station's row, so the stem never runs down. Nearest: the shortest stem,
+// then the lower box. None where no such place is.
+std::optional<Rect> BesideBalloonPlace(const BalloonSpot& spot, const std::vector<Rect>& placed,
+                                       const std::vector<Rect>& stems, const Rect& plot,
+                                       const TraceTops& traces = {}, const std::vector<int>& stations = {},
+                                       int reach = INT_MAX);
 
 // The box of the label of a vertical line at x (a tuned frequency), at the
 // top of the plot: gap pixels right of the line, or left of it where it would
@@ -159,11 +200,14 @@ struct CalloutPlace {
   int cornerX = 0, cornerY = 0;  // where the leader meets the box
 };
 // The first of these that lies inside the plot and clear of the taken
-// places: the preferred side, then the other side sideways, then turned up
-// or down, then both; each with the leader as given, then twice and three
-// times as long. Where none is clear, the one inside the plot that covers
-// the least of them; where none is inside, the preferred one moved into
-// the plot.
+// places, its leader running across none of them: the preferred side, then
+// the other side sideways, then turned up or down, then both; each with
+// the leader as given, then twice and three times as long. Where none is
+// clear, the one inside the plot that covers the least of them (then whose
+// leader crosses the fewest); where none is inside, the preferred one moved
+// into the plot.
 CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot);
+// Whether a callout's box and leader are clear of the taken places.
+bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken);
 
 }  // namespace zk::chart

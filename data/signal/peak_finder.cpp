@@ -369,7 +369,8 @@ void TCustomPeakFinder::FillSmooth(TCustomSignalHistory& H) const {
 }
 
 void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo,
-                                     TPointF ValueModifier, int Padding, std::span<const chart::Rect> keepClear) {
+                                     TPointF ValueModifier, int Padding, std::span<const chart::Rect> keepClear,
+                                     const TBalloonReserve& reserve) {
   boxes_.clear();
   boxMarks_.clear();
   drawn_.clear();
@@ -416,6 +417,10 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     }
   }
   const chart::TraceTops tops(plot, traces);
+  // A shortened balloon carries the sign after its last line, a space
+  // from it.
+  const std::string sign = chart::kShortenedSign;
+  const int signWidth = canvas.textWidth(" " + sign);
   for (const TPeak* peak : peaks_) {
     const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
     const int ay = left.calcPosValue(static_cast<double>(peak->Value.Y) * ValueModifier.Y);
@@ -437,13 +442,27 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     }
     // Inside the plot with the box's one-pixel border.
     b.wish.spot = {ax, ay, 0, 0, Padding, 1};
-    // Where the plot cannot hold every balloon whole, the tuned station's
-    // keeps its place first, then the strongest stations'.
-    b.wish.rank = peak == active ? std::numeric_limits<double>::infinity() : static_cast<double>(peak->Value.Y);
+    // Where the plot cannot hold every balloon whole, the strongest
+    // stations keep theirs first. The station tuned to ranks by its level
+    // too: a band reads alike whichever station the receiver is on, and a
+    // band file shows as the band scan showed it.
+    b.wish.rank = static_cast<double>(peak->Value.Y);
+    b.wish.signWidth = signWidth;
     wishes.push_back(b.wish);
     placed.push_back(std::move(b));
   }
-  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot, tops);
+  std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot, tops);
+  // Labels the chart adds later that would find no place beside these
+  // balloons: laid out again, clear of the places those labels take.
+  if (reserve) {
+    std::vector<chart::Rect> drawnNow = taken;
+    for (const chart::BalloonFit& f : fits)
+      if (f.lines > 0) drawnNow.push_back(f.box.grown(1));
+    if (const std::vector<chart::Rect> more = reserve(drawnNow); !more.empty()) {
+      taken.insert(taken.end(), more.begin(), more.end());
+      fits = chart::LayOutBalloons(wishes, taken, plot, tops);
+    }
+  }
   for (size_t i = 0; i < placed.size(); ++i) {
     TPlaced& b = placed[i];
     b.fit = fits[i];
@@ -472,6 +491,7 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     if (placed[i].fit.lines == 0) continue;
     const chart::BalloonStem stem = chart::StemOf(placed[i].wish.spot, placed[i].fit.box);
     if (stem.y1 != stem.y2) canvas.drawLine(stem.x, stem.y1, stem.x, stem.y2, colour(i, 2));
+    if (stem.x2 != stem.x) canvas.drawLine(stem.x, stem.y2, stem.x2, stem.y2, colour(i, 2));
   }
   for (size_t i = 0; i < placed.size(); ++i) canvas.fillRect(chart::AnchorMark(placed[i].wish.spot), colour(i, 2));
   for (size_t i = 0; i < placed.size(); ++i) {
@@ -481,8 +501,14 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     canvas.fillRect(b.fit.box.grown(1), border);
     canvas.fillRect(b.fit.box, bg);
     int ty = b.fit.box.top + Padding;
+    const bool shortened = b.fit.lines < static_cast<int>(b.lines.size());
     for (int k = 0; k < b.fit.lines; ++k) {
-      canvas.drawText(b.fit.box.left + (b.fit.box.width() - b.wish.lineWidths[k]) / 2, ty, b.lines[k], fg);
+      // The last line of a shortened balloon and its sign are centred as one.
+      const bool signed_ = shortened && k == b.fit.lines - 1;
+      const int width = b.wish.lineWidths[k] + (signed_ ? signWidth : 0);
+      const int tx = b.fit.box.left + (b.fit.box.width() - width) / 2;
+      canvas.drawText(tx, ty, b.lines[k], fg);
+      if (signed_) canvas.drawText(tx + width - canvas.textWidth(sign), ty, sign, fg);
       ty += b.wish.lineHeights[k];
     }
   }

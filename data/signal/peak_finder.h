@@ -24,6 +24,10 @@ enum class TPeakFindMethod { pfHighest, pfAll, pfEvery100 };
 
 // Supplies a balloon's text (lines separated by CR LF).
 using TOnPeakInfo = std::function<void(const TPeak& peak, std::string& resStr)>;
+// Given what a layout of balloons takes (the boxes with their borders and
+// the places kept clear), the places to keep clear as well for labels the
+// chart adds after them that find no room there; empty: the layout stands.
+using TBalloonReserve = std::function<std::vector<chart::Rect>(const std::vector<chart::Rect>& taken)>;
 
 // Frequency X aligned to the tuner grid of step S (kHz); a negative step is
 // a grid offset by half a step. Remainders of exactly half a step go down.
@@ -66,14 +70,17 @@ class TCustomPeakFinder {
   // keepClear (texts the chart draws there), of the other stations' marks
   // and of the balloons placed before it.
   // Where the plot cannot hold all of them whole above their stations,
-  // balloons show fewer lines, or none, as chart::LayOutBalloons says (every
-  // station its first line where one finds room, then more lines by rank:
-  // the tuned station's first, then the strongest stations'); the whole
-  // text is then the hint of the shortened box, or of the mark of a station
-  // left without a balloon. Stems and marks are drawn first, the boxes and
-  // their texts over them.
+  // balloons stand beside their stations or show fewer lines, as
+  // chart::LayOutBalloons says (every station its first line where one
+  // finds room anywhere on the plot, then more lines by rank: the strongest
+  // stations' first, whichever is tuned, so that the layout is the same for
+  // the same peaks on any chart of that plot size). A shortened balloon
+  // carries chart::kShortenedSign after its last line, and its whole text
+  // is the hint of its box, as it is of the mark of a station left without
+  // a balloon. Stems and marks are drawn first, the boxes and their texts
+  // over them.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
-                    int Padding, std::span<const chart::Rect> keepClear = {});
+                    int Padding, std::span<const chart::Rect> keepClear = {}, const TBalloonReserve& reserve = {});
 
   int CurrXRef() const { return currXRef_; }
   void SetCurrXRef(int kHz) { currXRef_ = kHz; }

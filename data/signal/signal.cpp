@@ -89,9 +89,9 @@ void TsigBandScan::CalcPeaks() {
 }
 
 void TsigBandScan::DrawBalloons(chart::IChart& chart, int serieTag, const TOnPeakInfo& onPeakInfo,
-                                TPointF modifier, int padding) {
+                                TPointF modifier, int padding, const TBalloonReserve& reserve) {
   pf_.FillSmooth(smooth_);
-  pf_.DrawBalloons(chart, serieTag, onPeakInfo, modifier, padding);
+  pf_.DrawBalloons(chart, serieTag, onPeakInfo, modifier, padding, {}, reserve);
 }
 
 void TsigBandScan::SetOnSignal(TSignalType t) {

@@ -74,8 +74,9 @@ class TsigBandScan : public TCustomSignal {
   void Clear() override;
 
   void CalcPeaks();
+  // The finder's balloons (TCustomPeakFinder::DrawBalloons).
   void DrawBalloons(chart::IChart& chart, int serieTag, const TOnPeakInfo& onPeakInfo, TPointF modifier,
-                    int padding);
+                    int padding, const TBalloonReserve& reserve = {});
 
   TSignalType OnSignal() const { return sType_; }
   void SetOnSignal(TSignalType t);

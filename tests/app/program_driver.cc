@@ -21,7 +21,8 @@
 //                   and each page of the tab controls in it (with the
 //                   categories of its side panel open), the band scan's band
 //                   info list, the band pages again after an analysis of the
-//                   peaks, the FFT with Marker 1 on its peak moved under
+//                   peaks, the band info list dragged up over most of the
+//                   chart, the FFT with Marker 1 on its peak moved under
 //                   the logo,
 //                   the task editor of each campaign page showing the error
 //                   of an empty entry, the compact view with each built-in
@@ -36,10 +37,12 @@
 //                   controls over each other, balloons over controls,
 //                   charts whose texts or boxes lie over each other, over
 //                   their own peaks or under lines and pictures, station
-//                   balloons over a trace (a neighbour's peak, its flanks)
-//                   and stations without a balloon beside room for its
-//                   first line, whose
-//                   traces hardly show or lie off their axis, whose axis
+//                   balloons over a trace (a neighbour's peak, its flanks),
+//                   stations without a balloon beside room for its first
+//                   line or in a plot that could hold one, balloons across
+//                   another station's stem, shortened balloons without the
+//                   sign of it, charts whose traces hardly show or lie off
+//                   their axis, whose axis
 //                   reads a label twice, window titles the title bar cuts,
 //                   a main window whose frame or title bar leaves the
 //                   screen's work area, an empty chart under a range its
@@ -51,7 +54,9 @@
 //                   "visited NAME" once it showed the place. A dialog stays
 //                   open until the next command. Each band file saved is
 //                   read back by the band comparison: a row of the band info
-//                   list it does not list as the tab did is found too.
+//                   list it does not list as the tab did is found too, and a
+//                   station whose balloon the comparison lays out otherwise
+//                   than the tab (both drawn with plots of one size).
 //   columns NAME    for the grid of that object name the user sees, whose
 //                   columns take their texts' widths and scroll sideways:
 //                   "found NAME WHAT" for each column that cuts a text of
@@ -85,6 +90,11 @@
 //   scheduler axes  "touching WHAT" for each pair of the band chart's axis
 //                   labels that touch (chart_marks.h); the chart is drawn
 //                   for it once more
+//   show NAME       shows the place as visit does, without its user's steps
+//                   and without looking for faults: "shown NAME"
+//   splitter NAME   "at X Y TOP" for the shown splitter of that name: the
+//                   middle of its handle and the top of the pane above it,
+//                   screen pixels
 //   scales          every meter with a scale brought into view where the
 //                   user finds it: on the tabs that hold meters, in the
 //                   windows of the compact view after each built-in layout
@@ -118,6 +128,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -127,6 +139,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeView>
@@ -191,6 +204,7 @@ const std::string kMarkerAtLogo = " with Marker 1 at the logo";
 const std::string kFitted = " fitted to its new measurement";
 const std::string kRetunedAgain = " after another retune";
 const std::string kRetuned = " after a retune";
+const std::string kDraggedUp = " dragged up";
 // A station of the band to tune to and back from.
 constexpr uint16_t kOtherStation = 10320;
 
@@ -408,6 +422,10 @@ class TDriver {
           for (const std::string& f : zk::test::ColumnsCutInsideTheView(*grid)) Say("found " + arg + " " + f);
     } else if (verb == "campaign") {
       if (const std::string why = RunCampaign(); !why.empty()) Say("found the campaign did not run: " + why);
+    } else if (verb == "show") {
+      Visit(arg, false);
+    } else if (verb == "splitter") {
+      Splitter(arg);
     } else if (verb == "scales") {
       // The settings dialog's part answers from the dialog's own loop.
       Scales(arg);
@@ -541,6 +559,19 @@ class TDriver {
     for (const std::string& f : zk::test::ViewFaults(Roots(), PictureTexts(), std::nullopt)) Say("found " + f);
   }
 
+  // "at X Y TOP" for the handle of the splitter of that name: its middle
+  // and the top of the pane above it, on the screen; nothing while it does
+  // not show.
+  void Splitter(const std::string& name) {
+    QSplitter* splitter = nullptr;
+    for (auto* s : form_.findChildren<QSplitter*>(QString::fromStdString(name)))
+      if (s->isVisible()) splitter = s;
+    if (!splitter || splitter->count() < 2) return;
+    QSplitterHandle* handle = splitter->handle(1);
+    const int top = splitter->widget(0)->mapToGlobal(QPoint(0, 0)).y();
+    Say("at " + ScreenCentre(handle, handle->rect()) + " " + std::to_string(top));
+  }
+
   // --- a user's steps ---------------------------------------------------------------------------
 
   template <class T>
@@ -639,6 +670,10 @@ class TDriver {
     scan->SetChooser(&chooser_);
     compare->SetChooser(&chooser_);
     ShowTabOf(scan);
+    Settle();
+    // The tab's balloons as the band is saved.
+    const std::vector<zk::test::TStationBalloon> drawn = DrawnAtPlotSize(*scan->Chart(), form_.GetSigBandScan()->PeakFinder(),
+                                                                         scan->Chart()->plotQRect().size());
     if (!Click(Button(scan, "btnSave")) || chooser_.saved.isEmpty() || !QFileInfo::exists(chooser_.saved))
       return "Save As wrote no band data file " + Text(chooser_.saved);
     // What the band info list held when it was saved.
@@ -655,7 +690,52 @@ class TDriver {
       if (std::find(loaded.begin(), loaded.end(), row) == loaded.end())
         Say("found the band file " + Text(QFileInfo(chooser_.saved).fileName()) + " lost the row \"" + row +
             "\" of the band info list");
+    // The band's balloons read alike on both charts.
+    const std::string apart = ChartsApart(drawn, scan->Chart()->plotQRect().size(), compare);
+    std::string::size_type from = 0;
+    for (auto nl = apart.find('\n'); nl != std::string::npos; from = nl + 1, nl = apart.find('\n', from))
+      Say("found the band file " + Text(QFileInfo(chooser_.saved).fileName()) +
+          " reads apart on the BandScan tab (here) and in Band Comparison (there): " +
+          apart.substr(from, nl - from));
     return {};
+  }
+
+  // The balloons of the finder as the chart draws them with a plot of that
+  // size: the chart keeps its margins (axes, legend) at any size.
+  static std::vector<zk::test::TStationBalloon> DrawnAtPlotSize(zk::ui::ChartWidget& chart,
+                                                                 const zk::TCustomPeakFinder& pf, const QSize& plot) {
+    const QSize size = chart.plotWidget()->size() + (plot - chart.plotQRect().size());
+    if (size.isEmpty()) return {};
+    QImage image(size, QImage::Format_RGB32);
+    {
+      QPainter p(&image);
+      chart.renderTo(p, QRect(QPoint(0, 0), size));
+    }
+    return zk::test::StationBalloons(pf);
+  }
+
+  // The band just saved and loaded, laid out on the comparison's chart
+  // with a plot of the size the band scan tab's had when it drew the
+  // stations' balloons there (the comparison's other bands hidden
+  // meanwhile): where a station shows other lines or stands elsewhere than
+  // on the tab, one line each.
+  std::string ChartsApart(const std::vector<zk::test::TStationBalloon>& onTab, const QSize& plot,
+                          zk::views::TtbBandCompare* compare) {
+    zk::views::TtbBandCompare::Band* band = compare->SelectedBand();
+    if (!band) return "no band selected\n";
+    ShowTabOf(compare);
+    Settle();
+    std::vector<std::pair<zk::ui::ChartSeries*, bool>> hidden;
+    for (int i = 0; i < compare->BandCount(); ++i)
+      if (zk::views::TtbBandCompare::Band* other = compare->BandAt(i); other != band)
+        for (zk::ui::ChartSeries* s : {other->raw, other->smooth}) {
+          hidden.emplace_back(s, s->active());
+          s->setActive(false);
+        }
+    const std::vector<zk::test::TStationBalloon> there =
+        DrawnAtPlotSize(*compare->Chart(), compare->PeakFinder(), plot);
+    for (const auto& [s, active] : hidden) s->setActive(active);
+    return zk::test::BalloonsLaidOutApart(onTab, there);
   }
 
   // The rows of a band info list as it shows them, its cells joined.
@@ -800,6 +880,12 @@ class TDriver {
         places_.emplace_back("tab BandScan" + kAnalyzed, TKind::Page, TabPath(scan), [this] { return Analyze(); });
         places_.emplace_back(kBandInfo + kAnalyzed, TKind::Page, TabPath(scan));
         places_.emplace_back(tab + kAnalyzed, TKind::Page, path);
+        // The band info list dragged up over most of the chart (the check
+        // drags the splitter before the visit): the balloons of a low plot,
+        // and the band saved then and compared at that size.
+        places_.emplace_back(kBandInfo + kDraggedUp, TKind::Page, TabPath(scan), [this] {
+          return SaveAndCompare(Find<zk::views::TtbBandScan>(), Find<zk::views::TtbBandCompare>());
+        });
       }
       // The spectrum with Marker 1 on the highest point under the logo, the
       // level axis zoomed so that point sits just below the logo: its
@@ -863,14 +949,15 @@ class TDriver {
     return s;
   }
 
-  // Shows the place; false when its answer comes later (a dialog).
-  bool Visit(const std::string& name) {
+  // Shows the place and, with check, says what is wrong there; false when
+  // its answer comes later (a dialog).
+  bool Visit(const std::string& name, bool check = true) {
     const auto it = std::find_if(places_.begin(), places_.end(), [&](const TPlace& p) { return p.name == name; });
     if (it == places_.end()) {
       Say("found no place " + name);
       return true;
     }
-    if (it->step) {
+    if (check && it->step) {
       const std::function<std::string()> step = std::move(it->step);
       it->step = nullptr;
       if (const std::string why = step(); !why.empty())
@@ -915,9 +1002,10 @@ class TDriver {
           if (tabs) tabs->setCurrentIndex(index);
         // What the side panels of the page hold shows too.
         for (auto* p : form_.Pages()->currentWidget()->findChildren<zk::ui::TCategoryPanel*>()) p->SetCollapsed(false);
+        // The band scan's own panel: the comparison has one of that name too.
         if (name.rfind(kBandInfo, 0) == 0)
           if (auto* b = form_.Pages()->currentWidget()->findChild<QAbstractButton*>("btnBandInfo");
-              b && !form_.findChild<QWidget*>("pnBandInfo")->isVisible())
+              b && !form_.Pages()->currentWidget()->findChild<QWidget*>("pnBandInfo")->isVisible())
             b->click();
         break;
     }
@@ -928,6 +1016,10 @@ class TDriver {
     // The mini windows a layout made, from their first frame on.
     WatchCharts();
     Settle();
+    if (!check) {
+      Say("shown " + name);
+      return true;
+    }
     // A maximized window and the one Match Screen sizes fit the screen
     // whole; any other layout keeps at least its title bar on it.
     const bool whole = form_.isMaximized() || it->kind == TKind::MatchScreen;

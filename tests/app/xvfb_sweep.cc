@@ -6,7 +6,9 @@
 // Screen picks. First it does what a user does on the band pages (the REF
 // line on, a scan of the band saved under the proposed name and added to
 // the comparison); the band pages are visited again after an analysis of
-// the peaks (two bands compared then), the FFT with Marker 1 where its
+// the peaks (two bands compared then) and with the band info list dragged
+// up by its splitter (the band saved and compared again), the FFT with
+// Marker 1 where its
 // balloon meets the logo, the MPX power after a retune, fitted to its new
 // measurement and after another retune, and the task editor of each
 // campaign page with the error of an empty entry. At each place the driver lists what a user finds
@@ -54,6 +56,7 @@ const std::vector<std::string> kPlaces = {
     "tab BandScan after Start Analyze",
     "tab BandScan > Band Info after Start Analyze",
     "tab Band Comparison after Start Analyze",
+    "tab BandScan > Band Info dragged up",
     "tab MPX > MPX Deviation",
     "tab MPX > MPX Power",
     "tab MPX > MPX Power after a retune",
@@ -117,6 +120,9 @@ const std::vector<std::string> kPlaces = {
     "match screen",
 };
 
+// The place where the band info list is dragged up over the chart.
+const std::string kDraggedUp = "tab BandScan > Band Info dragged up";
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += l + "\n";
@@ -155,6 +161,16 @@ void Sweep(const std::string& screen) {
   int n = 0;
   std::vector<std::string> unvisited;
   for (const std::string& place : places) {
+    // The band info list is dragged up by its splitter, as a user drags it
+    // with the mouse, until the chart above keeps 170 pixels.
+    if (place == kDraggedUp) {
+      zk.answer("show " + place);
+      const std::vector<std::string> at = zk.answered("splitter Splitter1", "at");
+      int x = 0, y = 0, top = 0;
+      if (at.size() != 1 || std::sscanf(at[0].c_str(), "%d %d %d", &x, &y, &top) != 3 ||
+          !zk.x->xdo(zk::test::DragCommand(x, y, x, top + 170, 4) + " mousemove 5 5"))
+        unvisited.push_back(place + " (the splitter could not be dragged)");
+    }
     // A place may first take a user's steps (an analysis of the band).
     std::vector<std::string> found;
     bool visited = false;

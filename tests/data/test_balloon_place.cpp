@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,21 +33,28 @@ struct PlaceCase {
 // 2 * 5 + 5 = 15 pixels or more above the anchor. Without room there the
 // box stays above its anchor all the same (cut by the plot's top, so not
 // free): below the anchor or down over it, it would hide the station's own
-// mark and the flanks of its peak.
+// mark and the flanks of its peak. Stacked on a neighbour that covers its
+// station's column, its stem would run up through the neighbour: not free
+// either.
 TEST(BalloonPlaceTest, PlacesByTheRules) {
   const Rect plot{0, 0, 400, 300}, flat{0, 0, 400, 80};
   auto spot = [](int x, int y) { return BalloonSpot{x, y, 60, 30, 5}; };
   const std::vector<PlaceCase> cases = {
       {"room above", plot, spot(200, 200), {}, {170, 155, 230, 185}, true},
-      {"stacked on a neighbour, 5 px apart", plot, spot(200, 200), {{170, 155, 230, 185}}, {170, 120, 230, 150}, true},
+      {"stacked on a neighbour, 5 px apart: its stem through it", plot, spot(200, 200), {{170, 155, 230, 185}},
+       {170, 120, 230, 150}, false},
+      {"below a neighbour over its station, 5 px apart", plot, spot(200, 200), {{170, 100, 230, 150}},
+       {170, 155, 230, 185}, true},
       {"past a shorter neighbour that ends above its lower edge, 5 px apart", plot, spot(200, 200),
-       {{170, 155, 230, 180}}, {170, 120, 230, 150}, true},
+       {{170, 155, 230, 180}}, {170, 120, 230, 150}, false},
       {"two pixels below a neighbour, their borders would meet: stacked above it", plot,
-       BalloonSpot{200, 200, 60, 30, 5, 1}, {{170, 123, 230, 153}}, {170, 88, 230, 118}, true},
-      {"stacked up to the plot's top exactly", plot, spot(200, 80), {{170, 35, 230, 65}}, {170, 0, 230, 30}, true},
+       BalloonSpot{200, 200, 60, 30, 5, 1}, {{170, 123, 230, 153}}, {170, 88, 230, 118}, false},
+      {"stacked up to the plot's top exactly", plot, spot(200, 80), {{170, 35, 230, 65}}, {170, 0, 230, 30}, false},
       {"near the top it stays above, cut by the top", plot, spot(200, 30), {}, {170, -15, 230, 15}, false},
       {"in the gap between a neighbour and a label at the top, 5 px from each", plot, spot(200, 80),
-       {{170, 50, 230, 65}, {170, 0, 230, 10}}, {170, 15, 230, 45}, true},
+       {{170, 50, 230, 65}, {170, 0, 230, 10}}, {170, 15, 230, 45}, false},
+      {"in the gap between a neighbour beside its column and a label at the top", plot, spot(200, 80),
+       {{100, 50, 190, 65}, {170, 0, 230, 10}}, {170, 15, 230, 45}, true},
       {"beside a neighbour that takes the place above, over its anchor still", plot, spot(200, 200),
        {{110, 100, 190, 185}}, {195, 155, 255, 185}, true},
       {"stacked past the top, no gap above it: cut by the top", plot, spot(200, 80), {{170, 10, 230, 65}},
@@ -79,37 +87,169 @@ chart::BalloonWish Wish(int x, int y, double rank) {
 // The lift of these balloons' boxes above their anchors: 2 * 5 + 5.
 constexpr int kLift = 15;
 
-// A station with less room above it than its balloon needs shows fewer of
-// its lines, or none, above it: never a whole balloon hung below it over
-// the flanks of its own peak, nor one moved down over its mark.
-TEST(BalloonLayoutTest, WithoutRoomAboveAStationShowsFewerLinesNeverBelow) {
+// The band of the simulated receiver as the band scan tab shows it at
+// 1024 x 700 with the band info list dragged up: 87-108 MHz over 710
+// pixels, 0-88 dBµV over the plot's height, the logo in its top right
+// corner, the smoothed trace of nine stations on a floor of 8 dBµV, each
+// balloon three lines (frequency, PI, PS) 15 px high, the shortened sign
+// 14 px wide.
+struct TBand {
+  Rect plot, logo;
+  std::vector<chart::BalloonWish> wishes;
+  std::vector<chart::Point> trace;
+};
+TBand SimulatedBand(int top, int bottom) {
+  TBand b;
+  b.plot = {55, top, 766, bottom};
+  b.logo = {667, top + 2, 760, top + 34};
+  const auto x = [&](double mhz) { return 55 + static_cast<int>(std::lround((mhz - 87.0) * 711 / 21.0)); };
+  const auto y = [&](double dbuv) { return bottom - static_cast<int>(std::lround(dbuv * (bottom - top) / 88.0)); };
+  const struct {
+    double mhz, level;
+    int widths[3];
+  } stations[] = {{88.8, 50, {62, 30, 46}},  {91.4, 40, {62, 30, 46}},  {95.7, 62, {62, 30, 46}},
+                  {98.5, 64, {62, 32, 56}},  {100.6, 55, {69, 30, 60}}, {101.3, 43, {69, 30, 46}},
+                  {103.2, 56, {69, 32, 56}}, {104.6, 55, {69, 32, 52}}, {106.9, 30, {69, 32, 62}}};
+  for (const auto& s : stations)
+    b.wishes.push_back({BalloonSpot{x(s.mhz), y(s.level), 0, 0, 5, 1},
+                        {s.widths[0], s.widths[1], s.widths[2]},
+                        {15, 15, 15},
+                        s.level,
+                        14});
+  for (int px = b.plot.left; px <= b.plot.right; px += 2) {
+    const double mhz = 87.0 + (px - 55) * 21.0 / 711;
+    double level = 8;
+    for (const auto& s : stations) level += (s.level - 8) * std::exp(-std::pow((mhz - s.mhz) / 0.15, 2));
+    b.trace.push_back({px, y(level)});
+  }
+  return b;
+}
+
+// The parts of a balloon's stem: up from its station, then along a row.
+std::vector<Rect> StemParts(const BalloonSpot& spot, const Rect& box) {
+  const chart::BalloonStem s = chart::StemOf(spot, box);
+  std::vector<Rect> parts;
+  if (s.y1 != s.y2) parts.push_back({s.x, std::min(s.y1, s.y2), s.x + 1, std::max(s.y1, s.y2) + 1});
+  if (s.x2 != s.x) parts.push_back({std::min(s.x, s.x2), s.y2, std::max(s.x, s.x2) + 1, s.y2 + 1});
+  return parts;
+}
+
+// What a user finds wrong with a layout: a balloon outside the plot, over
+// a taken place, over a mark (its own too), over or under the trace, over
+// another balloon (their borders kept apart), across another station's
+// stem (a stem that runs through a box joins that box to the wrong
+// station), or a stem across another station's mark or along a row past
+// another station (it would seem to lead from that one); a box over its
+// station lower than the lift, or one beside it whose stem runs down or
+// that stands over another station (it would seem to be that one's).
+// One line each; "" when none.
+std::string LayoutFaults(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
+                         const std::vector<Rect>& taken, const Rect& plot, const chart::TraceTops& tops) {
+  std::string out;
+  const auto say = [&](size_t i, const std::string& what) { out += std::to_string(i) + ": " + what + "\n"; };
+  for (size_t i = 0; i < fits.size(); ++i) {
+    if (fits[i].lines == 0) continue;
+    const BalloonSpot& spot = wishes[i].spot;
+    const Rect box = fits[i].box, drawn = box.grown(1);
+    if (!RectInside(drawn, plot)) say(i, "leaves the plot");
+    for (const Rect& t : taken)
+      if (drawn.intersects(t)) say(i, "covers a taken place");
+    if (drawn.bottom + chart::kTraceClearance > tops.highest(drawn.left, drawn.right)) say(i, "lies on the trace");
+    if (spot.anchorX >= box.left && spot.anchorX < box.right) {
+      if (box.bottom > spot.anchorY - (2 * spot.padding + chart::kBalloonGap)) say(i, "stands too low over its station");
+    } else if (box.top + spot.padding > spot.anchorY) {
+      say(i, "stands beside its station lower than its stem can reach without running down");
+    }
+    for (size_t k = 0; k < fits.size(); ++k) {
+      if (drawn.intersects(chart::AnchorMark(wishes[k].spot))) say(i, "covers the mark of " + std::to_string(k));
+      if (k == i) continue;
+      for (const Rect& part : StemParts(spot, box))
+        if (part.intersects(chart::AnchorMark(wishes[k].spot))) say(i, "has its stem across the mark of " + std::to_string(k));
+      const chart::BalloonStem s = chart::StemOf(spot, box);
+      const int kx = wishes[k].spot.anchorX;
+      if (s.x2 != s.x && kx > std::min(s.x, s.x2) && kx < std::max(s.x, s.x2))
+        say(i, "has its stem run past station " + std::to_string(k));
+      if (s.x2 != s.x && kx >= drawn.left && kx < drawn.right) say(i, "stands beside its station over " + std::to_string(k));
+      if (fits[k].lines == 0) continue;
+      if (k > i && drawn.intersects(fits[k].box.grown(1))) say(i, "lies over " + std::to_string(k));
+      for (const Rect& part : StemParts(wishes[k].spot, fits[k].box))
+        if (drawn.intersects(part)) say(i, "lies across the stem of " + std::to_string(k));
+    }
+  }
+  return out;
+}
+
+// The stations a layout leaves out though their first line (with the sign
+// of a shortened balloon where they have more) finds a place over them or
+// beside them among the balloons shown. One line each; "" when none.
+std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
+                            const std::vector<Rect>& taken, const Rect& plot, const chart::TraceTops& tops) {
+  std::string out;
+  for (size_t i = 0; i < fits.size(); ++i) {
+    if (fits[i].lines > 0 || wishes[i].lineWidths.empty()) continue;
+    std::vector<Rect> placed = taken, stems;
+    std::vector<int> stations;
+    for (size_t k = 0; k < fits.size(); ++k) {
+      if (k == i) continue;
+      stations.push_back(wishes[k].spot.anchorX);
+      placed.push_back(chart::AnchorMark(wishes[k].spot));
+      if (fits[k].lines == 0) continue;
+      placed.push_back(fits[k].box);
+      for (const Rect& part : StemParts(wishes[k].spot, fits[k].box)) stems.push_back(part);
+    }
+    BalloonSpot first = wishes[i].spot;
+    first.width = wishes[i].lineWidths[0] + (wishes[i].lineWidths.size() > 1 ? wishes[i].signWidth : 0) +
+                  2 * first.padding;
+    first.height = wishes[i].lineHeights[0] + 2 * first.padding;
+    if (chart::FreeBalloonPlace(first, placed, plot, tops, stems)) out += std::to_string(i) + ": room over it\n";
+    if (chart::BesideBalloonPlace(first, placed, stems, plot, tops, stations))
+      out += std::to_string(i) + ": room beside it\n";
+  }
+  return out;
+}
+
+// A station with less room above it than its balloon needs has it beside
+// it, right of its mark, the stem running level from the station to the
+// box's border: never a balloon hung below it over the flanks of its own
+// peak, nor one moved down over its mark. A plot lower than a line's box
+// holds none.
+TEST(BalloonLayoutTest, WithoutRoomAboveAStationItsBalloonStandsBesideItNeverBelow) {
   const Rect plot{0, 0, 400, 300};
   const struct {
     int y;
-    int lines;
     Rect box;
   } cases[] = {
-      {100, 3, {160, 45, 240, 85}},
-      {56, 3, {160, 1, 240, 41}},  // the border just inside the plot's top
-      {50, 2, {170, 5, 230, 35}},
-      {40, 1, {170, 5, 230, 25}},
-      {30, 0, {}},
+      {100, {160, 45, 240, 85}},
+      {56, {160, 1, 240, 41}},  // the border just inside the plot's top
+      {50, {208, 45, 288, 85}},
+      {40, {208, 35, 288, 75}},
+      {30, {208, 25, 288, 65}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.y);
-    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons({Wish(200, c.y, 1)}, {}, plot);
+    const std::vector<chart::BalloonWish> wishes = {Wish(200, c.y, 1)};
+    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot);
     ASSERT_EQ(fits.size(), 1u);
-    EXPECT_EQ(fits[0].lines, c.lines);
+    EXPECT_EQ(fits[0].lines, 3);
     EXPECT_EQ(fits[0].box, c.box);
+    EXPECT_EQ(LayoutFaults(wishes, fits, {}, plot, {}), "");
+    if (c.box.left > 200) {
+      const chart::BalloonStem stem = chart::StemOf(wishes[0].spot, fits[0].box);
+      EXPECT_EQ(stem.y2, c.y) << "level with the station";
+      EXPECT_EQ(stem.x2, c.box.left - 1) << "to the box's border";
+    }
   }
+  const std::vector<chart::BalloonFit> flat = chart::LayOutBalloons({Wish(200, 10, 1)}, {}, Rect{0, 0, 400, 20});
+  EXPECT_EQ(flat[0].lines, 0);
 }
 
 // Stations crowded near the top of the plot and at both of its edges, as a
 // band scan zoomed to its strongest stations shows them: every balloon
-// shown is whole inside the plot, clear of the others and of every mark,
-// and stands above its own station; the strongest keeps at least its first
-// line, and a station is left out only where its first line finds no room.
-TEST(BalloonLayoutTest, CrowdedStationsNearTheTopStayAboveInsideAndApart) {
+// shown is whole inside the plot, clear of the others, of every mark and of
+// every stem, above its own station or beside it; the strongest keeps at
+// least its first line, and a station is left out only where its first
+// line finds no room.
+TEST(BalloonLayoutTest, CrowdedStationsNearTheTopStayInsideAndApart) {
   const Rect plot{40, 10, 1040, 410};
   std::vector<chart::BalloonWish> wishes;
   for (int i = 0; i < 12; ++i) {
@@ -118,93 +258,62 @@ TEST(BalloonLayoutTest, CrowdedStationsNearTheTopStayAboveInsideAndApart) {
   }
   const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot);
   ASSERT_EQ(fits.size(), wishes.size());
-  int shown = 0;
-  for (size_t i = 0; i < fits.size(); ++i) {
-    SCOPED_TRACE(i);
-    if (fits[i].lines == 0) continue;
-    ++shown;
-    const Rect drawn = fits[i].box.grown(1);
-    EXPECT_TRUE(RectInside(drawn, plot));
-    EXPECT_LE(fits[i].box.bottom, wishes[i].spot.anchorY - kLift) << "not above its station";
-    for (size_t k = 0; k < fits.size(); ++k) {
-      EXPECT_FALSE(drawn.intersects(chart::AnchorMark(wishes[k].spot))) << "over the mark of " << k;
-      if (k != i && fits[k].lines > 0) {
-        EXPECT_FALSE(drawn.intersects(fits[k].box.grown(1))) << "over " << k;
-      }
-    }
-  }
-  EXPECT_GT(shown, 1);
-  EXPECT_LT(shown, 12);
+  EXPECT_EQ(LayoutFaults(wishes, fits, {}, plot, {}), "");
+  EXPECT_GT(std::count_if(fits.begin(), fits.end(), [](const chart::BalloonFit& f) { return f.lines > 0; }), 1);
   // The strongest: rank (5 * 7) % 12 = 11.
   EXPECT_GE(fits[5].lines, 1) << "the strongest";
-  // A station left out finds no place even for its first line among the
-  // balloons shown.
-  for (size_t i = 0; i < fits.size(); ++i) {
-    if (fits[i].lines > 0) continue;
-    std::vector<Rect> clear;
-    for (size_t k = 0; k < fits.size(); ++k) {
-      if (k == i) continue;
-      clear.push_back(chart::AnchorMark(wishes[k].spot));
-      if (fits[k].lines > 0) clear.push_back(fits[k].box);
-    }
-    BalloonSpot first = wishes[i].spot;
-    first.width = 50 + 10, first.height = 10 + 10;
-    EXPECT_EQ(chart::FreeBalloonPlace(first, clear, plot), std::nullopt) << "left out beside room: " << i;
-  }
+  EXPECT_EQ(LeftOutWithRoom(wishes, fits, {}, plot, {}), "");
 }
 
-// With room for all of them, every balloon is whole and where PlaceBalloon
-// puts it, in the given order, clear of the taken places and of the other
-// stations' marks: the ranks change nothing.
-TEST(BalloonLayoutTest, WithRoomEveryBalloonIsWholeInTheGivenOrder) {
+// With room for all of them, every balloon is whole over its station, clear
+// of the taken places, of the other stations' marks and stems: the ranks
+// change nothing. A station beside a neighbour leaves the neighbour's
+// column free, so that no stem has to pass its box.
+TEST(BalloonLayoutTest, WithRoomEveryBalloonIsWholeOverItsStation) {
   const Rect plot{0, 0, 400, 300};
-  const std::vector<chart::BalloonWish> wishes = {Wish(140, 250, 10), Wish(150, 250, 30), Wish(300, 120, 20)};
   const std::vector<Rect> taken = {{250, 60, 350, 80}};
+  std::vector<chart::BalloonWish> wishes = {Wish(140, 250, 10), Wish(190, 250, 30), Wish(300, 200, 20)};
   const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot);
   ASSERT_EQ(fits.size(), 3u);
-  std::vector<Rect> placed = taken;
-  for (const chart::BalloonWish& w : wishes) placed.push_back(chart::AnchorMark(w.spot));
+  EXPECT_EQ(LayoutFaults(wishes, fits, taken, plot, {}), "");
   for (size_t i = 0; i < fits.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(fits[i].lines, 3);
-    BalloonSpot whole = wishes[i].spot;
-    whole.width = 80, whole.height = 40;
-    std::vector<Rect> clear = placed;
-    clear.erase(clear.begin() + static_cast<long>(taken.size() + i));  // its own mark
-    EXPECT_EQ(fits[i].box, chart::PlaceBalloon(whole, clear, plot));
-    placed.push_back(fits[i].box);
+    EXPECT_TRUE(fits[i].box.left <= wishes[i].spot.anchorX && wishes[i].spot.anchorX < fits[i].box.right);
   }
-  // The second stacks on the first; the third stays clear of the taken place.
-  EXPECT_EQ(fits[1].box.bottom, fits[0].box.top - chart::kBalloonGap);
-  EXPECT_FALSE(fits[2].box.grown(1).intersects(taken[0]));
+  EXPECT_LE(fits[0].box.right, 190) << "the first leaves its neighbour's column free";
+  for (chart::BalloonWish& w : wishes) w.rank = 100 - w.rank;
+  const std::vector<chart::BalloonFit> again = chart::LayOutBalloons(wishes, taken, plot);
+  for (size_t i = 0; i < fits.size(); ++i) {
+    EXPECT_EQ(again[i].box, fits[i].box) << i;
+    EXPECT_EQ(again[i].lines, fits[i].lines) << i;
+  }
 }
 
 // Three close stations, their balloons over each other's places: in a plot
-// 100 px high there is room for three first lines stacked but for no
-// balloon whole with a line of each other one, so each shows its first
-// line; 140 px high, a line at a time by rank, the strongest shows its
-// whole balloon and the others two lines each.
-TEST(BalloonLayoutTest, WithoutRoomTheLowerRanksShowFewerLines) {
-  const struct {
-    int height;
-    std::vector<int> lines;
-  } cases[] = {{100, {1, 1, 1}}, {140, {2, 3, 2}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.height);
-    const Rect plot{0, 0, 300, c.height};
-    const int y = c.height - 10;
+// 100 px high there is no room for all of them whole, above their stations
+// or beside them (their stems cannot pass each other's marks and boxes),
+// but each shows its first line, and none lies across another's stem;
+// 140 px high every balloon is whole.
+TEST(BalloonLayoutTest, WithoutRoomCloseStationsShowFewerLines) {
+  for (const int height : {100, 140}) {
+    SCOPED_TRACE(height);
+    const Rect plot{0, 0, 300, height};
+    const int y = height - 10;
     const std::vector<chart::BalloonWish> wishes = {Wish(140, y, 10), Wish(150, y, 30), Wish(160, y, 20)};
     const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot);
     ASSERT_EQ(fits.size(), 3u);
-    std::vector<int> lines;
-    for (const chart::BalloonFit& f : fits) lines.push_back(f.lines);
-    EXPECT_EQ(lines, c.lines);
-    for (size_t i = 0; i < fits.size(); ++i) {
-      EXPECT_TRUE(RectInside(fits[i].box.grown(1), plot)) << i;
-      EXPECT_LE(fits[i].box.bottom, y - kLift) << i;
-      EXPECT_EQ(fits[i].box.height(), 10 * fits[i].lines + 10) << i;
-      for (size_t k = i + 1; k < fits.size(); ++k)
-        EXPECT_FALSE(fits[i].box.grown(chart::kBalloonGap).intersects(fits[k].box)) << i << " and " << k;
+    EXPECT_EQ(LayoutFaults(wishes, fits, {}, plot, {}), "");
+    int lines = 0;
+    for (const chart::BalloonFit& f : fits) {
+      EXPECT_GE(f.lines, 1);
+      EXPECT_EQ(f.box.height(), 10 * f.lines + 10);
+      lines += f.lines;
+    }
+    if (height == 100) {
+      EXPECT_LT(lines, 9);
+    } else {
+      EXPECT_EQ(lines, 9);
     }
   }
 }
@@ -220,11 +329,7 @@ TEST(BalloonLayoutTest, EveryStationKeepsItsFirstLineWhereOneFits) {
   ASSERT_EQ(fits.size(), 2u);
   EXPECT_GE(fits[0].lines, 1) << "the stronger";
   EXPECT_GE(fits[1].lines, 1) << "the weaker";
-  EXPECT_FALSE(fits[0].box.grown(1).intersects(fits[1].box.grown(1)));
-  for (size_t i = 0; i < fits.size(); ++i) {
-    EXPECT_TRUE(RectInside(fits[i].box.grown(1), plot)) << i;
-    EXPECT_LE(fits[i].box.bottom, wishes[i].spot.anchorY - kLift) << i;
-  }
+  EXPECT_EQ(LayoutFaults(wishes, fits, {}, plot, {}), "");
 }
 
 // Three stations whose first lines fit together only where the strongest's
@@ -241,22 +346,18 @@ TEST(BalloonLayoutTest, ABalloonInTheWayMovesForAStationsFirstLine) {
   for (size_t i = 0; i < fits.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_GE(fits[i].lines, 1);
-    const Rect drawn = fits[i].box.grown(1);
-    EXPECT_TRUE(RectInside(drawn, plot));
-    EXPECT_LE(fits[i].box.bottom, wishes[i].spot.anchorY - kLift);
-    for (size_t k = 0; k < fits.size(); ++k) {
-      EXPECT_FALSE(drawn.intersects(chart::AnchorMark(wishes[k].spot))) << k;
-      if (k > i) {
-        EXPECT_FALSE(fits[i].box.grown(chart::kBalloonGap).intersects(fits[k].box)) << k;
-      }
-    }
+    for (size_t k = i + 1; k < fits.size(); ++k)
+      EXPECT_FALSE(fits[i].box.grown(chart::kBalloonGap).intersects(fits[k].box)) << k;
   }
+  EXPECT_EQ(LayoutFaults(wishes, fits, {}, plot, {}), "");
 }
 
 // A label stands over the place centred above a station; beside it, still
 // over the station (its stem meeting the box's lower edge a padding in from
-// the corner), the balloon has room for as many lines as the ceiling there
-// allows.
+// the corner), the balloon has room for its three lines. Under a ceiling
+// right of the label there is room for fewer there, and the balloon stands
+// beside its station instead, under the ceiling, with as many lines as the
+// room there holds.
 TEST(BalloonLayoutTest, ABalloonTakesTheRoomBesideAPlaceTakenAboveItsStation) {
   const Rect plot{0, 0, 400, 100};
   const Rect label{100, 0, 190, 100};
@@ -264,26 +365,24 @@ TEST(BalloonLayoutTest, ABalloonTakesTheRoomBesideAPlaceTakenAboveItsStation) {
     const char* name;
     std::optional<Rect> ceiling;
     int lines;
+    bool over;  // over its station, else beside it
   } cases[] = {
-      {"no ceiling: all three lines", std::nullopt, 3},
-      {"ceiling down to 45: two lines", Rect{190, 0, 400, 45}, 2},
-      {"ceiling down to 55: the first line", Rect{190, 0, 400, 55}, 1},
-      {"ceiling down to 65: none", Rect{190, 0, 400, 65}, 0},
+      {"no ceiling: all three lines over the station", std::nullopt, 3, true},
+      {"ceiling down to 45: three lines beside", Rect{190, 0, 400, 45}, 3, false},
+      {"ceiling down to 55: two lines beside", Rect{190, 0, 400, 55}, 2, false},
+      {"ceiling down to 65: the first line beside", Rect{190, 0, 400, 65}, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Rect> taken{label};
     if (c.ceiling) taken.push_back(*c.ceiling);
-    const chart::BalloonWish w = Wish(200, 95, 1);
-    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons({w}, taken, plot);
+    const std::vector<chart::BalloonWish> wishes = {Wish(200, 95, 1)};
+    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot);
     ASSERT_EQ(fits.size(), 1u);
     EXPECT_EQ(fits[0].lines, c.lines);
-    if (fits[0].lines == 0) continue;
-    const Rect drawn = fits[0].box.grown(1);
-    for (const Rect& t : taken) EXPECT_FALSE(drawn.intersects(t));
-    EXPECT_GE(w.spot.anchorX, fits[0].box.left + 5) << "the stem meets the box a padding in from its corner";
-    EXPECT_LE(w.spot.anchorX, fits[0].box.right - 5);
-    EXPECT_LE(fits[0].box.bottom, w.spot.anchorY - kLift);
+    EXPECT_EQ(LayoutFaults(wishes, fits, taken, plot, {}), "");
+    EXPECT_EQ(fits[0].box.left + 5 <= 200 && 200 <= fits[0].box.right - 5, c.over)
+        << "the stem meets the box a padding in from its corner";
   }
 }
 
@@ -315,9 +414,9 @@ TEST(BalloonLayoutTest, TraceTopsAreTheHighestRowOfEachColumn) {
 
 // A weak station just left of a strong one, as 101.3 MHz beside 100.6 MHz:
 // its balloon stands over its own station beside the strong one's peak, or
-// where a label takes that side, above the strong one's peak, with as many
-// lines as leave the strong one its first. It never covers the trace: not
-// the strong one's peak nor its flank, not its own.
+// where a label takes that side, beside its station right of it, above the
+// strong one's flank. It never covers the trace: not the strong one's peak
+// nor its flank, not its own.
 TEST(BalloonLayoutTest, ABalloonStandsClearOfTheNeighboursPeak) {
   const Rect plot{0, 0, 400, 200};
   // The floor at 190, the weak station at (200, 150), the strong one at
@@ -332,8 +431,8 @@ TEST(BalloonLayoutTest, ABalloonStandsClearOfTheNeighboursPeak) {
     bool beside;  // the weak one's balloon beside the strong one's peak, not above it
   } cases[] = {
       {"room beside", {}, 3, 3, true},
-      // Both above the strong one's peak, stacked: a line of each.
-      {"a label left of the stations", {{0, 0, 185, 200}}, 1, 1, false},
+      // Beside its station, right of it: above the strong one's flank.
+      {"a label left of the stations", {{0, 0, 185, 200}}, 3, 3, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,26 +441,17 @@ TEST(BalloonLayoutTest, ABalloonStandsClearOfTheNeighboursPeak) {
     ASSERT_EQ(fits.size(), 2u);
     EXPECT_EQ(fits[0].lines, c.weakLines);
     EXPECT_EQ(fits[1].lines, c.strongLines);
-    for (size_t i = 0; i < fits.size(); ++i) {
-      SCOPED_TRACE(i);
-      if (fits[i].lines == 0) continue;
-      const Rect drawn = fits[i].box.grown(1);
-      EXPECT_LE(drawn.bottom + chart::kTraceClearance, tops.highest(drawn.left, drawn.right)) << "over the trace";
-      EXPECT_TRUE(RectInside(drawn, plot));
-      EXPECT_GE(wishes[i].spot.anchorX, fits[i].box.left + 5);
-      EXPECT_LE(wishes[i].spot.anchorX, fits[i].box.right - 5);
-      for (const Rect& t : c.taken) EXPECT_FALSE(drawn.intersects(t));
-    }
+    EXPECT_EQ(LayoutFaults(wishes, fits, c.taken, plot, tops), "");
     EXPECT_EQ(fits[0].box.right <= 216 - 1, c.beside);
     EXPECT_FALSE(fits[0].box.grown(chart::kBalloonGap).intersects(fits[1].box));
   }
 }
 
 // A band of stations crowded into a low plot with a logo in its corner:
-// whatever is shown is whole inside the plot, its border included, clear of
-// the logo, of the other balloons' borders and of the other stations'
-// marks; the strongest station keeps its whole balloon, and in a plot tall
-// enough all of them are whole.
+// whatever is shown is inside the plot, its border included, clear of the
+// logo, of the other balloons' borders, of the stations' marks and stems;
+// the strongest station keeps its whole balloon, and in a plot tall enough
+// all of them are whole.
 TEST(BalloonLayoutTest, ACrowdedLowPlotShowsOnlyWholeClearBalloons) {
   const Rect low{40, 30, 740, 160}, tall{40, 30, 740, 530};
   const Rect logo{560, 125, 740, 160};
@@ -379,20 +469,9 @@ TEST(BalloonLayoutTest, ACrowdedLowPlotShowsOnlyWholeClearBalloons) {
       SCOPED_TRACE(i);
       if (fits[i].lines == 3) ++whole;
       if (fits[i].lines == 0) continue;
-      // Its own mark too: a box over it hides where the station is.
-      const Rect drawn = fits[i].box.grown(1);
-      for (const chart::BalloonWish& w : wishes) EXPECT_FALSE(drawn.intersects(chart::AnchorMark(w.spot)));
-      EXPECT_TRUE(RectInside(drawn, plot));
-      EXPECT_LE(fits[i].box.bottom, wishes[i].spot.anchorY - kLift) << "not above its station";
-      EXPECT_FALSE(drawn.intersects(logo));
       EXPECT_EQ(fits[i].box.height(), 10 * fits[i].lines + 10);
-      for (size_t k = 0; k < fits.size(); ++k) {
-        if (k == i) continue;
-        if (fits[k].lines > 0) {
-          EXPECT_FALSE(drawn.intersects(fits[k].box.grown(1))) << "over balloon " << k;
-        }
-      }
     }
+    EXPECT_EQ(LayoutFaults(wishes, fits, {logo}, plot, {}), "");
     const auto strongest = std::max_element(wishes.begin(), wishes.end(),
                                             [](const auto& a, const auto& b) { return a.rank < b.rank; });
     EXPECT_EQ(fits[static_cast<size_t>(strongest - wishes.begin())].lines, 3);
@@ -402,6 +481,64 @@ TEST(BalloonLayoutTest, ACrowdedLowPlotShowsOnlyWholeClearBalloons) {
       EXPECT_LT(whole, 10);
       EXPECT_GT(whole, 0);
     }
+  }
+}
+
+// The band in a plot too low for the balloons over their stations (the
+// band info list dragged up): a station shows at least its frequency
+// wherever its first line finds a place on the plot, over its station or
+// beside it, given the balloons shown; a station is left out only where
+// none is left (five crowded stations and the logo in 250 pixels of a plot
+// 100 pixels high cannot all have a box above their peaks), and in a plot
+// 300 pixels high none is. Lower than a line's box there is no place
+// anywhere, and none shows a balloon.
+TEST(BalloonLayoutTest, EveryStationKeepsItsFrequencyInALowPlot) {
+  for (const int height : {100, 140, 200, 300}) {
+    SCOPED_TRACE(height);
+    const TBand b = SimulatedBand(198, 198 + height);
+    const chart::TraceTops tops(b.plot, {b.trace});
+    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(b.wishes, {b.logo}, b.plot, tops);
+    ASSERT_EQ(fits.size(), b.wishes.size());
+    EXPECT_EQ(LayoutFaults(b.wishes, fits, {b.logo}, b.plot, tops), "");
+    EXPECT_EQ(LeftOutWithRoom(b.wishes, fits, {b.logo}, b.plot, tops), "");
+    const auto leftOut =
+        std::count_if(fits.begin(), fits.end(), [](const chart::BalloonFit& f) { return f.lines == 0; });
+    if (height >= 300) {
+      EXPECT_EQ(leftOut, 0);
+    }
+  }
+  const TBand flat = SimulatedBand(250, 274);  // lower than a box of one line with its border
+  const chart::TraceTops tops(flat.plot, {flat.trace});
+  for (const chart::BalloonFit& f : chart::LayOutBalloons(flat.wishes, {}, flat.plot, tops)) EXPECT_EQ(f.lines, 0);
+}
+
+// A weak station beside a strong one, its balloon in the place above the
+// strong one's peak (as 106.9 MHz beside 104.6 MHz): the strong one's
+// balloon never stands above it with its stem running up through it, nor
+// does any balloon of the simulated band cross another station's stem.
+TEST(BalloonLayoutTest, NoBalloonStandsAcrossAnotherStationsStem) {
+  const Rect plot{0, 0, 400, 300};
+  std::vector<chart::Point> trace;
+  for (int x = 0; x <= 400; x += 2) {
+    const double y = 280 - 30 * std::exp(-std::pow((x - 200) / 6.0, 2)) - 130 * std::exp(-std::pow((x - 215) / 6.0, 2));
+    trace.push_back({x, static_cast<int>(std::lround(y))});
+  }
+  const chart::TraceTops tops(plot, {trace});
+  const std::vector<chart::BalloonWish> wishes = {
+      {BalloonSpot{200, 250, 0, 0, 5, 1}, {70, 30, 40}, {10, 10, 10}, 1},
+      {BalloonSpot{215, 150, 0, 0, 5, 1}, {70, 30, 40}, {10, 10, 10}, 2}};
+  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, {}, plot, tops);
+  ASSERT_EQ(fits.size(), 2u);
+  EXPECT_EQ(fits[0].lines, 3);
+  EXPECT_EQ(fits[1].lines, 3);
+  EXPECT_EQ(LayoutFaults(wishes, fits, {}, plot, tops), "");
+  for (const int height : {260, 400}) {
+    SCOPED_TRACE(height);
+    const TBand b = SimulatedBand(120, 120 + height);
+    const chart::TraceTops bandTops(b.plot, {b.trace});
+    EXPECT_EQ(LayoutFaults(b.wishes, chart::LayOutBalloons(b.wishes, {b.logo}, b.plot, bandTops), {b.logo}, b.plot,
+                           bandTops),
+              "");
   }
 }
 
@@ -476,16 +613,23 @@ TEST(BalloonPlaceTest, LineLabelsKeepClearOfTheAxisLabels) {
       << "no room past the axis labels";
 }
 
+// Over the anchor's column the stem runs straight to the box's near edge;
+// beside it, up to the row where it meets the box's side (the anchor's own
+// where the box reaches down to it, a padding in from the box's corners)
+// and along that row to the box's border.
 TEST(BalloonPlaceTest, StemRunsFromTheAnchorToTheNearEdge) {
   const BalloonSpot spot{100, 50, 60, 30, 5};
   const struct {
     const char* name;
     Rect box;
-    int y2;
+    int y2, x2;
   } cases[] = {
-      {"box above", {70, 5, 130, 35}, 35},
-      {"box below", {70, 65, 130, 95}, 65},
-      {"box over the anchor", {70, 40, 130, 70}, 50},
+      {"box above", {70, 5, 130, 35}, 35, 100},
+      {"box below", {70, 65, 130, 95}, 65, 100},
+      {"box over the anchor", {70, 40, 130, 70}, 50, 100},
+      {"box right, level with the anchor", {108, 30, 168, 60}, 50, 107},
+      {"box left, level with the anchor", {40, 40, 92, 70}, 50, 92},
+      {"box right, above the anchor", {108, 10, 168, 40}, 35, 107},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -493,6 +637,7 @@ TEST(BalloonPlaceTest, StemRunsFromTheAnchorToTheNearEdge) {
     EXPECT_EQ(s.x, 100);
     EXPECT_EQ(s.y1, 50);
     EXPECT_EQ(s.y2, c.y2);
+    EXPECT_EQ(s.x2, c.x2);
   }
 }
 
@@ -557,6 +702,12 @@ TEST(BalloonPlaceTest, CalloutsTakeTheFirstFreeSide) {
       {"a balloon there: the other side",
        spot(200, 150, false, true),
        {{240, 90, 300, 125}},
+       {90, 100, 170, 120},
+       170,
+       120},
+      {"a balloon across the leader (a box drawn over the line would hide where it leads): the other side",
+       spot(200, 150, false, true),
+       {{208, 128, 222, 142}},
        {90, 100, 170, 120},
        170,
        120},

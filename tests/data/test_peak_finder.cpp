@@ -373,8 +373,9 @@ TEST_F(BalloonTest, BoxesLeaveTheMarksFreeAndStemsGoBehindThem) {
 // Stations at both ends of the band: their balloons stay whole inside the
 // plot, borders included, and each stem still joins its station to its
 // box. Raised to the top of the chart they have no room above them: they
-// show no balloon (never one hung below, over the flanks of their own
-// peaks) and keep their whole text as the hint of their marks.
+// stand beside their stations (never hung below, over the flanks of their
+// own peaks, nor over their marks), the stem running along the station's
+// row to the box's border, still whole.
 TEST_F(BalloonTest, BalloonsStayInsideThePlotAndAboveTheirStations) {
   for (const double level : {60.0, 78.0}) {
     SCOPED_TRACE(level);
@@ -387,19 +388,27 @@ TEST_F(BalloonTest, BalloonsStayInsideThePlotAndAboveTheirStations) {
     const chart::Rect plot = chart.plotRect();
     const auto lines = draws(testing::FakeDraw::Line);
     if (level == 78.0) {
-      EXPECT_TRUE(boxes.empty());
-      EXPECT_TRUE(lines.empty());
-      EXPECT_TRUE(draws(testing::FakeDraw::Text).empty());
-      const auto& hints = chart.fakeCanvas().hints;
-      ASSERT_EQ(hints.size(), 3u);
-      const char* names[] = {"87.80 MHz", "97.00 MHz", "107.70 MHz"};
-      for (size_t i = 0; i < hints.size(); ++i) {
+      ASSERT_EQ(boxes.size(), 3u);
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_EQ(draws(testing::FakeDraw::Text).size(), 6u);
+      EXPECT_TRUE(chart.fakeCanvas().hints.empty());
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
         const TPeak& p = *f.GetPeak(int(i));
         const int ax = chart.bottomAxis().calcPosValue(p.ValueUnAligned.X);
         const int ay = chart.leftAxis().calcPosValue(p.Value.Y);
-        EXPECT_EQ(hints[i].rect, (chart::Rect{ax - 5, ay - 5, ax + 5, ay + 5}));
-        EXPECT_EQ(hints[i].text, std::string(names[i]) + "\n98.0 dB\xC2\xB5V");
+        const chart::Rect drawn = boxes[i].grown(1);
+        EXPECT_TRUE(drawn.left >= plot.left && drawn.top >= plot.top && drawn.right <= plot.right &&
+                    drawn.bottom <= plot.bottom);
+        EXPECT_FALSE(drawn.intersects(chart::Rect{ax - 2, ay - 2, ax + 2, ay + 2}));
+        const bool right = boxes[i].left > ax;
+        EXPECT_TRUE(right || boxes[i].right <= ax) << "beside its station";
+        // Along the station's row, which the box reaches down to, to its border.
+        EXPECT_EQ(lines[i].rect, (chart::Rect{ax, ay, right ? boxes[i].left - 1 : boxes[i].right, ay}));
       }
+      // The stations at the band's ends: the box on the side with room.
+      EXPECT_GT(boxes[0].left, chart.bottomAxis().calcPosValue(f.GetPeak(0)->ValueUnAligned.X));
+      EXPECT_LT(boxes[2].right, chart.bottomAxis().calcPosValue(f.GetPeak(2)->ValueUnAligned.X));
       continue;
     }
     ASSERT_EQ(boxes.size(), 3u);
@@ -422,21 +431,23 @@ TEST_F(BalloonTest, BalloonsStayInsideThePlotAndAboveTheirStations) {
   }
 }
 
-// Close stations in a plot too low for all their balloons: the tuned
-// station's balloon and then the strongest stations' show the most lines,
-// the others their first lines or none; every station keeps its mark, and
-// one whose balloon is short or left out has its whole text as the hint of
-// its box or of its mark. With room, no balloon is shortened and none has a
-// hint.
-TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHint) {
+// Close stations in a plot too low for all their balloons: the outer ones
+// stand beside their stations, away from the others, with all their lines;
+// of the two between them, hemmed in by their neighbours (a box beside
+// either would stand over another station), one shows its first line over
+// its station and the other none, whichever station is tuned. Every
+// station keeps its mark, and one whose balloon is short or left out has
+// its whole text as the hint of its box or of its mark. With room, no
+// balloon is shortened and none has a hint.
+TEST_F(BalloonTest, WithoutRoomStationsShowFewerLinesAndKeepTheirTextAsHint) {
   find({{95000, 30}, {95200, 40}, {95400, 35}, {95600, 25}});
   ASSERT_EQ(f.PeakCount(), 4);
   auto text = [](const TPeak& p) { return std::to_string(int(p.Value.X)) + " kHz\nD3C2\nZK TEST"; };
   const TOnPeakInfo label = [](const TPeak& p, std::string& s) {
     s = std::to_string(int(p.Value.X)) + " kHz\r\nD3C2\r\nZK TEST";
   };
-  // Room above the strongest station for its whole balloon, not for all.
-  const chart::Rect low{10, 20, 1010, 160};
+  // Too low for every balloon whole.
+  const chart::Rect low{10, 20, 1010, 120};
   // The lines each station's balloon shows (0: none): the texts drawn in
   // each box, the first naming its station.
   auto shown = [&]() {
@@ -445,7 +456,8 @@ TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHin
     for (const chart::Rect& box : f.BalloonBoxes()) {
       int station = -1, n = 0;
       for (const auto& d : texts) {
-        if (d.rect.top < box.top || d.rect.top >= box.bottom || d.rect.left < box.left || d.rect.left >= box.right)
+        if (d.rect.top < box.top || d.rect.top >= box.bottom || d.rect.left < box.left ||
+            d.rect.left >= box.right || d.text == "\xE2\x80\xA6")  // the sign of a shortened balloon
           continue;
         for (int i = 0; i < 4 && station < 0 && n == 0; ++i)
           if (d.text == std::to_string(int(f.GetPeak(i)->Value.X)) + " kHz") station = i;
@@ -478,11 +490,7 @@ TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHin
       EXPECT_TRUE(chart.fakeCanvas().hints.empty());
       continue;
     }
-    EXPECT_LT(lines[0] + lines[1] + lines[2] + lines[3], 12);
-    const int first = c.tuned < 0 ? 1 : c.tuned;
-    EXPECT_GE(lines[first], 1);
-    EXPECT_EQ(lines[first], *std::max_element(lines.begin(), lines.end()))
-        << "the tuned, else the strongest station's balloon shows the most lines";
+    EXPECT_EQ(lines, (std::vector<int>{3, 1, 0, 3}));
     size_t b = 0, h = 0;
     const auto& hints = chart.fakeCanvas().hints;
     for (int i = 0; i < 4; ++i) {
@@ -496,6 +504,7 @@ TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHin
         EXPECT_LE(box.right + 1, c.plot.right);
         EXPECT_LE(box.bottom + 1, c.plot.bottom);
         EXPECT_EQ(box.height(), 10 * lines[i] + 10);
+        EXPECT_FALSE(box.grown(1).intersects(chart::Rect{ax - 2, ay - 2, ax + 2, ay + 2})) << "over its mark";
       }
       if (lines[i] == 3) continue;
       ASSERT_LT(h, hints.size());
@@ -507,6 +516,120 @@ TEST_F(BalloonTest, WithoutRoomWeakerStationsShowFewerLinesAndKeepTheirTextAsHin
     for (size_t i = 0; i < boxes.size(); ++i)
       for (size_t k = i + 1; k < boxes.size(); ++k) EXPECT_FALSE(boxes[i].grown(1).intersects(boxes[k].grown(1)));
   }
+}
+
+// The texts drawn inside a box, in drawing order.
+std::vector<testing::FakeDraw> TextsIn(const std::vector<testing::FakeDraw>& draws, const chart::Rect& box) {
+  std::vector<testing::FakeDraw> out;
+  for (const auto& d : draws)
+    if (d.kind == testing::FakeDraw::Text && d.rect.top >= box.top && d.rect.top < box.bottom &&
+        d.rect.left >= box.left && d.rect.left < box.right)
+      out.push_back(d);
+  return out;
+}
+
+// A balloon shortened for want of room says so at once: after its last
+// line, on the same row and inside its box, an ellipsis in the text's
+// colour; a balloon with all its lines has none. Its whole text stays the
+// hint of its box.
+TEST_F(BalloonTest, AShortenedBalloonCarriesAnEllipsisAfterItsLastLine) {
+  find({{95000, 30}, {95200, 40}, {95400, 35}, {95600, 25}});
+  ASSERT_EQ(f.PeakCount(), 4);
+  const TOnPeakInfo label = [](const TPeak& p, std::string& s) {
+    s = std::to_string(int(p.Value.X)) + " kHz\r\nD3C2\r\nZK TEST";
+  };
+  // Room for two lines of a balloon, not for three; room for all.
+  for (const chart::Rect& plot : {chart::Rect{10, 20, 1010, 55}, chart::Rect{10, 20, 1010, 520}}) {
+    SCOPED_TRACE(plot.height());
+    chart.setPlot(plot);
+    chart.fakeCanvas().draws.clear();
+    f.DrawBalloons(chart, 9, label, kNoScale, 5);
+    const auto& drawn = f.DrawnBalloons();
+    ASSERT_EQ(drawn.size(), 4u);
+    int shortened = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      SCOPED_TRACE(i);
+      const int lines = drawn[i].fit.lines;
+      if (lines == 0) continue;
+      const chart::Rect box = drawn[i].fit.box;
+      const std::vector<testing::FakeDraw> texts = TextsIn(chart.fakeCanvas().draws, box);
+      if (lines == 3) {
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts.back().text, "ZK TEST");
+        continue;
+      }
+      ++shortened;
+      ASSERT_EQ(texts.size(), static_cast<size_t>(lines) + 1) << "the lines shown and the sign";
+      const testing::FakeDraw& last = texts[size_t(lines) - 1];
+      const testing::FakeDraw& sign = texts.back();
+      EXPECT_EQ(sign.text, "\xE2\x80\xA6");
+      EXPECT_EQ(sign.rect.top, last.rect.top) << "on the row of the last line";
+      EXPECT_GT(sign.rect.left, last.rect.left + 6 * static_cast<int>(last.text.size())) << "after it";
+      EXPECT_LE(sign.rect.left + 6 * static_cast<int>(sign.text.size()), box.right) << "inside the box";
+      EXPECT_GE(last.rect.left, box.left);
+      EXPECT_EQ(sign.color, last.color);
+    }
+    if (plot.height() < 200) {
+      EXPECT_GT(shortened, 0);
+    } else {
+      EXPECT_EQ(shortened, 0);
+    }
+  }
+}
+
+// A label the chart adds after the balloons finds no room beside them: the
+// balloons are laid out once more, clear of the place it asks for; where
+// it finds room they stay as they are.
+TEST_F(BalloonTest, BalloonsMakeRoomForALabelThatFindsNone) {
+  find({{95000, 30}});
+  ASSERT_EQ(f.PeakCount(), 1);
+  f.DrawBalloons(chart, 9, nullptr, kNoScale, 4);
+  ASSERT_EQ(f.BalloonBoxes().size(), 1u);
+  const chart::Rect first = f.BalloonBoxes()[0];
+  for (const bool roomy : {true, false}) {
+    SCOPED_TRACE(roomy);
+    std::vector<chart::Rect> seen;
+    const TBalloonReserve reserve = [&](const std::vector<chart::Rect>& taken) {
+      seen = taken;
+      return roomy ? std::vector<chart::Rect>{} : std::vector<chart::Rect>{first.grown(10)};
+    };
+    chart.fakeCanvas().draws.clear();
+    f.DrawBalloons(chart, 9, nullptr, kNoScale, 4, {}, reserve);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), first.grown(1)), seen.end()) << "it is shown the first layout";
+    ASSERT_EQ(f.BalloonBoxes().size(), 1u);
+    if (roomy) {
+      EXPECT_EQ(f.BalloonBoxes()[0], first);
+    } else {
+      EXPECT_FALSE(f.BalloonBoxes()[0].intersects(first.grown(10)));
+    }
+    // Drawn once, whichever layout stands.
+    EXPECT_EQ(draws(testing::FakeDraw::Text).size(), 2u);
+  }
+}
+
+// Which station the receiver is tuned to changes its balloon's colours,
+// not the layout: the band reads alike tuned to its weakest station, to
+// none (as a band file in the comparison shows it) and to the strongest.
+TEST_F(BalloonTest, TheLayoutDoesNotFollowTheTunedStation) {
+  find({{95000, 30}, {95200, 40}, {95400, 35}, {95600, 25}});
+  ASSERT_EQ(f.PeakCount(), 4);
+  const TOnPeakInfo label = [](const TPeak& p, std::string& s) {
+    s = std::to_string(int(p.Value.X)) + " kHz\r\nD3C2\r\nZK TEST";
+  };
+  chart.setPlot({10, 20, 1010, 55});
+  std::vector<std::vector<chart::BalloonFit>> layouts;
+  for (const int tuned : {3, -1, 1}) {
+    f.SetCurrXRef(tuned < 0 ? -1 : int(f.GetPeak(tuned)->Value.X));
+    f.DrawBalloons(chart, 9, label, kNoScale, 5);
+    layouts.emplace_back();
+    for (const auto& d : f.DrawnBalloons()) layouts.back().push_back(d.fit);
+  }
+  for (size_t t = 1; t < layouts.size(); ++t)
+    for (size_t i = 0; i < layouts[0].size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "layout " << t << " station " << i);
+      EXPECT_EQ(layouts[t][i].lines, layouts[0][i].lines);
+      EXPECT_EQ(layouts[t][i].box, layouts[0][i].box);
+    }
 }
 
 // The chart's trace in pixels: the series of the stations drawn as the

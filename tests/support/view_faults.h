@@ -430,8 +430,10 @@ using TBalloonFinderOf = std::function<const TCustomPeakFinder*(const ui::ChartW
 
 // On every chart shown with station balloons: balloons over the chart's
 // traces (a neighbour's peak or its flanks, their own), stations without a
-// balloon where their first line would stand free and balloons short of a
-// line that would stand free with them (balloon_bounds.h).
+// balloon where their first line would stand free or in a plot that could
+// hold one, balloons short of a line that would stand free with them,
+// balloons across another station's stem and shortened balloons without
+// the sign of it (balloon_bounds.h).
 // Each chart is drawn first, so that its finder's last drawing is the
 // chart's own (one finder may serve several charts); one that then draws
 // no balloons is passed by. As "VIEW: CHART: WHAT".
@@ -448,7 +450,9 @@ inline std::vector<std::string> StationBalloonFaults(const std::vector<TViewRoot
       // A chart that draws no balloons now (all their lines switched off).
       if (pf->BalloonChart() != static_cast<const chart::IChart*>(c)) continue;
       const std::string chart = c->objectName().isEmpty() ? std::string("chart") : c->objectName().toStdString();
-      for (const std::string& found : {BalloonsOverTraces(*pf, *c), BalloonsShortOfTheirRoom(*pf, *c)}) {
+      for (const std::string& found :
+           {BalloonsOverTraces(*pf, *c), BalloonsShortOfTheirRoom(*pf, *c), StationsWithoutBalloon(*pf, *c),
+            BalloonsAcrossStems(*pf), BalloonsShortenedWithoutSign(*pf, *c)}) {
         std::istringstream lines(found);
         for (std::string l; std::getline(lines, l);) out.push_back(r.name + ": " + chart + ": " + l);
       }

@@ -437,6 +437,9 @@ TEST_F(BandCompareTabTest, BalloonsStayInsideThePlot) {
         EXPECT_EQ(BalloonsOverStations(pf), "");
         EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
         EXPECT_EQ(BalloonsShortOfTheirRoom(pf, *tab->Chart()), "");
+    EXPECT_EQ(StationsWithoutBalloon(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsAcrossStems(pf), "");
+    EXPECT_EQ(BalloonsShortenedWithoutSign(pf, *tab->Chart()), "");
       }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_view").empty());
   host.hide();

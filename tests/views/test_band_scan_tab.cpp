@@ -924,8 +924,170 @@ TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
     EXPECT_EQ(BalloonsOverStations(pf), "");
     EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
     EXPECT_EQ(BalloonsShortOfTheirRoom(pf, *tab->Chart()), "");
+    EXPECT_EQ(StationsWithoutBalloon(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsAcrossStems(pf), "");
+    EXPECT_EQ(BalloonsShortenedWithoutSign(pf, *tab->Chart()), "");
   }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_analysed").empty());
+  host.hide();
+}
+
+// The band info list dragged up over the chart at 1024 x 700, the chart
+// left some 170 pixels high, MKR and REF shown: every station shows at
+// least its frequency where a place is left for it (over its peak or
+// beside it), a shortened balloon says so, no box lies across a stem or
+// the trace, and the labels of the MKR and REF lines and the MKR reading
+// keep their places, clear of the balloons.
+TEST_F(BandScanTabTest, BalloonsOfALowPlotUnderTheDraggedUpBandInfo) {
+  scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
+  TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
+  TRdsFeed feed(clock);
+  for (int i = 0; i < 2; ++i) feed.PS(0xD3C2, 10, "ZK TEST ");
+  host.rdsc = &feed.rdsc;
+  find<QSpinBox>("edBSAnTime")->setValue(1);
+  find<QPushButton>("btnBSAnalyze")->click();
+  for (int i = 0; i < 100 && tab->Analysis().Running(); ++i) {
+    clock.advanceMs(1000);
+    tab->AnalysisTick();
+  }
+  ASSERT_FALSE(tab->Analysis().Running());
+  for (const char* box : {"cbBSMkr", "cbBSRef"}) find<QCheckBox>(box)->setChecked(true);
+  tab->ShowInfo(true);
+  host.show();
+  host.resize(1024, 560);
+  tab->setGeometry(0, 0, 1024, 560);
+  auto* splitter = find<QSplitter>("Splitter1");
+  ASSERT_NE(splitter, nullptr);
+  const int total = splitter->sizes()[0] + splitter->sizes()[1];
+  for (const int chart : {170, 220}) {
+    SCOPED_TRACE(chart);
+    splitter->setSizes({chart, total - chart});
+    SettleChart(*tab->Chart());
+    EXPECT_LT(tab->Chart()->plotQRect().height(), 130);
+    EXPECT_FALSE(pf.BalloonBoxes().empty());
+    EXPECT_EQ(StationsWithoutBalloon(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsShortenedWithoutSign(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsAcrossStems(pf), "");
+    EXPECT_EQ(BalloonsOverTraces(pf, *tab->Chart()), "");
+    EXPECT_EQ(BalloonsOverStations(pf), "");
+    EXPECT_EQ(BalloonsOutsidePlot(pf, *tab->Chart()), "");
+    // What lies over a box (a balloon, a line's label, the reading); the
+    // legend's row against the axis' labels is the axis' matter.
+    std::string faults;
+    for (const std::string& f : ChartFaults(*tab->Chart()))
+      if (f.find("box ") != std::string::npos) faults += f + "\n";
+    EXPECT_EQ(faults, "");
+  }
+  EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_low_plot").empty());
+  host.hide();
+}
+
+// A band info row the user added for a frequency where the scan found no
+// peak (the tuned frequency between stations) has no balloon on the tab;
+// saved, it has none in the band comparison either, which lists it all the
+// same: the comparison shows the band's balloons as the tab did.
+TEST_F(BandScanTabTest, ARowWithoutAPeakHasNoBalloonInTheComparisonEither) {
+  scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
+  TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
+  ASSERT_GE(pf.PeakCount(), 6);
+  host.lastFreq = 9120;  // 91.20 MHz: between stations
+  ASSERT_EQ(pf.FindNearestX(91200.0, 0), nullptr);
+  find<QPushButton>("btnAdd")->click();  // "Add Tuned Freq"
+  find<QPushButton>("btnAddPF")->click();  // "Add All from Peak Finder"
+  ASSERT_EQ(tab->BIF()->RowCount(), pf.PeakCount() + 1);
+  TempDir dir;
+  const QString file = QString::fromStdString(dir.str("row.bnd"));
+  chooser.save = ui::TSaveChoice{file, 5};
+  ASSERT_TRUE(tab->SaveClick());
+  auto compare = ui::makeFormPtr<views::TtbBandCompare>(&host, &host);
+  int32_t resE = 0;
+  compare->AlertForm(TAlertFlagSet{afgConfChange}, resE, false);
+  chooser.open = QStringList{file};
+  compare->SetChooser(&chooser);
+  compare->findChild<QWidget*>("gbBands")->findChild<QPushButton*>("btnAdd")->click();
+  ASSERT_EQ(compare->BandCount(), 1);
+  EXPECT_EQ(compare->BIF()->RowCount(), pf.PeakCount() + 1) << "the row is listed";
+  EXPECT_GE(compare->BIF()->FindRow(91200.f), 0);
+  const TCustomPeakFinder& shown = compare->PeakFinder();
+  ASSERT_EQ(shown.PeakCount(), pf.PeakCount()) << "a balloon for the row";
+  for (int i = 0; i < pf.PeakCount(); ++i) EXPECT_EQ(shown.GetPeak(i)->Value.X, pf.GetPeak(i)->Value.X) << i;
+}
+
+// A band saved after the analysis reads alike on the tab and in the band
+// comparison: shown with plots of one size, every station shows as many
+// lines in the same place on both charts, with the receiver tuned to any
+// of its stations (which the file does not know) or to none. The plots are
+// low, lower than at 1024 x 700 with the band info list open, so that some
+// balloons are shortened.
+TEST_F(BandScanTabTest, ABandFileReadsAlikeInTheComparison) {
+  scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
+  TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
+  ASSERT_GE(pf.PeakCount(), 6);
+  TRdsFeed feed(clock);
+  for (int i = 0; i < 2; ++i) feed.PS(0xD3C2, 10, "ZK TEST ");
+  host.rdsc = &feed.rdsc;
+  find<QSpinBox>("edBSAnTime")->setValue(1);
+  find<QPushButton>("btnBSAnalyze")->click();
+  for (int i = 0; i < 100 && tab->Analysis().Running(); ++i) {
+    clock.advanceMs(1000);
+    tab->AnalysisTick();
+    // The receiver's records of the tuned station fill its band info row.
+    TZK2_RSQ rsq{};
+    rsq.RSQ.FREQ = static_cast<uint16_t>(host.lastFreq);
+    tab->Do_RSQ(rsq, 0);
+  }
+  ASSERT_FALSE(tab->Analysis().Running());
+  TempDir dir;
+  const QString file = QString::fromStdString(dir.str("alike.bnd"));
+  chooser.save = ui::TSaveChoice{file, 5};
+  ASSERT_TRUE(tab->SaveClick());
+  auto compare = ui::makeFormPtr<views::TtbBandCompare>(&host, &host);
+  int32_t resE = 0;
+  compare->AlertForm(TAlertFlagSet{afgConfChange}, resE, false);
+  chooser.open = QStringList{file};
+  compare->SetChooser(&chooser);
+  compare->findChild<QWidget*>("gbBands")->findChild<QPushButton*>("btnAdd")->click();
+  ASSERT_EQ(compare->BandCount(), 1);
+  TCustomPeakFinder& shown = compare->PeakFinder();
+  ASSERT_EQ(shown.PeakCount(), pf.PeakCount());
+
+  tab->ShowInfo(true);
+  host.show();
+  const auto plotOf = [](ui::ChartWidget& c) { return c.plotQRect(); };
+  for (int tuned = -1; tuned < pf.PeakCount(); ++tuned) {
+    SCOPED_TRACE(tuned);
+    // The station tuned to, as the receiver's records mark it.
+    pf.SetCurrXRef(tuned < 0 ? -1 : static_cast<int>(pf.GetPeak(tuned)->Value.X));
+    tab->setGeometry(0, 0, 1024, 470);
+    compare->setGeometry(0, 0, 1024, 470);
+    SettleChart(*tab->Chart());
+    // The comparison's chart sized so that its plot is the tab's.
+    for (int i = 0; i < 4 && plotOf(*compare->Chart()).size() != plotOf(*tab->Chart()).size(); ++i) {
+      SettleChart(*compare->Chart());
+      const QSize d = plotOf(*tab->Chart()).size() - plotOf(*compare->Chart()).size();
+      compare->setGeometry(QRect(QPoint(0, 0), compare->size() + d));
+    }
+    SettleChart(*compare->Chart());
+    SettleChart(*tab->Chart());
+    const QRect a = plotOf(*tab->Chart()), b = plotOf(*compare->Chart());
+    ASSERT_EQ(a.size(), b.size());
+    const auto& here = pf.DrawnBalloons();
+    const auto& there = shown.DrawnBalloons();
+    ASSERT_EQ(here.size(), there.size());
+    int shortened = 0;
+    for (size_t i = 0; i < here.size(); ++i) {
+      SCOPED_TRACE(here[i].text);
+      EXPECT_EQ(there[i].text, here[i].text);
+      EXPECT_EQ(there[i].fit.lines, here[i].fit.lines);
+      if (here[i].fit.lines < static_cast<int>(here[i].wish.lineWidths.size())) ++shortened;
+      if (here[i].fit.lines == 0 || there[i].fit.lines == 0) continue;
+      const chart::Rect& h = here[i].fit.box;
+      const chart::Rect& t = there[i].fit.box;
+      EXPECT_EQ(QRect(h.left - a.left(), h.top - a.top(), h.width(), h.height()),
+                QRect(t.left - b.left(), t.top - b.top(), t.width(), t.height()));
+    }
+    EXPECT_GT(shortened, 0) << "a plot with room for every balloon whole shows no difference";
+  }
   host.hide();
 }
 

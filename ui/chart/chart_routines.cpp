@@ -2,7 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "data/chart/balloon_place.h"
 #include "ui/qcolor.h"
@@ -37,10 +40,10 @@ void callout(ChartWidget& chart, int px, int py, const QString& text, bool left,
 }
 
 // Label at the plot's edge for a line at pixel pos (x for vertical lines):
-// framed, moved along its line where something was drawn there before.
-void edgeLabel(ChartWidget& chart, const QString& text, int pos, bool vertical, bool top, int offset,
-               QColor border) {
-  if (text.isEmpty()) return;
+// its framed box where it would stand and the step it moves by along its
+// line.
+ChartLabel edgeLabelBox(const ChartWidget& chart, const QString& text, int pos, bool vertical, bool top,
+                        int offset) {
   const QRect pr = chart.plotQRect();
   const QSize s = textSize(chart, text);
   QRect r;
@@ -54,6 +57,17 @@ void edgeLabel(ChartWidget& chart, const QString& text, int pos, bool vertical, 
     l.step = QPoint(chart::kLabelStep, 0);
   }
   l.box = r.adjusted(-4, -4, 4, 4);
+  return l;
+}
+
+chart::Rect labelChartRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// Label at the plot's edge for a line at pixel pos (x for vertical lines):
+// framed, moved along its line where something was drawn there before.
+void edgeLabel(ChartWidget& chart, const QString& text, int pos, bool vertical, bool top, int offset,
+               QColor border) {
+  if (text.isEmpty()) return;
+  ChartLabel l = edgeLabelBox(chart, text, pos, vertical, top, offset);
   l.text = text;
   l.border = border;
   l.fill = kLabelFill;
@@ -167,6 +181,42 @@ void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QSt
   const int pos = tool.onBottomAxis() ? chart.bottomAxis().calcPosValue(tool.value())
                                       : chart.leftAxis().calcPosValue(tool.value());
   edgeLabel(chart, text, pos, vertical, top, offset, tool.pen().color());
+}
+
+std::vector<chart::Rect> TLaterLabels::Reserve(ChartWidget& chart, const std::vector<chart::Rect>& taken) const {
+  const chart::Rect plot = labelChartRect(chart.plotQRect());
+  std::vector<chart::Rect> free, needed;
+  bool short_ = false;
+  for (const Edge& e : edges) {
+    if (e.text.isEmpty()) continue;
+    const int pos = e.vertical ? chart.bottomAxis().calcPosValue(e.cursor->xValue())
+                               : chart.leftAxis().calcPosValue(e.cursor->yValue());
+    const ChartLabel l = edgeLabelBox(chart, e.text, pos, e.vertical, e.top, e.offset);
+    const chart::Rect first = chart::PlaceEdgeLabel(labelChartRect(l.box), 0, 0, {}, plot);
+    const chart::Rect at = chart::PlaceEdgeLabel(labelChartRect(l.box), l.step.x(), l.step.y(), taken, plot);
+    short_ = short_ || std::any_of(taken.begin(), taken.end(), [&](const chart::Rect& t) { return t.intersects(at); });
+    needed.push_back(first);
+  }
+  for (const Reading& r : readings) {
+    const QSize box = textSize(chart, r.text) + QSize(8, 8);
+    const chart::CalloutSpot spot{chart.bottomAxis().calcPosValue(r.x), chart.leftAxis().calcPosValue(r.y),
+                                  box.width(), box.height(), r.left, r.up};
+    const chart::CalloutPlace at = chart::PlaceCallout(spot, taken, plot);
+    short_ = short_ || !chart::CalloutClear(spot, at, taken);
+    // Its first place with nothing in the way: the mark, the box and the
+    // leader between them a few pixels at a time (its bounding box would
+    // take the room beside it as well).
+    const chart::CalloutPlace c = chart::PlaceCallout(spot, {}, plot);
+    needed.push_back(c.box);
+    needed.push_back({spot.anchorX - 2, spot.anchorY - 2, spot.anchorX + 2, spot.anchorY + 2});
+    const int dx = c.cornerX - spot.anchorX, dy = c.cornerY - spot.anchorY;
+    const int steps = std::max(std::abs(dx), std::abs(dy)) / 3 + 1;
+    for (int i = 0; i <= steps; ++i) {
+      const int x = spot.anchorX + dx * i / steps, y = spot.anchorY + dy * i / steps;
+      needed.push_back({x - 1, y - 1, x + 2, y + 2});
+    }
+  }
+  return short_ ? needed : free;
 }
 
 void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis) {

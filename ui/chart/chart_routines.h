@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <optional>
+#include <vector>
 #include <utility>
 
 #include "ui/chart/chart_widget.h"
@@ -48,6 +49,30 @@ void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTo
                          bool top, int offset);
 void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QString& text, bool vertical,
                         bool top, int offset);
+// The labels a drawing adds after something it draws first (the station
+// balloons of a band chart): cursor lines' labels (DrawCursorToolLabel)
+// and markers' readings (DrawChartMarker). Where one of them would find no
+// place clear of the first drawing's boxes (taken, chart pixels, with the
+// chart's other texts), Reserve gives the places they all take with nothing
+// else in the way, for the first drawing to be laid out again clear of
+// them; empty where each finds a place.
+struct TLaterLabels {
+  struct Edge {
+    const CursorTool* cursor;
+    QString text;
+    bool vertical, top;
+    int offset;
+  };
+  struct Reading {
+    double x, y;
+    QString text;
+    bool left, up;
+  };
+  std::vector<Edge> edges;
+  std::vector<Reading> readings;
+  std::vector<chart::Rect> Reserve(ChartWidget& chart, const std::vector<chart::Rect>& taken) const;
+};
+
 // The left (true) or bottom axis title boxed in the plot's top-left or
 // bottom-right corner, drawn at once; the labels stay clear of it. Nothing
 // when the title is empty.

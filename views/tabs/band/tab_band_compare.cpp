@@ -583,10 +583,24 @@ void TtbBandCompare::beforeDraw(QPainter&) {
   Band* b = SelectedBand();
   if (!b || !(cbBlnPI_->isChecked() || cbBlnPS_->isChecked() || cbBlnLevel_->isChecked())) return;
   const ui::ChartSeries* s = rbRaw_->isChecked() ? b->raw : b->smooth;
+  // The labels afterDraw adds keep room beside the balloons. The MKR line's
+  // label counts too, where the band scan tab draws it: the same band reads
+  // alike on both.
+  ui::TLaterLabels labels;
+  if (tlBSMkr_->active()) {
+    const double x = tlBSMkr_->xValue();
+    labels.edges.push_back({tlBSMkr_, "MKR", true, true, 0});
+    if (const std::optional<double> y = curveLevelAt(*s, x))
+      labels.readings.push_back({x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, true});
+  }
+  if (tlBSRef_->active()) labels.edges.push_back({tlBSRef_, refLabel(), false, true, 0});
   fpf_.DrawBalloons(
       *chBand_, s->tag(), [this](const TPeak& p, std::string& text) { text = GetPeakBalloonText(p); },
-      TPointF{0.001f, 1.0f}, TCustomPeakFinder::kBalloonGap);
+      TPointF{0.001f, 1.0f}, TCustomPeakFinder::kBalloonGap, {},
+      [&](const std::vector<chart::Rect>& taken) { return labels.Reserve(*chBand_, taken); });
 }
+
+QString TtbBandCompare::refLabel() const { return QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()); }
 
 void TtbBandCompare::afterDraw(QPainter& p) {
   legend_.clear();
@@ -613,8 +627,7 @@ void TtbBandCompare::afterDraw(QPainter& p) {
       legend_ << QString::fromStdString(MkrLegendText("MKR", x, y));
     }
     if (tlBSRef_->active()) {
-      ui::DrawCursorToolLabel(*chBand_, QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()), *tlBSRef_,
-                              false, true, 0);
+      ui::DrawCursorToolLabel(*chBand_, refLabel(), *tlBSRef_, false, true, 0);
       legend_ << QString::fromStdString(RefLegendText("REF", tlBSRef_->yValue()));
     }
     if (tlBSMkr_->active() || tlBSRef_->active()) legend_ << "#";

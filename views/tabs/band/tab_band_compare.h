@@ -148,6 +148,8 @@ class TtbBandCompare : public ui::TZK2SubForm, public ui::IImageListView {
   void applyLines();
   void beforeDraw(QPainter& p);
   void afterDraw(QPainter& p);
+  // What afterDraw writes by the REF line.
+  QString refLabel() const;
   void collectVisuals();
   void populateVisuals();
   void optionChanged();

@@ -603,11 +603,33 @@ void TtbBandScan::beforeDraw() {
   // above the traces this drawing shows, not above those of the last one.
   if (TCustomSignalHistory* h = s->GetHistoryEx(1))
     h->ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chBand_, false, kSmoothTag, 0, kMHz);
-  if (cbBSPICALL_->isChecked() || cbBSPS_->isChecked() || cbBSLevel_->isChecked())
+  if (cbBSPICALL_->isChecked() || cbBSPS_->isChecked() || cbBSLevel_->isChecked()) {
+    const ui::TLaterLabels labels = laterLabels();
     s->DrawBalloons(
         *chBand_, kSmoothTag, [this](const TPeak& p, std::string& text) { text = GetPeakBalloonText(p); },
-        kMHz, TCustomPeakFinder::kBalloonGap);
+        kMHz, TCustomPeakFinder::kBalloonGap,
+        [&](const std::vector<chart::Rect>& taken) { return labels.Reserve(*chBand_, taken); });
+  }
   chBand_->setAutoRepaint(wasAuto);
+}
+
+QString TtbBandScan::refLabel() const { return QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()); }
+
+bool TtbBandScan::mkrReadingUp() {
+  const ui::ChartAxis& la = chBand_->leftAxis();
+  return !(tlBSRef_->yValue() > (la.minimum() + la.maximum()) / 2);
+}
+
+ui::TLaterLabels TtbBandScan::laterLabels() {
+  ui::TLaterLabels labels;
+  if (cbBSMkr_->isChecked()) {
+    const double x = tlBSMkr_->xValue();
+    labels.edges.push_back({tlBSMkr_, "MKR", true, true, 0});
+    if (const std::optional<double> y = levelAt(*srSmooth_, x))
+      labels.readings.push_back({x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp()});
+  }
+  if (cbBSRef_->isChecked()) labels.edges.push_back({tlBSRef_, refLabel(), false, true, 0});
+  return labels;
 }
 
 std::string TtbBandScan::GetPeakBalloonText(const TPeak& peak) const {
@@ -628,16 +650,13 @@ void TtbBandScan::afterDraw(QPainter& p) {
       const QColor border = cfg ? ui::ToQColor(cfg->BLN_InactiveBorderColor) : QColor(Qt::black);
       const QColor text = cfg ? ui::ToQColor(cfg->BLN_InactiveTextColor) : QColor(Qt::black);
       const QColor fill = cfg ? ui::ToQColor(cfg->BLN_InactiveBGColor) : QColor(Qt::white);
-      const ui::ChartAxis& la = chBand_->leftAxis();
-      const bool above = tlBSRef_->yValue() > (la.minimum() + la.maximum()) / 2;
-      ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, !above,
+      ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp(),
                           border, text, fill);
     }
     legend_ << QString::fromStdString(MkrLegendText("MKR", x, y));
   }
   if (tlBSRef_->active()) {
-    ui::DrawCursorToolLabel(*chBand_, QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()), *tlBSRef_,
-                            false, true, 0);
+    ui::DrawCursorToolLabel(*chBand_, refLabel(), *tlBSRef_, false, true, 0);
     legend_ << QString::fromStdString(RefLegendText("REF", tlBSRef_->yValue()));
   }
   const std::string format = GPSCoordFormat(cfg ? cfg->GPS_Coordinates : TGeoCoordNotation{});
@@ -1198,7 +1217,12 @@ bool TtbBandScan::SaveAs(const QString& fileName, int filterIndex, QString* erro
     for (int i = 0; i < s->PeakFinder().PeakCount(); ++i) peaks.push_back(s->PeakFinder().GetPeak(i));
     const auto copies = bif_->GetPeaks();
     std::vector<const TPeak*> rows;
-    for (const auto& c : copies) rows.push_back(&c->peak);
+    for (const auto& c : copies) {
+      // A row the finder has no peak for was added by hand: it has no
+      // balloon here, nor in the comparison that reads the file.
+      c->peak.isManual = s->PeakFinder().FindX(c->peak.Value.X) ? 0 : 1;
+      rows.push_back(&c->peak);
+    }
     if (!bdf_) bdf_ = std::make_unique<files::TBandDataFile>();
     try {
       bdf_->Fill(scan, smooth, peaks, rows, scanInfo_);

@@ -16,6 +16,7 @@
 #include "core/enums.h"
 #include "data/gps/gps_records.h"
 #include "storage/files/custom_data_file.h"
+#include "ui/chart/chart_routines.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
 #include "views/tabs/band/band_scan_rules.h"
@@ -145,6 +146,13 @@ class TtbBandScan : public ui::TZK2SubForm,
   void untickAutoFit();
   void beforeDraw();
   void afterDraw(QPainter& p);
+  // What afterDraw writes by the REF line, and whether the MKR reading
+  // goes up from the curve (the REF line in the lower half).
+  QString refLabel() const;
+  bool mkrReadingUp();
+  // The labels of the MKR and REF lines and the MKR reading afterDraw adds:
+  // the balloons, drawn before them, leave them room.
+  ui::TLaterLabels laterLabels();
   void applyLines();
   void applySeriesLook();
   void applySmoothing();
