@@ -244,9 +244,12 @@ void TCampaignController::AddRDSData(const rds::TRDSDataCollector& rds) {
     p.FP.MS = rds.MS();
     for (int i = 0; i < 4; ++i) p.FP.DI[i] = rds.DI(i);
     p.FP.RTF = rds.RTAB();
-    p.VP.PS = rds.PS();
-    p.VP.RTA = rds.RTA();
-    p.VP.RTB = rds.RTB();
+    // The task's record keeps the texts as the logs of RDS keep them: once
+    // received whole, never the part received so far (an observation just
+    // after a tune would store "ZK" and blanks).
+    p.VP.PS = rds.WholePS();
+    p.VP.RTA = rds.WholeRTA();
+    p.VP.RTB = rds.WholeRTB();
     p.VP.AFS = rds.AF();
     if (ber) p.FP.vBER = ber->Average();
     vBER = p.FP.vBER;

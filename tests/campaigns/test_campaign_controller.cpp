@@ -633,6 +633,44 @@ TEST(CampaignFeedsTest, FreqChangeResetsTheRDSFieldsAndTheStatusShowsOneStation)
   EXPECT_EQ(r.view.Text(L::lbLevel), "66.0 dB\xC2\xB5V");
 }
 
+// A task's record keeps the station's PS and RadioText as the logs of RDS
+// keep them: once received whole, never the part received so far (a short
+// observation right after a tune would store "ZK" and blanks). The status
+// shows them as they come in.
+TEST(CampaignFeedsTest, ThePoolKeepsOnlyWholeTexts) {
+  ControllerRig r;
+  TZK2_RSQ rsq{};
+  rsq.RSQ.FREQ = 9850;
+  r.ctl->Do_RSQ(rsq, 0.0);
+  double t = 45800.0;
+  auto group = [&](uint16_t b, uint16_t c, uint16_t d) {
+    rds::RDSGroupInput g;
+    g.Blocks[0] = 0xD3C2;
+    g.Blocks[1] = b;
+    g.Blocks[2] = c;
+    g.Blocks[3] = d;
+    const auto bytes = g.Bytes();
+    t += 0.1 / 86400.0;
+    r.host.rdsc.AddData(bytes.data(), static_cast<int>(bytes.size()), t, rds::kRDSInputGroup);
+    r.ctl->AddRDSData(r.host.rdsc);
+    r.host.rdsc.ClearChanges();
+  };
+  const std::string ps = "ZK TEST ";
+  const std::string rt = "Marked programme\r   ";  // whole segments, ended by its mark
+  auto word = [](const std::string& s, size_t i) { return uint16_t((uint8_t(s[i]) << 8) | uint8_t(s[i + 1])); };
+  for (int seg = 0; seg < 4; ++seg) {
+    group(uint16_t(0x0000 | seg), 0, word(ps, size_t(2 * seg)));
+    EXPECT_EQ(r.sch.DataPool().VP.PS, seg < 3 ? "" : ps) << seg;
+  }
+  const int segments = int(rt.size() / 4);
+  for (int seg = 0; seg < segments; ++seg) {
+    group(uint16_t(0x2000 | seg), word(rt, size_t(4 * seg)), word(rt, size_t(4 * seg + 2)));
+    EXPECT_EQ(r.sch.DataPool().VP.RTA, seg < segments - 1 ? "" : "Marked programme") << seg;
+    EXPECT_EQ(r.sch.DataPool().VP.RTB, "");
+  }
+  EXPECT_EQ(r.sch.DataPool().FP.RTF, 0);
+}
+
 // The label names the programme type by the RDS mode of the settings; the
 // pool keeps the code for the log.
 TEST(CampaignFeedsTest, PTYLabelIsTheNameOfTheSettingsMode) {
