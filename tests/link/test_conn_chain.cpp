@@ -265,7 +265,7 @@ TEST(ConnChain, GroupsAfterLostSignalLieWhereTheStationSentThem) {
     }
     ASSERT_GE(whole.size(), 15u);
     // The nearest group of the whole signal, in groups.
-    auto offGrid = [&whole, kGroupSamples](int64_t at) {
+    auto offGrid = [&whole](int64_t at) {
       double best = 1e9;
       for (const int64_t w : whole) best = std::min(best, std::fabs(double(at - w)) / kGroupSamples);
       return best;
