@@ -157,7 +157,9 @@ BENCHMARK(BM_BandScanScene)->Unit(benchmark::kMillisecond);
 // A busy band in the low plot of a small window: 16 stations, some crowded
 // 30 px apart, each balloon with four lines, more than the plot holds whole;
 // the layout gives the stations their first lines by rank and then more.
-// Arg 1 lays them out over the band's trace as well.
+// Arg bit 0 lays them out over the band's trace as well; bit 1 gives each
+// a compact first line (its frequency without the unit), which the
+// stations crowded out of their first line show.
 void BM_BalloonLayoutCrowded(benchmark::State& state) {
   const zk::chart::Rect plot{50, 40, 1000, 240};
   std::vector<zk::chart::BalloonWish> wishes;
@@ -165,25 +167,31 @@ void BM_BalloonLayoutCrowded(benchmark::State& state) {
   const int xs[16] = {80, 140, 200, 260, 290, 320, 400, 470, 500, 530, 610, 690, 720, 750, 850, 950};
   for (int i = 0; i < 16; ++i) {
     const int y = 90 + (i * 37) % 110;
-    wishes.push_back({{xs[i], y, 0, 0, 5, 1}, {72, 40, 64, 70}, {14, 14, 14, 14}, double(240 - y)});
+    wishes.push_back({{xs[i], y, 0, 0, 5, 1},
+                      {72, 40, 64, 70},
+                      {14, 14, 14, 14},
+                      double(240 - y),
+                      16,
+                      state.range(0) & 2 ? 54 : 0});
   }
   for (int x = plot.left; x < plot.right; x += 2) {
     int y = 232;
     for (const auto& w : wishes) y = std::min(y, w.spot.anchorY + 4 * std::abs(x - w.spot.anchorX));
     trace.push_back({x, y});
   }
-  const zk::chart::TraceTops tops = state.range(0) ? zk::chart::TraceTops(plot, {trace}) : zk::chart::TraceTops();
+  const zk::chart::TraceTops tops = state.range(0) & 1 ? zk::chart::TraceTops(plot, {trace}) : zk::chart::TraceTops();
   const std::vector<zk::chart::Rect> taken = {{800, 40, 1000, 75}};
-  int shown = 0;
+  int shown = 0, stations = 0;
   for (auto _ : state) {
     const std::vector<zk::chart::BalloonFit> fits = zk::chart::LayOutBalloons(wishes, taken, plot, tops);
-    shown = 0;
-    for (const auto& f : fits) shown += f.lines;
+    shown = stations = 0;
+    for (const auto& f : fits) shown += f.lines, stations += f.lines > 0;
     benchmark::DoNotOptimize(shown);
   }
   state.counters["lines"] = shown;
+  state.counters["stations"] = stations;
 }
-BENCHMARK(BM_BalloonLayoutCrowded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BalloonLayoutCrowded)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 void BM_FFTScene8192(benchmark::State& state) {
   EnsureApp();

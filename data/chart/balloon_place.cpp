@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace zk::chart {
 
@@ -241,6 +242,51 @@ class FreePlaces {
     return std::nullopt;
   }
 
+  // The highest free box over the anchor with its left edge at left: from
+  // the plot's top (or below whatever lies across its column) down past
+  // what is in its way, as long as it stays above its first place and the
+  // traces.
+  std::optional<Rect> highestAt(int left) const {
+    const int w = spot_.width, h = spot_.height, border = spot_.border;
+    int lowest = std::min(ideal_, inner_.bottom);
+    const int tops = traces_.highest(left - border, left + w + border);
+    if (tops != INT_MAX) lowest = std::min(lowest, tops - kTraceClearance - border);
+    int top = std::max(inner_.top, stemFloor_ == INT_MIN ? inner_.top : stemFloor_ - h);
+    for (;;) {
+      if (top + h > lowest) return std::nullopt;
+      const Rect box = atTop(left, top, w, h);
+      const auto hit = std::find_if(near_.begin(), near_.end(), [&](const Rect& r) { return r.intersects(box); });
+      if (hit == near_.end()) return box;
+      top = hit->bottom;
+    }
+  }
+
+  // The places worth trying where balloons are crowded: over the anchor,
+  // centred, as far left and right as it may stand and just clear of each
+  // other station's column, each at its lowest and at its highest free
+  // place (the room below a box at the top is left to a neighbour's box
+  // between the stems); beside the anchor, the nearest on either side
+  // within reach. The lowest near the middle first.
+  std::vector<Rect> candidates(int reach) const {
+    std::vector<Rect> out;
+    if (!any_) return out;
+    const int w = spot_.width, air = spot_.border + 2;
+    std::vector<int> lefts{centred_, lo_, hi_};
+    for (const int x : others_) {
+      if (x + air >= lo_ && x + air <= hi_) lefts.push_back(x + air);
+      if (x - air - w >= lo_ && x - air - w <= hi_) lefts.push_back(x - air - w);
+    }
+    const auto add = [&](const std::optional<Rect>& r) {
+      if (r && std::find(out.begin(), out.end(), *r) == out.end()) out.push_back(*r);
+    };
+    for (const int left : lefts) add(at(left));
+    for (const int left : lefts) add(highestAt(left));
+    besideSurroundings();
+    add(beside(reach, kRight));
+    add(beside(reach, kLeft));
+    return out;
+  }
+
   // The lowest free box beside the anchor with its left edge at left (right
   // of the anchor or left of it): from where its stem runs level from the
   // anchor, up past what is in its way and until its stem's run along the
@@ -361,20 +407,35 @@ int lineCount(const BalloonWish& w) {
   return static_cast<int>(std::min(w.lineWidths.size(), w.lineHeights.size()));
 }
 
+// What a balloon shows: its first n lines, or (n 1, compact) its compact
+// first line.
+struct Form {
+  int lines = 0;
+  bool compact = false;
+};
+
 // The spot of a balloon showing its first n lines: as wide as its widest
 // line, and as its last one with the shortened sign where it shows fewer
-// lines than it has.
-BalloonSpot withLines(const BalloonWish& w, int n) {
+// lines than it has; or showing its compact first line (CompactSpot).
+BalloonSpot withLines(const BalloonWish& w, Form f) {
+  if (f.compact) return CompactSpot(w);
   BalloonSpot s = w.spot;
   int width = 0, height = 0;
-  for (int k = 0; k < n; ++k) {
+  for (int k = 0; k < f.lines; ++k) {
     width = std::max(width, w.lineWidths[k]);
     height += w.lineHeights[k];
   }
-  if (n > 0 && n < lineCount(w)) width = std::max(width, w.lineWidths[n - 1] + w.signWidth);
+  if (f.lines > 0 && f.lines < lineCount(w)) width = std::max(width, w.lineWidths[f.lines - 1] + w.signWidth);
   s.width = width + 2 * s.padding;
   s.height = height + 2 * s.padding;
   return s;
+}
+BalloonSpot withLines(const BalloonWish& w, int n) { return withLines(w, Form{n, false}); }
+
+// Whether a balloon has a compact first line narrower than its first line
+// (with the sign where it has more): only such a one takes less room.
+bool hasCompact(const BalloonWish& w) {
+  return w.compactWidth > 0 && lineCount(w) > 0 && withLines(w, Form{1, true}).width < withLines(w, 1).width;
 }
 
 // Whether a box stands beside its anchor rather than over it.
@@ -384,12 +445,25 @@ bool besideIts(const BalloonSpot& spot, const Rect& box) {
 
 }  // namespace
 
+BalloonSpot CompactSpot(const BalloonWish& wish) {
+  BalloonSpot s = wish.spot;
+  s.width = wish.compactWidth + 2 * std::min(s.padding, kCompactPaddingX);
+  s.height = (wish.lineHeights.empty() ? 0 : wish.lineHeights[0]) + 2 * std::min(s.padding, kCompactPaddingY);
+  return s;
+}
+
+// How many stations' places the search among crowded stations looks for
+// at most in one layout.
+constexpr int kCrowdTries = 300;
+
 std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,
                                        const Rect& plot, const TraceTops& traces) {
   const size_t n = wishes.size();
   std::vector<Rect> marks;
   for (const BalloonWish& w : wishes) marks.push_back(AnchorMark(w.spot));
   std::vector<BalloonFit> fits(n);
+  const auto fitOf = [](const Rect& box, Form f) { return BalloonFit{box, f.lines, f.compact}; };
+  const auto formOf = [](const BalloonFit& f) { return Form{f.lines, f.compact}; };
   // What balloon i stays clear of: the taken places, the other stations'
   // marks and the other balloons shown; and their stems.
   auto clearOf = [&](size_t i) {
@@ -411,20 +485,20 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     }
     return stems;
   };
-  // The places of station i with that many lines, over its anchor and
-  // beside it (at most reach pixels away).
-  const auto placesOf = [&](size_t i, int lines) {
+  // The places of station i in that form, over its anchor and beside it
+  // (at most reach pixels away).
+  const auto placesOf = [&](size_t i, Form form) {
     std::vector<int> open, others;
     for (size_t k = 0; k < n; ++k) {
       if (k == i) continue;
       others.push_back(wishes[k].spot.anchorX);
       if (fits[k].lines == 0) open.push_back(wishes[k].spot.anchorX);
     }
-    return FreePlaces(withLines(wishes[i], lines), clearOf(i), stemsOf(i), plot, traces, std::move(open),
+    return FreePlaces(withLines(wishes[i], form), clearOf(i), stemsOf(i), plot, traces, std::move(open),
                       std::move(others));
   };
-  const auto over = [&](size_t i, int lines) { return placesOf(i, lines).best(); };
-  const auto beside = [&](size_t i, int lines, int reach) { return placesOf(i, lines).beside(reach); };
+  const auto over = [&](size_t i, Form form) { return placesOf(i, form).best(); };
+  const auto beside = [&](size_t i, Form form, int reach) { return placesOf(i, form).beside(reach); };
 
   // Every balloon whole over its station, in the given order.
   bool allFree = true;
@@ -432,7 +506,7 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     const BalloonSpot spot = withLines(wishes[i], lineCount(wishes[i]));
     if (!anchorInPlot(spot, plot)) {
       fits[i] = {PlaceBalloon(spot, clearOf(i), plot), lineCount(wishes[i])};
-    } else if (const std::optional<Rect> free = over(i, lineCount(wishes[i]))) {
+    } else if (const std::optional<Rect> free = over(i, Form{lineCount(wishes[i])})) {
       fits[i] = {*free, lineCount(wishes[i])};
     } else {
       allFree = false;
@@ -453,37 +527,48 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     return wishes[a].rank > wishes[b].rank;
   });
   const auto inPlot = [&](size_t i) { return anchorInPlot(wishes[i].spot, plot) && lineCount(wishes[i]) > 0; };
-  // The free places over its station of station i with that many lines:
-  // its best, then as far left and as far right as it may stand.
-  const auto placesWith = [&](size_t i, int lines) {
-    const FreePlaces places = placesOf(i, lines);
+  // The least a station shows: its first line, else its compact first line.
+  const auto leastForms = [&](size_t i) {
+    std::vector<Form> forms{{1, false}};
+    if (hasCompact(wishes[i])) forms.push_back({1, true});
+    return forms;
+  };
+  // The free places over its station of station i in that form: its best,
+  // then as far left and as far right as it may stand.
+  const auto placesWith = [&](size_t i, Form form) {
+    const FreePlaces places = placesOf(i, form);
     std::vector<Rect> out;
     for (const std::optional<Rect>& r : {places.best(), places.furthest(-1), places.furthest(1)})
       if (r && std::find(out.begin(), out.end(), *r) == out.end()) out.push_back(*r);
     return out;
   };
-  // Near: beside a station, as far from it as its first line is wide.
-  const auto near = [&](size_t j) { return withLines(wishes[j], 1).width; };
+  // Near: beside a station, as far from it as its box in that form is wide.
+  const auto near = [&](size_t j, Form form) { return withLines(wishes[j], form).width; };
   // How many of the stations from position `from` of the order on find a
-  // place for their first line (over their station, else near it) after
-  // those placed so far, each taking its best in turn; their places are
-  // given back afterwards.
+  // place for their first line or else their compact one (over their
+  // station, else near it) after those placed so far, each taking its best
+  // in turn; their places are given back afterwards.
   const auto firstLinesFrom = [&](const std::vector<size_t>& ord, size_t from) {
     int count = 0;
     for (size_t k = from; k < n; ++k)
-      if (const size_t j = ord[k]; inPlot(j)) {
-        const FreePlaces places = placesOf(j, 1);
-        std::optional<Rect> free = places.best();
-        if (!free) free = places.beside(near(j));
-        if (free) fits[j] = {*free, 1}, ++count;
-      }
+      if (const size_t j = ord[k]; inPlot(j))
+        for (const Form form : leastForms(j)) {
+          const FreePlaces places = placesOf(j, form);
+          std::optional<Rect> free = places.best();
+          if (!free) free = places.beside(near(j, form));
+          if (free) {
+            fits[j] = fitOf(*free, form), ++count;
+            break;
+          }
+        }
     for (size_t k = from; k < n; ++k) fits[ord[k]] = BalloonFit{};
     return count;
   };
-  // Every station its first line, in this order: each at the one of its
-  // places that leaves the most stations after it room for theirs; then a
-  // balloon in the way of one left out moved, and the ones still left out
-  // beside their stations. How many stations show a line.
+  // Every station its first line (or its compact one), in this order: each
+  // at the one of its places that leaves the most stations after it room
+  // for theirs; then a balloon in the way of one left out moved, and the
+  // ones still left out beside their stations. How many stations show a
+  // line.
   const auto firstLines = [&](const std::vector<size_t>& ord) {
     fits.assign(n, BalloonFit{});
     for (size_t k = 0; k < n; ++k) {
@@ -494,23 +579,29 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
         continue;
       }
       if (!inPlot(i)) continue;
-      std::vector<Rect> firsts = placesWith(i, 1);
-      // Without a place over it: the nearest beside it on either side.
-      if (firsts.empty()) {
-        const FreePlaces places = placesOf(i, 1);
-        for (const FreePlaces::Side side : {FreePlaces::kRight, FreePlaces::kLeft})
-          if (const std::optional<Rect> r = places.beside(near(i), side)) firsts.push_back(*r);
+      std::vector<Rect> firsts;
+      Form form;
+      for (const Form f : leastForms(i)) {
+        form = f;
+        firsts = placesWith(i, f);
+        // Without a place over it: the nearest beside it on either side.
+        if (firsts.empty()) {
+          const FreePlaces places = placesOf(i, f);
+          for (const FreePlaces::Side side : {FreePlaces::kRight, FreePlaces::kLeft})
+            if (const std::optional<Rect> r = places.beside(near(i, f), side)) firsts.push_back(*r);
+        }
+        if (!firsts.empty()) break;
       }
       if (firsts.empty()) continue;
       Rect chosen = firsts.front();
       if (firsts.size() > 1) {
         int kept = -1;
         for (const Rect& r : firsts) {
-          fits[i] = {r, 1};
+          fits[i] = fitOf(r, form);
           if (const int c = firstLinesFrom(ord, k + 1); c > kept) kept = c, chosen = r;
         }
       }
-      fits[i] = {chosen, 1};
+      fits[i] = fitOf(chosen, form);
     }
     // A station left without its first line where another balloon stands in
     // its way: that balloon moved to another of its places, where that makes
@@ -525,43 +616,58 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
         if (k == i || fits[k].lines == 0 || !inPlot(k) || !fits[k].box.intersects(reach)) continue;
         const BalloonFit moved = fits[k];
         fits[k] = BalloonFit{};
-        for (const Rect& r : placesWith(i, 1)) {
-          fits[i] = {r, 1};
-          if (const std::vector<Rect> others = placesWith(k, moved.lines); !others.empty()) {
-            fits[k] = {others.front(), moved.lines};
-            break;
+        for (const Form form : leastForms(i)) {
+          for (const Rect& r : placesWith(i, form)) {
+            fits[i] = fitOf(r, form);
+            if (const std::vector<Rect> others = placesWith(k, formOf(moved)); !others.empty()) {
+              fits[k] = fitOf(others.front(), formOf(moved));
+              break;
+            }
+            fits[i] = BalloonFit{};
           }
-          fits[i] = BalloonFit{};
+          if (fits[i].lines > 0) break;
         }
         if (fits[i].lines > 0) break;
         fits[k] = moved;
       }
     }
     // A station still without a place above it for its first line: its
-    // first line beside it, at the nearest place of the plot that has room.
+    // first line (or its compact one) beside it, at the nearest place of
+    // the plot that has room.
     for (const size_t i : ord)
       if (inPlot(i) && fits[i].lines == 0)
-        if (const std::optional<Rect> free = beside(i, 1, INT_MAX)) fits[i] = {*free, 1};
+        for (const Form form : leastForms(i))
+          if (const std::optional<Rect> free = beside(i, form, INT_MAX)) {
+            fits[i] = fitOf(*free, form);
+            break;
+          }
     // One still left out: a balloon of another station near it moved (over
-    // or beside its station, with its lines or with its first only) where
-    // that leaves room for its first line, over or beside it.
+    // or beside its station, with its lines, with its first only or with
+    // its compact first line) where that leaves room for the station's
+    // first line or its compact one, over or beside it.
     for (const size_t i : ord) {
       if (!inPlot(i) || fits[i].lines > 0) continue;
-      const int x = wishes[i].spot.anchorX, reach = 2 * near(i);
+      const int x = wishes[i].spot.anchorX, reach = 2 * near(i, Form{1});
       for (const size_t k : ord) {
         if (k == i || fits[k].lines == 0 || !inPlot(k)) continue;
         if (fits[k].box.right + kBalloonGap < x - reach || fits[k].box.left - kBalloonGap > x + reach) continue;
         const BalloonFit moved = fits[k];
         fits[k] = BalloonFit{};
-        std::vector<Rect> mine = placesWith(i, 1);
-        if (const std::optional<Rect> r = beside(i, 1, reach)) mine.push_back(*r);
-        for (const Rect& r : mine) {
-          fits[i] = {r, 1};
-          for (const int lines : {moved.lines, 1}) {
-            std::optional<Rect> other = over(k, lines);
-            if (!other) other = beside(k, lines, 2 * withLines(wishes[k], lines).width);
+        std::vector<BalloonFit> mine;
+        for (const Form form : leastForms(i)) {
+          for (const Rect& r : placesWith(i, form)) mine.push_back(fitOf(r, form));
+          if (const std::optional<Rect> r = beside(i, form, reach)) mine.push_back(fitOf(*r, form));
+        }
+        std::vector<Form> theirs{formOf(moved)};
+        for (const Form f : leastForms(k))
+          if (f.lines != moved.lines || f.compact != moved.compact) theirs.push_back(f);
+        for (const BalloonFit& r : mine) {
+          fits[i] = r;
+          for (const Form form : theirs) {
+            std::optional<Rect> other = over(k, form);
+            if (!other) other = beside(k, form, 2 * withLines(wishes[k], form).width);
             if (other) {
-              fits[k] = {*other, lines};
+              fits[k] = fitOf(*other, form);
               break;
             }
           }
@@ -596,25 +702,101 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     const int again = firstLines(boosted);
     if (again < shown || (again == shown && rankShown() <= rankBefore)) fits = before;
   }
+  // Stations still left out where balloons crowd (and that would find a
+  // place were they alone on the plot): the stations around one (up to
+  // three on either side, each nearer to it than twice its first line is
+  // wide) laid out again with it, each in its least form (its compact
+  // first line, else its first), depth first from left to right over a
+  // few places of each (FreePlaces::candidates); the first layout that
+  // gives it a place and as many of the others as had one stands, else
+  // they keep theirs. The search is bounded (the layout runs on every
+  // drawing): so many stations' places looked for in all.
+  int tries = kCrowdTries;
+  const auto least = [&](size_t j) { return hasCompact(wishes[j]) ? Form{1, true} : Form{1}; };
+  // Whether the station's least form finds a place with no other balloon
+  // on the plot: where it does not, none is to be made for it.
+  const auto placeAlone = [&](size_t j) {
+    const std::vector<BalloonFit> shown = fits;
+    std::fill(fits.begin(), fits.end(), BalloonFit{});
+    const FreePlaces alone = placesOf(j, least(j));
+    const bool some = alone.best() || alone.beside(INT_MAX);
+    fits = shown;
+    return some;
+  };
+  for (const size_t i : order) {
+    if (!inPlot(i) || fits[i].lines > 0 || tries <= 0 || !placeAlone(i)) continue;
+    std::vector<size_t> byX;
+    for (size_t k = 0; k < n; ++k)
+      if (inPlot(k)) byX.push_back(k);
+    std::stable_sort(byX.begin(), byX.end(),
+                     [&](size_t a, size_t b) { return wishes[a].spot.anchorX < wishes[b].spot.anchorX; });
+    const auto at = static_cast<std::ptrdiff_t>(std::find(byX.begin(), byX.end(), i) - byX.begin());
+    const int x = wishes[i].spot.anchorX, reach = 2 * near(i, Form{1});
+    std::ptrdiff_t from = at, to = at;
+    while (from > 0 && at - from < 3 && x - wishes[byX[size_t(from - 1)]].spot.anchorX <= reach) --from;
+    while (to + 1 < std::ptrdiff_t(byX.size()) && to - at < 3 &&
+           wishes[byX[size_t(to + 1)]].spot.anchorX - x <= reach)
+      ++to;
+    const std::vector<size_t> crowd(byX.begin() + from, byX.begin() + to + 1);
+    const std::vector<BalloonFit> before = fits;
+    // As many of the crowd as had a place keep one, the station with them.
+    int skips = static_cast<int>(crowd.size()) - 1;
+    for (const size_t k : crowd) {
+      if (fits[k].lines > 0) --skips;
+      fits[k] = BalloonFit{};
+    }
+    const std::function<bool(size_t)> place = [&](size_t c) {
+      if (c == crowd.size()) return fits[i].lines > 0;
+      if (--tries < 0) return false;
+      const size_t j = crowd[c];
+      const Form form = least(j);
+      for (const Rect& r : placesOf(j, form).candidates(near(j, form))) {
+        fits[j] = fitOf(r, form);
+        if (place(c + 1)) return true;
+        if (tries < 0) break;
+      }
+      fits[j] = BalloonFit{};
+      if (j == i || skips == 0 || tries < 0) return false;
+      --skips;
+      if (place(c + 1)) return true;
+      ++skips;
+      return false;
+    };
+    if (!place(0)) fits = before;
+  }
   int most = 0;
   for (const BalloonWish& w : wishes) most = std::max(most, lineCount(w));
   // A balloon that grows may move and leave room behind it, for a line
-  // that found none before: again until no balloon grows. Where it finds
-  // no room over its station it grows beside it, as far from it again as
-  // its box is wide.
+  // that found none before: again until no balloon grows. A compact first
+  // line grows to the whole first line, a station left out to its first
+  // line or else its compact one; where a balloon finds no room over its
+  // station it grows beside it, as far from it again as its box is wide.
   for (bool grew = true; grew;) {
     grew = false;
     for (int lines = 1; lines <= most; ++lines)
       for (const size_t i : order) {
-        if (!inPlot(i) || fits[i].lines != lines - 1 || lineCount(wishes[i]) < lines) continue;
-        std::optional<Rect> free = over(i, lines);
-        if (!free && lines > 1) {
-          const Rect& b = fits[i].box;
+        const BalloonFit now = fits[i];
+        if (!inPlot(i) || lineCount(wishes[i]) < lines) continue;
+        if (lines == 1 ? now.lines != 0 && !now.compact : now.lines != lines - 1 || now.compact) continue;
+        std::optional<Rect> free = over(i, Form{lines});
+        if (!free && now.compact) {
+          // Its whole first line wherever beside it there is room for it.
+          free = beside(i, Form{lines}, INT_MAX);
+        } else if (!free && now.lines > 0) {
+          const Rect& b = now.box;
           const int x = wishes[i].spot.anchorX;
           const int away = !besideIts(wishes[i].spot, b) ? 0 : x < b.left ? b.left - x : x - b.right;
-          free = beside(i, lines, away + withLines(wishes[i], lines).width);
+          free = beside(i, Form{lines}, away + withLines(wishes[i], lines).width);
         }
-        if (free) fits[i] = {*free, lines}, grew = true;
+        if (free) {
+          fits[i] = {*free, lines};
+          grew = true;
+        } else if (now.lines == 0 && hasCompact(wishes[i])) {
+          if (const std::optional<Rect> compact = over(i, Form{1, true})) {
+            fits[i] = fitOf(*compact, Form{1, true});
+            grew = true;
+          }
+        }
       }
   }
   return fits;

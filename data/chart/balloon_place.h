@@ -79,26 +79,42 @@ std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<
 
 // A balloon to lay out with the others on one chart: its spot (the box's
 // height is taken from the lines), the size of each of its text lines, its
-// rank where the plot cannot hold all of them (higher ranks first) and the
+// rank where the plot cannot hold all of them (higher ranks first), the
 // width of the sign a shortened balloon carries after its last line shown
 // (ShortenedSign: the box of a balloon that shows fewer lines than it has
-// is as wide as that line with the sign needs).
+// is as wide as that line with the sign needs) and the width of its
+// compact first line with that sign right after it (its frequency without
+// the unit: the least a station shows where its first line finds no
+// place; 0 where it has none, or one no narrower than its first line).
 struct BalloonWish {
   BalloonSpot spot;
   std::vector<int> lineWidths, lineHeights;
   double rank = 0;
   int signWidth = 0;
+  int compactWidth = 0;
 };
 // The sign after the last line of a shortened balloon: an ellipsis, read at
 // once as "there is more" (the whole text is the balloon's hint), a space
 // from the line.
 inline constexpr const char* kShortenedSign = "\xE2\x80\xA6";
+// The room left and right of a compact first line inside its box, and
+// above and below it (each at most the balloon's padding): tighter than
+// around a whole balloon's lines, so that it fits between the stems of
+// close neighbours and under a low ceiling. Its stem and its lift above
+// its station stay those of the balloon.
+inline constexpr int kCompactPaddingX = 2, kCompactPaddingY = 3;
 // Where a balloon went and how many of its lines it shows: all of them,
-// fewer (those from the first on), or none (left out).
+// fewer (those from the first on), its compact first line (lines 1,
+// compact), or none (left out).
 struct BalloonFit {
   Rect box;
   int lines = 0;
+  bool compact = false;
 };
+// The spot of a balloon showing its compact first line: as wide as that
+// line with its sign, as high as the first line, with the compact room
+// around it.
+BalloonSpot CompactSpot(const BalloonWish& wish);
 // The point each anchor marks on the chart: a 4 x 4 square on it. The
 // balloons of the other stations keep clear of it.
 Rect AnchorMark(const BalloonSpot& spot);
@@ -122,8 +138,14 @@ Rect AnchorMark(const BalloonSpot& spot);
 //   of the plot where its first line finds room, its stem bent to reach it;
 //   where a balloon in the way finds another place (above or beside its
 //   station, with all its lines or its first) that makes room for both, it
-//   moves. Only a station whose first line finds no place anywhere on the
-//   plot is left out (lines 0, an empty box). No box then lies over
+//   moves. A station whose first line finds no place at all shows its
+//   compact first line in its stead (BalloonWish::compactWidth), sought
+//   the same ways; where a balloon in the way of that one takes another
+//   of its places, fewer lines or its compact first line and so leaves
+//   room for both, it does. Only a station whose compact first line finds
+//   no place anywhere on the plot is left out (lines 0, an empty box).
+//   A compact first line grows to the whole first line where that finds
+//   a place, before any balloon grows by a line. No box then lies over
 //   another, a taken place, a mark (its own included), a stem or a trace,
 //   or below its anchor's row where it stands over its anchor, and none is
 //   cut by the plot's edge. A balloon beside its station grows beside it,

@@ -397,6 +397,7 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     chart::BalloonWish wish;
     chart::BalloonFit fit;
     std::vector<std::string> lines;
+    std::string compact;  // the first line without its unit
   };
   std::vector<TPlaced> placed;
   std::vector<chart::BalloonWish> wishes;
@@ -440,6 +441,15 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
       b.wish.lineWidths.push_back(canvas.textWidth(l));
       b.wish.lineHeights.push_back(canvas.textHeight(l));
     }
+    // Its compact first line: the frequency without its unit (the first
+    // line up to its first space), the sign right after it.
+    if (!b.lines.empty()) {
+      const std::string& first = b.lines.front();
+      if (const size_t space = first.find(' '); space != std::string::npos && space > 0) {
+        b.compact = first.substr(0, space);
+        b.wish.compactWidth = canvas.textWidth(b.compact) + canvas.textWidth(sign);
+      }
+    }
     // Inside the plot with the box's one-pixel border.
     b.wish.spot = {ax, ay, 0, 0, Padding, 1};
     // Where the plot cannot hold every balloon whole, the strongest
@@ -472,12 +482,12 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     drawn_.push_back({b.wish, b.fit, whole});
     // A balloon shortened or left out keeps its whole text as the hint of
     // its box, or of its station's mark.
-    if (b.fit.lines < static_cast<int>(b.lines.size()))
+    if (b.fit.compact || b.fit.lines < static_cast<int>(b.lines.size()))
       canvas.addHint(b.fit.lines > 0 ? b.fit.box : mark.grown(3), whole);
     if (b.fit.lines == 0) continue;
     boxes_.push_back(b.fit.box);
     boxMarks_.push_back(mark);
-    canvas.markTaken(b.fit.box.grown(1), b.lines.front());
+    canvas.markTaken(b.fit.box.grown(1), b.fit.compact ? b.compact + sign : b.lines.front());
     all = all.united(b.fit.box);
   }
   const auto colour = [&](size_t i, int activeIndex) {
@@ -501,6 +511,15 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     canvas.fillRect(b.fit.box.grown(1), border);
     canvas.fillRect(b.fit.box, bg);
     int ty = b.fit.box.top + Padding;
+    if (b.fit.compact) {
+      // The frequency and the sign right after it, centred as one in the
+      // box's tighter room.
+      const int tx = b.fit.box.left + (b.fit.box.width() - b.wish.compactWidth) / 2;
+      const int top = b.fit.box.top + (b.fit.box.height() - b.wish.lineHeights.front()) / 2;
+      canvas.drawText(tx, top, b.compact, fg);
+      canvas.drawText(tx + canvas.textWidth(b.compact), top, sign, fg);
+      continue;
+    }
     const bool shortened = b.fit.lines < static_cast<int>(b.lines.size());
     for (int k = 0; k < b.fit.lines; ++k) {
       // The last line of a shortened balloon and its sign are centred as one.

@@ -86,7 +86,7 @@
 //                   "line TEXT" for the label of the tuned line of the
 //                   chart's last drawing, "balloon TEXT" for each station
 //                   balloon of that drawing with the lines it showed
-//                   (joined by "|")
+//                   (joined by "|"; a compact first line as shown)
 //   scheduler axes  "touching WHAT" for each pair of the band chart's axis
 //                   labels that touch (chart_marks.h); the chart is drawn
 //                   for it once more
@@ -499,8 +499,11 @@ class TDriver {
         if (d.box.left() == box->left && d.box.top() == box->top) Say("line " + Text(d.text));
     if (pf.BalloonChart() == static_cast<const zk::chart::IChart*>(tab->chBand))
       for (const auto& b : pf.DrawnBalloons()) {
-        QStringList lines = QString::fromStdString(b.text).split('\n');
-        Say("balloon " + Text(lines.mid(0, b.fit.lines).join('|')));
+        QStringList lines = QString::fromStdString(b.text).split('\n').mid(0, b.fit.lines);
+        // A compact first line: the frequency without its unit and the sign.
+        if (b.fit.compact && !lines.isEmpty())
+          lines[0] = lines[0].section(' ', 0, 0) + QString::fromUtf8(zk::chart::kShortenedSign);
+        Say("balloon " + Text(lines.join('|')));
       }
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -179,32 +180,65 @@ std::string LayoutFaults(const std::vector<chart::BalloonWish>& wishes, const st
   return out;
 }
 
+// Where a box of that spot finds a place for station i among the balloons
+// of a layout but its own, over the station or beside it: "over",
+// "beside" or "".
+std::string RoomFor(const BalloonSpot& spot, size_t i, const std::vector<chart::BalloonWish>& wishes,
+                    const std::vector<chart::BalloonFit>& fits, const std::vector<Rect>& taken, const Rect& plot,
+                    const chart::TraceTops& tops) {
+  std::vector<Rect> placed = taken, stems;
+  std::vector<int> stations;
+  for (size_t k = 0; k < fits.size(); ++k) {
+    if (k == i) continue;
+    stations.push_back(wishes[k].spot.anchorX);
+    placed.push_back(chart::AnchorMark(wishes[k].spot));
+    if (fits[k].lines == 0) continue;
+    placed.push_back(fits[k].box);
+    for (const Rect& part : StemParts(wishes[k].spot, fits[k].box)) stems.push_back(part);
+  }
+  if (chart::FreeBalloonPlace(spot, placed, plot, tops, stems)) return "over";
+  if (chart::BesideBalloonPlace(spot, placed, stems, plot, tops, stations)) return "beside";
+  return "";
+}
+
+// The spot of a balloon's first line alone, with the sign where it has
+// more.
+BalloonSpot FirstLineSpot(const chart::BalloonWish& w) {
+  BalloonSpot first = w.spot;
+  first.width = w.lineWidths[0] + (w.lineWidths.size() > 1 ? w.signWidth : 0) + 2 * first.padding;
+  first.height = w.lineHeights[0] + 2 * first.padding;
+  return first;
+}
+
 // The stations a layout leaves out though their first line (with the sign
-// of a shortened balloon where they have more) finds a place over them or
-// beside them among the balloons shown. One line each; "" when none.
+// of a shortened balloon where they have more), or else their compact
+// first line, finds a place over them or beside them among the balloons
+// shown. One line each; "" when none.
 std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
                             const std::vector<Rect>& taken, const Rect& plot, const chart::TraceTops& tops) {
   std::string out;
   for (size_t i = 0; i < fits.size(); ++i) {
     if (fits[i].lines > 0 || wishes[i].lineWidths.empty()) continue;
-    std::vector<Rect> placed = taken, stems;
-    std::vector<int> stations;
-    for (size_t k = 0; k < fits.size(); ++k) {
-      if (k == i) continue;
-      stations.push_back(wishes[k].spot.anchorX);
-      placed.push_back(chart::AnchorMark(wishes[k].spot));
-      if (fits[k].lines == 0) continue;
-      placed.push_back(fits[k].box);
-      for (const Rect& part : StemParts(wishes[k].spot, fits[k].box)) stems.push_back(part);
-    }
-    BalloonSpot first = wishes[i].spot;
-    first.width = wishes[i].lineWidths[0] + (wishes[i].lineWidths.size() > 1 ? wishes[i].signWidth : 0) +
-                  2 * first.padding;
-    first.height = wishes[i].lineHeights[0] + 2 * first.padding;
-    if (chart::FreeBalloonPlace(first, placed, plot, tops, stems)) out += std::to_string(i) + ": room over it\n";
-    if (chart::BesideBalloonPlace(first, placed, stems, plot, tops, stations))
-      out += std::to_string(i) + ": room beside it\n";
+    if (const std::string room = RoomFor(FirstLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops); !room.empty())
+      out += std::to_string(i) + ": room " + room + " it\n";
+    else if (wishes[i].compactWidth > 0)
+      if (const std::string c = RoomFor(chart::CompactSpot(wishes[i]), i, wishes, fits, taken, plot, tops); !c.empty())
+        out += std::to_string(i) + ": room " + c + " it for its compact first line\n";
   }
+  return out;
+}
+
+// The stations a layout shows compact though their whole first line (with
+// the sign where they have more) finds a place over them or beside them
+// among the other balloons. One line each; "" when none.
+std::string CompactWithRoom(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
+                            const std::vector<Rect>& taken, const Rect& plot, const chart::TraceTops& tops) {
+  std::string out;
+  for (size_t i = 0; i < fits.size(); ++i)
+    if (fits[i].compact)
+      if (const std::string room = RoomFor(FirstLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops);
+          !room.empty())
+        out += std::to_string(i) + ": compact, its first line has room " + room + " it\n";
   return out;
 }
 
@@ -510,6 +544,172 @@ TEST(BalloonLayoutTest, EveryStationKeepsItsFrequencyInALowPlot) {
   const TBand flat = SimulatedBand(250, 274);  // lower than a box of one line with its border
   const chart::TraceTops tops(flat.plot, {flat.trace});
   for (const chart::BalloonFit& f : chart::LayOutBalloons(flat.wishes, {}, flat.plot, tops)) EXPECT_EQ(f.lines, 0);
+}
+
+// The smoothed trace as the peak finder draws it, in pixels, from its
+// valleys and peaks: level along the floor, and from each valley up to a
+// peak and down again a curve that leaves both level (a cubic Bezier with
+// its inner points midway across).
+std::vector<chart::Point> SmoothTrace(const std::vector<chart::Point>& extrema) {
+  std::vector<chart::Point> out{extrema.front()};
+  for (size_t k = 1; k < extrema.size(); ++k) {
+    const chart::Point a = extrema[k - 1], b = extrema[k];
+    if (a.y == b.y) {
+      out.push_back(b);
+      continue;
+    }
+    const double c = (a.x + b.x) / 2.0;
+    for (int i = 1; i <= 20; ++i) {
+      const double t = i / 20.0, u = 1 - t;
+      const double x = u * u * u * a.x + 3 * u * t * c + t * t * t * b.x;
+      const double y = (u * u * u + 3 * u * u * t) * a.y + (3 * u * t * t + t * t * t) * b.y;
+      out.push_back({static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))});
+    }
+  }
+  return out;
+}
+
+// A band as the program drew it (what its drawing handed the layout): the
+// plot, the places taken (the logo; the MKR and REF labels and the MKR
+// reading where they found no room beside the balloons), each station's
+// point and the widths of its lines (frequency, PI, PS, 14 px high,
+// padding 5, the shortened sign 16 px wide) and of its compact first line
+// with the sign, and its smoothed trace.
+struct TDrawnStation {
+  int x, y;
+  double level;
+  std::vector<int> widths;
+  int compact;
+};
+struct TDrawnBand {
+  Rect plot;
+  std::vector<Rect> taken;
+  std::vector<chart::BalloonWish> wishes;
+  std::vector<chart::Point> trace;
+};
+TDrawnBand DrawnBand(const Rect& plot, const std::vector<Rect>& taken, const std::vector<TDrawnStation>& stations,
+                     const std::vector<chart::Point>& extrema) {
+  TDrawnBand b{plot, taken, {}, SmoothTrace(extrema)};
+  for (const TDrawnStation& s : stations)
+    b.wishes.push_back({BalloonSpot{s.x, s.y, 0, 0, 5, 1}, s.widths, std::vector<int>(s.widths.size(), 14),
+                        s.level, 16, s.compact});
+  return b;
+}
+
+// The nine stations of the simulated receiver with their names, as a band
+// file saved after an analysis shows them in the band comparison at
+// 1024 x 700: a plot of 477 x 275 px beside the side panel, the logo in
+// its top right corner.
+TDrawnBand ComparedBand() {
+  return DrawnBand({50, 15, 527, 290}, {{429, 18, 522, 49}},
+                   {{91, 145, 47, {64, 32, 54}, 46},       // 88.80 MHz, D311, ZK ONE
+                    {150, 158, 43, {64, 32, 56}, 46},      // 91.40 MHz, D312, ZK TWO
+                    {248, 112, 58, {64, 32, 54}, 46},      // 95.70 MHz, D311, ZK ONE
+                    {311, 90, 65, {64, 33, 54}, 46},       // 98.50 MHz, D3C2, ZK TEST
+                    {359, 117, 56.33, {71, 32, 58}, 54},   // 100.60 MHz, D321, ZK MARK
+                    {375, 161, 42, {71, 32, 54}, 54},      // 101.30 MHz, D311, ZK ONE
+                    {418, 111, 58.33, {71, 33, 54}, 54},   // 103.20 MHz, D3C2, ZK TEST
+                    {450, 127, 53, {71, 32, 52}, 54},      // 104.60 MHz, D322, ZK TIME
+                    {502, 213, 25, {71, 32, 59}, 54}},     // 106.90 MHz, D318, ZK LOCAL
+                   {{50, 265}, {84, 265}, {91, 145}, {98, 265}, {143, 265}, {150, 158}, {157, 265},
+                    {240, 265}, {248, 112}, {256, 265}, {302, 265}, {311, 90}, {320, 265}, {351, 265},
+                    {359, 117}, {367, 265}, {375, 161}, {382, 265}, {410, 265}, {418, 111}, {426, 265},
+                    {442, 265}, {450, 127}, {458, 265}, {497, 265}, {502, 213}, {507, 265}, {527, 265}});
+}
+
+// The same stations on the band scan tab with the band info list dragged
+// up until the plot is 76 px high: the peaks reach within 20 to 54 px of
+// its top. Taken besides the logo: the MKR line's label at the top by the
+// line at 97.5 MHz, the REF line's at the bottom left. At 1024 x 700 the
+// plot is 711 px wide, at 1600 x 1000 1287 px.
+TDrawnBand DraggedUpBand1024() {
+  return DrawnBand({50, 15, 761, 91}, {{663, 18, 756, 49}},
+                   {{111, 50, 47, {64, 32, 54}, 46},       // 88.80 MHz
+                    {199, 54, 43, {64, 32, 56}, 46},       // 91.40 MHz
+                    {345, 41, 58, {64, 32, 54}, 46},       // 95.70 MHz
+                    {439, 35, 65, {64, 33, 54}, 46},       // 98.50 MHz
+                    {510, 42, 56.33, {71, 32, 58}, 54},    // 100.60 MHz
+                    {534, 55, 42, {71, 32, 54}, 54},       // 101.30 MHz
+                    {598, 41, 58.33, {71, 33, 54}, 54},    // 103.20 MHz
+                    {646, 45, 53, {71, 32, 52}, 54},       // 104.60 MHz
+                    {724, 69, 25, {71, 32, 59}, 54}},      // 106.90 MHz
+                   {{50, 83}, {101, 83}, {111, 50}, {121, 83}, {189, 83}, {199, 54}, {209, 83}, {333, 83},
+                    {345, 41}, {356, 83}, {426, 83}, {439, 35}, {453, 83}, {499, 83}, {510, 42}, {522, 83},
+                    {534, 55}, {544, 83}, {587, 83}, {598, 40}, {610, 83}, {634, 83}, {646, 45}, {658, 83},
+                    {718, 83}, {724, 69}, {730, 83}, {761, 83}});
+}
+TDrawnBand DraggedUpBand1600() {
+  return DrawnBand({50, 15, 1337, 91}, {{1239, 18, 1332, 49}},
+                   {{160, 50, 47, {64, 32, 54}, 46},       // 88.80 MHz
+                    {320, 54, 43, {64, 32, 56}, 46},       // 91.40 MHz
+                    {583, 41, 58, {64, 32, 54}, 46},       // 95.70 MHz
+                    {755, 35, 65.33, {64, 33, 54}, 46},    // 98.50 MHz
+                    {883, 42, 56.33, {71, 32, 58}, 54},    // 100.60 MHz
+                    {926, 55, 42, {71, 32, 54}, 54},       // 101.30 MHz
+                    {1043, 41, 58.33, {71, 33, 54}, 54},   // 103.20 MHz
+                    {1129, 45, 53, {71, 32, 52}, 54},      // 104.60 MHz
+                    {1270, 69, 25, {71, 32, 59}, 54}},     // 106.90 MHz
+                   {{50, 83}, {142, 83}, {160, 50}, {179, 83}, {301, 83}, {320, 54}, {338, 83}, {562, 83},
+                    {583, 41}, {601, 83}, {730, 83}, {755, 35}, {779, 83}, {865, 83}, {883, 42}, {905, 83},
+                    {926, 55}, {945, 83}, {1021, 83}, {1043, 41}, {1064, 83}, {1110, 83}, {1129, 45},
+                    {1150, 83}, {1259, 83}, {1270, 69}, {1280, 83}, {1337, 83}});
+}
+
+// Which stations of a layout show no line, by index.
+std::string LeftOut(const std::vector<chart::BalloonFit>& fits) {
+  std::string out;
+  for (size_t i = 0; i < fits.size(); ++i)
+    if (fits[i].lines == 0) out += std::to_string(i) + " ";
+  return out;
+}
+
+// The band file in the comparison: 106.90 MHz's first line does not fit
+// between 104.60 MHz's flank and the plot's right edge, and 100.60 MHz
+// stands under the place of 101.30 MHz's balloon. Every station shows at
+// least its frequency, compact where its whole first line finds no place;
+// nothing lies over another box, a mark, a stem or the trace.
+TEST(BalloonLayoutTest, EveryStationOfTheComparedBandShowsItsFrequency) {
+  const TDrawnBand b = ComparedBand();
+  const chart::TraceTops tops(b.plot, {b.trace});
+  const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(b.wishes, b.taken, b.plot, tops);
+  ASSERT_EQ(fits.size(), b.wishes.size());
+  EXPECT_EQ(LeftOut(fits), "");
+  EXPECT_EQ(LayoutFaults(b.wishes, fits, b.taken, b.plot, tops), "");
+  EXPECT_EQ(CompactWithRoom(b.wishes, fits, b.taken, b.plot, tops), "");
+}
+
+// The band in a plot 76 px high (the band info list dragged up), the
+// peaks 20 to 54 px below its top: at 1600 x 1000 every station shows at
+// least its compact frequency, beside its peak where the room above it is
+// too low. At 1024 x 700 the stations stand closer: those left out find
+// no place for their compact frequency even alone on the plot (between
+// their neighbours' marks, under the logo), and every other one shows it.
+TEST(BalloonLayoutTest, EveryStationOfALowPlotShowsAtLeastItsCompactFrequency) {
+  for (const TDrawnBand& b : {DraggedUpBand1600(), DraggedUpBand1024()}) {
+    SCOPED_TRACE(b.plot.width());
+    const chart::TraceTops tops(b.plot, {b.trace});
+    const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(b.wishes, b.taken, b.plot, tops);
+    ASSERT_EQ(fits.size(), b.wishes.size());
+    EXPECT_EQ(LayoutFaults(b.wishes, fits, b.taken, b.plot, tops), "");
+    EXPECT_EQ(LeftOutWithRoom(b.wishes, fits, b.taken, b.plot, tops), "");
+    EXPECT_EQ(CompactWithRoom(b.wishes, fits, b.taken, b.plot, tops), "");
+    std::string withoutPlace;
+    for (size_t i = 0; i < b.wishes.size(); ++i) {
+      // Only the marks of the other stations and the logo in its way.
+      std::vector<Rect> placed = b.taken;
+      std::vector<int> stations;
+      for (size_t k = 0; k < b.wishes.size(); ++k)
+        if (k != i) placed.push_back(chart::AnchorMark(b.wishes[k].spot)), stations.push_back(b.wishes[k].spot.anchorX);
+      const BalloonSpot compact = chart::CompactSpot(b.wishes[i]);
+      if (!chart::FreeBalloonPlace(compact, placed, b.plot, tops) &&
+          !chart::BesideBalloonPlace(compact, placed, {}, b.plot, tops, stations))
+        withoutPlace += std::to_string(i) + " ";
+    }
+    EXPECT_EQ(LeftOut(fits), withoutPlace);
+    if (b.plot.width() > 1000) {
+      EXPECT_EQ(withoutPlace, "");
+    }
+  }
 }
 
 // A weak station beside a strong one, its balloon in the place above the

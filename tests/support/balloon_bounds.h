@@ -5,10 +5,10 @@
 // for more room above the plot, which moves the plot after the balloons were
 // placed in it); whether they lie over the chart's traces (a neighbour's
 // peak, its flanks, their own); whether a station shows no balloon where
-// its first line would stand free, or none at all in a plot that could
-// hold one; whether a shortened balloon says so; whether a balloon lies
-// across another station's stem; and whether two charts of one band file
-// lay its balloons out alike.
+// its first line (or its compact first line) would stand free, or none at
+// all in a plot that could hold one; whether a shortened balloon says so;
+// whether a balloon lies across another station's stem; and whether two
+// charts of one band file lay its balloons out alike.
 #include <QCoreApplication>
 #include <QString>
 #include <algorithm>
@@ -244,7 +244,9 @@ inline std::string BalloonsShortOfTheirRoom(const TCustomPeakFinder& pf, ui::Cha
   for (size_t i = 0; i < drawn.size(); ++i) {
     const chart::BalloonWish& wish = drawn[i].wish;
     const chart::BalloonSpot& spot = wish.spot;
-    const int shown = drawn[i].fit.lines, all = static_cast<int>(wish.lineWidths.size());
+    // A compact first line counts as none of the lines: the whole first
+    // line is the next to stand free.
+    const int shown = drawn[i].fit.compact ? 0 : drawn[i].fit.lines, all = static_cast<int>(wish.lineWidths.size());
     if (shown >= all || spot.anchorX < plot.left || spot.anchorX > plot.right) continue;
     const int p = spot.padding, b = spot.border;
     int w = 0, h = 2 * p;
@@ -283,7 +285,9 @@ inline std::string BalloonsShortOfTheirRoom(const TCustomPeakFinder& pf, ui::Cha
       }
     }
     if (!found) continue;
-    if (shown == 0)
+    if (drawn[i].fit.compact)
+      out += "balloon " + FirstLine(drawn[i].text) + " shows its compact first line though the whole stands free at ";
+    else if (shown == 0)
       out += "station " + FirstLine(drawn[i].text) + " shows no balloon though its first line stands free at ";
     else
       out += "balloon " + FirstLine(drawn[i].text) + " shows " + std::to_string(shown) + " of its " +
@@ -309,26 +313,29 @@ inline std::string BalloonsShortenedWithoutSign(const TCustomPeakFinder& pf, ui:
   std::string out;
   for (const auto& d : pf.DrawnBalloons()) {
     const int all = static_cast<int>(d.wish.lineWidths.size());
-    if (d.fit.lines == 0 || d.fit.lines >= all) continue;
+    if (d.fit.lines == 0 || (d.fit.lines >= all && !d.fit.compact)) continue;
     const QRectF box(d.fit.box.left, d.fit.box.top, d.fit.box.width(), d.fit.box.height());
     const bool signed_ = std::any_of(marks.begin(), marks.end(), [&](const TPaintMark& m) {
       return m.kind == TPaintMark::Text && m.text.trimmed() == kShortenedSign &&
              box.contains(m.rect.translated(-offset).center());
     });
     if (!signed_)
-      out += "balloon " + FirstLine(d.text) + " shows " + std::to_string(d.fit.lines) + " of its " +
-             std::to_string(all) + " lines and no sign that it is shortened\n";
+      out += "balloon " + FirstLine(d.text) + " shows " +
+             (d.fit.compact ? std::string("its compact first line") : std::to_string(d.fit.lines) + " of its " +
+                                                                         std::to_string(all) + " lines") +
+             " and no sign that it is shortened\n";
   }
   return out;
 }
 
 // The stations of the finder's last drawing, their points inside the plot,
 // that show no balloon at all though their first line (with the sign of a
-// shortened balloon) finds a place over them or beside them, clear of the
-// chart's other texts, the marks, the balloons shown and their stems and
-// above the traces: a user finds no name at the peak though there is room
-// for it. One line each; "" when every station shows at least its
-// frequency or none is left for it.
+// shortened balloon), or else their compact first line (the frequency
+// without its unit, with the sign), finds a place over them or beside
+// them, clear of the chart's other texts, the marks, the balloons shown
+// and their stems and above the traces: a user finds no name at the peak
+// though there is room for it. One line each; "" when every station shows
+// at least its frequency or none is left for it.
 inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::ChartWidget& chart) {
   using namespace balloon_bounds_detail;
   const chart::Rect plot = PlotOf(chart);
@@ -367,11 +374,21 @@ inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::Chart
     chart::BalloonSpot first = spot;
     first.width = wish.lineWidths[0] + (wish.lineWidths.size() > 1 ? wish.signWidth : 0) + 2 * spot.padding;
     first.height = wish.lineHeights[0] + 2 * spot.padding;
-    std::optional<chart::Rect> room = chart::FreeBalloonPlace(first, placed, plot, tops, stems);
-    if (!room) room = chart::BesideBalloonPlace(first, placed, stems, plot, tops, stations);
-    if (room)
+    const auto roomFor = [&](const chart::BalloonSpot& s) {
+      std::optional<chart::Rect> room = chart::FreeBalloonPlace(s, placed, plot, tops, stems);
+      if (!room) room = chart::BesideBalloonPlace(s, placed, stems, plot, tops, stations);
+      return room;
+    };
+    if (const std::optional<chart::Rect> room = roomFor(first)) {
       out += "station " + FirstLine(drawn[i].text) + " shows no balloon though its first line finds a place at " +
              RectText(*room) + "\n";
+      continue;
+    }
+    const chart::BalloonSpot compact = chart::CompactSpot(wish);
+    if (wish.compactWidth > 0 && compact.width < first.width)
+      if (const std::optional<chart::Rect> room = roomFor(compact))
+        out += "station " + FirstLine(drawn[i].text) +
+               " shows no balloon though its compact first line finds a place at " + RectText(*room) + "\n";
   }
   return out;
 }
@@ -416,6 +433,7 @@ inline std::string BalloonsAcrossStems(const TCustomPeakFinder& pf) {
 struct TStationBalloon {
   std::string text;
   int lines = 0;
+  bool compact = false;
   chart::Rect fromPoint;
 };
 inline std::vector<TStationBalloon> StationBalloons(const TCustomPeakFinder& pf) {
@@ -423,7 +441,7 @@ inline std::vector<TStationBalloon> StationBalloons(const TCustomPeakFinder& pf)
   for (const auto& d : pf.DrawnBalloons()) {
     const int x = d.wish.spot.anchorX, y = d.wish.spot.anchorY;
     const chart::Rect b = d.fit.box;
-    out.push_back({d.text, d.fit.lines,
+    out.push_back({d.text, d.fit.lines, d.fit.compact,
                    d.fit.lines > 0 ? chart::Rect{b.left - x, b.top - y, b.right - x, b.bottom - y} : chart::Rect{}});
   }
   return out;
@@ -444,9 +462,12 @@ inline std::string BalloonsLaidOutApart(const std::vector<TStationBalloon>& here
     if (here[i].text != there[i].text)
       out += "station " + name + " reads \"" + OneRow(here[i].text) + "\" here, \"" + OneRow(there[i].text) +
              "\" there\n";
-    else if (here[i].lines != there[i].lines)
-      out += "station " + name + " shows " + std::to_string(here[i].lines) + " lines here, " +
-             std::to_string(there[i].lines) + " there\n";
+    else if (here[i].lines != there[i].lines || here[i].compact != there[i].compact) {
+      const auto shows = [](const TStationBalloon& b) {
+        return b.compact ? std::string("its compact first line") : std::to_string(b.lines) + " lines";
+      };
+      out += "station " + name + " shows " + shows(here[i]) + " here, " + shows(there[i]) + " there\n";
+    }
     else if (here[i].lines > 0 && !(here[i].fromPoint == there[i].fromPoint))
       out += "balloon " + name + " stands at " + RectText(here[i].fromPoint) + " from its point here, at " +
              RectText(there[i].fromPoint) + " there\n";
