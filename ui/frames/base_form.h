@@ -21,13 +21,23 @@ namespace zk::ui {
 // empty pattern no extension). An index outside the filter leaves the name.
 QString TypeChange(const QString& filter, int filterIndex, const QString& fileName);
 
+// The extension (without its dot) a save dialog gives a name typed without
+// one when type number filterIndex (1-based) of filter is chosen: that
+// type's first pattern's ("*.bnd" gives "bnd"); for a type that names no
+// extension ("*.*"), the first type's of the filter that names one; empty
+// when none does.
+QString SaveExtension(const QString& filter, int filterIndex);
+
 // The filter list of a QFileDialog for a "Desc|pattern|..." filter; each
 // description keeps its text, with the patterns added for Qt to filter by.
 QStringList QtNameFilters(const QString& filter);
 
 // Sets the dialog's name filters from filter and, each time the user picks
-// another type, renames the proposed file through TypeChange. The dialog
-// must be Qt's own (not native), which is set here.
+// another type, renames the proposed file through TypeChange. A save dialog
+// (its accept mode set before this call) gives a name typed without an
+// extension the chosen type's (SaveExtension) and asks before overwriting
+// that final name. The dialog must be Qt's own (not native), which is set
+// here.
 void WireTypeChange(QFileDialog& dialog, const QString& filter);
 
 template <typename QtBase>

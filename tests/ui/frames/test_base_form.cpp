@@ -7,11 +7,17 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/qt_app.h"
+#include "support/temp_dir.h"
 #include "ui/frames/base_form.h"
 
 namespace zk::ui {
@@ -136,6 +142,78 @@ TEST(BaseForm, FileDialogRenamesTheTypedNameWhenAnotherTypeIsPicked) {
   types->setCurrentIndex(1);
   emit types->textActivated(types->currentText());
   EXPECT_EQ(edit->text().toStdString(), "scan.");
+}
+
+// A save dialog wired for a filter, opened on folder, with the type number
+// type (0-based) picked and name typed, then confirmed with Return (accept).
+struct TypedSave {
+  bool accepted = false;
+  QString file;  // the one name the dialog answered
+};
+TypedSave SaveTyped(const std::filesystem::path& folder, const QString& filter, int type, const QString& name,
+                    QMessageBox::StandardButton answer = QMessageBox::NoButton) {
+  QFileDialog dialog;
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  WireTypeChange(dialog, filter);
+  dialog.setDirectory(QString::fromStdString(folder.string()));
+  auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+  auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+  if (!types || !edit) return {};
+  types->setCurrentIndex(type);
+  emit types->textActivated(types->currentText());
+  edit->setText(name);
+  bool asked = false;
+  if (answer != QMessageBox::NoButton)
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          asked = true;
+          box->button(answer)->click();
+        }
+    });
+  // What Return in the name box does.
+  QMetaObject::invokeMethod(&dialog, "accept");
+  EXPECT_EQ(asked, answer != QMessageBox::NoButton) << name.toStdString();
+  TypedSave r;
+  r.accepted = dialog.result() == QDialog::Accepted;
+  if (!dialog.selectedFiles().isEmpty()) r.file = dialog.selectedFiles().first();
+  return r;
+}
+
+TEST(BaseForm, ASaveDialogGivesANameTypedWithoutExtensionTheChosenTypes) {
+  test::qtApp();
+  test::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path().string()) + "/";
+  struct Case {
+    QString filter;
+    int type;
+    QString typed, saved;
+  };
+  const Case cases[] = {
+      {"Band Data (*.bnd)|*.bnd", 0, "scan1024", "scan1024.bnd"},
+      {"Band Data (*.bnd)|*.bnd|Bitmap (*.bmp)|*.bmp", 1, "scan1024", "scan1024.bmp"},
+      // A type without an extension of its own: the dialog's first type's.
+      {"CSV-Comma Delimited|*.csv|All files|*.*", 1, "list", "list.csv"},
+      {"Pair|*.a;*.b", 0, "scan", "scan.a"},
+      {"Band Data (*.bnd)|*.bnd", 0, "scan.old", "scan.old"},  // an extension of its own stays
+  };
+  for (const Case& c : cases) {
+    const TypedSave r = SaveTyped(dir.path(), c.filter, c.type, c.typed);
+    EXPECT_TRUE(r.accepted) << c.typed.toStdString();
+    EXPECT_EQ(r.file.toStdString(), (folder + c.saved).toStdString()) << c.filter.toStdString();
+  }
+}
+
+TEST(BaseForm, ASaveDialogAsksBeforeOverwritingTheNameWithItsExtension) {
+  test::qtApp();
+  test::TempDir dir;
+  std::ofstream(dir.path() / "scan1024.bnd") << "kept";
+  const QString filter = "Band Data (*.bnd)|*.bnd";
+  const TypedSave no = SaveTyped(dir.path(), filter, 0, "scan1024", QMessageBox::No);
+  EXPECT_FALSE(no.accepted);
+  const TypedSave yes = SaveTyped(dir.path(), filter, 0, "scan1024", QMessageBox::Yes);
+  EXPECT_TRUE(yes.accepted);
+  EXPECT_EQ(yes.file.toStdString(), (dir.path() / "scan1024.bnd").string());
 }
 
 }  // namespace
