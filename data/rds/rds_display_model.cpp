@@ -783,131 +783,190 @@ void TRdsDisplayModel::showEONVariant(const uint16_t (&b)[4]) {
 }
 
 void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
+  showPICaptions();
+  // One handler per kind of change: the first that owns the id shows it; an
+  // id that none owns changes nothing.
+  using Handler = bool (TRdsDisplayModel::*)(const IDataChange&);
+  static constexpr Handler kHandlers[] = {
+      &TRdsDisplayModel::showGroupGridRow, &TRdsDisplayModel::showStationField,
+      &TRdsDisplayModel::showStationText,  &TRdsDisplayModel::showAlternativeFrequencies,
+      &TRdsDisplayModel::showRTPlus,       &TRdsDisplayModel::showTrafficMessage,
+      &TRdsDisplayModel::showOtherNetwork, &TRdsDisplayModel::showFastSwitching};
+  for (const Handler h : kHandlers)
+    if ((this->*h)(c)) return;
+}
+
+// Every change names the PI fields as the mode reads them.
+void TRdsDisplayModel::showPICaptions() {
+  if (!sink_) return;
   if (mode_ == TRDSMode::modeRDS) {
-    if (sink_) {
-      sink_->CaptionChanged("lbPI", "PI");
-      sink_->CaptionChanged("lbPIEON", "PI");
-    }
+    sink_->CaptionChanged("lbPI", "PI");
+    sink_->CaptionChanged("lbPIEON", "PI");
   } else if (mode_ == TRDSMode::modeRBDS) {
-    if (sink_) {
-      sink_->CaptionChanged("lbPI", "CALL");
-      sink_->CaptionChanged("lbPIEON", "CALL");
-    }
+    sink_->CaptionChanged("lbPI", "CALL");
+    sink_->CaptionChanged("lbPIEON", "CALL");
   }
-  const int id = c.GetID();
+}
+
+// The raw groups of the group-type pages: one row on their page's grid.
+bool TRdsDisplayModel::showGroupGridRow(const IDataChange& c) {
+  const TGroupGridRoute* r = GroupGridRouteOf(c.GetID());
+  if (!r) return false;
+  uint16_t b[4] = {};
+  if (!blocksOf(c.Bytes(), b)) return true;
+  TRdsGrid& g = *Grid(r->Grid);
+  AddGroupRow(g, b, r->Formatter);
+  gridChanged(g);
+  return true;
+}
+
+// The tuned station's codes and flags, its clock and its slow labelling codes.
+bool TRdsDisplayModel::showStationField(const IDataChange& c) {
   const auto p = c.Bytes();
   const int32_t v = c.AsInteger();
-  uint16_t b[4] = {};
-  if (const TGroupGridRoute* r = GroupGridRouteOf(id)) {
-    if (!blocksOf(p, b)) return;
-    TRdsGrid& g = *Grid(r->Grid);
-    AddGroupRow(g, b, r->Formatter);
-    gridChanged(g);
-    return;
-  }
-  switch (id) {
+  switch (c.GetID()) {
     case rcPI:
       setText("edPI", piText(v));
-      break;
+      return true;
     case rcTP:
       setText("edTP", std::string(OnOffName(v)));
-      break;
+      return true;
     case rcPTY:
       setText("edPTYrds", ptyText(v));
-      break;
+      return true;
     case rcTA:
       setText("edTA", std::string(OnOffName(v)));
       setText("edTA1", std::string(OnOffName(v)));
-      break;
+      return true;
     case rcMS:
       setText("edMS", std::string(MusicSpeechName(v)));
       setText("edMS1", std::string(MusicSpeechName(v)));
-      break;
+      return true;
     case rcDI:
       showDI(p, "edDI", "lbDIall", "edDI1", "edDIb", "msiDIb");
-      break;
+      return true;
     case rcCodeTable: {
       const int t = p.empty() ? 0 : p[0];
       setText("lbCCT", t == 1 ? "G0" : t == 2 ? "G1" : t == 3 ? "G2" : "Default");
-      break;
+      return true;
     }
+    case rcPIN:
+      showPIN(v, "");
+      return true;
+    case rcRPC:
+      setText("edRPC", num(TRDSDataCollector::DC2RPC(v)));
+      return true;
+    case rcClockTime:
+      showClock(p);
+      return true;
+    case rcSLC:
+      showSLC(p);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The station's texts: PS, RadioText and the programme type name, with
+// their A/B flags.
+bool TRdsDisplayModel::showStationText(const IDataChange& c) {
+  const auto p = c.Bytes();
+  switch (c.GetID()) {
     case rcPS:
     case rcPSComplete:
       showText(c, {"edPS", "edPS1"}, true);
-      break;
+      return true;
     case rcRTA:
     case rcRTAComplete:
       showText(c, {"edRTA", "edRTA1"}, true);
-      break;
+      return true;
     case rcRTB:
     case rcRTBComplete:
       showText(c, {"edRTB", "edRTB1"}, true);
-      break;
+      return true;
     case rcRTAB:
       setText("edAB", num(p.empty() ? -1 : p[0]));
-      break;
+      return true;
     case rcPTYN:
     case rcPTYNComplete:
       showText(c, {"edPTYN"}, false);
-      break;
+      return true;
     case rcPTYNAB:
       setText("edPTYNAB", num(p.empty() ? -1 : p[0]));
-      break;
-    case rcPIN:
-      showPIN(v, "");
-      break;
-    case rcRPC:
-      setText("edRPC", num(TRDSDataCollector::DC2RPC(v)));
-      break;
-    case rcClockTime:
-      showClock(p);
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The AF list and the pairs the AF analyser strings into sequences.
+bool TRdsDisplayModel::showAlternativeFrequencies(const IDataChange& c) {
+  const auto p = c.Bytes();
+  switch (c.GetID()) {
     case rcAFList:
       showAFList(p);
-      break;
+      return true;
     case rcAFPair:
       if (p.size() >= 2) showAFPair(readLE<uint16_t>(p.data()), c.GetTimeStamp());
-      break;
-    case rcSLC:
-      showSLC(p);
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// RadioText Plus: the announcement, the two tags and its end.
+bool TRdsDisplayModel::showRTPlus(const IDataChange& c) {
+  const auto p = c.Bytes();
+  uint16_t b[4] = {};
+  switch (c.GetID()) {
     case rcRTPlusODA:
       if (blocksOf(p, b)) {
         setText("edRTPCB", num((b[2] & 0x1000) >> 12));
         setText("edRTPSCB", num((b[2] & 0xF00) >> 8));
         setText("edRTPTemplate", num(b[2] & 0xFF));
       }
-      break;
+      return true;
     case rcRTPlusTag1:
     case rcRTPlusTag1Update:
       showRTPlusTag(p, 1);
-      break;
+      return true;
     case rcRTPlusTag2:
     case rcRTPlusTag2Update:
       showRTPlusTag(p, 2);
-      break;
+      return true;
     case rcRTPlusDropped:
-      showRTPlusDropped(v);
-      break;
+      showRTPlusDropped(c.AsInteger());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The traffic message channel: system and tuning information, user
+// messages and the service provider's name.
+bool TRdsDisplayModel::showTrafficMessage(const IDataChange& c) {
+  const auto p = c.Bytes();
+  uint16_t b[4] = {};
+  switch (c.GetID()) {
     case rcTMCSystemInfo:
       showTMCSystem(p);
-      break;
+      return true;
     case rcTMCUserMessage:
       if (blocksOf(p, b)) showTMCMessage(b);
-      break;
+      return true;
     case rcTMCTuningInfo:
       if (blocksOf(p, b)) showTMCTuning(b);
-      break;
+      return true;
     case rcTMCProvider:
     case rcTMCProviderComplete:
       showText(c, {"edPSTMC"}, true);
-      break;
+      return true;
     case rcTMCTuningAF:
       if (blocksOf(p, b)) setText("lbAFPI", piText(b[3]));
-      break;
+      return true;
     case rcTMCAFList:
       showTMCAFList(p);
-      break;
+      return true;
     case rcTMCTuning7:
       if (blocksOf(p, b)) {
         addMemoLine("AFTMCMapped", "TN:" + AFCodeToText(static_cast<uint8_t>(b[2] >> 8), locale_) + "MHz" +
@@ -915,10 +974,10 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
                                        "MHz");
         setText("lbMappedPI", piText(b[3]));
       }
-      break;
+      return true;
     case rcTMCTuning8:
       if (blocksOf(p, b)) addMemoLine("memTMCPI", piText(b[2]));
-      break;
+      return true;
     case rcTMCTuning9:
       if (blocksOf(p, b)) {
         std::string mgs;
@@ -930,7 +989,17 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
                     fmt("%d / %d / %s", {int64_t{(b[2] & 0xFC00) >> 10}, int64_t{b[2] & 0x3F}, mgs}));
         setText("lbLTNPI", piText(b[3]));
       }
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Enhanced other networks: the other station's fields and the 14A variants.
+bool TRdsDisplayModel::showOtherNetwork(const IDataChange& c) {
+  const int32_t v = c.AsInteger();
+  uint16_t b[4] = {};
+  switch (c.GetID()) {
     case rcPI_EON:
       setText("edPIEON", piText(v));
       setMemo("AFListEON", {});
@@ -938,43 +1007,51 @@ void TRdsDisplayModel::ShowRDSChange(const IDataChange& c) {
       setText("lbNumAFEON", "??");
       setText("lbAFMethodEON", "??");
       setText("lbAFTuneEON", "");
-      break;
+      return true;
     case rcPTY_EON:
       setText("edPTYEON", ptyText(v));
-      break;
+      return true;
     case rcTP_EON:
       setText("edTPEON", std::string(OnOffName(v)));
-      break;
+      return true;
     case rcTA_EON:
       setText("edTAEON", std::string(OnOffName(v)));
-      break;
+      return true;
     case rcPIN_EON:
       showPIN(v, "EON");
-      break;
+      return true;
     case rcLA_EON:
       setText("edLAEON", num((v >> 15) & 1));
       setText("edEG", num((v >> 14) & 1));
       setText("edILS", num((v >> 12) & 1));
       setText("edLSN", num(v & 0xFFF));
-      break;
+      return true;
     case rcPS_EON:
     case rcPS_EONComplete:
       showText(c, {"edPSEON"}, false);
-      break;
+      return true;
     case rcGroup14A:
-      if (blocksOf(p, b)) showEONVariant(b);
-      break;
-    case rcTA_15:
-      setText("edTA15", std::string(OnOffName(v)));
-      break;
-    case rcMS_15:
-      setText("edMS15", std::string(MusicSpeechName(v)));
-      break;
-    case rcDI_15:
-      showDI(p, "edDI15", nullptr, nullptr, "edDI15b", "msiDI15b");
-      break;
+      if (blocksOf(c.Bytes(), b)) showEONVariant(b);
+      return true;
     default:
-      break;
+      return false;
+  }
+}
+
+// Fast switching information (15B): TA, MS and the decoder information.
+bool TRdsDisplayModel::showFastSwitching(const IDataChange& c) {
+  switch (c.GetID()) {
+    case rcTA_15:
+      setText("edTA15", std::string(OnOffName(c.AsInteger())));
+      return true;
+    case rcMS_15:
+      setText("edMS15", std::string(MusicSpeechName(c.AsInteger())));
+      return true;
+    case rcDI_15:
+      showDI(c.Bytes(), "edDI15", nullptr, nullptr, "edDI15b", "msiDI15b");
+      return true;
+    default:
+      return false;
   }
 }
 

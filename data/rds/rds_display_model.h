@@ -188,6 +188,18 @@ class TRdsDisplayModel {
   std::string piText(int64_t pi) const;
   std::string ptyText(int64_t pty) const;
 
+  // The kinds of change, one handler each; a handler tells whether the
+  // change's id is one of its own.
+  void showPICaptions();
+  bool showGroupGridRow(const IDataChange& c);
+  bool showStationField(const IDataChange& c);
+  bool showStationText(const IDataChange& c);
+  bool showAlternativeFrequencies(const IDataChange& c);
+  bool showRTPlus(const IDataChange& c);
+  bool showTrafficMessage(const IDataChange& c);
+  bool showOtherNetwork(const IDataChange& c);
+  bool showFastSwitching(const IDataChange& c);
+
   void showText(const IDataChange& c, std::initializer_list<const char*> fields, bool withSel);
   void showDI(std::span<const uint8_t> p, const char* num, const char* joined, const char* num1,
               const char* bitPrefix, const char* lightPrefix);
