@@ -272,6 +272,22 @@ TtbRDS::TtbRDS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
   resize(1579, 526);
   buildLeft();
   buildAnalysis();
+  buildDivider();
+  layoutPanels();
+  model_.SetSink(this);
+  RDSCRep_ = std::make_unique<rds::TRDSDataCollector>();
+  groupLighter_ = new QTimer(this);
+  groupLighter_->setObjectName("GroupLighter");
+  groupLighter_->setInterval(100);
+  connect(groupLighter_, &QTimer::timeout, this, [this] { GroupLighterTimer(); });
+  replayer_ = new QTimer(this);
+  replayer_->setObjectName("Replayer");
+  replayer_->setInterval(1);
+  connect(replayer_, &QTimer::timeout, this, [this] { ReplayerTimer(); });
+}
+
+// The divider strip between the panels, with its two buttons.
+void TtbRDS::buildDivider() {
   pnDivide_ = new QWidget(this);
   pnDivide_->setObjectName("pnDivide");
   pnDivide_->setAutoFillBackground(true);
@@ -295,17 +311,6 @@ TtbRDS::TtbRDS(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2SubForm(
   dv->addWidget(btnShowLeft);
   dv->addWidget(btnShowRight);
   dv->addStretch();
-  layoutPanels();
-  model_.SetSink(this);
-  RDSCRep_ = std::make_unique<rds::TRDSDataCollector>();
-  groupLighter_ = new QTimer(this);
-  groupLighter_->setObjectName("GroupLighter");
-  groupLighter_->setInterval(100);
-  connect(groupLighter_, &QTimer::timeout, this, [this] { GroupLighterTimer(); });
-  replayer_ = new QTimer(this);
-  replayer_->setObjectName("Replayer");
-  replayer_->setInterval(1);
-  connect(replayer_, &QTimer::timeout, this, [this] { ReplayerTimer(); });
 }
 
 TtbRDS::~TtbRDS() {
@@ -363,7 +368,29 @@ void TtbRDS::buildLeft() {
   auto* root = new QGridLayout(pnLeft_);
   root->setContentsMargins(4, 4, 4, 4);
   root->setSpacing(4);
+  buildReplaySource(root);
+  gbReplay_ = new QGroupBox("Replay Control", pnLeft_);
+  gbReplay_->setObjectName("gbReplay");
+  buildReplay(gbReplay_);
+  root->addWidget(gbReplay_, 0, 1, 2, 1);
 
+  pc1_ = new QTabWidget(pnLeft_);
+  pc1_->setObjectName("pc1");
+  pc1_->setUsesScrollButtons(true);
+  root->addWidget(pc1_, 1, 0, 4, 1);
+  buildPages();
+  buildGroupFlow(root);
+  buildGroupDetector(root);
+  imgBER_ = new ui::TDisplayArea(pnLeft_);
+  imgBER_->setObjectName("imgBER");
+  imgBER_->setFixedSize(306, 68);
+  root->addWidget(imgBER_, 4, 1, Qt::AlignTop);
+  root->setColumnStretch(0, 1);
+  root->setRowStretch(2, 1);
+}
+
+// "Replay Source": where the shown RDS comes from, and the file to load.
+void TtbRDS::buildReplaySource(QGridLayout* root) {
   gbReplaySource_ = new QGroupBox("Replay Source", pnLeft_);
   gbReplaySource_->setObjectName("GroupBox17");
   auto* rs = new QHBoxLayout(gbReplaySource_);
@@ -380,84 +407,51 @@ void TtbRDS::buildLeft() {
   btnLoadFile_->setObjectName("btnLoadFile");
   rs->addWidget(btnLoadFile_);
   root->addWidget(gbReplaySource_, 0, 0);
-
-  gbReplay_ = new QGroupBox("Replay Control", pnLeft_);
-  gbReplay_->setObjectName("gbReplay");
-  buildReplay(gbReplay_);
-  root->addWidget(gbReplay_, 0, 1, 2, 1);
-
-  pc1_ = new QTabWidget(pnLeft_);
-  pc1_->setObjectName("pc1");
-  pc1_->setUsesScrollButtons(true);
-  root->addWidget(pc1_, 1, 0, 4, 1);
-  buildPages();
-
-  auto* flow = new QGroupBox("Group Flow", pnLeft_);
-  flow->setObjectName("GroupBox10");
-  auto* fl = new QVBoxLayout(flow);
-  fl->setContentsMargins(4, 2, 4, 4);
-  ngRDSRAW_ = makeTable(flow, "ngRDSRAW", {"Block 1", "Block 2"});
-  ngRDSRAW_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  QFont flowFont("DejaVu Sans Mono");
-  flowFont.setStyleHint(QFont::Monospace);
-  flowFont.setPixelSize(10);
-  ngRDSRAW_->setFont(flowFont);
-  // The flow keeps only the rows it shows: it never scrolls. Two groups a
-  // row, each whole: the left panel makes room for them.
-  ngRDSRAW_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ngRDSRAW_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ngRDSRAW_->setMinimumWidth(
-      GroupFlowWidth(QFontMetrics(flowFont).horizontalAdvance(QString::fromStdString(widestGroupFlowText())),
-                     cellPadding(ngRDSRAW_), ngRDSRAW_->frameWidth()));
-  fl->addWidget(ngRDSRAW_);
-  btnFreezeRaw_ = new QPushButton("Freeze", flow);
-  btnFreezeRaw_->setObjectName("btnFreezeRaw");
-  btnFreezeRaw_->setProperty(ui::kImageIndexProperty, 8);
-  connect(btnFreezeRaw_, &QPushButton::clicked, this, [this] { freezeClick(); });
-  fl->addWidget(btnFreezeRaw_);
-  root->addWidget(flow, 2, 1);
-
-  auto* det = new QGroupBox("Group Detector", pnLeft_);
-  det->setObjectName("GroupBox9");
-  auto* dg = new QGridLayout(det);
-  dg->setContentsMargins(4, 2, 4, 4);
-  dg->setHorizontalSpacing(1);
-  dg->setVerticalSpacing(1);
-  for (int n = 0; n < 16; ++n) {
-    auto* h = new QLabel(QString::number(n), det);
-    h->setAlignment(Qt::AlignCenter);
-    dg->addWidget(h, 0, n + 1);
-  }
-  for (int v = 0; v < 2; ++v) {
-    dg->addWidget(new QLabel(v == 0 ? "A" : "B", det), v + 1, 0);
-    for (int n = 0; n < 16; ++n) {
-      auto* light = new ui::TMultiStateImage(det);
-      light->setObjectName(QString("g%1%2").arg(n).arg(v == 0 ? 'a' : 'b'));
-      groupsABDI_[v][n] = light;
-      dg->addWidget(light, v + 1, n + 1, Qt::AlignCenter);
-    }
-  }
-  root->addWidget(det, 3, 1);
-
-  imgBER_ = new ui::TDisplayArea(pnLeft_);
-  imgBER_->setObjectName("imgBER");
-  imgBER_->setFixedSize(306, 68);
-  root->addWidget(imgBER_, 4, 1, Qt::AlignTop);
-  root->setColumnStretch(0, 1);
-  root->setRowStretch(2, 1);
 }
 
-void TtbRDS::buildPages() {
-  auto edit = [this](QWidget* parent, const char* name, int width = 0) {
+// Builds the field pages, one builder per page in the order of their tabs,
+// with the makers of the field controls they share: each field registers
+// with the tab under its name and carries the tag that tells Clear how to
+// blank it.
+class TtbRDS::TFieldPages {
+ public:
+  explicit TFieldPages(TtbRDS& tab) : tab_(tab) {}
+
+  void Build() {
+    mainPage();
+    group0Page();
+    group1Page();
+    group2Page();
+    gridPage("3 AB", "ts3AB", "ng3");
+    group4Page();
+    group5Page();
+    gridPage("6AB", "ts6AB", "ng6");
+    group7Page();
+    gridPage("8 AB", "ts8AB", "ng8");
+    tmcPages();
+    gridPage("9AB", "ts9AB", "ng9");
+    group10Page();
+    gridPage("11AB", "ts11AB", "ng11");
+    gridPage("12AB", "ts12AB", "ng12");
+    group13Page();
+    group14Page();
+    group15Page();
+    rtPlusPages();
+  }
+
+ private:
+  // ---- the field controls ----
+
+  QLineEdit* edit(QWidget* parent, const char* name, int width = 0) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
     if (width) e->setFixedWidth(width);
     ui::SetTag(e, rds::kTagClearUnknown);
-    registerField(e);
+    tab_.registerField(e);
     return e;
-  };
-  auto label = [this](QWidget* parent, const char* name, int width = 0) {
+  }
+  QLabel* label(QWidget* parent, const char* name, int width = 0) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
     QFont f = l->font();
@@ -465,35 +459,44 @@ void TtbRDS::buildPages() {
     l->setFont(f);
     if (width) l->setMinimumWidth(width);
     ui::SetTag(l, rds::kTagClearUnknown);
-    registerField(l);
+    tab_.registerField(l);
     return l;
-  };
-  auto memo = [this](QWidget* parent, const char* name) {
+  }
+  QPlainTextEdit* memo(QWidget* parent, const char* name) {
     auto* m = new QPlainTextEdit(parent);
     m->setObjectName(name);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     m->setReadOnly(true);
     ui::SetTag(m, rds::kTagClearBlank);
-    registerField(m);
+    tab_.registerField(m);
     return m;
-  };
+  }
   // fitted: the columns share the grid's width rather than scroll sideways.
-  auto grid = [this](QWidget* parent, const char* name, bool fitted = false) {
-    const rds::TRdsGrid* g = model_.Grid(name);
+  QTableWidget* grid(QWidget* parent, const char* name, bool fitted = false) {
+    const rds::TRdsGrid* g = tab_.model_.Grid(name);
     auto* t = makeTable(parent, name, g ? toQt(g->Captions) : QStringList{});
     ui::SetTag(t, rds::kTagClearBlank);
-    registerField(t);
+    tab_.registerField(t);
     if (fitted) new TColumnFitter(t);
     return t;
+  }
+  // Caption and edit pairs, in order.
+  struct TEditSpec {
+    const char* caption;
+    const char* name;
+    int width;
   };
-  auto light = [this](QWidget* parent, const char* name) {
+  void edits(PageBuilder& b, QWidget* parent, std::initializer_list<TEditSpec> specs) {
+    for (const TEditSpec& s : specs) b.add(s.caption, edit(parent, s.name, s.width));
+  }
+  ui::TMultiStateImage* light(QWidget* parent, const char* name) {
     auto* l = new ui::TMultiStateImage(parent);
     l->setObjectName(name);
-    registerField(l);
+    tab_.registerField(l);
     return l;
-  };
+  }
   // A layered text edit with its selection and ruler buttons.
-  auto layered = [this](QWidget* parent, const char* name, const char* selName, const char* gridName) {
+  QWidget* layered(QWidget* parent, const char* name, const char* selName, const char* gridName) {
     auto* w = new QWidget(parent);
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
@@ -506,7 +509,7 @@ void TtbRDS::buildPages() {
     f.setPixelSize(12);
     e->setFont(f);
     ui::SetTag(e, rds::kTagClearUnknown);
-    registerField(e);
+    tab_.registerField(e);
     h->addWidget(e, 1);
     TRulerButtons b;
     for (auto [btnName, caption, slot] :
@@ -517,29 +520,70 @@ void TtbRDS::buildPages() {
       t->setCheckable(true);
       t->setFixedSize(18, 18);
       t->setToolTip(slot == &b.sel ? "Show the characters received last" : "Show the ruler");
-      connect(t, &QToolButton::toggled, this, [this, n = std::string(name)] { applyRuler(n); });
+      QObject::connect(t, &QToolButton::toggled, &tab_,
+                       [tab = &tab_, n = std::string(name)] { tab->applyRuler(n); });
       *slot = t;
       h->addWidget(t);
     }
-    rulers_[name] = b;
+    tab_.rulers_[name] = b;
     return w;
-  };
-  auto box = [](QWidget* parent, const char* caption) {
+  }
+  static QGroupBox* box(QWidget* parent, const char* caption) {
     auto* g = new QGroupBox(caption, parent);
     auto* l = new QVBoxLayout(g);
     l->setContentsMargins(4, 2, 4, 4);
     return g;
-  };
-  auto page = [this](const char* caption, const char* name, QTabWidget* pc) {
+  }
+  static QWidget* page(const char* caption, const char* name, QTabWidget* pc) {
     auto* p = new QWidget;
     p->setObjectName(name);
     pc->addTab(p, caption);
     return p;
-  };
+  }
+  // A page of pc1 that holds a page control of its own.
+  QTabWidget* subPages(const char* caption, const char* name, const char* pcName) {
+    QWidget* p = page(caption, name, tab_.pc1_);
+    auto* v = new QVBoxLayout(p);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto* pc = new QTabWidget(p);
+    pc->setObjectName(pcName);
+    v->addWidget(pc);
+    return pc;
+  }
+  // A page of one group grid.
+  void gridPage(const char* caption, const char* name, const char* g) {
+    QWidget* p = page(caption, name, tab_.pc1_);
+    PageBuilder b(p, 1);
+    b.layout()->addWidget(grid(p, g), 1);
+  }
+  // One or two grids, each in a box when it has a caption.
+  void twoBoxes(QWidget* p, QBoxLayout* into, const char* cap1, const char* g1, const char* cap2,
+                const char* g2, bool fitted = false) {
+    for (auto [cap, g] : {std::pair{cap1, g1}, std::pair{cap2, g2}}) {
+      if (!g) continue;
+      if (cap) {
+        QGroupBox* bx = box(p, cap);
+        bx->layout()->addWidget(grid(bx, g, fitted));
+        into->addWidget(bx, 1);
+      } else {
+        into->addWidget(grid(p, g, fitted), 1);
+      }
+    }
+  }
+  // A page of two grids one above the other.
+  void twoGridPage(const char* caption, const char* name, const char* cap1, const char* g1, const char* cap2,
+                   const char* g2, bool fitted = false) {
+    QWidget* p = page(caption, name, tab_.pc1_);
+    auto* v = new QVBoxLayout(p);
+    v->setContentsMargins(4, 4, 4, 4);
+    twoBoxes(p, v, cap1, g1, cap2, g2, fitted);
+  }
 
-  // "Main"
-  {
-    QWidget* p = page("Main", "tsMain", pc1_);
+  // ---- the pages ----
+
+  // "Main": the station's identity, texts, clock and AF list.
+  void mainPage() {
+    QWidget* p = page("Main", "tsMain", tab_.pc1_);
     PageBuilder b(p, 3);
     auto* lbPI = new QLabel("PI", p);
     lbPI->setObjectName("lbPI");
@@ -547,9 +591,7 @@ void TtbRDS::buildPages() {
     b.add("PTY", edit(p, "edPTYrds"));
     b.add("DI", edit(p, "edDI", 40));
     b.newRow();
-    b.add("TA", edit(p, "edTA", 40));
-    b.add("TP", edit(p, "edTP", 40));
-    b.add("MS", edit(p, "edMS", 60));
+    edits(b, p, {{"TA", "edTA", 40}, {"TP", "edTP", 40}, {"MS", "edMS", 60}});
     b.newRow();
     b.add("PS", layered(p, "edPS", "btnPSSel", "btnPSgrid"), 3);
     b.add("RT A", layered(p, "edRTA", "btnRTASel", "btnRTAGrid"), 3);
@@ -563,14 +605,14 @@ void TtbRDS::buildPages() {
     b.add("AF", label(p, "lbAFNMT"), 3);
     b.layout()->addWidget(grid(p, "ngAFList", true), 1);
   }
-  // "0 AB"
-  {
-    QWidget* p = page("0 AB", "ts0AB", pc1_);
+
+  // "0 AB": PS and flags, the decoder information bits, the AF list and the
+  // AF analyser.
+  void group0Page() {
+    QWidget* p = page("0 AB", "ts0AB", tab_.pc1_);
     PageBuilder b(p, 3);
     b.add("PS", layered(p, "edPS1", "btnPSSel1", "btnPSgrid1"), 3);
-    b.add("DI", edit(p, "edDI1", 40));
-    b.add("MS", edit(p, "edMS1", 60));
-    b.add("TA", edit(p, "edTA1", 40));
+    edits(b, p, {{"DI", "edDI1", 40}, {"MS", "edMS1", 60}, {"TA", "edTA1", 40}});
     b.add("Character Code Table:", label(p, "lbCCT"), 3);
     for (int i = 0; i < 4; ++i) {
       auto* w = new QWidget(p);
@@ -581,8 +623,8 @@ void TtbRDS::buildPages() {
       // Room for either state's text of this bit.
       int textW = 0;
       for (int v : {0, 1})
-        textW = std::max(textW, e->fontMetrics().horizontalAdvance(
-                                    QString::fromStdString(rds::TRDSDataCollector::DI2Str({v, v, v, v}, i, "??"))));
+        textW = std::max(textW, e->fontMetrics().horizontalAdvance(QString::fromStdString(
+                                    rds::TRDSDataCollector::DI2Str({v, v, v, v}, i, "??"))));
       e->setMinimumWidth(ui::LineEditWidthFor(*e, textW));
       h->addWidget(e, 1);
       b.add(QString("d%1").arg(i), w, i % 2 == 0 ? 1 : 2);
@@ -590,30 +632,36 @@ void TtbRDS::buildPages() {
     b.add("AF", label(p, "lbAFNMT1"), 3);
     auto* row = new QHBoxLayout;
     row->addWidget(grid(p, "ngAFList1", true), 3);
+    row->addWidget(afAnalyzer(p), 2);
+    b.layout()->addLayout(row, 1);
+  }
+
+  // "AF Analyzer": the sequences received and the pairs of the chosen one.
+  QGroupBox* afAnalyzer(QWidget* p) {
     QGroupBox* an = box(p, "AF Analyzer");
     auto* ah = new QHBoxLayout;
     auto* sv = new QVBoxLayout;
     sv->addWidget(new QLabel("Sequence Stream", an));
-    lbAFSeq_ = new QListWidget(an);
-    lbAFSeq_->setObjectName("lbAFSeq");
-    lbAFSeq_->setFixedWidth(96);
-    ui::SetTag(lbAFSeq_, rds::kTagClearBlank);
-    connect(lbAFSeq_, &QListWidget::currentRowChanged, this, [this](int r) {
-      if (!filling_) model_.SelectAFSequence(r);
+    tab_.lbAFSeq_ = new QListWidget(an);
+    tab_.lbAFSeq_->setObjectName("lbAFSeq");
+    tab_.lbAFSeq_->setFixedWidth(96);
+    ui::SetTag(tab_.lbAFSeq_, rds::kTagClearBlank);
+    QObject::connect(tab_.lbAFSeq_, &QListWidget::currentRowChanged, &tab_, [tab = &tab_](int r) {
+      if (!tab->filling_) tab->model_.SelectAFSequence(r);
     });
-    sv->addWidget(lbAFSeq_);
+    sv->addWidget(tab_.lbAFSeq_);
     auto* pv = new QVBoxLayout;
     pv->addWidget(new QLabel("Sequence", an));
     pv->addWidget(memo(an, "AFPairs"));
     ah->addLayout(sv);
     ah->addLayout(pv);
     static_cast<QVBoxLayout*>(an->layout())->addLayout(ah);
-    row->addWidget(an, 2);
-    b.layout()->addLayout(row, 1);
+    return an;
   }
-  // "1 AB"
-  {
-    QWidget* p = page("1 AB", "ts1AB", pc1_);
+
+  // "1 AB": the programme item number, slow labelling codes and radio paging.
+  void group1Page() {
+    QWidget* p = page("1 AB", "ts1AB", tab_.pc1_);
     PageBuilder b(p, 4);
     b.add("PIN", edit(p, "edPIN", 60));
     b.add("Day", label(p, "lbPinDay", 30));
@@ -641,168 +689,129 @@ void TtbRDS::buildPages() {
     rpc->layout()->addWidget(edit(rpc, "edRPC", 60));
     b.layout()->addWidget(rpc);
   }
-  // "2 AB"
-  {
-    QWidget* p = page("2 AB", "ts2AB", pc1_);
+
+  // "2 AB": the two RadioTexts.
+  void group2Page() {
+    QWidget* p = page("2 AB", "ts2AB", tab_.pc1_);
     PageBuilder b(p, 1);
     b.add("A/B", edit(p, "edAB", 40));
     b.add("RT A", layered(p, "edRTA1", "btnRTASel1", "btnRTAgrid1"));
     b.add("RT B", layered(p, "edRTB1", "btnRTBSel1", "btnRTBgrid1"));
     b.layout()->addStretch();
   }
-  // A page of pc1 that holds a page control of its own.
-  auto subPages = [&](const char* caption, const char* name, const char* pcName) {
-    QWidget* p = page(caption, name, pc1_);
-    auto* v = new QVBoxLayout(p);
-    v->setContentsMargins(2, 2, 2, 2);
-    auto* pc = new QTabWidget(p);
-    pc->setObjectName(pcName);
-    v->addWidget(pc);
-    return pc;
-  };
-  auto gridPage = [&](const char* caption, const char* name, const char* g) {
-    QWidget* p = page(caption, name, pc1_);
-    PageBuilder b(p, 1);
-    b.layout()->addWidget(grid(p, g), 1);
-    return p;
-  };
-  auto twoBoxes = [&](QWidget* p, QBoxLayout* into, const char* cap1, const char* g1, const char* cap2,
-                      const char* g2, bool fitted = false) {
-    for (auto [cap, g] : {std::pair{cap1, g1}, std::pair{cap2, g2}}) {
-      if (!g) continue;
-      if (cap) {
-        QGroupBox* bx = box(p, cap);
-        bx->layout()->addWidget(grid(bx, g, fitted));
-        into->addWidget(bx, 1);
-      } else {
-        into->addWidget(grid(p, g, fitted), 1);
-      }
-    }
-  };
-  gridPage("3 AB", "ts3AB", "ng3");
-  // "4 AB"
-  {
-    QWidget* p = page("4 AB", "ts4AB", pc1_);
+
+  // "4 AB": clock time, then the open data of 4B.
+  void group4Page() {
+    QWidget* p = page("4 AB", "ts4AB", tab_.pc1_);
     // Three pairs a row: four do not fit the page's width.
     PageBuilder b(p, 3);
-    b.add("MJD", edit(p, "edCT1", 60));
-    b.add("Day", edit(p, "ctDay1", 40));
-    b.add("Month", edit(p, "ctMonth1", 40));
-    b.add("Year", edit(p, "ctYear1", 50));
-    b.add("Week", edit(p, "ctWeek1", 40));
-    b.add("Weekday", edit(p, "ctDayWeek1", 40));
+    edits(b, p,
+          {{"MJD", "edCT1", 60},
+           {"Day", "ctDay1", 40},
+           {"Month", "ctMonth1", 40},
+           {"Year", "ctYear1", 50},
+           {"Week", "ctWeek1", 40},
+           {"Weekday", "ctDayWeek1", 40}});
     b.add("Date", label(p, "lbDate1"), 2);
-    b.add("HMS", edit(p, "edHMS1", 60));
-    b.add("Hour", edit(p, "ctHour1", 40));
-    b.add("Minute", edit(p, "ctMinutes1", 40));
-    b.add("Offset", edit(p, "ctOfs1", 50));
+    edits(b, p,
+          {{"HMS", "edHMS1", 60},
+           {"Hour", "ctHour1", 40},
+           {"Minute", "ctMinutes1", 40},
+           {"Offset", "ctOfs1", 50}});
     b.add("Time", label(p, "lbTime1"), 2);
     twoBoxes(p, b.layout(), "ODA", "ng4B", nullptr, nullptr);
   }
-  {
-    QWidget* p = page("5AB", "ts5AB", pc1_);
-    auto* v = new QVBoxLayout(p);
-    v->setContentsMargins(4, 4, 4, 4);
-    twoBoxes(p, v, nullptr, "ng5A", "ODA", "ng5B");
-  }
-  gridPage("6AB", "ts6AB", "ng6");
-  {
-    QWidget* p = page("7AB", "ts7AB", pc1_);
-    auto* v = new QVBoxLayout(p);
-    v->setContentsMargins(4, 4, 4, 4);
-    twoBoxes(p, v, "Paging", "ng7A", "ODA", "ng7B", true);
-  }
-  gridPage("8 AB", "ts8AB", "ng8");
-  // "TMC"
-  {
+
+  void group5Page() { twoGridPage("5AB", "ts5AB", nullptr, "ng5A", "ODA", "ng5B"); }
+  void group7Page() { twoGridPage("7AB", "ts7AB", "Paging", "ng7A", "ODA", "ng7B", true); }
+
+  // "TMC": system information, tuning information and the user messages.
+  void tmcPages() {
     QTabWidget* pcTMC = subPages("TMC", "tsTMC", "pcTMC");
-    {
-      QWidget* s = page("System", "tsTMCSystem", pcTMC);
-      PageBuilder b(s, 2);
-      b.add("LTN", edit(s, "edTMCLTN", 50));
-      b.add("AFI", edit(s, "edTMCAFI", 50));
-      b.add("MGS", edit(s, "edTMCMGS", 80));
-      b.add("SID", edit(s, "edTMCSID", 80));
-      auto* modes = new QHBoxLayout;
-      QGroupBox* basic = box(s, "Basic Mode");
-      auto* bf = new QHBoxLayout;
-      bf->addWidget(new QLabel("Gap", basic));
-      bf->addWidget(edit(basic, "edTMCGap", 70));
-      static_cast<QVBoxLayout*>(basic->layout())->addLayout(bf);
-      modes->addWidget(basic);
-      QGroupBox* enh = box(s, "Enhanced Mode");
-      auto* ef = new QHBoxLayout;
-      for (auto [cap, name] :
-           {std::pair{"Ta", "edTMCTa"}, std::pair{"Tw", "edTMCTw"}, std::pair{"Td", "edTMCtd"}}) {
-        ef->addWidget(new QLabel(cap, enh));
-        ef->addWidget(edit(enh, name, 40));
-      }
-      static_cast<QVBoxLayout*>(enh->layout())->addLayout(ef);
-      modes->addWidget(enh);
-      b.layout()->addLayout(modes);
-      // The legend wraps: one line is wider than the page.
-      auto* legend = new QLabel("I - International (Inter-Road),  N - National, R - Regional,  U - Urban", s);
-      legend->setObjectName("lbTMCLegend");
-      legend->setWordWrap(true);
-      b.layout()->addWidget(legend);
-      b.layout()->addStretch();
-    }
-    {
-      QWidget* s = page("Tuning", "tsTMCTuning", pcTMC);
-      PageBuilder b(s, 3);
-      auto* ps = new ui::TEditLayered(s);
-      ps->setObjectName("edPSTMC");
-      ps->setReadOnly(true);
-      ps->SetShowBKSelection(true);
-      ui::SetTag(ps, rds::kTagClearUnknown);
-      registerField(ps);
-      b.add("Provider", ps);
-      b.add("AF", label(s, "lbAFTMC"));
-      b.add("AF PI", label(s, "lbAFPI"));
-      b.add("Mapped PI", label(s, "lbMappedPI"));
-      b.add("LTN PI", label(s, "lbLTNPI"));
-      auto* memos = new QGridLayout;
-      const std::pair<const char*, const char*> ms[] = {{"PI ON", "memTMCPI"},
-                                                        {"LTN / SID / MGS", "memLTN"},
-                                                        {"Mapped Frequencies", "AFTMCMapped"},
-                                                        {"AF List", "AFListTMC"},
-                                                        {"Variant History", "memTMCVCHistory"}};
-      int i = 0;
-      // Five columns share the page's width, each at least as wide as its
-      // caption: the captions are short beside what the panel gives the
-      // pages, and a memo narrower than its caption would say nothing more.
-      for (auto [cap, name] : ms) {
-        memos->addWidget(new QLabel(cap, s), 0, i);
-        memos->addWidget(memo(s, name), 1, i);
-        ++i;
-      }
-      b.layout()->addLayout(memos, 1);
-    }
-    {
-      QWidget* s = page("Data Messages", "tsTMCData", pcTMC);
-      auto* l = new QVBoxLayout(s);
-      l->addWidget(grid(s, "ngTMC"));
-    }
+    tmcSystemPage(pcTMC);
+    tmcTuningPage(pcTMC);
+    QWidget* s = page("Data Messages", "tsTMCData", pcTMC);
+    auto* l = new QVBoxLayout(s);
+    l->addWidget(grid(s, "ngTMC"));
   }
-  gridPage("9AB", "ts9AB", "ng9");
-  {
-    QWidget* p = page("10AB", "ts10AB", pc1_);
+
+  void tmcSystemPage(QTabWidget* pcTMC) {
+    QWidget* s = page("System", "tsTMCSystem", pcTMC);
+    PageBuilder b(s, 2);
+    edits(
+        b, s,
+        {{"LTN", "edTMCLTN", 50}, {"AFI", "edTMCAFI", 50}, {"MGS", "edTMCMGS", 80}, {"SID", "edTMCSID", 80}});
+    auto* modes = new QHBoxLayout;
+    QGroupBox* basic = box(s, "Basic Mode");
+    auto* bf = new QHBoxLayout;
+    bf->addWidget(new QLabel("Gap", basic));
+    bf->addWidget(edit(basic, "edTMCGap", 70));
+    static_cast<QVBoxLayout*>(basic->layout())->addLayout(bf);
+    modes->addWidget(basic);
+    QGroupBox* enh = box(s, "Enhanced Mode");
+    auto* ef = new QHBoxLayout;
+    for (auto [cap, name] :
+         {std::pair{"Ta", "edTMCTa"}, std::pair{"Tw", "edTMCTw"}, std::pair{"Td", "edTMCtd"}}) {
+      ef->addWidget(new QLabel(cap, enh));
+      ef->addWidget(edit(enh, name, 40));
+    }
+    static_cast<QVBoxLayout*>(enh->layout())->addLayout(ef);
+    modes->addWidget(enh);
+    b.layout()->addLayout(modes);
+    // The legend wraps: one line is wider than the page.
+    auto* legend = new QLabel("I - International (Inter-Road),  N - National, R - Regional,  U - Urban", s);
+    legend->setObjectName("lbTMCLegend");
+    legend->setWordWrap(true);
+    b.layout()->addWidget(legend);
+    b.layout()->addStretch();
+  }
+
+  void tmcTuningPage(QTabWidget* pcTMC) {
+    QWidget* s = page("Tuning", "tsTMCTuning", pcTMC);
+    PageBuilder b(s, 3);
+    auto* ps = new ui::TEditLayered(s);
+    ps->setObjectName("edPSTMC");
+    ps->setReadOnly(true);
+    ps->SetShowBKSelection(true);
+    ui::SetTag(ps, rds::kTagClearUnknown);
+    tab_.registerField(ps);
+    b.add("Provider", ps);
+    b.add("AF", label(s, "lbAFTMC"));
+    b.add("AF PI", label(s, "lbAFPI"));
+    b.add("Mapped PI", label(s, "lbMappedPI"));
+    b.add("LTN PI", label(s, "lbLTNPI"));
+    auto* memos = new QGridLayout;
+    const std::pair<const char*, const char*> ms[] = {{"PI ON", "memTMCPI"},
+                                                      {"LTN / SID / MGS", "memLTN"},
+                                                      {"Mapped Frequencies", "AFTMCMapped"},
+                                                      {"AF List", "AFListTMC"},
+                                                      {"Variant History", "memTMCVCHistory"}};
+    int i = 0;
+    // Five columns share the page's width, each at least as wide as its
+    // caption: the captions are short beside what the panel gives the
+    // pages, and a memo narrower than its caption would say nothing more.
+    for (auto [cap, name] : ms) {
+      memos->addWidget(new QLabel(cap, s), 0, i);
+      memos->addWidget(memo(s, name), 1, i);
+      ++i;
+    }
+    b.layout()->addLayout(memos, 1);
+  }
+
+  // "10AB": the programme type name, then the open data of 10B.
+  void group10Page() {
+    QWidget* p = page("10AB", "ts10AB", tab_.pc1_);
     PageBuilder b(p, 2);
     b.add("PTYN", edit(p, "edPTYN", 100));
     b.add("A/B", edit(p, "edPTYNAB", 40));
     twoBoxes(p, b.layout(), "ODA", "ng10B", nullptr, nullptr);
   }
-  gridPage("11AB", "ts11AB", "ng11");
-  gridPage("12AB", "ts12AB", "ng12");
-  {
-    QWidget* p = page("13AB", "ts13AB", pc1_);
-    auto* v = new QVBoxLayout(p);
-    v->setContentsMargins(4, 4, 4, 4);
-    twoBoxes(p, v, "Paging", "ng13A", "ODA", "ng13B", true);
-  }
-  // "14AB"
-  {
-    QWidget* p = page("14AB", "ts14AB", pc1_);
+
+  void group13Page() { twoGridPage("13AB", "ts13AB", "Paging", "ng13A", "ODA", "ng13B", true); }
+
+  // "14AB": enhanced other networks.
+  void group14Page() {
+    QWidget* p = page("14AB", "ts14AB", tab_.pc1_);
     PageBuilder b(p, 3);
     auto* lbPIEON = new QLabel("PI", p);
     lbPIEON->setObjectName("lbPIEON");
@@ -823,6 +832,16 @@ void TtbRDS::buildPages() {
     afs->addWidget(memo(p, "AFMapped"));
     row->addLayout(afs, 1);
     auto* boxes = new QVBoxLayout;
+    boxes->addWidget(eonPinBox(p));
+    boxes->addWidget(eonLinkageBox(p));
+    row->addLayout(boxes);
+    b.layout()->addLayout(row, 1);
+    QGroupBox* vc = box(p, "Variant Code");
+    vc->layout()->addWidget(grid(vc, "ng14", true));
+    b.layout()->addWidget(vc, 1);
+  }
+
+  QGroupBox* eonPinBox(QWidget* p) {
     QGroupBox* pin = box(p, "PIN");
     auto* pg = new QGridLayout;
     pg->addWidget(edit(pin, "edPINEON", 60), 0, 0, 1, 3);
@@ -830,7 +849,10 @@ void TtbRDS::buildPages() {
     pg->addWidget(label(pin, "lbPinHourEON", 30), 1, 1);
     pg->addWidget(label(pin, "lbPinMinuteEON", 30), 1, 2);
     static_cast<QVBoxLayout*>(pin->layout())->addLayout(pg);
-    boxes->addWidget(pin);
+    return pin;
+  }
+
+  QGroupBox* eonLinkageBox(QWidget* p) {
     QGroupBox* link = box(p, "Linkage Info");
     auto* lg = new QGridLayout;
     int i = 0;
@@ -841,20 +863,14 @@ void TtbRDS::buildPages() {
       ++i;
     }
     static_cast<QVBoxLayout*>(link->layout())->addLayout(lg);
-    boxes->addWidget(link);
-    row->addLayout(boxes);
-    b.layout()->addLayout(row, 1);
-    QGroupBox* vc = box(p, "Variant Code");
-    vc->layout()->addWidget(grid(vc, "ng14", true));
-    b.layout()->addWidget(vc, 1);
+    return link;
   }
-  // "15AB"
-  {
-    QWidget* p = page("15AB", "ts15AB", pc1_);
+
+  // "15AB": fast switching information, then the open data of 15A.
+  void group15Page() {
+    QWidget* p = page("15AB", "ts15AB", tab_.pc1_);
     PageBuilder b(p, 3);
-    b.add("MS", edit(p, "edMS15", 60));
-    b.add("TA", edit(p, "edTA15", 40));
-    b.add("DI", edit(p, "edDI15", 40));
+    edits(b, p, {{"MS", "edMS15", 60}, {"TA", "edTA15", 40}, {"DI", "edDI15", 40}});
     for (int i = 0; i < 4; ++i) {
       auto* w = new QWidget(p);
       auto* h = new QHBoxLayout(w);
@@ -865,44 +881,11 @@ void TtbRDS::buildPages() {
     }
     twoBoxes(p, b.layout(), "ODA", "ng15", nullptr, nullptr);
   }
-  // "RT+"
-  {
+
+  // "RT+": the current tags, their history and the (hidden) class table.
+  void rtPlusPages() {
     QTabWidget* pcRTPlus = subPages("RT+", "tsRTPlus", "pcRTPlus");
-    {
-      QWidget* s = page("Current", "tsRTPCurrent", pcRTPlus);
-      PageBuilder b(s, 3);
-      b.add("A/B", edit(s, "edRTPAB", 40));
-      b.add("Toggle", edit(s, "edRTPTog", 40));
-      b.add("Running", edit(s, "edRTPRun", 40));
-      b.add("CB", edit(s, "edRTPCB", 40));
-      b.add("SCB", edit(s, "edRTPSCB", 40));
-      b.add("Template", edit(s, "edRTPTemplate", 40));
-      auto* tags = new QHBoxLayout;
-      for (int t = 1; t <= 2; ++t) {
-        QGroupBox* g = box(s, t == 1 ? "Tag 1" : "Tag 2");
-        auto* gl = new QGridLayout;
-        const QString pre = QString("edT%1").arg(t);
-        gl->addWidget(new QLabel("Class", g), 0, 0);
-        gl->addWidget(edit(g, qPrintable(pre + "class")), 0, 1, 1, 3);
-        gl->addWidget(new QLabel("Start", g), 1, 0);
-        gl->addWidget(edit(g, qPrintable(pre + "start"), 40), 1, 1);
-        gl->addWidget(new QLabel("Length", g), 1, 2);
-        gl->addWidget(edit(g, qPrintable(pre + "length"), 40), 1, 3);
-        gl->addWidget(new QLabel("Text", g), 2, 0);
-        QLineEdit* content = edit(g, qPrintable(pre + "content"));
-        QPalette cp = content->palette();
-        cp.setColor(QPalette::Base, t == 1 ? QColor(0, 255, 0) : QColor(0, 255, 255));
-        content->setPalette(cp);
-        gl->addWidget(content, 2, 1, 1, 3);
-        static_cast<QVBoxLayout*>(g->layout())->addLayout(gl);
-        tags->addWidget(g);
-      }
-      b.layout()->addLayout(tags);
-      pbRTP_ = new TRTPBox(s, model_);
-      pbRTP_->setObjectName("pbRTP");
-      pbRTP_->setMinimumHeight(40);
-      b.layout()->addWidget(pbRTP_, 1);
-    }
+    rtPlusCurrentPage(pcRTPlus);
     {
       QWidget* s = page("History", "tsRTPHistory", pcRTPlus);
       auto* l = new QVBoxLayout(s);
@@ -917,8 +900,107 @@ void TtbRDS::buildPages() {
     }
     pcRTPlus->setCurrentIndex(0);
   }
+
+  void rtPlusCurrentPage(QTabWidget* pcRTPlus) {
+    QWidget* s = page("Current", "tsRTPCurrent", pcRTPlus);
+    PageBuilder b(s, 3);
+    edits(b, s,
+          {{"A/B", "edRTPAB", 40},
+           {"Toggle", "edRTPTog", 40},
+           {"Running", "edRTPRun", 40},
+           {"CB", "edRTPCB", 40},
+           {"SCB", "edRTPSCB", 40},
+           {"Template", "edRTPTemplate", 40}});
+    auto* tags = new QHBoxLayout;
+    for (int t = 1; t <= 2; ++t) tags->addWidget(rtPlusTagBox(s, t));
+    b.layout()->addLayout(tags);
+    tab_.pbRTP_ = new TRTPBox(s, tab_.model_);
+    tab_.pbRTP_->setObjectName("pbRTP");
+    tab_.pbRTP_->setMinimumHeight(40);
+    b.layout()->addWidget(tab_.pbRTP_, 1);
+  }
+
+  // "Tag 1" or "Tag 2": the class, start, length and text of one tag.
+  QGroupBox* rtPlusTagBox(QWidget* s, int t) {
+    QGroupBox* g = box(s, t == 1 ? "Tag 1" : "Tag 2");
+    auto* gl = new QGridLayout;
+    const QString pre = QString("edT%1").arg(t);
+    gl->addWidget(new QLabel("Class", g), 0, 0);
+    gl->addWidget(edit(g, qPrintable(pre + "class")), 0, 1, 1, 3);
+    gl->addWidget(new QLabel("Start", g), 1, 0);
+    gl->addWidget(edit(g, qPrintable(pre + "start"), 40), 1, 1);
+    gl->addWidget(new QLabel("Length", g), 1, 2);
+    gl->addWidget(edit(g, qPrintable(pre + "length"), 40), 1, 3);
+    gl->addWidget(new QLabel("Text", g), 2, 0);
+    QLineEdit* content = edit(g, qPrintable(pre + "content"));
+    QPalette cp = content->palette();
+    cp.setColor(QPalette::Base, t == 1 ? QColor(0, 255, 0) : QColor(0, 255, 255));
+    content->setPalette(cp);
+    gl->addWidget(content, 2, 1, 1, 3);
+    static_cast<QVBoxLayout*>(g->layout())->addLayout(gl);
+    return g;
+  }
+
+  TtbRDS& tab_;
+};
+
+void TtbRDS::buildPages() {
+  TFieldPages(*this).Build();
   pc1_->setCurrentIndex(0);
   connect(pc1_, &QTabWidget::currentChanged, this, [this] { updatePageRows(); });
+}
+
+// "Group Flow": the groups as they come, two a row, with "Freeze".
+void TtbRDS::buildGroupFlow(QGridLayout* root) {
+  auto* flow = new QGroupBox("Group Flow", pnLeft_);
+  flow->setObjectName("GroupBox10");
+  auto* fl = new QVBoxLayout(flow);
+  fl->setContentsMargins(4, 2, 4, 4);
+  ngRDSRAW_ = makeTable(flow, "ngRDSRAW", {"Block 1", "Block 2"});
+  ngRDSRAW_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  QFont flowFont("DejaVu Sans Mono");
+  flowFont.setStyleHint(QFont::Monospace);
+  flowFont.setPixelSize(10);
+  ngRDSRAW_->setFont(flowFont);
+  // The flow keeps only the rows it shows: it never scrolls. Two groups a
+  // row, each whole: the left panel makes room for them.
+  ngRDSRAW_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ngRDSRAW_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ngRDSRAW_->setMinimumWidth(
+      GroupFlowWidth(QFontMetrics(flowFont).horizontalAdvance(QString::fromStdString(widestGroupFlowText())),
+                     cellPadding(ngRDSRAW_), ngRDSRAW_->frameWidth()));
+  fl->addWidget(ngRDSRAW_);
+  btnFreezeRaw_ = new QPushButton("Freeze", flow);
+  btnFreezeRaw_->setObjectName("btnFreezeRaw");
+  btnFreezeRaw_->setProperty(ui::kImageIndexProperty, 8);
+  connect(btnFreezeRaw_, &QPushButton::clicked, this, [this] { freezeClick(); });
+  fl->addWidget(btnFreezeRaw_);
+  root->addWidget(flow, 2, 1);
+}
+
+// "Group Detector": a light per group type and version.
+void TtbRDS::buildGroupDetector(QGridLayout* root) {
+  auto* det = new QGroupBox("Group Detector", pnLeft_);
+  det->setObjectName("GroupBox9");
+  auto* dg = new QGridLayout(det);
+  dg->setContentsMargins(4, 2, 4, 4);
+  dg->setHorizontalSpacing(1);
+  dg->setVerticalSpacing(1);
+  for (int n = 0; n < 16; ++n) {
+    auto* h = new QLabel(QString::number(n), det);
+    h->setAlignment(Qt::AlignCenter);
+    dg->addWidget(h, 0, n + 1);
+  }
+  for (int v = 0; v < 2; ++v) {
+    dg->addWidget(new QLabel(v == 0 ? "A" : "B", det), v + 1, 0);
+    for (int n = 0; n < 16; ++n) {
+      auto* light = new ui::TMultiStateImage(det);
+      light->setObjectName(QString("g%1%2").arg(n).arg(v == 0 ? 'a' : 'b'));
+      groupsABDI_[v][n] = light;
+      dg->addWidget(light, v + 1, n + 1, Qt::AlignCenter);
+    }
+  }
+  root->addWidget(det, 3, 1);
 }
 
 void TtbRDS::buildReplay(QGroupBox* box) {
@@ -1035,6 +1117,15 @@ void TtbRDS::buildAnalysis() {
   gbAnalysis_->setObjectName("gbAnalysis");
   auto* root = new QGridLayout(gbAnalysis_);
   root->setContentsMargins(4, 4, 4, 4);
+  buildGroupCounts(root);
+  buildGroupStatistics(root);
+  buildContinuityAnalysis(root);
+  root->setColumnStretch(2, 1);
+  root->setRowStretch(1, 1);
+}
+
+// "Groups Count": each group type's share, by version.
+void TtbRDS::buildGroupCounts(QGridLayout* root) {
   auto* counts = new QGroupBox("Groups Count", gbAnalysis_);
   auto* cl0 = new QVBoxLayout(counts);
   cl0->setContentsMargins(2, 2, 2, 2);
@@ -1052,7 +1143,11 @@ void TtbRDS::buildAnalysis() {
   cl0->addStretch();
   counts->setFixedWidth(240);
   root->addWidget(counts, 0, 0, 2, 1);
+}
 
+// Beside the counts: the totals, the chosen type's timing and flow, "Clear
+// Analysis" and the progress of a continuity analysis.
+void TtbRDS::buildGroupStatistics(QGridLayout* root) {
   auto* side = new QVBoxLayout;
   const std::pair<const char*, const char*> totals[] = {
       {"Total Groups:", "lbTotGroups"}, {"Total Blocks:", "lbTotBlocks"}, {"Fault Blocks:", "lbTotFault"}};
@@ -1099,7 +1194,11 @@ void TtbRDS::buildAnalysis() {
   sideW->setLayout(side);
   sideW->setFixedWidth(215);
   root->addWidget(sideW, 0, 1, 2, 1);
+}
 
+// "Continuity Analysis": the tree of findings, the per-type grid and the
+// sequence with its export.
+void TtbRDS::buildContinuityAnalysis(QGridLayout* root) {
   gbConAn_ = new QGroupBox("Continuity Analysis", gbAnalysis_);
   gbConAn_->setObjectName("gbConAn");
   auto* cl = new QGridLayout(gbConAn_);
@@ -1133,8 +1232,6 @@ void TtbRDS::buildAnalysis() {
   cl->addWidget(btnExportSeq_, 3, 0, Qt::AlignRight);
   cl->setRowStretch(1, 1);
   root->addWidget(gbConAn_, 0, 2, 2, 1);
-  root->setColumnStretch(2, 1);
-  root->setRowStretch(1, 1);
 }
 
 // ---- layout ----

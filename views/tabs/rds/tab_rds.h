@@ -27,6 +27,7 @@
 class QAbstractButton;
 #include <QGroupBox>
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QSlider;
 class QSpinBox;
@@ -148,9 +149,19 @@ class TtbRDS : public ui::TZK2SubForm,
   void RTPlusDrawChanged(const rds::TRTPDraw& draw) override;
   void CaptionChanged(const std::string& field, const std::string& text) override;
 
+  // The panels and their groups, left to right and top to bottom.
   void buildLeft();
+  void buildReplaySource(QGridLayout* root);
+  // The field pages, one builder per page (tab_rds.cpp).
+  class TFieldPages;
   void buildPages();
+  void buildGroupFlow(QGridLayout* root);
+  void buildGroupDetector(QGridLayout* root);
   void buildAnalysis();
+  void buildGroupCounts(QGridLayout* root);
+  void buildGroupStatistics(QGridLayout* root);
+  void buildContinuityAnalysis(QGridLayout* root);
+  void buildDivider();
   void layoutPanels();
   void registerField(QWidget* w);
   QWidget* field(const std::string& name) const;
