@@ -135,8 +135,23 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
+  // Left to right: the tuner and replay panels in one place, the logo, the
+  // audio panel.
+  buildPanelPlace(row);
+  buildTuningButtons();
+  buildFrequencyEntry();
+  buildPresets();
+  buildInputButtons();
+  buildReplayPanel();
+  buildLogo(row);
+  buildPlayPanel(row);
+  lbVolume->clear();
+  layoutPanels();
+}
 
-  // The tuner and replay panels share one place.
+// The tuner and replay panels share one place; the replay panel waits hidden
+// on top.
+void TtbControl::buildPanelPlace(QHBoxLayout* row) {
   auto* place = new QWidget(this);
   place->setObjectName("pnPlace");
   place->setFixedSize(628, kHeight);
@@ -150,7 +165,10 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   pnReplay->setGeometry(0, 0, 628, kHeight);
   pnReplay->hide();
   pnReplay->raise();
+}
 
+// The display between the step buttons above and the seek buttons below.
+void TtbControl::buildTuningButtons() {
   auto* t = pnTuner;
   auto* down = button(t, "btnFreqDown", "<", QRect(2, 2, 24, 25));
   auto* seekDown = button(t, "btnSeekDown", "<<", QRect(2, 29, 24, 25));
@@ -164,7 +182,11 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   connect(up, &QPushButton::clicked, this, [this] { StepClick(true); });
   connect(seekDown, &QPushButton::clicked, this, [this] { SeekClick(false); });
   connect(seekUp, &QPushButton::clicked, this, [this] { SeekClick(true); });
+}
 
+// The frequency field in MHz with its "Set" button.
+void TtbControl::buildFrequencyEntry() {
+  auto* t = pnTuner;
   edFreq = new QDoubleSpinBox(t);
   edFreq->setObjectName("edFreq");
   edFreq->setGeometry(238, 3, 74, 24);
@@ -178,6 +200,12 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   lbMHZ->setGeometry(314, 7, 30, 16);
   auto* set = button(t, "btnSetFreq", "Set", QRect(238, 30, 44, 24));
   connect(set, &QPushButton::clicked, this, [this] { SetFreqClick(); });
+}
+
+// The list of further presets, the region list and the five preset buttons
+// with their save buttons; the preset manager takes them over in Init.
+void TtbControl::buildPresets() {
+  auto* t = pnTuner;
   auto* more = new QComboBox(t);
   more->setObjectName("cbPresetMore");
   more->setGeometry(284, 30, 62, 24);
@@ -209,6 +237,11 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
     TConfigData* c = cfg();
     if (c && c->PresetManager && presets_) c->PresetManager->MoreListChanged(&presets_->more);
   });
+}
+
+// "ANT" and "MPX": one group, the pressed button stays down.
+void TtbControl::buildInputButtons() {
+  auto* t = pnTuner;
   btnAnt = button(t, "btnAnt", "ANT", QRect(582, 3, 44, 24));
   btnMPX = button(t, "btnMPX", "MPX", QRect(582, 30, 44, 24));
   for (auto* b : {btnAnt, btnMPX}) {
@@ -218,7 +251,11 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   btnAnt->setChecked(true);
   connect(btnAnt, &QPushButton::clicked, this, [this] { InputClick(false); });
   connect(btnMPX, &QPushButton::clicked, this, [this] { InputClick(true); });
+}
 
+// The replay navigation: the second display, the step and play buttons,
+// the position, "Time Sync", the event list and the position bar.
+void TtbControl::buildReplayPanel() {
   auto* r = pnReplay;
   imgDisplay2 = new ui::TDisplayArea(r);
   imgDisplay2->setObjectName("imgDisplay2");
@@ -272,7 +309,10 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   connect(tbChunk, &QSlider::valueChanged, this, [this](int v) {
     if (RSR && !populating_) RSR->GotoIndex(static_cast<uint32_t>(v));
   });
+}
 
+// The logo stretches between the panels; a click opens the maker's site.
+void TtbControl::buildLogo(QHBoxLayout* row) {
   auto* logo = new TLogoBox(this, [this] {
     if (OnOpenAddress) OnOpenAddress(ui::kMakerWeb);
   });
@@ -280,7 +320,10 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   pbLogo = logo;
   pbLogo->setObjectName("pbLogo");
   row->addWidget(pbLogo, 1);
+}
 
+// The audio panel: play, volume, output device, settings, record and replay.
+void TtbControl::buildPlayPanel(QHBoxLayout* row) {
   pnPlay = new QWidget(this);
   pnPlay->setObjectName("pnPlay");
   pnPlay->setFixedSize(274, kHeight);
@@ -325,8 +368,6 @@ TtbControl::TtbControl(QWidget* parent, ui::ICustomZK2MainForm* mainForm) : TZK2
   connect(btnRecord, &QPushButton::clicked, this, [this] { RecordClick(); });
   btnReplay = button(p, "btnReplay", "Replay", QRect(200, 30, 72, 24));
   connect(btnReplay, &QPushButton::clicked, this, [this] { ReplayClick(); });
-  lbVolume->clear();
-  layoutPanels();
 }
 
 TtbControl::~TtbControl() = default;

@@ -19,6 +19,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -124,6 +125,15 @@ class TtbControl : public ui::TZK2SubForm,
   void fillEvents();
   void applyEnable(const std::string& name, bool on);
   void drawSpeaker(bool enabled);
+  // The strip's panels and groups, left to right, as the constructor builds them.
+  void buildPanelPlace(QHBoxLayout* row);
+  void buildTuningButtons();
+  void buildFrequencyEntry();
+  void buildPresets();
+  void buildInputButtons();
+  void buildReplayPanel();
+  void buildLogo(QHBoxLayout* row);
+  void buildPlayPanel(QHBoxLayout* row);
   // Sizes the controls for their texts and pictures in the current font.
   void layoutPanels();
   bool eventFilter(QObject* o, QEvent* e) override;
