@@ -97,8 +97,26 @@ class MarkDelegate : public QStyledItemDelegate {
 TPageSignalAppearance::TPageSignalAppearance(QTabWidget* pc, TSettingsPages& pages,
                                              TSettingsServices& services, TVisualValueList& meters)
     : TSettingsPage(pc, "tabSigApp", "Signal Appearance", pages, services), visualValues_(meters) {
+  auto* grid = new QGridLayout(this);
+  buildSignalList(grid);
+  buildLedGroup(grid);
+  buildThresholdGroup(grid);
+  buildGraphGroup(grid);
+  grid->setColumnStretch(1, 1);
+
+  LedTimer = new QTimer(this);
+  LedTimer->setInterval(250);
+  connect(LedTimer, &QTimer::timeout, this, [this] { LedTimerTimer(); });
+  random_ = [] { return QRandomGenerator::global()->generateDouble(); };
+
+  wireLists();
+  wireMoveAndThresholdButtons();
+  wireEditors();
+}
+
+// The signal list with "Enabled", "Up" and "Down" below it.
+void TPageSignalAppearance::buildSignalList(QGridLayout* grid) {
   QWidget* page = this;
-  auto* grid = new QGridLayout(page);
   lbSignals = new QListWidget(page);
   lbSignals->setObjectName("lbSignals");
   lbSignals->setItemDelegate(new SignalDelegate(visualValues_, lbSignals));
@@ -110,7 +128,12 @@ TPageSignalAppearance::TPageSignalAppearance(QTabWidget* pc, TSettingsPages& pag
   top->addWidget(btnSigUp = Button(page, "btnSigUp", "Up"));
   top->addWidget(btnSigDown = Button(page, "btnSigDown", "Down"));
   grid->addLayout(top, 3, 0);
+}
 
+// "as LED": visibility, theme, grid colour, scale step, peak hold and the
+// sample meter.
+void TPageSignalAppearance::buildLedGroup(QGridLayout* grid) {
+  QWidget* page = this;
   grpSigLed = Group(page, "as LED");
   grpSigLed->setObjectName("grpSigLed");
   auto* ll = new QGridLayout(grpSigLed);
@@ -140,7 +163,11 @@ TPageSignalAppearance::TPageSignalAppearance(QTabWidget* pc, TSettingsPages& pag
   ll->addWidget(LedMatrix1, 2, 0, 1, 7);
   ll->setColumnStretch(6, 1);
   grid->addWidget(grpSigLed, 0, 1);
+}
 
+// "Thresholds": the marks with the value and colour of the chosen one.
+void TPageSignalAppearance::buildThresholdGroup(QGridLayout* grid) {
+  QWidget* page = this;
   grpSigThr = Group(page, "Thresholds");
   grpSigThr->setObjectName("grpSigThr");
   auto* tl = new QGridLayout(grpSigThr);
@@ -157,7 +184,11 @@ TPageSignalAppearance::TPageSignalAppearance(QTabWidget* pc, TSettingsPages& pag
   tl->addWidget(btnSigDelThr = Button(grpSigThr, "btnSigDelThr", "Del"), 2, 2);
   tl->setColumnStretch(0, 1);
   grid->addWidget(grpSigThr, 1, 1);
+}
 
+// "as Graph": visibility, colour, line width, average and the sample chart.
+void TPageSignalAppearance::buildGraphGroup(QGridLayout* grid) {
+  QWidget* page = this;
   grpSigGraph = Group(page, "as Graph");
   grpSigGraph->setObjectName("grpSigGraph");
   auto* gl = new QGridLayout(grpSigGraph);
@@ -182,13 +213,10 @@ TPageSignalAppearance::TPageSignalAppearance(QTabWidget* pc, TSettingsPages& pag
   gl->addWidget(chSig, 0, 2, 5, 1);
   gl->setColumnStretch(2, 1);
   grid->addWidget(grpSigGraph, 2, 1, 2, 1);
-  grid->setColumnStretch(1, 1);
+}
 
-  LedTimer = new QTimer(this);
-  LedTimer->setInterval(250);
-  connect(LedTimer, &QTimer::timeout, this, [this] { LedTimerTimer(); });
-  random_ = [] { return QRandomGenerator::global()->generateDouble(); };
-
+// A click shows the signal or mark; a double click switches the signal on or off.
+void TPageSignalAppearance::wireLists() {
   connect(lbSignals, &QListWidget::currentRowChanged, this, [this] {
     if (SigAppearPop) return;
     ShowSignal();
@@ -203,6 +231,10 @@ TPageSignalAppearance::TPageSignalAppearance(QTabWidget* pc, TSettingsPages& pag
   connect(lbSigThr, &QListWidget::currentRowChanged, this, [this] {
     if (!SigAppearPop) ShowThresholds();
   });
+}
+
+// "Up" and "Down" move the signal; "Add" and "Del" its marks.
+void TPageSignalAppearance::wireMoveAndThresholdButtons() {
   auto move = [this](bool up) {
     const int row = lbSignals->currentRow();
     const int to = MoveSignal(visualValues_, row, up);
@@ -238,7 +270,10 @@ TPageSignalAppearance::TPageSignalAppearance(QTabWidget* pc, TSettingsPages& pag
     SigAppearPop = false;
     ShowThresholds();
   });
-  // The editing controls write their own field only.
+}
+
+// The editing controls write their own field only.
+void TPageSignalAppearance::wireEditors() {
   for (QCheckBox* b : {cbSigEnabled, cbSigLedVis, cbSigGraphVis, cbSigPeakHoldTime})
     connect(b, &QCheckBox::toggled, this, [this, b] { cbSigEnabledClick(b); });
   for (QComboBox* c : {cbLedTheme, cbSigAverage})

@@ -5,6 +5,7 @@
 #include "app/settings/settings_page.h"
 #include "data/meters/visual_value.h"
 
+class QGridLayout;
 class QLabel;
 class QListWidget;
 class QTimer;
@@ -33,6 +34,14 @@ class TPageSignalAppearance : public TSettingsPage {
   ui::TLedMatrix32& SampleMeter() { return *LedMatrix1; }
 
  private:
+  // The page's groups in the order the user sees them, and their wiring.
+  void buildSignalList(QGridLayout* grid);
+  void buildLedGroup(QGridLayout* grid);
+  void buildThresholdGroup(QGridLayout* grid);
+  void buildGraphGroup(QGridLayout* grid);
+  void wireLists();
+  void wireMoveAndThresholdButtons();
+  void wireEditors();
   TVisualValueB* SelectedSignal();
   void ShowSignal();
   void ShowThresholds();
