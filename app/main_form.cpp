@@ -284,6 +284,35 @@ void TMainForm::buildWidgets() {
 
 void TMainForm::Init() {
   trace("Init");
+  initWindow();
+  if (opt_.splash) opt_.splash->SetText("Open Modules");
+  if (!openDatabase()) {
+    incompatibleDatabase();
+    return;
+  }
+  createShellCore();
+  readSettings();
+  createPresetManager();
+  createAntennaManager();
+  createLayoutManager();
+  readMeterDefinitions();
+  createStatusPanels();
+  createSignalModels();
+  createCollectors();
+  setUpAudioPlayer();
+  createWatermarkPool();
+  wireDeviceConnection();
+  createMiniViews();
+  createActionList();
+  createTabViews();
+  joinTabViews();
+  startSession();
+  trace("Init done");
+}
+
+// The caption and its least size, the message form, the print service, the
+// picture lists and the tray.
+void TMainForm::initWindow() {
   setWindowTitle("Zentrik 2");
   // A client area (pages, tuner strip and status bar) of at least 1008 x 690.
   setMinimumSize(1008, 690);
@@ -303,39 +332,40 @@ void TMainForm::Init() {
   imageLists_ = new ui::TImageLists(this);
   imageLists_->Fill();
   buildTray();
+}
 
-  if (opt_.splash) opt_.splash->SetText("Open Modules");
+// The database module (the one handed over, or the program's own); false
+// when the database is not one this program can use.
+bool TMainForm::openDatabase() {
   step(" [Database]");
-  {
-    std::shared_ptr<db::ICustomDataBaseModule> module = opt_.dbModule;
-    if (!module) {
-      db::TDBMFB::Options o;
-      o.archiveSettings = [](const TConfigData& c) {
-        db::TArchiveSettings s;
-        s.csvDelimiter = CsvDelimiterText(c.CSV_Delimiter);
-        s.rdsMode = c.APP_RDSMode == TRDSMode::modeRBDS ? 2 : 1;
-        // The same campaign CSV as the log viewer's export of its default
-        // columns, with the record's units and antenna correction.
-        s.campaignCsv = logview::CampaignCsvRecordHandler(
-            logview::CampaignCsvSettingsOf(c, NumberLocale::from(UserFormatSettings())),
-            logview::GridColumns(db::DATASET_CAMPAIGNLOG));
-        return s;
-      };
-      module = std::make_shared<db::TDBMFB>(opt_.dataFolder, o);
-    }
-    db_ = std::make_unique<db::TDBM>(module);
+  std::shared_ptr<db::ICustomDataBaseModule> module = opt_.dbModule;
+  if (!module) {
+    db::TDBMFB::Options o;
+    o.archiveSettings = [](const TConfigData& c) {
+      db::TArchiveSettings s;
+      s.csvDelimiter = CsvDelimiterText(c.CSV_Delimiter);
+      s.rdsMode = c.APP_RDSMode == TRDSMode::modeRBDS ? 2 : 1;
+      // The same campaign CSV as the log viewer's export of its default
+      // columns, with the record's units and antenna correction.
+      s.campaignCsv = logview::CampaignCsvRecordHandler(
+          logview::CampaignCsvSettingsOf(c, NumberLocale::from(UserFormatSettings())),
+          logview::GridColumns(db::DATASET_CAMPAIGNLOG));
+      return s;
+    };
+    module = std::make_shared<db::TDBMFB>(opt_.dataFolder, o);
   }
+  db_ = std::make_unique<db::TDBM>(module);
   compatible_ = db_->Compatible();
-  if (!compatible_) {
-    incompatibleDatabase();
-    return;
-  }
+  return compatible_;
+}
+
+// The settings store and the shell's logic with its ports: the receiver and
+// the player exist from here on so that the shell's logic has its fixed
+// ports; each starts working in its own step below.
+void TMainForm::createShellCore() {
   store_ = std::make_unique<TSettingsStore>(
       *db_, TSettingsStore::Options{[this] { return now(); },
                                     [](const std::string& l) { std::cerr << l << '\n'; }});
-
-  // The receiver and the player exist from here on so that the shell's logic
-  // has its fixed ports; each starts working in its own step below.
   Clock& clock = systemClock();
   if (opt_.connectDevice) {
     sim::BackendOptions bo;
@@ -357,23 +387,31 @@ void TMainForm::Init() {
   core_ = std::make_unique<TMainFormCore>(std::move(ports));
   core_->MakeReplayReader = [this] { return std::make_unique<replay::TReplayStreamReader>(invoker_); };
   db_->SetOnDateTimeFormat(core_->DateTimeFormatter());
+}
 
-  // Settings: a record of the wrong size gives the defaults.
+// Settings: a record of the wrong size gives the defaults.
+void TMainForm::readSettings() {
   core_->ConfigStore()->LoadConfig(core_->_AppConfig);
   store_->LoadVisualConfig(core_->_AppVisConfig);
+}
 
+void TMainForm::createPresetManager() {
   step(" [Preset Manager]");
   presets_ = std::make_unique<TPresetManager>();
   core_->_AppConfig.PresetManager = presets_.get();
   store_->LoadPresets(*presets_);
   core_->ConnectPresetManager(*presets_);
+}
 
+void TMainForm::createAntennaManager() {
   step(" [Antenna Manager]");
   antennas_ = std::make_unique<TAntennaManager>();
   core_->_AppConfig.AntennaManager = antennas_.get();
   store_->LoadAntennas(*antennas_);
   minimizeToTray_ = core_->_AppConfig.APP_MinimizeToTray;
+}
 
+void TMainForm::createLayoutManager() {
   layouts_ = std::make_unique<TLayoutShell>(
       *db_, TLayoutShell::Options{surface_, &imageLists_->ilPanelButtons, &imageLists_->ilGlyphs,
                                   [](const std::string& l) { std::cerr << l << '\n'; }});
@@ -381,7 +419,10 @@ void TMainForm::Init() {
   core_->SetLayouts(layouts_.get());
   step(" [Layout Manager]");
   layouts_->Init();
+}
 
+// The built-in meter definitions with what the database stored over them.
+void TMainForm::readMeterDefinitions() {
   step(" [Visual Values]");
   visualValues_ = CopyDefaultVisualValues();
   miscVisualValues_ = CopyDefaultMiscVisualValues();
@@ -393,7 +434,9 @@ void TMainForm::Init() {
   }
   core_->_AppConfig.VisualValues = &visualValues_;
   core_->_AppConfig.MiscVisualValues = &miscVisualValues_;
+}
 
+void TMainForm::createStatusPanels() {
   step(" [Status Bar]");
   statusBar_->AddPanel("");
   statusBar_->AddPanel("00:00:00");
@@ -402,7 +445,10 @@ void TMainForm::Init() {
   statusBar_->AddPanel("Ver: " + VersionText());
   statusBar_->AddPanel(TAudioDecoder::HasSSE() ? "SSE: Yes" : "SSE: No");
   statusBar_->AddPanel("Cal: ??");
+}
 
+// The band-scan and FFT signal models with the FFT processor, and the logos.
+void TMainForm::createSignalModels() {
   step(" [Peak Finder]");
   models_ = std::make_unique<TViewModels>();
   models_->JoinDebugSignals(core_->DebugSignals());  // the registry goes with the core, before the models
@@ -412,17 +458,25 @@ void TMainForm::Init() {
   for (int i = 0; i < 6; ++i)
     logos_.push_back(RenderVectorLogo(QSize(240 + 40 * i, 80 + 40 * i / 3),
                                       i % 2 ? QColor(Qt::white) : QColor(Qt::transparent)));
+}
+
+// The GPS collector, then the RDS collector.
+void TMainForm::createCollectors() {
   gpsc_ = std::make_unique<TGPSDataCollector>();
   rdsc_ = std::make_unique<rds::TRDSDataCollector>();
   core_->SetGPSC(gpsc_.get());
   core_->SetRDSC(rdsc_.get());
+}
 
+void TMainForm::setUpAudioPlayer() {
   step(" [Audio Player]");
   player_->setInSampleRate(48000);
   player_->setOutSampleRate(32000);
   player_->setDeviceNumber(0);
   player_->setActive(false);
+}
 
+void TMainForm::createWatermarkPool() {
   step(" [Watermarking]");
   poster_ = std::make_unique<TConnEventPoster>();
   selfHandle_ = poster_->Register(this);
@@ -434,19 +488,23 @@ void TMainForm::Init() {
     if (acrdPool_) acrdPool_->SetAudioFreq(kHz);
   };
   acrdPool_->SetAudioFreq(core_->AudioFreqKHz());
+}
 
+// The device connection posts to the window and hands its audio to the
+// player and the watermark pool; the views listen through it.
+void TMainForm::wireDeviceConnection() {
   step(" [DSP Engine]");
-  if (conn_) {
-    playerOut_ = std::make_unique<TDSRawAudioBOutput>(*player_);
-    conn_->SetPoster(poster_.get());
-    core_->RegisterMainWindow(selfHandle_);
-    conn_->SetDSRA(playerOut_.get());
-    conn_->SetACRDP(acrdPool_.get());
-    listeners_ = std::make_unique<ConnListeners>(*poster_, *conn_);
-  }
+  if (!conn_) return;
+  playerOut_ = std::make_unique<TDSRawAudioBOutput>(*player_);
+  conn_->SetPoster(poster_.get());
+  core_->RegisterMainWindow(selfHandle_);
+  conn_->SetDSRA(playerOut_.get());
+  conn_->SetACRDP(acrdPool_.get());
+  listeners_ = std::make_unique<ConnListeners>(*poster_, *conn_);
+}
 
-  createMiniViews();
-
+// The action list above the pages.
+void TMainForm::createActionList() {
   step(" [Actions]");
   actionsHost_ = std::make_unique<TMainActionsHost>(
       TMainActionsHost::Parts{this, this, mainScrollBox_, pcMain_, &imageLists_->ilGlyphs,
@@ -462,8 +520,11 @@ void TMainForm::Init() {
                               [this] { OnOtherInstance(); }});
   actions_ = new TActionsForm(centralWidget(), *actionsHost_, *layouts_->Manager(), &imageLists_->ilGlyphs);
   if (auto* col = qobject_cast<QVBoxLayout*>(centralWidget()->layout())) col->insertWidget(0, actions_);
+}
 
-  createTabViews();
+// The windows join the layouts and the Panels menu; the tuner strip gets
+// the player and the Settings action.
+void TMainForm::joinTabViews() {
   layouts_->RegisterWindows(this,
                             [this](TViewSlot s) { return qobject_cast<ui::TSMDIForm*>(viewSet_.View(s)); });
   // The Panels menu lists the windows only now that they are registered.
@@ -473,14 +534,16 @@ void TMainForm::Init() {
     c->SetAudio(player_.get());
     c->SetSettingsAction(actions_->_ac_Settings);
   }
+}
 
+// The first page shows, the session is logged as started and its clock runs.
+void TMainForm::startSession() {
   pcMain_->setCurrentIndex(0);
   pcMainChange();
   core_->RegisterChange(kChangeText, "Program Started");
   core_->AlertForm({}, {}, TAlertFlagSet{afgPopulateVisuals});
   sessionTimer_.start();
   if (opt_.splash) opt_.splash->StopProgress();
-  trace("Init done");
 }
 
 void TMainForm::createMiniViews() {

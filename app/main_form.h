@@ -268,10 +268,28 @@ class TMainForm : public ui::TBaseForm<QMainWindow>, public ui::ICustomZK2MainFo
   void incompatibleDatabase();
   ui::TZK2SubFormBase* frame(TViewSlot slot) const { return viewSet_.Frame(slot); }
   ui::ITunerStrip* strip() const { return viewSet_.Strip(); }
+  // The steps of Init, in the order the program creates its objects.
+  void initWindow();
+  bool openDatabase();
+  void createShellCore();
+  void readSettings();
+  void createPresetManager();
+  void createAntennaManager();
+  void createLayoutManager();
+  void readMeterDefinitions();
+  void createStatusPanels();
+  void createSignalModels();
+  void createCollectors();
+  void setUpAudioPlayer();
+  void createWatermarkPool();
+  void wireDeviceConnection();
   // The mini windows, then (after the actions) the tab views, each in its
   // table's order.
   void createMiniViews();
+  void createActionList();
   void createTabViews();
+  void joinTabViews();
+  void startSession();
   void onConnEvent(QEvent* e);
   // A watermark slot from the pool: logged and shown by the core; the event
   // hands the slot back when it ends.
