@@ -167,8 +167,8 @@ struct TScaleLabel {
 // of its font. Where it is known, the step the user set (0: none), the
 // meter's range and where its step's labels would stand: the middle of a
 // value's cell along the bar (y on a vertical meter, x on a horizontal one),
-// as far off as a cell's length, and the width of the label a mark of a
-// value shows.
+// where the meter puts the tick and the label of a mark, and the width of
+// the label a mark of a value shows.
 struct TScaleMeter {
   TScaleMeter(std::string n, bool v, double w, double l, bool s, double b)
       : name(std::move(n)), vertical(v), width(w), length(l), stepped(s), blank(b) {}
@@ -177,7 +177,7 @@ struct TScaleMeter {
   double width = 0, length = 0;
   bool stepped = false;
   double blank = 0;
-  double step = 0, min = 0, max = 0, cell = 0;
+  double step = 0, min = 0, max = 0;
   std::function<double(double)> centreOf, widthOf;
   // A scale with neither a step nor marks of its own: only its ends.
   bool unmarked = false;
@@ -226,10 +226,14 @@ inline void SteppedScaleFaults(const TScaleMeter& m, const std::vector<std::pair
     return a.from >= 0 && a.to <= m.width - 1;
   };
   // Labels stand clear of each other by the gutter (a blank beside each
-  // other); a cell and two pixels more say that they would, wherever in its
-  // cell a value falls.
-  const double need = (m.vertical ? 1 : m.blank + 1) + m.cell + 2;
+  // other); two pixels more say that they would, whatever the rounding of
+  // a label's place and width.
+  const double need = (m.vertical ? 1 : m.blank + 1) + 2;
   const auto clear = [&](const TAlong& a, const TAlong& b) { return Apart(a, b) >= need; };
+  // A label that touches an end label (lines that overlap, less than a
+  // blank beside it), two pixels short of that whatever the rounding: it
+  // surely goes.
+  const auto touches = [&](const TAlong& a, const TAlong& b) { return Apart(a, b) < (m.vertical ? 0 : m.blank) - 2; };
   const double slack = 1e-6 * s;
 
   // The numbers between the ends: evenly, and a whole number of their steps
@@ -269,7 +273,8 @@ inline void SteppedScaleFaults(const TScaleMeter& m, const std::vector<std::pair
 
   // The labels of a step where they would stand apart from each other and
   // whole: how many stand clear of the end labels; none where they would
-  // not all stand.
+  // not all stand, or where one of them stands so near an end label that
+  // it may stay or go.
   const auto room = [&](double step) -> std::optional<size_t> {
     std::optional<double> last;
     size_t n = 0;
@@ -277,7 +282,10 @@ inline void SteppedScaleFaults(const TScaleMeter& m, const std::vector<std::pair
       const double v = m.min + j * step;
       if (!(v < m.max - slack)) break;
       if (!fits(v)) return std::nullopt;
-      if (!clear(would(v), along(lo.second)) || !clear(would(v), along(hi.second))) continue;
+      if (!clear(would(v), along(lo.second)) || !clear(would(v), along(hi.second))) {
+        if (touches(would(v), along(lo.second)) || touches(would(v), along(hi.second))) continue;
+        return std::nullopt;
+      }
       if (last && !clear(would(*last), would(v))) return std::nullopt;
       last = v;
       ++n;
@@ -405,19 +413,27 @@ inline std::vector<std::string> LedScaleGaps(QWidget& top) {
                       fm.horizontalAdvance(QLatin1Char(' '))};
     meter.unmarked = m->ShowMiddle() && !(m->ScaleStep() > 0) && m->ScalesAt().empty();
     // Where the step's labels would stand: at the middle of their values'
-    // cells, which count up from the bottom (the left) past the gutter.
+    // cells (where the meter draws their ticks), which count up from the
+    // bottom (the left) past the gutter, in whole pixels as the meter
+    // draws them.
     if (meter.stepped && m->NumCells() > 0) {
       const double cell = m->ExactSize() ? meter.length / m->NumCells() : std::floor(meter.length / m->NumCells());
-      const double perUnit = m->VPP() * cell, min = m->Min(), gutter = m->Gutter(), height = m->height();
+      const double gutter = m->Gutter(), height = m->height();
       meter.step = m->ScaleStep();
-      meter.min = min;
+      meter.min = m->Min();
       meter.max = m->Max();
-      meter.cell = cell;
-      if (m->Vertical())
-        meter.centreOf = [=](double v) { return height - gutter - (v - min) * perUnit - cell / 2; };
-      else
-        meter.centreOf = [=](double v) { return gutter + (v - min) * perUnit + cell / 2; };
-      meter.widthOf = [m, fm](double v) { return fm.horizontalAdvance(m->MarkText(v)); };
+      const bool vertical = m->Vertical();
+      meter.centreOf = [=](double v) {
+        const double along = std::floor(m->CellOf(v) * cell) + gutter + std::floor(cell / 2);
+        return vertical ? height - along : along;
+      };
+      // As wide as the meter takes it: its advance, or as far as its last
+      // glyph reaches.
+      const QFontMetrics whole(m->font(), m);
+      meter.widthOf = [m, whole](double v) {
+        const QString t = m->MarkText(v);
+        return std::max(whole.horizontalAdvance(t), whole.boundingRect(t).right() + 1);
+      };
     }
     for (std::string& f : LedScaleFaults(meter, std::move(labels))) out.push_back(std::move(f));
   }

@@ -485,7 +485,9 @@ TEST(CutTexts, AStepsScaleThatLabelsACoarserStepThanItsRoomNeeds) {
        15,
        from(25, 100, 15),
        "m's scale steps unevenly between \"0 dB\" and \"25\" (its labels step by 15)\n"
-       "m's scale leaves out a label between \"0 dB\" and \"25\" (its labels step by 15)\n"},
+       "m's scale leaves out a label between \"0 dB\" and \"25\" (its labels step by 15)\n"
+       // 115 would stand 3 px below "125 dB".
+       "m's scale leaves out a label between \"100\" and \"125 dB\" (its labels step by 15)\n"},
       {"only the ends where every 15 has room",
        true,
        15,
@@ -499,8 +501,14 @@ TEST(CutTexts, AStepsScaleThatLabelsACoarserStepThanItsRoomNeeds) {
        5,
        from(25, 100, 25),
        "m's scale labels every 25 where every 10 has room (20 px a step; its step is 5)\n"},
-      // -65 would stand 12 px from "-70", -5 over "0 LKFS".
-      {"horizontal every 5, -65 and -5 left out beside the ends", false, 5, from(-60, -10, 5), ""},
+      // -5 would stand over "0 LKFS".
+      {"horizontal every 5, -5 left out beside the end", false, 5, from(-65, -10, 5), ""},
+      // -65 would stand 12 px from "-70": two blanks, not touching it.
+      {"horizontal every 5, -65 left out though it would stand clear of the end",
+       false,
+       5,
+       from(-60, -10, 5),
+       "m's scale leaves out a label between \"-70\" and \"-60\" (its labels step by 5)\n"},
       {"horizontal every 10 where every 5 has room",
        false,
        5,
@@ -518,7 +526,6 @@ TEST(CutTexts, AStepsScaleThatLabelsACoarserStepThanItsRoomNeeds) {
     const auto text = [](double v) { return QString::number(v).toStdString(); };
     TScaleMeter m{"m", c.vertical, c.vertical ? 60.0 : 491.0, c.vertical ? 250.0 : 491.0, true, 6};
     m.step = c.step;
-    m.cell = c.vertical ? 2 : 7;
     m.widthOf = [&](double v) { return 6.0 * static_cast<double>(text(v).size()); };
     if (c.vertical) {
       m.min = 0, m.max = 125;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "support/paint_counter.h"
@@ -512,6 +513,11 @@ TEST(LedScale, AStepKeepsItsStepWhereItsLabelsStandApart) {
        StepScale(true, 0, 60, 1, 20, 6),
        {"0 dB", "6", "12", "18", "24", "30", "36", "42", "48", "60 dB"}},
       {"no room between the ends", low, {"0 dB", "100 dB"}},
+      // Every 3 stands apart but shows 6 alone (3 would touch "0.0", 9
+      // "15.0 dB"), which reads as no step: every 4 shows two numbers.
+      {"a lone number gives way to a coarser step with two",
+       StepScale(false, 0, 15, 1, 26, 5, 1),
+       {"0.0", "4.0", "8.0", "15.0 dB"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -565,6 +571,74 @@ TEST(LedScale, NoLabelLiesOverAnother) {
               }
           }
   EXPECT_EQ(over, "") << faults << " pairs in all";
+}
+
+// A number of the labelled step beside an end label goes only where its
+// label would touch the end label (less than a blank beside it, lines that
+// overlap or meet without the gutter) or the label next to it: wherever
+// the cells fall, whether they fill the meter or end short of it (the Max
+// label then stands at the last cell), at both ends. Its label would stand
+// at the middle of its cell, where the meter draws its tick. Labels are 10
+// high, 6 wide a character, the ends with " dB"; a blank is 6.
+TEST(LedScale, ANumberBesideAnEndGoesOnlyWhereItWouldTouchIt) {
+  struct Range {
+    double min, max, step;
+    int decimals;
+  };
+  const Range ranges[] = {{0, 15, 1, 0}, {0, 15, 1, 1}, {0, 125, 15, 0}, {-70, 0, 5, 1}, {0, 130, 10, 1}};
+  // A label along the bar, lowest value first: x on a horizontal meter, y
+  // upward on a vertical one.
+  struct Along {
+    double value;
+    int from, to;
+  };
+  std::string left;
+  int faults = 0;
+  for (const bool vertical : {false, true})
+    for (const Range& r : ranges)
+      for (int n = 15; n <= 240; n += 3)
+        for (const int pitch : {3, 4, 5, 7})
+          for (const int rest : {1, 19}) {
+            TLedScaleInput in = StepScale(vertical, r.min, r.max, r.step, n, pitch, r.decimals);
+            (vertical ? in.Geo.Height : in.Geo.Width) += rest;
+            const int length = vertical ? in.Geo.Height : in.Geo.Width, g = in.Geo.Gutter;
+            double labelled = 0;
+            const std::vector<TLedScaleItem> items = LayoutLedScale(in, &labelled);
+            if (!(labelled > 0) || items.size() < 3) continue;
+            const auto along = [&](double v, const std::string& text, int x, int y) {
+              return vertical ? Along{v, length - y - 10, length - y} : Along{v, x, x + 6 * int(text.size())};
+            };
+            std::vector<Along> shown;
+            for (const TLedScaleItem& it : items) shown.push_back(along(std::stod(it.Text), it.Text, it.TextX, it.TextY));
+            std::sort(shown.begin(), shown.end(), [](const Along& a, const Along& b) { return a.value < b.value; });
+            // Where the label of v would stand, at the middle of its cell.
+            const auto would = [&](double v) -> std::optional<Along> {
+              const int c = in.CellOf(v);
+              if (c < 1 || c > n - 2) return std::nullopt;  // it shares its cell with the end
+              const int mid = c * pitch + g + pitch / 2;
+              const std::string text = in.Label(v).Plain;
+              const int w = vertical ? 10 : 6 * int(text.size());
+              return Along{v, mid - w / 2, mid - w / 2 + w};
+            };
+            // Beside an end, apart from it and from the neighbour inside.
+            const int besideEnd = vertical ? g : 6, besideLabel = vertical ? g : 6 + g;
+            const auto look = [&](const Along& end, const Along& inner, double v, bool up) {
+              if (up ? !(v < r.max - 1e-9) : !(v > r.min + 1e-9)) return;
+              const std::optional<Along> a = would(v);
+              if (!a) return;
+              const int fromEnd = up ? end.from - a->to : a->from - end.to;
+              const int fromInner = up ? a->from - inner.to : inner.from - a->to;
+              if (fromEnd >= besideEnd && fromInner >= besideLabel && ++faults <= 10) {
+                char b[200];
+                std::snprintf(b, sizeof b, "%s %g..%g every %g on %d cells of %d + %d: %g left out %d px from the end\n",
+                              vertical ? "vertical" : "horizontal", r.min, r.max, labelled, n, pitch, rest, v, fromEnd);
+                left += b;
+              }
+            };
+            look(shown.back(), shown[shown.size() - 2], shown[shown.size() - 2].value + labelled, true);
+            look(shown.front(), shown[1], shown[1].value - labelled, false);
+          }
+  EXPECT_EQ(left, "") << faults << " in all";
 }
 
 // The meters of the mini windows as their windows set them up (GPS levels
@@ -636,11 +710,14 @@ TEST_F(LedMatrix, AStepWithRoomIsKeptAtAnyLength) {
       {"lmSignal", true, 0, 0, 125, 15, "%3.1f", "dB\u00B5V/m", 18, 120, 150, 620, 9},
       {"lmSignal", true, 0, 0, 110, 10, "%3.1f", "dB\u00B5V", 18, 120, 150, 620, 9},
       {"lmSignal", true, 0, -60, 5, 5, "%3.1f", "dB", 18, 120, 150, 620, 9},
+      {"lmSignal", true, 0, 0, 15, 1, "%3.1f", "", 18, 120, 150, 760, 7},
       {"lm1", true, 61, 0, 60, 1, "%.0f", "dB", 10, 0, 244, 740, 8},
       {"LedMatrix1", false, 100, -70, 0, 5, "%3.1f", "LKFS", 10, 44, 250, 900, 11},
       {"LedMatrix1", false, 100, -60, 5, 5, "%3.1f", "dB", 10, 44, 250, 900, 11},
       {"LedMatrix1", false, 100, 0, 125, 15, "%3.1f", "dB\u00B5V/m", 10, 44, 250, 900, 11},
       {"LedMatrix1", false, 100, 0, 110, 10, "%3.1f", "dB\u00B5V", 10, 44, 250, 900, 11},
+      {"LedMatrix1", false, 100, 0, 15, 1, "%3.1f", "kHz", 10, 44, 250, 900, 7},
+      {"LedMatrix1", false, 0, 0, 15, 1, "%.0f", "", 10, 44, 250, 900, 7},
   };
   for (const Meter& mt : meters) {
     std::string faults;

@@ -198,10 +198,13 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
   // as one ("-245.0-170.0").
   const int gap = in.Extent(" ").first;
   const int wMax = in.Extent(maxUnit).first;
-  const int right = TruncToInt(off(n - 1) + g.CellW - g.Gutter) - wMax - gap;
   // Right-aligned to the last cell, but a pixel short of the meter's edge
   // where the cells fill it (the edge would shave the last letter).
   const int maxX = std::min(TruncToInt(off(n - 1) + g.CellW - wMax), g.Width - kScaleEdgeClear - wMax);
+  // Where the labels between the ends must end: a blank short of the Max
+  // label where it is drawn, as they begin a blank past the Min label. A
+  // label that far off does not touch it, and goes for nothing else.
+  const int right = maxX - gap;
   // A bar too short for both ends shows its maximum alone.
   const bool showMin = n > 1 && in.Extent(in.Label(in.Min).Plain).first + gap <= maxX;
   // Where the labels between the ends may begin: past the Min label.
@@ -230,7 +233,7 @@ std::vector<TLedScaleItem> LayoutMarks(const TLedScaleInput& in, const std::vect
     it.Text = middleText(marks[static_cast<size_t>(k)]);
     const int w = in.Extent(it.Text).first;
     const int l = off(i) + TruncToInt(g.CellW / 2) - w / 2;
-    if (l < endLeft || l + w + g.Gutter > right) {
+    if (l < endLeft || l + w > right) {
       fate(k, TMarkFate::BesideEnd);
       continue;
     }
@@ -297,6 +300,10 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given, double* l
   // stand apart: 2, 3, 4, 5, 6 or 8 times, then ten times those. Not only
   // 2, 5 and 10 times: a finer coarse step keeps more numbers.
   constexpr double kLadder[] = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0};
+  // A step that labels one number between the ends alone: it says no step
+  // ("0 6 15" for every 3), and is kept only where no coarser step labels
+  // two or more ("0 4 8 15").
+  std::optional<std::pair<double, std::vector<TLedScaleItem>>> lone;
   for (double decade = 1.0;; decade *= 10.0) {
     for (double m : kLadder) {
       const double step = in.Step * m * decade;
@@ -321,6 +328,10 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given, double* l
         marks.push_back(v);
       }
       if (all.empty()) {
+        if (lone) {
+          labelled = lone->first;
+          return std::move(lone->second);
+        }
         labelled = step;
         return LayoutMarks(in, all);
       }
@@ -331,8 +342,11 @@ std::vector<TLedScaleItem> LayoutLedScale(const TLedScaleInput& given, double* l
       // A step whose every mark stands beside an end shows no number
       // between them: a coarser one may.
       if (!is(TMarkFate::Crowded) && !is(TMarkFate::PastEdge) && is(TMarkFate::Labelled)) {
-        labelled = step;
-        return items;
+        if (std::count(fates.begin(), fates.end(), TMarkFate::Labelled) >= 2) {
+          labelled = step;
+          return items;
+        }
+        if (!lone) lone.emplace(step, std::move(items));
       }
     }
   }

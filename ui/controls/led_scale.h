@@ -82,7 +82,9 @@ constexpr int VerticalScaleWidth(int cellWidth, int scaleLineSize, int textWidth
 // where the step's labels between the ends would touch each other does it
 // become coarser (2, 3, 4, 5, 6, 8, 10, 20 ... times), to the finest step
 // whose labels stand apart, so no number is missing between two others (a
-// gap reads as a scale that jumps).
+// gap reads as a scale that jumps). A step that would show one number alone
+// between the ends says no step: a coarser one that shows two is taken
+// where there is one.
 // A vertical scale's labels stand whole on the meter, a pixel short of its
 // right edge: where the widest would run past, they all move left together,
 // taking the room from the ticks (which shorten and at last go; the gap
