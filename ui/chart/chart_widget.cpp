@@ -148,10 +148,14 @@ class ChartTicker final : public QCPAxisTickerLog {
 
  protected:
   double getTickStep(const QCPRange& r) override {
-    if (a_->increment_ > 0 && !a_->log_) return chart::CoarserTickStep(a_->increment_, coarser_);
-    // Times step as a clock reads them, not by decimal parts of a day.
-    if (!a_->dateTimeFormat_.isEmpty() && !a_->log_)
-      return chart::TimeTickStep(QCPAxisTicker::getTickStep(r));
+    // Times step as a clock reads them, not by decimal parts of a day nor by
+    // a third of a window (21.67 s), also where a step is given.
+    const bool clock = !a_->dateTimeFormat_.isEmpty() && !a_->log_;
+    if (a_->increment_ > 0 && !a_->log_) {
+      const double step = chart::CoarserTickStep(a_->increment_, coarser_);
+      return clock ? chart::TimeTickStep(step) : step;
+    }
+    if (clock) return chart::TimeTickStep(QCPAxisTicker::getTickStep(r));
     return QCPAxisTicker::getTickStep(r);
   }
   int getSubTickCount(double) override { return a_->minorTicks_; }
@@ -185,7 +189,9 @@ class ChartTicker final : public QCPAxisTickerLog {
     if (a_->items_.empty() && !a_->labelFn_ && a_->dateTimeFormat_.isEmpty())
       precision = chart::DistinctTickPrecision(std::vector<double>(ticks.begin(), ticks.end()), f.toLatin1(),
                                                precision);
-    return QCPAxisTickerLog::createLabelVector(ticks, locale, f, precision);
+    QVector<QString> labels = QCPAxisTickerLog::createLabelVector(ticks, locale, f, precision);
+    if (a_->labelsWithinPlot_) keepWithinPlot(ticks, labels);
+    return labels;
   }
 
  private:
@@ -208,6 +214,23 @@ class ChartTicker final : public QCPAxisTickerLog {
     }
     return chart::TickLabelsCrowded(std::move(spans),
                                     a_->horizontal_ ? fm.horizontalAdvance(QLatin1Char(' ')) / 2 : 2.0);
+  }
+
+  // Leaves out the labels that, centred on their ticks, would reach past
+  // either end of the plot.
+  void keepWithinPlot(const QVector<double>& ticks, QVector<QString>& labels) const {
+    const QCPAxis* axis = a_->axis_;
+    const QCPAxisRect* rect = axis->axisRect();
+    if (!rect || rect->width() <= 0 || rect->height() <= 0) return;
+    const QFontMetricsF fm(axis->tickLabelFont());
+    const double from = a_->horizontal_ ? rect->left() : rect->top();
+    const double to = a_->horizontal_ ? rect->right() + 1 : rect->bottom() + 1;
+    for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
+      if (labels[i].isEmpty()) continue;
+      const QSizeF size = fm.boundingRect(QRectF(), Qt::TextDontClip, labels[i]).size();
+      const double at = axis->coordToPixel(ticks[i]), half = (a_->horizontal_ ? size.width() : size.height()) / 2;
+      if (at - half < from || at + half > to) labels[i].clear();
+    }
   }
 
   const ChartAxis* a_;
@@ -441,6 +464,10 @@ void ChartAxis::setTitleVisible(bool on) {
 }
 void ChartAxis::setLabelsVisible(bool on) {
   labelsVisible_ = on;
+  chart_->toolChanged();
+}
+void ChartAxis::setLabelsWithinPlot(bool on) {
+  labelsWithinPlot_ = on;
   chart_->toolChanged();
 }
 void ChartAxis::setMinorTickCount(int n) {

@@ -134,6 +134,10 @@ class ChartAxis final : public chart::IAxis {
   void setTitleVisible(bool on);
   bool labelsVisible() const { return labelsVisible_; }
   void setLabelsVisible(bool on);
+  // Only labels that stand whole within the plot's length along the axis:
+  // one centred near the plot's end would reach under the other axis's
+  // labels (a time that wanders with the window under the lowest level).
+  void setLabelsWithinPlot(bool on);
   void setMinorTickCount(int n);  // 0: no minor ticks
   void setGridVisible(bool on);
   void setMinorGridVisible(bool on);
@@ -168,7 +172,7 @@ class ChartAxis final : public chart::IAxis {
   std::function<QString(double)> labelFn_;
   QString dateTimeFormat_;
   QString title_;
-  bool titleVisible_ = true, labelsVisible_ = true;
+  bool titleVisible_ = true, labelsVisible_ = true, labelsWithinPlot_ = false;
   int minorTicks_ = 0;
   QColor axisColor_{Qt::black}, labelColor_{Qt::black}, titleColor_{Qt::black}, gridColor_{200, 200, 200};
 };

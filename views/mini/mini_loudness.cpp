@@ -99,11 +99,19 @@ void TsmdimLoudness::Init() {
   chLoudness_->setZoomEnabled(false);
   chLoudness_->setPanMode(ui::ChartWidget::PanNone);
   chLoudness_->setAutoRepaint(false);
-  chLoudness_->setPlotTopMargin(5);
+  // Room above the plot for the top level's label ("0"): it stands centred
+  // on the line just above the plot's first row, and the chart leaves out a
+  // label that the window's edge would cut.
+  const int labelLine = QFontMetrics(smallFont()).boundingRect(QRect(), Qt::TextDontClip, QStringLiteral("0")).height();
+  chLoudness_->setPlotTopMargin(std::max(5, (labelLine + 1) / 2 + 1));
   chLoudness_->leftAxis().setTitleVisible(false);
   chLoudness_->leftAxis().setTitle(unitsModY_);
   chLoudness_->bottomAxis().setDateTimeFormat("hh:mm:ss");
+  // Three labels a window at most, at steps a clock reads (the chart rounds
+  // a third of the window to one); the times wander with the window, and
+  // one near the plot's left end would stand under the lowest level's label.
   chLoudness_->bottomAxis().setIncrement(kWindowDays / 3);
+  chLoudness_->bottomAxis().setLabelsWithinPlot(true);
   // Until the first values the axis spans the window that ends now, not
   // one at midnight of 1899.
   if (const auto w = chart::HistoryTimeWindow(NAN, NowLocal(), kWindowDays))

@@ -24,6 +24,7 @@
 #include "support/clipped_texts.h"
 #include "support/dsp_stream_builder.h"
 #include "support/qt_app.h"
+#include "support/scoped_tz.h"
 #include "support/snapshot.h"
 #include "support/squeezed_controls.h"
 #include "support/view_faults.h"
@@ -1016,6 +1017,89 @@ TEST_F(LoudnessTest, EveryScaleMarkKeepsItsLabel) {
         if (client.width() == 245 && lowest == -8.0 && mode == 0) saveSnapshot(*w, "mini", "loudness_scale_smallest");
         if (client.width() == 330 && lowest == -0.2 && mode == 0) saveSnapshot(*w, "mini", "loudness_scale_near_0");
       }
+}
+
+// The history chart as it stands in the compact view's layouts of both
+// screens (247 x 175 and 250 x 175 of the small ones, 285 x 175 and
+// 331 x 175 of the large, 892 x 331 tiled): its time labels step as a clock
+// reads (every 10, 15 or 30 seconds, at whole multiples of that step, not
+// every 21.67 s: 10:40:06, 10:40:28), its top mark ("0") is labelled, and no
+// label comes near a label of the other axis (a time label centred near the
+// plot's left edge under the lowest level's: such a label goes), wherever
+// the window's start falls against the clock; under two zones.
+TEST_F(LoudnessTest, TheTimeAxisReadsAsAClockAndNoLabelCrowdsAnother) {
+  const auto seconds = [](const QString& hms) {
+    const QStringList p = hms.split(':');
+    return p.size() == 3 ? p[0].toInt() * 3600 + p[1].toInt() * 60 + p[2].toInt() : -1;
+  };
+  const std::vector<int> clockSteps = {1, 2, 5, 10, 15, 30, 60, 120, 300};
+  const QSize sizes[] = {{247, 175}, {250, 175}, {285, 175}, {331, 175}, {892, 331}};
+  for (const char* zone : {"UTC", "Asia/Kolkata"}) {
+    ScopedTz tz(zone);
+    for (const QSize outer : sizes)
+      for (const double level : {-6.6, -23.0})
+        // The window's start against 10:40:00: a tick just after it, and on.
+        for (const double start : {-0.2, -2.0, 3.0, 14.0}) {
+          SCOPED_TRACE(std::string(zone) + " " + std::to_string(outer.width()) + "x" + std::to_string(outer.height()) +
+                       ", level " + std::to_string(level) + ", start " + std::to_string(start));
+          for (int id : {122, 123, 124}) host.store.FindSig(id)->History().Clear();
+          const double t0 = 45800.0 + (10 * 3600 + 40 * 60 + start - 5) / 86400.0;
+          for (double t = 0; t < 70; t += 0.1) {
+            host.store.FindSig(122)->History().AddValue(t0 + t / 86400.0, level);
+            host.store.FindSig(123)->History().AddValue(t0 + t / 86400.0, level + std::sin(t));
+          }
+          w->resize(outer);
+          QCoreApplication::processEvents();
+          w->UpdateSignal(true);
+          ui::ChartWidget& chart = *w->Chart();
+          chart.replotNow();
+
+          const QStringList times = chart.bottomAxis().tickLabels();
+          std::vector<int> at;
+          for (const QString& t : times)
+            if (!t.isEmpty()) at.push_back(seconds(t));
+          // One label at least; a label near either end of the plot goes.
+          ASSERT_GE(at.size(), 1u) << times.join(", ").toStdString();
+          const int step = at.size() >= 2 ? at[1] - at[0] : 5;
+          if (at.size() >= 2) {
+            EXPECT_NE(std::find(clockSteps.begin(), clockSteps.end(), step), clockSteps.end())
+                << "steps " << step << " s: " << times.join(", ").toStdString();
+          }
+          for (size_t k = 0; k < at.size(); ++k) {
+            if (step > 0) {
+              EXPECT_EQ(at[k] % step, 0) << times.join(", ").toStdString();
+            }
+            if (k > 0) {
+              EXPECT_EQ(at[k] - at[k - 1], step) << times.join(", ").toStdString();
+            }
+          }
+
+          const std::vector<TPaintMark> marks = ChartMarks(chart);
+          const std::vector<TAxisLabel> drawn = DrawnAxisLabels(chart, marks);
+          QStringList left;
+          for (const TAxisLabel& l : drawn)
+            if (std::string(l.axis) == "left") left << marks[l.mark].text.trimmed();
+          const QString top = QString::number(chart.leftAxis().maximum());
+          EXPECT_TRUE(left.contains(top)) << "the top mark " << top.toStdString() << " has no label: "
+                                          << left.join(", ").toStdString();
+
+          const double blank = QFontMetricsF(chart.leftAxis().labelFont()).horizontalAdvance(' ');
+          for (const TAxisLabel& a : drawn)
+            for (const TAxisLabel& b : drawn) {
+              if (std::string(a.axis) != "left" || std::string(b.axis) != "bottom") continue;
+              const QRectF &p = marks[a.mark].rect, &q = marks[b.mark].rect;
+              const double across = std::max(q.left() - p.right(), p.left() - q.right());
+              const double down = std::max(q.top() - p.bottom(), p.top() - q.bottom());
+              EXPECT_FALSE(across < blank / 2 && down < 2)
+                  << "\"" << marks[a.mark].text.toStdString() << "\" crowds \"" << marks[b.mark].text.toStdString()
+                  << "\" (" << across << " px across, " << down << " down)";
+            }
+          EXPECT_EQ(::testing::PrintToString(ChartFaults(chart)), "{}");
+          if (std::string(zone) == "UTC" && level == -6.6 && start == -0.2 && outer.height() == 175 &&
+              (outer.width() == 247 || outer.width() == 285))
+            saveSnapshot(*w, "mini", "loudness_time_axis_" + std::to_string(outer.width()));
+        }
+  }
 }
 
 }  // namespace mini_measure_tests
