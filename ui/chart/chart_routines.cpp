@@ -220,16 +220,26 @@ std::vector<chart::Rect> TLaterLabels::Reserve(ChartWidget& chart, const std::ve
 }
 
 void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis) {
+  DrawAxisTitleBox(chart, leftAxis, leftAxis ? TitleCorner::TopLeft : TitleCorner::BottomRight);
+}
+
+QRect AxisTitleBox(ChartWidget& chart, bool leftAxis, TitleCorner corner) {
+  const ChartAxis& a = leftAxis ? chart.leftAxis() : chart.bottomAxis();
+  if (a.title().isEmpty()) return {};
+  const QRect pr = chart.plotQRect();
+  const QSize s = textSize(chart, a.title()) + QSize(6, 6);
+  const bool left = corner == TitleCorner::TopLeft || corner == TitleCorner::BottomLeft;
+  const bool top = corner == TitleCorner::TopLeft || corner == TitleCorner::TopRight;
+  return QRect(QPoint(left ? pr.left() : pr.right() + 1 - s.width(), top ? pr.top() : pr.bottom() + 1 - s.height()),
+               s);
+}
+
+void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis, TitleCorner corner) {
   QPainter* p = chart.hookPainter();
   const ChartAxis& a = leftAxis ? chart.leftAxis() : chart.bottomAxis();
   if (!p || a.title().isEmpty()) return;
   p->save();
-  const QRect pr = chart.plotQRect();
-  const QSize s = textSize(chart, a.title());
-  const QRect outer =
-      leftAxis
-          ? QRect(pr.topLeft(), s + QSize(6, 6))
-          : QRect(pr.bottomRight() + QPoint(1, 1) - QPoint(s.width() + 6, s.height() + 6), s + QSize(6, 6));
+  const QRect outer = AxisTitleBox(chart, leftAxis, corner);
   const QColor line = chart.monochrome() ? QColor(Qt::black) : a.axisColor();
   p->fillRect(outer, line);
   p->fillRect(outer.adjusted(1, 1, -1, -1), chart.monochrome() ? QColor(Qt::white) : chart.backgroundColor());

@@ -77,6 +77,13 @@ struct TLaterLabels {
 // bottom-right corner, drawn at once; the labels stay clear of it. Nothing
 // when the title is empty.
 void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis);
+// The corners of the plot an axis title's box may take.
+enum class TitleCorner { TopLeft, BottomLeft, TopRight, BottomRight };
+// The box an axis title takes in a corner of the plot (in the plot's
+// pixels, as the axes place values); empty when the title is.
+QRect AxisTitleBox(ChartWidget& chart, bool leftAxis, TitleCorner corner);
+// The title boxed in that corner, as DrawAxisTitleBox draws it.
+void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis, TitleCorner corner);
 // A value on the bottom (horizontal) or left axis: optionally a dashed line
 // across the plot, and a framed label at the top/bottom or left edge.
 void DrawAxisValueLabel(ChartWidget& chart, const QString& text, double position, const QColor& color,

@@ -92,6 +92,52 @@ double ClampMarker(double x, double axisMin, double axisMax) {
   return x;
 }
 
+namespace {
+
+// Whether the line from a to b passes through the box [l, r] x [t, b]
+// (ends included): the part of the line within the box's columns, clipped
+// to its rows, is not empty.
+bool LineMeetsBox(TTracePoint a, TTracePoint b, double l, double t, double r, double bt) {
+  double from = 0, to = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  // Each edge narrows the part of the line inside (p * u <= q).
+  const double p[] = {-dx, dx, -dy, dy}, q[] = {a.x - l, r - a.x, a.y - t, bt - a.y};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double u = q[k] / p[k];
+    if (p[k] < 0)
+      from = std::max(from, u);
+    else
+      to = std::min(to, u);
+    if (from > to) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<size_t> FirstBoxClearOfTrace(const std::vector<chart::Rect>& boxes,
+                                           const std::vector<TTracePoint>& trace) {
+  const auto finite = [](TTracePoint p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+  for (size_t k = 0; k < boxes.size(); ++k) {
+    const chart::Rect& b = boxes[k];
+    if (b.empty()) continue;
+    // A pixel of air around the box; its right and bottom are exclusive.
+    const double l = b.left - 1, t = b.top - 1, r = b.right, bt = b.bottom;
+    bool clear = true;
+    for (size_t i = 0; i < trace.size() && clear; ++i) {
+      if (!finite(trace[i])) continue;
+      const TTracePoint from = i > 0 && finite(trace[i - 1]) ? trace[i - 1] : trace[i];
+      clear = !LineMeetsBox(from, trace[i], l, t, r, bt);
+    }
+    if (clear) return k;
+  }
+  return std::nullopt;
+}
+
 void ExtremesInWindow(const TCustomSignalHistory& h, double spanDays, double& lo, double& hi) {
   const int n = h.GetSamplesCount(TSignalType::stRAW);
   if (n <= 0) return;

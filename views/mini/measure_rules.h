@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/enums.h"
+#include "data/chart/chart.h"
 #include "data/signal/history.h"
 
 namespace zk {
@@ -62,6 +63,18 @@ std::optional<TMPXCumulAxes> MPXCumulAxes(const TDeviation& dev, int type, doubl
 std::string MPXCumulLabel(const TDeviation& dev);
 // The marker's X kept inside the bottom axis: the middle when outside.
 double ClampMarker(double x, double axisMin, double axisMax);
+
+// A point of a trace in a chart's pixels; a point that is not a number
+// breaks the trace there.
+struct TTracePoint {
+  double x = 0, y = 0;
+};
+// Of the boxes (in a chart's pixels, in the order they are wanted), the
+// first that no line of the trace crosses or touches (a pixel of air kept
+// around it): an axis title there hides none of it. None where the trace
+// runs through every box.
+std::optional<size_t> FirstBoxClearOfTrace(const std::vector<chart::Rect>& boxes,
+                                           const std::vector<TTracePoint>& trace);
 
 // --- loudness -----------------------------------------------------------------------------
 

@@ -6,6 +6,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <vector>
 
 #include "data/meters/visual_value.h"
 #include "data/settings/config_data.h"
@@ -125,10 +129,44 @@ void TsmdimMPXCumul::PopulateVisuals(const TVisualConfigData& vis) {
     cbMPXDrawType_->setCurrentIndex(vis.MPX_Mini_Represent);
 }
 
+void TsmdimMPXCumul::drawTitleBoxes() {
+  // The trace as drawn, in the plot's pixels.
+  const ui::ChartAxis &bx = chMPX_->bottomAxis(), &lx = chMPX_->leftAxis();
+  std::vector<TTracePoint> trace;
+  trace.reserve(srMPX_->count());
+  for (size_t i = 0; i < srMPX_->count(); ++i) {
+    const double y = srMPX_->yValue(i);
+    trace.push_back(std::isfinite(y) ? TTracePoint{double(bx.calcPosValue(srMPX_->xValue(i))), double(lx.calcPosValue(y))}
+                                     : TTracePoint{NAN, NAN});
+  }
+  // Each title in the first corner beside its axis that the trace leaves
+  // free (a cumulative curve runs along the top from the left and along the
+  // bottom to the right, under the corners a title usually takes); where it
+  // runs through all of them, the title is left out rather than hide it
+  // (the marker's reading names the units).
+  using ui::TitleCorner;
+  std::optional<TitleCorner> taken;
+  const auto place = [&](bool leftAxis, std::initializer_list<TitleCorner> wanted) -> std::optional<TitleCorner> {
+    std::vector<TitleCorner> corners;
+    std::vector<chart::Rect> boxes;
+    for (const TitleCorner c : wanted) {
+      if (c == taken) continue;
+      const QRect r = ui::AxisTitleBox(*chMPX_, leftAxis, c);
+      corners.push_back(c);
+      boxes.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    }
+    const std::optional<size_t> k = FirstBoxClearOfTrace(boxes, trace);
+    if (!k) return std::nullopt;
+    ui::DrawAxisTitleBox(*chMPX_, leftAxis, corners[*k]);
+    return corners[*k];
+  };
+  taken = place(true, {TitleCorner::TopLeft, TitleCorner::BottomLeft});
+  place(false, {TitleCorner::BottomRight, TitleCorner::BottomLeft, TitleCorner::TopRight});
+}
+
 void TsmdimMPXCumul::afterDraw(QPainter& p) {
   p.setFont(MiniOverlayFont());
-  ui::DrawAxisTitleBox(*chMPX_, true);
-  ui::DrawAxisTitleBox(*chMPX_, false);
+  drawTitleBoxes();
   int top = 10;
   const ui::ChartAxis& bx = chMPX_->bottomAxis();
   const double x = ClampMarker(tlMPX_->xValue(), bx.minimum(), bx.maximum());

@@ -49,6 +49,8 @@ class TsmdimMPXCumul : public ui::TMiniWindow, public ui::IMPXDeviationView {
  private:
   void invalidateChart();
   void afterDraw(QPainter& p);
+  // The axes' titles boxed in corners of the plot clear of the trace.
+  void drawTitleBoxes();
 
   ui::ChartWidget* chMPX_ = nullptr;
   ui::ChartSeries* srMPX_ = nullptr;

@@ -145,6 +145,32 @@ TEST(MiniMeasureRules, TheWindowsExtremesStartAtTheWindowAndSkipNonFiniteSamples
   EXPECT_TRUE(std::isnan(noTop));
 }
 
+// A box is clear of a trace when no line of the trace crosses it or runs
+// along it (a row of air between them), whether or not a point of the trace lies inside; a
+// point that is not a number breaks the trace. The first clear box wins.
+TEST(MiniMeasureRules, TheFirstBoxClearOfATrace) {
+  using views::TTracePoint;
+  const double nan = kNaN;
+  const std::vector<chart::Rect> corners = {{0, 0, 20, 15}, {0, 85, 20, 100}, {180, 0, 200, 15}};
+  struct Case {
+    const char* what;
+    std::vector<TTracePoint> trace;
+    std::optional<size_t> want;
+  };
+  const Case cases[] = {
+      {"no trace", {}, 0},
+      {"along the top from the left, then down: the bottom-left is free", {{0, 7}, {90, 7}, {91, 99}, {200, 99}}, 1},
+      {"along the top, then along the bottom from the left", {{0, 7}, {90, 7}, {0, 99}, {10, 99}}, 2},
+      {"a long line across the first box, no point in it", {{-50, 30}, {50, -20}}, 1},
+      {"along the row below the box", {{0, 15}, {60, 15}}, 1},
+      {"a row of air below the box", {{0, 16}, {60, 16}}, 0},
+      {"a single point inside", {{5, 5}}, 1},
+      {"a gap over the box", {{-10, 7}, {nan, nan}, {40, 7}, {60, 7}}, 0},
+      {"through every box", {{0, 7}, {199, 7}, {0, 92}}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(views::FirstBoxClearOfTrace(corners, c.trace), c.want) << c.what;
+}
+
 TEST(MiniMeasureRules, DeviationAxesLabelAndMarker) {
   TDeviation d;
   const double t0 = 45800.0;
@@ -526,6 +552,73 @@ TEST_F(MPXCumulTest, UpdatesAreThrottledUnlessInstant) {
   clock.advanceMs(101);
   w->UpdateSignal(dev, false);
   EXPECT_EQ(label->text(), "29 sec (3.0 k)");
+}
+
+// The axes' title boxes ("%" of the left axis, "kHz" or "%" of the bottom
+// one) stand clear of the trace: no line of it runs within a pixel of a
+// box, whichever representation, units and distribution (the fixture's 40 to
+// 90 kHz, and one ending at 45 kHz, whose curve runs along the top from the
+// left and along the bottom to the right: under the boxes in the corners
+// where they stood), at the window's sizes in the layouts of both screens.
+// Each title stays in sight where a corner beside its axis is free.
+TEST_F(MPXCumulTest, TitleBoxesStandClearOfTheTrace) {
+  TDeviation narrow;
+  for (int i = 0; i < 3000; ++i) narrow.CalculateDeviation(20.0 + (i * 37 % 250) / 10.0, 45800.0 + i * 10.0 / kMsPerDay);
+  auto* type = w->findChild<QComboBox*>("cbMPXDrawType");
+  const QMargins m = w->contentsMargins();
+  for (const bool percent : {false, true}) {
+    host.cfg.APP_MPXUnits = percent ? TMPXUnit::mpxuPERC : TMPXUnit::mpxuKHZ;
+    w->AlertForm(TAlertFlagSet{afgConfChange});
+    for (const QSize client : {QSize(245, 156), QSize(283, 156), QSize(329, 156)})
+      for (const TDeviation* d : {&dev, &narrow})
+        for (const int t : {views::mctCumulative, views::mctHistAbs, views::mctHistPct}) {
+          SCOPED_TRACE(std::string(percent ? "% " : "kHz ") + std::to_string(client.width()) + " wide, " +
+                       (d == &dev ? "40-90" : "20-45") + ", type " + std::to_string(t));
+          w->resize(client + QSize(m.left() + m.right(), m.top() + m.bottom()));
+          QCoreApplication::processEvents();
+          type->setCurrentIndex(t);
+          w->UpdateSignal(*d, true);
+          ui::ChartWidget& chart = *w->Chart();
+          chart.replotNow();
+          const QPoint at = chart.plotWidget()->pos();
+          const QRect plot = chart.plotQRect().translated(at);
+          // The trace as drawn, in the chart's pixels.
+          std::vector<QPointF> trace;
+          const ui::ChartSeries& s = *w->Series();
+          for (size_t i = 0; i < s.count(); ++i)
+            trace.emplace_back(chart.bottomAxis().calcPosValue(s.xValue(i)) + at.x(),
+                               chart.leftAxis().calcPosValue(s.yValue(i)) + at.y());
+          const std::vector<TPaintMark> marks = ChartMarks(chart);
+          for (const QString& title : {chart.leftAxis().title(), chart.bottomAxis().title()}) {
+            if (title.isEmpty()) continue;
+            std::optional<QRectF> box;
+            for (const TPaintMark& k : marks)
+              if (k.kind == TPaintMark::Text && k.text == title && plot.contains(k.rect.center().toPoint()))
+                box = k.rect.adjusted(-4, -4, 4, 4);
+            const bool cumulative = t == views::mctCumulative;
+            if (!box) {
+              EXPECT_FALSE(cumulative) << "the title \"" << title.toStdString() << "\" is not shown";
+              continue;
+            }
+            for (size_t i = 1; i < trace.size(); ++i) {
+              const QPointF a = trace[i - 1], b = trace[i];
+              const int steps = static_cast<int>(std::max(std::fabs(b.x() - a.x()), std::fabs(b.y() - a.y())) * 2) + 1;
+              bool over = false;
+              for (int k = 0; k <= steps && !over; ++k) {
+                const QPointF p = a + (b - a) * (double(k) / steps);
+                over = plot.contains(p.toPoint()) && box->contains(p);
+              }
+              if (over) {
+                ADD_FAILURE() << "the title \"" << title.toStdString() << "\" stands over the trace at " << a.x() << ","
+                              << a.y() << " - " << b.x() << "," << b.y();
+                break;
+              }
+            }
+          }
+          if (!percent && client.width() == 283 && d == &narrow && t == views::mctCumulative)
+            saveSnapshot(*w, "mini", "mpx_deviation_titles_clear");
+        }
+  }
 }
 
 // --- stereo quality -----------------------------------------------------------------------
