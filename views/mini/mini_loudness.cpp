@@ -107,10 +107,12 @@ void TsmdimLoudness::Init() {
   chLoudness_->leftAxis().setTitleVisible(false);
   chLoudness_->leftAxis().setTitle(unitsModY_);
   chLoudness_->bottomAxis().setDateTimeFormat("hh:mm:ss");
-  // Three labels a window at most, at steps a clock reads (the chart rounds
-  // a third of the window to one); the times wander with the window, and
-  // one near the plot's left end would stand under the lowest level's label.
-  chLoudness_->bottomAxis().setIncrement(kWindowDays / 3);
+  // Four labels fit below a compact plot, as in the history windows, at
+  // steps a clock reads (the chart rounds a quarter of the window to 15 s,
+  // and takes 30 s where the labels would touch); the times wander with the
+  // window, and one near the plot's left end would stand under the lowest
+  // level's label.
+  chLoudness_->bottomAxis().setIncrement(kWindowDays / 4);
   chLoudness_->bottomAxis().setLabelsWithinPlot(true);
   // Until the first values the axis spans the window that ends now, not
   // one at midnight of 1899.
