@@ -25,6 +25,7 @@
 #include "storage/db/log_fields.h"
 #include "storage/test_db_util.h"
 #include "support/clipped_texts.h"
+#include "support/database_reader.h"
 #include "support/fake_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
@@ -152,16 +153,6 @@ struct Fixture {
 const Fixture& fixture() {
   static const Fixture f;
   return f;
-}
-
-int runCommand(const std::string& cmd, std::string& out) {
-  out.clear();
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  return ::pclose(p);
 }
 
 class LogView : public ::testing::Test, public test::QtAppFirst {
@@ -411,17 +402,16 @@ TEST_F(LogView, EveryControlIsLockedWhileACampaignOrReplayRuns) {
 
 TEST_F(LogView, HostileCampaignNamesShowExactlyTheirRowsAndTouchNothing) {
   // The outside count, by hand-written queries, on a copy of the database.
-  if (std::system("command -v isql-fb >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "isql-fb is not installed (Debian package firebird3.0-utils)";
+  if (!test::HaveIsql()) GTEST_SKIP() << "isql-fb is not installed (Debian package firebird3.0-utils)";
   const fs::path copy = folder / "outside.fdb";
   fs::copy_file(fixture().file, copy);
-  const fs::path script = folder / "count.sql";
-  std::ofstream(script) << "SELECT 'N1=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'O''Brien';\n"
-                           "SELECT 'N2=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'x'' OR ''1''=''1';\n";
-  std::string out;
-  ASSERT_EQ(runCommand("isql-fb -user SYSDBA -q -i '" + script.string() + "' '" + copy.string() + "'", out),
-            0)
-      << out;
+  int status = -1;
+  const std::string out =
+      test::IsqlOutput(copy,
+                       "SELECT 'N1=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'O''Brien';\n"
+                       "SELECT 'N2=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'x'' OR ''1''=''1';\n",
+                       &status);
+  ASSERT_EQ(status, 0) << out;
   auto outside = [&](const std::string& key) {
     const size_t at = out.find(key);
     return at == std::string::npos ? QString() : QString::fromStdString(out.substr(at + key.size(), 1));
