@@ -20,13 +20,13 @@
 
 #include "core/datetime.h"
 #include "data/settings/config_data.h"
+#include "log_view_tab.h"
 #include "logview/gui/tab_log_view.h"
 #include "storage/db/log_dataset.h"
 #include "storage/db/log_fields.h"
 #include "storage/test_db_util.h"
 #include "support/clipped_texts.h"
 #include "support/database_reader.h"
-#include "support/fake_main_form.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/control_walk.h"
@@ -155,7 +155,7 @@ const Fixture& fixture() {
   return f;
 }
 
-class LogView : public ::testing::Test, public test::QtAppFirst {
+class LogView : public ::testing::Test, public test::QtAppFirst, public test::TLogViewTab {
  protected:
   void SetUp() override {
     folder = makeTempFolder("logview");
@@ -163,27 +163,13 @@ class LogView : public ::testing::Test, public test::QtAppFirst {
     dbm = openModule(folder);
     main.appConfig = &config;
     config.APP_RDSMode = TRDSMode::modeRDS;
-    view = ui::makeForm<TtbLogView>(&main, &main);
-    view->ShowError = [this](const QString& t) { errors << t; };
-    main.resize(1200, 700);
-    view->resize(1200, 700);
-    view->SetDM(dbm.get());
+    makeView(dbm.get(), QSize(1200, 700));
   }
   void TearDown() override {
-    if (view) {
-      view->SetDM(nullptr);
-      ui::shutdown(view);
-    }
+    closeView();
     dbm.reset();
     std::error_code ec;
     fs::remove_all(folder, ec);
-  }
-
-  template <typename T>
-  T* find(const char* name) {
-    T* w = view->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
   }
   QStringList items(const char* list) {
     QStringList r;
@@ -211,9 +197,6 @@ class LogView : public ::testing::Test, public test::QtAppFirst {
   fs::path folder;
   std::unique_ptr<db::TDBMFB> dbm;
   TConfigData config{};
-  test::FakeMainForm main;
-  TtbLogView* view = nullptr;
-  QStringList errors;
 };
 
 TEST_F(LogView, PagesInOrderWithEveryRowWhenNothingIsPicked) {
@@ -604,13 +587,9 @@ TEST_F(LogView, APageFilledWhileHiddenFitsItsColumnsWhenShown) {
 // for all of them (it scrolls sideways to the rest). The first rows that
 // come later size the columns to their texts.
 TEST_F(LogView, EmptyPagesShowTheirTitlesWholeUntilTheFirstRowsSizeThem) {
-  view->SetDM(nullptr);
-  ui::shutdown(view);
-  view = nullptr;
+  closeView();
   dbm = openModule(makeTempFolder("logview_empty"));
-  view = ui::makeForm<TtbLogView>(&main, &main);
-  view->ShowError = [this](const QString& t) { errors << t; };
-  view->SetDM(dbm.get());
+  makeView(dbm.get());
   main.show();
   view->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -709,16 +688,10 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
   enum class TWay { TabShownAgain, PageShownAgain, PageFirstShownAfterTheRows };
   for (const TWay way : {TWay::TabShownAgain, TWay::PageShownAgain, TWay::PageFirstShownAfterTheRows}) {
     SCOPED_TRACE(int(way));
-    view->SetDM(nullptr);
-    ui::shutdown(view);
-    view = nullptr;
+    closeView();
     dbm = openModule(makeTempFolder("logview_grow"));
     timeFirst(*dbm);
-    view = ui::makeForm<TtbLogView>(&main, &main);
-    view->ShowError = [this](const QString& t) { errors << t; };
-    main.resize(1020, 560);
-    view->resize(1020, 560);
-    view->SetDM(dbm.get());
+    makeView(dbm.get(), QSize(1020, 560));
     main.show();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
