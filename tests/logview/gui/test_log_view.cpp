@@ -135,6 +135,30 @@ void fillFixture(db::TDBMFB& m) {
   m.Connection().executeImmediate("CREATE TABLE CANARY (X INTEGER)");
 }
 
+// Rows of one campaign as the scheduler writes them (a frequency campaign of
+// one task), a millisecond apart on the third day from firstMs on.
+struct TCampaignRows {
+  std::string name, ident, task = "task";
+  int64_t freq = 98500;
+  int rows = 1;
+  int64_t firstMs = 0;
+};
+void writeCampaign(db::TDBMFB& m, const TCampaignRows& c) {
+  db::fb::Transaction tr(m.Connection());
+  db::fb::Statement camp(tr,
+                         "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
+                         "VALUES (0, ?, ?, ?, 1, ?, ?, 1)");
+  for (int i = 0; i < c.rows; ++i) {
+    camp.set(0, at(kDayC, c.firstMs + i));
+    camp.set(1, c.name);
+    camp.set(2, c.ident);
+    camp.set(3, c.task);
+    camp.set(4, c.freq);
+    camp.execute();
+  }
+  tr.commit();
+}
+
 // The fixture database's folder, made once (and removed at exit); each
 // test works on a copy.
 struct Fixture {
@@ -187,6 +211,16 @@ class LogView : public ::testing::Test, public test::QtAppFirst, public test::TL
     QCoreApplication::processEvents();
   }
   QString count(const char* label) { return find<QLabel>(label)->text(); }
+  // The tab shown on its campaign page, as the user opens it: the list of
+  // campaigns; none when the window did not show.
+  QTableView* showCampaignList() {
+    main.show();
+    view->show();
+    if (!QTest::qWaitForWindowExposed(&main)) return nullptr;
+    find<QTabWidget>("PageControl1")->setCurrentIndex(TtbLogView::pgCampaign);
+    QCoreApplication::processEvents();
+    return find<QTableView>("dbgehCAMP");
+  }
   void toggleChange(const char* kind) {
     auto* l = find<QListWidget>("clbChange");
     const auto it = l->findItems(kind, Qt::MatchExactly);
@@ -540,16 +574,8 @@ TEST_F(LogView, APickMovesTheGridToTheFirstRowItShows) {
 // column is as wide as its texts and its title (in the bold a header shows
 // its sections in while a row is selected), where the grid has room.
 TEST_F(LogView, APageFilledWhileHiddenFitsItsColumnsWhenShown) {
-  {
-    // A campaign whose identifier (a date and time) is wider than its title.
-    db::fb::Transaction tr(dbm->Connection());
-    db::fb::Statement camp(tr,
-                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
-                           "VALUES (0, ?, 'Drive', '161226_020000', 1, 'task', 104600, 1)");
-    camp.set(0, at(kDayC, 1));
-    camp.execute();
-    tr.commit();
-  }
+  // A campaign whose identifier (a date and time) is wider than its title.
+  writeCampaign(*dbm, {.name = "Drive", .ident = "161226_020000", .freq = 104600, .firstMs = 1});
   main.resize(500, 700);
   view->resize(500, 700);
   main.show();
@@ -627,16 +653,10 @@ TEST_F(LogView, EmptyPagesShowTheirTitlesWholeUntilTheFirstRowsSizeThem) {
     }
   }
   // The first campaign rows: the page reads them again as it is shown.
-  {
-    db::fb::Transaction tr(dbm->Connection());
-    db::fb::Statement camp(tr,
-                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
-                           "VALUES (0, ?, 'A drive through the northern valleys', '161226_020000', 1, 'task', "
-                           "104600, 1)");
-    camp.set(0, at(kDayC, 1));
-    camp.execute();
-    tr.commit();
-  }
+  writeCampaign(*dbm, {.name = "A drive through the northern valleys",
+                       .ident = "161226_020000",
+                       .freq = 104600,
+                       .firstMs = 1});
   main.resize(1200, 700);
   view->resize(1200, 700);
   pc->setCurrentIndex(TtbLogView::pgRawRDS);
@@ -662,21 +682,6 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
   const auto timeFirst = [](db::TDBMFB& m) {
     m.SetOnDateTimeFormat(
         [](double, bool, bool, bool, std::string& s) { s = "02:05:39, 26-12-2017"; });
-  };
-  const auto writeCampaign = [](db::TDBMFB& m, const std::string& name, const std::string& ident,
-                                const std::string& task, int rows) {
-    db::fb::Transaction tr(m.Connection());
-    db::fb::Statement camp(tr,
-                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
-                           "VALUES (0, ?, ?, ?, 1, ?, 98500, 1)");
-    for (int i = 0; i < rows; ++i) {
-      camp.set(0, at(kDayC, i));
-      camp.set(1, name);
-      camp.set(2, ident);
-      camp.set(3, task);
-      camp.execute();
-    }
-    tr.commit();
   };
   // The cells and titles of the list that are cut although their column
   // ends inside the grid.
@@ -720,7 +725,7 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
       pc->setCurrentIndex(TtbLogView::pgRawRDS);
       QCoreApplication::processEvents();
     }
-    writeCampaign(*dbm, "Frequencies", "171226_020001", "Task 1", 3);
+    writeCampaign(*dbm, {.name = "Frequencies", .ident = "171226_020001", .task = "Task 1", .rows = 3});
     if (way == TWay::TabShownAgain) {
       // A settings change while it runs reads the hidden list anew.
       view->AlertForm(TAlertFlagSet{afgConfChange});
@@ -736,7 +741,10 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
     EXPECT_EQ(found, "");
 
     // A later campaign with longer texts: the columns grow to them.
-    writeCampaign(*dbm, "A drive through the northern valleys", "171227_093000", "Northern valleys, leg 2", 2);
+    writeCampaign(*dbm, {.name = "A drive through the northern valleys",
+                         .ident = "171227_093000",
+                         .task = "Northern valleys, leg 2",
+                         .rows = 2});
     look();
     ASSERT_EQ(grid->model()->rowCount(), 5);
     EXPECT_EQ(cutColumns(*grid), "");
@@ -747,12 +755,65 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
     // The user's own width stays through the next look.
     QHeaderView* h = grid->horizontalHeader();
     h->resizeSection(2, 60);
-    writeCampaign(*dbm, "Frequencies", "171228_020001", "Task 1", 1);
+    writeCampaign(*dbm, {.name = "Frequencies", .ident = "171228_020001", .task = "Task 1"});
     look();
     ASSERT_EQ(grid->model()->rowCount(), 6);
     EXPECT_EQ(grid->columnWidth(2), 60);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   }
+}
+
+// The campaign list behind the GPS View: the user looks at the map while a
+// campaign runs, a settings change reads every list anew (this one hidden),
+// and the user turns back to the list, which comes back at the size it had.
+// It measures the rows it read meanwhile as it shows: its columns take the
+// new campaign's longer name.
+TEST_F(LogView, TheCampaignListReadBehindTheMapFitsItsColumnsWhenTurnedBackTo) {
+  QTableView* grid = showCampaignList();
+  ASSERT_TRUE(grid);
+  auto* views = find<QTabWidget>("PageControl2");
+  ASSERT_EQ(grid->model()->rowCount(), 5);
+  const int listed = grid->viewport()->width();
+  views->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(grid->isVisible());
+
+  const QString name = "A drive through the northern valleys";
+  writeCampaign(*dbm, {.name = name.toStdString(), .ident = "ID1"});
+  view->AlertForm(TAlertFlagSet{afgConfChange});
+  ASSERT_EQ(grid->model()->rowCount(), 6) << "the hidden list was not read anew";
+  views->setCurrentIndex(0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(grid->viewport()->width(), listed) << "the list came back at another width";
+  EXPECT_GE(grid->columnWidth(2), QFontMetrics(grid->font()).horizontalAdvance(name));
+  EXPECT_EQ(test::ColumnsCutInsideTheView(*grid), std::vector<std::string>{});
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// A pick that shows fewer rows with shorter texts leaves each column as wide
+// as the widest rows it has shown: the list does not jump narrower under the
+// user's pointer, and is the same again when the pick is taken back.
+TEST_F(LogView, APickOfShorterRowsKeepsEachColumnAsWideAsTheWidestShown) {
+  const QString name = "A drive through the northern valleys";
+  writeCampaign(*dbm,
+                {.name = name.toStdString(), .ident = "161226_020000", .task = "Northern valleys, leg 2"});
+  QTableView* grid = showCampaignList();
+  ASSERT_TRUE(grid);
+  const auto widths = [grid] {
+    std::vector<int> w;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) w.push_back(grid->columnWidth(c));
+    return w;
+  };
+  ASSERT_EQ(grid->model()->rowCount(), 6);
+  ASSERT_GE(grid->columnWidth(2), QFontMetrics(grid->font()).horizontalAdvance(name));
+  const std::vector<int> widest = widths();
+  pick("lbCName", "Tour");
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_EQ(widths(), widest) << "after the pick of \"Tour\"";
+  pick("lbCName", "Any Name");
+  ASSERT_EQ(grid->model()->rowCount(), 6);
+  EXPECT_EQ(widths(), widest) << "after Any Name";
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 TEST_F(LogView, Snapshots) {
