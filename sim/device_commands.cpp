@@ -61,7 +61,7 @@ void DeviceModel::SwitchModeLocked(char mode) {
 // One command as the firmware carries it out, one handler per group of the
 // command set: each checks what the command asks, answers it and does it.
 // The answer goes out before what the command starts (a tune, a sweep, a
-// mode switch), as the firmware's does.
+// mode switch), as the receiver's firmware does.
 class DeviceModel::CommandSet {
  public:
   CommandSet(DeviceModel& device, uint32_t counter, const uint8_t* payload, size_t size)

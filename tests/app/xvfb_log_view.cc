@@ -257,17 +257,18 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
   // The database as the engine's own tool reads it. The system log gets
   // "Program Closed" after the pages were read.
   const fs::path db = home / "conf" / "zk2.fdb";
-  const std::string out = zk::test::IsqlOutput(db,
-                                               "SET HEADING OFF;\n"
-                        "SELECT 'raw=' || COUNT(*) FROM RDSRAWLOG;\n"
-                        "SELECT 'zero=' || COUNT(*) FROM RDSRAWLOG WHERE FREQ = 0;\n"
-                        "SELECT 'f' || FREQ || '=' || COUNT(*) FROM RDSRAWLOG GROUP BY FREQ;\n"
-                        "SELECT 'summary=' || COUNT(*) FROM RDSSUMMARYLOG;\n"
-                        "SELECT 'changes=' || COUNT(*) FROM CHANGES WHERE DCID <> 256;\n"
-                        "SELECT 'campaigns=' || COUNT(*) FROM CAMPAIGNLOG;\n"
-                        "SELECT 'system=' || COUNT(*) FROM CHANGES WHERE DCID = 256 AND ID < "
-                        "(SELECT MAX(ID) FROM CHANGES WHERE DCID = 256);\n"
-                        "SELECT 'watermark=' || COUNT(*) FROM ACRDLOG;\n");
+  const std::string out =
+      zk::test::IsqlOutput(db,
+                           "SET HEADING OFF;\n"
+                           "SELECT 'raw=' || COUNT(*) FROM RDSRAWLOG;\n"
+                           "SELECT 'zero=' || COUNT(*) FROM RDSRAWLOG WHERE FREQ = 0;\n"
+                           "SELECT 'f' || FREQ || '=' || COUNT(*) FROM RDSRAWLOG GROUP BY FREQ;\n"
+                           "SELECT 'summary=' || COUNT(*) FROM RDSSUMMARYLOG;\n"
+                           "SELECT 'changes=' || COUNT(*) FROM CHANGES WHERE DCID <> 256;\n"
+                           "SELECT 'campaigns=' || COUNT(*) FROM CAMPAIGNLOG;\n"
+                           "SELECT 'system=' || COUNT(*) FROM CHANGES WHERE DCID = 256 AND ID < "
+                           "(SELECT MAX(ID) FROM CHANGES WHERE DCID = 256);\n"
+                           "SELECT 'watermark=' || COUNT(*) FROM ACRDLOG;\n");
   const auto texts = zk::test::SystemLogTexts(db);
   ASSERT_TRUE(texts.has_value() && !texts->empty());
   EXPECT_EQ(texts->back(), "Program Closed");

@@ -421,18 +421,19 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
                                                 "Program Closed"}))
       << all;
   // 87000 kHz as a little-endian integer.
-  const std::string change = zk::test::IsqlOutput(db,
-                                         "SET LIST ON;\nSELECT CAST(DCDATA AS VARCHAR(64) CHARACTER SET "
-                                         "OCTETS) AS F FROM CHANGES WHERE DCID = 257 "
-                                         "ORDER BY ID;\n");
+  const std::string change =
+      zk::test::IsqlOutput(db,
+                           "SET LIST ON;\nSELECT CAST(DCDATA AS VARCHAR(64) CHARACTER SET "
+                           "OCTETS) AS F FROM CHANGES WHERE DCID = 257 "
+                           "ORDER BY ID;\n");
   EXPECT_NE(change.find("D8530100"), std::string::npos) << change;
   // Raw RDS rows carry the tuned frequency. Groups that arrive before the
   // receiver has confirmed its tuning of a session are not logged (no
   // frequency is known for them), so no other value occurs.
-  const std::string raw = zk::test::IsqlOutput(
-      db,
-      "SET LIST ON;\nSELECT COUNT(*) AS N FROM RDSRAWLOG WHERE FREQ = 87000;\n"
-      "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR FREQ <> 87000;\n");
+  const std::string raw =
+      zk::test::IsqlOutput(db,
+                           "SET LIST ON;\nSELECT COUNT(*) AS N FROM RDSRAWLOG WHERE FREQ = 87000;\n"
+                           "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR FREQ <> 87000;\n");
   EXPECT_EQ(raw.find("N                               0\n"), std::string::npos) << raw;
   EXPECT_NE(raw.find("N  "), std::string::npos) << raw;
   EXPECT_NE(raw.find("M                               0"), std::string::npos) << raw;

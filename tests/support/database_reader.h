@@ -82,10 +82,10 @@ inline std::vector<std::string> ListedValues(const std::string& output, const st
 // standard error.
 inline std::optional<std::vector<std::string>> SystemLogTexts(const std::filesystem::path& db) {
   if (!HaveIsql()) return std::nullopt;
-  const std::string out = IsqlOutput(
-      db,
-      "SET LIST ON;\nSELECT CAST(DCDATA AS VARCHAR(4000) CHARACTER SET OCTETS) AS T FROM CHANGES "
-      "WHERE DCID = 256 ORDER BY ID;\n");
+  const std::string out =
+      IsqlOutput(db,
+                 "SET LIST ON;\nSELECT CAST(DCDATA AS VARCHAR(4000) CHARACTER SET OCTETS) AS T FROM CHANGES "
+                 "WHERE DCID = 256 ORDER BY ID;\n");
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line.rfind("T ", 0) != 0) std::fprintf(stderr, "isql-fb: %s\n", line.c_str());

@@ -17,9 +17,9 @@
 #include <optional>
 
 #include "../log_export_fixture.h"
-#include "log_view_tab.h"
 #include "core/files.h"
 #include "data/settings/config_data.h"
+#include "log_view_tab.h"
 #include "logview/filter/log_filter_rules.h"
 #include "logview/gui/tab_log_view.h"
 #include "storage/db/db_filter.h"
@@ -27,8 +27,8 @@
 #include "storage/files/log_archive.h"
 #include "storage/files/log_file_formats.h"
 #include "support/file_faults.h"
-#include "support/qt_messages.h"
 #include "support/qt_app.h"
+#include "support/qt_messages.h"
 #include "support/snapshot.h"
 #include "ui/control_walk.h"
 #include "ui/dialogs/chooser.h"
