@@ -185,6 +185,9 @@ class DeviceModel final : public ftdi::SimulatedUsbDevice {
   void TickLocked();
   void HandleCommandBytesLocked();
   void HandleCommandLocked(uint32_t counter, const uint8_t* payload, size_t size);
+  // The command side, one handler per group of the command set
+  // (device_commands.cpp).
+  class CommandSet;
   void AnswerLocked(uint32_t counter, uint8_t opcode, uint32_t status, const std::vector<uint8_t>& data = {});
   void SendFrameLocked(uint16_t type, const uint8_t* payload, size_t size);
   void SendFrameLocked(uint16_t type, const std::vector<uint8_t>& payload) {

@@ -108,6 +108,56 @@ class TGradientBox final : public QWidget {
   const TGradient& g_;
 };
 
+// The panels' controls, each by its object name.
+QCheckBox* CheckBox(QWidget* host, const char* name, const char* caption, bool on = false) {
+  auto* c = new QCheckBox(caption, host);
+  c->setObjectName(name);
+  c->setChecked(on);
+  return c;
+}
+
+QToolButton* ColourButton(QWidget* host, const char* name) {
+  auto* b = new QToolButton(host);
+  b->setObjectName(name);
+  b->setFixedSize(18, 18);
+  b->setIconSize(QSize(12, 12));
+  ui::SetButtonColor(b, kRed, {}, true);
+  return b;
+}
+
+QComboBox* ComboBox(QWidget* host, const char* name, const QStringList& items = {}) {
+  auto* c = new QComboBox(host);
+  c->setObjectName(name);
+  c->addItems(items);
+  return c;
+}
+
+QPushButton* PushButton(QWidget* host, const char* name, const char* text) {
+  auto* b = new QPushButton(text, host);
+  b->setObjectName(name);
+  return b;
+}
+
+QDoubleSpinBox* NumberBox(QWidget* host, const char* name, double lo, double hi, const char* suffix) {
+  auto* e = new QDoubleSpinBox(host);
+  e->setObjectName(name);
+  e->setRange(lo, hi);
+  e->setDecimals(1);
+  e->setSingleStep(0.1);
+  e->setSuffix(suffix);
+  return e;
+}
+
+// A panel of the group with a grid for its controls.
+std::pair<ui::TCategoryPanel*, QGridLayout*> AddPanel(ui::TCategoryPanelGroup& group, const char* name,
+                                                      const char* caption) {
+  ui::TCategoryPanel* p = group.AddPanel(name, caption);
+  auto* g = new QGridLayout(p->Content());
+  g->setContentsMargins(4, 2, 4, 2);
+  g->setVerticalSpacing(2);
+  return std::pair{p, g};
+}
+
 }  // namespace
 
 // ---- paint box ---------------------------------------------------------------
@@ -218,6 +268,9 @@ QWidget* TGPSViewPage::MapBox() const { return pbGPSMap; }
 
 ui::IChooser& TGPSViewPage::chooser() const { return chooser_ ? *chooser_ : ui::DefaultChooser(); }
 
+// The page as the user sees it: the map, beside it the panels that choose
+// what it shows (and the page's file buttons below them), below both the
+// visible range with the details of a point, and the marked points.
 void TGPSViewPage::buildControls() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -227,23 +280,40 @@ void TGPSViewPage::buildControls() {
   root->addLayout(top, 1);
   pbGPSMap = new TGPSMapBox(*this, this);
   top->addWidget(pbGPSMap, 1);
+  buildSideColumn(*top);
+  buildMapAppearance();
+  buildRefine();
+  buildZoomControl();
+  buildSignals();
+  buildEvents();
+  buildCampaignSelector();
 
+  // Bottom: range, marked points, details.
+  auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(4);
+  root->addLayout(bottom);
+  buildRangeAndDetails(*bottom);
+  buildMarkedPoints(*bottom);
+  wirePanels();
+  wireFilesAndPoints();
+}
+
+// The group of collapsible panels, and below it the view's files: the drive
+// test out as a KMZ archive, campaign data files in (or converted).
+void TGPSViewPage::buildSideColumn(QHBoxLayout& top) {
   cpgGPS = new ui::TCategoryPanelGroup(this);
   cpgGPS->setObjectName("cpgGPS");
   cpgGPS->setFrameShape(QFrame::StyledPanel);
   cpgGPS->setFixedWidth(226);
   auto* side = new QVBoxLayout;
   side->setSpacing(2);
-  top->addLayout(side);
+  top.addLayout(side);
   side->addWidget(cpgGPS, 1);
-  // The view's files: the drive test out as a KMZ archive, campaign data
-  // files in (or converted).
   auto* files = new QGridLayout;
   files->setSpacing(2);
   side->addLayout(files);
   auto fileButton = [this, files](const char* name, const char* caption, int row, int col) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
+    QPushButton* b = PushButton(this, name, caption);
     files->addWidget(b, row, col);
     return b;
   };
@@ -251,168 +321,141 @@ void TGPSViewPage::buildControls() {
   btnGPSGoogle = fileButton("btnGPSGoogle", "Google Earth", 0, 1);
   btnLoadFile = fileButton("btnLoadFile", "Import File", 1, 0);
   btnConvFile = fileButton("btnConvFile", "Convert File", 1, 1);
+}
 
-  auto check = [](QWidget* host, const char* name, const char* caption, bool on = false) {
-    auto* c = new QCheckBox(caption, host);
-    c->setObjectName(name);
-    c->setChecked(on);
-    return c;
-  };
-  auto colourButton = [](QWidget* host, const char* name) {
-    auto* b = new QToolButton(host);
-    b->setObjectName(name);
-    b->setFixedSize(18, 18);
-    b->setIconSize(QSize(12, 12));
-    ui::SetButtonColor(b, kRed, {}, true);
-    return b;
-  };
-  auto combo = [](QWidget* host, const char* name, QStringList items = {}) {
-    auto* c = new QComboBox(host);
-    c->setObjectName(name);
-    c->addItems(items);
-    return c;
-  };
-  auto panel = [this](const char* name, const char* caption) {
-    ui::TCategoryPanel* p = cpgGPS->AddPanel(name, caption);
-    auto* g = new QGridLayout(p->Content());
-    g->setContentsMargins(4, 2, 4, 2);
-    g->setVerticalSpacing(2);
-    return std::pair{p, g};
-  };
+// The path's colour and the map's layers; the map type stays hidden.
+void TGPSViewPage::buildMapAppearance() {
+  auto [p, g] = AddPanel(*cpgGPS, "cpMapAppearance", "Map Appearance");
+  QWidget* h = p->Content();
+  sbGPSPath = ColourButton(h, "sbGPSPath");
+  g->addWidget(sbGPSPath, 0, 0);
+  g->addWidget(new QLabel("Path Color", h), 0, 1);
+  cbMapLayerGray = CheckBox(h, "cbMapLayerGray", "Map Layer Grayscale", true);
+  cbMapLayer = CheckBox(h, "cbMapLayer", "Map Layer Visible");
+  cbPathLayer = CheckBox(h, "cbPathLayer", "Path Layer Visible");
+  cbMapCenter = CheckBox(h, "cbMapCenter", "Show Map Center", true);
+  g->addWidget(cbMapLayerGray, 1, 0, 1, 2);
+  g->addWidget(cbMapLayer, 2, 0, 1, 2);
+  g->addWidget(cbPathLayer, 3, 0, 1, 2);
+  g->addWidget(cbMapCenter, 4, 0, 1, 2);
+  auto* typeLabel = new QLabel("Map Type:", h);
+  cbMapType = ComboBox(h, "cbMapType", {"Street", "Terrain", "Satellite"});
+  g->addWidget(typeLabel, 5, 0, 1, 2);
+  g->addWidget(cbMapType, 6, 0, 1, 2);
+  typeLabel->hide();
+  cbMapType->hide();
+  g->setColumnStretch(1, 1);
+  p->SetCollapsed(true);
+}
 
-  {
-    auto [p, g] = panel("cpMapAppearance", "Map Appearance");
-    QWidget* h = p->Content();
-    sbGPSPath = colourButton(h, "sbGPSPath");
-    g->addWidget(sbGPSPath, 0, 0);
-    g->addWidget(new QLabel("Path Color", h), 0, 1);
-    cbMapLayerGray = check(h, "cbMapLayerGray", "Map Layer Grayscale", true);
-    cbMapLayer = check(h, "cbMapLayer", "Map Layer Visible");
-    cbPathLayer = check(h, "cbPathLayer", "Path Layer Visible");
-    cbMapCenter = check(h, "cbMapCenter", "Show Map Center", true);
-    g->addWidget(cbMapLayerGray, 1, 0, 1, 2);
-    g->addWidget(cbMapLayer, 2, 0, 1, 2);
-    g->addWidget(cbPathLayer, 3, 0, 1, 2);
-    g->addWidget(cbMapCenter, 4, 0, 1, 2);
-    auto* typeLabel = new QLabel("Map Type:", h);
-    cbMapType = combo(h, "cbMapType", {"Street", "Terrain", "Satellite"});
-    g->addWidget(typeLabel, 5, 0, 1, 2);
-    g->addWidget(cbMapType, 6, 0, 1, 2);
-    typeLabel->hide();
-    cbMapType->hide();
-    g->setColumnStretch(1, 1);
-    p->SetCollapsed(true);
-  }
-  {
-    auto [p, g] = panel("cpRefine", "Refine");
-    QWidget* h = p->Content();
-    cbEnableRefine = check(h, "cbEnableRefine", "Enable Refine");
-    g->addWidget(cbEnableRefine, 0, 0, 1, 2);
-    auto number = [h](const char* name, double lo, double hi, const char* suffix) {
-      auto* e = new QDoubleSpinBox(h);
-      e->setObjectName(name);
-      e->setRange(lo, hi);
-      e->setDecimals(1);
-      e->setSingleStep(0.1);
-      e->setSuffix(suffix);
-      return e;
-    };
-    g->addWidget(new QLabel("Maximum Stack Distance", h), 1, 0, 1, 2);
-    edDistance = number("edDistance", 0.0, 200.0, " m");
-    g->addWidget(edDistance, 2, 0, 1, 2);
-    g->addWidget(new QLabel("Minimum Split Distance", h), 3, 0, 1, 2);
-    edTime = number("edTime", 2.0, 20.0, " min");
-    g->addWidget(edTime, 4, 0, 1, 2);
-    p->SetCollapsed(true);
-  }
-  {
-    auto [p, g] = panel("cpZoomControl", "Zoom Control");
-    QWidget* h = p->Content();
-    cbGPSViewAutoFit = check(h, "cbGPSViewAutoFit", "Auto Fit", true);
-    g->addWidget(cbGPSViewAutoFit, 0, 0, 1, 3);
-    cbGPSViewZoomMode = combo(h, "cbGPSViewZoomMode", {"Fit All", "Fit Only Visibles"});
-    cbGPSViewZoomMode->setCurrentIndex(1);
-    g->addWidget(cbGPSViewZoomMode, 1, 0, 1, 3);
-    auto button = [h](const char* name, const char* text) {
-      auto* b = new QPushButton(text, h);
-      b->setObjectName(name);
-      return b;
-    };
-    btnGPSViewZoomIn = button("btnGPSViewZoomIn", "+");
-    btnGPSViewCenter = button("btnGPSViewCenter", "\u25CE");
-    btnGPSViewZoomOut = button("btnGPSViewZoomOut", "\u2212");
-    g->addWidget(btnGPSViewZoomIn, 2, 0);
-    g->addWidget(btnGPSViewCenter, 2, 1);
-    g->addWidget(btnGPSViewZoomOut, 2, 2);
-    p->SetCollapsed(true);
-  }
-  {
-    auto [p, g] = panel("cpSignals", "Signals");
-    QWidget* h = p->Content();
-    cbGPSSignal = combo(h, "cbGPSSignal");
-    g->addWidget(cbGPSSignal, 0, 0, 1, 2);
-    Image1 = new TGradientBox(GPSGrad, h);
-    Image1->setObjectName("Image1");
-    Image1->setFixedHeight(40);
-    Image1->setMinimumWidth(1);
-    g->addWidget(Image1, 1, 0, 1, 2);
-    cbGradStriped = check(h, "cbGradStriped", "Striped");
-    g->addWidget(cbGradStriped, 2, 0);
-    btnGradAdjust = new QPushButton("Adjust", h);
-    btnGradAdjust->setObjectName("btnGradAdjust");
-    g->addWidget(btnGradAdjust, 2, 1);
-    cbHideSignals = check(h, "cbHideSignals", "Hide");
-    g->addWidget(cbHideSignals, 3, 0, 1, 2);
-  }
-  {
-    auto [p, g] = panel("cpEvents", "Events");
-    QWidget* h = p->Content();
-    int row = 0;
-    for (auto [btn, box, bname, cname, caption] :
-         {std::tuple{&sbGPSEvGeneral, &cbGPSEvGeneral, "sbGPSEvGeneral", "cbGPSEvGeneral", "General"},
-          std::tuple{&sbGPSEvBS, &cbGPSEvBS, "sbGPSEvBS", "cbGPSEvBS", "Band Scan"},
-          std::tuple{&sbGPSEvPI, &cbGPSEvPI, "sbGPSEvPI", "cbGPSEvPI", "PI Analyze"},
-          std::tuple{&sbGPSEvAF, &cbGPSEvAF, "sbGPSEvAF", "cbGPSEvAF", "AF Analyze"}}) {
-      *btn = colourButton(h, bname);
-      *box = check(h, cname, caption);
-      g->addWidget(*btn, row, 0);
-      g->addWidget(*box, row, 1);
-      ++row;
-    }
-    g->setColumnStretch(1, 1);
-    p->SetCollapsed(true);
-  }
-  {
-    auto [p, g] = panel("cpCampaignSelector", "Campaign Selector");
-    QWidget* h = p->Content();
-    auto row = [&](int r, QLabel* label, QComboBox* box) {
-      g->addWidget(label, r, 0);
-      g->addWidget(box, r, 1);
-    };
-    cbGPSIDs = combo(h, "cbGPSIDs");
-    cbGPSPIs = combo(h, "cbGPSPIs");
-    cbGPSPIFR = combo(h, "cbGPSPIFR");
-    cbGPSFRs = combo(h, "cbGPSFRs");
-    cbGPSFRPI = combo(h, "cbGPSFRPI");
-    Label36 = new QLabel("PI", h);
-    Label36->setObjectName("Label36");
-    Label25 = new QLabel("PI", h);
-    Label25->setObjectName("Label25");
-    row(0, new QLabel("ID", h), cbGPSIDs);
-    row(1, Label36, cbGPSPIs);
-    row(2, new QLabel("Freq", h), cbGPSPIFR);
-    row(3, new QLabel("Freq", h), cbGPSFRs);
-    row(4, Label25, cbGPSFRPI);
-    g->setColumnStretch(1, 1);
-  }
+// The refinement of the paths: on or off, the distance that stacks points
+// and the time gap that splits a path.
+void TGPSViewPage::buildRefine() {
+  auto [p, g] = AddPanel(*cpgGPS, "cpRefine", "Refine");
+  QWidget* h = p->Content();
+  cbEnableRefine = CheckBox(h, "cbEnableRefine", "Enable Refine");
+  g->addWidget(cbEnableRefine, 0, 0, 1, 2);
+  g->addWidget(new QLabel("Maximum Stack Distance", h), 1, 0, 1, 2);
+  edDistance = NumberBox(h, "edDistance", 0.0, 200.0, " m");
+  g->addWidget(edDistance, 2, 0, 1, 2);
+  g->addWidget(new QLabel("Minimum Split Distance", h), 3, 0, 1, 2);
+  edTime = NumberBox(h, "edTime", 2.0, 20.0, " min");
+  g->addWidget(edTime, 4, 0, 1, 2);
+  p->SetCollapsed(true);
+}
 
-  // Bottom: range, marked points, details.
-  auto* bottom = new QHBoxLayout;
-  bottom->setSpacing(4);
-  root->addLayout(bottom);
+// The fit of the map to the points after each filter pass, and the zoom
+// buttons.
+void TGPSViewPage::buildZoomControl() {
+  auto [p, g] = AddPanel(*cpgGPS, "cpZoomControl", "Zoom Control");
+  QWidget* h = p->Content();
+  cbGPSViewAutoFit = CheckBox(h, "cbGPSViewAutoFit", "Auto Fit", true);
+  g->addWidget(cbGPSViewAutoFit, 0, 0, 1, 3);
+  cbGPSViewZoomMode = ComboBox(h, "cbGPSViewZoomMode", {"Fit All", "Fit Only Visibles"});
+  cbGPSViewZoomMode->setCurrentIndex(1);
+  g->addWidget(cbGPSViewZoomMode, 1, 0, 1, 3);
+  btnGPSViewZoomIn = PushButton(h, "btnGPSViewZoomIn", "+");
+  btnGPSViewCenter = PushButton(h, "btnGPSViewCenter", "\u25CE");
+  btnGPSViewZoomOut = PushButton(h, "btnGPSViewZoomOut", "\u2212");
+  g->addWidget(btnGPSViewZoomIn, 2, 0);
+  g->addWidget(btnGPSViewCenter, 2, 1);
+  g->addWidget(btnGPSViewZoomOut, 2, 2);
+  p->SetCollapsed(true);
+}
+
+// The signal that colours the measurement points, its colour scale and how
+// the scale is drawn.
+void TGPSViewPage::buildSignals() {
+  auto [p, g] = AddPanel(*cpgGPS, "cpSignals", "Signals");
+  QWidget* h = p->Content();
+  cbGPSSignal = ComboBox(h, "cbGPSSignal");
+  g->addWidget(cbGPSSignal, 0, 0, 1, 2);
+  Image1 = new TGradientBox(GPSGrad, h);
+  Image1->setObjectName("Image1");
+  Image1->setFixedHeight(40);
+  Image1->setMinimumWidth(1);
+  g->addWidget(Image1, 1, 0, 1, 2);
+  cbGradStriped = CheckBox(h, "cbGradStriped", "Striped");
+  g->addWidget(cbGradStriped, 2, 0);
+  btnGradAdjust = new QPushButton("Adjust", h);
+  btnGradAdjust->setObjectName("btnGradAdjust");
+  g->addWidget(btnGradAdjust, 2, 1);
+  cbHideSignals = CheckBox(h, "cbHideSignals", "Hide");
+  g->addWidget(cbHideSignals, 3, 0, 1, 2);
+}
+
+// The kinds of events shown, each with the colour of its marks.
+void TGPSViewPage::buildEvents() {
+  auto [p, g] = AddPanel(*cpgGPS, "cpEvents", "Events");
+  QWidget* h = p->Content();
+  int row = 0;
+  for (auto [btn, box, bname, cname, caption] :
+       {std::tuple{&sbGPSEvGeneral, &cbGPSEvGeneral, "sbGPSEvGeneral", "cbGPSEvGeneral", "General"},
+        std::tuple{&sbGPSEvBS, &cbGPSEvBS, "sbGPSEvBS", "cbGPSEvBS", "Band Scan"},
+        std::tuple{&sbGPSEvPI, &cbGPSEvPI, "sbGPSEvPI", "cbGPSEvPI", "PI Analyze"},
+        std::tuple{&sbGPSEvAF, &cbGPSEvAF, "sbGPSEvAF", "cbGPSEvAF", "AF Analyze"}}) {
+    *btn = ColourButton(h, bname);
+    *box = CheckBox(h, cname, caption);
+    g->addWidget(*btn, row, 0);
+    g->addWidget(*box, row, 1);
+    ++row;
+  }
+  g->setColumnStretch(1, 1);
+  p->SetCollapsed(true);
+}
+
+// The campaign identifier, and the PI or frequency of the campaign with
+// what was seen with it.
+void TGPSViewPage::buildCampaignSelector() {
+  auto [p, g] = AddPanel(*cpgGPS, "cpCampaignSelector", "Campaign Selector");
+  QWidget* h = p->Content();
+  auto row = [&](int r, QLabel* label, QComboBox* box) {
+    g->addWidget(label, r, 0);
+    g->addWidget(box, r, 1);
+  };
+  cbGPSIDs = ComboBox(h, "cbGPSIDs");
+  cbGPSPIs = ComboBox(h, "cbGPSPIs");
+  cbGPSPIFR = ComboBox(h, "cbGPSPIFR");
+  cbGPSFRs = ComboBox(h, "cbGPSFRs");
+  cbGPSFRPI = ComboBox(h, "cbGPSFRPI");
+  Label36 = new QLabel("PI", h);
+  Label36->setObjectName("Label36");
+  Label25 = new QLabel("PI", h);
+  Label25->setObjectName("Label25");
+  row(0, new QLabel("ID", h), cbGPSIDs);
+  row(1, Label36, cbGPSPIs);
+  row(2, new QLabel("Freq", h), cbGPSPIFR);
+  row(3, new QLabel("Freq", h), cbGPSFRs);
+  row(4, Label25, cbGPSFRPI);
+  g->setColumnStretch(1, 1);
+}
+
+// The part of the drive shown (its first and last point's times, the whole
+// range at a click) over the details of one point.
+void TGPSViewPage::buildRangeAndDetails(QHBoxLayout& bottom) {
   auto* left = new QVBoxLayout;
   left->setSpacing(2);
-  bottom->addLayout(left, 1);
+  bottom.addLayout(left, 1);
   auto* rangeRow = new QHBoxLayout;
   rangeRow->addWidget(new QLabel("Visible Range", this));
   lbRangeStart = new QLabel(this);
@@ -439,10 +482,13 @@ void TGPSViewPage::buildControls() {
   details_ = new TGPSPointDetails(this);
   details_->setFixedHeight(150);
   left->addWidget(details_);
+}
 
+// The marked points, stepped through with Prev and Next.
+void TGPSViewPage::buildMarkedPoints(QHBoxLayout& bottom) {
   auto* listCol = new QVBoxLayout;
   listCol->setSpacing(2);
-  bottom->addLayout(listCol);
+  bottom.addLayout(listCol);
   listCol->addWidget(new QLabel("Marked Points", this));
   lbGPSPoints = new QListWidget(this);
   lbGPSPoints->setObjectName("lbGPSPoints");
@@ -456,8 +502,11 @@ void TGPSViewPage::buildControls() {
   stepRow->addWidget(btnPrevPoint);
   stepRow->addWidget(btnNextPoint);
   listCol->addLayout(stepRow);
+}
 
-  // Wiring: every panel control shares one handler.
+// Every panel control shares one handler; the selectors widen their lists
+// as they open; the zoom buttons and Adjust.
+void TGPSViewPage::wirePanels() {
   for (QToolButton* b : {sbGPSPath, sbGPSEvGeneral, sbGPSEvBS, sbGPSEvPI, sbGPSEvAF})
     connect(b, &QToolButton::clicked, this, [this, b] { GPSButtonClick(b); });
   for (QCheckBox* c : {cbMapLayerGray, cbMapLayer, cbPathLayer, cbMapCenter, cbEnableRefine, cbGPSViewAutoFit,
@@ -476,6 +525,10 @@ void TGPSViewPage::buildControls() {
   connect(btnGPSViewZoomOut, &QPushButton::clicked, this, [this] { ZoomBy(-1); });
   connect(btnGPSViewCenter, &QPushButton::clicked, this, [this] { btnGPSViewCenterClick(); });
   connect(btnGradAdjust, &QPushButton::clicked, this, [this] { btnGradAdjustClick(btnGradAdjust); });
+}
+
+// The range, the file buttons and the marked points.
+void TGPSViewPage::wireFilesAndPoints() {
   connect(btnGPSMax, &QPushButton::clicked, this, [this] {
     rsGPS->SetSelStart(rsGPS->Min());
     rsGPS->SetSelEnd(rsGPS->Max());

@@ -24,6 +24,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -163,6 +164,18 @@ class TGPSViewPage : public QWidget {
   TConfigData* cfg() const;
   TVisualValueB* misc(int32_t id) const;
   void buildControls();
+  // The builders, in the order the user sees the parts of the page.
+  void buildSideColumn(QHBoxLayout& top);
+  void buildMapAppearance();
+  void buildRefine();
+  void buildZoomControl();
+  void buildSignals();
+  void buildEvents();
+  void buildCampaignSelector();
+  void buildRangeAndDetails(QHBoxLayout& bottom);
+  void buildMarkedPoints(QHBoxLayout& bottom);
+  void wirePanels();
+  void wireFilesAndPoints();
   void fillSelector(QComboBox* box, const std::vector<drive::TSelectorItem>& items);
   void validate();
   void rangeChanged();

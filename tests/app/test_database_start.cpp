@@ -6,9 +6,9 @@
 
 #include "app/main_form.h"
 #include "storage/db/dbm_fb.h"
+#include "support/database_reader.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
-#include "system_log_reader.h"
 #include "ui/frames/sub_form.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include "dsp/audio_player.h"
 #include "storage/db/db_records.h"
 #include "storage/db/dbm_fb.h"
+#include "support/database_reader.h"
 #include "support/probe_view.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
-#include "system_log_reader.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
 

@@ -7,9 +7,9 @@
 #include "app/program.h"
 #include "dsp/audio_player.h"
 #include "platform/audio/audio_output.h"
+#include "support/database_reader.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
-#include "system_log_reader.h"
 
 namespace {
 

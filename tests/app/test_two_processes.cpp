@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/database_reader.h"
 #include "support/temp_dir.h"
-#include "system_log_reader.h"
 
 namespace {
 

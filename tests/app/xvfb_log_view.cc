@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "program_under_x.h"
+#include "support/database_reader.h"
 #include "support/python_runner.h"
-#include "system_log_reader.h"
 #include "support/x_window.h"
 
 namespace {
@@ -256,19 +256,19 @@ TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterARep
 
   // The database as the engine's own tool reads it. The system log gets
   // "Program Closed" after the pages were read.
-  const fs::path db = home / "conf" / "zk2.fdb", sql = x.dir.path() / "counts.sql";
-  std::ofstream(sql) << "SET HEADING OFF;\n"
-                        "SELECT 'raw=' || COUNT(*) FROM RDSRAWLOG;\n"
-                        "SELECT 'zero=' || COUNT(*) FROM RDSRAWLOG WHERE FREQ = 0;\n"
-                        "SELECT 'f' || FREQ || '=' || COUNT(*) FROM RDSRAWLOG GROUP BY FREQ;\n"
-                        "SELECT 'summary=' || COUNT(*) FROM RDSSUMMARYLOG;\n"
-                        "SELECT 'changes=' || COUNT(*) FROM CHANGES WHERE DCID <> 256;\n"
-                        "SELECT 'campaigns=' || COUNT(*) FROM CAMPAIGNLOG;\n"
-                        "SELECT 'system=' || COUNT(*) FROM CHANGES WHERE DCID = 256 AND ID < "
-                        "(SELECT MAX(ID) FROM CHANGES WHERE DCID = 256);\n"
-                        "SELECT 'watermark=' || COUNT(*) FROM ACRDLOG;\n";
+  const fs::path db = home / "conf" / "zk2.fdb";
   const std::string out =
-      CommandOutput("isql-fb -user SYSDBA -q -i '" + sql.string() + "' '" + db.string() + "' 2>&1");
+      zk::test::IsqlOutput(db,
+                           "SET HEADING OFF;\n"
+                           "SELECT 'raw=' || COUNT(*) FROM RDSRAWLOG;\n"
+                           "SELECT 'zero=' || COUNT(*) FROM RDSRAWLOG WHERE FREQ = 0;\n"
+                           "SELECT 'f' || FREQ || '=' || COUNT(*) FROM RDSRAWLOG GROUP BY FREQ;\n"
+                           "SELECT 'summary=' || COUNT(*) FROM RDSSUMMARYLOG;\n"
+                           "SELECT 'changes=' || COUNT(*) FROM CHANGES WHERE DCID <> 256;\n"
+                           "SELECT 'campaigns=' || COUNT(*) FROM CAMPAIGNLOG;\n"
+                           "SELECT 'system=' || COUNT(*) FROM CHANGES WHERE DCID = 256 AND ID < "
+                           "(SELECT MAX(ID) FROM CHANGES WHERE DCID = 256);\n"
+                           "SELECT 'watermark=' || COUNT(*) FROM ACRDLOG;\n");
   const auto texts = zk::test::SystemLogTexts(db);
   ASSERT_TRUE(texts.has_value() && !texts->empty());
   EXPECT_EQ(texts->back(), "Program Closed");

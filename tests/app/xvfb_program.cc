@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "program_under_x.h"
+#include "support/database_reader.h"
 #include "support/firmware_writer.h"
-#include "system_log_reader.h"
 
 namespace {
 
@@ -348,13 +348,6 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
   EXPECT_EQ(CloseWithAltF4(x, run), 0);
 }
 
-// The database read back with the engine's own tool: one line per row.
-std::string ProgramIsql(const fs::path& db, const std::string& sql) {
-  const fs::path script = db.parent_path() / "query.sql";
-  std::ofstream(script) << sql;
-  return CommandOutput("isql-fb -user SYSDBA -q -i '" + script.string() + "' '" + db.string() + "' 2>&1");
-}
-
 // The whole range as a user meets it: the menu opens the settings, the logs
 // are switched on and kept, and a second start tunes to the kept frequency;
 // the database shows both sessions afterwards.
@@ -428,24 +421,25 @@ TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
                                                 "Program Closed"}))
       << all;
   // 87000 kHz as a little-endian integer.
-  const std::string change = ProgramIsql(db,
-                                         "SET LIST ON;\nSELECT CAST(DCDATA AS VARCHAR(64) CHARACTER SET "
-                                         "OCTETS) AS F FROM CHANGES WHERE DCID = 257 "
-                                         "ORDER BY ID;\n");
+  const std::string change =
+      zk::test::IsqlOutput(db,
+                           "SET LIST ON;\nSELECT CAST(DCDATA AS VARCHAR(64) CHARACTER SET "
+                           "OCTETS) AS F FROM CHANGES WHERE DCID = 257 "
+                           "ORDER BY ID;\n");
   EXPECT_NE(change.find("D8530100"), std::string::npos) << change;
   // Raw RDS rows carry the tuned frequency. Groups that arrive before the
   // receiver has confirmed its tuning of a session are not logged (no
   // frequency is known for them), so no other value occurs.
-  const std::string raw = ProgramIsql(
-      db,
-      "SET LIST ON;\nSELECT COUNT(*) AS N FROM RDSRAWLOG WHERE FREQ = 87000;\n"
-      "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR FREQ <> 87000;\n");
+  const std::string raw =
+      zk::test::IsqlOutput(db,
+                           "SET LIST ON;\nSELECT COUNT(*) AS N FROM RDSRAWLOG WHERE FREQ = 87000;\n"
+                           "SELECT COUNT(*) AS M FROM RDSRAWLOG WHERE FREQ IS NULL OR FREQ <> 87000;\n");
   EXPECT_EQ(raw.find("N                               0\n"), std::string::npos) << raw;
   EXPECT_NE(raw.find("N  "), std::string::npos) << raw;
   EXPECT_NE(raw.find("M                               0"), std::string::npos) << raw;
 
   const fs::path cell = x.dir.path() / "cell.txt";
-  std::ofstream(cell) << ProgramIsql(
+  std::ofstream(cell) << zk::test::IsqlOutput(
       db,
       "SET LIST ON;\nSET BLOBDISPLAY OFF;\nSELECT CAST(DATAB AS VARCHAR(32000) CHARACTER "
       "SET OCTETS) AS B FROM CONFIG WHERE CFGROLE = 2;\n");

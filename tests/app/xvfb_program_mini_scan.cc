@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "program_under_x.h"
-#include "system_log_reader.h"
+#include "support/database_reader.h"
 
 namespace {
 

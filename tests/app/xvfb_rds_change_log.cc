@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "program_under_x.h"
+#include "support/database_reader.h"
 #include "support/x_window.h"
 
 namespace xvfb_rds_change_log {
@@ -92,20 +93,18 @@ struct ChangeRow {
 };
 
 // The change log of a database file in ID order, through isql-fb.
-std::vector<ChangeRow> ReadChanges(const fs::path& db, const fs::path& work, std::string& raw) {
-  const fs::path sql = work / "changes.sql";
-  std::ofstream(sql) << "SET HEADING OFF;\n"
-                        "SELECT 'row', ID, DCID, CAST(SUBSTRING(DCDATA FROM 1 FOR 80) AS VARCHAR(80) "
-                        "CHARACTER SET OCTETS) FROM CHANGES ORDER BY ID;\n";
-  raw = CommandOutput("isql-fb -user SYSDBA -q -i '" + sql.string() + "' '" + db.string() + "' 2>&1");
+std::vector<ChangeRow> ReadChanges(const fs::path& db, std::string& raw) {
+  raw = zk::test::IsqlOutput(db,
+                             "SET HEADING OFF;\n"
+                             "SELECT 'row', ID, DCID, CAST(SUBSTRING(DCDATA FROM 1 FOR 80) AS VARCHAR(80) "
+                             "CHARACTER SET OCTETS) FROM CHANGES ORDER BY ID;\n");
   std::vector<ChangeRow> rows;
-  std::istringstream in(raw);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream l(line);
-    std::string mark, hex;
+  for (const std::vector<std::string>& fields : zk::test::MarkedRows(raw)) {
+    if (fields.size() < 2) continue;
     ChangeRow r;
-    if (!(l >> mark >> r.id >> r.code) || mark != "row") continue;
-    l >> hex;
+    r.id = std::stol(fields[0]);
+    r.code = std::stoi(fields[1]);
+    const std::string hex = fields.size() > 2 ? fields[2] : "";
     for (size_t i = 0; i + 1 < hex.size(); i += 2) r.data.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
     rows.push_back(std::move(r));
   }
@@ -121,20 +120,14 @@ struct SummaryRow {
 
 // The RDS summary log of a database file in ID order, through isql-fb; its
 // texts are kept as stored, blanks and all.
-std::vector<SummaryRow> ReadSummaries(const fs::path& db, const fs::path& work, std::string& raw) {
-  const fs::path sql = work / "summaries.sql";
-  std::ofstream(sql) << "SET HEADING OFF;\n"
-                        "SELECT 'row|' || ID || '|' || FREQ || '|' || COALESCE(PS, '') || '|' || "
-                        "COALESCE(RTA, '') || '|' || COALESCE(RTB, '') || '|' FROM RDSSUMMARYLOG ORDER BY ID;\n";
-  raw = CommandOutput("isql-fb -user SYSDBA -q -i '" + sql.string() + "' '" + db.string() + "' 2>&1");
+std::vector<SummaryRow> ReadSummaries(const fs::path& db, std::string& raw) {
+  raw = zk::test::IsqlOutput(
+      db,
+      "SET HEADING OFF;\n"
+      "SELECT 'row|' || ID || '|' || FREQ || '|' || COALESCE(PS, '') || '|' || "
+      "COALESCE(RTA, '') || '|' || COALESCE(RTB, '') || '|' FROM RDSSUMMARYLOG ORDER BY ID;\n");
   std::vector<SummaryRow> rows;
-  std::istringstream in(raw);
-  for (std::string line; std::getline(in, line);) {
-    const size_t at = line.find("row|");
-    if (at == std::string::npos) continue;
-    std::vector<std::string> fields;
-    std::istringstream l(line.substr(at + 4));
-    for (std::string f; std::getline(l, f, '|');) fields.push_back(f);
+  for (const std::vector<std::string>& fields : zk::test::MarkedRows(raw, '|')) {
     if (fields.size() < 5) continue;
     rows.push_back({std::stol(fields[0]), int32_t(std::stol(fields[1])), fields[2], fields[3], fields[4]});
   }
@@ -292,7 +285,7 @@ TEST(ProgramUnderXRdsChangeLog, FieldRowsFollowTheirStationsFrequencyRowOncePerT
   const fs::path copy = x.dir.path() / "copy.fdb";
   fs::copy_file(home / "conf" / "zk2.fdb", copy);
   std::string raw;
-  const std::vector<ChangeRow> rows = ReadChanges(copy, x.dir.path(), raw);
+  const std::vector<ChangeRow> rows = ReadChanges(copy, raw);
   ASSERT_FALSE(rows.empty()) << raw;
 
   // Walked in order: the station a row is filed under is that of the last
@@ -351,7 +344,7 @@ TEST(ProgramUnderXRdsChangeLog, FieldRowsFollowTheirStationsFrequencyRowOncePerT
   // The summary rows: a station's text is whole or empty, never a part; on
   // 87.00 MHz, where no station is, nothing.
   std::string summaryRaw;
-  const std::vector<SummaryRow> summaries = ReadSummaries(copy, x.dir.path(), summaryRaw);
+  const std::vector<SummaryRow> summaries = ReadSummaries(copy, summaryRaw);
   ASSERT_FALSE(summaries.empty()) << summaryRaw;
   for (const SummaryRow& r : summaries) {
     SCOPED_TRACE("summary row " + std::to_string(r.id) + " at " + std::to_string(r.freq));

@@ -21,6 +21,7 @@
 
 #include "core/datetime.h"
 #include "program_under_x.h"
+#include "support/database_reader.h"
 
 namespace xvfb_replay_live {
 namespace {
@@ -50,20 +51,12 @@ constexpr int32_t kStationKHz = 100600;
 int64_t DbNow() { return zk::DateTimeToDbMs(zk::NowLocal()); }
 
 // The DTC of a list's rows of the station, in order, through isql-fb.
-std::vector<int64_t> RowTimes(const fs::path& db, const fs::path& work, const std::string& table,
-                              std::string& raw) {
-  const fs::path sql = work / (table + ".sql");
-  std::ofstream(sql) << "SET HEADING OFF;\nSELECT 'row', DTC FROM " << table << " WHERE FREQ = " << kStationKHz
-                     << " ORDER BY DTC;\n";
-  raw = CommandOutput("isql-fb -user SYSDBA -q -i '" + sql.string() + "' '" + db.string() + "' 2>&1");
+std::vector<int64_t> RowTimes(const fs::path& db, const std::string& table, std::string& raw) {
+  raw = zk::test::IsqlOutput(db, "SET HEADING OFF;\nSELECT 'row', DTC FROM " + table +
+                                     " WHERE FREQ = " + std::to_string(kStationKHz) + " ORDER BY DTC;\n");
   std::vector<int64_t> times;
-  std::istringstream in(raw);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream l(line);
-    std::string mark;
-    int64_t t = 0;
-    if (l >> mark >> t && mark == "row") times.push_back(t);
-  }
+  for (const std::vector<std::string>& fields : zk::test::MarkedRows(raw))
+    if (!fields.empty()) times.push_back(std::stoll(fields[0]));
   return times;
 }
 
@@ -143,8 +136,8 @@ TEST(ProgramUnderXReplayLive, TheLogsGoOnWhileTheOpenDialogIsUpAndCancelled) {
   const fs::path copy = x.dir.path() / "copy.fdb";
   fs::copy_file(home / "conf" / "zk2.fdb", copy);
   std::string rawText, watermarkText;
-  const std::vector<int64_t> raw = RowTimes(copy, x.dir.path(), "RDSRAWLOG", rawText);
-  const std::vector<int64_t> watermarks = RowTimes(copy, x.dir.path(), "ACRDLOG", watermarkText);
+  const std::vector<int64_t> raw = RowTimes(copy, "RDSRAWLOG", rawText);
+  const std::vector<int64_t> watermarks = RowTimes(copy, "ACRDLOG", watermarkText);
   ASSERT_FALSE(raw.empty()) << rawText;
   ASSERT_FALSE(watermarks.empty()) << watermarkText;
   ASSERT_GE(left - shown, std::chrono::milliseconds(kHold).count());

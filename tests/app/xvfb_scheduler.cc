@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,7 +32,7 @@
 
 #include "driven_program.h"
 #include "program_under_x.h"
-#include "system_log_reader.h"
+#include "support/database_reader.h"
 
 namespace {
 
@@ -83,20 +83,9 @@ std::string At(ScreenPoint p) { return "mousemove " + std::to_string(p.x) + " " 
 // The event codes of the campaign log, in the order written; what the tool
 // said goes to output.
 std::vector<long> CampaignLogCodes(const fs::path& db, std::string& out) {
-  const fs::path sql = db.parent_path() / "codes.sql";
-  std::ofstream(sql) << "SET LIST ON;\nSELECT CLID FROM CAMPAIGNLOG ORDER BY ID;\n";
-  const std::string cmd = "isql-fb -user SYSDBA -q -i '" + sql.string() + "' '" + db.string() + "' 2>&1";
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-  }
+  out = zk::test::IsqlOutput(db, "SET LIST ON;\nSELECT CLID FROM CAMPAIGNLOG ORDER BY ID;\n");
   std::vector<long> codes;
-  std::istringstream in(out);
-  std::string key;
-  long value = 0;
-  while (in >> key >> value)
-    if (key == "CLID") codes.push_back(value);
+  for (const std::string& code : zk::test::ListedValues(out, "CLID")) codes.push_back(std::stol(code));
   return codes;
 }
 

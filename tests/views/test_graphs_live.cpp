@@ -13,8 +13,9 @@
 #include <set>
 
 #include "core/datetime.h"
-#include "sim/station_table.h"
+#include "support/band_without_rds.h"
 #include "support/qt_app.h"
+#include "support/record_then_replay.h"
 #include "support/shell_run.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
@@ -28,12 +29,8 @@ namespace {
 
 TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
   qtApp();
-  // The default band without RDS: its synthesis is the costliest part of the
-  // simulation and none of the six signals needs it.
-  auto stations = sim::StationTable::Default().All();
-  for (auto& st : stations) st.mpx.rdsLevel = 0.0;
   THostChainOptions o;
-  o.Device.stations = std::make_shared<sim::StationTable>(stations);
+  o.Device.stations = BandWithoutRds();
   TabHost host(o);
   // Six signals checked, the others not.
   const std::set<int> shown = {100, 104, 106, 109, 110, 113};
@@ -118,10 +115,8 @@ TEST(GraphsTabLive, AMinuteOfSixSignalsFrozenAndPrinted) {
 TEST(GraphsTabLive, TheTimeWindowFollowsTheTraceAtStartLiveAndInAReplay) {
   qtApp();
   constexpr double kOneSecond = 1.0 / 86400.0;
-  auto stations = sim::StationTable::Default().All();
-  for (auto& st : stations) st.mpx.rdsLevel = 0.0;
   THostChainOptions o;
-  o.Device.stations = std::make_shared<sim::StationTable>(stations);
+  o.Device.stations = BandWithoutRds();
   TabHost host(o);
   const std::set<int> shown = {100, 104};
   for (TVisualValueB& d : host.Definitions()) d.SigVisible = shown.count(d.ID) ? 1 : 0;
@@ -157,21 +152,11 @@ TEST(GraphsTabLive, TheTimeWindowFollowsTheTraceAtStartLiveAndInAReplay) {
   // A recording of a few seconds, live going on for half a minute after it,
   // then its replay: the window shows the recording's time.
   TempDir dir;
-  THostShell& shell = host.Chain().Shell();
-  const double recStart = host.NowDateTime();
-  shell.ToggleRecording(dir.str("graphs.zrs"));
-  host.RunFor(8000);
-  shell.ToggleRecording("");
-  const double recEnd = host.NowDateTime();
-  host.RunFor(30000);
-  windowEndsNear(host.NowDateTime(), "live before the replay");
-  std::string part;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    if (e.path().extension() == ".zrs") part = e.path().string();
-  ASSERT_FALSE(part.empty());
-  shell.ToggleReplay(part);
-  host.RunFor(500);
-  ASSERT_TRUE(shell.PlayReplay());
+  const TRecordedReplay rec = RecordThenReplay(
+      host, dir, "graphs.zrs", [&] { windowEndsNear(host.NowDateTime(), "live before the replay"); });
+  ASSERT_FALSE(rec.part.empty());
+  ASSERT_TRUE(rec.playing);
+  const double recStart = rec.start, recEnd = rec.end;
   int replayed = 0;
   for (int64_t t = 0; t < 4000 && host.Core().GetReplayPlaying(); t += 100) {
     host.RunFor(100);
@@ -186,7 +171,7 @@ TEST(GraphsTabLive, TheTimeWindowFollowsTheTraceAtStartLiveAndInAReplay) {
   EXPECT_GT(replayed, 0) << "no values during the replay";
   graphs->Chart()->replotNow();
   saveSnapshot(*graphs, "views", "graphs_replay");
-  shell.ToggleReplay("");
+  host.Chain().Shell().ToggleReplay("");
   host.Stop();
 }
 

@@ -25,6 +25,7 @@
 #include "data/meters/thresholds.h"
 #include "data/settings/config_data.h"
 #include "fake_kmz_opener.h"
+#include "log_view_tab.h"
 #include "logview/drive/gps_view_rules.h"
 #include "logview/drive/point_texts.h"
 #include "logview/gui/gps_point_details.h"
@@ -102,7 +103,7 @@ struct Settings {
   }
 };
 
-class GPSView : public ::testing::Test, public test::QtAppFirst {
+class GPSView : public ::testing::Test, public test::QtAppFirst, public test::TLogViewTab {
  protected:
   // A frequency campaign "ID1" at 98.5 MHz (PIs 5201 and 5202), one "ID2" at
   // 101.1 MHz, and events: information, an unexpected stop, a band scan and
@@ -150,30 +151,17 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
                                        " + ID * 60000 + CASE WHEN CIDENT = 'ID2' THEN 600000 ELSE 0 END");
 
     main.appConfig = &s.cfg;
-    view = ui::makeForm<TtbLogView>(&main, &main);
-    view->ShowError = [this](const QString& t) { errors << t; };
-    main.resize(1280, 800);
-    view->resize(1280, 800);
-    view->SetDM(dbm.get());
+    makeView(dbm.get(), QSize(1280, 800));
     page = &view->GPSView();
     view->SetChooser(&chooser);
     page->SetChooser(&chooser);
     page->SetKmzOpener(&opener);
   }
   void TearDown() override {
-    if (view) {
-      view->SetDM(nullptr);
-      ui::shutdown(view);
-    }
+    closeView();
     dbm.reset();
     std::error_code ec;
     fs::remove_all(folder, ec);
-  }
-  template <typename T>
-  T* find(const char* name) {
-    T* w = view->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
   }
   // "Preview" on the campaign page, where the user presses it.
   void preview() {
@@ -208,12 +196,9 @@ class GPSView : public ::testing::Test, public test::QtAppFirst {
   std::unique_ptr<db::TDBMFB> dbm;
   campaigns::TCampaignBlobWriter writer;
   Settings s;
-  test::FakeMainForm main;
-  TtbLogView* view = nullptr;
   TGPSViewPage* page = nullptr;
   ScriptedChooser chooser;
   test::FakeKmzOpener opener;
-  QStringList errors;
 };
 
 // Until a map definition gives the chosen signal's scale, the colour scale
@@ -763,9 +748,7 @@ TEST_F(GPSViewKmz, ButtonsRefuseWithTheirMessagesAndTheOpenedArchiveGoesWithTheT
   EXPECT_TRUE(opened.filename().string().starts_with(".~ZK2GPSTMP_")) << opened;
   EXPECT_EQ(opened.extension(), ".kmz");
   EXPECT_TRUE(fs::exists(opened));
-  view->SetDM(nullptr);
-  ui::shutdown(view);
-  view = nullptr;
+  closeView();
   EXPECT_FALSE(fs::exists(opened));
 }
 
@@ -794,9 +777,7 @@ TEST_F(GPSViewKmz, TemporaryFilesInTheFallbackFolderGoWithTheTab) {
     return n;
   };
   ASSERT_EQ(names().size(), 3u);  // the archive, the document and the user's file
-  view->SetDM(nullptr);
-  ui::shutdown(view);
-  view = nullptr;
+  closeView();
   EXPECT_EQ(names(), std::vector<std::string>{"keep.kmz"});
 }
 

@@ -19,16 +19,16 @@
 #include "../log_export_fixture.h"
 #include "core/files.h"
 #include "data/settings/config_data.h"
+#include "log_view_tab.h"
 #include "logview/filter/log_filter_rules.h"
 #include "logview/gui/tab_log_view.h"
 #include "storage/db/db_filter.h"
 #include "storage/files/custom_data_file.h"
 #include "storage/files/log_archive.h"
 #include "storage/files/log_file_formats.h"
-#include "support/fake_main_form.h"
 #include "support/file_faults.h"
-#include "support/qt_messages.h"
 #include "support/qt_app.h"
+#include "support/qt_messages.h"
 #include "support/snapshot.h"
 #include "ui/control_walk.h"
 #include "ui/dialogs/chooser.h"
@@ -53,7 +53,7 @@ class ScriptedSaveChooser : public ui::IChooser {
   }
 };
 
-class LogExportGui : public test::LogExportDb, public test::QtAppFirst {
+class LogExportGui : public test::LogExportDb, public test::QtAppFirst, public test::TLogViewTab {
  protected:
   void SetUp() override {
     test::LogExportDb::SetUp();
@@ -61,16 +61,11 @@ class LogExportGui : public test::LogExportDb, public test::QtAppFirst {
     config.APP_RDSMode = TRDSMode::modeRDS;
     config.CSV_Delimiter = ';';
     main.appConfig = &config;
-    view = ui::makeForm<TtbLogView>(&main, &main);
-    view->ShowError = [this](const QString& t) { errors << t; };
+    makeView(m.get(), QSize(1200, 700));
     view->SetChooser(&chooser);
-    main.resize(1200, 700);
-    view->resize(1200, 700);
-    view->SetDM(m.get());
   }
   void TearDown() override {
-    view->SetDM(nullptr);
-    ui::shutdown(view);
+    closeView();
     test::LogExportDb::TearDown();
   }
   QPushButton* button(const char* name) { return view->findChild<QPushButton*>(name); }
@@ -80,10 +75,7 @@ class LogExportGui : public test::LogExportDb, public test::QtAppFirst {
   }
 
   TConfigData config;
-  test::FakeMainForm main;
-  TtbLogView* view = nullptr;
   ScriptedSaveChooser chooser;
-  QStringList errors;
 };
 
 TEST_F(LogExportGui, AnEmptyPageSaysSoWithoutADialog) {

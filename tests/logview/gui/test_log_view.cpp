@@ -20,12 +20,13 @@
 
 #include "core/datetime.h"
 #include "data/settings/config_data.h"
+#include "log_view_tab.h"
 #include "logview/gui/tab_log_view.h"
 #include "storage/db/log_dataset.h"
 #include "storage/db/log_fields.h"
 #include "storage/test_db_util.h"
 #include "support/clipped_texts.h"
-#include "support/fake_main_form.h"
+#include "support/database_reader.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "ui/control_walk.h"
@@ -134,6 +135,30 @@ void fillFixture(db::TDBMFB& m) {
   m.Connection().executeImmediate("CREATE TABLE CANARY (X INTEGER)");
 }
 
+// Rows of one campaign as the scheduler writes them (a frequency campaign of
+// one task), a millisecond apart on the third day from firstMs on.
+struct TCampaignRows {
+  std::string name, ident, task = "task";
+  int64_t freq = 98500;
+  int rows = 1;
+  int64_t firstMs = 0;
+};
+void writeCampaign(db::TDBMFB& m, const TCampaignRows& c) {
+  db::fb::Transaction tr(m.Connection());
+  db::fb::Statement camp(tr,
+                         "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
+                         "VALUES (0, ?, ?, ?, 1, ?, ?, 1)");
+  for (int i = 0; i < c.rows; ++i) {
+    camp.set(0, at(kDayC, c.firstMs + i));
+    camp.set(1, c.name);
+    camp.set(2, c.ident);
+    camp.set(3, c.task);
+    camp.set(4, c.freq);
+    camp.execute();
+  }
+  tr.commit();
+}
+
 // The fixture database's folder, made once (and removed at exit); each
 // test works on a copy.
 struct Fixture {
@@ -154,17 +179,7 @@ const Fixture& fixture() {
   return f;
 }
 
-int runCommand(const std::string& cmd, std::string& out) {
-  out.clear();
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  return ::pclose(p);
-}
-
-class LogView : public ::testing::Test, public test::QtAppFirst {
+class LogView : public ::testing::Test, public test::QtAppFirst, public test::TLogViewTab {
  protected:
   void SetUp() override {
     folder = makeTempFolder("logview");
@@ -172,27 +187,13 @@ class LogView : public ::testing::Test, public test::QtAppFirst {
     dbm = openModule(folder);
     main.appConfig = &config;
     config.APP_RDSMode = TRDSMode::modeRDS;
-    view = ui::makeForm<TtbLogView>(&main, &main);
-    view->ShowError = [this](const QString& t) { errors << t; };
-    main.resize(1200, 700);
-    view->resize(1200, 700);
-    view->SetDM(dbm.get());
+    makeView(dbm.get(), QSize(1200, 700));
   }
   void TearDown() override {
-    if (view) {
-      view->SetDM(nullptr);
-      ui::shutdown(view);
-    }
+    closeView();
     dbm.reset();
     std::error_code ec;
     fs::remove_all(folder, ec);
-  }
-
-  template <typename T>
-  T* find(const char* name) {
-    T* w = view->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
   }
   QStringList items(const char* list) {
     QStringList r;
@@ -210,6 +211,16 @@ class LogView : public ::testing::Test, public test::QtAppFirst {
     QCoreApplication::processEvents();
   }
   QString count(const char* label) { return find<QLabel>(label)->text(); }
+  // The tab shown on its campaign page, as the user opens it: the list of
+  // campaigns; none when the window did not show.
+  QTableView* showCampaignList() {
+    main.show();
+    view->show();
+    if (!QTest::qWaitForWindowExposed(&main)) return nullptr;
+    find<QTabWidget>("PageControl1")->setCurrentIndex(TtbLogView::pgCampaign);
+    QCoreApplication::processEvents();
+    return find<QTableView>("dbgehCAMP");
+  }
   void toggleChange(const char* kind) {
     auto* l = find<QListWidget>("clbChange");
     const auto it = l->findItems(kind, Qt::MatchExactly);
@@ -220,9 +231,6 @@ class LogView : public ::testing::Test, public test::QtAppFirst {
   fs::path folder;
   std::unique_ptr<db::TDBMFB> dbm;
   TConfigData config{};
-  test::FakeMainForm main;
-  TtbLogView* view = nullptr;
-  QStringList errors;
 };
 
 TEST_F(LogView, PagesInOrderWithEveryRowWhenNothingIsPicked) {
@@ -411,17 +419,16 @@ TEST_F(LogView, EveryControlIsLockedWhileACampaignOrReplayRuns) {
 
 TEST_F(LogView, HostileCampaignNamesShowExactlyTheirRowsAndTouchNothing) {
   // The outside count, by hand-written queries, on a copy of the database.
-  if (std::system("command -v isql-fb >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "isql-fb is not installed (Debian package firebird3.0-utils)";
+  if (!test::HaveIsql()) GTEST_SKIP() << "isql-fb is not installed (Debian package firebird3.0-utils)";
   const fs::path copy = folder / "outside.fdb";
   fs::copy_file(fixture().file, copy);
-  const fs::path script = folder / "count.sql";
-  std::ofstream(script) << "SELECT 'N1=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'O''Brien';\n"
-                           "SELECT 'N2=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'x'' OR ''1''=''1';\n";
-  std::string out;
-  ASSERT_EQ(runCommand("isql-fb -user SYSDBA -q -i '" + script.string() + "' '" + copy.string() + "'", out),
-            0)
-      << out;
+  int status = -1;
+  const std::string out =
+      test::IsqlOutput(copy,
+                       "SELECT 'N1=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'O''Brien';\n"
+                       "SELECT 'N2=' || COUNT(*) FROM CAMPAIGNLOG WHERE CNAME = 'x'' OR ''1''=''1';\n",
+                       &status);
+  ASSERT_EQ(status, 0) << out;
   auto outside = [&](const std::string& key) {
     const size_t at = out.find(key);
     return at == std::string::npos ? QString() : QString::fromStdString(out.substr(at + key.size(), 1));
@@ -567,16 +574,8 @@ TEST_F(LogView, APickMovesTheGridToTheFirstRowItShows) {
 // column is as wide as its texts and its title (in the bold a header shows
 // its sections in while a row is selected), where the grid has room.
 TEST_F(LogView, APageFilledWhileHiddenFitsItsColumnsWhenShown) {
-  {
-    // A campaign whose identifier (a date and time) is wider than its title.
-    db::fb::Transaction tr(dbm->Connection());
-    db::fb::Statement camp(tr,
-                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
-                           "VALUES (0, ?, 'Drive', '161226_020000', 1, 'task', 104600, 1)");
-    camp.set(0, at(kDayC, 1));
-    camp.execute();
-    tr.commit();
-  }
+  // A campaign whose identifier (a date and time) is wider than its title.
+  writeCampaign(*dbm, {.name = "Drive", .ident = "161226_020000", .freq = 104600, .firstMs = 1});
   main.resize(500, 700);
   view->resize(500, 700);
   main.show();
@@ -614,13 +613,9 @@ TEST_F(LogView, APageFilledWhileHiddenFitsItsColumnsWhenShown) {
 // for all of them (it scrolls sideways to the rest). The first rows that
 // come later size the columns to their texts.
 TEST_F(LogView, EmptyPagesShowTheirTitlesWholeUntilTheFirstRowsSizeThem) {
-  view->SetDM(nullptr);
-  ui::shutdown(view);
-  view = nullptr;
+  closeView();
   dbm = openModule(makeTempFolder("logview_empty"));
-  view = ui::makeForm<TtbLogView>(&main, &main);
-  view->ShowError = [this](const QString& t) { errors << t; };
-  view->SetDM(dbm.get());
+  makeView(dbm.get());
   main.show();
   view->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -658,16 +653,10 @@ TEST_F(LogView, EmptyPagesShowTheirTitlesWholeUntilTheFirstRowsSizeThem) {
     }
   }
   // The first campaign rows: the page reads them again as it is shown.
-  {
-    db::fb::Transaction tr(dbm->Connection());
-    db::fb::Statement camp(tr,
-                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
-                           "VALUES (0, ?, 'A drive through the northern valleys', '161226_020000', 1, 'task', "
-                           "104600, 1)");
-    camp.set(0, at(kDayC, 1));
-    camp.execute();
-    tr.commit();
-  }
+  writeCampaign(*dbm, {.name = "A drive through the northern valleys",
+                       .ident = "161226_020000",
+                       .freq = 104600,
+                       .firstMs = 1});
   main.resize(1200, 700);
   view->resize(1200, 700);
   pc->setCurrentIndex(TtbLogView::pgRawRDS);
@@ -694,21 +683,6 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
     m.SetOnDateTimeFormat(
         [](double, bool, bool, bool, std::string& s) { s = "02:05:39, 26-12-2017"; });
   };
-  const auto writeCampaign = [](db::TDBMFB& m, const std::string& name, const std::string& ident,
-                                const std::string& task, int rows) {
-    db::fb::Transaction tr(m.Connection());
-    db::fb::Statement camp(tr,
-                           "INSERT INTO CAMPAIGNLOG (DTC, DTM, CNAME, CIDENT, CTYPE, TNAME, TFREQ, CLID) "
-                           "VALUES (0, ?, ?, ?, 1, ?, 98500, 1)");
-    for (int i = 0; i < rows; ++i) {
-      camp.set(0, at(kDayC, i));
-      camp.set(1, name);
-      camp.set(2, ident);
-      camp.set(3, task);
-      camp.execute();
-    }
-    tr.commit();
-  };
   // The cells and titles of the list that are cut although their column
   // ends inside the grid.
   const auto cutColumns = [](QTableView& grid) {
@@ -719,16 +693,10 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
   enum class TWay { TabShownAgain, PageShownAgain, PageFirstShownAfterTheRows };
   for (const TWay way : {TWay::TabShownAgain, TWay::PageShownAgain, TWay::PageFirstShownAfterTheRows}) {
     SCOPED_TRACE(int(way));
-    view->SetDM(nullptr);
-    ui::shutdown(view);
-    view = nullptr;
+    closeView();
     dbm = openModule(makeTempFolder("logview_grow"));
     timeFirst(*dbm);
-    view = ui::makeForm<TtbLogView>(&main, &main);
-    view->ShowError = [this](const QString& t) { errors << t; };
-    main.resize(1020, 560);
-    view->resize(1020, 560);
-    view->SetDM(dbm.get());
+    makeView(dbm.get(), QSize(1020, 560));
     main.show();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -757,7 +725,7 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
       pc->setCurrentIndex(TtbLogView::pgRawRDS);
       QCoreApplication::processEvents();
     }
-    writeCampaign(*dbm, "Frequencies", "171226_020001", "Task 1", 3);
+    writeCampaign(*dbm, {.name = "Frequencies", .ident = "171226_020001", .task = "Task 1", .rows = 3});
     if (way == TWay::TabShownAgain) {
       // A settings change while it runs reads the hidden list anew.
       view->AlertForm(TAlertFlagSet{afgConfChange});
@@ -773,7 +741,10 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
     EXPECT_EQ(found, "");
 
     // A later campaign with longer texts: the columns grow to them.
-    writeCampaign(*dbm, "A drive through the northern valleys", "171227_093000", "Northern valleys, leg 2", 2);
+    writeCampaign(*dbm, {.name = "A drive through the northern valleys",
+                         .ident = "171227_093000",
+                         .task = "Northern valleys, leg 2",
+                         .rows = 2});
     look();
     ASSERT_EQ(grid->model()->rowCount(), 5);
     EXPECT_EQ(cutColumns(*grid), "");
@@ -784,12 +755,65 @@ TEST_F(LogView, ColumnsGrowToTheRowsThatComeAfterAnEmptyLook) {
     // The user's own width stays through the next look.
     QHeaderView* h = grid->horizontalHeader();
     h->resizeSection(2, 60);
-    writeCampaign(*dbm, "Frequencies", "171228_020001", "Task 1", 1);
+    writeCampaign(*dbm, {.name = "Frequencies", .ident = "171228_020001", .task = "Task 1"});
     look();
     ASSERT_EQ(grid->model()->rowCount(), 6);
     EXPECT_EQ(grid->columnWidth(2), 60);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   }
+}
+
+// The campaign list behind the GPS View: the user looks at the map while a
+// campaign runs, a settings change reads every list anew (this one hidden),
+// and the user turns back to the list, which comes back at the size it had.
+// It measures the rows it read meanwhile as it shows: its columns take the
+// new campaign's longer name.
+TEST_F(LogView, TheCampaignListReadBehindTheMapFitsItsColumnsWhenTurnedBackTo) {
+  QTableView* grid = showCampaignList();
+  ASSERT_TRUE(grid);
+  auto* views = find<QTabWidget>("PageControl2");
+  ASSERT_EQ(grid->model()->rowCount(), 5);
+  const int listed = grid->viewport()->width();
+  views->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(grid->isVisible());
+
+  const QString name = "A drive through the northern valleys";
+  writeCampaign(*dbm, {.name = name.toStdString(), .ident = "ID1"});
+  view->AlertForm(TAlertFlagSet{afgConfChange});
+  ASSERT_EQ(grid->model()->rowCount(), 6) << "the hidden list was not read anew";
+  views->setCurrentIndex(0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(grid->viewport()->width(), listed) << "the list came back at another width";
+  EXPECT_GE(grid->columnWidth(2), QFontMetrics(grid->font()).horizontalAdvance(name));
+  EXPECT_EQ(test::ColumnsCutInsideTheView(*grid), std::vector<std::string>{});
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// A pick that shows fewer rows with shorter texts leaves each column as wide
+// as the widest rows it has shown: the list does not jump narrower under the
+// user's pointer, and is the same again when the pick is taken back.
+TEST_F(LogView, APickOfShorterRowsKeepsEachColumnAsWideAsTheWidestShown) {
+  const QString name = "A drive through the northern valleys";
+  writeCampaign(*dbm,
+                {.name = name.toStdString(), .ident = "161226_020000", .task = "Northern valleys, leg 2"});
+  QTableView* grid = showCampaignList();
+  ASSERT_TRUE(grid);
+  const auto widths = [grid] {
+    std::vector<int> w;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) w.push_back(grid->columnWidth(c));
+    return w;
+  };
+  ASSERT_EQ(grid->model()->rowCount(), 6);
+  ASSERT_GE(grid->columnWidth(2), QFontMetrics(grid->font()).horizontalAdvance(name));
+  const std::vector<int> widest = widths();
+  pick("lbCName", "Tour");
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_EQ(widths(), widest) << "after the pick of \"Tour\"";
+  pick("lbCName", "Any Name");
+  ASSERT_EQ(grid->model()->rowCount(), 6);
+  EXPECT_EQ(widths(), widest) << "after Any Name";
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 TEST_F(LogView, Snapshots) {

@@ -11,8 +11,9 @@
 #include <functional>
 
 #include "core/datetime.h"
-#include "sim/station_table.h"
+#include "support/band_without_rds.h"
 #include "support/qt_app.h"
+#include "support/record_then_replay.h"
 #include "support/shell_run.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
@@ -28,10 +29,8 @@ namespace {
 
 TEST(MiniWindowsLive, ReadingsAndHistoriesFollowTheReceiver) {
   qtApp();
-  auto stations = sim::StationTable::Default().All();
-  for (auto& st : stations) st.mpx.rdsLevel = 0.0;
   THostChainOptions o;
-  o.Device.stations = std::make_shared<sim::StationTable>(stations);
+  o.Device.stations = BandWithoutRds();
   TabHost host(o);
   host.resize(1100, 300);
   auto main = ui::makeFormPtr<views::TsmdimMain>(&host, &host, host.clock());
@@ -224,20 +223,10 @@ TEST(MiniWindowsLive, PowerAxesFollowTheTraceThroughRetunePrintAndReplay) {
 
   // A recording of a few seconds, live going on for half a minute after it,
   // then its replay: the window shows the recording's time.
-  THostShell& shell = host.Chain().Shell();
-  const double recStart = host.NowDateTime();
-  shell.ToggleRecording(dir.str("power.zrs"));
-  host.RunFor(8000);
-  shell.ToggleRecording("");
-  const double recEnd = host.NowDateTime();
-  host.RunFor(30000);
-  std::string part;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    if (e.path().extension() == ".zrs") part = e.path().string();
-  ASSERT_FALSE(part.empty());
-  shell.ToggleReplay(part);
-  host.RunFor(500);
-  ASSERT_TRUE(shell.PlayReplay());
+  const TRecordedReplay rec = RecordThenReplay(host, dir, "power.zrs");
+  ASSERT_FALSE(rec.part.empty());
+  ASSERT_TRUE(rec.playing);
+  const double recStart = rec.start, recEnd = rec.end;
   for (int64_t t = 0; t < 4000 && host.Core().GetReplayPlaying(); t += 100) host.RunFor(100);
   const double replayed = host.FindAP(105)->LastEntry;
   ASSERT_GE(replayed, recStart) << "no statistics of the recording";
@@ -246,7 +235,7 @@ TEST(MiniWindowsLive, PowerAxesFollowTheTraceThroughRetunePrintAndReplay) {
   EXPECT_LE(time.maximum(), recEnd + kOneSecond) << "the live window during the replay";
   power->Chart()->replotNow();
   saveSnapshot(*power, "mini", "live_power_replay");
-  shell.ToggleReplay("");
+  host.Chain().Shell().ToggleReplay("");
   host.Stop();
 }
 
@@ -257,10 +246,8 @@ TEST(MiniWindowsLive, PowerAxesFollowTheTraceThroughRetunePrintAndReplay) {
 // recording made earlier it shows the recording's time.
 TEST(MiniWindowsLive, LoudnessAndHistoryAxesFollowTheTraceLiveAndInAReplay) {
   qtApp();
-  auto stations = sim::StationTable::Default().All();
-  for (auto& st : stations) st.mpx.rdsLevel = 0.0;
   THostChainOptions o;
-  o.Device.stations = std::make_shared<sim::StationTable>(stations);
+  o.Device.stations = BandWithoutRds();
   TabHost host(o);
   host.resize(800, 220);
   auto loud = ui::makeFormPtr<views::TsmdimLoudness>(&host, &host, host.clock());
@@ -318,22 +305,13 @@ TEST(MiniWindowsLive, LoudnessAndHistoryAxesFollowTheTraceLiveAndInAReplay) {
   // A recording of a few seconds, live going on for half a minute after it,
   // then its replay: the windows show the recording's time.
   TempDir dir;
-  THostShell& shell = host.Chain().Shell();
-  const double recStart = host.NowDateTime();
-  shell.ToggleRecording(dir.str("loudness.zrs"));
-  host.RunFor(8000);
-  shell.ToggleRecording("");
-  const double recEnd = host.NowDateTime();
-  host.RunFor(30000);
-  for (const Window& w : windows) w.update();
-  windowsEndNear([&](const Window&) { return host.NowDateTime(); }, 1.0, "live before the replay");
-  std::string part;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    if (e.path().extension() == ".zrs") part = e.path().string();
-  ASSERT_FALSE(part.empty());
-  shell.ToggleReplay(part);
-  host.RunFor(500);
-  ASSERT_TRUE(shell.PlayReplay());
+  const TRecordedReplay rec = RecordThenReplay(host, dir, "loudness.zrs", [&] {
+    for (const Window& w : windows) w.update();
+    windowsEndNear([&](const Window&) { return host.NowDateTime(); }, 1.0, "live before the replay");
+  });
+  ASSERT_FALSE(rec.part.empty());
+  ASSERT_TRUE(rec.playing);
+  const double recStart = rec.start, recEnd = rec.end;
   // Checked once a window's trace has held the recording's values for two
   // steps: its own updates (at most every 100 ms) have drawn them by then.
   int replayed[std::size(windows)] = {};
@@ -357,7 +335,7 @@ TEST(MiniWindowsLive, LoudnessAndHistoryAxesFollowTheTraceLiveAndInAReplay) {
   for (const Window& w : windows) w.chart->replotNow();
   saveSnapshot(host, "mini", "live_history_windows_replay");
   saveSnapshot(*loud, "mini", "live_loudness_replay");
-  shell.ToggleReplay("");
+  host.Chain().Shell().ToggleReplay("");
   host.Stop();
 }
 
