@@ -128,4 +128,9 @@ void TCustomEditForm::done(int r) {
   QDialog::done(r);
 }
 
+void TCustomEditForm::hideEvent(QHideEvent* e) {
+  FBalloon->hide();
+  QDialog::hideEvent(e);
+}
+
 }  // namespace zk::ui

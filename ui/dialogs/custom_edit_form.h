@@ -50,6 +50,9 @@ class TCustomEditForm : public QDialog {
  protected:
   // Asked when the dialog closes with OK; false keeps it open.
   virtual bool CanCloseOK() { return true; }
+  // The balloon is a window of its own, which Qt leaves on the screen when
+  // its dialog goes: it goes with the dialog.
+  void hideEvent(QHideEvent* e) override;
 
  private:
   TBalloon* FBalloon = nullptr;
