@@ -217,7 +217,7 @@ void BM_ControllerTickWithLogInsert(benchmark::State& state) {
     auto feed = [&] {
       zk::TZK2_RSQ r{};
       r.RSQ.FREQ = uint16_t(host.GetLastFreq());
-      ctl.Do_RSQ(r, 0.0);
+      ctl.Do_RSQ(r, 0.0, true);
     };
     std::vector<double> ms;
     for (auto _ : state) {
@@ -256,7 +256,7 @@ void BM_PoolFeedRsq(benchmark::State& state) {
   zk::TZK2_RSQ r{};
   r.RSQ.FREQ = 9850;
   r.AGC.FMAGC1 = 4;
-  for (auto _ : state) ctl.Do_RSQ(r, 0.0);
+  for (auto _ : state) ctl.Do_RSQ(r, 0.0, true);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PoolFeedRsq);

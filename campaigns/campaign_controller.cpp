@@ -42,6 +42,14 @@ void copyHistory(const TCustomSignalHistory* h, TSignalType st, std::vector<TSca
   }
 }
 
+// The pool's averaged readings as a station has them before it is
+// measured: none.
+void forgetPoolReadings(FPart& f) {
+  for (double FPart::*v : {&FPart::vRF, &FPart::vMultipath, &FPart::vUSN, &FPart::vSNR, &FPart::vIFBW,
+                           &FPart::vMPX, &FPart::vRDS, &FPart::vPILOT, &FPart::vLEFT, &FPart::vRIGHT})
+    f.*v = NAN;
+}
+
 }  // namespace
 
 std::string FormatElapsedHMS(int64_t ms) {
@@ -156,10 +164,10 @@ void TCampaignController::AlertForm(TAlertFlagSet flags) {
       p.VP.RTB.clear();
       p.VP.AFS.clear();
     });
-    // The readings of the tuner status belong to the station tuned before:
-    // the new station's RDS arrives at once, its frequency and levels only
-    // once its data has settled, so nothing is shown beside a frequency it
-    // was not measured on.
+    // The readings and RDS of the tuner status belong to the station tuned
+    // before. The frequency line stays until the receiver reports the new
+    // one, with its first signal-quality record; the RDS lines follow it
+    // then, the readings once they have settled.
     forgetStation();
     // The chart's tuned line and green balloon go with the receiver's
     // confirmed frequency at once, beside the current action's "Tune:" row,
@@ -262,12 +270,13 @@ void TCampaignController::forgetReadings() {
   for (L l : {L::lbLevel, L::lbMPX, L::lbPILOT, L::lbRDS, L::lbLEFT, L::lbRIGHT, L::lbMultipath, L::lbQuality})
     view_.SetText(l, {});
   view_.SetRed(L::lbLevel, false);
+  settledFreq_ = 0;
 }
 
 void TCampaignController::forgetStation() {
   forgetReadings();
   using L = TCampaignLabel;
-  for (L l : {L::lbFreq, L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER}) view_.SetText(l, {});
+  for (L l : {L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER}) view_.SetText(l, {});
   statusFreq_ = 0;
 }
 
@@ -284,8 +293,12 @@ bool TCampaignController::stationShown() const {
   return statusFreq_ != 0 || host_.Settings().TUNER_Source == TTunerSource::tsrcMPX;
 }
 
+bool TCampaignController::readingsShown() const {
+  return settledFreq_ != 0 || host_.Settings().TUNER_Source == TTunerSource::tsrcMPX;
+}
+
 bool TCampaignController::stationSettledOn(int freq10k) const {
-  return statusFreq_ != 0 && statusFreq_ / 10 == freq10k;
+  return settledFreq_ != 0 && settledFreq_ / 10 == freq10k;
 }
 
 void TCampaignController::showRDS(const rds::TRDSDataCollector& rds, double vBER) {
@@ -298,35 +311,50 @@ void TCampaignController::showRDS(const rds::TRDSDataCollector& rds, double vBER
   view_.SetText(TCampaignLabel::lbBER, printf1("%.5f", vBER));
 }
 
-void TCampaignController::Do_RSQ(const TZK2_RSQ& rsq, double) {
-  const TConfigData& s = host_.Settings();
-  if (s.TUNER_Source == TTunerSource::tsrcMPX) return;
-  // While the receiver settles into a campaign's set-up its readings count
-  // as little as those after a retune: they are neither shown nor measured.
-  if (settling()) return;
+void TCampaignController::Do_RSQ(const TZK2_RSQ& rsq, double, bool settled) {
+  if (host_.Settings().TUNER_Source == TTunerSource::tsrcMPX) return;
   const int32_t freq = int32_t(rsq.RSQ.FREQ) * 10;
+  showStation(freq);
+  identifyPeak(freq);
+  // Another IF bandwidth set by the campaign unsettles the station's
+  // readings as a retune does, though the program's data count as settled.
+  const bool measured = settled && !settling();
+  if (measured)
+    settledFreq_ = freq;
+  else if (settledFreq_ != 0)
+    forgetReadings();
+  takeReadings(rsq, freq, measured);
+}
+
+void TCampaignController::showStation(int32_t freq) {
   view_.SetText(TCampaignLabel::lbFreq, mhz(freq));
-  if (statusFreq_ != freq) {
-    // The first settled record of this station: what its RDS said meanwhile joins its frequency.
-    statusFreq_ = freq;
-    if (const rds::TRDSDataCollector* rds = host_.RDSCollector()) showRDS(*rds, sch_.DataPool().FP.vBER);
-  }
+  if (statusFreq_ == freq) return;
+  // The first record of this station: what its RDS said meanwhile joins its frequency.
+  statusFreq_ = freq;
+  if (const rds::TRDSDataCollector* rds = host_.RDSCollector()) showRDS(*rds, sch_.DataPool().FP.vBER);
+}
+
+void TCampaignController::identifyPeak(int32_t freq) {
   if (pf_.CurrXRef() != freq) view_.RepaintChart();
   pf_.SetCurrXRef(freq);
-  if (TPeak* peak = pf_.FindNearestX(freq, 0)) {
-    TPeakInfo& info = pf_.EnsureInfo(*peak);
-    if (const rds::TRDSDataCollector* rds = host_.RDSCollector()) {
-      info.PI = rds->PI();
-      info.PS = rds->PSCodes().substr(0, TPeakInfo::kPSMax);
-      info.PTY = uint16_t(rds->PTY());
-      info.RTA = rds->RTACodes().substr(0, TPeakInfo::kRTMax);
-      info.RTB = rds->RTBCodes().substr(0, TPeakInfo::kRTMax);
-      info.AF = rds->AF();
-    }
-    info.Stereo = host_.Stereo() ? 1 : 0;
-    view_.RepaintChart();
+  TPeak* peak = pf_.FindNearestX(freq, 0);
+  if (!peak) return;
+  TPeakInfo& info = pf_.EnsureInfo(*peak);
+  if (const rds::TRDSDataCollector* rds = host_.RDSCollector()) {
+    info.PI = rds->PI();
+    info.PS = rds->PSCodes().substr(0, TPeakInfo::kPSMax);
+    info.PTY = uint16_t(rds->PTY());
+    info.RTA = rds->RTACodes().substr(0, TPeakInfo::kRTMax);
+    info.RTB = rds->RTBCodes().substr(0, TPeakInfo::kRTMax);
+    info.AF = rds->AF();
   }
-  const TAvgPeak* rf = host_.FindAP(kMeterRF);
+  info.Stereo = host_.Stereo() ? 1 : 0;
+  view_.RepaintChart();
+}
+
+void TCampaignController::takeReadings(const TZK2_RSQ& rsq, int32_t freq, bool measured) {
+  const TConfigData& s = host_.Settings();
+  const TAvgPeak* rf = measured ? host_.FindAP(kMeterRF) : nullptr;
   const double level = rf ? rf->Average() : NAN;
   if (rf) {
     view_.SetText(TCampaignLabel::lbLevel, dbuv(level));
@@ -340,13 +368,19 @@ void TCampaignController::Do_RSQ(const TZK2_RSQ& rsq, double) {
   const bool stereo = host_.Stereo();
   sch_.ModifyPool([&](TSchedulerDataPool& p) {
     p.FP.Freq = freq;
-    if (rf) p.FP.vRF = level;
     p.FP.vAGCAtt = agc;
+    p.FP.Stereo = stereo ? 1 : 0;
+    if (!measured) {
+      // Nothing measured on this station yet: no reading of the one before,
+      // none of the settling between.
+      forgetPoolReadings(p.FP);
+      return;
+    }
+    if (rf) p.FP.vRF = level;
     if (mp) p.FP.vMultipath = mp->Average();
     if (usn) p.FP.vUSN = usn->Average();
     if (snr) p.FP.vSNR = snr->Average();
     if (ifbw) p.FP.vIFBW = ifbw->Average();
-    p.FP.Stereo = stereo ? 1 : 0;
   });
 }
 
@@ -371,7 +405,9 @@ void TCampaignController::UpdateSignals() {
       {kMeterMultipath, TCampaignLabel::lbMultipath, nullptr, nullptr},
       {kMeterQuality, TCampaignLabel::lbQuality, nullptr, nullptr},
   };
-  if (settling()) return;
+  // Only settled statistics come here; a campaign's new IF bandwidth still
+  // unsettles them.
+  const bool measured = !settling();
   const bool may = MayUpdateVisuals();
   const TConfigData& s = host_.Settings();
   double values[std::size(kMeters)];
@@ -383,7 +419,7 @@ void TCampaignController::UpdateSignals() {
     const double avg = ap->Average();
     values[i] = avg;
     have[i] = true;
-    if (!may || std::isnan(avg) || !stationShown()) continue;
+    if (!measured || !may || std::isnan(avg) || !readingsShown()) continue;
     std::string units = host_.MeterUnits(m.id);
     char buf[96];
     if (m.id == kMeterQuality) {
@@ -399,6 +435,7 @@ void TCampaignController::UpdateSignals() {
     view_.SetText(m.label, buf);
   }
   if (may) lastVisUpdateMs_ = DateTimeToLinearMs(host_.Now());
+  if (!measured) return;
   sch_.ModifyPool([&](TSchedulerDataPool& p) {
     for (size_t i = 0; i < std::size(kMeters); ++i)
       if (have[i] && kMeters[i].field) p.FP.*kMeters[i].field = values[i];
@@ -414,7 +451,7 @@ void TCampaignController::logEvent(int32_t code) {
   ctx.LowLevelThreshold = s.SCH_LowLevelThreshold;
   ctx.BufferingTime = s.SCH_BufferingTime;
   ctx.BandScanFast = s.SCH_BS_FAST;
-  ctx.StationSettled = stationShown();
+  ctx.StationConfirmed = stationShown();
   if (code == clInfo) ctx.Setup = host_.SetupInfo();
   if (code == clBandScan) {
     copyHistory(host_.BandScanHistory(), TSignalType::stAverage, scan_);
@@ -459,7 +496,11 @@ void TCampaignController::actionRows(S state) {
     return;
   }
   switch (state) {
-    case S::ssTune: view_.SetActionRow(2, printf1("Tune: %.2f MHz", sch_.TuneFreq() / 1000.0)); break;
+    case S::ssTune:
+      view_.SetActionRow(2, printf1("Tune: %.2f MHz", sch_.TuneFreq() / 1000.0));
+      // The buffering or observing time of the tune before is over.
+      view_.SetActionRow(3, {});
+      break;
     case S::ssBuffering: view_.SetActionRow(3, "Buffering: " + FormatElapsedMSZ(elapsed())); break;
     case S::ssObserving: view_.SetActionRow(3, "Observing: " + FormatElapsedMSZ(elapsed())); break;
     case S::ssGetNextFreq: {
@@ -581,10 +622,11 @@ void TCampaignController::guiRule(S state, S& next) {
       // Another IF bandwidth changes what the receiver measures, and its
       // averages swing for a second (on the station already tuned too): the
       // tuner status waits for settled readings as after a retune. The
-      // station stays the one tuned, with its RDS; another input is another
-      // station, whose readings come with its first settled record.
+      // station stays the one tuned, with its frequency and RDS; another
+      // input is another station, which comes with its first record.
       if (inputChanged) {
         forgetStation();
+        view_.SetText(TCampaignLabel::lbFreq, {});
         settleFromTick_ = host_.TickCount();
       } else if (prevIFBW_ != s.TUNER_IFBandwidth) {
         forgetReadings();

@@ -70,7 +70,7 @@ class TCampaignController final : public ICampaignFeeds {
   // --- feeds ---
   void AddGPSData(const TGPSDataCollector& gps) override;
   void AddRDSData(const rds::TRDSDataCollector& rds) override;
-  void Do_RSQ(const TZK2_RSQ& rsq, double timeStamp) override;
+  void Do_RSQ(const TZK2_RSQ& rsq, double timeStamp, bool settled) override;
   void UpdateSignals();
   bool MayUpdateVisuals();
 
@@ -104,10 +104,18 @@ class TCampaignController final : public ICampaignFeeds {
   uint32_t elapsed() const;
   std::string piText(int64_t pi) const;
   void showRDS(const rds::TRDSDataCollector& rds, double vBER);
+  // The steps of a signal-quality record: the frequency line (and the RDS
+  // lines of a station reported anew), the chart's tuned station and its
+  // peak's identity, the readings (labels and pool).
+  void showStation(int32_t freq);
+  void identifyPeak(int32_t freq);
+  void takeReadings(const TZK2_RSQ& rsq, int32_t freq, bool measured);
   bool stationShown() const;
+  bool readingsShown() const;
   // The tuner status forgets the readings it showed (levels, deviations,
-  // quality), or the whole station with its frequency and RDS: they come
-  // back with the first settled signal-quality record.
+  // quality), or the station's readings and RDS: the RDS lines come back
+  // with the station's first signal-quality record, the readings with its
+  // first settled one.
   void forgetReadings();
   void forgetStation();
   // The receiver still settles into the set-up a campaign gave it.
@@ -142,11 +150,15 @@ class TCampaignController final : public ICampaignFeeds {
   bool bandScanFinished_ = false;
   std::vector<TFreqInfo> freqList_;
   int64_t lastVisUpdateMs_ = INT64_MIN / 2;
-  // The frequency (kHz) of the station whose data has settled since the last
-  // tune: the tuner status shows it, the stop rows keep its RDS and a tune
-  // waits for it before buffering; 0 from a tune until the first settled
+  // The frequency (kHz) of the station the receiver reports: the RDS lines
+  // show its RDS and the stop rows keep it; 0 from a tune until the first
   // signal-quality record of the new station.
   int32_t statusFreq_ = 0;
+  // The frequency (kHz) of the station whose settled readings the tuner
+  // status and the pool hold; a tune waits for it before buffering. 0 from
+  // a tune, an input change or a new IF bandwidth until the station's first
+  // settled record.
+  int32_t settledFreq_ = 0;
   // The tick count at which a campaign's set-up changed the receiver's
   // input or IF bandwidth, until its readings have settled.
   std::optional<uint32_t> settleFromTick_;

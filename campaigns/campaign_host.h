@@ -146,7 +146,11 @@ class ICampaignFeeds {
   virtual void CheckBSCommand(const TBandScanInnerCommand& cmd) = 0;
   virtual void AddGPSData(const TGPSDataCollector& gps) = 0;
   virtual void AddRDSData(const rds::TRDSDataCollector& rds) = 0;
-  virtual void Do_RSQ(const TZK2_RSQ& rsq, double timeStamp) = 0;
+  // Every signal-quality record of the antenna input. settled: the
+  // averagers (FindAP) have just taken it in; otherwise the station's data
+  // still settle after a tune, an input change or readiness, and the
+  // averagers hold nothing of it.
+  virtual void Do_RSQ(const TZK2_RSQ& rsq, double timeStamp, bool settled) = 0;
 };
 
 }  // namespace zk::campaigns

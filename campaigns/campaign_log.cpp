@@ -352,9 +352,9 @@ TCampaignLogger::TCampaignLogger(TScheduler& scheduler, db::ICustomDataBaseModul
 bool TCampaignLogger::LogCampaignEvent(int32_t code, const TCampaignLogContext& ctx) {
   TSchedulerDataPool pool = scheduler_.DataPool();
   const bool measured = NamesTheMeasuredStation(code);
-  // Between a tune and the new station's settled readings the RDS fields
-  // belong to no station the row can name.
-  if (measured && !ctx.StationSettled) forgetRds(pool);
+  // Between a tune and the receiver's report of the new station the RDS
+  // fields belong to no station the row can name.
+  if (measured && !ctx.StationConfirmed) forgetRds(pool);
   db::TCampaignLogRecord& r = *record_;
   r.ID = -1;
   r.DTC = now_ ? now_() : 0.0;

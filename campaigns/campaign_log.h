@@ -136,10 +136,10 @@ struct TCampaignLogContext {
   std::span<const TScanPoint> Scan;      // band-scan history, average series (code 2)
   std::span<const TScanPoint> Smoothed;  // smoothed history, raw series (code 2)
   TCampaignSetup Setup;                  // code -1
-  // False from a tune until the new station's first settled signal-quality
-  // record: the pool's frequency and levels are still the station's tuned
-  // before, while its RDS fields may already be the new one's.
-  bool StationSettled = true;
+  // False from a tune until the receiver reports the new station (its first
+  // signal-quality record): the pool's frequency and readings are still the
+  // station's tuned before, while its RDS fields may already be the new one's.
+  bool StationConfirmed = true;
 };
 
 // The stop and resume rows (100 to 103) come at any tick, also between

@@ -139,7 +139,7 @@ class TtbScheduler::TFeeds final : public ICampaignFeeds {
   void CheckBSCommand(const TBandScanInnerCommand& cmd) override { tab_.CheckBSCommand(cmd); }
   void AddGPSData(const TGPSDataCollector& gps) override { tab_.ctl_->AddGPSData(gps); }
   void AddRDSData(const rds::TRDSDataCollector& rds) override { tab_.ctl_->AddRDSData(rds); }
-  void Do_RSQ(const TZK2_RSQ& rsq, double ts) override { tab_.UpdateRSQ(rsq, ts); }
+  void Do_RSQ(const TZK2_RSQ& rsq, double ts, bool settled) override { tab_.UpdateRSQ(rsq, ts, settled); }
 
  private:
   TtbScheduler& tab_;
@@ -921,7 +921,7 @@ void TtbScheduler::AddGPSData(const IDataCollector& gpsc) {
 
 void TtbScheduler::UpdateSignals(bool) { ctl_->UpdateSignals(); }
 
-void TtbScheduler::UpdateRSQ(const TZK2_RSQ& rsq, double ts) { ctl_->Do_RSQ(rsq, ts); }
+void TtbScheduler::UpdateRSQ(const TZK2_RSQ& rsq, double ts, bool settled) { ctl_->Do_RSQ(rsq, ts, settled); }
 
 bool TtbScheduler::GetMayUpdateVisuals() { return ctl_ ? ctl_->MayUpdateVisuals() : false; }
 

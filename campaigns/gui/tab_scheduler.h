@@ -96,7 +96,7 @@ class TtbScheduler : public ui::TZK2SubForm,
   void AddRDSData(const IDataCollector& rdsc) override;
   void AddGPSData(const IDataCollector& gpsc) override;
   void UpdateSignals(bool instant) override;
-  void UpdateRSQ(const TZK2_RSQ& rsq, double ts) override;
+  void UpdateRSQ(const TZK2_RSQ& rsq, double ts, bool settled) override;
 
   // --- frame ---
   using TZK2SubFormBase::AlertForm;

@@ -128,11 +128,18 @@ void TSignalStore::fanOut() {
 }
 
 void TSignalStore::Do_RSQ(const TZK2_RSQ* rsq, double ts) {
-  if (!rsq || mpxInput() || !host_.DataSettled()) return;
-  const TZK2_FMRSQ& q = rsq->RSQ;
-  host_.SetAgcAtt(AGCIndexToDB(rsq->AGC.FMAGC1));
-  host_.SetPGA(32.0f - static_cast<float>(rsq->AGC.PGAGAIN));
-  host_.SetFMLNA(8.0f - static_cast<float>(rsq->AGC.FMLNAG));
+  if (!rsq || mpxInput()) return;
+  const bool settled = host_.DataSettled();
+  if (settled) feedRsq(*rsq, ts);
+  for (ISignalPushTarget* t : targets_) t->UpdateRSQ(*rsq, ts, settled);
+  if (settled) refresh();
+}
+
+void TSignalStore::feedRsq(const TZK2_RSQ& rsq, double ts) {
+  const TZK2_FMRSQ& q = rsq.RSQ;
+  host_.SetAgcAtt(AGCIndexToDB(rsq.AGC.FMAGC1));
+  host_.SetPGA(32.0f - static_cast<float>(rsq.AGC.PGAGAIN));
+  host_.SetFMLNA(8.0f - static_cast<float>(rsq.AGC.FMLNAG));
   const double rf = static_cast<double>(q.RSSI) + host_.GetAgcAtt();
 
   feed(100, rf, ts);
@@ -170,7 +177,7 @@ void TSignalStore::Do_RSQ(const TZK2_RSQ* rsq, double ts) {
   }
   qualityStep(113, ts);
 
-  feed(117, rsq->ACF.CHANBW, ts);
+  feed(117, rsq.ACF.CHANBW, ts);
   qualityStep(117, ts);
 
   if (qm_.TS != 0.0) {
@@ -181,9 +188,6 @@ void TSignalStore::Do_RSQ(const TZK2_RSQ* rsq, double ts) {
       host_.SetQuality(ap->GetAverage(TAverageType::avgEMA));
     }
   }
-
-  for (ISignalPushTarget* t : targets_) t->UpdateRSQ(*rsq, ts);
-  refresh();
 }
 
 void TSignalStore::stereoDecision() {

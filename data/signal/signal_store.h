@@ -101,8 +101,11 @@ class ISignalPushTarget {
   virtual void UpdateMultipathSignal(bool instant) {}
   // MPX power window and the MPX tab's power page: meter 105.
   virtual void UpdateMPXPowerSignal(bool instant) {}
-  // Campaign tab: the signal-quality record the averagers have just taken in.
-  virtual void UpdateRSQ(const TZK2_RSQ& rsq, double ts) {}
+  // Campaign tab: every signal-quality record of the antenna input. settled:
+  // the averagers have just taken it in; otherwise the data are still
+  // settling after a tune, an input change or readiness, and the averagers
+  // hold nothing of the station yet (they were cleared).
+  virtual void UpdateRSQ(const TZK2_RSQ& rsq, double ts, bool settled) {}
 };
 
 class TSignalStore {
@@ -131,7 +134,9 @@ class TSignalStore {
   // averager's peak hold and shown average from its definition.
   void ApplyDefinitions(const TVisualValueList& defs);
 
-  // One signal-quality record with its date-time; null is ignored.
+  // One signal-quality record with its date-time; null is ignored. Only a
+  // settled one feeds the averagers and histories; every one of the antenna
+  // input is handed on (UpdateRSQ).
   void Do_RSQ(const TZK2_RSQ* rsq, double ts);
   // One statistics header.
   void AddDSPStatData(const TDataBuffer& adb);
@@ -164,6 +169,7 @@ class TSignalStore {
   bool mpxInput() const;
   void clearValues();
   void feed(int id, double v, double ts);
+  void feedRsq(const TZK2_RSQ& rsq, double ts);
   void qualityStep(int id, double ts);
   void refresh();
   void fanOut();

@@ -85,12 +85,17 @@ class RecordingHost final : public ICampaignHost {
     setFreqCalls.push_back({f, clock_.nowMs()});
     if (confirmTunes && f * 10 >= settings.TUNER_FREQ_MIN && f * 10 <= settings.TUNER_FREQ_MAX) lastFreq = f;
     alerts.push_back({{}, {}, {afgFreqChange}});
+    // As the signal store on every frequency change: nothing measured yet.
+    for (auto& [id, ap] : aps) ap->Clear();
     if (controller) controller->AlertForm({afgFreqChange});
     tunedAtMs = clock_.nowMs();
   }
   void SetSourceInput(TTunerSource s) override {
     settings.TUNER_Source = s;
     inputCalls.push_back(s);
+    // Another input unsettles the data as a tune does.
+    for (auto& [id, ap] : aps) ap->Clear();
+    tunedAtMs = clock_.nowMs();
   }
   bool GetDSPConfig(TFTDIConfig& c) override {
     if (!connected) return false;
@@ -144,19 +149,19 @@ class RecordingHost final : public ICampaignHost {
   }
 
   // What the receiver delivers in one tick: the signal-quality record of the
-  // tuned frequency once its data has settled (settleMs after a tune, as the
-  // program passes records on) and, rdsDelayMs after a tune, the station's
-  // RDS. Until it settles the RF averager keeps what it had.
+  // tuned frequency, marked settled settleMs after a tune (as the program
+  // hands records on) and, rdsDelayMs after a tune, the station's RDS. Until
+  // it settles the RF averager holds nothing (the tune cleared it).
   void Feed() {
     const int32_t kHz = lastFreq * 10;
     auto it = world.find(kHz);
     const bool settled = clock_.nowMs() - tunedAtMs >= settleMs;
     if (settled) aps[kMeterRF]->PutValue(it != world.end() ? it->second.RF : 8.0);
-    if (settled && feedRsq && controller) {
+    if (feedRsq && controller) {
       TZK2_RSQ r{};
       r.RSQ.FREQ = uint16_t(lastFreq);
       r.AGC.FMAGC1 = 3;
-      controller->Do_RSQ(r, 0.0);
+      controller->Do_RSQ(r, 0.0, settled);
     }
     if (it != world.end() && it->second.PI != -1 && clock_.nowMs() - tunedAtMs >= rdsDelayMs && controller) {
       rdsc.SetPI(it->second.PI);

@@ -62,11 +62,11 @@ TEST(CampaignControllerTest, FrequencyCampaignLogsSetupThenOneRecordPerTask) {
 }
 
 // Every task retunes, also to the frequency the last one measured, and the
-// readings reach the campaign only once they have settled after the tune.
-// Each task is buffered and observed on the readings of its own tuning:
-// the tuner status shows its station all through, its row carries the
-// level measured after its tune, and the status is empty only from a tune
-// until the data settles.
+// readings count only once they have settled after the tune. Each task is
+// buffered and observed on the readings of its own tuning: the tuner status
+// shows its station all through, its row carries the level measured after
+// its tune, and the readings are blank only from a tune until the data
+// settles.
 TEST(CampaignControllerTest, EachTaskIsObservedOnItsSettledReadingsWhichTheStatusShows) {
   for (int buffering : {0, 1}) {
     SCOPED_TRACE(buffering);
@@ -530,13 +530,13 @@ TEST(CampaignFeedsTest, SignalQualityOnTheMPXInputChangesNothing) {
   r.host.aps[kMeterRF]->PutValue(60.0);
   TZK2_RSQ rsq{};
   rsq.RSQ.FREQ = 9850;
-  r.ctl->Do_RSQ(rsq, 0.0);
+  r.ctl->Do_RSQ(rsq, 0.0, true);
   EXPECT_EQ(r.sch.DataPool().FP.Freq, 88800);
   EXPECT_EQ(r.sch.DataPool().FP.vRF, 33.0);
   EXPECT_EQ(r.view.textWrites[int(L::lbFreq)], 0);
   r.host.settings.TUNER_Source = TTunerSource::tsrcAntenna;
   r.host.settings.SCH_LowLevelThreshold = 70.0;
-  r.ctl->Do_RSQ(rsq, 0.0);
+  r.ctl->Do_RSQ(rsq, 0.0, true);
   const FPart fp = r.sch.DataPool().FP;
   EXPECT_EQ(fp.Freq, 98500);
   EXPECT_NEAR(fp.vRF, 60.0, 1e-9);
@@ -550,7 +550,7 @@ TEST(CampaignFeedsTest, DeviationInPercentAndThrottledLabels) {
   ControllerRig r;
   TZK2_RSQ rsq{};
   rsq.RSQ.FREQ = 9850;
-  r.ctl->Do_RSQ(rsq, 0.0);  // the station the readings belong to
+  r.ctl->Do_RSQ(rsq, 0.0, true);  // the station the readings belong to
   for (int id : {kMeterMPX, kMeterPILOT, kMeterQuality}) r.host.AddAP(id);
   r.host.aps[kMeterMPX]->PutValue(75.0);
   r.host.aps[kMeterPILOT]->PutValue(6.75);
@@ -594,14 +594,16 @@ TEST(CampaignFeedsTest, GPSSpeedUnitsAndOwnFieldsOnly) {
   EXPECT_EQ(r.sch.DataPool().FP.Speed, 10.0);
 }
 
-// After a tune the new station's RDS arrives at once, its frequency and
-// levels only once its data settled: the status shows nothing of either
-// station until both can be shown together.
+// After a tune the new station's RDS arrives at once, its frequency with its
+// first signal-quality record and its readings only once its data settled:
+// the frequency line keeps the station the receiver reports, the RDS lines
+// wait for the frequency they were heard on, the readings for settled data,
+// and the pool's readings are never the station's tuned before.
 TEST(CampaignFeedsTest, FreqChangeResetsTheRDSFieldsAndTheStatusShowsOneStation) {
   ControllerRig r;
   TZK2_RSQ rsq{};
   rsq.RSQ.FREQ = 10060;
-  r.ctl->Do_RSQ(rsq, 0.0);
+  r.ctl->Do_RSQ(rsq, 0.0, true);
   r.host.rdsc.SetPI(0xD321);
   r.host.rdsc.SetPTY(10);
   r.ctl->AddRDSData(r.host.rdsc);
@@ -610,27 +612,40 @@ TEST(CampaignFeedsTest, FreqChangeResetsTheRDSFieldsAndTheStatusShowsOneStation)
   EXPECT_EQ(r.view.Text(L::lbPI), "D321");
   r.sch.ModifyPool([](TSchedulerDataPool& p) { p.FP.vRF = 42.0; });
   r.ctl->AlertForm({afgFreqChange});
-  const TSchedulerDataPool p = r.sch.DataPool();
+  TSchedulerDataPool p = r.sch.DataPool();
   EXPECT_EQ(p.FP.PI, -1);
   EXPECT_EQ(p.FP.PTY, -1);
   EXPECT_EQ(p.FP.DI[3], -1);
   EXPECT_EQ(p.FP.RTF, -1);
   EXPECT_TRUE(p.VP.PS.empty());
+  // Until the receiver reports the new station the pool holds the one
+  // before, its frequency with its readings.
+  EXPECT_EQ(p.FP.Freq, 100600);
   EXPECT_EQ(p.FP.vRF, 42.0);
-  for (L l : {L::lbFreq, L::lbLevel, L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER})
-    EXPECT_EQ(r.view.Text(l), "") << int(l);
+  EXPECT_EQ(r.view.Text(L::lbFreq), "100.60 MHz");
+  for (L l : {L::lbLevel, L::lbPI, L::lbPTY, L::lbPS, L::lbAF, L::lbBER}) EXPECT_EQ(r.view.Text(l), "") << int(l);
 
   // The new station's groups fill the pool at once, the labels wait.
   r.host.rdsc.SetPI(0xD3C2);
   r.ctl->AddRDSData(r.host.rdsc);
   EXPECT_EQ(r.sch.DataPool().FP.PI, 0xD3C2);
   EXPECT_EQ(r.view.Text(L::lbPI), "");
-  r.host.aps[kMeterRF]->PutValue(66.0);
+  // Its first record, not settled: its frequency and RDS, no reading yet.
   rsq.RSQ.FREQ = 9850;
-  r.ctl->Do_RSQ(rsq, 0.0);
+  r.ctl->Do_RSQ(rsq, 0.0, false);
+  p = r.sch.DataPool();
+  EXPECT_EQ(p.FP.Freq, 98500);
+  EXPECT_TRUE(std::isnan(p.FP.vRF));
+  EXPECT_EQ(r.view.Text(L::lbFreq), "98.50 MHz");
+  EXPECT_EQ(r.view.Text(L::lbPI), "D3C2");
+  EXPECT_EQ(r.view.Text(L::lbLevel), "");
+  // Settled: its readings.
+  r.host.aps[kMeterRF]->PutValue(66.0);
+  r.ctl->Do_RSQ(rsq, 0.0, true);
   EXPECT_EQ(r.view.Text(L::lbFreq), "98.50 MHz");
   EXPECT_EQ(r.view.Text(L::lbPI), "D3C2");
   EXPECT_EQ(r.view.Text(L::lbLevel), "66.0 dB\xC2\xB5V");
+  EXPECT_EQ(r.sch.DataPool().FP.vRF, 66.0);
 }
 
 // A task's record keeps the station's PS and RadioText as the logs of RDS
@@ -641,7 +656,7 @@ TEST(CampaignFeedsTest, ThePoolKeepsOnlyWholeTexts) {
   ControllerRig r;
   TZK2_RSQ rsq{};
   rsq.RSQ.FREQ = 9850;
-  r.ctl->Do_RSQ(rsq, 0.0);
+  r.ctl->Do_RSQ(rsq, 0.0, true);
   double t = 45800.0;
   auto group = [&](uint16_t b, uint16_t c, uint16_t d) {
     rds::RDSGroupInput g;
@@ -677,7 +692,7 @@ TEST(CampaignFeedsTest, PTYLabelIsTheNameOfTheSettingsMode) {
   ControllerRig r;
   TZK2_RSQ rsq{};
   rsq.RSQ.FREQ = 9850;
-  r.ctl->Do_RSQ(rsq, 0.0);
+  r.ctl->Do_RSQ(rsq, 0.0, true);
   struct Case {
     TRDSMode mode;
     int pty;
@@ -732,10 +747,10 @@ TEST(CampaignFeedsTest, PeaksOfAScanWhileInactiveAndTheIdentityOfATunedPeak) {
   }
   TZK2_RSQ rsq{};
   rsq.RSQ.FREQ = 9571;  // 10 kHz off: no peak is identified
-  r.ctl->Do_RSQ(rsq, 0.0);
+  r.ctl->Do_RSQ(rsq, 0.0, true);
   EXPECT_EQ(pf.FindX(95700) ? pf.FindX(95700)->Info : nullptr, nullptr);
   rsq.RSQ.FREQ = 9570;
-  r.ctl->Do_RSQ(rsq, 0.0);
+  r.ctl->Do_RSQ(rsq, 0.0, true);
   const TPeak* p = pf.FindNearestX(95700, 0);
   ASSERT_NE(p, nullptr);
   ASSERT_NE(p->Info, nullptr);

@@ -469,14 +469,14 @@ TEST(CampaignLogRows, StopRowsNameTheTaskWhoseStationWasMeasured) {
     EXPECT_EQ(NamesTheMeasuredStation(code), code >= clManualStop && code <= clResume) << code;
 }
 
-// Between a tune and the new station's settled readings, a stop row keeps
-// the readings of the station before and carries no RDS, which may already
-// be the new one's; other rows are written as the pool holds them.
-TEST(CampaignLogRows, AStopRowBeforeTheStationSettledCarriesNoRds) {
+// Between a tune and the receiver's report of the new station, a stop row
+// keeps the readings of the station before and carries no RDS, which may
+// already be the new one's; other rows are written as the pool holds them.
+TEST(CampaignLogRows, AStopRowBeforeTheStationIsConfirmedCarriesNoRds) {
   LogRig r;
   r.bindTask();
   TCampaignLogContext ctx = r.context();
-  ctx.StationSettled = false;
+  ctx.StationConfirmed = false;
   ASSERT_TRUE(r.logger.LogCampaignEvent(clAutoStop, ctx));
   ASSERT_TRUE(r.logger.LogCampaignEvent(clTask, ctx));
   const auto rows = r.rows();

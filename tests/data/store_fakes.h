@@ -61,7 +61,9 @@ struct PushSpy final : ISignalPushTarget {
     log.push_back(name + ".Multipath(" + b(instant) + ")");
   }
   void UpdateMPXPowerSignal(bool instant) override { log.push_back(name + ".MPXPower(" + b(instant) + ")"); }
-  void UpdateRSQ(const TZK2_RSQ&, double) override { log.push_back(name + ".UpdateRSQ"); }
+  void UpdateRSQ(const TZK2_RSQ&, double, bool settled) override {
+    log.push_back(name + ".UpdateRSQ(" + b(settled) + ")");
+  }
   static std::string b(bool v) { return v ? "1" : "0"; }
 };
 

@@ -87,15 +87,20 @@ TEST_F(SignalStoreTest, DefinitionsSetPeakHoldAndShownAverage) {
   EXPECT_EQ(store.FindAP(100)->ShowAverage(), TAverageType::avgNone);
 }
 
-TEST_F(SignalStoreTest, UnsettledDataChangesNothingAndPushesNothing) {
+// Unsettled data feed no averager and no history; a signal-quality record
+// is still handed on, marked unsettled, for the campaign's tuner status to
+// follow the station tuned.
+TEST_F(SignalStoreTest, UnsettledDataChangesNothingAndHandsOnOnlyTheRecord) {
   configure();
   host.settled = false;
   TDataBuffer b = StatHeader(dbStereoDecoderIN);
   b.VMax = 0.5f;
   store.AddDSPStatData(b);
+  EXPECT_TRUE(log.empty());
   TZK2_RSQ r = rsq();
   store.Do_RSQ(&r, 46000.5);
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"main.UpdateRSQ(0)", "mainWin.UpdateRSQ(0)", "campaign.UpdateRSQ(0)",
+                                           "powerWin.UpdateRSQ(0)", "mpxTab.UpdateRSQ(0)"}));
   EXPECT_TRUE(host.calls.empty());
   EXPECT_TRUE(std::isnan(store.FindAP(104)->Value()));
   EXPECT_TRUE(std::isnan(store.FindAP(100)->Value()));
@@ -328,8 +333,8 @@ TEST_F(SignalStoreTest, RsqFeedsTheTunerMetersAndTheQualityScore) {
   EXPECT_EQ(host.quality, store.FindAP(121)->Value());
   EXPECT_EQ(log, (std::vector<std::string>{
                      "main.Multipath(0)", "mainWin.Multipath(0)", "campaign.Multipath(0)",
-                     "powerWin.Multipath(0)", "mpxTab.Multipath(0)", "main.UpdateRSQ", "mainWin.UpdateRSQ",
-                     "campaign.UpdateRSQ", "powerWin.UpdateRSQ", "mpxTab.UpdateRSQ", "Refresh"}));
+                     "powerWin.Multipath(0)", "mpxTab.Multipath(0)", "main.UpdateRSQ(1)", "mainWin.UpdateRSQ(1)",
+                     "campaign.UpdateRSQ(1)", "powerWin.UpdateRSQ(1)", "mpxTab.UpdateRSQ(1)", "Refresh"}));
   store.Do_RSQ(nullptr, 46000.6);  // ignored
   EXPECT_EQ(log.size(), 11u);
 }

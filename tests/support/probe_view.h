@@ -77,7 +77,7 @@ class ProbeView : public ui::TZK2SubForm,
   void UpdateLoudnessSignal(bool) override { pushed("UpdateLoudnessSignal"); }
   void UpdateMultipathSignal(bool) override { pushed("UpdateMultipathSignal"); }
   void UpdateMPXPowerSignal(bool) override { pushed("UpdateMPXPowerSignal"); }
-  void UpdateRSQ(const TZK2_RSQ&, double) override { pushed("UpdateRSQ"); }
+  void UpdateRSQ(const TZK2_RSQ&, double, bool) override { pushed("UpdateRSQ"); }
   void Do_RSQ(const TZK2_RSQ&, double) override {
     ++rsq;
     log("Do_RSQ");

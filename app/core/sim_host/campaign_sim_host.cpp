@@ -186,10 +186,15 @@ void TCampaignSimHost::BandScan(TBandScanInnerCommand& cmd) {
 
 void TCampaignSimHost::onRsq(const TZK2_RSQ& r) {
   stereo_ = r.RSQ.PILOTDEV > 0;
-  if (settings_.TUNER_Source == TTunerSource::tsrcMPX || !settled()) return;
-  aps_[kMeterRF]->PutValue(double(r.RSQ.RSSI) + AGCIndexToDB(r.AGC.FMAGC1));
-  aps_[kMeterMultipath]->PutValue(double(r.RSQ.MULT));
-  if (feeds_) feeds_->Do_RSQ(r, Now());
+  if (settings_.TUNER_Source == TTunerSource::tsrcMPX) return;
+  // As the signal store: only settled records are measured, every one is
+  // handed on.
+  const bool measured = settled();
+  if (measured) {
+    aps_[kMeterRF]->PutValue(double(r.RSQ.RSSI) + AGCIndexToDB(r.AGC.FMAGC1));
+    aps_[kMeterMultipath]->PutValue(double(r.RSQ.MULT));
+  }
+  if (feeds_) feeds_->Do_RSQ(r, Now(), measured);
 }
 
 void TCampaignSimHost::onRds(const TRDSGroup& g) {

@@ -3,12 +3,13 @@
 // and the band-scan tab do for the campaign tab, over the headless receiver
 // chain (the simulated receiver in virtual time) and a real database module
 // over a folder. It feeds the controller every GPS block, RDS group and
-// signal-quality record, keeps the averagers of the RF level and multipath
-// (cleared at every tune and fed only once the data has settled, 3000 ms
-// after a tune, input change or readiness), builds the band-scan history from
-// the device's scan blocks, finds its peaks at the end and broadcasts every
-// band-scan command. Device loss raises afgGlobalDisable; readiness
-// afterwards raises afgSchedulerResume when a campaign was running.
+// signal-quality record (marked settled or not), keeps the averagers of the
+// RF level and multipath (cleared at every tune and fed only once the data
+// has settled, 3000 ms after a tune, input change or readiness), builds the
+// band-scan history from the device's scan blocks, finds its peaks at the
+// end and broadcasts every band-scan command. Device loss raises
+// afgGlobalDisable; readiness afterwards raises afgSchedulerResume when a
+// campaign was running.
 //
 // Everything here runs on the caller's thread (the one that plays the GUI
 // thread): RunFor pumps the chain and delivers its messages.

@@ -714,7 +714,7 @@ TEST_F(TabFixture, TheTunedStationsBalloonNamesItsPIAtEverySize) {
       mf.lastFreq = khz / 10;
       TZK2_RSQ rsq{};
       rsq.RSQ.FREQ = uint16_t(khz / 10);
-      tab->UpdateRSQ(rsq, 0.0);
+      tab->UpdateRSQ(rsq, 0.0, true);
       test::SettleChart(*tab->chBand);
       char pi[16];
       std::snprintf(pi, sizeof pi, "%04X", 0xD301 + i);
@@ -731,7 +731,7 @@ TEST_F(TabFixture, TheTunedStationsBalloonNamesItsPIAtEverySize) {
       mf.lastFreq = 9850;
       TZK2_RSQ rsq{};
       rsq.RSQ.FREQ = 9850;
-      tab->UpdateRSQ(rsq, 0.0);
+      tab->UpdateRSQ(rsq, 0.0, true);
       test::SettleChart(*tab->chBand);
       EXPECT_FALSE(test::saveSnapshot(*tab, "campaigns_gui", "tuned_balloon_1024").empty());
     }
