@@ -594,178 +594,218 @@ void TCampaignController::restoreDevice() {
   host_.AlertForm({}, {}, {afgConfChange});
 }
 
+// The GUI half of each state: one handler per kind of state.
 void TCampaignController::guiRule(S state, S& next) {
-  TConfigData& s = host_.Settings();
-  const auto fix3 = [&] { return sch_.DataPool().FP.Fix == 3; };
+  if (state == S::ssStart || RecordsMeasurement(state)) {
+    logOutcome(state);
+    return;
+  }
   switch (state) {
     case S::ssIdle:
       if (running_) next = S::ssPrepare;
       break;
-    case S::ssPrepare:
-      prevTunerSource_ = s.TUNER_Source;
-      prevFreq_ = host_.GetLastFreq();
-      savedPrev_ = true;
-      restorePending_ = true;
-      break;
-    case S::ssInit: {
-      const bool inputChanged = s.TUNER_Source != TTunerSource::tsrcAntenna;
-      if (inputChanged) host_.SetSourceInput(TTunerSource::tsrcAntenna);
-      prevIFBW_ = s.TUNER_IFBandwidth;
-      savedIFBW_ = true;
-      restorePending_ = true;
-      s.TUNER_IFBandwidth = ifbw100;
-      TFTDIConfig cfg;
-      if (host_.GetDSPConfig(cfg)) {
-        cfg.IFBandwidth = s.TUNER_IFBandwidth;
-        host_.SetDSPConfig(cfg);
-      }
-      // Another IF bandwidth changes what the receiver measures, and its
-      // averages swing for a second (on the station already tuned too): the
-      // tuner status waits for settled readings as after a retune. The
-      // station stays the one tuned, with its frequency and RDS; another
-      // input is another station, which comes with its first record.
-      if (inputChanged) {
-        forgetStation();
-        view_.SetText(TCampaignLabel::lbFreq, {});
-        settleFromTick_ = host_.TickCount();
-      } else if (prevIFBW_ != s.TUNER_IFBandwidth) {
-        forgetReadings();
-        settleFromTick_ = host_.TickCount();
-      }
-      sch_.SetActiveCampaign(selected_);
-      break;
-    }
+    case S::ssPrepare: rememberUsersReceiver(); break;
+    case S::ssInit: setUpReceiver(); break;
     case S::ssWaitGPSFixToResume:
-      if (fix3()) {
-        next = S::ssStart;
-        if (s.TUNER_Source != TTunerSource::tsrcAntenna) host_.SetSourceInput(TTunerSource::tsrcAntenna);
-        logEvent(clResume);
-      }
+    case S::ssBeforeStart:
+    case S::ssWaitGPSFix:
+    case S::ssCheckGPSFix: goOnWithFix(state, next); break;
+    case S::ssStop: restoreDevice(); break;
+    case S::ssCheckRF:
+      if (sch_.DataPool().FP.vRF < host_.Settings().SCH_LowLevelThreshold) next = S::ssRFLow;
+      break;
+    case S::ssTune: tune(next); break;
+    case S::ssCheckTune: waitForTunedStation(next); break;
+    case S::ssBuffering: waitBuffering(next); break;
+    case S::ssObserving: observe(next); break;
+    case S::ssTuneFinish: view_.RepaintChart(); break;
+    case S::ssBandScan: startBandScan(next); break;
+    case S::ssWaitBandScan: waitForBandScan(next); break;
+    case S::ssBandScanStop: next = S::ssFindPeaks; break;
+    case S::ssFindPeaks: handPeaksOn(next); break;
+    default: break;
+  }
+}
+
+void TCampaignController::rememberUsersReceiver() {
+  prevTunerSource_ = host_.Settings().TUNER_Source;
+  prevFreq_ = host_.GetLastFreq();
+  savedPrev_ = true;
+  restorePending_ = true;
+}
+
+// The campaign measures on the antenna input with an IF bandwidth of 100 kHz.
+void TCampaignController::setUpReceiver() {
+  TConfigData& s = host_.Settings();
+  const bool inputChanged = s.TUNER_Source != TTunerSource::tsrcAntenna;
+  if (inputChanged) host_.SetSourceInput(TTunerSource::tsrcAntenna);
+  prevIFBW_ = s.TUNER_IFBandwidth;
+  savedIFBW_ = true;
+  restorePending_ = true;
+  s.TUNER_IFBandwidth = ifbw100;
+  TFTDIConfig cfg;
+  if (host_.GetDSPConfig(cfg)) {
+    cfg.IFBandwidth = s.TUNER_IFBandwidth;
+    host_.SetDSPConfig(cfg);
+  }
+  // Another IF bandwidth changes what the receiver measures, and its
+  // averages swing for a second (on the station already tuned too): the
+  // tuner status waits for settled readings as after a retune. The
+  // station stays the one tuned, with its frequency and RDS; another
+  // input is another station, which comes with its first record.
+  if (inputChanged) {
+    forgetStation();
+    view_.SetText(TCampaignLabel::lbFreq, {});
+    settleFromTick_ = host_.TickCount();
+  } else if (prevIFBW_ != s.TUNER_IFBandwidth) {
+    forgetReadings();
+    settleFromTick_ = host_.TickCount();
+  }
+  sch_.SetActiveCampaign(selected_);
+}
+
+// The states that wait for a three-dimensional GPS fix: whether it lets
+// the campaign go on (a lost one in ssCheckGPSFix starts it again).
+void TCampaignController::goOnWithFix(S state, S& next) {
+  const bool fix3 = sch_.DataPool().FP.Fix == 3;
+  switch (state) {
+    case S::ssWaitGPSFixToResume:
+      if (!fix3) break;
+      next = S::ssStart;
+      if (host_.Settings().TUNER_Source != TTunerSource::tsrcAntenna)
+        host_.SetSourceInput(TTunerSource::tsrcAntenna);
+      logEvent(clResume);
       break;
     case S::ssBeforeStart:
-      if (fix3()) next = S::ssStart;
+      if (fix3) next = S::ssStart;
       break;
-    case S::ssStart: logEvent(clInfo); break;
     case S::ssWaitGPSFix:
-      if (fix3()) next = S::ssCheckGPSFix;
+      if (fix3) next = S::ssCheckGPSFix;
       break;
     case S::ssCheckGPSFix:
-      if (fix3()) {
-        next = S::ssGetNextTask;
-      } else {
-        logEvent(clGPSFixLost);
-        next = S::ssStart;
-      }
+      if (!fix3) logEvent(clGPSFixLost);
+      next = fix3 ? S::ssGetNextTask : S::ssStart;
       break;
+    default: break;
+  }
+}
+
+// The start and the states that record what the run has measured: the
+// record of each.
+void TCampaignController::logOutcome(S state) {
+  const auto switchedBy = [&](TTaskSwitchType how) {
+    const TCampaignTask* t = sch_.Task();
+    return t && t->Info() && t->Info()->SwitchType == how;
+  };
+  switch (state) {
+    case S::ssStart: logEvent(clInfo); break;
     case S::ssSave: logEvent(clTask); break;
-    case S::ssStop: restoreDevice(); break;
-    case S::ssMatchPI: {
+    case S::ssMatchPI:
       logEvent(clAnalyzePeak);
-      const TCampaignTask* t = sch_.Task();
-      if (t && t->Info() && t->Info()->SwitchType == TTaskSwitchType::tswtBandScan) logEvent(clSwitchFromBandScan);
+      if (switchedBy(TTaskSwitchType::tswtBandScan)) logEvent(clSwitchFromBandScan);
       break;
-    }
     case S::ssNoMatchPI: logEvent(clFreqNotFound); break;
-    case S::ssCheckBetterAF: {
+    case S::ssCheckBetterAF:
       logEvent(clAnalyzeAF);
-      const TCampaignTask* t = sch_.Task();
-      if (t && t->Info() && t->Info()->SwitchType == TTaskSwitchType::tswtAF) logEvent(clSwitchFromAF);
+      if (switchedBy(TTaskSwitchType::tswtAF)) logEvent(clSwitchFromAF);
       break;
-    }
     case S::ssPIChange: logEvent(clPILost); break;
-    case S::ssCheckRF:
-      if (sch_.DataPool().FP.vRF < s.SCH_LowLevelThreshold) next = S::ssRFLow;
-      break;
     case S::ssRFLow: logEvent(clRFLow); break;
-    case S::ssTune:
-      startTimeMeasure_ = host_.TickCount();
-      host_.SetFreq(sch_.TuneFreq() / 10);
-      next = S::ssCheckTune;
-      break;
-    case S::ssCheckTune: {
-      // Confirmed in the receiver's 10 kHz units, so an off-grid frequency
-      // is not tuned again forever.
-      const int want = sch_.TuneFreq() / 10;
-      if (host_.GetLastFreq() == want) {
-        // The pool's frequency alone would pass a retune to the frequency
-        // already measured at once, and buffering and observing would then
-        // run on readings of the tuning before (or on none, until the new
-        // ones settle). The station counts from its first settled record,
-        // as it does for the tuner status and the stop rows.
-        if (stationSettledOn(want)) {
-          const int32_t poolFreq = sch_.DataPool().FP.Freq;
-          view_.SetText(TCampaignLabel::lbFreq, mhz(poolFreq));
-          next = S::ssBuffering;
-          startTimeMeasure_ = host_.TickCount();
-          view_.SetActionRow(3, {});
-        }
-      } else if (elapsed() > kTuneRetryMs) {
-        next = S::ssTune;
-      }
-      break;
-    }
-    case S::ssBuffering: {
-      const int buf = sch_.TuneBuf() == -1 ? s.SCH_BufferingTime : sch_.TuneBuf();
-      if (int64_t(elapsed()) > int64_t(buf) * 1000) {
-        startTimeMeasure_ = host_.TickCount();
-        next = S::ssObserving;
-        view_.SetActionRow(3, {});
-      }
-      break;
-    }
-    case S::ssObserving: {
-      const int observe = sch_.TuneObserve();
-      if (int64_t(elapsed()) > int64_t(std::abs(observe)) * 1000) {
-        next = S::ssTuneFinish;
-      } else if (observe < 0) {
-        const FPart fp = sch_.DataPool().FP;
-        if (fp.PI != -1 || fp.vRF < s.SCH_LowLevelThreshold) next = S::ssTuneFinish;
-      }
-      break;
-    }
-    case S::ssTuneFinish: view_.RepaintChart(); break;
-    case S::ssBandScan: {
-      // An old scan's completion must not end the wait for this one.
-      bandScanFinished_ = false;
-      TBandScanInnerCommand cmd;
-      cmd.CmdID = 0;
-      cmd.Start = s.SCH_BS_START;
-      cmd.Stop = s.SCH_BS_END;
-      cmd.Step = s.SCH_BS_STEP;
-      cmd.SweepsRemaining = 1;
-      cmd.SweepsPerformed = 0;
-      cmd.FreqCount = 16;
-      cmd.MeasCount = s.SCH_BS_FAST == 1 ? 1 : 6;
-      cmd.Wide = false;
-      cmd.Fast = true;
-      host_.BandScan(cmd);
-      next = S::ssWaitBandScan;
-      startTimeMeasure_ = host_.TickCount();
-      break;
-    }
-    case S::ssWaitBandScan:
-      if (bandScanFinished_) {
-        bandScanFinished_ = false;
-        next = S::ssBandScanStop;
-      }
-      if (elapsed() > kBandScanLimitMs) {
-        next = S::ssBandScanStop;
-        TBandScanInnerCommand stop;
-        stop.CmdID = 3;
-        host_.BandScan(stop);
-      }
-      break;
-    case S::ssBandScanStop: next = S::ssFindPeaks; break;
-    case S::ssFindPeaks:
-      findPeaks();
-      sch_.SetFreqList(std::move(freqList_));
-      freqList_.clear();
-      next = S::ssBandScanFinish;
-      view_.RepaintChart();
-      break;
     case S::ssBandScanFinish: logEvent(clBandScan); break;
     default: break;
   }
+}
+
+void TCampaignController::tune(S& next) {
+  startTimeMeasure_ = host_.TickCount();
+  host_.SetFreq(sch_.TuneFreq() / 10);
+  next = S::ssCheckTune;
+}
+
+// Whether the receiver has the frequency asked for with settled readings
+// (then buffering starts), or has not confirmed it for more than a second
+// (then it is tuned again).
+void TCampaignController::waitForTunedStation(S& next) {
+  // Confirmed in the receiver's 10 kHz units, so an off-grid frequency
+  // is not tuned again forever.
+  const int want = sch_.TuneFreq() / 10;
+  if (host_.GetLastFreq() != want) {
+    if (elapsed() > kTuneRetryMs) next = S::ssTune;
+    return;
+  }
+  // The pool's frequency alone would pass a retune to the frequency
+  // already measured at once, and buffering and observing would then run
+  // on readings of the tuning before, or on none until the new ones
+  // settle: the task's record would carry them. The station counts from
+  // its first settled record.
+  if (!stationSettledOn(want)) return;
+  view_.SetText(TCampaignLabel::lbFreq, mhz(sch_.DataPool().FP.Freq));
+  next = S::ssBuffering;
+  startTimeMeasure_ = host_.TickCount();
+  view_.SetActionRow(3, {});
+}
+
+void TCampaignController::waitBuffering(S& next) {
+  const int buf = sch_.TuneBuf() == -1 ? host_.Settings().SCH_BufferingTime : sch_.TuneBuf();
+  if (int64_t(elapsed()) <= int64_t(buf) * 1000) return;
+  startTimeMeasure_ = host_.TickCount();
+  next = S::ssObserving;
+  view_.SetActionRow(3, {});
+}
+
+// Whether the observation is over: after its time, or, when adaptive, as
+// soon as a PI came or the level is under the threshold.
+void TCampaignController::observe(S& next) {
+  const int observe = sch_.TuneObserve();
+  if (int64_t(elapsed()) > int64_t(std::abs(observe)) * 1000) {
+    next = S::ssTuneFinish;
+  } else if (observe < 0) {
+    const FPart fp = sch_.DataPool().FP;
+    if (fp.PI != -1 || fp.vRF < host_.Settings().SCH_LowLevelThreshold) next = S::ssTuneFinish;
+  }
+}
+
+void TCampaignController::startBandScan(S& next) {
+  const TConfigData& s = host_.Settings();
+  // An old scan's completion must not end the wait for this one.
+  bandScanFinished_ = false;
+  TBandScanInnerCommand cmd;
+  cmd.CmdID = 0;
+  cmd.Start = s.SCH_BS_START;
+  cmd.Stop = s.SCH_BS_END;
+  cmd.Step = s.SCH_BS_STEP;
+  cmd.SweepsRemaining = 1;
+  cmd.SweepsPerformed = 0;
+  cmd.FreqCount = 16;
+  cmd.MeasCount = s.SCH_BS_FAST == 1 ? 1 : 6;
+  cmd.Wide = false;
+  cmd.Fast = true;
+  host_.BandScan(cmd);
+  next = S::ssWaitBandScan;
+  startTimeMeasure_ = host_.TickCount();
+}
+
+// Whether the scan has finished, or is stopped after its time limit.
+void TCampaignController::waitForBandScan(S& next) {
+  if (bandScanFinished_) {
+    bandScanFinished_ = false;
+    next = S::ssBandScanStop;
+  }
+  if (elapsed() > kBandScanLimitMs) {
+    next = S::ssBandScanStop;
+    TBandScanInnerCommand stop;
+    stop.CmdID = 3;
+    host_.BandScan(stop);
+  }
+}
+
+// The scan's peaks become the scheduler's frequency list.
+void TCampaignController::handPeaksOn(S& next) {
+  findPeaks();
+  sch_.SetFreqList(std::move(freqList_));
+  freqList_.clear();
+  next = S::ssBandScanFinish;
+  view_.RepaintChart();
 }
 
 bool TCampaignController::RecordsMeasurement(S state) {

@@ -98,7 +98,21 @@ class TCampaignController final : public ICampaignFeeds {
   void timeAndCounters();
   void actionRows(TSchedulerState state);
   void taskStatus();
+  // The GUI rule of a state, dispatched to its kind's handler.
   void guiRule(TSchedulerState state, TSchedulerState& next);
+  void rememberUsersReceiver();
+  void setUpReceiver();
+  void goOnWithFix(TSchedulerState state, TSchedulerState& next);
+  void logOutcome(TSchedulerState state);
+  // The tune sub-routine: tune, wait for the station, buffer, observe.
+  void tune(TSchedulerState& next);
+  void waitForTunedStation(TSchedulerState& next);
+  void waitBuffering(TSchedulerState& next);
+  void observe(TSchedulerState& next);
+  // The band-scan sub-routine.
+  void startBandScan(TSchedulerState& next);
+  void waitForBandScan(TSchedulerState& next);
+  void handPeaksOn(TSchedulerState& next);
   void findPeaks();
   void restoreDevice();
   uint32_t elapsed() const;
