@@ -142,7 +142,11 @@ void CampaignStatusAt(const std::string& screen) {
                             << std::chrono::duration<double>(longestGap).count() << " s";
   EXPECT_EQ(faults, std::vector<std::string>{});
   ASSERT_TRUE(zk.x->xdo("mousemove " + start[0] + " click 1 sleep 0.2 mousemove 5 5"));
-  EXPECT_TRUE(zk::test::WaitUntil([&] { return ReadStatus(zk).rows[0] == "Idle"; }, 60s, 100ms));
+  TStatus last;
+  EXPECT_TRUE(zk::test::WaitUntil([&] { return (last = ReadStatus(zk)).rows[0] == "Idle"; }, 60s, 100ms))
+      << "after Stop: [" << last.rows[0] << " | " << last.rows[1] << " | " << last.rows[2] << " | " << last.rows[3]
+      << "]";
+  zk.x->shot(snaps / "stopped.png");
   EXPECT_TRUE(zk.finish()) << "the program did not end";
   EXPECT_EQ(QtWarnings(zk.log), "");
 }
