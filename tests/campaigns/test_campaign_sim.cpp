@@ -346,8 +346,8 @@ TEST(CampaignSimTest, AStopWhileSavingStillStoresTheTaskRow) {
 // task but still holds the readings of the station measured before. Stopped
 // on the way from saving 104.6 MHz to saving 98.5 MHz -- before the tune,
 // while the receiver retunes, once 98.5 is measured -- by the Stop button
-// and by the time limit, each stop row names a task, and the frequency and
-// the PI of its readings are that task's station's.
+// and by the time limit, each stop row names a task, and the frequency, the
+// PI and the level of its readings are that task's station's.
 TEST(CampaignSimTest, EachStopRowCarriesTheReadingsOfTheStationItNames) {
   SimRig r;
   ASSERT_TRUE(r.started);
@@ -391,6 +391,11 @@ TEST(CampaignSimTest, EachStopRowCarriesTheReadingsOfTheStationItNames) {
     EXPECT_EQ(fp.Freq, named->first);
     if (fp.PI != -1) {
       EXPECT_EQ(fp.PI, named->second.second);
+    }
+    // Its level, or none while the station settles; never the other one's
+    // (12 dB apart).
+    if (!std::isnan(fp.vRF)) {
+      EXPECT_NEAR(fp.vRF, TableLevel(uint32_t(named->first)), 6.0);
     }
   }
 }
