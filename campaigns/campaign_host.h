@@ -149,7 +149,7 @@ class ICampaignFeeds {
   // Every signal-quality record of the antenna input. settled: the
   // averagers (FindAP) have just taken it in; otherwise the station's data
   // still settle after a tune, an input change or readiness, and the
-  // averagers hold nothing of it.
+  // averagers have not.
   virtual void Do_RSQ(const TZK2_RSQ& rsq, double timeStamp, bool settled) = 0;
 };
 

@@ -103,8 +103,8 @@ class ISignalPushTarget {
   virtual void UpdateMPXPowerSignal(bool instant) {}
   // Campaign tab: every signal-quality record of the antenna input. settled:
   // the averagers have just taken it in; otherwise the data are still
-  // settling after a tune, an input change or readiness, and the averagers
-  // hold nothing of the station yet (they were cleared).
+  // settling after a tune, an input change or readiness and the averagers
+  // have not (after a tune or an input change they hold nothing yet).
   virtual void UpdateRSQ(const TZK2_RSQ& rsq, double ts, bool settled) {}
 };
 
