@@ -132,14 +132,15 @@ void snapshotCells(std::vector<TCsvCell>& cells, int32_t clid, const campaigns::
     empties(cells, 3);
   }
   cells.push_back({});  // Specific Data
-  cells.push_back({fixed(f.vRF, 1, loc)});
-  cells.push_back({fixed(f.vRF + double(drive::RFStrengthCorrection(s.Drive, f.Freq)), 1, loc)});
-  cells.push_back({fixed(f.vMultipath, 1, loc)});
-  cells.push_back({fixed(f.vMPX * deviationUnit(s.Drive.MPXUnits).factor, 1, loc)});
-  cells.push_back({fixed(f.vPILOT * deviationUnit(s.Drive.PilotUnits).factor, 1, loc)});
-  cells.push_back({fixed(f.vRDS * deviationUnit(s.Drive.RDSUnits).factor, 1, loc)});
-  cells.push_back({fixed(f.vLEFT, 1, loc)});
-  cells.push_back({fixed(f.vRIGHT, 1, loc)});
+  // A row written while its station's readings settled carries none.
+  cells.push_back({fixedOrEmpty(f.vRF, 1, loc)});
+  cells.push_back({fixedOrEmpty(f.vRF + double(drive::RFStrengthCorrection(s.Drive, f.Freq)), 1, loc)});
+  cells.push_back({fixedOrEmpty(f.vMultipath, 1, loc)});
+  cells.push_back({fixedOrEmpty(f.vMPX * deviationUnit(s.Drive.MPXUnits).factor, 1, loc)});
+  cells.push_back({fixedOrEmpty(f.vPILOT * deviationUnit(s.Drive.PilotUnits).factor, 1, loc)});
+  cells.push_back({fixedOrEmpty(f.vRDS * deviationUnit(s.Drive.RDSUnits).factor, 1, loc)});
+  cells.push_back({fixedOrEmpty(f.vLEFT, 1, loc)});
+  cells.push_back({fixedOrEmpty(f.vRIGHT, 1, loc)});
   cells.push_back({std::to_string(drive::SnapshotQuality(f, quality))});
   if (clid == campaigns::clTask && !std::isnan(f.vBER)) {
     rdsCells(cells, pool, loc);

@@ -129,6 +129,16 @@ TEST(CampaignCsvCells, SnapshotCodes) {
   for (int32_t code : {campaigns::clGPSFixLost, campaigns::clRFLow, campaigns::clResume})
     EXPECT_EQ(cellsOf(code, task), withRDS({"", "", "", ""}, noRDS)) << code;
 
+  // A row written while its station settled carries no readings: the
+  // cells are empty, as for any value never measured.
+  campaigns::TSchedulerDataPool settling = p;
+  for (double* v : {&settling.FP.vRF, &settling.FP.vMultipath, &settling.FP.vMPX, &settling.FP.vPILOT,
+                    &settling.FP.vRDS, &settling.FP.vLEFT, &settling.FP.vRIGHT})
+    *v = kNaN;
+  const auto blank = cellsOf(campaigns::clManualStop, bytes(w.Snapshot(settling)));
+  ASSERT_EQ(blank.size(), 26u);
+  EXPECT_EQ(std::vector<std::string>(blank.begin() + 4, blank.begin() + 12), emptyCells(8));
+
   campaigns::TSchedulerDataPool rds = p;
   rds.FP.DI[1] = -1;
   rds.FP.PTY = 40;
