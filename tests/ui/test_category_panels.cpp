@@ -4,13 +4,18 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "support/clipped_texts.h"
 #include "support/low_controls.h"
+#include "support/past_the_viewport.h"
 #include "support/qt_app.h"
+#include "support/squeezed_controls.h"
 #include "ui/controls/category_panels.h"
 
 namespace {
@@ -21,12 +26,13 @@ using namespace zk::ui;
 // A window with a chart's room at the left and the column at the right:
 // five panels of four controls each, all open.
 struct Column : test::QtAppFirst {
-  Column() {
+  // panelWidth 0: the column takes what the window gives it.
+  explicit Column(int panelWidth = 190) {
     auto* l = new QHBoxLayout(&window);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(new QWidget(&window), 1);
     group = new TCategoryPanelGroup(&window);
-    group->SetPanelWidth(190);
+    if (panelWidth > 0) group->SetPanelWidth(panelWidth);
     l->addWidget(group);
     for (int p = 0; p < 5; ++p) {
       TCategoryPanel* panel = group->AddPanel(QString("cp%1").arg(p), QString("Panel %1").arg(p));
@@ -38,6 +44,25 @@ struct Column : test::QtAppFirst {
         v->addWidget(w);
       }
     }
+  }
+  // A closed panel with a row of three buttons at the style's own widths
+  // (wider together than the column) over a number box with a long range.
+  TCategoryPanel* addWideRow() {
+    TCategoryPanel* panel = group->AddPanel("cpWide", "Wide");
+    auto* g = new QGridLayout(panel->Content());
+    int column = 0;
+    for (const char* caption : {"Zoom In", "Center", "Zoom Out"}) {
+      auto* b = new QPushButton(caption, panel->Content());
+      b->setObjectName(caption);
+      g->addWidget(b, 0, column++);
+    }
+    auto* box = new QDoubleSpinBox(panel->Content());
+    box->setObjectName("edWide");
+    box->setRange(-1e9, 1e9);
+    box->setSuffix(" dBuV");
+    g->addWidget(box, 1, 0, 1, 3);
+    panel->SetCollapsed(true);
+    return panel;
   }
   void resize(int height) {
     window.resize(600, height);
@@ -89,6 +114,58 @@ TEST(CategoryPanels, AColumnLowerThanItsPanelsScrollsAndEveryControlKeepsItsHeig
   EXPECT_TRUE(c.group->verticalScrollBar()->isVisible());
   EXPECT_EQ(c.group->width(), 190 + c.bar());
   EXPECT_EQ(test::LowControls(*c.group), std::vector<std::string>{});
+}
+
+// Controls wider together than the column's width: the panels take the
+// width their controls need instead (whether given a width or not), open
+// or closed alike, so that opening a panel never moves the column's edge;
+// while they scroll the bar stands beside them, and every control lies
+// whole within the room beside it.
+TEST(CategoryPanels, PanelsTakeTheWidthTheirControlsNeedBesideTheBar) {
+  for (const int given : {190, 0}) {
+    SCOPED_TRACE(given);
+    Column c(given);
+    TCategoryPanel* wide = c.addWideRow();
+    c.resize(2000);
+    const int need = c.group->ControlsWidth();
+    EXPECT_GT(need, 190);
+    const int edge = c.group->mapTo(&c.window, QPoint(0, 0)).x();
+    wide->SetCollapsed(false);
+    for (int height : {2000, 150}) {
+      SCOPED_TRACE(height);
+      c.resize(height);
+      const bool scrolls = height < 2000;
+      ASSERT_EQ(c.group->verticalScrollBar()->isVisible(), scrolls);
+      EXPECT_EQ(c.group->Body()->width(), need);
+      EXPECT_EQ(c.group->width(), need + (scrolls ? c.bar() : 0));
+      EXPECT_EQ(c.group->mapTo(&c.window, QPoint(0, 0)).x(), edge - (scrolls ? c.bar() : 0));
+      EXPECT_EQ(test::ControlsPastTheViewport(*c.group), std::vector<std::string>{});
+      EXPECT_EQ(test::SqueezedControls(*c.group), std::vector<std::string>{});
+      EXPECT_EQ(test::LowControls(*c.group), std::vector<std::string>{});
+    }
+  }
+}
+
+// A button made as narrow as its caption still shows it whole, and three
+// of them fit a side panel where the style's own widths would not.
+TEST(CategoryPanels, AButtonAtItsCaptionWidthShowsItWhole) {
+  test::qtApp();
+  QWidget row;
+  int x = 0;
+  for (const char* caption : {"Zoom In", "Center", "Zoom Out", "+", "\u2212", "Set"}) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), &row);
+    b->setObjectName(caption);
+    const int least = ButtonCaptionWidth(*b);
+    EXPECT_LT(least, b->sizeHint().width()) << caption;
+    b->setGeometry(x, 0, least, b->sizeHint().height());
+    x += least;
+  }
+  EXPECT_EQ(test::SqueezedControls(row), std::vector<std::string>{});
+  EXPECT_EQ(test::CutControlTexts(row), std::vector<std::string>{});
+  int zoomRow = 0;
+  for (const char* caption : {"Zoom In", "Center", "Zoom Out"})
+    zoomRow += row.findChild<QWidget*>(caption)->width();
+  EXPECT_LT(zoomRow, 190);
 }
 
 }  // namespace

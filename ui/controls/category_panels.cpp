@@ -1,10 +1,19 @@
 #include "ui/controls/category_panels.h"
 
 #include <QEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zk::ui {
+
+int ButtonCaptionWidth(const QPushButton& button) {
+  // The frame and a little air on each side of the caption.
+  constexpr int kBeside = 5;
+  const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+  return button.fontMetrics().horizontalAdvance(button.text()) + icon + 2 * kBeside;
+}
 
 TCategoryPanel::TCategoryPanel(const QString& caption, QWidget* parent) : QWidget(parent) {
   auto* l = new QVBoxLayout(this);
@@ -63,17 +72,29 @@ TCategoryPanel* TCategoryPanelGroup::AddPanel(const QString& objectName, const Q
 
 void TCategoryPanelGroup::SetPanelWidth(int width) {
   panelWidth_ = width;
-  body_->setFixedWidth(width);
   fitWidth();
 }
 
+int TCategoryPanelGroup::ControlsWidth() const {
+  int widest = 0;
+  for (const TCategoryPanel* p : panels_)
+    widest = std::max({widest, p->CaptionBar()->minimumSizeHint().width(), p->Content()->minimumSizeHint().width()});
+  const QMargins m = layout_->contentsMargins();
+  return widest + m.left() + m.right();
+}
+
 void TCategoryPanelGroup::fitWidth() {
-  if (panelWidth_ <= 0) return;
+  const int panels = std::max(panelWidth_, ControlsWidth());
   // Whether the panels scroll follows from the heights alone (there is no
   // sideways scrolling), so widening never changes it back.
-  const bool scrolls = body_->minimumSizeHint().height() > height();
+  const bool scrolls = body_->minimumSizeHint().height() > height() - 2 * frameWidth();
   const int bar = scrolls ? verticalScrollBar()->sizeHint().width() : 0;
-  const int w = panelWidth_ + frameWidth() * 2 + bar;
+  const int w = panels + frameWidth() * 2 + bar;
+  if (panelWidth_ <= 0) {
+    if (minimumWidth() != w) setMinimumWidth(w);
+    return;
+  }
+  if (body_->minimumWidth() != panels || body_->maximumWidth() != panels) body_->setFixedWidth(panels);
   if (minimumWidth() != w || maximumWidth() != w) setFixedWidth(w);
 }
 

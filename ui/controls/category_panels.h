@@ -10,9 +10,16 @@
 #include <cstdint>
 #include <vector>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace zk::ui {
+
+// The least width that shows a push button's caption and icon whole within
+// its frame. The style's default width of a button with a caption makes a
+// row of three wider than a side panel; a button given this least width
+// still grows with its row.
+int ButtonCaptionWidth(const QPushButton& button);
 
 class TCategoryPanel : public QWidget {
   Q_OBJECT
@@ -43,11 +50,17 @@ class TCategoryPanelGroup : public QScrollArea {
   TCategoryPanel* AddPanel(const QString& objectName, const QString& caption);
   const std::vector<TCategoryPanel*>& Panels() const { return panels_; }
 
-  // The panels' width. The group is that wide while they fit its height,
-  // and wider by its scroll bar while they scroll, so that the bar never
-  // covers them. Without a width the panels take what the group is given.
+  // The panels' width, or what their controls need where that is more
+  // (ControlsWidth). The group is as wide as the panels while they fit its
+  // height, and wider by its scroll bar while they scroll, so that the bar
+  // never covers them. Without a width the panels take what the group is
+  // given, and the group asks for at least that much room.
   void SetPanelWidth(int width);
   int PanelWidth() const { return panelWidth_; }
+  // The least width that shows every panel's caption and controls whole:
+  // the widest panel's, open or closed (so that opening a panel never
+  // changes the column's width), with the column's margins.
+  int ControlsWidth() const;
   // The column the panels stand in.
   QWidget* Body() const { return body_; }
 
@@ -61,7 +74,8 @@ class TCategoryPanelGroup : public QScrollArea {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // Widens the group by the scroll bar exactly while the panels scroll.
+  // Sizes the panels to their width and the group to them, wider by the
+  // scroll bar exactly while the panels scroll.
   void fitWidth();
 
   QWidget* body_;
