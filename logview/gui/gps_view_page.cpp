@@ -119,8 +119,9 @@ QCheckBox* CheckBox(QWidget* host, const char* name, const char* caption, bool o
 QToolButton* ColourButton(QWidget* host, const char* name) {
   auto* b = new QToolButton(host);
   b->setObjectName(name);
-  b->setFixedSize(18, 18);
   b->setIconSize(QSize(12, 12));
+  // The swatch within the style's frame.
+  b->setFixedSize(b->sizeHint());
   ui::SetButtonColor(b, kRed, {}, true);
   return b;
 }
@@ -304,7 +305,7 @@ void TGPSViewPage::buildSideColumn(QHBoxLayout& top) {
   cpgGPS = new ui::TCategoryPanelGroup(this);
   cpgGPS->setObjectName("cpgGPS");
   cpgGPS->setFrameShape(QFrame::StyledPanel);
-  cpgGPS->setFixedWidth(226);
+  cpgGPS->SetPanelWidth(224);
   auto* side = new QVBoxLayout;
   side->setSpacing(2);
   top.addLayout(side);
@@ -377,6 +378,9 @@ void TGPSViewPage::buildZoomControl() {
   btnGPSViewZoomIn = PushButton(h, "btnGPSViewZoomIn", "+");
   btnGPSViewCenter = PushButton(h, "btnGPSViewCenter", "\u25CE");
   btnGPSViewZoomOut = PushButton(h, "btnGPSViewZoomOut", "\u2212");
+  // Three to a row, each as narrow as its sign allows.
+  for (QPushButton* b : {btnGPSViewZoomIn, btnGPSViewCenter, btnGPSViewZoomOut})
+    b->setMinimumWidth(ui::ButtonCaptionWidth(*b));
   g->addWidget(btnGPSViewZoomIn, 2, 0);
   g->addWidget(btnGPSViewCenter, 2, 1);
   g->addWidget(btnGPSViewZoomOut, 2, 2);

@@ -19,30 +19,20 @@
 #include "app/main_form.h"
 #include "app/mini_views.h"
 #include "app/splash.h"
+#include "offline_window.h"
 #include "support/clipped_texts.h"
 #include "support/qt_app.h"
 #include "support/snapshot.h"
-#include "support/temp_dir.h"
 
 namespace {
 
 using namespace zk;
 using namespace zk::app;
 
-struct Window {
-  zk::test::TempDir dir;
-  ui::FormPtr<TMainForm> form;
-  explicit Window(TSplash* splash = nullptr) {
-    TMainFormOptions o;
-    o.dataFolder = dir.path();
-    o.connectDevice = false;
-    o.splash = splash;
-    o.errorBox = [](const QString&, const QString&) {};
-    form.reset(ui::makeForm<TMainForm>(std::move(o)));
-    form->resize(1100, 760);
-    form->PostInit();
-    QApplication::processEvents();
-  }
+struct Window : zk::test::TOfflineWindow {
+  explicit Window(TSplash* splash = nullptr)
+      : TOfflineWindow([splash](TMainFormOptions& o) { o.splash = splash; },
+                       [](TMainForm& f) { f.resize(1100, 760); }) {}
 };
 
 TEST(Snapshots, MainWindowPagesDebugPanelAndAlertPanel) {
@@ -181,16 +171,8 @@ TEST(Snapshots, SplashWithProgressAndTheAboutBox) {
 // window at the right edge of the wide layouts shows its values whole.
 TEST(ScreenLayouts, FillTheSurfaceWithoutScrollBars) {
   zk::test::qtApp();
-  zk::test::TempDir dir;
-  TMainFormOptions o;
-  o.dataFolder = dir.path();
-  o.connectDevice = false;
-  o.errorBox = [](const QString&, const QString&) {};
-  AddMiniViews(o.views);
-  ui::FormPtr<TMainForm> form(ui::makeForm<TMainForm>(std::move(o)));
-  form->PostInit();
-  QApplication::processEvents();
-  TMainForm& f = *form;
+  const zk::test::TOfflineWindow window([](TMainFormOptions& o) { AddMiniViews(o.views); });
+  TMainForm& f = *window.form;
   auto* box = f.findChild<QScrollArea*>("MainScrollBox");
   ASSERT_NE(box, nullptr);
   QStringList layouts;  // applying one rebuilds the menu's actions

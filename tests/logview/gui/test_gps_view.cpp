@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -37,16 +38,20 @@
 #include "storage/db/dbm_fb.h"
 #include "storage/files/custom_data_file.h"
 #include "storage/test_db_util.h"
+#include "support/clipped_texts.h"
 #include "support/fake_main_form.h"
 #include "support/file_faults.h"
 #include "support/gps_coord.h"
+#include "support/past_the_viewport.h"
 #include "support/python_runner.h"
 #include "support/qt_app.h"
 #include "support/scoped_tz.h"
 #include "support/shell_run.h"
 #include "support/snapshot.h"
+#include "support/squeezed_controls.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/balloon.h"
+#include "ui/controls/category_panels.h"
 #include "ui/controls/range_selector.h"
 #include "ui/dialogs/chooser.h"
 #include "ui/frames/form_life.h"
@@ -472,6 +477,34 @@ TEST_F(GPSView, WheelOverTheMapZoomsOneLevel) {
   QWidget* list = find<QListWidget>("lbGPSPoints");
   EXPECT_FALSE(view->MainWheel(-120, {}, list->mapToGlobal(list->rect().center())));
   EXPECT_EQ(page->Map().Zoom(), zoom - 1);
+}
+
+// With every panel open the side column is taller than the page at the
+// small and the large screen and scrolls: its controls keep their widths
+// and stay clear of the scroll bar (the zoom buttons, the number boxes,
+// the zoom mode and the colour scale whole, beside the bar, not under it).
+TEST_F(GPSView, AScrollingSideColumnKeepsItsControlsBesideTheBar) {
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  find<QTabWidget>("PageControl1")->setCurrentIndex(TtbLogView::pgCampaign);
+  find<QTabWidget>("PageControl2")->setCurrentIndex(1);
+  auto* group = find<ui::TCategoryPanelGroup>("cpgGPS");
+  ASSERT_NE(group, nullptr);
+  group->ApplySections(~0u);
+  // The log viewer's room in the main window at 1024 x 700 and 1600 x 1000.
+  for (const QSize size : {QSize(1016, 470), QSize(1592, 770)}) {
+    SCOPED_TRACE(size.width());
+    main.resize(size);
+    view->resize(size);
+    for (int round = 0; round < 4; ++round) QCoreApplication::processEvents();
+    ASSERT_TRUE(group->verticalScrollBar()->isVisible());
+    EXPECT_EQ(test::ControlsPastTheViewport(*group), std::vector<std::string>{});
+    EXPECT_EQ(test::SqueezedControls(*group), std::vector<std::string>{});
+    EXPECT_EQ(test::CutControlTexts(*group), std::vector<std::string>{});
+    // The map keeps the rest of the page.
+    EXPECT_EQ(group->mapTo(view, QPoint(0, 0)).x(),
+              find<QWidget>("pbGPSMap")->mapTo(view, QPoint(0, 0)).x() + find<QWidget>("pbGPSMap")->width() + 2);
+  }
 }
 
 TEST_F(GPSView, Snapshots) {

@@ -6,9 +6,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
+#include "ui/controls/category_panels.h"
 #include "ui/control_walk.h"
 
 namespace zk::views {
@@ -18,7 +20,7 @@ namespace {
 QPushButton* button(QWidget* parent, const QString& name, const QString& text, int tag = 0) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
-  b->setMinimumWidth(24);
+  b->setMinimumWidth(std::max(24, ui::ButtonCaptionWidth(*b)));
   if (tag) ui::SetTag(b, tag);
   return b;
 }
