@@ -11,7 +11,9 @@
 // and pictures, whose axes read a label twice or whose axis labels touch,
 // and traces that hardly show on their background or lie off their axis
 // (chart_marks.h); and station balloons over a chart's traces or missing
-// beside room for their first line (balloon_bounds.h). Each view is named by the caller; each fault
+// beside room for their first line (balloon_bounds.h); controls that run
+// past the room of a scroll area that does not scroll sideways, under its
+// scroll bar (past_the_viewport.h). Each view is named by the caller; each fault
 // comes as "VIEW: WHAT".
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>
@@ -30,6 +32,7 @@
 #include "support/chart_marks.h"
 #include "support/clipped_texts.h"
 #include "support/paint_marks.h"
+#include "support/past_the_viewport.h"
 #include "support/shown_widgets.h"
 #include "support/window_texts.h"
 #include "ui/chart/chart_widget.h"
@@ -491,6 +494,7 @@ inline std::vector<std::string> ViewFaults(const std::vector<TViewRoot>& roots,
     for (const std::string& s : ClippedTexts(w, true)) out.push_back(r.name + ": cut " + s);
     for (const std::string& s : CutControlTexts(w)) out.push_back(r.name + ": cut " + s);
     for (const std::string& s : OverlappingControls(w)) out.push_back(r.name + ": " + s);
+    for (const std::string& s : ControlsPastTheViewport(w)) out.push_back(r.name + ": " + s);
     for (const std::string& s : OverElidedTexts(w)) out.push_back(r.name + ": " + s);
     for (const std::string& s : PaintedTextFaults(w, pictureTexts)) out.push_back(r.name + ": " + s);
     for (const std::string& s : BalloonFaults(w)) out.push_back(r.name + ": " + s);
