@@ -19,6 +19,7 @@
 #include "support/qt_app.h"
 #include "support/snapshot.h"
 #include "tab_host.h"
+#include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/controls/led_matrix.h"
 #include "views/mini/led_signal_form_mini.h"

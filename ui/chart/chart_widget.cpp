@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
@@ -381,6 +382,13 @@ void ChartSeries::setZ(int z) {
   changed();
 }
 
+void ChartSeries::copyFrom(const ChartSeries& other) {
+  ChartWidget* const chart = chart_;
+  *this = other;
+  chart_ = chart;
+  updateDepth_ = 0;
+}
+
 void ChartSeries::changed() {
   if (updateDepth_ == 0) chart_->seriesChanged();
 }
@@ -446,8 +454,14 @@ void ChartAxis::clearItems() {
   items_.clear();
   chart_->toolChanged();
 }
-void ChartAxis::setLabelCallback(std::function<QString(double)> fn) {
+void ChartAxis::setLabelCallback(LabelWriter fn) {
+  labelTake_ = {};
   labelFn_ = std::move(fn);
+  chart_->toolChanged();
+}
+void ChartAxis::setLabelTake(std::function<LabelWriter()> take) {
+  labelTake_ = std::move(take);
+  labelFn_ = labelTake_ ? labelTake_() : LabelWriter();
   chart_->toolChanged();
 }
 void ChartAxis::setDateTimeFormat(const QString& pattern) {
@@ -514,6 +528,20 @@ QString ChartAxis::labelFor(double v, const QString& computed) const {
   if (!dateTimeFormat_.isEmpty() && v > -693593.0 && v < 2958466.0)
     return QString::fromStdString(FormatDateTime(dateTimeFormat_.toStdString(), v, UserFormatSettings()));
   return computed;
+}
+
+void ChartAxis::copyFrom(const ChartAxis& other) {
+  ChartWidget* const chart = chart_;
+  QCPAxis* const axis = axis_;
+  *this = other;
+  chart_ = chart;
+  axis_ = axis;
+  labelFn_ = other.labelTake_ ? other.labelTake_() : other.labelFn_;
+  labelTake_ = {};
+  axis_->setScaleType(other.axis_->scaleType());
+  axis_->setRange(other.axis_->range());
+  axis_->grid()->setVisible(other.axis_->grid()->visible());
+  axis_->grid()->setSubGridVisible(other.axis_->grid()->subGridVisible());
 }
 
 void ChartAxis::applyLook(bool mono) {
@@ -586,7 +614,7 @@ void ColorLineTool::setValue(double v) {
 
 // ---------------------------------------------------------------- chart
 
-ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
+ChartWidget::ChartWidget(QWidget* parent, bool frozen) : QWidget(parent), frozen_(frozen) {
   auto* plot = new PlotWidget(this);
   plot_ = plot;
   plot_->setObjectName(QStringLiteral("chartPlot"));
@@ -618,6 +646,9 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   connect(plot_, &QCustomPlot::beforeReplot, this, [this] { prepareReplot(); });
   setBackgroundColor(background_);
   resize(400, 300);
+  // The chart library queues a drawing of its own when it is made; a frozen
+  // copy draws only into the pictures asked of it.
+  if (frozen_) QCoreApplication::removePostedEvents(plot_, QEvent::MetaCall);
 }
 
 ChartWidget::~ChartWidget() {
@@ -678,7 +709,8 @@ void ChartWidget::invalidate() {
   // chart on a hidden page of a shown window, or one without a size, draws
   // nothing: it catches up when it shows. (A window never shown is still
   // drawn, for pictures taken of it.)
-  if (!plot_ || painting_) return;
+  // A frozen copy draws only when asked to (renderTo).
+  if (!plot_ || painting_ || frozen_) return;
   if ((!isVisible() && window()->isVisible()) || plot_->rect().isEmpty()) {
     stale_ = true;
     return;
@@ -797,6 +829,8 @@ void ChartWidget::paintEvent(QPaintEvent*) {
 
 void ChartWidget::prepareReplot() {
   emit beforeLayout();
+  for (ChartAxis* a : {bottom_.get(), left_.get()})
+    if (a->labelTake_) a->labelFn_ = a->labelTake_();
   // A hidden widget gets its resize events late: lay out from the geometry.
   plot_->setGeometry(rect().marginsRemoved(margins_));
   plot_->setBackground(QBrush(monochrome_ ? QColor(Qt::white) : background_));
@@ -824,6 +858,101 @@ void ChartWidget::prepareReplot() {
   }
   static_cast<PlotWidget*>(plot_)->layoutNow();
   laidOut_ = true;
+}
+
+void ChartWidget::addDrawing(DrawStage stage, QObject* owner, TakeDrawing take) {
+  hooks_.push_back({stage, owner, std::move(take)});
+  invalidate();
+}
+
+std::unique_ptr<ChartWidget> ChartWidget::frozenCopy() {
+  std::unique_ptr<ChartWidget> copy(new ChartWidget(nullptr, true));
+  ChartWidget& c = *copy;
+  c.copyLook(*this);
+  c.bottom_->copyFrom(*bottom_);
+  c.left_->copyFrom(*left_);
+  for (const auto& s : series_) {
+    ChartSeries& cs = c.addSeries(s->kind_, s->tag_);
+    cs.copyFrom(*s);
+    c.seriesCopies_.emplace_back(s.get(), &cs);
+  }
+  c.copyTools(*this);
+  for (const Hook& h : hooks_)
+    if (h.owner) c.frozenDrawings_.emplace_back(h.stage, h.take(c));
+  // Found by same() only while the copy is made: the chart's parts may go
+  // and others take their places afterwards.
+  c.seriesCopies_.clear();
+  c.toolCopies_.clear();
+  return copy;
+}
+
+void ChartWidget::copyLook(const ChartWidget& other) {
+  setFont(other.font());
+  resize(other.size());
+  background_ = other.background_;
+  monochrome_ = other.monochrome_;
+  margins_ = other.chartMargins();
+  setPlotTopMargin(other.pendingPlotTop_ >= 0 ? other.pendingPlotTop_ : other.plotTop_);
+  chartTag_ = other.chartTag_;
+  logoPlace_ = other.logoPlace_;
+  logoPaint_ = other.logoPaint_;
+  zoomEnabled_ = other.zoomEnabled_;
+  pan_ = other.pan_;
+  autoRepaint_ = other.autoRepaint_;
+}
+
+void ChartWidget::copyTools(const ChartWidget& other) {
+  auto seriesCopy = [this](const ChartSeries* s) -> ChartSeries* {
+    for (const auto& [from, to] : seriesCopies_)
+      if (from == s) return to;
+    return nullptr;
+  };
+  for (const auto& t : other.tools_) {
+    ChartTool* made = nullptr;
+    switch (t->kind()) {
+      case ToolKind::Cursor: {
+        const auto& from = static_cast<const CursorTool&>(*t);
+        CursorTool& to = addCursor();
+        to.setObjectName(from.objectName());
+        to.style_ = from.style_;
+        to.series_ = seriesCopy(from.series_);
+        to.x_ = from.x_;
+        to.y_ = from.y_;
+        made = &to;
+        break;
+      }
+      case ToolKind::ColorBand: {
+        ColorBandTool& to = addColorBand();
+        to = static_cast<const ColorBandTool&>(*t);
+        made = &to;
+        break;
+      }
+      case ToolKind::ColorLine: {
+        ColorLineTool& to = addColorLine();
+        to = static_cast<const ColorLineTool&>(*t);
+        made = &to;
+        break;
+      }
+    }
+    made->chart_ = this;
+    made->active_ = t->active_;
+    made->pen_ = t->pen_;
+    toolCopies_.emplace_back(t.get(), made);
+  }
+}
+
+ChartSeries& ChartWidget::same(const ChartSeries& s) {
+  if (s.chart_ == this) return const_cast<ChartSeries&>(s);
+  for (const auto& [from, to] : seriesCopies_)
+    if (from == &s) return *to;
+  throw std::invalid_argument("ChartWidget::same: a series of another chart");
+}
+
+CursorTool& ChartWidget::same(const CursorTool& t) {
+  if (t.chart_ == this) return const_cast<CursorTool&>(t);
+  for (const auto& [from, to] : toolCopies_)
+    if (from == &t) return static_cast<CursorTool&>(*to);
+  throw std::invalid_argument("ChartWidget::same: a cursor of another chart");
 }
 
 void ChartWidget::replotNow() {
@@ -913,6 +1042,23 @@ void ChartWidget::runHook(QPainter& p, bool before) {
     emit beforeDrawSeries(p, *canvas_);
   else
     emit afterDraw(p, *canvas_);
+  const DrawStage stage = before ? DrawStage::BeforeSeries : DrawStage::AfterDraw;
+  auto draw = [&p](const Drawing& d) {
+    if (!d) return;
+    p.save();
+    d(p);
+    p.restore();
+  };
+  if (frozen_) {
+    for (const auto& [at, d] : frozenDrawings_)
+      if (at == stage) draw(d);
+  } else {
+    // By index and by value: a take may add a hook.
+    for (size_t i = 0; i < hooks_.size(); ++i) {
+      const Hook h = hooks_[i];
+      if (h.stage == stage && h.owner) draw(h.take(*this));
+    }
+  }
   hookPainter_ = was;
   painting_ = wasPainting;
   p.restore();
@@ -943,7 +1089,7 @@ void ChartWidget::beginLabels() {
   topDrawing_.clear();
   drawn_.clear();
   hints_.clear();
-  logoBox_ = logoPlace_ ? logoPlace_(plotQRect()) : QRect();
+  logoBox_ = logoPlace_ ? logoPlace_(*this, plotQRect()) : QRect();
   if (logoBox_.isValid()) drawn_.push_back({logoBox_, QStringLiteral("logo")});
 }
 
@@ -963,7 +1109,7 @@ void ChartWidget::drawLabels(QPainter& p) {
   const QRect plot = plotQRect();
   if (logoBox_.isValid() && logoPaint_) {
     p.save();
-    logoPaint_(p, plot);
+    logoPaint_(*this, p, plot);
     p.restore();
   }
   for (const auto& f : topDrawing_) f(p);

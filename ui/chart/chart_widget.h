@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPen>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -80,6 +81,8 @@ class ChartSeries final : public chart::ISeries {
   friend class ChartWidget;
   ChartSeries(ChartWidget* chart, SeriesKind kind) : chart_(chart), kind_(kind) {}
   void changed();
+  // Everything but the chart it belongs to: points and look.
+  void copyFrom(const ChartSeries& other);
 
   ChartWidget* chart_;
   SeriesKind kind_;
@@ -124,7 +127,12 @@ class ChartAxis final : public chart::IAxis {
   void clearItems();
   int itemCount() const { return static_cast<int>(items_.size()); }
   // A callback that writes the label of a value (empty function: off).
-  void setLabelCallback(std::function<QString(double)> fn);
+  using LabelWriter = std::function<QString(double)>;
+  void setLabelCallback(LabelWriter fn);
+  // A label writer that reads its view's state: take gives the writer as
+  // that state is now. The axis takes one before each drawing; a frozen
+  // copy of the chart keeps the one taken when it was made.
+  void setLabelTake(std::function<LabelWriter()> take);
   // Values are day numbers labelled with a date-time pattern (empty: off).
   void setDateTimeFormat(const QString& pattern);
   QString dateTimeFormat() const { return dateTimeFormat_; }
@@ -160,6 +168,9 @@ class ChartAxis final : public chart::IAxis {
   ChartAxis(ChartWidget* chart, QCPAxis* axis, bool horizontal);
   void applyLook(bool monochrome);
   QString labelFor(double v, const QString& computed) const;
+  // The range, scale and settings of other, with the label writer it would
+  // take now; the chart and the library's axis stay this one's.
+  void copyFrom(const ChartAxis& other);
 
   ChartWidget* chart_;
   QCPAxis* axis_;
@@ -169,7 +180,8 @@ class ChartAxis final : public chart::IAxis {
   bool log_ = false;
   double logBase_ = 10;
   std::vector<std::pair<double, QString>> items_;
-  std::function<QString(double)> labelFn_;
+  LabelWriter labelFn_;
+  std::function<LabelWriter()> labelTake_;
   QString dateTimeFormat_;
   QString title_;
   bool titleVisible_ = true, labelsVisible_ = true, labelsWithinPlot_ = false;
@@ -294,7 +306,7 @@ class ChartWidget : public QWidget, public chart::IChart {
  public:
   enum Pan { PanNone, PanHorizontal, PanVertical, PanBoth };
 
-  explicit ChartWidget(QWidget* parent = nullptr);
+  explicit ChartWidget(QWidget* parent = nullptr) : ChartWidget(parent, false) {}
   ~ChartWidget() override;
 
   // Series
@@ -351,6 +363,33 @@ class ChartWidget : public QWidget, public chart::IChart {
   Pan panMode() const { return pan_; }
   void setPanMode(Pan p) { pan_ = p; }
 
+  // Drawings over the chart that a frozen copy takes along. A stage of the
+  // paint pass: before the series (where the signal beforeDrawSeries runs)
+  // or after everything (afterDraw); the signal runs first.
+  enum class DrawStage { BeforeSeries, AfterDraw };
+  using Drawing = std::function<void(QPainter& painter)>;
+  // Reads what a hook shows from its view's state now, for the chart it is
+  // given (this chart, or a frozen copy of it, whose parts same() finds),
+  // brings that chart's parts (its tools) in line with it, and returns the
+  // drawing of it, which reads nothing of the view any more.
+  using TakeDrawing = std::function<Drawing(ChartWidget& chart)>;
+  // This chart takes anew at each paint pass and draws at once; a frozen
+  // copy took once, when it was made, and draws that at every layout.
+  // Nothing is taken once owner is gone.
+  void addDrawing(DrawStage stage, QObject* owner, TakeDrawing take);
+  // A copy of the chart as it stands now, for a printed page: its series,
+  // axes, tools, look and logo, the label writers of its axes and the
+  // drawings of its hooks as they are taken now. It is never shown and never
+  // redraws by itself; renderTo draws it at any size, always as it was at
+  // this moment, however the chart and its view go on.
+  std::unique_ptr<ChartWidget> frozenCopy();
+  bool isFrozenCopy() const { return frozen_; }
+  // The series (cursor) of this chart that stands where s stands in its own
+  // chart: s itself on its own chart, its copy on a frozen copy being made
+  // of that chart. Throws std::invalid_argument for any other.
+  ChartSeries& same(const ChartSeries& s);
+  CursorTool& same(const CursorTool& t);
+
   // Drawing now (not queued), into the widget.
   void replotNow();
   // Draws the whole chart into any painter (image, PDF, printer, picture),
@@ -379,8 +418,10 @@ class ChartWidget : public QWidget, public chart::IChart {
   // The logo over the plot: place gives its box for a plot rectangle (empty:
   // none), paint draws it there. It is drawn under the labels, which stay
   // clear of it.
-  using LogoPlace = std::function<QRect(const QRect& plot)>;
-  using LogoPaint = std::function<void(QPainter& painter, const QRect& plot)>;
+  // Both are given the chart they draw on (this one or a frozen copy of it,
+  // with its own tag).
+  using LogoPlace = std::function<QRect(const ChartWidget& chart, const QRect& plot)>;
+  using LogoPaint = std::function<void(const ChartWidget& chart, QPainter& painter, const QRect& plot)>;
   void setLogo(LogoPlace place, LogoPaint paint);
 
   // The painter of the running paint pass (inside the hooks), else none.
@@ -415,6 +456,8 @@ class ChartWidget : public QWidget, public chart::IChart {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // frozen: a frozen copy, which never queues a drawing of its own.
+  ChartWidget(QWidget* parent, bool frozen);
   friend class ChartSeries;
   friend class ChartTool;
   friend class ChartAxis;
@@ -434,6 +477,10 @@ class ChartWidget : public QWidget, public chart::IChart {
   void drawSeries(QPainter& p);
   void drawTools(QPainter& p);
   void runHook(QPainter& p, bool before);
+  // The look of other: colours, margins, plot top, font, tag, logo, mouse.
+  void copyLook(const ChartWidget& other);
+  // Copies of other's tools, each cursor on the copy of its series.
+  void copyTools(const ChartWidget& other);
   // The labels layer: begun before the bands, drawn after every hook.
   void beginLabels();
   void drawLabels(QPainter& p);
@@ -477,6 +524,18 @@ class ChartWidget : public QWidget, public chart::IChart {
   QRect logoBox_;
   bool zoomEnabled_ = true;
   Pan pan_ = PanBoth;
+  struct Hook {
+    DrawStage stage;
+    QPointer<QObject> owner;
+    TakeDrawing take;
+  };
+  std::vector<Hook> hooks_;
+  // A frozen copy: the drawings taken when it was made, and while it is
+  // made, the parts of the chart it copies with their copies.
+  bool frozen_ = false;
+  std::vector<std::pair<DrawStage, Drawing>> frozenDrawings_;
+  std::vector<std::pair<const ChartSeries*, ChartSeries*>> seriesCopies_;
+  std::vector<std::pair<const ChartTool*, ChartTool*>> toolCopies_;
 
   // Mouse state
   enum Drag { DragNone, DragZoom, DragPan, DragCursor } drag_ = DragNone;

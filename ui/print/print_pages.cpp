@@ -109,31 +109,28 @@ TPrintRect TPPCPicture::Draw(const TPrintRect& avail, QPainter* canvas, double s
 
 TPPCChart::TPPCChart(const TRenderFunc& render, QSize size) { take(render, size); }
 
-TPPCChart::TPPCChart(ui::ChartWidget* chart, int32_t vectoredId) : chart_(chart), FVectoredID(vectoredId) {
-  if (chart) takeOf(*chart, chart->size());
+TPPCChart::TPPCChart(ui::ChartWidget* chart, int32_t vectoredId) : FVectoredID(vectoredId) {
+  if (!chart) return;
+  frozen_ = chart->frozenCopy();
+  frozen_->setChartTag(FVectoredID);
+  takeOf(*frozen_, chart->size());
 }
 
+TPPCChart::~TPPCChart() = default;
+
 bool TPPCChart::TakeAt(QSize size) {
-  if (!chart_ || size.isEmpty()) return false;
-  takeOf(*chart_, size);
+  if (!frozen_ || size.isEmpty()) return false;
+  takeOf(*frozen_, size);
   return true;
 }
 
 void TPPCChart::takeOf(ui::ChartWidget& chart, QSize size) {
-  const int saved = chart.chartTag();
-  chart.setChartTag(FVectoredID);
-  try {
-    const TRenderFunc render = [&chart](QPainter& p, const QRect& r) { chart.renderTo(p, r); };
-    take(render, size);
-    // What the chart's hooks measure while it draws (the room for their
-    // text above the plot) reaches its layout after the drawing: once it
-    // has, the picture is taken again.
-    if (chart.settleLayout()) take(render, size);
-  } catch (...) {
-    chart.setChartTag(saved);
-    throw;
-  }
-  chart.setChartTag(saved);
+  const TRenderFunc render = [&chart](QPainter& p, const QRect& r) { chart.renderTo(p, r); };
+  take(render, size);
+  // What the chart's hooks measure while it draws (the room for their text
+  // above the plot) reaches its layout after the drawing: once it has, the
+  // picture is taken again.
+  if (chart.settleLayout()) take(render, size);
 }
 
 void TPPCChart::take(const TRenderFunc& render, QSize size) {

@@ -9,7 +9,6 @@
 // factors it is given, so a page looks alike at any printer resolution.
 #include <QImage>
 #include <QPicture>
-#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -19,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/print/print_geometry.h"
 #include "core/colors.h"
+#include "ui/print/print_geometry.h"
 
 class QPainter;
 class QPrinter;
@@ -75,20 +74,25 @@ class TPPCPicture : public TPreviewPageComponent {
 // Draws a chart (or anything) into a painter in the given rectangle.
 using TRenderFunc = std::function<void(QPainter&, const QRect&)>;
 
-// A vector snapshot of a chart, taken when the element is made and played
-// scaled into its place, so lines and text stay sharp on paper.
+// A vector snapshot of a chart, played scaled into its place, so lines and
+// text stay sharp on paper. The chart is the one of the moment the element
+// is made: the element keeps a frozen copy of it (series, axes, tools, look
+// and what its hooks drew then), so a page laid out again for other paper
+// shows the same data, time axes, markers and readings, however the view
+// has gone on since.
 class TPPCChart : public TPreviewPageComponent {
  public:
   // size: the chart's size in screen pixels; render draws it into (0, 0, size).
   TPPCChart(const TRenderFunc& render, QSize size);
-  // A chart of the chart layer at its current size: its tag is set to
-  // vectoredId while the snapshot is taken, so that its after-draw hook
-  // draws the vector logo; a null chart gives an empty element.
+  // A chart of the chart layer at its current size: its copy carries the
+  // tag vectoredId, so that its logo is the vector one; a null chart gives
+  // an empty element.
   TPPCChart(ui::ChartWidget* chart, int32_t vectoredId);
+  ~TPPCChart() override;
 
-  // Takes the chart's snapshot again, laid out for size (screen pixels)
-  // instead of the widget's size; false (the snapshot kept) for an element
-  // without a chart, a chart gone meanwhile or an empty size.
+  // Takes the snapshot of the frozen chart again, laid out for size (screen
+  // pixels) instead of the widget's size; false (the snapshot kept) for an
+  // element without a chart or an empty size.
   bool TakeAt(QSize size);
 
   bool HasSnapshot() const { return size_.width() > 0 && size_.height() > 0; }
@@ -101,7 +105,7 @@ class TPPCChart : public TPreviewPageComponent {
   void takeOf(ui::ChartWidget& chart, QSize size);
   QPicture snapshot_;
   QSize size_;
-  QPointer<ui::ChartWidget> chart_;
+  std::unique_ptr<ui::ChartWidget> frozen_;
   int32_t FVectoredID = -1;
 };
 

@@ -461,10 +461,11 @@ TEST_F(ChartFixture, LabelsGoOverTracesAndLinesInsideThePlotAndApart) {
   ref.setStyle(CursorTool::Horizontal);
   ref.setPosition(0, -10);  // on the bottom edge
   const QColor logoColour(0, 160, 160), balloonFill(0, 255, 0);
-  chart.setLogo([](const QRect& plot) { return QRect(plot.right() - 100, plot.top() + 3, 97, 31); },
-                [&](QPainter& p, const QRect& plot) {
-                  p.fillRect(QRect(plot.right() - 100, plot.top() + 3, 97, 31), logoColour);
-                });
+  chart.setLogo(
+      [](const ChartWidget&, const QRect& plot) { return QRect(plot.right() - 100, plot.top() + 3, 97, 31); },
+      [&](const ChartWidget&, QPainter& p, const QRect& plot) {
+        p.fillRect(QRect(plot.right() - 100, plot.top() + 3, 97, 31), logoColour);
+      });
   QRect balloon;
   QObject::connect(&chart, &ChartWidget::beforeDrawSeries, [&](QPainter&, chart::ICanvas& c) {
     // A station's balloon the line and the trace both run through.

@@ -82,6 +82,27 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items
 
 // The level of a curve at x, on the line between its neighbours that hold a
 // level.
+// A finder holding copies of pf's peaks as they are now (their identities,
+// the tuned one, the balloon colours), for a printed copy of the chart.
+std::shared_ptr<TCustomPeakFinder> copyPeaks(TCustomPeakFinder& pf) {
+  auto copy = std::make_shared<TCustomPeakFinder>();
+  for (int i = 0; i < pf.PeakCount(); ++i) {
+    const TPeak& p = *pf.GetPeak(i);
+    TPeak* c = copy->GetFreePeak(p.Value.X);
+    TPeakInfo* const info = c->Info;
+    *c = p;
+    c->Info = info;
+    if (p.Info) {
+      copy->EnsureInfo(*c).Assign(*p.Info);
+      c->Info->REFID = p.Info->REFID;
+    }
+    copy->AddPeak(c);
+  }
+  copy->SetCurrXRef(pf.CurrXRef());
+  for (int k = 0; k < 6; ++k) copy->SetColor(k, pf.GetColor(k));
+  return copy;
+}
+
 std::optional<double> levelAt(const ui::ChartSeries& s, double x) {
   const auto& xs = s.xs();
   const auto& ys = s.ys();
@@ -407,9 +428,10 @@ void TtbBandScan::Init() {
 
   connect(tlBSMkr_, &ui::CursorTool::changed, this, [this] { chBand_->invalidate(); });
   connect(tlBSRef_, &ui::CursorTool::changed, this, [this] { chBand_->invalidate(); });
-  connect(chBand_, &ui::ChartWidget::beforeDrawSeries, this,
-          [this](QPainter&, chart::ICanvas&) { beforeDraw(); });
-  connect(chBand_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
+  chBand_->addDrawing(ui::ChartWidget::DrawStage::BeforeSeries, this,
+                      [this](ui::ChartWidget& chart) { return balloonsDrawing(chart); });
+  chBand_->addDrawing(ui::ChartWidget::DrawStage::AfterDraw, this,
+                      [this](ui::ChartWidget& chart) { return linesDrawing(chart); });
   connect(chBand_, &ui::ChartWidget::doubleClicked, this, [this](double x, double) {
     if (MainForm() && MainForm()->GetSchedulerOrReplay()) return;
     TuneNearestPeak(x);
@@ -591,44 +613,60 @@ void TtbBandScan::endOfScan(const TBandScanInnerCommand& cmd) {
 
 // ------------------------------------------------------------------- drawing
 
-void TtbBandScan::beforeDraw() {
+ui::ChartWidget::Drawing TtbBandScan::balloonsDrawing(ui::ChartWidget& chart) {
   TsigBandScan* s = sig();
-  if (!s) return;
-  const bool wasAuto = chBand_->autoRepaint();
-  chBand_->setAutoRepaint(false);
-  s->SetYRef(tlBSRef_->yValue());
-  s->SetPeakMode(static_cast<TPeakFindMode>(cbPeakFinderMode_->currentIndex() == 1 ? 1 : 0));
-  s->SetMinPeakHeight(edPeakHeight_->value());
+  if (!s) return {};
+  const bool own = &chart == chBand_;
+  if (own) {
+    s->SetYRef(tlBSRef_->yValue());
+    s->SetPeakMode(static_cast<TPeakFindMode>(cbPeakFinderMode_->currentIndex() == 1 ? 1 : 0));
+    s->SetMinPeakHeight(edPeakHeight_->value());
+  }
   // The smoothed curve of the peaks found now first: the balloons stand
   // above the traces this drawing shows, not above those of the last one.
+  const bool wasAuto = chart.autoRepaint();
+  chart.setAutoRepaint(false);
   if (TCustomSignalHistory* h = s->GetHistoryEx(1))
-    h->ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, *chBand_, false, kSmoothTag, 0, kMHz);
-  if (cbBSPICALL_->isChecked() || cbBSPS_->isChecked() || cbBSLevel_->isChecked()) {
-    const ui::TLaterLabels labels = laterLabels();
-    s->DrawBalloons(
-        *chBand_, kSmoothTag, [this](const TPeak& p, std::string& text) { text = GetPeakBalloonText(p); },
-        kMHz, TCustomPeakFinder::kBalloonGap,
-        [&](const std::vector<chart::Rect>& taken) { return labels.Reserve(*chBand_, taken); });
-  }
-  chBand_->setAutoRepaint(wasAuto);
+    h->ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, chart, false, kSmoothTag, 0, kMHz);
+  chart.setAutoRepaint(wasAuto);
+  const TBalloonLines lines{cbBSPICALL_->isChecked(), cbBSPS_->isChecked(), cbBSLevel_->isChecked()};
+  if (!lines.pi && !lines.ps && !lines.level) return {};
+  const ui::TLaterLabels labels = laterLabels(chart);
+  const TOnPeakInfo text = [lines, mode = rdsMode_](const TPeak& p, std::string& t) {
+    t = PeakBalloonText(p, lines, mode);
+  };
+  const TBalloonReserve reserve = [&chart, labels](const std::vector<chart::Rect>& taken) {
+    return labels.Reserve(chart, taken);
+  };
+  if (own)
+    return [&chart, s, text, reserve](QPainter&) {
+      s->DrawBalloons(chart, kSmoothTag, text, kMHz, TCustomPeakFinder::kBalloonGap, reserve);
+    };
+  // A printed copy keeps the stations of this moment, however the scan and
+  // the tuning go on.
+  std::shared_ptr<TCustomPeakFinder> peaks = copyPeaks(s->PeakFinder());
+  return [&chart, peaks, text, reserve](QPainter&) {
+    peaks->DrawBalloons(chart, kSmoothTag, text, kMHz, TCustomPeakFinder::kBalloonGap, {}, reserve);
+  };
 }
 
 QString TtbBandScan::refLabel() const { return QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()); }
 
-bool TtbBandScan::mkrReadingUp() {
-  const ui::ChartAxis& la = chBand_->leftAxis();
+bool TtbBandScan::mkrReadingUp(ui::ChartWidget& chart) const {
+  const ui::ChartAxis& la = chart.leftAxis();
   return !(tlBSRef_->yValue() > (la.minimum() + la.maximum()) / 2);
 }
 
-ui::TLaterLabels TtbBandScan::laterLabels() {
+ui::TLaterLabels TtbBandScan::laterLabels(ui::ChartWidget& chart) {
   ui::TLaterLabels labels;
   if (cbBSMkr_->isChecked()) {
     const double x = tlBSMkr_->xValue();
-    labels.edges.push_back({tlBSMkr_, "MKR", true, true, 0});
-    if (const std::optional<double> y = levelAt(*srSmooth_, x))
-      labels.readings.push_back({x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp()});
+    labels.edges.push_back({&chart.same(*tlBSMkr_), "MKR", true, true, 0});
+    if (const std::optional<double> y = levelAt(chart.same(*srSmooth_), x))
+      labels.readings.push_back(
+          {x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp(chart)});
   }
-  if (cbBSRef_->isChecked()) labels.edges.push_back({tlBSRef_, refLabel(), false, true, 0});
+  if (cbBSRef_->isChecked()) labels.edges.push_back({&chart.same(*tlBSRef_), refLabel(), false, true, 0});
   return labels;
 }
 
@@ -637,38 +675,50 @@ std::string TtbBandScan::GetPeakBalloonText(const TPeak& peak) const {
                          rdsMode_);
 }
 
-void TtbBandScan::afterDraw(QPainter& p) {
-  legend_.clear();
-  tlBSMkr_->setActive(cbBSMkr_->isChecked());
-  tlBSRef_->setActive(cbBSRef_->isChecked());
+ui::ChartWidget::Drawing TtbBandScan::linesDrawing(ui::ChartWidget& chart) {
+  ui::CursorTool& mkr = chart.same(*tlBSMkr_);
+  ui::CursorTool& ref = chart.same(*tlBSRef_);
+  mkr.setActive(cbBSMkr_->isChecked());
+  ref.setActive(cbBSRef_->isChecked());
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  if (tlBSMkr_->active()) {
-    const double x = tlBSMkr_->xValue();
-    ui::DrawCursorToolLabel(*chBand_, "MKR", *tlBSMkr_, true, true, 0);
-    const std::optional<double> y = levelAt(*srSmooth_, x);
-    if (y) {
-      const QColor border = cfg ? ui::ToQColor(cfg->BLN_InactiveBorderColor) : QColor(Qt::black);
-      const QColor text = cfg ? ui::ToQColor(cfg->BLN_InactiveTextColor) : QColor(Qt::black);
-      const QColor fill = cfg ? ui::ToQColor(cfg->BLN_InactiveBGColor) : QColor(Qt::white);
-      ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp(),
-                          border, text, fill);
-    }
-    legend_ << QString::fromStdString(MkrLegendText("MKR", x, y));
+  struct Reading {
+    double x = 0;
+    std::optional<double> y;
+    QString text;
+    bool up = true;
+  } reading;
+  QStringList legend;
+  if (mkr.active()) {
+    reading.x = mkr.xValue();
+    reading.y = levelAt(chart.same(*srSmooth_), reading.x);
+    if (reading.y) reading.text = QString::fromStdString(MkrMarkerText(reading.x, *reading.y));
+    reading.up = mkrReadingUp(chart);
+    legend << QString::fromStdString(MkrLegendText("MKR", reading.x, reading.y));
   }
-  if (tlBSRef_->active()) {
-    ui::DrawCursorToolLabel(*chBand_, refLabel(), *tlBSRef_, false, true, 0);
-    legend_ << QString::fromStdString(RefLegendText("REF", tlBSRef_->yValue()));
-  }
+  const QString refText = refLabel();
+  if (ref.active()) legend << QString::fromStdString(RefLegendText("REF", ref.yValue()));
   const std::string format = GPSCoordFormat(cfg ? cfg->GPS_Coordinates : TGeoCoordNotation{});
-  legend_ << QString::fromStdString("Lat: " + FormatGPSCoord(lat_, format) +
-                                    " , Lon: " + FormatGPSCoord(lon_, format));
-  legend_ << "#";
-  const int top = DrawLegendRows(p, legend_, chBand_->leftAxis().axisColor()).topMargin;
-  QMargins m = chBand_->chartMargins();
-  if (m.top() != top) {
-    m.setTop(top);
-    chBand_->setChartMargins(m);
-  }
+  legend << QString::fromStdString("Lat: " + FormatGPSCoord(lat_, format) +
+                                   " , Lon: " + FormatGPSCoord(lon_, format));
+  legend << "#";
+  if (&chart == chBand_) legend_ = legend;
+  const QColor border = cfg ? ui::ToQColor(cfg->BLN_InactiveBorderColor) : QColor(Qt::black);
+  const QColor text = cfg ? ui::ToQColor(cfg->BLN_InactiveTextColor) : QColor(Qt::black);
+  const QColor fill = cfg ? ui::ToQColor(cfg->BLN_InactiveBGColor) : QColor(Qt::white);
+  return [&chart, &mkr, &ref, reading, refText, legend, border, text, fill](QPainter& p) {
+    if (mkr.active()) {
+      ui::DrawCursorToolLabel(chart, "MKR", mkr, true, true, 0);
+      if (reading.y)
+        ui::DrawChartMarker(mkr, reading.x, *reading.y, reading.text, false, reading.up, border, text, fill);
+    }
+    if (ref.active()) ui::DrawCursorToolLabel(chart, refText, ref, false, true, 0);
+    const int top = DrawLegendRows(p, legend, chart.leftAxis().axisColor()).topMargin;
+    QMargins m = chart.chartMargins();
+    if (m.top() != top) {
+      m.setTop(top);
+      chart.setChartMargins(m);
+    }
+  };
 }
 
 // ------------------------------------------------------------------- RSQ and position

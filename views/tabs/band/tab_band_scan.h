@@ -144,15 +144,19 @@ class TtbBandScan : public ui::TZK2SubForm,
   void autoZoom();
   void centre();
   void untickAutoFit();
-  void beforeDraw();
-  void afterDraw(QPainter& p);
-  // What afterDraw writes by the REF line, and whether the MKR reading
-  // goes up from the curve (the REF line in the lower half).
+  // The chart's drawings (see ChartWidget::addDrawing), on the tab's chart
+  // or a printed copy of it: the stations' balloons over the smoothed
+  // curve, then the MKR and REF lines' labels, the MKR reading and the
+  // legend rows above the plot.
+  ui::ChartWidget::Drawing balloonsDrawing(ui::ChartWidget& chart);
+  ui::ChartWidget::Drawing linesDrawing(ui::ChartWidget& chart);
+  // What linesDrawing writes by the REF line, and whether the MKR reading
+  // goes up from the curve (the REF line in the lower half of chart).
   QString refLabel() const;
-  bool mkrReadingUp();
-  // The labels of the MKR and REF lines and the MKR reading afterDraw adds:
-  // the balloons, drawn before them, leave them room.
-  ui::TLaterLabels laterLabels();
+  bool mkrReadingUp(ui::ChartWidget& chart) const;
+  // The labels of the MKR and REF lines and the MKR reading linesDrawing
+  // adds on chart: the balloons, drawn before them, leave them room.
+  ui::TLaterLabels laterLabels(ui::ChartWidget& chart);
   void applyLines();
   void applySeriesLook();
   void applySmoothing();

@@ -13,16 +13,17 @@ const QRect kPadding(3, 3, 3, 3), kLogoBox(0, 0, 149, 31);
 }  // namespace
 
 void ShowChartLogo(ui::ChartWidget& chart, std::function<ui::ICustomZK2MainForm*()> mainForm) {
-  ui::ChartWidget* c = &chart;
+  // The tag of the chart drawn on: a frozen copy for a printed page carries
+  // the vectored logo's.
   chart.setLogo(
-      [c, mainForm](const QRect& plot) {
+      [mainForm](const ui::ChartWidget& c, const QRect& plot) {
         ui::ICustomZK2MainForm* mf = mainForm();
-        return mf ? mf->LogoBox(plot, c->chartTag(), kAlignTopRight, kStretchFit, kPadding, kLogoBox)
+        return mf ? mf->LogoBox(plot, c.chartTag(), kAlignTopRight, kStretchFit, kPadding, kLogoBox)
                   : QRect();
       },
-      [c, mainForm](QPainter& p, const QRect& plot) {
+      [mainForm](const ui::ChartWidget& c, QPainter& p, const QRect& plot) {
         if (ui::ICustomZK2MainForm* mf = mainForm())
-          mf->DrawLogo(p, plot, c->chartTag(), kAlignTopRight, kStretchFit, kPadding, kLogoBox);
+          mf->DrawLogo(p, plot, c.chartTag(), kAlignTopRight, kStretchFit, kPadding, kLogoBox);
       });
 }
 

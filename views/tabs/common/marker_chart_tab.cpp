@@ -172,8 +172,13 @@ TMarkerLook TMarkerChartTab::BalloonLook(const std::string& unitsX, const std::s
   return look;
 }
 
-void TMarkerChartTab::DrawMarkers(const TChartMarker& m1, const TChartMarker& m2, const TMarkerLook& look) {
-  info_ = DrawChartMarkers(*chart_, m1, m2, look);
+ui::ChartWidget::Drawing TMarkerChartTab::MarkersDrawing(ui::ChartWidget& chart, const TChartMarker& m1,
+                                                         const TChartMarker& m2, const TMarkerLook& look) {
+  QStringList* info = &chart == chart_ ? &info_ : nullptr;
+  return [&chart, m1, m2, look, info](QPainter&) {
+    const QStringList drawn = DrawChartMarkers(chart, m1, m2, look);
+    if (info) *info = drawn;
+  };
 }
 
 void TMarkerChartTab::AddPrintPage(const QString& title, TPPCTable* infoLine,

@@ -12,6 +12,7 @@
 
 #include "core/clock.h"
 #include "data/signal/signal.h"
+#include "ui/chart/chart_widget.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
 #include "views/tabs/common/chart_markers.h"
@@ -88,9 +89,12 @@ class TMarkerChartTab : public ui::TZK2SubForm, public ui::IConnListener, public
   void StyleFromSettings(const TConfigData& cfg);
   // The balloon colours of the settings, with the axis units.
   TMarkerLook BalloonLook(const std::string& unitsX, const std::string& unitsY) const;
-  // The markers and the info line, from the chart's drawing hook (the chart
-  // draws the logo itself).
-  void DrawMarkers(const TChartMarker& m1, const TChartMarker& m2, const TMarkerLook& look);
+  // The drawing of the markers and the info line on chart (the tab's own or
+  // a printed copy of it, whose markers m1 and m2 are), taken by the chart's
+  // drawing hook; the chart draws the logo itself. InfoTexts follow the
+  // drawings of the tab's own chart.
+  ui::ChartWidget::Drawing MarkersDrawing(ui::ChartWidget& chart, const TChartMarker& m1,
+                                          const TChartMarker& m2, const TMarkerLook& look);
   // After a drawing: the markers' Y to 55 % and 45 % of the level span, and
   // on the first drawing their X by the signal's bounds.
   void PlaceMarkers(const TCustomSignal& sig, TMinMaxMode mode);

@@ -97,13 +97,14 @@ void TtbFFT::Init() {
   cbFFTWindow_->setCurrentIndex(0);
   fftWindow_ = 0;
   rebuildSources();
-  chart_->bottomAxis().setLabelCallback([this](double v) { return axisLabel(v); });
+  chart_->bottomAxis().setLabelTake([this] { return axisLabels(); });
 
   ConnectFFTCommandBoxes(*cbFFTSource_, *cbFFTWindow_, *cbFFTAverage_, fftCmd_,
                          [this](int cmdId) { sendCommand(cmdId); });
   connect(markers_.box1, &QCheckBox::toggled, this, [this] { cbMarkerClick(); });
   connect(markers_.box2, &QCheckBox::toggled, this, [this] { cbMarkerClick(); });
-  connect(chart_, &ui::ChartWidget::afterDraw, this, [this](QPainter&, chart::ICanvas&) { afterDraw(); });
+  chart_->addDrawing(ui::ChartWidget::DrawStage::AfterDraw, this,
+                     [this](ui::ChartWidget& chart) { return markersDrawing(chart); });
 }
 
 TDestBufferSet TtbFFT::FirstDSPBuffers() const {
@@ -223,20 +224,26 @@ void TtbFFT::cbMarkerClick() {
   chart_->invalidate();
 }
 
-QString TtbFFT::axisLabel(double value) const {
+ui::ChartAxis::LabelWriter TtbFFT::axisLabels() const {
   ui::ICustomZK2MainForm* mf = MainForm();
-  return QString::fromStdString(FFTAxisLabel(value, chart_->bottomAxis().title().toStdString(),
-                                             fftSource_ == dbANT_PCM2f, mf ? mf->GetLastFreq() : 0));
+  const std::string title = chart_->bottomAxis().title().toStdString();
+  const bool iq = fftSource_ == dbANT_PCM2f;
+  const int32_t freq = mf ? mf->GetLastFreq() : 0;
+  return [title, iq, freq](double value) {
+    return QString::fromStdString(FFTAxisLabel(value, title, iq, freq));
+  };
 }
 
-void TtbFFT::afterDraw() {
-  ui::ChartSeries* series = ui::GetSeriesByTag(*chart_, kSeriesTag, true);
+ui::ChartWidget::Drawing TtbFFT::markersDrawing(ui::ChartWidget& chart) {
+  ui::ChartSeries* series = ui::GetSeriesByTag(chart, kSeriesTag, true);
   const bool m1 = series && markers_.box1->isChecked(), m2 = series && markers_.box2->isChecked();
-  tool1_->setActive(m1);
-  tool2_->setActive(m2);
-  DrawMarkers(
-      {tool1_, series, m1}, {tool2_, series, m2},
-      BalloonLook(chart_->bottomAxis().title().toStdString(), chart_->leftAxis().title().toStdString()));
+  ui::CursorTool& t1 = chart.same(*tool1_);
+  ui::CursorTool& t2 = chart.same(*tool2_);
+  t1.setActive(m1);
+  t2.setActive(m2);
+  return MarkersDrawing(
+      chart, {&t1, series, m1}, {&t2, series, m2},
+      BalloonLook(chart.bottomAxis().title().toStdString(), chart.leftAxis().title().toStdString()));
 }
 
 void TtbFFT::rebuildSources() {

@@ -56,8 +56,11 @@ class TtbFFT : public TMarkerChartTab {
   void sendCommand(int cmdId);
   void collectAndShare();
   void cbMarkerClick();
-  void afterDraw();
-  QString axisLabel(double value) const;
+  // The markers' drawing on chart (the tab's or a printed copy of it), the
+  // markers shown as their boxes say now.
+  ui::ChartWidget::Drawing markersDrawing(ui::ChartWidget& chart);
+  // The bottom axis's labels as the source and the tuned frequency say now.
+  ui::ChartAxis::LabelWriter axisLabels() const;
   void rebuildSources();
   void selectSource(int index);
   void collectVisuals();

@@ -31,6 +31,7 @@
 #include "ui/qcolor.h"
 #include "ui/widget_builder.h"
 #include "views/tabs/common/chart_logo.h"
+#include "views/tabs/common/freeze_mark.h"
 #include "views/tabs/common/side_panel.h"
 
 namespace zk::views {
@@ -175,8 +176,9 @@ void TtbGraphs::Init() {
     if (MainForm()) MainForm()->Print();
   });
   sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
-  connect(chGraphs_, &ui::ChartWidget::afterDraw, this,
-          [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
+  chGraphs_->addDrawing(ui::ChartWidget::DrawStage::AfterDraw, this, [this](ui::ChartWidget& chart) {
+    return FreezeMarkDrawing(chart, FreezeMarkShown(), btnHideOpts_->States());
+  });
   ShowControls(true);
   ClearSignals();
   // Until the first values the axis spans the window that ends now, not
@@ -335,20 +337,6 @@ void TtbGraphs::clbSigsClickCheck() {
   }
   RefreshGraphs(false);
   ApplyAutoFit();
-}
-
-void TtbGraphs::afterDraw(QPainter& p) {
-  const QRect plot = chGraphs_->plotQRect();
-  if (!Frozen() || btnFreezeBlink_ == 0) return;
-  const QPoint at(plot.left() + 10, plot.top());
-  ui::ImageList* states = btnHideOpts_->States();
-  if (states && states->count() > artwork::kGlyphFreeze) {
-    p.drawImage(at, states->image(artwork::kGlyphFreeze));
-  } else {
-    // The pause mark without the picture list.
-    p.fillRect(QRect(at + QPoint(2, 2), QSize(4, 12)), QColor(0, 0, 160));
-    p.fillRect(QRect(at + QPoint(9, 2), QSize(4, 12)), QColor(0, 0, 160));
-  }
 }
 
 // The store itself is cleared by the shell, which owns it; the tab forgets

@@ -100,7 +100,6 @@ class TtbGraphs : public ui::TZK2SubForm,
   // zooming into it.
   void redraw(bool byColumn);
   void clbSigsClickCheck();
-  void afterDraw(QPainter& p);
   void collectVisuals();
   void populateVisuals();
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include "core/datetime.h"
 #include "data/chart/chart_ops.h"
@@ -95,6 +96,70 @@ QWidget* zoomPanel(ui::TCategoryPanel* panel, QCheckBox*& autoFit, QComboBox*& z
   return z;
 }
 
+// The balloon colours of the settings; without settings a marker's own.
+struct TBalloonInk {
+  std::optional<QColor> border, text, fill;
+};
+TBalloonInk balloonInk(const TConfigData* cfg) {
+  if (!cfg) return {};
+  return {ui::ToQColor(cfg->BLN_InactiveBorderColor), ui::ToQColor(cfg->BLN_InactiveTextColor),
+          ui::ToQColor(cfg->BLN_InactiveBGColor)};
+}
+
+// A marker's balloon at (x, y), turned towards the middle of the plot.
+void drawToolMarker(const ui::CursorTool& tool, ui::ChartWidget& chart, double x, double y,
+                    const QString& text, const TBalloonInk& ink) {
+  const double midX = (chart.bottomAxis().minimum() + chart.bottomAxis().maximum()) / 2;
+  const double midY = (chart.leftAxis().minimum() + chart.leftAxis().maximum()) / 2;
+  ui::DrawChartMarker(tool, x, y, text, x > midX, y < midY, ink.border, ink.text, ink.fill);
+}
+
+// The info rows above the plot, which starts below them.
+void paintLines(ui::ChartWidget& chart, QPainter& p, const QStringList& lines) {
+  const TLegendRowsPlan plan = DrawLegendRows(p, lines, chart.leftAxis().axisColor());
+  if (plan.topMargin != chart.plotTopMargin()) chart.requestPlotTopMargin(plan.topMargin);
+}
+
+// The level of the chart's series of that tag at x; NaN without one.
+double seriesYOf(ui::ChartWidget& chart, int tag, double x) {
+  ui::ChartSeries* s = ui::GetSeriesByTag(chart, tag, false);
+  if (!s || s->count() == 0) return std::numeric_limits<double>::quiet_NaN();
+  return chart::InterpolateSeries(*s, 0, static_cast<int>(s->count()) - 1, x, false);
+}
+
+// What the deviation page's hook draws over a chart, read when its drawing
+// is taken: each shown marker (the chart's cursor, the series it reads by
+// tag, its balloon, the value by the left axis and the label at the top
+// edge), and the info rows.
+struct TDevMark {
+  ui::CursorTool* tool;
+  int tag;
+  QString balloon, value, edge;
+};
+struct TDevOverlay {
+  std::vector<TDevMark> marks;
+  bool balloons = false;
+  TBalloonInk ink;
+  QColor labelColor;
+  QStringList lines;
+};
+
+void drawDevOverlay(ui::ChartWidget& chart, QPainter& p, const TDevOverlay& o) {
+  const double midY = (chart.leftAxis().minimum() + chart.leftAxis().maximum()) / 2;
+  for (const TDevMark& m : o.marks) {
+    ui::CursorTool& t = *m.tool;
+    t.setPosition(t.xValue(), midY);
+    const double x = t.xValue(), y = seriesYOf(chart, m.tag, x);
+    if (!t.active() || !std::isfinite(y)) continue;
+    if (o.balloons) {
+      drawToolMarker(t, chart, x, y, m.balloon, o.ink);
+      if (!m.edge.isEmpty()) ui::DrawCursorToolLabel(chart, m.edge, t, true, true, 0);
+    }
+    ui::DrawAxisValueLabel(chart, o.balloons ? m.value : QString(), y, o.labelColor, false, true, false);
+  }
+  paintLines(chart, p, o.lines);
+}
+
 }  // namespace
 
 TtbMPX::TtbMPX(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
@@ -139,11 +204,6 @@ void TtbMPX::buildDevPage(QWidget* page) {
     s->setColor(QColor(0, 128, 0));
   chMPXDev_->bottomAxis().setMinMax(0, 130);
   chMPXDev_->leftAxis().setMinMax(0, 110);
-  chMPXDev_->bottomAxis().setLabelCallback(
-      [this](double v) { return ui::TrimmedNumber(v, 1) + Q(units_.units); });
-  chMPXDev_->leftAxis().setLabelCallback([this](double v) {
-    return Represent() == mrHistAbs ? ui::TrimmedNumber(v, 1) : ui::TrimmedNumber(v, 3) + "%";
-  });
   toolV_ = &chMPXDev_->addCursor();
   toolVP_ = &chMPXDev_->addCursor();
   toolVN_ = &chMPXDev_->addCursor();
@@ -354,14 +414,23 @@ void TtbMPX::Init() {
     connect(b, &QPushButton::clicked, this, [this] {
       if (MainForm()) MainForm()->Print();
     });
-  connect(chMPXDev_, &ui::ChartWidget::afterDraw, this,
-          [this](QPainter& p, chart::ICanvas&) { devAfterDraw(p); });
+  // The labels as the units and the representation are now: a printed copy
+  // keeps those of its moment.
+  chMPXDev_->bottomAxis().setLabelTake(
+      [this] { return [units = Q(units_.units)](double v) { return ui::TrimmedNumber(v, 1) + units; }; });
+  chMPXDev_->leftAxis().setLabelTake([this] {
+    return [abs = Represent() == mrHistAbs](double v) {
+      return abs ? ui::TrimmedNumber(v, 1) : ui::TrimmedNumber(v, 3) + "%";
+    };
+  });
+  chMPXDev_->addDrawing(ui::ChartWidget::DrawStage::AfterDraw, this,
+                        [this](ui::ChartWidget& chart) { return devDrawing(chart); });
 
   connect(tbPowerSpan_, &QSlider::valueChanged, this, [this](int) { powerSpanChange(); });
   for (QCheckBox* c : {cbPwrMarkers_, cbPwrSnap_, cbPwrBalloon_})
     connect(c, &QCheckBox::toggled, this, [this](bool) { ApplyPowerAutoFit(); });
-  connect(chMPXPower_, &ui::ChartWidget::afterDraw, this,
-          [this](QPainter& p, chart::ICanvas&) { powerAfterDraw(p); });
+  chMPXPower_->addDrawing(ui::ChartWidget::DrawStage::AfterDraw, this,
+                          [this](ui::ChartWidget& chart) { return powerDrawing(chart); });
 
   sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
   sidePanel1_ = new TSidePanelSwitch(btnHideOpts1_, cpg2_, this);
@@ -575,23 +644,7 @@ void TtbMPX::ClearSignals() {
 void TtbMPX::ShowControls(bool visible) { sidePanel_->Show(visible); }
 void TtbMPX::ShowPowerControls(bool visible) { sidePanel1_->Show(visible); }
 
-double TtbMPX::seriesY(int tag, double x) const {
-  ui::ChartSeries* s = ui::GetSeriesByTag(*chMPXDev_, tag, false);
-  if (!s || s->count() == 0) return std::numeric_limits<double>::quiet_NaN();
-  return chart::InterpolateSeries(*s, 0, static_cast<int>(s->count()) - 1, x, false);
-}
-
-void TtbMPX::drawToolMarker(const ui::CursorTool& tool, ui::ChartWidget& chart, double x, double y,
-                            const QString& text) {
-  TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  const double midX = (chart.bottomAxis().minimum() + chart.bottomAxis().maximum()) / 2;
-  const double midY = (chart.leftAxis().minimum() + chart.leftAxis().maximum()) / 2;
-  if (cfg)
-    ui::DrawChartMarker(tool, x, y, text, x > midX, y < midY, ui::ToQColor(cfg->BLN_InactiveBorderColor),
-                        ui::ToQColor(cfg->BLN_InactiveTextColor), ui::ToQColor(cfg->BLN_InactiveBGColor));
-  else
-    ui::DrawChartMarker(tool, x, y, text, x > midX, y < midY);
-}
+double TtbMPX::seriesY(int tag, double x) const { return seriesYOf(*chMPXDev_, tag, x); }
 
 QStringList TtbMPX::BuildDevInfoLines() {
   QStringList sl;
@@ -656,54 +709,41 @@ QStringList TtbMPX::BuildDevInfoLines() {
   return sl;
 }
 
-void TtbMPX::devAfterDraw(QPainter& p) {
-  ui::ChartWidget& ch = *chMPXDev_;
-  const double midY = (ch.leftAxis().minimum() + ch.leftAxis().maximum()) / 2;
-  const bool balloons = cbBalloon_->isChecked() && cbMarkers_->isChecked();
+ui::ChartWidget::Drawing TtbMPX::devDrawing(ui::ChartWidget& chart) {
   TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
-  const QColor labelColor = cfg ? ui::ToQColor(cfg->GRAPH_ToolsColor) : QColor(Qt::black);
+  TDevOverlay o;
+  o.balloons = cbBalloon_->isChecked() && cbMarkers_->isChecked();
+  o.ink = balloonInk(cfg);
+  o.labelColor = cfg ? ui::ToQColor(cfg->GRAPH_ToolsColor) : QColor(Qt::black);
   const std::string& u = units_.units;
-  auto marker = [&](ui::CursorTool& t, ui::ChartSeries& s, int tag, const QString& balloon,
-                    const QString& value, const QString& edge) {
-    t.setPosition(t.xValue(), midY);
-    if (!t.active() || s.count() == 0) return;
-    const double x = t.xValue(), y = seriesY(tag, x);
-    if (!std::isfinite(y)) return;
-    if (balloons) {
-      drawToolMarker(t, ch, x, y, balloon);
-      if (!edge.isEmpty()) ui::DrawCursorToolLabel(ch, edge, t, true, true, 0);
-    }
-    ui::DrawAxisValueLabel(ch, balloons ? value : QString(), y, labelColor, false, true, false);
+  auto mark = [&](ui::CursorTool* tool, int tag, const QString& balloon, const QString& value,
+                  const QString& edge) {
+    o.marks.push_back({&chart.same(*tool), tag, balloon, value, edge});
   };
   const double v = toolV_->xValue();
   switch (Represent()) {
     case mrTotal:
-      marker(*toolV_, *srMPXDev_, kSigId, Q(Fmt("\xC2\xB1%.2f %s", v, u.c_str())),
-             Q(Fmt("%.4f%%", seriesY(kSigId, v))), {});
+      mark(toolV_, kSigId, Q(Fmt("\xC2\xB1%.2f %s", v, u.c_str())), Q(Fmt("%.4f%%", seriesY(kSigId, v))), {});
       break;
     case mrPosNeg: {
       const double xp = toolVP_->xValue(), xn = toolVN_->xValue();
-      marker(*toolVP_, *srMPXDevPos_, kSigPId, Q(Fmt("%.2f %s", xp, u.c_str())),
-             Q(Fmt("Pos: %.4f%%", seriesY(kSigPId, xp))), "Pos");
-      marker(*toolVN_, *srMPXDevNeg_, kSigNId, Q(Fmt("%.2f %s", xn, u.c_str())),
-             Q(Fmt("Neg: %.4f%%", seriesY(kSigNId, xn))), "Neg");
+      mark(toolVP_, kSigPId, Q(Fmt("%.2f %s", xp, u.c_str())), Q(Fmt("Pos: %.4f%%", seriesY(kSigPId, xp))),
+           "Pos");
+      mark(toolVN_, kSigNId, Q(Fmt("%.2f %s", xn, u.c_str())), Q(Fmt("Neg: %.4f%%", seriesY(kSigNId, xn))),
+           "Neg");
       break;
     }
     default: {
       const double xh = toolHist_->xValue();
       const char* hu = Represent() == mrHistPct ? "%" : "";
-      marker(*toolHist_, *srMPXHGram_, kHistTag, Q(Fmt("%.2f %s", xh, u.c_str())),
-             Q(Fmt("%.4f %s", seriesY(kHistTag, xh), hu)), {});
+      mark(toolHist_, kHistTag, Q(Fmt("%.2f %s", xh, u.c_str())),
+           Q(Fmt("%.4f %s", seriesY(kHistTag, xh), hu)), {});
       break;
     }
   }
-  devLines_ = BuildDevInfoLines();
-  paintLines(ch, p, devLines_);
-}
-
-void TtbMPX::paintLines(ui::ChartWidget& chart, QPainter& p, const QStringList& lines) {
-  const TLegendRowsPlan plan = DrawLegendRows(p, lines, chart.leftAxis().axisColor());
-  if (plan.topMargin != chart.plotTopMargin()) chart.requestPlotTopMargin(plan.topMargin);
+  o.lines = BuildDevInfoLines();
+  if (&chart == chMPXDev_) devLines_ = o.lines;
+  return [&chart, o](QPainter& p) { drawDevOverlay(chart, p, o); };
 }
 
 // --- power page ------------------------------------------------------------------------------
@@ -809,22 +849,31 @@ QStringList TtbMPX::BuildPowerInfoLines() {
   return sl;
 }
 
-void TtbMPX::powerAfterDraw(QPainter& p) {
+ui::ChartWidget::Drawing TtbMPX::powerDrawing(ui::ChartWidget& chart) {
   TAvgPeak* ap = MainForm() ? MainForm()->FindAP(kPowerMeter) : nullptr;
+  TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
   ui::ChartSeries* s = powerSeries();
+  struct Marker {
+    ui::CursorTool* tool = nullptr;
+    double x = 0, y = 0;
+    QString text;
+  } marker;
   if (ap && ap->FirstValidEntry != 0 && s->count() > 0 && cbPwrMarkers_->isChecked() &&
       cbPwrBalloon_->isChecked()) {
-    TConfigData* cfg = MainForm()->GetAppConfig();
     const TVisualValueB* d = FindVisualValue(TSignalStore::Definitions(cfg), kPowerMeter);
     const std::string u = d ? d->UnitsText() : std::string();
     const double x = toolPwr_->xValue();
     const double y = chart::InterpolateSeries(*s, 0, static_cast<int>(s->count()) - 1, x, false);
     if (std::isfinite(y))
-      drawToolMarker(*toolPwr_, *chMPXPower_, x, y,
-                     Q(Fmt("%.2f %s @ %s", y, u.c_str(), timeOfDay(x).toUtf8().constData())));
+      marker = {&chart.same(*toolPwr_), x, y,
+                Q(Fmt("%.2f %s @ %s", y, u.c_str(), timeOfDay(x).toUtf8().constData()))};
   }
-  powerLines_ = BuildPowerInfoLines();
-  paintLines(*chMPXPower_, p, powerLines_);
+  const QStringList lines = BuildPowerInfoLines();
+  if (&chart == chMPXPower_) powerLines_ = lines;
+  return [&chart, marker, ink = balloonInk(cfg), lines](QPainter& p) {
+    if (marker.tool) drawToolMarker(*marker.tool, chart, marker.x, marker.y, marker.text, ink);
+    paintLines(chart, p, lines);
+  };
 }
 
 // --- alerts, settings, print -------------------------------------------------------------

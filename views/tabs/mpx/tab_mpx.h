@@ -14,6 +14,7 @@
 #include "data/signal/history.h"
 #include "data/signal/signal.h"
 #include "data/signal/signal_store.h"
+#include "ui/chart/chart_widget.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
 #include "views/tabs/mpx/mpx_rules.h"
@@ -123,11 +124,10 @@ class TtbMPX : public ui::TZK2SubForm,
   ui::ChartSeries* powerSeries() const;
   // The power chart's X span (days), by the track bar.
   double powerSpan() const;
-  void devAfterDraw(QPainter& p);
-  void powerAfterDraw(QPainter& p);
-  void paintLines(ui::ChartWidget& chart, QPainter& p, const QStringList& lines);
-  void drawToolMarker(const ui::CursorTool& tool, ui::ChartWidget& chart, double x, double y,
-                      const QString& text);
+  // The pages' drawings (see ChartWidget::addDrawing), on the tab's chart
+  // or a printed copy of it: the markers, their balloons and the info rows.
+  ui::ChartWidget::Drawing devDrawing(ui::ChartWidget& chart);
+  ui::ChartWidget::Drawing powerDrawing(ui::ChartWidget& chart);
   void powerSpanChange();
   void collectVisuals();
   void populateVisuals();

@@ -16,6 +16,7 @@
 #include "data/signal/signal_store.h"
 #include "link/conn_event_poster.h"
 #include "link/receiver_connection.h"
+#include "ui/artwork/artwork_cells.h"
 #include "ui/artwork/image_lists.h"
 #include "ui/chart/chart_routines.h"
 #include "ui/chart/chart_style.h"
@@ -30,8 +31,8 @@
 #include "ui/print/print_pages.h"
 #include "ui/qcolor.h"
 #include "views/tabs/common/chart_markers.h"
+#include "views/tabs/common/freeze_mark.h"
 #include "views/tabs/common/side_panel.h"
-#include "ui/artwork/artwork_cells.h"
 
 namespace zk::views {
 
@@ -173,7 +174,8 @@ void TtbScope::Init() {
   connect(tlScopeTrig_, &ui::CursorTool::changed, this, [this] { chart_->invalidate(); });
   connect(btnFreeze_, &QPushButton::clicked, this, [this] { btnFreezeClick(); });
   connect(btnSwap_, &QPushButton::clicked, this, [this] { btnSwapClick(); });
-  connect(chart_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
+  chart_->addDrawing(ui::ChartWidget::DrawStage::AfterDraw, this,
+                     [this](ui::ChartWidget& chart) { return overlayDrawing(chart); });
 }
 
 TDestBufferSet TtbScope::FirstDSPBuffers() const {
@@ -301,32 +303,28 @@ void TtbScope::btnSwapClick() {
   chart_->invalidate();
 }
 
-void TtbScope::afterDraw(QPainter& p) {
+ui::ChartWidget::Drawing TtbScope::overlayDrawing(ui::ChartWidget& chart) {
   // Each marker reads and snaps to the trace of its snap choice.
-  auto marker = [this](ui::CursorTool* tool, QCheckBox* box, QComboBox* snap) {
+  auto marker = [this, &chart](ui::CursorTool* liveTool, QCheckBox* box, QComboBox* snap) {
     const bool ch2 = snap->currentIndex() == 1;
-    ui::ChartSeries* series = ch2 ? s2_ : s1_;
+    ui::ChartSeries& series = chart.same(*(ch2 ? s2_ : s1_));
     const bool shown = (ch2 ? cbScopeCh2_ : cbScopeCh1_)->isChecked() && box->isChecked();
-    tool->setActive(shown);
-    tool->setSeries(series);
-    QPen pen = tool->pen();
-    pen.setColor(series->color());
-    tool->setPen(pen);
-    return TChartMarker{tool, series, shown};
+    ui::CursorTool& tool = chart.same(*liveTool);
+    tool.setActive(shown);
+    tool.setSeries(&series);
+    QPen pen = tool.pen();
+    pen.setColor(series.color());
+    tool.setPen(pen);
+    return TChartMarker{&tool, &series, shown};
   };
   const TChartMarker m1 = marker(tool1_, markers_.box1, markers_.snap1);
   const TChartMarker m2 = marker(tool2_, markers_.box2, markers_.snap2);
-  DrawMarkers(m1, m2, BalloonLook({}, {}));
-  const QRect plot = chart_->plotQRect();
-  if (!FreezeMarkShown()) return;
-  const QPoint at(plot.left() + 10, plot.top());
-  ui::ImageList* states = ButtonPictures();
-  if (states && states->count() > artwork::kGlyphFreeze) {
-    p.drawImage(at, states->image(artwork::kGlyphFreeze));
-  } else {
-    p.fillRect(QRect(at + QPoint(2, 2), QSize(4, 12)), QColor(0, 0, 160));
-    p.fillRect(QRect(at + QPoint(9, 2), QSize(4, 12)), QColor(0, 0, 160));
-  }
+  const ui::ChartWidget::Drawing markers = MarkersDrawing(chart, m1, m2, BalloonLook({}, {}));
+  const ui::ChartWidget::Drawing freeze = FreezeMarkDrawing(chart, FreezeMarkShown(), ButtonPictures());
+  return [markers, freeze](QPainter& p) {
+    markers(p);
+    if (freeze) freeze(p);
+  };
 }
 
 void TtbScope::AlertForm(TAlertFlagSet flags, int32_t& resE, bool passive) {

@@ -69,7 +69,9 @@ class TtbScope : public TMarkerChartTab, public ui::IScopeSource, public ui::IDe
   void cbMarkerClick();
   void btnFreezeClick();
   void btnSwapClick();
-  void afterDraw(QPainter& p);
+  // The markers and the freeze mark on chart (the tab's or a printed copy of
+  // it) as the tab's boxes say now.
+  ui::ChartWidget::Drawing overlayDrawing(ui::ChartWidget& chart);
   void collectVisuals();
   void populateVisuals();
   const TScopeSourceDef& source() const;

@@ -163,8 +163,12 @@ void TtbStereoQuality::Init() {
     if (MainForm()) MainForm()->Print();
   });
   sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
-  connect(chStereo_, &ui::ChartWidget::afterDraw, this,
-          [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
+  // The cross reads the chart alone: a printed copy draws its own.
+  chStereo_->addDrawing(ui::ChartWidget::DrawStage::AfterDraw, this,
+                        [this](ui::ChartWidget& chart) -> ui::ChartWidget::Drawing {
+                          if (&chart == chStereo_) chartDrawnOnce_ = true;
+                          return [&chart](QPainter& p) { DrawStereoAxisCross(p, chart); };
+                        });
   ShowControls(true);
   Clear();
 }
@@ -333,11 +337,6 @@ void DrawStereoAxisCross(QPainter& p, ui::ChartWidget& chart) {
   p.drawText(x0 + 1 + 3, plot.top() + fm.ascent(), "R");
   p.drawText(plot.right() - 3 - fm.horizontalAdvance("L"), y0 - 1 - 3 - fm.descent(), "L");
   p.restore();
-}
-
-void TtbStereoQuality::afterDraw(QPainter& p) {
-  chartDrawnOnce_ = true;
-  DrawStereoAxisCross(p, *chStereo_);
 }
 
 // --- settings --------------------------------------------------------------------------

@@ -98,7 +98,6 @@ class TtbStereoQuality : public ui::TZK2SubForm,
 
  private:
   void modeOrHullChanged();
-  void afterDraw(QPainter& p);
   void collectVisuals();
   void populateVisuals(bool onlyModeAndHull);
 
