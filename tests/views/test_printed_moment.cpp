@@ -66,6 +66,15 @@ THostChainOptions atNoon() {
   return o;
 }
 
+// The readings among the texts: the measure's duration and the markers'
+// info rows, which stay whole at any size.
+QString Readings(const QStringList& texts) {
+  QStringList out;
+  for (const QString& t : texts)
+    if (t.startsWith("Measure Duration") || t.startsWith("Marker")) out << t;
+  return out.join(" | ");
+}
+
 struct PrintedMoment : ::testing::Test {
   PrintedMoment() {
     host.resize(1100, 600);
@@ -79,6 +88,8 @@ struct PrintedMoment : ::testing::Test {
     place(app::tbScope, scope.get());
     place(app::tbStereoQuality, stereo.get());
     place(app::tbBandScan, band.get());
+    // Shown, so that every view takes its data at the rate of a shown tab.
+    host.show();
     host.Start();
     for (int64_t t = 0; t < 10000 && !host.GetAppReady(); t += 50) host.RunFor(50);
   }
@@ -104,7 +115,10 @@ TEST_F(PrintedMoment, EveryChartLaidOutAgainAQuarterMinuteLaterShowsTheMomentOfT
   start->click();
   for (int t = 0; t < 600 && start->text() != "Start Scan"; ++t) host.RunFor(100);
   ASSERT_EQ(start->text(), "Start Scan");
-  host.RunFor(60000);
+  // Until the MPX power's measurement is valid, and ten seconds into it.
+  for (int t = 0; t < 120 && !mpx->BuildPowerInfoLines().join("|").contains("Duration"); ++t)
+    host.RunFor(1000);
+  host.RunFor(10000);
 
   TPrintPreviewForm1& ppf = *host.GetPPF();
   TPrintInfo info;
@@ -138,8 +152,12 @@ TEST_F(PrintedMoment, EveryChartLaidOutAgainAQuarterMinuteLaterShowsTheMomentOfT
   // of its moment: none later than the last it showed, none earlier than the
   // first by more than a step of its labels.
   ppf.findChild<QRadioButton*>("rbPortrait")->click();
-  for (int i : {0, 2}) {
+  for (int i = 0; i < int(titles.size()); ++i) {
     ppf.SetActivePage(i);
+    // The readings over the chart (durations, markers) are those it showed.
+    EXPECT_EQ(Readings(ChartTexts(ppf, i)).toStdString(), Readings(printed[size_t(i)]).toStdString())
+        << titles[i].toStdString();
+    if (i != 0 && i != 2) continue;  // the pages with a time axis
     const std::vector<int> then = Times(printed[size_t(i)]), now = Times(ChartTexts(ppf, i));
     ASSERT_FALSE(now.empty()) << titles[i].toStdString();
     const int step = then[1] - then[0];
