@@ -249,7 +249,24 @@ void TPrintPreviewForm1::buildUi() {
   root->addLayout(top, 1);
   pbPreview_ = new TPrintPreviewBox(this);
   top->addWidget(pbPreview_, 1);
+  QVBoxLayout* column = buildCategoryColumn(*top);
+  buildPrinterPanel(*column);
+  buildRangePanel(*column);
+  buildSetupPanel(*column);
+  buildPicturePanel(*column, {"cpHeader", "Header", "btnH", "edHeaderFile", "btnHeaderFile", "cbHFit"},
+                    headerAlign_, edHeaderFile_, cbHFit_);
+  buildPicturePanel(*column, {"cpFooter", "Footer", "btnF", "edFooterFile", "btnFooterFile", "cbFFit"},
+                    footerAlign_, edFooterFile_, cbFFit_);
+  buildNotesPanel(*column);
+  column->addStretch(1);
+  buildBottomLine(*root);
+  wireControls();
+  // The client area never gets smaller than its designed size.
+  setMinimumSize(692, 512);
+  resize(692, 512);
+}
 
+QVBoxLayout* TPrintPreviewForm1::buildCategoryColumn(QHBoxLayout& top) {
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName("sbCategories");
   scroll->setWidgetResizable(true);
@@ -263,117 +280,120 @@ void TPrintPreviewForm1::buildUi() {
   // squeeze each other.
   column->setSizeConstraint(QLayout::SetMinimumSize);
   scroll->setWidget(columnWidget);
-  top->addWidget(scroll);
-  QWidget* cw = columnWidget;
+  top.addWidget(scroll);
+  return column;
+}
 
-  {  // Printer
-    auto* g = new QGridLayout;
-    g->addWidget(new QLabel("Name", cw), 0, 0, 1, 2);
-    cbPrinters_ = named(new QComboBox(cw), "cbPrinters");
-    g->addWidget(cbPrinters_, 1, 0);
-    btnSetup_ = named(new QPushButton("Setup", cw), "btnSetup");
-    g->addWidget(btnSetup_, 1, 1);
-    g->setColumnStretch(0, 1);
-    categoryPanel(cw, column, "cpPrinter", "Printer", true, g);
-  }
-  {  // Print Range
-    auto* g = new QGridLayout;
-    rbAll_ = named(new QRadioButton("All", cw), "rbAll");
-    rbAll_->setChecked(true);
-    rbCurrent_ = named(new QRadioButton("Current Page", cw), "rbCurrent");
-    rbPages_ = named(new QRadioButton("Pages", cw), "rbPages");
-    lbFrom_ = named(new QLabel("from", cw), "lbFrom");
-    lbTo_ = named(new QLabel("to", cw), "lbTo");
-    edFrom_ = named(new QSpinBox(cw), "edFrom");
-    edTo_ = named(new QSpinBox(cw), "edTo");
-    g->addWidget(rbAll_, 0, 0, 1, 4);
-    g->addWidget(rbCurrent_, 1, 0, 1, 4);
-    g->addWidget(rbPages_, 2, 0, 1, 4);
-    g->addWidget(lbFrom_, 3, 0);
-    g->addWidget(edFrom_, 3, 1);
-    g->addWidget(lbTo_, 3, 2);
-    g->addWidget(edTo_, 3, 3);
-    categoryPanel(cw, column, "cpPrintRange", "Print Range", false, g);
-  }
-  {  // Print Setup
-    auto* v = new QVBoxLayout;
-    auto* orient = named(new QGroupBox("Orientation", cw), "gbOrientation");
-    auto* ov = new QHBoxLayout(orient);
-    rbPortrait_ = named(new QRadioButton("Portrait", orient), "rbPortrait");
-    rbLandscape_ = named(new QRadioButton("Landscape", orient), "rbLandscape");
-    rbLandscape_->setChecked(true);
-    ov->addWidget(rbPortrait_);
-    ov->addWidget(rbLandscape_);
-    v->addWidget(orient);
-    auto* margins = named(new QGroupBox("Margins", cw), "gbMargins");
-    auto* mg = new QGridLayout(margins);
-    edLeft_ = marginEdit(margins, "edLeft");
-    edRight_ = marginEdit(margins, "edRight");
-    edTop_ = marginEdit(margins, "edTop");
-    edBottom_ = marginEdit(margins, "edBottom");
-    mg->addWidget(new QLabel("Left", margins), 0, 0);
-    mg->addWidget(edLeft_, 0, 1);
-    mg->addWidget(new QLabel("Right", margins), 1, 0);
-    mg->addWidget(edRight_, 1, 1);
-    mg->addWidget(new QLabel("Top", margins), 2, 0);
-    mg->addWidget(edTop_, 2, 1);
-    mg->addWidget(new QLabel("Bottom", margins), 3, 0);
-    mg->addWidget(edBottom_, 3, 1);
-    auto* btnMinimal = named(new QPushButton("Minimal", margins), "btnMinimalMargins");
-    mg->addWidget(btnMinimal, 4, 1);
-    cbPreviewMargins_ = named(new QCheckBox("Show Margins in Preview", margins), "cbPreviewMargins");
-    cbPreviewMargins_->setChecked(true);
-    mg->addWidget(cbPreviewMargins_, 5, 0, 1, 2);
-    v->addWidget(margins);
-    categoryPanel(cw, column, "cpPrintSetup", "Print Setup", true, v);
-    connect(btnMinimal, &QPushButton::clicked, this, [this] {
-      UpdatePrintMargins();
-      repaintPreview();
-    });
-  }
-  auto fileRow = [&](const char* prefix, const char* editName, const char* buttonName, const char* fitName,
-                     QButtonGroup*& group, QLineEdit*& edit, QCheckBox*& fit) {
-    auto* v = new QVBoxLayout;
-    auto* row = new QHBoxLayout;
-    group = alignButtons(cw, row, prefix);
-    row->addStretch(1);
-    v->addLayout(row);
-    auto* fileLine = new QHBoxLayout;
-    edit = named(new QLineEdit(cw), editName);
-    edit->setPlaceholderText("Choose File");
-    auto* btn = named(new QPushButton("...", cw), buttonName);
-    btn->setFixedWidth(28);
-    fileLine->addWidget(edit, 1);
-    fileLine->addWidget(btn);
-    v->addLayout(fileLine);
-    fit = named(new QCheckBox("Fit Width", cw), fitName);
-    v->addWidget(fit);
-    QLineEdit* e = edit;
-    connect(btn, &QPushButton::clicked, this, [this, e] { chooseFile(e); });
-    return v;
-  };
-  categoryPanel(
-      cw, column, "cpHeader", "Header", false,
-      fileRow("btnH", "edHeaderFile", "btnHeaderFile", "cbHFit", headerAlign_, edHeaderFile_, cbHFit_));
-  categoryPanel(
-      cw, column, "cpFooter", "Footer", false,
-      fileRow("btnF", "edFooterFile", "btnFooterFile", "cbFFit", footerAlign_, edFooterFile_, cbFFit_));
-  {  // Page Notes
-    auto* v = new QVBoxLayout;
-    auto* row = new QHBoxLayout;
-    notesAlign_ = alignButtons(cw, row, "btnN");
-    row->addStretch(1);
-    v->addLayout(row);
-    memNotes_ = named(new QPlainTextEdit(cw), "memNotes");
-    memNotes_->setFixedHeight(70);
-    v->addWidget(memNotes_);
-    categoryPanel(cw, column, "cpPageNotes", "Page Notes", true, v);
-  }
-  column->addStretch(1);
+void TPrintPreviewForm1::buildPrinterPanel(QVBoxLayout& column) {
+  QWidget* cw = column.parentWidget();
+  auto* g = new QGridLayout;
+  g->addWidget(new QLabel("Name", cw), 0, 0, 1, 2);
+  cbPrinters_ = named(new QComboBox(cw), "cbPrinters");
+  g->addWidget(cbPrinters_, 1, 0);
+  btnSetup_ = named(new QPushButton("Setup", cw), "btnSetup");
+  g->addWidget(btnSetup_, 1, 1);
+  g->setColumnStretch(0, 1);
+  categoryPanel(cw, &column, "cpPrinter", "Printer", true, g);
+}
 
-  // Bottom line
+void TPrintPreviewForm1::buildRangePanel(QVBoxLayout& column) {
+  QWidget* cw = column.parentWidget();
+  auto* g = new QGridLayout;
+  rbAll_ = named(new QRadioButton("All", cw), "rbAll");
+  rbAll_->setChecked(true);
+  rbCurrent_ = named(new QRadioButton("Current Page", cw), "rbCurrent");
+  rbPages_ = named(new QRadioButton("Pages", cw), "rbPages");
+  lbFrom_ = named(new QLabel("from", cw), "lbFrom");
+  lbTo_ = named(new QLabel("to", cw), "lbTo");
+  edFrom_ = named(new QSpinBox(cw), "edFrom");
+  edTo_ = named(new QSpinBox(cw), "edTo");
+  g->addWidget(rbAll_, 0, 0, 1, 4);
+  g->addWidget(rbCurrent_, 1, 0, 1, 4);
+  g->addWidget(rbPages_, 2, 0, 1, 4);
+  g->addWidget(lbFrom_, 3, 0);
+  g->addWidget(edFrom_, 3, 1);
+  g->addWidget(lbTo_, 3, 2);
+  g->addWidget(edTo_, 3, 3);
+  categoryPanel(cw, &column, "cpPrintRange", "Print Range", false, g);
+}
+
+void TPrintPreviewForm1::buildSetupPanel(QVBoxLayout& column) {
+  QWidget* cw = column.parentWidget();
+  auto* v = new QVBoxLayout;
+  auto* orient = named(new QGroupBox("Orientation", cw), "gbOrientation");
+  auto* ov = new QHBoxLayout(orient);
+  rbPortrait_ = named(new QRadioButton("Portrait", orient), "rbPortrait");
+  rbLandscape_ = named(new QRadioButton("Landscape", orient), "rbLandscape");
+  rbLandscape_->setChecked(true);
+  ov->addWidget(rbPortrait_);
+  ov->addWidget(rbLandscape_);
+  v->addWidget(orient);
+  auto* margins = named(new QGroupBox("Margins", cw), "gbMargins");
+  auto* mg = new QGridLayout(margins);
+  edLeft_ = marginEdit(margins, "edLeft");
+  edRight_ = marginEdit(margins, "edRight");
+  edTop_ = marginEdit(margins, "edTop");
+  edBottom_ = marginEdit(margins, "edBottom");
+  mg->addWidget(new QLabel("Left", margins), 0, 0);
+  mg->addWidget(edLeft_, 0, 1);
+  mg->addWidget(new QLabel("Right", margins), 1, 0);
+  mg->addWidget(edRight_, 1, 1);
+  mg->addWidget(new QLabel("Top", margins), 2, 0);
+  mg->addWidget(edTop_, 2, 1);
+  mg->addWidget(new QLabel("Bottom", margins), 3, 0);
+  mg->addWidget(edBottom_, 3, 1);
+  auto* btnMinimal = named(new QPushButton("Minimal", margins), "btnMinimalMargins");
+  mg->addWidget(btnMinimal, 4, 1);
+  cbPreviewMargins_ = named(new QCheckBox("Show Margins in Preview", margins), "cbPreviewMargins");
+  cbPreviewMargins_->setChecked(true);
+  mg->addWidget(cbPreviewMargins_, 5, 0, 1, 2);
+  v->addWidget(margins);
+  categoryPanel(cw, &column, "cpPrintSetup", "Print Setup", true, v);
+  connect(btnMinimal, &QPushButton::clicked, this, [this] {
+    UpdatePrintMargins();
+    repaintPreview();
+  });
+}
+
+void TPrintPreviewForm1::buildPicturePanel(QVBoxLayout& column, const TPicturePanelNames& names,
+                                           QButtonGroup*& group, QLineEdit*& edit, QCheckBox*& fit) {
+  QWidget* cw = column.parentWidget();
+  auto* v = new QVBoxLayout;
+  auto* row = new QHBoxLayout;
+  group = alignButtons(cw, row, names.alignPrefix);
+  row->addStretch(1);
+  v->addLayout(row);
+  auto* fileLine = new QHBoxLayout;
+  edit = named(new QLineEdit(cw), names.edit);
+  edit->setPlaceholderText("Choose File");
+  auto* btn = named(new QPushButton("...", cw), names.button);
+  btn->setFixedWidth(28);
+  fileLine->addWidget(edit, 1);
+  fileLine->addWidget(btn);
+  v->addLayout(fileLine);
+  fit = named(new QCheckBox("Fit Width", cw), names.fit);
+  v->addWidget(fit);
+  QLineEdit* e = edit;
+  connect(btn, &QPushButton::clicked, this, [this, e] { chooseFile(e); });
+  categoryPanel(cw, &column, names.panel, names.caption, false, v);
+}
+
+void TPrintPreviewForm1::buildNotesPanel(QVBoxLayout& column) {
+  QWidget* cw = column.parentWidget();
+  auto* v = new QVBoxLayout;
+  auto* row = new QHBoxLayout;
+  notesAlign_ = alignButtons(cw, row, "btnN");
+  row->addStretch(1);
+  v->addLayout(row);
+  memNotes_ = named(new QPlainTextEdit(cw), "memNotes");
+  memNotes_->setFixedHeight(70);
+  v->addWidget(memNotes_);
+  categoryPanel(cw, &column, "cpPageNotes", "Page Notes", true, v);
+}
+
+void TPrintPreviewForm1::buildBottomLine(QVBoxLayout& root) {
   auto* bottom = new QHBoxLayout;
-  root->addLayout(bottom);
+  root.addLayout(bottom);
   auto* btnCancel = named(new QPushButton("Cancel", this), "Button2");
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   bottom->addWidget(btnCancel);
@@ -398,8 +418,9 @@ void TPrintPreviewForm1::buildUi() {
   bottom->addStretch(1);
   btnPrint_ = named(new QPushButton("Print", this), "btnPrint");
   bottom->addWidget(btnPrint_);
+}
 
-  // Wiring
+void TPrintPreviewForm1::wireControls() {
   connect(btnFirst_, &QPushButton::clicked, this, [this] { showPage(0); });
   connect(btnPrev_, &QPushButton::clicked, this, [this] { showPage(activePage_ - 1); });
   connect(btnNext_, &QPushButton::clicked, this, [this] { showPage(activePage_ + 1); });
@@ -441,10 +462,6 @@ void TPrintPreviewForm1::buildUi() {
     relayOut();
   });
   connect(btnPrint_, &QPushButton::clicked, this, [this] { PrintPages(); });
-
-  // The client area never gets smaller than its designed size.
-  setMinimumSize(692, 512);
-  resize(692, 512);
 }
 
 void TPrintPreviewForm1::Init() {

@@ -32,6 +32,8 @@ class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QButtonGroup;
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace zk {
 
@@ -130,7 +132,23 @@ class TPrintPreviewForm1 : public TPrintForm1 {
   void PaintPreview(QPainter& p, const QRect& box);
 
  private:
+  // The dialog in the order the user sees it: the page box, the column of
+  // category panels from the top, the bottom line; then the wiring.
   void buildUi();
+  QVBoxLayout* buildCategoryColumn(QHBoxLayout& top);
+  void buildPrinterPanel(QVBoxLayout& column);
+  void buildRangePanel(QVBoxLayout& column);
+  void buildSetupPanel(QVBoxLayout& column);
+  // The header's or the footer's panel: alignment buttons, the picture
+  // file and "Fit Width".
+  struct TPicturePanelNames {
+    const char *panel, *caption, *alignPrefix, *edit, *button, *fit;
+  };
+  void buildPicturePanel(QVBoxLayout& column, const TPicturePanelNames& names, QButtonGroup*& group,
+                         QLineEdit*& edit, QCheckBox*& fit);
+  void buildNotesPanel(QVBoxLayout& column);
+  void buildBottomLine(QVBoxLayout& root);
+  void wireControls();
   void loadPictures();
   void applyNotes();
   void showPage(int32_t index);
