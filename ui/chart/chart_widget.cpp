@@ -1237,6 +1237,222 @@ class ColourRuns {
   std::vector<QPoint> fillPts_, linePts_;
 };
 
+// Traces series onto the painter, one after another, in the axes' present
+// ranges. A points series is a square per point. A line, area or curve is
+// traced by pixel column where its X never decreases (per column the entry,
+// lowest, highest and exit value: an hour of values costs no more than the
+// plot's width) and point by point elsewhere; a gap (NaN) ends a piece, each
+// piece is flushed as a polyline (a lone vertex as a dot), an area filled
+// below it; points with colours of their own are drawn in runs of a colour.
+// The buffers are kept from one series to the next.
+class SeriesTracer {
+ public:
+  SeriesTracer(QPainter& p, QCPAxis* xAxis, QCPAxis* yAxis, int bottomPx, bool monochrome)
+      : p_(p), mx_(xAxis), my_(yAxis), bottomPx_(bottomPx), monochrome_(monochrome) {}
+
+  void trace(const ChartSeries& s, const QPen& pen, double lower, double upper) {
+    const size_t n = s.count();
+    size_t i0 = 0, i1 = n;
+    if (s.xNonDecreasing()) {
+      const std::vector<double>& xs = s.xs();
+      i0 = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), lower) - xs.begin());
+      i1 = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), upper) - xs.begin());
+      if (i0 > 0) --i0;  // the segments entering and leaving the plot
+      if (i1 < n) ++i1;
+    }
+    if (s.kind() == SeriesKind::Points) {
+      tracePoints(s, pen.color(), i0, i1);
+      return;
+    }
+    beginPieces(s, pen);
+    if (s.xNonDecreasing())
+      traceByColumn(s, i0, i1);
+    else
+      traceByPoint(s);
+    if (perPoint_) runs_.draw(p_, pen_, fill_, s.transparency());
+  }
+
+ private:
+  // A column of pixels and what its values reach.
+  struct Column {
+    long index = LONG_MIN;  // none yet
+    double x = 0, first = 0, lo = 0, hi = 0, last = 0;
+    int count = 0;
+    chart::Color color = chart::kSeriesColor;
+  };
+
+  void tracePoints(const ChartSeries& s, const QColor& seriesColour, size_t i0, size_t i1) {
+    const int d = s.pointSize();
+    const std::vector<double>&xs = s.xs(), &ys = s.ys();
+    for (size_t i = i0; i < i1; ++i) {
+      const double y = ys[i];
+      if (std::isnan(y)) continue;
+      const chart::Color c = s.pointColor(i);
+      const QColor col = monochrome_                ? QColor(Qt::black)
+                         : c == chart::kSeriesColor ? seriesColour
+                                                    : ToQColor(c);
+      p_.fillRect(QRectF(mx_(xs[i]) - d / 2.0, my_(y) - d / 2.0, d, d), col);
+    }
+  }
+
+  // The pen, fill and colour runs of a line, area or curve.
+  void beginPieces(const ChartSeries& s, const QPen& pen) {
+    s_ = &s;
+    pen_ = pen;
+    area_ = s.kind() == SeriesKind::Area;
+    curve_ = s.kind() == SeriesKind::Curve;
+    QColor fill = s.fillColor().isValid() ? s.fillColor() : pen.color();
+    if (monochrome_) fill = QColor(190, 190, 190);
+    fill_ = withTransparency(fill, s.transparency());
+    // Points with colours of their own: the segment leading to a point, and
+    // the column below it, take that point's colour; where several points
+    // share a pixel column, the column takes the colour of the last of them
+    // (no more runs than columns). Each change of colour closes the run so
+    // far and starts the next at the previous vertex, so the pieces join.
+    // Series without such points never look at a colour.
+    perPoint_ = !monochrome_ && !s.pointColours().empty() && !curve_;
+    colours_ = perPoint_ ? s.pointColours().data() : nullptr;
+    runColor_ = chart::kSeriesColor;
+    runs_.clear();
+    p_.setPen(pen);
+    p_.setBrush(Qt::NoBrush);
+    pts_.clear();
+    top_.clear();
+  }
+
+  // Sampled: per pixel column the entry, lowest, highest and exit value.
+  void traceByColumn(const ChartSeries& s, size_t i0, size_t i1) {
+    const std::vector<double>&xs = s.xs(), &ys = s.ys();
+    column_ = Column{};
+    for (size_t i = i0; i < i1; ++i) {
+      const double yv = ys[i];
+      if (std::isnan(yv)) {
+        emitColumn();
+        flush(false);
+        continue;
+      }
+      const double X = mx_(xs[i]), Y = my_(yv);
+      if (!std::isfinite(X) || !std::isfinite(Y)) continue;
+      const long c = static_cast<long>(std::floor(X));
+      Column& col = column_;
+      if (c != col.index) {
+        emitColumn();
+        col.index = c;
+        col.x = X;
+        col.first = col.lo = col.hi = col.last = Y;
+        col.count = 1;
+      } else {
+        col.lo = std::min(col.lo, Y);
+        col.hi = std::max(col.hi, Y);
+        col.last = Y;
+        ++col.count;
+      }
+      if (perPoint_) col.color = colours_[i];
+    }
+    emitColumn();
+    flush(false);
+  }
+
+  void traceByPoint(const ChartSeries& s) {
+    const std::vector<double>&xs = s.xs(), &ys = s.ys();
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const double yv = ys[i];
+      if (std::isnan(yv)) {
+        flush(false);
+        continue;
+      }
+      const double X = mx_(xs[i]), Y = my_(yv);
+      if (!std::isfinite(X) || !std::isfinite(Y)) continue;
+      if (perPoint_ && colours_[i] != runColor_) recolour(colours_[i]);
+      push(pts_, X, Y);
+    }
+    flush(false);
+  }
+
+  // The vertices of the column gathered so far.
+  void emitColumn() {
+    Column& col = column_;
+    if (col.index == LONG_MIN) return;
+    if (perPoint_ && col.color != runColor_) recolour(col.color);
+    push(pts_, col.x, col.first);
+    if (area_) push(top_, col.x, col.lo);
+    if (col.count > 1) {
+      push(pts_, col.x, col.lo);
+      push(pts_, col.x, col.hi);
+      push(pts_, col.x, col.last);
+    }
+    col.index = LONG_MIN;
+  }
+
+  // Integer vertices take the painter's fast path for thin lines; far-off
+  // points are pulled in where the clip hides the difference.
+  static void push(std::vector<QPoint>& v, double x, double y) {
+    const auto px = [](double d) { return static_cast<int>(std::lround(std::clamp(d, -16e6, 16e6))); };
+    const QPoint q(px(x), px(y));
+    if (v.empty() || v.back() != q) v.push_back(q);
+  }
+
+  // Ends the piece so far. continued: it goes on in another colour from its
+  // last vertex, so a lone vertex needs no dot of its own.
+  void flush(bool continued) {
+    if (pts_.empty()) return;
+    if (perPoint_) {
+      if (area_ && pts_.size() >= 2) runs_.addFill(runColor_, s_->xNonDecreasing() ? top_ : pts_, bottomPx_);
+      if (pts_.size() >= 2 || !continued) runs_.addLine(runColor_, pts_);
+      pts_.clear();
+      top_.clear();
+      return;
+    }
+    if (area_ && pts_.size() >= 2) {
+      // Sampled lines fill below their upper envelope: a simple polygon
+      // fills far faster than the zigzag of every column.
+      const std::vector<QPoint>& edge = s_->xNonDecreasing() ? top_ : pts_;
+      poly_.assign(edge.begin(), edge.end());
+      poly_.emplace_back(poly_.back().x(), bottomPx_);
+      poly_.emplace_back(poly_.front().x(), bottomPx_);
+      p_.setPen(Qt::NoPen);
+      p_.setBrush(fill_);
+      p_.drawPolygon(poly_.data(), static_cast<int>(poly_.size()));
+      p_.setBrush(Qt::NoBrush);
+      p_.setPen(pen_);
+    }
+    if (pts_.size() == 1)
+      drawLoneVertex(p_, pts_.front());
+    else if (curve_)
+      p_.drawPolygon(pts_.data(), static_cast<int>(pts_.size()));
+    else
+      p_.drawPolyline(pts_.data(), static_cast<int>(pts_.size()));
+    pts_.clear();
+    top_.clear();
+  }
+
+  // Closes the run so far and goes on from its last vertex in colour c.
+  void recolour(chart::Color c) {
+    if (!pts_.empty()) {
+      const QPoint from = pts_.back();
+      flush(true);
+      pts_.push_back(from);
+      if (area_) top_.push_back(from);
+    }
+    runColor_ = c;
+  }
+
+  QPainter& p_;
+  const AxisMap mx_, my_;
+  const int bottomPx_;
+  const bool monochrome_;
+  // The line, area or curve being traced.
+  const ChartSeries* s_ = nullptr;
+  QPen pen_;
+  QColor fill_;
+  bool area_ = false, curve_ = false, perPoint_ = false;
+  const chart::Color* colours_ = nullptr;  // the points' own, with perPoint_
+  chart::Color runColor_ = chart::kSeriesColor;
+  Column column_;
+  std::vector<QPoint> pts_, top_, poly_;
+  ColourRuns runs_;
+};
+
 }  // namespace
 
 std::optional<chart::ColumnMap> ChartWidget::columnMap() {
@@ -1257,159 +1473,12 @@ void ChartWidget::drawSeries(QPainter& p) {
                    [](const ChartSeries* a, const ChartSeries* b) { return a->z_ < b->z_; });
   p.save();
   p.setClipRect(pr.adjusted(0, 0, 1, 1));
-  const AxisMap mx(bottom_->axis_), my(left_->axis_);
+  SeriesTracer tracer(p, bottom_->axis_, left_->axis_, pr.bottom() + 1, monochrome_);
   const double lower = bottom_->minimum(), upper = bottom_->maximum();
-  const int bottomPx = pr.bottom() + 1;
-  // Integer vertices take the painter's fast path for thin lines; far-off
-  // points are pulled in where the clip hides the difference.
-  std::vector<QPoint> pts, top, poly;
-  ColourRuns colourRuns;
-  auto px = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -16e6, 16e6))); };
-  auto push = [px](std::vector<QPoint>& v, double x, double y) {
-    const QPoint q(px(x), px(y));
-    if (v.empty() || v.back() != q) v.push_back(q);
-  };
   for (const ChartSeries* s : order) {
     QPen pen = s->pen_;
     pen.setColor(seriesColor(*s));
-    const size_t n = s->xs_.size();
-    size_t i0 = 0, i1 = n;
-    if (s->sorted_) {
-      i0 = static_cast<size_t>(std::lower_bound(s->xs_.begin(), s->xs_.end(), lower) - s->xs_.begin());
-      i1 = static_cast<size_t>(std::upper_bound(s->xs_.begin(), s->xs_.end(), upper) - s->xs_.begin());
-      if (i0 > 0) --i0;  // the segments entering and leaving the plot
-      if (i1 < n) ++i1;
-    }
-    if (s->kind_ == SeriesKind::Points) {
-      const int d = s->pointSize_;
-      for (size_t i = i0; i < i1; ++i) {
-        const double y = s->ys_[i];
-        if (std::isnan(y)) continue;
-        const chart::Color c = s->pointColor(i);
-        const QColor col = monochrome_                ? QColor(Qt::black)
-                           : c == chart::kSeriesColor ? pen.color()
-                                                      : ToQColor(c);
-        p.fillRect(QRectF(mx(s->xs_[i]) - d / 2.0, my(y) - d / 2.0, d, d), col);
-      }
-      continue;
-    }
-    const bool area = s->kind_ == SeriesKind::Area;
-    QColor fill = s->fill_.isValid() ? s->fill_ : pen.color();
-    if (monochrome_) fill = QColor(190, 190, 190);
-    fill = withTransparency(fill, s->transparency_);
-    // Points with colours of their own: the segment leading to a point, and
-    // the column below it, take that point's colour; where several points
-    // share a pixel column, the column takes the colour of the last of them
-    // (no more runs than columns). Each change of colour closes the run so
-    // far and starts the next at the previous vertex, so the pieces join.
-    // Series without such points never look at a colour.
-    const bool perPoint = !monochrome_ && !s->colors_.empty() && s->kind_ != SeriesKind::Curve;
-    chart::Color runColor = chart::kSeriesColor;
-    colourRuns.clear();
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    pts.clear();
-    top.clear();
-    // continued: the run goes on in another colour from its last vertex, so
-    // a lone vertex needs no dot of its own.
-    auto flush = [&](bool continued) {
-      if (pts.empty()) return;
-      if (perPoint) {
-        if (area && pts.size() >= 2) colourRuns.addFill(runColor, s->sorted_ ? top : pts, bottomPx);
-        if (pts.size() >= 2 || !continued) colourRuns.addLine(runColor, pts);
-        pts.clear();
-        top.clear();
-        return;
-      }
-      if (area && pts.size() >= 2) {
-        // Sampled lines fill below their upper envelope: a simple polygon
-        // fills far faster than the zigzag of every column.
-        poly.assign(s->sorted_ ? top.begin() : pts.begin(), s->sorted_ ? top.end() : pts.end());
-        poly.emplace_back(poly.back().x(), bottomPx);
-        poly.emplace_back(poly.front().x(), bottomPx);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawPolygon(poly.data(), static_cast<int>(poly.size()));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(pen);
-      }
-      if (pts.size() == 1)
-        drawLoneVertex(p, pts.front());
-      else if (s->kind_ == SeriesKind::Curve)
-        p.drawPolygon(pts.data(), static_cast<int>(pts.size()));
-      else
-        p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
-      pts.clear();
-      top.clear();
-    };
-    auto recolour = [&](chart::Color c) {
-      if (!pts.empty()) {
-        const QPoint from = pts.back();
-        flush(true);
-        pts.push_back(from);
-        if (area) top.push_back(from);
-      }
-      runColor = c;
-    };
-    if (s->sorted_) {
-      // Sampled: per pixel column the entry, lowest, highest and exit value.
-      long col = LONG_MIN;
-      double cx = 0, first = 0, lo = 0, hi = 0, last = 0;
-      int cnt = 0;
-      chart::Color colColor = chart::kSeriesColor;
-      auto emitColumn = [&] {
-        if (col == LONG_MIN) return;
-        if (perPoint && colColor != runColor) recolour(colColor);
-        push(pts, cx, first);
-        if (area) push(top, cx, lo);
-        if (cnt > 1) {
-          push(pts, cx, lo);
-          push(pts, cx, hi);
-          push(pts, cx, last);
-        }
-        col = LONG_MIN;
-      };
-      for (size_t i = i0; i < i1; ++i) {
-        const double yv = s->ys_[i];
-        if (std::isnan(yv)) {
-          emitColumn();
-          flush(false);
-          continue;
-        }
-        const double X = mx(s->xs_[i]), Y = my(yv);
-        if (!std::isfinite(X) || !std::isfinite(Y)) continue;
-        const long c = static_cast<long>(std::floor(X));
-        if (c != col) {
-          emitColumn();
-          col = c;
-          cx = X;
-          first = lo = hi = last = Y;
-          cnt = 1;
-        } else {
-          lo = std::min(lo, Y);
-          hi = std::max(hi, Y);
-          last = Y;
-          ++cnt;
-        }
-        if (perPoint) colColor = s->colors_[i];
-      }
-      emitColumn();
-      flush(false);
-    } else {
-      for (size_t i = 0; i < n; ++i) {
-        const double yv = s->ys_[i];
-        if (std::isnan(yv)) {
-          flush(false);
-          continue;
-        }
-        const double X = mx(s->xs_[i]), Y = my(yv);
-        if (!std::isfinite(X) || !std::isfinite(Y)) continue;
-        if (perPoint && s->colors_[i] != runColor) recolour(s->colors_[i]);
-        push(pts, X, Y);
-      }
-      flush(false);
-    }
-    if (perPoint) colourRuns.draw(p, pen, fill, s->transparency_);
+    tracer.trace(*s, pen, lower, upper);
   }
   p.restore();
 }

@@ -49,6 +49,9 @@ class ChartSeries final : public chart::ISeries {
   double yValue(size_t i) const override { return ys_.at(i); }
   const std::string& label(size_t i) const;
   chart::Color pointColor(size_t i) const { return i < colors_.size() ? colors_[i] : chart::kSeriesColor; }
+  // The points' own colours, one per point, once some point has one (empty
+  // while none has).
+  const std::vector<chart::Color>& pointColours() const { return colors_; }
   void clear() override;
   void beginUpdate() override { ++updateDepth_; }
   void endUpdate() override;
