@@ -48,7 +48,13 @@ TPrintForm1::TPrintForm1(QWidget* parent, TPrintFormHooks hooks)
     };
   if (!hooks_.AskPdfFile)
     hooks_.AskPdfFile = [this] {
-      return QFileDialog::getSaveFileName(this, tr("Print to File"), {}, QStringLiteral("PDF (*.pdf)"));
+      // A name typed without ".pdf" gets it, and the dialog asks before
+      // overwriting that final name.
+      QFileDialog dlg(this, tr("Print to File"));
+      dlg.setAcceptMode(QFileDialog::AcceptSave);
+      ui::WireTypeChange(dlg, QStringLiteral("PDF|*.pdf"));
+      return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                               : QString();
     };
   if (!hooks_.AskPictureFile)
     hooks_.AskPictureFile = [this] {

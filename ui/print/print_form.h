@@ -47,7 +47,9 @@ struct TPrintFormHooks {
   std::function<QStringList()> ListPrinters;
   // Shows an error (default: a message box with an OK button).
   std::function<void(const QString&)> ShowError;
-  // The file a PDF is written to; empty: cancelled (default: a save dialog).
+  // The file a PDF is written to; empty: cancelled (default: the save
+  // dialog "Print to File", which gives a name typed without an extension
+  // ".pdf" and asks before overwriting that name).
   std::function<QString()> AskPdfFile;
   // The picture file for a header or footer; empty: cancelled.
   std::function<QString()> AskPictureFile;
