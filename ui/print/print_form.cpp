@@ -27,6 +27,7 @@
 #include <functional>
 
 #include "ui/file_writes.h"
+#include "ui/print/page_setup_form.h"
 
 namespace zk {
 
@@ -69,8 +70,16 @@ TPrintForm1::TPrintForm1(QWidget* parent, TPrintFormHooks hooks)
     };
   if (!hooks_.SetupPrinter)
     hooks_.SetupPrinter = [this](QPrinter& p) {
-      QPageSetupDialog dlg(&p, this);
-      return dlg.exec() == QDialog::Accepted;
+      // The platform's page set-up serves only its own printers ("Cannot be
+      // used on non-native printers", and nothing shows): the PDF printer
+      // gets a page set-up of ours, its paper and orientation.
+      if (p.outputFormat() == QPrinter::NativeFormat) {
+        QPageSetupDialog dlg(&p, this);
+        return dlg.exec() == QDialog::Accepted;
+      }
+      TPageSetupForm dlg(p.pageLayout(), this);
+      if (dlg.exec() != QDialog::Accepted) return false;
+      return p.setPageSize(QPageSize(dlg.PaperSize())) && p.setPageOrientation(dlg.Orientation());
     };
 }
 

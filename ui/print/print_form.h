@@ -53,7 +53,8 @@ struct TPrintFormHooks {
   std::function<QString()> AskPdfFile;
   // The picture file for a header or footer; empty: cancelled.
   std::function<QString()> AskPictureFile;
-  // The printer's set-up; true when confirmed (default: the page set-up dialog).
+  // The printer's set-up; true when confirmed (default: the platform's page
+  // set-up dialog for its own printers, TPageSetupForm for the PDF printer).
   std::function<bool(QPrinter&)> SetupPrinter;
 };
 

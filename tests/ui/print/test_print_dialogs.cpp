@@ -1,6 +1,7 @@
 // The print preview's own dialogs as the user meets them: "Print to File"
 // gives a name typed without an extension ".pdf" and asks before
-// overwriting that name.
+// overwriting that name; "Setup" with the PDF printer offers its paper and
+// orientation, where the platform's page set-up showed nothing and warned.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "support/qt_messages.h"
 #include "support/snapshot.h"
 #include "support/temp_dir.h"
+#include "ui/print/page_setup_form.h"
 #include "ui/print/print_form.h"
 
 namespace zk {
@@ -118,6 +120,71 @@ TEST(PrintToFile, AsksBeforeOverwritingTheNameWithItsExtension) {
   EXPECT_EQ(contents(dir.path() / "report.pdf"), "kept");
   EXPECT_TRUE(PrintTyped(p, dir.path(), "report", QMessageBox::Yes));
   EXPECT_EQ(contents(dir.path() / "report.pdf").rfind("%PDF", 0), 0u);
+}
+
+TEST(PageSetup, ShowsAndTakesThePaperAndOrientation) {
+  test::qtApp();
+  struct Case {
+    QPageSize::PageSizeId size;
+    QPageLayout::Orientation orientation;
+    QPageSize::PageSizeId shown;
+  };
+  // A sheet the list does not hold shows A4.
+  for (const Case& c : {Case{QPageSize::A4, QPageLayout::Landscape, QPageSize::A4},
+                        Case{QPageSize::Letter, QPageLayout::Portrait, QPageSize::Letter},
+                        Case{QPageSize::A6, QPageLayout::Portrait, QPageSize::A4}}) {
+    TPageSetupForm f(QPageLayout(QPageSize(c.size), c.orientation, QMarginsF()));
+    EXPECT_EQ(f.PaperSize(), c.shown) << QPageSize::name(c.size).toStdString();
+    EXPECT_EQ(f.findChild<QComboBox*>("cbPaperSize")->currentText(), QPageSize::name(c.shown));
+    EXPECT_EQ(f.findChild<QRadioButton*>("rbSetupLandscape")->isChecked(),
+              c.orientation == QPageLayout::Landscape);
+    EXPECT_EQ(f.Orientation(), c.orientation);
+  }
+  TPageSetupForm f(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+  auto* sizes = f.findChild<QComboBox*>("cbPaperSize");
+  EXPECT_EQ(sizes->count(), int(kSetupPaperSizes.size()));
+  sizes->setCurrentIndex(sizes->findData(int(QPageSize::A5)));
+  f.findChild<QRadioButton*>("rbSetupPortrait")->click();
+  EXPECT_EQ(f.PaperSize(), QPageSize::A5);
+  EXPECT_EQ(f.Orientation(), QPageLayout::Portrait);
+  f.show();
+  test::saveSnapshot(f, "print", "page_setup");
+}
+
+// "Setup" with the PDF printer: the page set-up of ours; its choice goes to
+// the printer, the orientation buttons and the margins, and a cancel
+// changes nothing. Qt says nothing meanwhile.
+TEST(PageSetup, TheSetupOfThePdfPrinterChangesItsPaper) {
+  test::TQtMessages messages;
+  Preview p;
+  TPrintPreviewForm1& f = *p.form;
+  ASSERT_NE(f.Prn(), nullptr);
+  const TPrinterParams before = f.PP();
+  auto* setup = f.findChild<QPushButton*>("btnSetup");
+  WhenShown<TPageSetupForm>([](TPageSetupForm& d) { d.reject(); });
+  setup->click();
+  EXPECT_EQ(f.PP().PageRect, before.PageRect);
+
+  WhenShown<TPageSetupForm>([](TPageSetupForm& d) {
+    auto* sizes = d.findChild<QComboBox*>("cbPaperSize");
+    sizes->setCurrentIndex(sizes->findData(int(QPageSize::A5)));
+    d.findChild<QRadioButton*>("rbSetupPortrait")->click();
+    d.findChild<QDialogButtonBox*>("bbSetup")->button(QDialogButtonBox::Ok)->click();
+  });
+  setup->click();
+  EXPECT_EQ(f.Prn()->pageLayout().pageSize().id(), QPageSize::A5);
+  EXPECT_TRUE(f.findChild<QRadioButton*>("rbPortrait")->isChecked());
+  EXPECT_NEAR(f.PP().PageRect.Width(), 420.0 / 72 * 600, 2);  // A5 portrait: 420 pt at 600 dpi
+  EXPECT_NEAR(f.PP().PageRect.Height(), 595.0 / 72 * 600, 2);
+  // The margins start again at the smallest the sheet allows.
+  auto* left = f.findChild<QDoubleSpinBox*>("edLeft");
+  EXPECT_DOUBLE_EQ(left->value(), left->minimum());
+  EXPECT_TRUE(p.errors.isEmpty()) << p.errors.join('\n').toStdString();
+  // (The offscreen platform notes each dialog it shows; a run under X shows
+  // no message at all.)
+  std::vector<std::string> said = messages.Take();
+  std::erase(said, "This plugin does not support propagateSizeHints()");
+  EXPECT_EQ(said, std::vector<std::string>{});
 }
 
 }  // namespace
