@@ -18,6 +18,8 @@ QPageSize::PageSizeId SetupPaperSizeOf(const QPageSize& size) {
 TPageSetupForm::TPageSetupForm(const QPageLayout& layout, QWidget* parent) : QDialog(parent) {
   setObjectName("PageSetupForm");
   setWindowTitle("Page Setup");
+  // Wide enough for its title in the window's frame.
+  setMinimumWidth(260);
   auto* v = new QVBoxLayout(this);
 
   auto* paper = new QGroupBox("Paper", this);

@@ -12,6 +12,7 @@
 
 #include "support/printed_pages.h"
 #include "support/qt_app.h"
+#include "support/scoped_tz.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/print/print_pages.h"
 
@@ -60,8 +61,12 @@ struct History {
   }
 };
 
-TEST(PrintedChart, LaidOutAgainItShowsTheMomentItWasMadeAt) {
+// Under zones of whole and of half hours alike: the times are local ones.
+class PrintedChart : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PrintedChart, LaidOutAgainItShowsTheMomentItWasMadeAt) {
   test::qtApp();
+  const test::ScopedTz zone(GetParam());
   History h;
   TPPCChart element(&h.chart, 3);
   ASSERT_TRUE(element.HasSnapshot());
@@ -88,6 +93,8 @@ TEST(PrintedChart, LaidOutAgainItShowsTheMomentItWasMadeAt) {
   ASSERT_FALSE(live.empty());
   EXPECT_GT(live.back(), 90) << h.chart.bottomAxis().tickLabels().join(" | ").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Zones, PrintedChart, ::testing::Values("UTC0", "<-0330>3:30"));
 
 }  // namespace
 }  // namespace zk
