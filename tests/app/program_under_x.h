@@ -871,21 +871,24 @@ inline bool EntrySelected(const XServer& x, const fs::path& png) {
 // signal-quality records: it changes only once the receiver has tuned. The
 // pixels of the lit, settled display that differ from the lit display
 // before, once more than tunedPixels do (or the deadline passed); -1 when
-// the entry did not take the clicks. A display that only lights up or goes
-// dark (the receiver connecting, or reconnecting on a loaded machine) is no
-// tune. Frequencies that share digits differ in fewer pixels (98.50 and
-// 100.60 in 448).
+// the entry did not take the click and Ctrl+A. A display that only lights
+// up or goes dark (the receiver connecting, or reconnecting on a loaded
+// machine) is no tune. Frequencies that share digits differ in fewer pixels
+// (98.50 and 100.60 in 448).
 inline long TuneFromTheStrip(const XServer& x, const std::string& mhz, long tunedPixels = 500) {
   const fs::path lcdBefore = x.dir.path() / "lcd_before.png", lcdAfter = x.dir.path() / "lcd_after.png";
   const fs::path entry = x.dir.path() / "entry.png";
   if (ReadyMainWindow(x).empty() || !WaitForLitLcd(x, lcdBefore, kProgramStart)) return -1;
-  // Three clicks select the entry's text; the keys go once the selection
-  // shows, as the entry then has the focus.
-  if (!x.xdo("mousemove " + std::to_string(kEntry.x) + " " + std::to_string(kEntry.y) +
-             " click --repeat 3 1") ||
-      !WaitUntil([&] { return EntrySelected(x, entry); }, kXDeadline, 100ms))
+  // A click gives the entry the focus and Ctrl+A selects its text; the
+  // digits go once the selection shows. Not three clicks: the entry takes
+  // the third for a triple click only while a timer of its own, started
+  // when it handled the second, runs (the double-click time), and a
+  // program that a busy machine holds back longer between the two takes it
+  // for a single click, which only places the cursor.
+  if (!x.xdo("mousemove " + std::to_string(kEntry.x) + " " + std::to_string(kEntry.y) + " click 1") ||
+      !x.xdo("key ctrl+a") || !WaitUntil([&] { return EntrySelected(x, entry); }, kXDeadline, 100ms))
     return -1;
-  if (!x.xdo("key ctrl+a") || !x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return")) return -1;
+  if (!x.xdo("type --delay 40 " + mhz) || !x.xdo("key Return")) return -1;
   long changed = -1;
   WaitUntil(
       [&] {

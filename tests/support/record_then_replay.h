@@ -18,11 +18,14 @@ struct TRecordedReplay {
 };
 
 // Records 8 s into `file` in dir, runs on live for 30 s, calls `live` (the
-// views as live has left them), then opens the recording's part and plays
-// it. Nothing is replayed when no part was written.
+// views as live has left them), then opens the recording's part, calls
+// `opened` (the views as the opened replay leaves them before it plays: the
+// recording's first chunk has been handed on by then) and plays it. Nothing
+// is replayed when no part was written.
 template <class THost>
 TRecordedReplay RecordThenReplay(THost& host, const TempDir& dir, const std::string& file,
-                                 const std::function<void()>& live = {}) {
+                                 const std::function<void()>& live = {},
+                                 const std::function<void(const TRecordedReplay&)>& opened = {}) {
   TRecordedReplay r;
   auto& shell = host.Chain().Shell();
   r.start = host.NowDateTime();
@@ -37,6 +40,7 @@ TRecordedReplay RecordThenReplay(THost& host, const TempDir& dir, const std::str
   if (r.part.empty()) return r;
   shell.ToggleReplay(r.part);
   host.RunFor(500);
+  if (opened) opened(r);
   r.playing = shell.PlayReplay();
   return r;
 }

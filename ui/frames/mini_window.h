@@ -61,8 +61,9 @@ class TMiniWindow : public TZK2SubSMDIForm {
   // Throttled windows: the frame's answer, and strictly more than
   // MinVisualTime ms since the last redraw (any time before the first).
   bool GetMayUpdateVisuals() override;
-  // Whether a feed may redraw now: always when instant (or forced).
-  bool MayRedraw(bool instant) { return instant || MayUpdateVisuals(); }
+  // Whether a feed may redraw now: always when instant (or forced), and
+  // while the window waits to draw a new measurement's first values.
+  bool MayRedraw(bool instant) { return instant || refit_ || MayUpdateVisuals(); }
   // Notes a redraw now, for the throttle.
   void MarkRedrawn();
 
@@ -97,12 +98,22 @@ class TMiniWindow : public TZK2SubSMDIForm {
   // asks the main window to have the whole group reload them.
   void ShareSettings();
 
+  // The measurement started anew (a clear, a reset): every feed may draw,
+  // whatever the throttle says, until the window has drawn the new
+  // measurement's time (Refitted). Otherwise the first values after a clear
+  // could fall within the throttle's time of the clear's own redraw and wait
+  // for the next feed, which a replay that is opened but not yet played
+  // never sends; the window would go on showing the old measurement's time.
+  void RefitAtNextUpdate() { refit_ = true; }
+  void Refitted() { refit_ = false; }
+
  private:
   void onButton(TButtonType bt);
 
   TMiniWindowOptions opt_;
   Clock& clock_;
   std::optional<int64_t> lastVisUpdate_;
+  bool refit_ = false;
   bool populating_ = false;
 };
 

@@ -85,7 +85,7 @@ void TMiniHistoryWindow::UpdateSignal(bool instant) {
   // After a reset the first update after it draws at once, whatever the
   // throttle says: the window shows the new measurement's time then, not the
   // last one's for up to the throttle's time.
-  if (MayRedraw(instant) || refit_) {
+  if (MayRedraw(instant)) {
     MarkRedrawn();
     if (TCustomSignal* sig = MainForm() ? MainForm()->FindSig(desc_.meterId) : nullptr) {
       ++fetches_;
@@ -97,7 +97,7 @@ void TMiniHistoryWindow::UpdateSignal(bool instant) {
       // statistics, whichever is later.
       if (const auto w = chart::HistoryTimeWindow(h, MainForm()->FindAP(kMPXPowerMeterId), span)) {
         chart_->bottomAxis().setMinMax(w->start, w->end);
-        refit_ = false;
+        Refitted();
       }
       if (desc_.fixedAxis) holdDrawnValues();
       invalidateChart();
@@ -124,7 +124,7 @@ void TMiniHistoryWindow::ClearDisplay() {
   series_->clear();
   // The range stretched for the last station's values goes with them.
   if (desc_.fixedAxis) holdDrawnValues();
-  refit_ = true;
+  RefitAtNextUpdate();
   invalidateChart();
 }
 

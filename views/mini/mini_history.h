@@ -58,7 +58,6 @@ class TMiniHistoryWindow : public ui::TMiniWindow, public ISignalPushTarget {
   double valModY_ = 1.0;
   QString unitsModY_;
   std::optional<int64_t> lastOverlay_;
-  bool refit_ = false;  // the measurement started anew: draw at the next update
   int fetches_ = 0;
 };
 

@@ -194,6 +194,7 @@ void TsmdimLoudness::UpdateSignal(bool instant) {
   // drawn into 65 seconds that run past it.
   if (const auto w = chart::HistoryTimeWindow(drawn, mf->FindAP(kMPXPowerMeterId), kWindowDays)) {
     chLoudness_->bottomAxis().setMinMax(w->start, w->end);
+    Refitted();
     invalidateChart();
   }
   keepOneTraceVisible();
@@ -253,6 +254,7 @@ void TsmdimLoudness::ClearTraces() {
   for (ui::ChartSeries* s : series_) s->clear();
   for (size_t i = 0; i < values_.size(); ++i) showNoValue(i);
   lbLoudDur_->clear();
+  RefitAtNextUpdate();
   invalidateChart();
 }
 

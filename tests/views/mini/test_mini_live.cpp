@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/datetime.h"
 #include "support/band_without_rds.h"
@@ -303,15 +305,42 @@ TEST(MiniWindowsLive, LoudnessAndHistoryAxesFollowTheTraceLiveAndInAReplay) {
   saveSnapshot(*loud, "mini", "live_loudness_young");
 
   // A recording of a few seconds, live going on for half a minute after it,
-  // then its replay: the windows show the recording's time.
+  // then its replay: the windows show the recording's time, from its first
+  // values on, which the opened replay shows before it plays.
+  // A window whose trace holds the recording's values shows their time.
+  auto showsTheRecording = [&](const Window& w, const TRecordedReplay& rec, const char* when) {
+    ASSERT_GE(lastSample(w), rec.start) << w.name << ": no values of the recording " << when;
+    ASSERT_LE(lastSample(w), rec.end) << w.name << " " << when;
+    const ui::ChartAxis& time = w.chart->bottomAxis();
+    EXPECT_GE(time.maximum(), rec.start) << w.name << ": a live window " << when;
+    EXPECT_LE(time.maximum(), rec.end + kOneSecond)
+        << w.name << ": a live window " << when << ", ending " << (time.maximum() - rec.end) * 86400.0
+        << " s after the recording";
+    EXPECT_NEAR(time.maximum() - time.minimum(), w.span, 0.01 * kOneSecond) << w.name << " " << when;
+  };
   TempDir dir;
-  const TRecordedReplay rec = RecordThenReplay(host, dir, "loudness.zrs", [&] {
-    for (const Window& w : windows) w.update();
-    windowsEndNear([&](const Window&) { return host.NowDateTime(); }, 1.0, "live before the replay");
-  });
+  std::vector<std::string> shownOpened;
+  const TRecordedReplay rec = RecordThenReplay(
+      host, dir, "loudness.zrs",
+      [&] {
+        for (const Window& w : windows) w.update();
+        windowsEndNear([&](const Window&) { return host.NowDateTime(); }, 1.0, "live before the replay");
+      },
+      [&](const TRecordedReplay& opened) {
+        for (const Window& w : windows)
+          if (samples(w) > 0) {
+            showsTheRecording(w, opened, "in the replay opened, before it plays");
+            shownOpened.push_back(w.name);
+          }
+        loud->Chart()->replotNow();
+        saveSnapshot(*loud, "mini", "live_loudness_replay_opened");
+      });
   ASSERT_FALSE(rec.part.empty());
   ASSERT_TRUE(rec.playing);
-  const double recStart = rec.start, recEnd = rec.end;
+  // The opened replay hands its first chunk on at once: its statistics
+  // reach the loudness window and the MPX history before it plays.
+  EXPECT_EQ(shownOpened, (std::vector<std::string>{"loudness", "MPX history"}))
+      << "the windows with the replay's first values before it plays";
   // Checked once a window's trace has held the recording's values for two
   // steps: its own updates (at most every 100 ms) have drawn them by then.
   int replayed[std::size(windows)] = {};
@@ -320,12 +349,7 @@ TEST(MiniWindowsLive, LoudnessAndHistoryAxesFollowTheTraceLiveAndInAReplay) {
     for (size_t i = 0; i < std::size(windows); ++i) {
       const Window& w = windows[i];
       if (samples(w) == 0 || ++replayed[i] < 2) continue;
-      ASSERT_GE(lastSample(w), recStart) << w.name << ": no values of the recording";
-      ASSERT_LE(lastSample(w), recEnd) << w.name;
-      const ui::ChartAxis& time = w.chart->bottomAxis();
-      EXPECT_GE(time.maximum(), recStart) << w.name << ": a live window during the replay";
-      EXPECT_LE(time.maximum(), recEnd + kOneSecond) << w.name << ": a live window during the replay";
-      EXPECT_NEAR(time.maximum() - time.minimum(), w.span, 0.01 * kOneSecond) << w.name << ", in the replay";
+      showsTheRecording(w, rec, "during the replay");
     }
   }
   for (size_t i = 0; i < std::size(windows); ++i)
