@@ -397,6 +397,12 @@ Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, cons
   return firstPlace(spot, placed, plot);
 }
 
+int BalloonLineRoom(int lineHeight, int padding, int border) {
+  BalloonSpot spot;
+  spot.padding = padding;
+  return border + lineHeight + 2 * padding + liftOf(spot);
+}
+
 Rect AnchorMark(const BalloonSpot& spot) {
   return {spot.anchorX - 2, spot.anchorY - 2, spot.anchorX + 2, spot.anchorY + 2};
 }

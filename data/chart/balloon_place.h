@@ -115,6 +115,13 @@ struct BalloonFit {
 // line with its sign, as high as the first line, with the compact room
 // around it.
 BalloonSpot CompactSpot(const BalloonWish& wish);
+// The height a balloon of one line of that height takes above its
+// station's point where it stands over it: its box (the line with the
+// padding above and below it and its border on top) and its lift over the
+// point (its lower edge 2 * padding + kBalloonGap above it, the lower
+// border within that). A plot less high than this above the highest trace
+// shows no balloon over any station.
+int BalloonLineRoom(int lineHeight, int padding, int border);
 // The point each anchor marks on the chart: a 4 x 4 square on it. The
 // balloons of the other stations keep clear of it.
 Rect AnchorMark(const BalloonSpot& spot);

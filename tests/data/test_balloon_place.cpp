@@ -742,6 +742,23 @@ TEST(BalloonLayoutTest, NoBalloonStandsAcrossAnotherStationsStem) {
   }
 }
 
+// A one-line balloon over its station needs BalloonLineRoom above the
+// station's point: with that much it stands there, with a pixel less it
+// finds no place over the station.
+TEST(BalloonPlaceTest, AOneLineBalloonNeedsItsLineRoomAboveItsStation) {
+  for (const int line : {12, 15, 19}) {
+    SCOPED_TRACE(line);
+    const int room = chart::BalloonLineRoom(line, 5, 1);
+    const Rect plot{0, 10, 400, 300};
+    BalloonSpot spot{200, plot.top + room, 60, line + 10, 5, 1};
+    const std::optional<Rect> box = chart::FreeBalloonPlace(spot, {}, plot);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->top, plot.top + 1);
+    --spot.anchorY;
+    EXPECT_FALSE(chart::FreeBalloonPlace(spot, {}, plot).has_value());
+  }
+}
+
 // A border around the box stays inside the plot too, on every side.
 TEST(BalloonPlaceTest, TheBorderStaysInsideThePlot) {
   const Rect plot{0, 0, 400, 300};

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "core/colors.h"
 #include "data/settings/config_data.h"
 #include "support/balloon_bounds.h"
+#include "support/band_chart_squeeze.h"
 #include "support/clipped_texts.h"
 #include "support/fake_main_form.h"
 #include "support/low_controls.h"
@@ -442,6 +444,45 @@ TEST_F(BandCompareTabTest, BalloonsStayInsideThePlot) {
     EXPECT_EQ(BalloonsShortenedWithoutSign(pf, *tab->Chart()), "");
       }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_view").empty());
+  host.hide();
+}
+
+// The band info list dragged up as far as it goes in the tab of a window
+// of 1024 x 700 and of 1600 x 1000, a band of named stations selected,
+// MKR and REF shown: the splitter stops where the chart keeps its axes,
+// its titles and a balloon line above the peaks, where every station shows
+// at least its frequency (under the logo one may find no room). Nothing
+// lies over the axes' titles and numbers there nor further down, and no
+// station is left out beside room for it.
+TEST_F(BandCompareTabTest, TheBandInfoListDraggedUpStopsWhereTheChartKeepsItsRoom) {
+  add({QString::fromStdString(writeStations(dir, "morning.bnd", kBalloonStations, 0))});
+  ASSERT_EQ(tab->BandCount(), 1);
+  for (const char* box : {"cbMKR", "cbREF"}) tab->findChild<QCheckBox*>(box)->setChecked(true);
+  host.show();
+  auto* splitter = tab->findChild<QSplitter*>("Splitter1");
+  ASSERT_NE(splitter, nullptr);
+  ui::ChartWidget& chart = *tab->Chart();
+  const TCustomPeakFinder& pf = tab->PeakFinder();
+  for (const QSize size : {QSize(1024, 520), QSize(1600, 820)}) {
+    host.resize(size);
+    tab->setGeometry(QRect(QPoint(0, 0), size));
+    const int top = DragChartPane(*splitter, chart);
+    for (const int pane : {top, top + 15, top + 40}) {
+      SCOPED_TRACE(testing::Message() << size.width() << " pane " << pane);
+      EXPECT_EQ(DragChartPane(*splitter, chart, pane), pane);
+      EXPECT_GE(chart.plotQRect().height(),
+                chart::BalloonLineRoom(QFontMetrics(chart.font()).height(), TCustomPeakFinder::kBalloonGap, 1));
+      EXPECT_EQ(LinesOf(ChartFaults(chart)), "");
+      if (pane == top) {
+        EXPECT_GE(RoomAboveTraces(chart), chart::BalloonLineRoom(QFontMetrics(chart.font()).height(),
+                                                                 TCustomPeakFinder::kBalloonGap, 1));
+        EXPECT_EQ(StationsLeftOut(pf, chart, true), "");
+      }
+      EXPECT_EQ(StationsWithoutBalloon(pf, chart), "");
+      EXPECT_EQ(BalloonsOutsidePlot(pf, chart), "");
+    }
+    EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_dragged_up_" + std::to_string(size.width())).empty());
+  }
   host.hide();
 }
 

@@ -8,7 +8,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSplitter>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
+#include "data/chart/balloon_place.h"
+#include "data/signal/peak_finder.h"
+#include "ui/chart/chart_routines.h"
+#include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
 #include "ui/control_walk.h"
 #include "ui/qcolor.h"
@@ -86,6 +94,53 @@ TMarkersPanel BuildMarkersPanel(QWidget* m, const char* mkrName, const char* ref
   g->addWidget(panel.ref, 1, 0);
   g->addWidget(panel.refColor, 1, 1);
   return panel;
+}
+
+TBandChartRoom MeasureBandChartRoom(ui::ChartWidget& chart, const TCustomPeakFinder* pf, int most) {
+  TBandChartRoom room;
+  const QRect plot = chart.plotQRect();
+  room.aroundPlot = chart.height() - std::max(plot.height(), 0);
+  const ui::ChartAxis& level = chart.leftAxis();
+  if (level.titleVisible()) room.leftTitle = QFontMetrics(level.labelFont()).horizontalAdvance(level.title());
+  for (const ui::DrawnLabel& l : chart.drawnLabels()) {
+    const chart::Rect r{l.box.left(), l.box.top(), l.box.left() + l.box.width(), l.box.top() + l.box.height()};
+    const auto balloon = [&r](const chart::Rect& b) { return b.grown(1) == r; };
+    if (pf && std::any_of(pf->BalloonBoxes().begin(), pf->BalloonBoxes().end(), balloon)) continue;
+    // The logo keeps the room above it below it as well.
+    const int around = l.text == QStringLiteral("logo") ? 2 * std::max(l.box.top() - plot.top(), 0) : 0;
+    room.tallestLabel = std::max(room.tallestLabel, l.box.height() + around);
+  }
+  room.balloonLine = chart::BalloonLineRoom(QFontMetrics(chart.font()).height(), TCustomPeakFinder::kBalloonGap, 1);
+  const double span = level.maximum() - level.minimum();
+  if (const double highest = ui::ShownValueRange(chart).second; std::isfinite(highest) && span > 0)
+    room.shareAbove = (level.maximum() - highest) / span;
+  room.most = most;
+  return room;
+}
+
+void KeepBandChartRoom(ui::ChartWidget& chart, QSplitter& splitter,
+                       std::function<const TCustomPeakFinder*()> finder) {
+  auto pending = std::make_shared<bool>(false);
+  const auto keep = [&chart, &splitter, finder, pending] {
+    *pending = false;
+    QWidget* pane = splitter.widget(0);
+    QWidget* other = splitter.count() > 1 ? splitter.widget(1) : nullptr;
+    if (!pane || !chart.isVisible()) return;
+    // What the pane holds under and beside the chart, and the least room
+    // of the other pane where it shows.
+    const int beside = std::max(pane->height() - chart.height(), 0);
+    const int otherLeast =
+        other && other->isVisibleTo(&splitter) ? other->minimumSizeHint().height() + splitter.handleWidth() : 0;
+    const int most = splitter.height() - otherLeast - beside;
+    const int least = BandChartMinimumHeight(MeasureBandChartRoom(chart, finder(), most)) + beside;
+    if (least != pane->minimumHeight()) pane->setMinimumHeight(least);
+  };
+  QObject::connect(&chart, &ui::ChartWidget::afterDraw, &splitter, [&splitter, keep, pending] {
+    // The layout may not change while the chart draws.
+    if (*pending) return;
+    *pending = true;
+    QMetaObject::invokeMethod(&splitter, keep, Qt::QueuedConnection);
+  });
 }
 
 }  // namespace zk::views

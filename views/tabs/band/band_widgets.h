@@ -3,15 +3,25 @@
 // buttons that show their colour as a swatch, and the zoom panel whose
 // controls the chart's zoom interaction finds by their tags.
 #include <QString>
+#include <functional>
 
 #include "core/colors.h"
+#include "views/tabs/band/band_rules.h"
 #include "views/tabs/common/chart_panels.h"
 
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class QSplitter;
 class QWidget;
+
+namespace zk {
+class TCustomPeakFinder;
+namespace ui {
+class ChartWidget;
+}
+}  // namespace zk
 
 namespace zk::views {
 
@@ -39,5 +49,19 @@ struct TMarkersPanel {
   QPushButton* refColor = nullptr;
 };
 TMarkersPanel BuildMarkersPanel(QWidget* content, const char* mkrName, const char* refName);
+
+// What a band chart must hold as its last drawing shows it
+// (TBandChartRoom): its layout, its fonts and the labels it drew over its
+// plot other than the station balloons of pf (none: no balloons); most as
+// given.
+TBandChartRoom MeasureBandChartRoom(ui::ChartWidget& chart, const TCustomPeakFinder* pf, int most);
+// Keeps the splitter's first pane, which holds the chart, from being
+// dragged lower than the chart needs (BandChartMinimumHeight), measured
+// after each drawing of the chart and applied once the drawing is over; as
+// far as the room above the traces goes, the second pane (the band info
+// list) keeps its own least room. finder gives the peak finder whose
+// balloons the chart draws.
+void KeepBandChartRoom(ui::ChartWidget& chart, QSplitter& splitter,
+                       std::function<const TCustomPeakFinder*()> finder);
 
 }  // namespace zk::views

@@ -382,6 +382,7 @@ void TtbBandCompare::Init() {
           [this](QPainter& p, chart::ICanvas&) { beforeDraw(p); });
   connect(chBand_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
 
+  KeepBandChartRoom(*chBand_, *splitter_, [this] { return &fpf_; });
   sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
   connect(sidePanel_, &TSidePanelSwitch::toggled, this, [this](bool shown) { gbBands_->setVisible(shown); });
   ShowControls(true);
@@ -633,11 +634,8 @@ void TtbBandCompare::afterDraw(QPainter& p) {
     if (tlBSMkr_->active() || tlBSRef_->active()) legend_ << "#";
     top = DrawLegendRows(p, legend_, chBand_->leftAxis().axisColor()).topMargin;
   }
-  QMargins m = chBand_->chartMargins();
-  if (m.top() != top) {
-    m.setTop(top);
-    chBand_->setChartMargins(m);
-  }
+  // The rows stand above the plot, the level axis' top label below them.
+  if (chBand_->plotTopMargin() != top) chBand_->requestPlotTopMargin(top);
 }
 
 void TtbBandCompare::CheckZoom() {

@@ -415,6 +415,10 @@ void TtbBandScan::Init() {
     TuneNearestPeak(x);
   });
   connect(analyzeTimer_, &QTimer::timeout, this, [this] { AnalysisTick(); });
+  KeepBandChartRoom(*chBand_, *splitter_, [this]() -> const TCustomPeakFinder* {
+    TsigBandScan* s = sig();
+    return s ? &s->PeakFinder() : nullptr;
+  });
 
   ShowInfo(false);
   applyLines();
@@ -664,11 +668,8 @@ void TtbBandScan::afterDraw(QPainter& p) {
                                     " , Lon: " + FormatGPSCoord(lon_, format));
   legend_ << "#";
   const int top = DrawLegendRows(p, legend_, chBand_->leftAxis().axisColor()).topMargin;
-  QMargins m = chBand_->chartMargins();
-  if (m.top() != top) {
-    m.setTop(top);
-    chBand_->setChartMargins(m);
-  }
+  // The rows stand above the plot, the level axis' top label below them.
+  if (chBand_->plotTopMargin() != top) chBand_->requestPlotTopMargin(top);
 }
 
 // ------------------------------------------------------------------- RSQ and position
@@ -1123,7 +1124,8 @@ double TtbBandScan::infoRatio() const {
 
 void TtbBandScan::applyInfoHeight() {
   if (!pnBandInfo_->isVisibleTo(this)) return;
-  const int h = BandInfoPanelHeight(height(), infoRatio(), pnScanControl_->sizeHint().height());
+  const int h =
+      BandInfoPanelHeight(height(), infoRatio(), pnScanControl_->sizeHint().height(), pnVis_->minimumHeight());
   const int total =
       splitter_->height() > 0 ? splitter_->height() : height() - pnScanControl_->sizeHint().height();
   splitter_->setSizes({std::max(total - h, 0), h});
