@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace zk::chart {
 
@@ -111,6 +112,26 @@ int TraceTops::highest(int x0, int x1) const {
   while ((size_t{2} << (k + 1)) <= n) ++k;  // runs_[k] holds runs of 2^(k + 1) columns
   const size_t len = size_t{2} << k;
   return std::min(runs_[k][from], runs_[k][from + n - len]);
+}
+
+TraceTops TraceTopsOf(IChart& chart) {
+  std::vector<std::vector<Point>> traces;
+  IAxis& bottom = chart.bottomAxis();
+  IAxis& left = chart.leftAxis();
+  for (size_t s = 0; s < chart.seriesCount(); ++s) {
+    const ISeries& t = chart.series(s);
+    if (!t.active() || t.count() < 2) continue;
+    traces.emplace_back();
+    for (size_t i = 0; i < t.count(); ++i) {
+      const double y = t.yValue(i);
+      if (!std::isfinite(y)) {  // a gap in the curve
+        if (!traces.back().empty()) traces.emplace_back();
+        continue;
+      }
+      traces.back().push_back({bottom.calcPosValue(t.xValue(i)), left.calcPosValue(y)});
+    }
+  }
+  return TraceTops(chart.plotRect(), traces);
 }
 
 namespace {
@@ -882,6 +903,38 @@ int leaderCrossings(const CalloutSpot& spot, const CalloutPlace& c, const std::v
   return crossed;
 }
 
+// Whether a box stands above the traces, kTraceClearance between.
+bool aboveTraces(const Rect& box, const TraceTops& traces) {
+  const int top = traces.highest(box.left, box.right);
+  return top == INT_MAX || box.bottom + kTraceClearance <= top;
+}
+
+// The pixels under the traces a box covers, column by column.
+long underTraces(const Rect& box, const TraceTops& traces) {
+  if (traces.empty()) return 0;
+  long area = 0;
+  for (int x = box.left; x < box.right; ++x)
+    if (const int top = traces.highest(x, x + 1); top != INT_MAX)
+      area += std::max(0, box.bottom - std::max(box.top, top - kTraceClearance));
+  return area;
+}
+
+// How far from its point a leader may run through the point's own mark and
+// the trace it lies on.
+constexpr int kLeaderFromPoint = 6;
+
+// Whether a callout's leader runs above the traces once past its point.
+bool leaderAboveTraces(const CalloutSpot& spot, const CalloutPlace& c, const TraceTops& traces) {
+  if (traces.empty()) return true;
+  const int dx = c.cornerX - spot.anchorX, dy = c.cornerY - spot.anchorY;
+  const int steps = std::max(std::abs(dx), std::abs(dy));
+  for (int i = kLeaderFromPoint; i <= steps; ++i) {
+    const int x = spot.anchorX + dx * i / steps, y = spot.anchorY + dy * i / steps;
+    if (y >= traces.highest(x, x + 1)) return false;
+  }
+  return true;
+}
+
 // r moved the least way into the plot (its top left corner kept inside
 // where it is larger).
 Rect into(const Rect& r, const Rect& plot) {
@@ -893,8 +946,9 @@ Rect into(const Rect& r, const Rect& plot) {
 
 }  // namespace
 
-bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken) {
-  return clear(c.box, taken) && leaderCrossings(spot, c, taken) == 0;
+bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken,
+                  const TraceTops& traces) {
+  return clear(c.box, taken) && aboveTraces(c.box, traces) && leaderCrossings(spot, c, taken) == 0;
 }
 
 Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rect>& taken, const Rect& plot) {
@@ -905,32 +959,62 @@ Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rec
   return first;
 }
 
-CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot) {
-  auto place = [&](bool left, bool up, int leader) {
+CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot,
+                          const TraceTops& traces) {
+  // The box's near corner rise up (or down) from the point and across by
+  // the leader diagonally, or by a third of it (a steep leader, over the
+  // room beside the point); or the box straight over (or under) the
+  // point, the leader meeting the middle of its edge.
+  auto place = [&](bool left, bool up, int rise, int across) {
     CalloutPlace c;
-    c.cornerX = spot.anchorX + (left ? -leader : leader);
-    c.cornerY = spot.anchorY + (up ? -leader : leader);
-    const int l = left ? c.cornerX - spot.width : c.cornerX, t = up ? c.cornerY - spot.height : c.cornerY;
+    c.cornerX = spot.anchorX + (left ? -across : across);
+    c.cornerY = spot.anchorY + (up ? -rise : rise);
+    const int l = across == 0 ? c.cornerX - spot.width / 2 : left ? c.cornerX - spot.width : c.cornerX;
+    const int t = up ? c.cornerY - spot.height : c.cornerY;
     c.box = {l, t, l + spot.width, t + spot.height};
     return c;
   };
   const bool sides[4][2] = {
       {spot.left, spot.up}, {!spot.left, spot.up}, {spot.left, !spot.up}, {!spot.left, !spot.up}};
+  // The places at a length, in their order: diagonal on each side, steep
+  // on each side, then straight over and under the point.
+  const auto at = [&](int times) {
+    std::vector<CalloutPlace> out;
+    const int rise = spot.leader * times;
+    for (const int across : {rise, rise / 3})
+      for (const auto& side : sides) out.push_back(place(side[0], side[1], rise, across));
+    for (const bool up : {spot.up, !spot.up}) out.push_back(place(false, up, rise, 0));
+    return out;
+  };
+  // The first clear place, its leader above the traces as well, then the
+  // first whose box alone is: nearest first, further out as long as a
+  // place lies inside the plot.
+  for (const bool leaderToo : {true, false}) {
+    if (!leaderToo && traces.empty()) break;  // the same places again
+    for (int times = 1;; ++times) {
+      bool anyInside = false;
+      for (const CalloutPlace& c : at(times)) {
+        if (!inside(c.box, plot)) continue;
+        anyInside = true;
+        if (CalloutClear(spot, c, taken, traces) && (!leaderToo || leaderAboveTraces(spot, c, traces))) return c;
+      }
+      if (times >= 3 && !anyInside) break;
+    }
+  }
+  // A box over a text hides more than one over a trace.
   std::optional<CalloutPlace> best;
-  long bestCover = 0;
+  long bestCover = 0, bestUnder = 0;
   int bestCrossed = 0;
   for (int times = 1; times <= 3; ++times)
-    for (const auto& side : sides) {
-      const CalloutPlace c = place(side[0], side[1], spot.leader * times);
+    for (const CalloutPlace& c : at(times)) {
       if (!inside(c.box, plot)) continue;
-      const long cover = covered(c.box, taken);
+      const long cover = covered(c.box, taken), under = underTraces(c.box, traces);
       const int crossed = leaderCrossings(spot, c, taken);
-      if (cover == 0 && crossed == 0) return c;
-      if (!best || cover < bestCover || (cover == bestCover && crossed < bestCrossed))
-        best = c, bestCover = cover, bestCrossed = crossed;
+      if (!best || std::tie(cover, under, crossed) < std::tie(bestCover, bestUnder, bestCrossed))
+        best = c, bestCover = cover, bestUnder = under, bestCrossed = crossed;
     }
   if (best) return *best;
-  CalloutPlace c = place(spot.left, spot.up, spot.leader);
+  CalloutPlace c = place(spot.left, spot.up, spot.leader, spot.leader);
   const Rect in = into(c.box, plot);
   c.cornerX += in.left - c.box.left;
   c.cornerY += in.top - c.box.top;

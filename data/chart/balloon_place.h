@@ -41,6 +41,11 @@ class TraceTops {
   std::vector<std::vector<int>> runs_;
 };
 
+// How high the traces a chart shows reach: its active series of two
+// points or more, each from point to point in the chart's pixels (its
+// bottom and left axes), a missing value parting it.
+TraceTops TraceTopsOf(IChart& chart);
+
 struct BalloonSpot {
   int anchorX = 0, anchorY = 0;  // the point the stem starts from
   int width = 0, height = 0;     // of the box, padding included
@@ -229,14 +234,25 @@ struct CalloutPlace {
   int cornerX = 0, cornerY = 0;  // where the leader meets the box
 };
 // The first of these that lies inside the plot and clear of the taken
-// places, its leader running across none of them: the preferred side, then
-// the other side sideways, then turned up or down, then both; each with
-// the leader as given, then twice and three times as long. Where none is
-// clear, the one inside the plot that covers the least of them (then whose
-// leader crosses the fewest); where none is inside, the preferred one moved
-// into the plot.
-CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot);
-// Whether a callout's box and leader are clear of the taken places.
-bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken);
+// places, its leader running across none of them, and its box above the
+// traces (kTraceClearance between), so that it hides no peak: the
+// preferred side, then the other side sideways, then turned up or down,
+// then both, the leader running diagonally; then the same four with a
+// steep leader (across a third of its rise, over the room beside the
+// point); then the box straight over and under the point, the leader
+// meeting the middle of its edge; each with the leader as given, then
+// twice and three times as long, then longer still as long as a place lies
+// inside the plot. A place whose leader runs above the traces too (past
+// the point's own mark) comes before one whose leader crosses a trace.
+// Where none is clear, the one of the first three lengths inside the plot
+// that covers the least of the taken places, then of what lies under the
+// traces (then whose leader crosses the fewest taken places); where none
+// is inside, the preferred one moved into the plot.
+CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot,
+                          const TraceTops& traces = {});
+// Whether a callout's box and leader are clear of the taken places and its
+// box stands above the traces.
+bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken,
+                  const TraceTops& traces = {});
 
 }  // namespace zk::chart

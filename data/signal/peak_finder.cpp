@@ -403,21 +403,7 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   std::vector<chart::BalloonWish> wishes;
   // The traces the chart shows: the balloons stand above them, so that no
   // box hides a peak (the station's own or a neighbour's) or its flanks.
-  std::vector<std::vector<chart::Point>> traces;
-  for (size_t s = 0; s < AChart.seriesCount(); ++s) {
-    const chart::ISeries& t = AChart.series(s);
-    if (!t.active() || t.count() < 2) continue;
-    traces.emplace_back();
-    for (size_t i = 0; i < t.count(); ++i) {
-      const double y = t.yValue(i);
-      if (!std::isfinite(y)) {  // a gap in the curve
-        if (!traces.back().empty()) traces.emplace_back();
-        continue;
-      }
-      traces.back().push_back({bottom.calcPosValue(t.xValue(i)), left.calcPosValue(y)});
-    }
-  }
-  const chart::TraceTops tops(plot, traces);
+  const chart::TraceTops tops = chart::TraceTopsOf(AChart);
   // A shortened balloon carries the sign after its last line, a space
   // from it.
   const std::string sign = chart::kShortenedSign;
@@ -465,10 +451,10 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   // Labels the chart adds later that would find no place beside these
   // balloons: laid out again, clear of the places those labels take.
   if (reserve) {
-    std::vector<chart::Rect> drawnNow = taken;
+    std::vector<chart::Rect> balloons;
     for (const chart::BalloonFit& f : fits)
-      if (f.lines > 0) drawnNow.push_back(f.box.grown(1));
-    if (const std::vector<chart::Rect> more = reserve(drawnNow); !more.empty()) {
+      if (f.lines > 0) balloons.push_back(f.box.grown(1));
+    if (const std::vector<chart::Rect> more = reserve(taken, balloons); !more.empty()) {
       taken.insert(taken.end(), more.begin(), more.end());
       fits = chart::LayOutBalloons(wishes, taken, plot, tops);
     }

@@ -24,10 +24,12 @@ enum class TPeakFindMethod { pfHighest, pfAll, pfEvery100 };
 
 // Supplies a balloon's text (lines separated by CR LF).
 using TOnPeakInfo = std::function<void(const TPeak& peak, std::string& resStr)>;
-// Given what a layout of balloons takes (the boxes with their borders and
-// the places kept clear), the places to keep clear as well for labels the
-// chart adds after them that find no room there; empty: the layout stands.
-using TBalloonReserve = std::function<std::vector<chart::Rect>(const std::vector<chart::Rect>& taken)>;
+// Given what a layout of balloons leaves taken (the places kept clear,
+// which stay, and the balloons' boxes with their borders), the places to
+// keep clear as well for labels the chart adds after them that find no
+// room there; empty: the layout stands.
+using TBalloonReserve = std::function<std::vector<chart::Rect>(const std::vector<chart::Rect>& kept,
+                                                               const std::vector<chart::Rect>& balloons)>;
 
 // Frequency X aligned to the tuner grid of step S (kHz); a negative step is
 // a grid offset by half a step. Remainders of exactly half a step go down.

@@ -962,5 +962,49 @@ TEST(BalloonPlaceTest, CalloutsTakeTheFirstFreeSide) {
   EXPECT_EQ(tiny.box, (Rect{20, 0, 100, 20}));
 }
 
+// A reading's box stands above the traces, so that it hides no peak: on
+// the other side of a peak beside its point, straight over its point
+// between two peaks, further up over a wall of traces around it (its leader
+// rising between the walls), and on the side whose leader runs above a
+// spike rather than across it.
+TEST(BalloonPlaceTest, CalloutsStandAboveTheTraces) {
+  const Rect plot{0, 0, 400, 300};
+  const chart::CalloutSpot spot{200, 280, 80, 20, false, true, 30};
+  const auto tops = [&](const std::vector<chart::Point>& trace) { return chart::TraceTops(plot, {trace}); };
+  const struct {
+    const char* name;
+    std::vector<chart::Point> trace;
+    Rect want;
+  } cases[] = {
+      {"a peak right of the point: up to the left",
+       {{0, 280}, {230, 280}, {250, 150}, {270, 280}, {400, 280}},
+       {90, 230, 170, 250}},
+      {"peaks either side: straight over the point",
+       {{0, 280}, {140, 280}, {150, 100}, {160, 280}, {240, 280}, {250, 100}, {260, 280}, {400, 280}},
+       {160, 230, 240, 250}},
+      {"walls around the point: straight over them, the leader up between them",
+       {{0, 280}, {100, 280}, {100, 120}, {190, 120}, {190, 280}, {210, 280}, {210, 120}, {300, 120}, {300, 280},
+        {400, 280}},
+       {160, 80, 240, 100}},
+      {"a spike beside the point: the leader runs not across it",
+       {{0, 280}, {210, 280}, {215, 200}, {220, 280}, {400, 280}},
+       {90, 230, 170, 250}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const chart::TraceTops traces = tops(c.trace);
+    const chart::CalloutPlace got = chart::PlaceCallout(spot, {}, plot, traces);
+    EXPECT_EQ(got.box, c.want);
+    EXPECT_TRUE(chart::CalloutClear(spot, got, {}, traces));
+  }
+  // Without the traces the box stands on the side asked for.
+  EXPECT_EQ(chart::PlaceCallout(spot, {}, plot).box, (Rect{230, 230, 310, 250}));
+  // Traces over the whole plot: no place is clear, the one asked for stands.
+  const chart::TraceTops high = tops({{0, 5}, {400, 5}});
+  const chart::CalloutPlace covered = chart::PlaceCallout(spot, {}, plot, high);
+  EXPECT_EQ(covered.box, (Rect{230, 230, 310, 250}));
+  EXPECT_FALSE(chart::CalloutClear(spot, covered, {}, high));
+}
+
 }  // namespace
 }  // namespace zk

@@ -589,8 +589,8 @@ TEST_F(BalloonTest, BalloonsMakeRoomForALabelThatFindsNone) {
   for (const bool roomy : {true, false}) {
     SCOPED_TRACE(roomy);
     std::vector<chart::Rect> seen;
-    const TBalloonReserve reserve = [&](const std::vector<chart::Rect>& taken) {
-      seen = taken;
+    const TBalloonReserve reserve = [&](const std::vector<chart::Rect>&, const std::vector<chart::Rect>& balloons) {
+      seen = balloons;
       return roomy ? std::vector<chart::Rect>{} : std::vector<chart::Rect>{first.grown(10)};
     };
     chart.fakeCanvas().draws.clear();

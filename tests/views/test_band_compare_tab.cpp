@@ -110,9 +110,10 @@ std::string writeBand(const TempDir& dir, const std::string& name, double start,
 // A band of 87.5-108 MHz in 100 kHz steps with the stations (each a scan
 // peak named by its PI and PS, and a band info row), level shifted by lift.
 std::string writeStations(const TempDir& dir, const std::string& name,
-                          std::span<const TSyntheticStation> stations, double lift) {
+                          std::span<const TSyntheticStation> stations, double lift,
+                          double (*level)(std::span<const TSyntheticStation>, double) = StationsLevel) {
   std::vector<TBandPoint> trace;
-  for (double x = 87500; x <= 108000; x += 100) trace.push_back({x, StationsLevel(stations, x) + lift});
+  for (double x = 87500; x <= 108000; x += 100) trace.push_back({x, level(stations, x) + lift});
   std::vector<TPeakInfo> ids(stations.size());
   std::vector<TPeak> peaks(stations.size());
   std::vector<const TPeak*> listed;
@@ -463,26 +464,26 @@ TEST_F(BandCompareTabTest, TheBandInfoListDraggedUpStopsWhereTheChartKeepsItsRoo
   ASSERT_NE(splitter, nullptr);
   ui::ChartWidget& chart = *tab->Chart();
   const TCustomPeakFinder& pf = tab->PeakFinder();
-  for (const QSize size : {QSize(1024, 520), QSize(1600, 820)}) {
-    host.resize(size);
-    tab->setGeometry(QRect(QPoint(0, 0), size));
-    const int top = DragChartPane(*splitter, chart);
-    for (const int pane : {top, top + 15, top + 40}) {
-      SCOPED_TRACE(testing::Message() << size.width() << " pane " << pane);
-      EXPECT_EQ(DragChartPane(*splitter, chart, pane), pane);
-      EXPECT_GE(chart.plotQRect().height(),
-                chart::BalloonLineRoom(QFontMetrics(chart.font()).height(), TCustomPeakFinder::kBalloonGap, 1));
-      EXPECT_EQ(LinesOf(ChartFaults(chart)), "");
-      if (pane == top) {
-        EXPECT_GE(RoomAboveTraces(chart), chart::BalloonLineRoom(QFontMetrics(chart.font()).height(),
-                                                                 TCustomPeakFinder::kBalloonGap, 1));
-        EXPECT_EQ(StationsLeftOut(pf, chart, true), "");
-      }
-      EXPECT_EQ(StationsWithoutBalloon(pf, chart), "");
-      EXPECT_EQ(BalloonsOutsidePlot(pf, chart), "");
-    }
+  AtEachBandTabSize(host, *tab, [&](const QSize& size) {
+    LookAtTheChartDraggedUp(*splitter, chart, pf, true);
     EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_dragged_up_" + std::to_string(size.width())).empty());
-  }
+  });
+  host.hide();
+}
+
+// The MKR reading on a band of the simulated receiver's stations at 1024 x
+// 700 and 1600 x 1000, with the MKR line on the floor between two stations
+// (97.50 MHz, between 98.50 and 100.60, between 100.60 and 101.30) or on a
+// peak: its box stands clear of the peaks and of the balloons.
+TEST_F(BandCompareTabTest, TheMkrReadingStandsClearOfPeaksAndBalloons) {
+  add({QString::fromStdString(writeStations(dir, "simulated.bnd", kSimulatedStations, 0, NarrowStationsLevel))});
+  ASSERT_EQ(tab->BandCount(), 1);
+  tab->findChild<QCheckBox*>("cbMKR")->setChecked(true);
+  host.show();
+  AtEachBandTabSize(host, *tab, [&](const QSize& size) {
+    LookAtTheMkrReading(tab->Mkr(), *tab->Chart());
+    EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_reading_" + std::to_string(size.width())).empty());
+  });
   host.hide();
 }
 

@@ -291,6 +291,20 @@ class BandScanTabTest : public ::testing::Test {
     }
     command(4, nullptr, 1);
   }
+  // Every peak named by the analysis (PI D3C2, PS "ZK TEST", observed 1 s),
+  // run to its end on the test's clock.
+  void analyseNamedBand() {
+    named_ = std::make_unique<TRdsFeed>(clock);
+    for (int i = 0; i < 2; ++i) named_->PS(0xD3C2, 10, "ZK TEST ");
+    host.rdsc = &named_->rdsc;
+    find<QSpinBox>("edBSAnTime")->setValue(1);
+    find<QPushButton>("btnBSAnalyze")->click();
+    for (int i = 0; i < 100 && tab->Analysis().Running(); ++i) {
+      clock.advanceMs(1000);
+      tab->AnalysisTick();
+    }
+  }
+  std::unique_ptr<TRdsFeed> named_;
   std::vector<double> peakFreqs() {
     std::vector<double> out;
     TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
@@ -971,15 +985,7 @@ TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
 TEST_F(BandScanTabTest, BalloonsOfALowPlotUnderTheDraggedUpBandInfo) {
   scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
   TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
-  TRdsFeed feed(clock);
-  for (int i = 0; i < 2; ++i) feed.PS(0xD3C2, 10, "ZK TEST ");
-  host.rdsc = &feed.rdsc;
-  find<QSpinBox>("edBSAnTime")->setValue(1);
-  find<QPushButton>("btnBSAnalyze")->click();
-  for (int i = 0; i < 100 && tab->Analysis().Running(); ++i) {
-    clock.advanceMs(1000);
-    tab->AnalysisTick();
-  }
+  analyseNamedBand();
   ASSERT_FALSE(tab->Analysis().Running());
   for (const char* box : {"cbBSMkr", "cbBSRef"}) find<QCheckBox>(box)->setChecked(true);
   tab->ShowInfo(true);
@@ -1019,16 +1025,8 @@ TEST_F(BandScanTabTest, BalloonsOfALowPlotUnderTheDraggedUpBandInfo) {
 // nor further down, and no station is left out beside room for it.
 TEST_F(BandScanTabTest, TheBandInfoListDraggedUpStopsWhereTheChartKeepsItsRoom) {
   scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
-  TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
-  TRdsFeed feed(clock);
-  for (int i = 0; i < 2; ++i) feed.PS(0xD3C2, 10, "ZK TEST ");
-  host.rdsc = &feed.rdsc;
-  find<QSpinBox>("edBSAnTime")->setValue(1);
-  find<QPushButton>("btnBSAnalyze")->click();
-  for (int i = 0; i < 100 && tab->Analysis().Running(); ++i) {
-    clock.advanceMs(1000);
-    tab->AnalysisTick();
-  }
+  const TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
+  analyseNamedBand();
   ASSERT_FALSE(tab->Analysis().Running());
   for (const char* box : {"cbBSMkr", "cbBSRef"}) find<QCheckBox>(box)->setChecked(true);
   tab->ShowInfo(true);
@@ -1036,26 +1034,27 @@ TEST_F(BandScanTabTest, TheBandInfoListDraggedUpStopsWhereTheChartKeepsItsRoom) 
   auto* splitter = find<QSplitter>("Splitter1");
   ASSERT_NE(splitter, nullptr);
   ui::ChartWidget& chart = *tab->Chart();
-  for (const QSize size : {QSize(1024, 520), QSize(1600, 820)}) {
-    host.resize(size);
-    tab->setGeometry(QRect(QPoint(0, 0), size));
-    const int top = DragChartPane(*splitter, chart);
-    for (const int pane : {top, top + 15, top + 40}) {
-      SCOPED_TRACE(testing::Message() << size.width() << " pane " << pane);
-      EXPECT_EQ(DragChartPane(*splitter, chart, pane), pane);
-      EXPECT_GE(chart.plotQRect().height(),
-                chart::BalloonLineRoom(QFontMetrics(chart.font()).height(), TCustomPeakFinder::kBalloonGap, 1));
-      EXPECT_EQ(LinesOf(ChartFaults(chart)), "");
-      if (pane == top) {
-        EXPECT_GE(RoomAboveTraces(chart), chart::BalloonLineRoom(QFontMetrics(chart.font()).height(),
-                                                                 TCustomPeakFinder::kBalloonGap, 1));
-        EXPECT_EQ(StationsLeftOut(pf, chart, false), "");
-      }
-      EXPECT_EQ(StationsWithoutBalloon(pf, chart), "");
-      EXPECT_EQ(BalloonsOutsidePlot(pf, chart), "");
-    }
+  AtEachBandTabSize(host, *tab, [&](const QSize& size) {
+    LookAtTheChartDraggedUp(*splitter, chart, pf, false);
     EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_dragged_up_" + std::to_string(size.width())).empty());
-  }
+  });
+  host.hide();
+}
+
+// The MKR reading on the simulated band at 1024 x 700 and 1600 x 1000, the
+// band info list open, with the MKR line on the floor between two stations
+// (97.50 MHz, between 98.50 and 100.60, between 100.60 and 101.30) or on a
+// peak: its box stands clear of the peaks and of the balloons.
+TEST_F(BandScanTabTest, TheMkrReadingStandsClearOfPeaksAndBalloons) {
+  host.GetSigBandScan()->SetPredefinedBounds({87500, 108000, 0, 90});
+  scanBand([](double f, int) { return NarrowStationsLevel(kSimulatedStations, f); });
+  find<QCheckBox>("cbBSMkr")->setChecked(true);
+  tab->ShowInfo(true);
+  host.show();
+  AtEachBandTabSize(host, *tab, [&](const QSize& size) {
+    LookAtTheMkrReading(tab->Mkr(), *tab->Chart());
+    EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_reading_" + std::to_string(size.width())).empty());
+  });
   host.hide();
 }
 

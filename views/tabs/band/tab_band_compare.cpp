@@ -25,9 +25,11 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "core/colors.h"
+#include "data/chart/balloon_place.h"
 #include "data/gps/gps_message.h"
 #include "data/settings/config_data.h"
 #include "data/signal/signal.h"
@@ -592,13 +594,16 @@ void TtbBandCompare::beforeDraw(QPainter&) {
     const double x = tlBSMkr_->xValue();
     labels.edges.push_back({tlBSMkr_, "MKR", true, true, 0});
     if (const std::optional<double> y = curveLevelAt(*s, x))
-      labels.readings.push_back({x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, true});
+      labels.readings.push_back({x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, true,
+                                 std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(*chBand_))});
   }
   if (tlBSRef_->active()) labels.edges.push_back({tlBSRef_, refLabel(), false, true, 0});
   fpf_.DrawBalloons(
       *chBand_, s->tag(), [this](const TPeak& p, std::string& text) { text = GetPeakBalloonText(p); },
       TPointF{0.001f, 1.0f}, TCustomPeakFinder::kBalloonGap, {},
-      [&](const std::vector<chart::Rect>& taken) { return labels.Reserve(*chBand_, taken); });
+      [&](const std::vector<chart::Rect>& kept, const std::vector<chart::Rect>& balloons) {
+          return labels.Reserve(*chBand_, kept, balloons);
+        });
 }
 
 QString TtbBandCompare::refLabel() const { return QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()); }
@@ -619,8 +624,10 @@ void TtbBandCompare::afterDraw(QPainter& p) {
           const QColor border = cfg ? ui::ToQColor(cfg->BLN_InactiveBorderColor) : QColor(Qt::black);
           const QColor text = cfg ? ui::ToQColor(cfg->BLN_InactiveTextColor) : QColor(Qt::black);
           const QColor fill = cfg ? ui::ToQColor(cfg->BLN_InactiveBGColor) : QColor(Qt::white);
+          // The reading keeps clear of the peaks, as the balloons do.
           ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, true,
-                              border, text, fill);
+                              border, text, fill,
+                              std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(*chBand_)));
         }
       } else {
         ui::DrawCursorToolLabel(*chBand_, "MKR", *tlBSMkr_, true, true, 0);

@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 #include "core/datetime.h"
+#include "data/chart/balloon_place.h"
 #include "data/gps/gps_message.h"
 #include "data/rds/rds_collector.h"
 #include "data/settings/config_data.h"
@@ -612,7 +614,9 @@ void TtbBandScan::beforeDraw() {
     s->DrawBalloons(
         *chBand_, kSmoothTag, [this](const TPeak& p, std::string& text) { text = GetPeakBalloonText(p); },
         kMHz, TCustomPeakFinder::kBalloonGap,
-        [&](const std::vector<chart::Rect>& taken) { return labels.Reserve(*chBand_, taken); });
+        [&](const std::vector<chart::Rect>& kept, const std::vector<chart::Rect>& balloons) {
+          return labels.Reserve(*chBand_, kept, balloons);
+        });
   }
   chBand_->setAutoRepaint(wasAuto);
 }
@@ -630,7 +634,8 @@ ui::TLaterLabels TtbBandScan::laterLabels() {
     const double x = tlBSMkr_->xValue();
     labels.edges.push_back({tlBSMkr_, "MKR", true, true, 0});
     if (const std::optional<double> y = levelAt(*srSmooth_, x))
-      labels.readings.push_back({x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp()});
+      labels.readings.push_back({x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp(),
+                                 std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(*chBand_))});
   }
   if (cbBSRef_->isChecked()) labels.edges.push_back({tlBSRef_, refLabel(), false, true, 0});
   return labels;
@@ -654,8 +659,9 @@ void TtbBandScan::afterDraw(QPainter& p) {
       const QColor border = cfg ? ui::ToQColor(cfg->BLN_InactiveBorderColor) : QColor(Qt::black);
       const QColor text = cfg ? ui::ToQColor(cfg->BLN_InactiveTextColor) : QColor(Qt::black);
       const QColor fill = cfg ? ui::ToQColor(cfg->BLN_InactiveBGColor) : QColor(Qt::white);
+      // The reading keeps clear of the peaks, as the balloons do.
       ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp(),
-                          border, text, fill);
+                          border, text, fill, std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(*chBand_)));
     }
     legend_ << QString::fromStdString(MkrLegendText("MKR", x, y));
   }
