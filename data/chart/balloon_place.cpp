@@ -465,6 +465,12 @@ bool hasCompact(const BalloonWish& w) {
   return w.compactWidth > 0 && lineCount(w) > 0 && withLines(w, Form{1, true}).width < withLines(w, 1).width;
 }
 
+// The one line a balloon shows at the least: one of several lines its
+// compact first line where it has one, so that every shortened balloon
+// reads alike (its frequency, the sign right after it); else its first
+// line.
+Form firstForm(const BalloonWish& w) { return lineCount(w) > 1 && hasCompact(w) ? Form{1, true} : Form{1}; }
+
 // Whether a box stands beside its anchor rather than over it.
 bool besideIts(const BalloonSpot& spot, const Rect& box) {
   return spot.anchorX < box.left || spot.anchorX >= box.right;
@@ -554,10 +560,11 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
     return wishes[a].rank > wishes[b].rank;
   });
   const auto inPlot = [&](size_t i) { return anchorInPlot(wishes[i].spot, plot) && lineCount(wishes[i]) > 0; };
-  // The least a station shows: its first line, else its compact first line.
+  // The least a station shows: its one line (firstForm), else (a balloon
+  // of one line) its compact first line.
   const auto leastForms = [&](size_t i) {
-    std::vector<Form> forms{{1, false}};
-    if (hasCompact(wishes[i])) forms.push_back({1, true});
+    std::vector<Form> forms{firstForm(wishes[i])};
+    if (!forms.front().compact && hasCompact(wishes[i])) forms.push_back({1, true});
     return forms;
   };
   // The free places over its station of station i in that form: its best,
@@ -794,31 +801,36 @@ std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, c
   int most = 0;
   for (const BalloonWish& w : wishes) most = std::max(most, lineCount(w));
   // A balloon that grows may move and leave room behind it, for a line
-  // that found none before: again until no balloon grows. A compact first
-  // line grows to the whole first line, a station left out to its first
-  // line or else its compact one; where a balloon finds no room over its
-  // station it grows beside it, as far from it again as its box is wide.
+  // that found none before: again until no balloon grows. A station left
+  // out grows to its one line (firstForm) or else its compact one, the
+  // compact first line of a balloon of one line to that whole line, and a
+  // balloon of several lines (its compact first line counts as one) a line
+  // at a time; where a balloon finds no room over its station it grows
+  // beside it, as far from it again as its box is wide.
   for (bool grew = true; grew;) {
     grew = false;
     for (int lines = 1; lines <= most; ++lines)
       for (const size_t i : order) {
         const BalloonFit now = fits[i];
+        const Form first = firstForm(wishes[i]), form = lines == 1 ? first : Form{lines};
+        // Its compact first line where its one line is the whole first.
+        const bool compactOfOne = now.compact && !first.compact;
         if (!inPlot(i) || lineCount(wishes[i]) < lines) continue;
-        if (lines == 1 ? now.lines != 0 && !now.compact : now.lines != lines - 1 || now.compact) continue;
-        std::optional<Rect> free = over(i, Form{lines});
-        if (!free && now.compact) {
+        if (lines == 1 ? now.lines != 0 && !compactOfOne : now.lines != lines - 1 || compactOfOne) continue;
+        std::optional<Rect> free = over(i, form);
+        if (!free && compactOfOne) {
           // Its whole first line wherever beside it there is room for it.
-          free = beside(i, Form{lines}, INT_MAX);
+          free = beside(i, form, INT_MAX);
         } else if (!free && now.lines > 0) {
           const Rect& b = now.box;
           const int x = wishes[i].spot.anchorX;
           const int away = !besideIts(wishes[i].spot, b) ? 0 : x < b.left ? b.left - x : x - b.right;
-          free = beside(i, Form{lines}, away + withLines(wishes[i], lines).width);
+          free = beside(i, form, away + withLines(wishes[i], form).width);
         }
         if (free) {
-          fits[i] = {*free, lines};
+          fits[i] = fitOf(*free, form);
           grew = true;
-        } else if (now.lines == 0 && hasCompact(wishes[i])) {
+        } else if (now.lines == 0 && !first.compact && hasCompact(wishes[i])) {
           if (const std::optional<Rect> compact = over(i, Form{1, true})) {
             fits[i] = fitOf(*compact, Form{1, true});
             grew = true;

@@ -89,8 +89,9 @@ std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<
 // (ShortenedSign: the box of a balloon that shows fewer lines than it has
 // is as wide as that line with the sign needs) and the width of its
 // compact first line with that sign right after it (its frequency without
-// the unit: the least a station shows where its first line finds no
-// place; 0 where it has none, or one no narrower than its first line).
+// the unit: what a balloon of several lines shows where it shows one, and
+// a balloon of one line where that line finds no place; 0 where it has
+// none, or one no narrower than its first line).
 struct BalloonWish {
   BalloonSpot spot;
   std::vector<int> lineWidths, lineHeights;
@@ -99,8 +100,8 @@ struct BalloonWish {
   int compactWidth = 0;
 };
 // The sign after the last line of a shortened balloon: an ellipsis, read at
-// once as "there is more" (the whole text is the balloon's hint), a space
-// from the line.
+// once as "there is more" (the whole text is the balloon's hint), right
+// after the line.
 inline constexpr const char* kShortenedSign = "\xE2\x80\xA6";
 // The room left and right of a compact first line inside its box, and
 // above and below it (each at most the balloon's padding): tighter than
@@ -137,8 +138,10 @@ Rect AnchorMark(const BalloonSpot& spot);
 // or another stem (StemOf):
 // - every balloon whole in the given order, as long as each one with its
 //   anchor in the plot finds a free place above it;
-// - where the plot cannot hold them so, first every station its first line
-//   (its name), by rank, the highest first (the given order among equal
+// - where the plot cannot hold them so, first every station its one line
+//   (its name: the whole first line of a balloon of one line, the compact
+//   first line of one of several lines, so that every balloon shortened
+//   to a line reads alike), by rank, the highest first (the given order among equal
 //   ranks), each at the one of its places (its best, as far left and as
 //   far right as its station lets it stand) that leaves the most stations
 //   after it room for their first lines; a station still left out gets
@@ -150,14 +153,16 @@ Rect AnchorMark(const BalloonSpot& spot);
 //   of the plot where its first line finds room, its stem bent to reach it;
 //   where a balloon in the way finds another place (above or beside its
 //   station, with all its lines or its first) that makes room for both, it
-//   moves. A station whose first line finds no place at all shows its
-//   compact first line in its stead (BalloonWish::compactWidth), sought
-//   the same ways; where a balloon in the way of that one takes another
-//   of its places, fewer lines or its compact first line and so leaves
-//   room for both, it does. Only a station whose compact first line finds
-//   no place anywhere on the plot is left out (lines 0, an empty box).
-//   A compact first line grows to the whole first line where that finds
-//   a place, before any balloon grows by a line. No box then lies over
+//   moves. A balloon of one line whose line finds no place at all shows
+//   its compact first line in its stead (BalloonWish::compactWidth),
+//   sought the same ways; where a balloon in the way of that one takes
+//   another of its places, fewer lines or its compact first line and so
+//   leaves room for both, it does. Only a station whose compact first line
+//   finds no place anywhere on the plot is left out (lines 0, an empty
+//   box). The compact first line of a balloon of one line grows to the
+//   whole line where that finds a place, before any balloon grows by a
+//   line; that of a balloon of several lines counts as its first line and
+//   grows to its first two lines. No box then lies over
 //   another, a taken place, a mark (its own included), a stem or a trace,
 //   or below its anchor's row where it stands over its anchor, and none is
 //   cut by the plot's edge. A balloon beside its station grows beside it,

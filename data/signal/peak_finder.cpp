@@ -404,10 +404,9 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
   // The traces the chart shows: the balloons stand above them, so that no
   // box hides a peak (the station's own or a neighbour's) or its flanks.
   const chart::TraceTops tops = chart::TraceTopsOf(AChart);
-  // A shortened balloon carries the sign after its last line, a space
-  // from it.
+  // A shortened balloon carries the sign right after its last line.
   const std::string sign = chart::kShortenedSign;
-  const int signWidth = canvas.textWidth(" " + sign);
+  const int signWidth = canvas.textWidth(sign);
   for (const TPeak* peak : peaks_) {
     const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
     const int ay = left.calcPosValue(static_cast<double>(peak->Value.Y) * ValueModifier.Y);

@@ -76,13 +76,13 @@ class TCustomPeakFinder {
   // chart::LayOutBalloons says (every station its first line where one
   // finds room anywhere on the plot, then more lines by rank: the strongest
   // stations' first, whichever is tuned, so that the layout is the same for
-  // the same peaks on any chart of that plot size). A station whose first
-  // line finds no place shows it compact: the first line up to its first
-  // space (the frequency without its unit). A shortened balloon carries
-  // chart::kShortenedSign after its last line (right after a compact one),
-  // and its whole text is the hint of its box, as it is of the mark of a
-  // station left without a balloon. Stems and marks are drawn first, the boxes and their texts
-  // over them.
+  // the same peaks on any chart of that plot size). A balloon shortened to
+  // one line shows its first line compact: up to its first space (the
+  // frequency without its unit), as does a balloon of one line whose line
+  // finds no place. A shortened balloon carries chart::kShortenedSign right
+  // after its last line, and its whole text is the hint of its box, as it
+  // is of the mark of a station left without a balloon. Stems and marks
+  // are drawn first, the boxes and their texts over them.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
                     int Padding, std::span<const chart::Rect> keepClear = {}, const TBalloonReserve& reserve = {});
 

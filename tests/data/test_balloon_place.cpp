@@ -201,25 +201,35 @@ std::string RoomFor(const BalloonSpot& spot, size_t i, const std::vector<chart::
   return "";
 }
 
-// The spot of a balloon's first line alone, with the sign where it has
-// more.
-BalloonSpot FirstLineSpot(const chart::BalloonWish& w) {
-  BalloonSpot first = w.spot;
-  first.width = w.lineWidths[0] + (w.lineWidths.size() > 1 ? w.signWidth : 0) + 2 * first.padding;
-  first.height = w.lineHeights[0] + 2 * first.padding;
-  return first;
+// The spot of a balloon's first n lines, with the sign where it has more.
+BalloonSpot LinesSpot(const chart::BalloonWish& w, size_t n) {
+  BalloonSpot s = w.spot;
+  s.width = s.height = 0;
+  for (size_t k = 0; k < n; ++k) s.width = std::max(s.width, w.lineWidths[k]), s.height += w.lineHeights[k];
+  if (n < w.lineWidths.size()) s.width = std::max(s.width, w.lineWidths[n - 1] + w.signWidth);
+  s.width += 2 * s.padding;
+  s.height += 2 * s.padding;
+  return s;
 }
 
-// The stations a layout leaves out though their first line (with the sign
-// of a shortened balloon where they have more), or else their compact
-// first line, finds a place over them or beside them among the balloons
-// shown. One line each; "" when none.
+// The spot of the one line a balloon shows at the least: compact where it
+// has several lines and a compact first line narrower than its first line
+// (a balloon shortened to one line reads as every other one), else its
+// first line (with the sign where it has more).
+BalloonSpot OneLineSpot(const chart::BalloonWish& w) {
+  const BalloonSpot first = LinesSpot(w, 1), compact = chart::CompactSpot(w);
+  return w.lineWidths.size() > 1 && w.compactWidth > 0 && compact.width < first.width ? compact : first;
+}
+
+// The stations a layout leaves out though their one line (OneLineSpot), or
+// else their compact first line, finds a place over them or beside them
+// among the balloons shown. One line each; "" when none.
 std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
                             const std::vector<Rect>& taken, const Rect& plot, const chart::TraceTops& tops) {
   std::string out;
   for (size_t i = 0; i < fits.size(); ++i) {
     if (fits[i].lines > 0 || wishes[i].lineWidths.empty()) continue;
-    if (const std::string room = RoomFor(FirstLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops); !room.empty())
+    if (const std::string room = RoomFor(OneLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops); !room.empty())
       out += std::to_string(i) + ": room " + room + " it\n";
     else if (wishes[i].compactWidth > 0)
       if (const std::string c = RoomFor(chart::CompactSpot(wishes[i]), i, wishes, fits, taken, plot, tops); !c.empty())
@@ -228,17 +238,19 @@ std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const
   return out;
 }
 
-// The stations a layout shows compact though their whole first line (with
-// the sign where they have more) finds a place over them or beside them
+// The stations a layout shows compact though the form they grow to (a
+// balloon of one line its whole line, one of several its first two lines,
+// with the sign where it has more) finds a place over them or beside them
 // among the other balloons. One line each; "" when none.
 std::string CompactWithRoom(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
                             const std::vector<Rect>& taken, const Rect& plot, const chart::TraceTops& tops) {
   std::string out;
   for (size_t i = 0; i < fits.size(); ++i)
-    if (fits[i].compact)
-      if (const std::string room = RoomFor(FirstLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops);
-          !room.empty())
-        out += std::to_string(i) + ": compact, its first line has room " + room + " it\n";
+    if (fits[i].compact) {
+      const BalloonSpot grown = LinesSpot(wishes[i], std::min<size_t>(2, wishes[i].lineWidths.size()));
+      if (const std::string room = RoomFor(grown, i, wishes, fits, taken, plot, tops); !room.empty())
+        out += std::to_string(i) + ": compact, its next lines have room " + room + " it\n";
+    }
   return out;
 }
 
