@@ -971,67 +971,132 @@ Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rec
   return first;
 }
 
-CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot,
-                          const TraceTops& traces) {
+namespace {
+
+// Where a reading's box goes (PlaceCallout), step by step: the first clear
+// place near its point, else the nearest clear place of the plot, else the
+// near place that covers the least.
+class CalloutSearch {
+ public:
+  CalloutSearch(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot, const TraceTops& traces)
+      : spot_(spot), taken_(taken), plot_(plot), traces_(traces) {}
+
+  CalloutPlace place() const {
+    if (const std::optional<CalloutPlace> c = firstClear()) return *c;
+    if (const std::optional<CalloutPlace> c = nearestClear()) return *c;
+    if (const std::optional<CalloutPlace> c = leastCovered()) return *c;
+    return movedIntoPlot();
+  }
+
+ private:
   // The box's near corner rise up (or down) from the point and across by
   // the leader diagonally, or by a third of it (a steep leader, over the
   // room beside the point); or the box straight over (or under) the
   // point, the leader meeting the middle of its edge.
-  auto place = [&](bool left, bool up, int rise, int across) {
+  CalloutPlace at(bool left, bool up, int rise, int across) const {
     CalloutPlace c;
-    c.cornerX = spot.anchorX + (left ? -across : across);
-    c.cornerY = spot.anchorY + (up ? -rise : rise);
-    const int l = across == 0 ? c.cornerX - spot.width / 2 : left ? c.cornerX - spot.width : c.cornerX;
-    const int t = up ? c.cornerY - spot.height : c.cornerY;
-    c.box = {l, t, l + spot.width, t + spot.height};
+    c.cornerX = spot_.anchorX + (left ? -across : across);
+    c.cornerY = spot_.anchorY + (up ? -rise : rise);
+    const int l = across == 0 ? c.cornerX - spot_.width / 2 : left ? c.cornerX - spot_.width : c.cornerX;
+    const int t = up ? c.cornerY - spot_.height : c.cornerY;
+    c.box = {l, t, l + spot_.width, t + spot_.height};
     return c;
-  };
-  const bool sides[4][2] = {
-      {spot.left, spot.up}, {!spot.left, spot.up}, {spot.left, !spot.up}, {!spot.left, !spot.up}};
-  // The places at a length, in their order: diagonal on each side, steep
-  // on each side, then straight over and under the point.
-  const auto at = [&](int times) {
+  }
+  // The places at a length, in their order: diagonal on each side (the
+  // side asked for, the other sideways, then turned up or down, then
+  // both), steep on each side, then straight over and under the point.
+  std::vector<CalloutPlace> near(int times) const {
+    const bool sides[4][2] = {
+        {spot_.left, spot_.up}, {!spot_.left, spot_.up}, {spot_.left, !spot_.up}, {!spot_.left, !spot_.up}};
     std::vector<CalloutPlace> out;
-    const int rise = spot.leader * times;
+    const int rise = spot_.leader * times;
     for (const int across : {rise, rise / 3})
-      for (const auto& side : sides) out.push_back(place(side[0], side[1], rise, across));
-    for (const bool up : {spot.up, !spot.up}) out.push_back(place(false, up, rise, 0));
+      for (const auto& side : sides) out.push_back(at(side[0], side[1], rise, across));
+    for (const bool up : {spot_.up, !spot_.up}) out.push_back(at(false, up, rise, 0));
     return out;
-  };
+  }
+  bool clearPlace(const CalloutPlace& c, bool leaderToo) const {
+    return CalloutClear(spot_, c, taken_, traces_) && (!leaderToo || leaderAboveTraces(spot_, c, traces_));
+  }
   // The first clear place, its leader above the traces as well, then the
   // first whose box alone is: nearest first, further out as long as a
   // place lies inside the plot.
-  for (const bool leaderToo : {true, false}) {
-    if (!leaderToo && traces.empty()) break;  // the same places again
-    for (int times = 1;; ++times) {
-      bool anyInside = false;
-      for (const CalloutPlace& c : at(times)) {
-        if (!inside(c.box, plot)) continue;
-        anyInside = true;
-        if (CalloutClear(spot, c, taken, traces) && (!leaderToo || leaderAboveTraces(spot, c, traces))) return c;
+  std::optional<CalloutPlace> firstClear() const {
+    for (const bool leaderToo : {true, false}) {
+      if (!leaderToo && traces_.empty()) break;  // the same places again
+      for (int times = 1;; ++times) {
+        bool anyInside = false;
+        for (const CalloutPlace& c : near(times)) {
+          if (!inside(c.box, plot_)) continue;
+          anyInside = true;
+          if (clearPlace(c, leaderToo)) return c;
+        }
+        if (times >= 3 && !anyInside) break;
       }
-      if (times >= 3 && !anyInside) break;
     }
+    return std::nullopt;
   }
-  // A box over a text hides more than one over a trace.
-  std::optional<CalloutPlace> best;
-  long bestCover = 0, bestUnder = 0;
-  int bestCrossed = 0;
-  for (int times = 1; times <= 3; ++times)
-    for (const CalloutPlace& c : at(times)) {
-      if (!inside(c.box, plot)) continue;
-      const long cover = covered(c.box, taken), under = underTraces(c.box, traces);
-      const int crossed = leaderCrossings(spot, c, taken);
-      if (!best || std::tie(cover, under, crossed) < std::tie(bestCover, bestUnder, bestCrossed))
-        best = c, bestCover = cover, bestUnder = under, bestCrossed = crossed;
-    }
-  if (best) return *best;
-  CalloutPlace c = place(spot.left, spot.up, spot.leader, spot.leader);
-  const Rect in = into(c.box, plot);
-  c.cornerX += in.left - c.box.left;
-  c.cornerY += in.top - c.box.top;
-  c.box = in;
-  return c;
+  // Nowhere along those leaders: the clear place of the plot nearest to the
+  // point (a box at every few pixels), the leader to the box's nearest
+  // point, at least as long as given.
+  std::optional<CalloutPlace> nearestClear() const {
+    constexpr int kStep = 4;
+    std::vector<std::pair<int, CalloutPlace>> found;
+    for (int top = plot_.top; top + spot_.height <= plot_.bottom; top += kStep)
+      for (int left = plot_.left; left + spot_.width <= plot_.right; left += kStep) {
+        CalloutPlace c;
+        c.box = {left, top, left + spot_.width, top + spot_.height};
+        if (!aboveTraces(c.box, traces_) || !clear(c.box, taken_)) continue;
+        c.cornerX = std::clamp(spot_.anchorX, c.box.left, c.box.right - 1);
+        c.cornerY = std::clamp(spot_.anchorY, c.box.top, c.box.bottom - 1);
+        const int length = std::max(std::abs(c.cornerX - spot_.anchorX), std::abs(c.cornerY - spot_.anchorY));
+        if (length >= spot_.leader) found.emplace_back(length, c);
+      }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const bool leaderToo : {true, false})
+      for (const auto& [length, c] : found)
+        if (clearPlace(c, leaderToo)) return c;
+    return std::nullopt;
+  }
+  // Where none is clear: the near place inside the plot that covers the
+  // least of the taken places (a box over a text hides more than one over
+  // a trace), then of what lies under the traces, then whose leader
+  // crosses the fewest taken places.
+  std::optional<CalloutPlace> leastCovered() const {
+    std::optional<CalloutPlace> best;
+    long bestCover = 0, bestUnder = 0;
+    int bestCrossed = 0;
+    for (int times = 1; times <= 3; ++times)
+      for (const CalloutPlace& c : near(times)) {
+        if (!inside(c.box, plot_)) continue;
+        const long cover = covered(c.box, taken_), under = underTraces(c.box, traces_);
+        const int crossed = leaderCrossings(spot_, c, taken_);
+        if (!best || std::tie(cover, under, crossed) < std::tie(bestCover, bestUnder, bestCrossed))
+          best = c, bestCover = cover, bestUnder = under, bestCrossed = crossed;
+      }
+    return best;
+  }
+  // None inside the plot: the preferred one moved into it.
+  CalloutPlace movedIntoPlot() const {
+    CalloutPlace c = at(spot_.left, spot_.up, spot_.leader, spot_.leader);
+    const Rect in = into(c.box, plot_);
+    c.cornerX += in.left - c.box.left;
+    c.cornerY += in.top - c.box.top;
+    c.box = in;
+    return c;
+  }
+
+  const CalloutSpot& spot_;
+  const std::vector<Rect>& taken_;
+  const Rect plot_;
+  const TraceTops& traces_;
+};
+
+}  // namespace
+
+CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot,
+                          const TraceTops& traces) {
+  return CalloutSearch(spot, taken, plot, traces).place();
 }
 
 }  // namespace zk::chart

@@ -249,7 +249,9 @@ struct CalloutPlace {
 // twice and three times as long, then longer still as long as a place lies
 // inside the plot. A place whose leader runs above the traces too (past
 // the point's own mark) comes before one whose leader crosses a trace.
-// Where none is clear, the one of the first three lengths inside the plot
+// Where none of these is clear, the clear place of the plot nearest to the
+// point (the leader running to the box's nearest point). Where the plot
+// has none, the one of the first three lengths inside the plot
 // that covers the least of the taken places, then of what lies under the
 // traces (then whose leader crosses the fewest taken places); where none
 // is inside, the preferred one moved into the plot.

@@ -914,8 +914,9 @@ TEST(BalloonPlaceTest, EdgeLabelsStayInsideAndMoveAlongTheirLine) {
 }
 
 // A reading's box goes to the side asked for where that is free and inside
-// the plot, else to the first free side, else further out along its leader;
-// where nothing is free it covers the least.
+// the plot, else to the first free side, else further out along its leader,
+// else to the nearest free place of the plot; where nothing is free it
+// covers the least.
 TEST(BalloonPlaceTest, CalloutsTakeTheFirstFreeSide) {
   const Rect plot{0, 0, 400, 300};
   auto spot = [](int x, int y, bool left, bool up) { return chart::CalloutSpot{x, y, 80, 20, left, up, 30}; };
@@ -954,9 +955,15 @@ TEST(BalloonPlaceTest, CalloutsTakeTheFirstFreeSide) {
        {260, 70, 340, 90},
        260,
        90},
-      {"nothing free: the least covered",
+      {"nothing free along the leaders: the nearest free place, the leader to its nearest point",
        spot(200, 150, false, true),
        {{0, 0, 400, 125}, {0, 185, 400, 300}, {0, 0, 200, 300}},
+       {232, 128, 312, 148},
+       232,
+       147},
+      {"nothing free: the least covered",
+       spot(200, 150, false, true),
+       {{0, 0, 400, 125}, {0, 145, 400, 300}, {0, 0, 200, 300}},
        {230, 180, 310, 200},
        230,
        180},

@@ -220,10 +220,13 @@ std::vector<chart::Rect> TLaterLabels::Reserve(ChartWidget& chart, const std::ve
     taken.push_back(at.box);
     // Its first place with only what stays and the traces in the way: the
     // mark, the box and the leader between them a few pixels at a time (its
-    // bounding box would take the room beside it as well). A reading that
-    // finds no clear place even so gains nothing from the balloons' room.
+    // bounding box would take the room beside it as well). The balloons
+    // give way to a reading only at its own leader's length: one further
+    // out would take the places of several names; where none is clear so
+    // near, it takes what the balloons leave.
     const chart::CalloutPlace c = chart::PlaceCallout(spot, firsts, plot, traces);
-    if (!chart::CalloutClear(spot, c, firsts, traces)) continue;
+    const int length = std::max(std::abs(c.cornerX - spot.anchorX), std::abs(c.cornerY - spot.anchorY));
+    if (length > spot.leader || !chart::CalloutClear(spot, c, firsts, traces)) continue;
     short_ = short_ || !clearAt;
     firsts.push_back(c.box);
     needed.push_back(c.box);

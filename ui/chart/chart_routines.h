@@ -57,7 +57,8 @@ void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QSt
 // place clear of the first drawing's boxes (balloons, chart pixels) and the
 // chart's other texts (kept, which stay), Reserve gives the places they all
 // take with only the kept ones in the way, for the first drawing to be laid
-// out again clear of them; empty where each finds a place.
+// out again clear of them; empty where each finds a place. A reading counts
+// only where such a place lies at its leader's length and above its traces.
 struct TLaterLabels {
   struct Edge {
     const CursorTool* cursor;
