@@ -130,6 +130,7 @@ class TCustomPeakFinder {
   const chart::IChart* BalloonChart() const { return drawnOn_; }
 
  private:
+  class TBalloonDrawing;
   void toPool();
   void sortPeaks();
   void average(const std::vector<float>& y, TCustomWindowing& win, int half, std::vector<TPointF>& out) const;
