@@ -549,11 +549,13 @@ class BalloonLayout {
       others.push_back(wishes_[k].spot.anchorX);
       if (fits_[k].lines == 0) open.push_back(wishes_[k].spot.anchorX);
     }
-    return FreePlaces(withLines(wishes_[i], form), clearPlaces(i), otherStems(i), plot_, traces_, std::move(open),
-                      std::move(others));
+    return FreePlaces(withLines(wishes_[i], form), clearPlaces(i), otherStems(i), plot_, traces_,
+                      std::move(open), std::move(others));
   }
   std::optional<Rect> over(size_t i, Form form) const { return freePlaces(i, form).best(); }
-  std::optional<Rect> beside(size_t i, Form form, int reach) const { return freePlaces(i, form).beside(reach); }
+  std::optional<Rect> beside(size_t i, Form form, int reach) const {
+    return freePlaces(i, form).beside(reach);
+  }
   // The free places over its station of station i in that form: its best,
   // then as far left and as far right as it may stand.
   std::vector<Rect> placesOver(size_t i, Form form) const {
@@ -575,7 +577,8 @@ class BalloonLayout {
     return forms;
   }
   int shownCount() const {
-    return static_cast<int>(std::count_if(fits_.begin(), fits_.end(), [](const BalloonFit& f) { return f.lines > 0; }));
+    return static_cast<int>(
+        std::count_if(fits_.begin(), fits_.end(), [](const BalloonFit& f) { return f.lines > 0; }));
   }
 
   // --- every balloon whole ------------------------------------------------------------------------------
@@ -685,8 +688,8 @@ class BalloonLayout {
     if (!inPlot(i) || fits_[i].lines > 0) return;
     const BalloonSpot first = withLines(wishes_[i], 1);
     // Where its first line could stand, were nothing else in the way.
-    const Rect reach{first.anchorX - first.width - kBalloonGap, plot_.top, first.anchorX + first.width + kBalloonGap,
-                     first.anchorY};
+    const Rect reach{first.anchorX - first.width - kBalloonGap, plot_.top,
+                     first.anchorX + first.width + kBalloonGap, first.anchorY};
     for (const size_t k : ord) {
       if (k == i || fits_[k].lines == 0 || !inPlot(k) || !fits_[k].box.intersects(reach)) continue;
       const BalloonFit moved = fits_[k];
@@ -726,7 +729,8 @@ class BalloonLayout {
     const int x = wishes_[i].spot.anchorX, reach = 2 * near(i, Form{1});
     for (const size_t k : ord) {
       if (k == i || fits_[k].lines == 0 || !inPlot(k)) continue;
-      if (fits_[k].box.right + kBalloonGap < x - reach || fits_[k].box.left - kBalloonGap > x + reach) continue;
+      if (fits_[k].box.right + kBalloonGap < x - reach || fits_[k].box.left - kBalloonGap > x + reach)
+        continue;
       const BalloonFit moved = fits_[k];
       fits_[k] = BalloonFit{};
       std::vector<BalloonFit> mine;
@@ -764,7 +768,8 @@ class BalloonLayout {
   // stations a line (a weak station between strong ones has fewer places
   // than they), or as many of higher rank.
   void leftOutFirst(int shown) {
-    if (shown >= static_cast<int>(std::count_if(order_.begin(), order_.end(), [&](size_t i) { return inPlot(i); })))
+    if (shown >=
+        static_cast<int>(std::count_if(order_.begin(), order_.end(), [&](size_t i) { return inPlot(i); })))
       return;
     std::vector<size_t> first;
     for (const size_t i : order_)
@@ -830,7 +835,8 @@ class BalloonLayout {
     const int x = wishes_[i].spot.anchorX, reach = 2 * near(i, Form{1});
     std::ptrdiff_t from = at, to = at;
     while (from > 0 && at - from < 3 && x - wishes_[byX[size_t(from - 1)]].spot.anchorX <= reach) --from;
-    while (to + 1 < std::ptrdiff_t(byX.size()) && to - at < 3 && wishes_[byX[size_t(to + 1)]].spot.anchorX - x <= reach)
+    while (to + 1 < std::ptrdiff_t(byX.size()) && to - at < 3 &&
+           wishes_[byX[size_t(to + 1)]].spot.anchorX - x <= reach)
       ++to;
     return std::vector<size_t>(byX.begin() + from, byX.begin() + to + 1);
   }
@@ -1058,7 +1064,8 @@ namespace {
 // near place that covers the least.
 class CalloutSearch {
  public:
-  CalloutSearch(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot, const TraceTops& traces)
+  CalloutSearch(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot,
+                const TraceTops& traces)
       : spot_(spot), taken_(taken), plot_(plot), traces_(traces) {}
 
   CalloutPlace place() const {
@@ -1132,7 +1139,8 @@ class CalloutSearch {
         const int length = std::max(std::abs(c.cornerX - spot_.anchorX), std::abs(c.cornerY - spot_.anchorY));
         if (length >= spot_.leader) found.emplace_back(length, c);
       }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const bool leaderToo : {true, false})
       for (const auto& [length, c] : found)
         if (clearPlace(c, leaderToo)) return c;

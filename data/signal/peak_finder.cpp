@@ -376,8 +376,13 @@ void TCustomPeakFinder::FillSmooth(TCustomSignalHistory& H) const {
 class TCustomPeakFinder::TBalloonDrawing {
  public:
   TBalloonDrawing(TCustomPeakFinder& pf, chart::IChart& chart, TPointF modifier, int padding)
-      : pf_(pf), chart_(chart), canvas_(chart.canvas()), modifier_(modifier), padding_(padding),
-        active_(pf.FindNearestX(pf.currXRef_, 0)), signWidth_(canvas_.textWidth(sign_)) {}
+      : pf_(pf),
+        chart_(chart),
+        canvas_(chart.canvas()),
+        modifier_(modifier),
+        padding_(padding),
+        active_(pf.FindNearestX(pf.currXRef_, 0)),
+        signWidth_(canvas_.textWidth(sign_)) {}
 
   // Each station's balloon as the layout takes it: where its point is, its
   // lines measured and its compact first line (the frequency without its
@@ -396,9 +401,9 @@ class TCustomPeakFinder::TBalloonDrawing {
           b.wish.compactWidth = canvas_.textWidth(b.compact) + signWidth_;
         }
       // Inside the plot with the box's one-pixel border.
-      b.wish.spot = {chart_.bottomAxis().calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * modifier_.X),
-                     chart_.leftAxis().calcPosValue(static_cast<double>(peak->Value.Y) * modifier_.Y), 0, 0, padding_,
-                     1};
+      const int x = chart_.bottomAxis().calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * modifier_.X);
+      const int y = chart_.leftAxis().calcPosValue(static_cast<double>(peak->Value.Y) * modifier_.Y);
+      b.wish.spot = {x, y, 0, 0, padding_, 1};
       // Where the plot cannot hold every balloon whole, the strongest
       // stations keep theirs first. The station tuned to ranks by its level
       // too: a band reads alike whichever station the receiver is on, and a
@@ -462,7 +467,8 @@ class TCustomPeakFinder::TBalloonDrawing {
       if (stem.y1 != stem.y2) canvas_.drawLine(stem.x, stem.y1, stem.x, stem.y2, colour(i, 2));
       if (stem.x2 != stem.x) canvas_.drawLine(stem.x, stem.y2, stem.x2, stem.y2, colour(i, 2));
     }
-    for (size_t i = 0; i < placed_.size(); ++i) canvas_.fillRect(chart::AnchorMark(placed_[i].wish.spot), colour(i, 2));
+    for (size_t i = 0; i < placed_.size(); ++i)
+      canvas_.fillRect(chart::AnchorMark(placed_[i].wish.spot), colour(i, 2));
     for (size_t i = 0; i < placed_.size(); ++i) drawBox(i);
   }
 
@@ -491,7 +497,8 @@ class TCustomPeakFinder::TBalloonDrawing {
       return out;
     }
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.2f MHz\r\n%.1f dB\xC2\xB5V", peak.Value.X / 1000.0, static_cast<double>(peak.Value.Y));
+    std::snprintf(buf, sizeof buf, "%.2f MHz\r\n%.1f dB\xC2\xB5V", peak.Value.X / 1000.0,
+                  static_cast<double>(peak.Value.Y));
     return buf;
   }
   chart::Color colour(size_t i, int activeIndex) const {
@@ -540,8 +547,8 @@ class TCustomPeakFinder::TBalloonDrawing {
 };
 
 void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo,
-                                     TPointF ValueModifier, int Padding, std::span<const chart::Rect> keepClear,
-                                     const TBalloonReserve& reserve) {
+                                     TPointF ValueModifier, int Padding,
+                                     std::span<const chart::Rect> keepClear, const TBalloonReserve& reserve) {
   boxes_.clear();
   boxMarks_.clear();
   drawn_.clear();

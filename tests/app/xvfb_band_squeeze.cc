@@ -56,22 +56,27 @@ void Squeeze(const std::string& screen) {
     THandle before, after;
     ASSERT_TRUE(HandleOf(zk, before));
     // Up past the chart's top: the handle goes as far as it goes.
-    ASSERT_TRUE(zk.x->xdo(zk::test::DragCommand(before.x, before.y, before.x, std::max(before.top - 60, 5), 6) +
-                          " mousemove 5 5"));
+    ASSERT_TRUE(
+        zk.x->xdo(zk::test::DragCommand(before.x, before.y, before.x, std::max(before.top - 60, 5), 6) +
+                  " mousemove 5 5"));
     ASSERT_TRUE(HandleOf(zk, after));
     EXPECT_LT(after.y, before.y) << "the handle did not move";
     EXPECT_EQ(BandChartFaults(zk, place), "");
     std::string name = place.substr(4);
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                    '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     XServer::Save(zk.x->grab("root"), snaps / ("xvfb_band_squeeze_" + screen + "_" + name + ".png"));
   }
   EXPECT_TRUE(zk.finish()) << "the program did not end";
   EXPECT_EQ(QtWarnings(zk.log), "");
 }
 
-TEST(ProgramUnderXBandSqueeze, TheBandInfoListStopsWhereTheChartKeepsItsRoomAt1024x700) { Squeeze("1024x700"); }
+TEST(ProgramUnderXBandSqueeze, TheBandInfoListStopsWhereTheChartKeepsItsRoomAt1024x700) {
+  Squeeze("1024x700");
+}
 
-TEST(ProgramUnderXBandSqueeze, TheBandInfoListStopsWhereTheChartKeepsItsRoomAt1600x1000) { Squeeze("1600x1000"); }
+TEST(ProgramUnderXBandSqueeze, TheBandInfoListStopsWhereTheChartKeepsItsRoomAt1600x1000) {
+  Squeeze("1600x1000");
+}
 
 }  // namespace

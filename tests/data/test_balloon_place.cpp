@@ -229,7 +229,8 @@ std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const
   std::string out;
   for (size_t i = 0; i < fits.size(); ++i) {
     if (fits[i].lines > 0 || wishes[i].lineWidths.empty()) continue;
-    if (const std::string room = RoomFor(OneLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops); !room.empty())
+    if (const std::string room = RoomFor(OneLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops);
+        !room.empty())
       out += std::to_string(i) + ": room " + room + " it\n";
     else if (wishes[i].compactWidth > 0)
       if (const std::string c = RoomFor(chart::CompactSpot(wishes[i]), i, wishes, fits, taken, plot, tops); !c.empty())
@@ -1002,7 +1003,15 @@ TEST(BalloonPlaceTest, CalloutsStandAboveTheTraces) {
        {{0, 280}, {140, 280}, {150, 100}, {160, 280}, {240, 280}, {250, 100}, {260, 280}, {400, 280}},
        {160, 230, 240, 250}},
       {"walls around the point: straight over them, the leader up between them",
-       {{0, 280}, {100, 280}, {100, 120}, {190, 120}, {190, 280}, {210, 280}, {210, 120}, {300, 120}, {300, 280},
+       {{0, 280},
+        {100, 280},
+        {100, 120},
+        {190, 120},
+        {190, 280},
+        {210, 280},
+        {210, 120},
+        {300, 120},
+        {300, 280},
         {400, 280}},
        {160, 80, 240, 100}},
       {"a spike beside the point: the leader runs not across it",

@@ -462,7 +462,8 @@ TEST_F(BalloonTest, WithoutRoomStationsShowFewerLinesAndKeepTheirTextAsHint) {
           continue;
         // Its first line, whole or compact.
         for (int i = 0; i < 4 && station < 0 && n == 0; ++i)
-          if (const std::string x = std::to_string(int(f.GetPeak(i)->Value.X)); d.text == x + " kHz" || d.text == x)
+          if (const std::string x = std::to_string(int(f.GetPeak(i)->Value.X));
+              d.text == x + " kHz" || d.text == x)
             station = i;
         ++n;
       }
@@ -598,7 +599,8 @@ TEST_F(BalloonTest, BalloonsMakeRoomForALabelThatFindsNone) {
   for (const bool roomy : {true, false}) {
     SCOPED_TRACE(roomy);
     std::vector<chart::Rect> seen;
-    const TBalloonReserve reserve = [&](const std::vector<chart::Rect>&, const std::vector<chart::Rect>& balloons) {
+    const TBalloonReserve reserve = [&](const std::vector<chart::Rect>&,
+                                        const std::vector<chart::Rect>& balloons) {
       seen = balloons;
       return roomy ? std::vector<chart::Rect>{} : std::vector<chart::Rect>{first.grown(10)};
     };

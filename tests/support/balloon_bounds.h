@@ -259,7 +259,8 @@ inline std::string BalloonsShortOfTheirRoom(const TCustomPeakFinder& pf, ui::Cha
     // Still short of its lines, the last one carries the sign.
     if (shown + 1 < all) w = std::max(w, wish.lineWidths[size_t(shown)] + wish.signWidth);
     w += 2 * p;
-    if (shown == 0 && all > 1 && wish.compactWidth > 0 && compact.width < w) w = compact.width, h = compact.height;
+    if (shown == 0 && all > 1 && wish.compactWidth > 0 && compact.width < w)
+      w = compact.width, h = compact.height;
     std::vector<chart::Rect> away = texts;  // kBalloonGap from each
     std::vector<chart::Rect> stems;         // a box keeps a pixel of air from them; a stem crosses none of these
     for (size_t k = 0; k < drawn.size(); ++k) {
@@ -388,7 +389,8 @@ inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::Chart
       return room;
     };
     // A balloon of several lines shortened to one shows it compact only.
-    if (const std::optional<chart::Rect> room = wish.lineWidths.size() > 1 && hasCompact ? std::nullopt : roomFor(first)) {
+    if (const std::optional<chart::Rect> room =
+            wish.lineWidths.size() > 1 && hasCompact ? std::nullopt : roomFor(first)) {
       out += "station " + FirstLine(drawn[i].text) + " shows no balloon though its first line finds a place at " +
              RectText(*room) + "\n";
       continue;

@@ -119,7 +119,8 @@ inline std::string ReadingsOverPeaksOrBalloons(ui::ChartWidget& chart, const QSt
 // (the plot's height where there is none).
 inline int RoomAboveTraces(ui::ChartWidget& chart) {
   const QRect plot = chart.plotQRect();
-  const auto top = balloon_bounds_detail::TraceTop(balloon_bounds_detail::Traces(chart), plot.left(), plot.right());
+  const auto top =
+      balloon_bounds_detail::TraceTop(balloon_bounds_detail::Traces(chart), plot.left(), plot.right());
   return top ? static_cast<int>(std::floor(top->y)) - plot.top() : plot.height();
 }
 
@@ -132,7 +133,8 @@ inline int RoomAboveTraces(ui::ChartWidget& chart) {
 // (with outsideLogo, every one outside the logo's columns).
 inline void LookAtTheChartDraggedUp(QSplitter& splitter, ui::ChartWidget& chart, const TCustomPeakFinder& pf,
                                     bool outsideLogo) {
-  const int line = chart::BalloonLineRoom(QFontMetrics(chart.font()).height(), TCustomPeakFinder::kBalloonGap, 1);
+  const int line =
+      chart::BalloonLineRoom(QFontMetrics(chart.font()).height(), TCustomPeakFinder::kBalloonGap, 1);
   const int top = DragChartPane(splitter, chart);
   for (const int pane : {top, top + 15, top + 40}) {
     SCOPED_TRACE(testing::Message() << "pane " << pane);

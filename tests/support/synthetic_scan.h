@@ -43,8 +43,8 @@ inline double StationsLevel(std::span<const TSyntheticStation> stations, double 
 // The stations of the simulated receiver as its band scan finds them, and
 // their level at khz: narrow peaks over a floor of 8 dBµV.
 inline constexpr TSyntheticStation kSimulatedStations[] = {{88800, 46},  {91400, 44},  {95700, 57},
-                                                            {98500, 65},  {100600, 56}, {101300, 41},
-                                                            {103200, 59}, {104600, 52}, {106900, 25}};
+                                                           {98500, 65},  {100600, 56}, {101300, 41},
+                                                           {103200, 59}, {104600, 52}, {106900, 25}};
 inline double NarrowStationsLevel(std::span<const TSyntheticStation> stations, double khz) {
   double y = 8;
   for (const TSyntheticStation& s : stations)

@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <fstream>
 #include <span>
 
@@ -466,7 +466,8 @@ TEST_F(BandCompareTabTest, TheBandInfoListDraggedUpStopsWhereTheChartKeepsItsRoo
   const TCustomPeakFinder& pf = tab->PeakFinder();
   AtEachBandTabSize(host, *tab, [&](const QSize& size) {
     LookAtTheChartDraggedUp(*splitter, chart, pf, true);
-    EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_dragged_up_" + std::to_string(size.width())).empty());
+    EXPECT_FALSE(
+        saveSnapshot(*tab, "balloons", "band_compare_dragged_up_" + std::to_string(size.width())).empty());
   });
   host.hide();
 }
@@ -476,13 +477,15 @@ TEST_F(BandCompareTabTest, TheBandInfoListDraggedUpStopsWhereTheChartKeepsItsRoo
 // (97.50 MHz, between 98.50 and 100.60, between 100.60 and 101.30) or on a
 // peak: its box stands clear of the peaks and of the balloons.
 TEST_F(BandCompareTabTest, TheMkrReadingStandsClearOfPeaksAndBalloons) {
-  add({QString::fromStdString(writeStations(dir, "simulated.bnd", kSimulatedStations, 0, NarrowStationsLevel))});
+  add({QString::fromStdString(
+      writeStations(dir, "simulated.bnd", kSimulatedStations, 0, NarrowStationsLevel))});
   ASSERT_EQ(tab->BandCount(), 1);
   tab->findChild<QCheckBox*>("cbMKR")->setChecked(true);
   host.show();
   AtEachBandTabSize(host, *tab, [&](const QSize& size) {
     LookAtTheMkrReading(tab->Mkr(), *tab->Chart());
-    EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_reading_" + std::to_string(size.width())).empty());
+    EXPECT_FALSE(
+        saveSnapshot(*tab, "balloons", "band_compare_reading_" + std::to_string(size.width())).empty());
   });
   host.hide();
 }

@@ -1036,7 +1036,8 @@ TEST_F(BandScanTabTest, TheBandInfoListDraggedUpStopsWhereTheChartKeepsItsRoom) 
   ui::ChartWidget& chart = *tab->Chart();
   AtEachBandTabSize(host, *tab, [&](const QSize& size) {
     LookAtTheChartDraggedUp(*splitter, chart, pf, false);
-    EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_dragged_up_" + std::to_string(size.width())).empty());
+    EXPECT_FALSE(
+        saveSnapshot(*tab, "balloons", "band_scan_dragged_up_" + std::to_string(size.width())).empty());
   });
   host.hide();
 }

@@ -201,7 +201,8 @@ std::vector<chart::Rect> TLaterLabels::Reserve(ChartWidget& chart, const std::ve
     const int pos = e.vertical ? chart.bottomAxis().calcPosValue(e.cursor->xValue())
                                : chart.leftAxis().calcPosValue(e.cursor->yValue());
     const ChartLabel l = edgeLabelBox(chart, e.text, pos, e.vertical, e.top, e.offset);
-    const chart::Rect first = chart::PlaceEdgeLabel(labelChartRect(l.box), l.step.x(), l.step.y(), firsts, plot);
+    const chart::Rect first =
+        chart::PlaceEdgeLabel(labelChartRect(l.box), l.step.x(), l.step.y(), firsts, plot);
     const chart::Rect at = chart::PlaceEdgeLabel(labelChartRect(l.box), l.step.x(), l.step.y(), taken, plot);
     short_ = short_ || std::any_of(taken.begin(), taken.end(), [&](const chart::Rect& t) { return t.intersects(at); });
     needed.push_back(first);

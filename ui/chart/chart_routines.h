@@ -5,8 +5,8 @@
 #include <QString>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "ui/chart/chart_widget.h"
 

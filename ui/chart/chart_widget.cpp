@@ -985,8 +985,8 @@ void ChartWidget::drawLabels(QPainter& p) {
       if (l.text.isEmpty()) continue;
       static const chart::TraceTops kNoTraces;
       const chart::CalloutPlace c =
-          chart::PlaceCallout({l.anchor.x(), l.anchor.y(), l.box.width(), l.box.height(), l.left, l.up}, taken,
-                              toRect(plot), l.traces ? *l.traces : kNoTraces);
+          chart::PlaceCallout({l.anchor.x(), l.anchor.y(), l.box.width(), l.box.height(), l.left, l.up},
+                              taken, toRect(plot), l.traces ? *l.traces : kNoTraces);
       p.setPen(QPen(border, 1));
       p.drawLine(l.anchor, QPoint(c.cornerX, c.cornerY));
       placed.push_back({&l, toQRect(c.box)});

@@ -61,7 +61,8 @@ int ScrollRestPosition(int barMin, int barMax, int pageStep);
 // where the chart needs more (BandChartMinimumHeight).
 inline constexpr double kDefaultInfoHeightRatio = 3.0;
 inline constexpr int kSplitterMinimum = 100;
-int BandInfoPanelHeight(int tabHeight, double ratio, int scanControlHeight, int chartLeast = kSplitterMinimum);
+int BandInfoPanelHeight(int tabHeight, double ratio, int scanControlHeight,
+                        int chartLeast = kSplitterMinimum);
 
 // The peak analysis: visits the peaks' frequencies (kHz) in turn, each for
 // dwellMs, reading the station's identity only after its first second. It

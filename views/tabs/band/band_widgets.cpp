@@ -103,14 +103,16 @@ TBandChartRoom MeasureBandChartRoom(ui::ChartWidget& chart, const TCustomPeakFin
   const ui::ChartAxis& level = chart.leftAxis();
   if (level.titleVisible()) room.leftTitle = QFontMetrics(level.labelFont()).horizontalAdvance(level.title());
   for (const ui::DrawnLabel& l : chart.drawnLabels()) {
-    const chart::Rect r{l.box.left(), l.box.top(), l.box.left() + l.box.width(), l.box.top() + l.box.height()};
+    const chart::Rect r{l.box.left(), l.box.top(), l.box.left() + l.box.width(),
+                        l.box.top() + l.box.height()};
     const auto balloon = [&r](const chart::Rect& b) { return b.grown(1) == r; };
     if (pf && std::any_of(pf->BalloonBoxes().begin(), pf->BalloonBoxes().end(), balloon)) continue;
     // The logo keeps the room above it below it as well.
     const int around = l.text == QStringLiteral("logo") ? 2 * std::max(l.box.top() - plot.top(), 0) : 0;
     room.tallestLabel = std::max(room.tallestLabel, l.box.height() + around);
   }
-  room.balloonLine = chart::BalloonLineRoom(QFontMetrics(chart.font()).height(), TCustomPeakFinder::kBalloonGap, 1);
+  room.balloonLine =
+      chart::BalloonLineRoom(QFontMetrics(chart.font()).height(), TCustomPeakFinder::kBalloonGap, 1);
   const double span = level.maximum() - level.minimum();
   if (const double highest = ui::ShownValueRange(chart).second; std::isfinite(highest) && span > 0)
     room.shareAbove = (level.maximum() - highest) / span;
@@ -129,8 +131,9 @@ void KeepBandChartRoom(ui::ChartWidget& chart, QSplitter& splitter,
     // What the pane holds under and beside the chart, and the least room
     // of the other pane where it shows.
     const int beside = std::max(pane->height() - chart.height(), 0);
-    const int otherLeast =
-        other && other->isVisibleTo(&splitter) ? other->minimumSizeHint().height() + splitter.handleWidth() : 0;
+    const int otherLeast = other && other->isVisibleTo(&splitter)
+                               ? other->minimumSizeHint().height() + splitter.handleWidth()
+                               : 0;
     const int most = splitter.height() - otherLeast - beside;
     const int least = BandChartMinimumHeight(MeasureBandChartRoom(chart, finder(), most)) + beside;
     if (least != pane->minimumHeight()) pane->setMinimumHeight(least);

@@ -602,8 +602,8 @@ void TtbBandCompare::beforeDraw(QPainter&) {
       *chBand_, s->tag(), [this](const TPeak& p, std::string& text) { text = GetPeakBalloonText(p); },
       TPointF{0.001f, 1.0f}, TCustomPeakFinder::kBalloonGap, {},
       [&](const std::vector<chart::Rect>& kept, const std::vector<chart::Rect>& balloons) {
-          return labels.Reserve(*chBand_, kept, balloons);
-        });
+        return labels.Reserve(*chBand_, kept, balloons);
+      });
 }
 
 QString TtbBandCompare::refLabel() const { return QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()); }

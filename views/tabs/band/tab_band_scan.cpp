@@ -660,8 +660,9 @@ void TtbBandScan::afterDraw(QPainter& p) {
       const QColor text = cfg ? ui::ToQColor(cfg->BLN_InactiveTextColor) : QColor(Qt::black);
       const QColor fill = cfg ? ui::ToQColor(cfg->BLN_InactiveBGColor) : QColor(Qt::white);
       // The reading keeps clear of the peaks, as the balloons do.
-      ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp(),
-                          border, text, fill, std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(*chBand_)));
+      ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false,
+                          mkrReadingUp(), border, text, fill,
+                          std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(*chBand_)));
     }
     legend_ << QString::fromStdString(MkrLegendText("MKR", x, y));
   }
@@ -1130,8 +1131,8 @@ double TtbBandScan::infoRatio() const {
 
 void TtbBandScan::applyInfoHeight() {
   if (!pnBandInfo_->isVisibleTo(this)) return;
-  const int h =
-      BandInfoPanelHeight(height(), infoRatio(), pnScanControl_->sizeHint().height(), pnVis_->minimumHeight());
+  const int h = BandInfoPanelHeight(height(), infoRatio(), pnScanControl_->sizeHint().height(),
+                                    pnVis_->minimumHeight());
   const int total =
       splitter_->height() > 0 ? splitter_->height() : height() - pnScanControl_->sizeHint().height();
   splitter_->setSizes({std::max(total - h, 0), h});
