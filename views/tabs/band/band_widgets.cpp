@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -19,6 +21,8 @@
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/zoom_scroll_controls.h"
 #include "ui/control_walk.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/category_panels.h"
 #include "ui/qcolor.h"
 
 namespace zk::views {
@@ -94,6 +98,78 @@ TMarkersPanel BuildMarkersPanel(QWidget* m, const char* mkrName, const char* ref
   g->addWidget(panel.ref, 1, 0);
   g->addWidget(panel.refColor, 1, 1);
   return panel;
+}
+
+TBalloonsPanel BuildBalloonsPanel(QWidget* b, const char* const (&names)[3]) {
+  auto* l = new QVBoxLayout(b);
+  l->setContentsMargins(2, 0, 2, 2);
+  TBalloonsPanel panel;
+  panel.pi = MakeBandCheck(b, names[0], "PI / CALL", true);
+  panel.ps = MakeBandCheck(b, names[1], "PS", true);
+  panel.level = MakeBandCheck(b, names[2], "Level", false);
+  for (QCheckBox* c : {panel.pi, panel.ps, panel.level}) l->addWidget(c);
+  return panel;
+}
+
+QGridLayout* AddBandPanel(ui::TCategoryPanelGroup& group, const char* name, const QString& title,
+                          ui::TCategoryPanel*& panel) {
+  panel = group.AddPanel(name, title);
+  auto* g = new QGridLayout(panel->Content());
+  g->setContentsMargins(2, 0, 2, 2);
+  return g;
+}
+
+TBandSidePanels BuildBandSidePanels(QWidget* parent, const TBandSideNames& names,
+                                    const std::function<void(ui::TCategoryPanelGroup&)>& between) {
+  TBandSidePanels side;
+  side.toggle = new ui::TColorButton(parent);
+  side.toggle->setObjectName("btnHideOpts");
+  side.toggle->setFixedSize(16, 16);
+  side.group = new ui::TCategoryPanelGroup(parent);
+  side.group->setObjectName("cpg1");
+  side.group->SetPanelWidth(190);
+  side.markersPanel = side.group->AddPanel("cpMarkers", "Markers");
+  side.markers = BuildMarkersPanel(side.markersPanel->Content(), names.mkr, names.ref);
+  if (between) between(*side.group);
+  side.balloonsPanel = side.group->AddPanel("cpBalloons", "Balloons");
+  side.balloons = BuildBalloonsPanel(side.balloonsPanel->Content(), names.balloons);
+  side.zoomPanel = side.group->AddPanel("cpZoom", names.zoomTitle);
+  side.zoom = BuildBandZoomPanel(side.zoomPanel->Content());
+  return side;
+}
+
+void CollectBandSide(const TBandSidePanels& side, const TBandSideFields& f) {
+  f.pi = side.balloons.pi->isChecked();
+  f.ps = side.balloons.ps->isChecked();
+  f.level = side.balloons.level->isChecked();
+  f.mkr = side.markers.mkr->isChecked();
+  f.mkrColor = SwatchColor(side.markers.mkrColor);
+  f.ref = side.markers.ref->isChecked();
+  f.refColor = SwatchColor(side.markers.refColor);
+  f.autoFit = side.zoom.autoFit->isChecked();
+  f.zoomMode = side.zoom.mode->currentIndex();
+}
+
+void ShowBandSide(const TBandSidePanels& side, const TBandSideFields& f) {
+  side.balloons.pi->setChecked(f.pi);
+  side.balloons.ps->setChecked(f.ps);
+  side.balloons.level->setChecked(f.level);
+  side.markers.mkr->setChecked(f.mkr);
+  PaintSwatch(side.markers.mkrColor, f.mkrColor);
+  side.markers.ref->setChecked(f.ref);
+  PaintSwatch(side.markers.refColor, f.refColor);
+  {
+    const QSignalBlocker block(side.zoom.autoFit);
+    side.zoom.autoFit->setChecked(f.autoFit);
+  }
+  if (f.zoomMode >= 0 && f.zoomMode < side.zoom.mode->count()) side.zoom.mode->setCurrentIndex(f.zoomMode);
+}
+
+void ApplyBandLines(const TMarkersPanel& markers, ui::CursorTool& mkr, ui::CursorTool& ref) {
+  mkr.setActive(markers.mkr->isChecked());
+  ref.setActive(markers.ref->isChecked());
+  mkr.setPen(QPen(ui::ToQColor(SwatchColor(markers.mkrColor)), mkr.pen().widthF(), Qt::DashLine));
+  ref.setPen(QPen(ui::ToQColor(SwatchColor(markers.refColor)), ref.pen().widthF(), Qt::DashLine));
 }
 
 TBandChartRoom MeasureBandChartRoom(ui::ChartWidget& chart, const TCustomPeakFinder* pf, int most) {
