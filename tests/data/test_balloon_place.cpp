@@ -631,41 +631,46 @@ TDrawnBand ComparedBand() {
 }
 
 // The same stations on the band scan tab with the band info list dragged
-// up until the plot is 76 px high: the peaks reach within 20 to 54 px of
-// its top. Taken besides the logo: the MKR line's label at the top by the
-// line at 97.5 MHz, the REF line's at the bottom left. At 1024 x 700 the
-// plot is 711 px wide, at 1600 x 1000 1287 px.
-TDrawnBand DraggedUpBand1024() {
-  return DrawnBand({50, 15, 761, 91}, {{663, 18, 756, 49}},
-                   {{111, 50, 47, {64, 32, 54}, 46},       // 88.80 MHz
-                    {199, 54, 43, {64, 32, 56}, 46},       // 91.40 MHz
-                    {345, 41, 58, {64, 32, 54}, 46},       // 95.70 MHz
-                    {439, 35, 65, {64, 33, 54}, 46},       // 98.50 MHz
-                    {510, 42, 56.33, {71, 32, 58}, 54},    // 100.60 MHz
-                    {534, 55, 42, {71, 32, 54}, 54},       // 101.30 MHz
-                    {598, 41, 58.33, {71, 33, 54}, 54},    // 103.20 MHz
-                    {646, 45, 53, {71, 32, 52}, 54},       // 104.60 MHz
-                    {724, 69, 25, {71, 32, 59}, 54}},      // 106.90 MHz
-                   {{50, 83}, {101, 83}, {111, 50}, {121, 83}, {189, 83}, {199, 54}, {209, 83}, {333, 83},
-                    {345, 41}, {356, 83}, {426, 83}, {439, 35}, {453, 83}, {499, 83}, {510, 42}, {522, 83},
-                    {534, 55}, {544, 83}, {587, 83}, {598, 40}, {610, 83}, {634, 83}, {646, 45}, {658, 83},
-                    {718, 83}, {724, 69}, {730, 83}, {761, 83}});
-}
-TDrawnBand DraggedUpBand1600() {
-  return DrawnBand({50, 15, 1337, 91}, {{1239, 18, 1332, 49}},
-                   {{160, 50, 47, {64, 32, 54}, 46},       // 88.80 MHz
-                    {320, 54, 43, {64, 32, 56}, 46},       // 91.40 MHz
-                    {583, 41, 58, {64, 32, 54}, 46},       // 95.70 MHz
-                    {755, 35, 65.33, {64, 33, 54}, 46},    // 98.50 MHz
-                    {883, 42, 56.33, {71, 32, 58}, 54},    // 100.60 MHz
-                    {926, 55, 42, {71, 32, 54}, 54},       // 101.30 MHz
-                    {1043, 41, 58.33, {71, 33, 54}, 54},   // 103.20 MHz
-                    {1129, 45, 53, {71, 32, 52}, 54},      // 104.60 MHz
-                    {1270, 69, 25, {71, 32, 59}, 54}},     // 106.90 MHz
-                   {{50, 83}, {142, 83}, {160, 50}, {179, 83}, {301, 83}, {320, 54}, {338, 83}, {562, 83},
-                    {583, 41}, {601, 83}, {730, 83}, {755, 35}, {779, 83}, {865, 83}, {883, 42}, {905, 83},
-                    {926, 55}, {945, 83}, {1021, 83}, {1043, 41}, {1064, 83}, {1110, 83}, {1129, 45},
-                    {1150, 83}, {1259, 83}, {1270, 69}, {1280, 83}, {1337, 83}});
+// up until the plot is 76 px high, as measured at 1024 x 700 (a plot 711 px
+// wide) and 1600 x 1000 (1287 px): each station's frequency, the row of its
+// point (the peaks reach within 20 to 54 px of the plot's top), its level
+// and the widths of its lines and compact first line; its trace from the
+// floor (row 83) up to each peak and down again, its points at the
+// frequencies measured. The bottom axis runs from 87 to 108 MHz. Taken
+// besides the logo: the MKR line's label at the top by the line at 97.5
+// MHz, the REF line's at the bottom left.
+TDrawnBand DraggedUpBand(int plotWidth) {
+  struct TStation {
+    double mhz;
+    int y;
+    double level;
+    std::vector<int> widths;
+    int compact;
+  };
+  static const TStation kStations[] = {
+      {88.8, 50, 47, {64, 32, 54}, 46},     {91.4, 54, 43, {64, 32, 56}, 46},
+      {95.7, 41, 58, {64, 32, 54}, 46},     {98.5, 35, 65.33, {64, 33, 54}, 46},
+      {100.6, 42, 56.33, {71, 32, 58}, 54}, {101.3, 55, 42, {71, 32, 54}, 54},
+      {103.2, 41, 58.33, {71, 33, 54}, 54}, {104.6, 45, 53, {71, 32, 52}, 54},
+      {106.9, 69, 25, {71, 32, 59}, 54}};
+  // The trace on the floor between the stations, MHz.
+  static const double kFloor[] = {87.0,   88.5,  89.1,   91.1,   91.7,   95.355, 96.01,  98.1,   98.9, 100.28,
+                                  100.95, 101.6, 102.85, 103.55, 104.27, 104.95, 106.73, 107.07, 108.0};
+  const auto x = [&](double mhz) {
+    return 50 + static_cast<int>(std::lround((mhz - 87.0) / 21.0 * plotWidth));
+  };
+  std::vector<TDrawnStation> stations;
+  std::vector<std::pair<double, int>> extrema;
+  for (const TStation& s : kStations) {
+    stations.push_back({x(s.mhz), s.y, s.level, s.widths, s.compact});
+    extrema.emplace_back(s.mhz, s.y);
+  }
+  for (const double f : kFloor) extrema.emplace_back(f, 83);
+  std::sort(extrema.begin(), extrema.end());
+  std::vector<chart::Point> trace;
+  for (const auto& [mhz, y] : extrema) trace.push_back({x(mhz), y});
+  const int right = 50 + plotWidth;
+  return DrawnBand({50, 15, right, 91}, {{right - 98, 18, right - 5, 49}}, stations, trace);
 }
 
 // Which stations of a layout show no line, by index.
@@ -698,7 +703,7 @@ TEST(BalloonLayoutTest, EveryStationOfTheComparedBandShowsItsFrequency) {
 // no place for their compact frequency even alone on the plot (between
 // their neighbours' marks, under the logo), and every other one shows it.
 TEST(BalloonLayoutTest, EveryStationOfALowPlotShowsAtLeastItsCompactFrequency) {
-  for (const TDrawnBand& b : {DraggedUpBand1600(), DraggedUpBand1024()}) {
+  for (const TDrawnBand& b : {DraggedUpBand(1287), DraggedUpBand(711)}) {
     SCOPED_TRACE(b.plot.width());
     const chart::TraceTops tops(b.plot, {b.trace});
     const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(b.wishes, b.taken, b.plot, tops);
