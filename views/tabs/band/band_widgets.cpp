@@ -207,9 +207,10 @@ void KeepBandChartRoom(ui::ChartWidget& chart, QSplitter& splitter,
     // What the pane holds under and beside the chart, and the least room
     // of the other pane where it shows.
     const int beside = std::max(pane->height() - chart.height(), 0);
-    const int otherLeast = other && other->isVisibleTo(&splitter)
-                               ? other->minimumSizeHint().height() + splitter.handleWidth()
-                               : 0;
+    const int otherLeast =
+        other && other->isVisibleTo(&splitter)
+            ? std::max(other->minimumHeight(), other->minimumSizeHint().height()) + splitter.handleWidth()
+            : 0;
     const int most = splitter.height() - otherLeast - beside;
     const int least = BandChartMinimumHeight(MeasureBandChartRoom(chart, finder(), most)) + beside;
     if (least != pane->minimumHeight()) pane->setMinimumHeight(least);
