@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace zk::chart {
 
@@ -111,6 +112,26 @@ int TraceTops::highest(int x0, int x1) const {
   while ((size_t{2} << (k + 1)) <= n) ++k;  // runs_[k] holds runs of 2^(k + 1) columns
   const size_t len = size_t{2} << k;
   return std::min(runs_[k][from], runs_[k][from + n - len]);
+}
+
+TraceTops TraceTopsOf(IChart& chart) {
+  std::vector<std::vector<Point>> traces;
+  IAxis& bottom = chart.bottomAxis();
+  IAxis& left = chart.leftAxis();
+  for (size_t s = 0; s < chart.seriesCount(); ++s) {
+    const ISeries& t = chart.series(s);
+    if (!t.active() || t.count() < 2) continue;
+    traces.emplace_back();
+    for (size_t i = 0; i < t.count(); ++i) {
+      const double y = t.yValue(i);
+      if (!std::isfinite(y)) {  // a gap in the curve
+        if (!traces.back().empty()) traces.emplace_back();
+        continue;
+      }
+      traces.back().push_back({bottom.calcPosValue(t.xValue(i)), left.calcPosValue(y)});
+    }
+  }
+  return TraceTops(chart.plotRect(), traces);
 }
 
 namespace {
@@ -397,6 +418,12 @@ Rect PlaceBalloon(const BalloonSpot& spot, const std::vector<Rect>& placed, cons
   return firstPlace(spot, placed, plot);
 }
 
+int BalloonLineRoom(int lineHeight, int padding, int border) {
+  BalloonSpot spot;
+  spot.padding = padding;
+  return border + lineHeight + 2 * padding + liftOf(spot);
+}
+
 Rect AnchorMark(const BalloonSpot& spot) {
   return {spot.anchorX - 2, spot.anchorY - 2, spot.anchorX + 2, spot.anchorY + 2};
 }
@@ -438,6 +465,12 @@ bool hasCompact(const BalloonWish& w) {
   return w.compactWidth > 0 && lineCount(w) > 0 && withLines(w, Form{1, true}).width < withLines(w, 1).width;
 }
 
+// The one line a balloon shows at the least: one of several lines its
+// compact first line where it has one, so that every shortened balloon
+// reads alike (its frequency, the sign right after it); else its first
+// line.
+Form firstForm(const BalloonWish& w) { return lineCount(w) > 1 && hasCompact(w) ? Form{1, true} : Form{1}; }
+
 // Whether a box stands beside its anchor rather than over it.
 bool besideIts(const BalloonSpot& spot, const Rect& box) {
   return spot.anchorX < box.left || spot.anchorX >= box.right;
@@ -456,350 +489,442 @@ BalloonSpot CompactSpot(const BalloonWish& wish) {
 // at most in one layout.
 constexpr int kCrowdTries = 300;
 
-std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,
-                                       const Rect& plot, const TraceTops& traces) {
-  const size_t n = wishes.size();
-  std::vector<Rect> marks;
-  for (const BalloonWish& w : wishes) marks.push_back(AnchorMark(w.spot));
-  std::vector<BalloonFit> fits(n);
-  const auto fitOf = [](const Rect& box, Form f) { return BalloonFit{box, f.lines, f.compact}; };
-  const auto formOf = [](const BalloonFit& f) { return Form{f.lines, f.compact}; };
+namespace {
+
+BalloonFit fitOf(const Rect& box, Form f) { return BalloonFit{box, f.lines, f.compact}; }
+Form formOf(const BalloonFit& f) { return Form{f.lines, f.compact}; }
+
+// The layout of a chart's balloons (LayOutBalloons), step by step: every
+// balloon whole where the plot holds them so; else first lines by rank,
+// those left out first where that shows more, the search around a station
+// still left out, then more lines.
+class BalloonLayout {
+ public:
+  BalloonLayout(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken, const Rect& plot,
+                const TraceTops& traces)
+      : wishes_(wishes), taken_(taken), plot_(plot), traces_(traces), n_(wishes.size()), fits_(n_) {
+    for (const BalloonWish& w : wishes) marks_.push_back(AnchorMark(w.spot));
+  }
+
+  std::vector<BalloonFit> run() {
+    if (allWhole()) return fits_;
+    rankOrder();
+    const int shown = firstLines(order_);
+    leftOutFirst(shown);
+    for (const size_t i : order_) searchAroundLeftOut(i);
+    moreLines();
+    return fits_;
+  }
+
+ private:
+  // --- clear places and free places ---------------------------------------------------------------------
+
   // What balloon i stays clear of: the taken places, the other stations'
-  // marks and the other balloons shown; and their stems.
-  auto clearOf = [&](size_t i) {
-    std::vector<Rect> clear = taken;
-    for (size_t k = 0; k < n; ++k) {
+  // marks and the other balloons shown.
+  std::vector<Rect> clearPlaces(size_t i) const {
+    std::vector<Rect> clear = taken_;
+    for (size_t k = 0; k < n_; ++k) {
       if (k == i) continue;
-      clear.push_back(marks[k]);
-      if (fits[k].lines > 0) clear.push_back(fits[k].box);
+      clear.push_back(marks_[k]);
+      if (fits_[k].lines > 0) clear.push_back(fits_[k].box);
     }
     return clear;
-  };
-  auto stemsOf = [&](size_t i) {
+  }
+  // The stems of the other balloons shown.
+  std::vector<Rect> otherStems(size_t i) const {
     std::vector<Rect> stems;
-    for (size_t k = 0; k < n; ++k) {
-      if (k == i || fits[k].lines == 0) continue;
-      const BalloonStem s = StemOf(wishes[k].spot, fits[k].box);
+    for (size_t k = 0; k < n_; ++k) {
+      if (k == i || fits_[k].lines == 0) continue;
+      const BalloonStem s = StemOf(wishes_[k].spot, fits_[k].box);
       if (s.y1 != s.y2) stems.push_back(lineRect(s.x, s.y1, s.x, s.y2));
       if (s.x2 != s.x) stems.push_back(lineRect(s.x, s.y2, s.x2, s.y2));
     }
     return stems;
-  };
-  // The places of station i in that form, over its anchor and beside it
-  // (at most reach pixels away).
-  const auto placesOf = [&](size_t i, Form form) {
-    std::vector<int> open, others;
-    for (size_t k = 0; k < n; ++k) {
-      if (k == i) continue;
-      others.push_back(wishes[k].spot.anchorX);
-      if (fits[k].lines == 0) open.push_back(wishes[k].spot.anchorX);
-    }
-    return FreePlaces(withLines(wishes[i], form), clearOf(i), stemsOf(i), plot, traces, std::move(open),
-                      std::move(others));
-  };
-  const auto over = [&](size_t i, Form form) { return placesOf(i, form).best(); };
-  const auto beside = [&](size_t i, Form form, int reach) { return placesOf(i, form).beside(reach); };
-
-  // Every balloon whole over its station, in the given order.
-  bool allFree = true;
-  for (size_t i = 0; i < n && allFree; ++i) {
-    const BalloonSpot spot = withLines(wishes[i], lineCount(wishes[i]));
-    if (!anchorInPlot(spot, plot)) {
-      fits[i] = {PlaceBalloon(spot, clearOf(i), plot), lineCount(wishes[i])};
-    } else if (const std::optional<Rect> free = over(i, Form{lineCount(wishes[i])})) {
-      fits[i] = {*free, lineCount(wishes[i])};
-    } else {
-      allFree = false;
-    }
   }
-  if (allFree) return fits;
-
-  // Too many for the plot: by rank, first every station its first line,
-  // each at the one of its places that leaves the most stations after it
-  // room for theirs; then a line more at a time, by rank again, where the
-  // line finds a free place. The balloons beside the plot first, as they
-  // take the places they get.
-  std::vector<size_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const bool inA = anchorInPlot(wishes[a].spot, plot), inB = anchorInPlot(wishes[b].spot, plot);
-    if (inA != inB) return !inA;
-    return wishes[a].rank > wishes[b].rank;
-  });
-  const auto inPlot = [&](size_t i) { return anchorInPlot(wishes[i].spot, plot) && lineCount(wishes[i]) > 0; };
-  // The least a station shows: its first line, else its compact first line.
-  const auto leastForms = [&](size_t i) {
-    std::vector<Form> forms{{1, false}};
-    if (hasCompact(wishes[i])) forms.push_back({1, true});
-    return forms;
-  };
+  // The places of station i in that form, over its anchor and beside it.
+  FreePlaces freePlaces(size_t i, Form form) const {
+    std::vector<int> open, others;
+    for (size_t k = 0; k < n_; ++k) {
+      if (k == i) continue;
+      others.push_back(wishes_[k].spot.anchorX);
+      if (fits_[k].lines == 0) open.push_back(wishes_[k].spot.anchorX);
+    }
+    return FreePlaces(withLines(wishes_[i], form), clearPlaces(i), otherStems(i), plot_, traces_,
+                      std::move(open), std::move(others));
+  }
+  std::optional<Rect> over(size_t i, Form form) const { return freePlaces(i, form).best(); }
+  std::optional<Rect> beside(size_t i, Form form, int reach) const {
+    return freePlaces(i, form).beside(reach);
+  }
   // The free places over its station of station i in that form: its best,
   // then as far left and as far right as it may stand.
-  const auto placesWith = [&](size_t i, Form form) {
-    const FreePlaces places = placesOf(i, form);
+  std::vector<Rect> placesOver(size_t i, Form form) const {
+    const FreePlaces places = freePlaces(i, form);
     std::vector<Rect> out;
     for (const std::optional<Rect>& r : {places.best(), places.furthest(-1), places.furthest(1)})
       if (r && std::find(out.begin(), out.end(), *r) == out.end()) out.push_back(*r);
     return out;
-  };
+  }
   // Near: beside a station, as far from it as its box in that form is wide.
-  const auto near = [&](size_t j, Form form) { return withLines(wishes[j], form).width; };
+  int near(size_t j, Form form) const { return withLines(wishes_[j], form).width; }
+
+  bool inPlot(size_t i) const { return anchorInPlot(wishes_[i].spot, plot_) && lineCount(wishes_[i]) > 0; }
+  // The least a station shows: its one line (firstForm), else (a balloon
+  // of one line) its compact first line.
+  std::vector<Form> leastForms(size_t i) const {
+    std::vector<Form> forms{firstForm(wishes_[i])};
+    if (!forms.front().compact && hasCompact(wishes_[i])) forms.push_back({1, true});
+    return forms;
+  }
+  int shownCount() const {
+    return static_cast<int>(
+        std::count_if(fits_.begin(), fits_.end(), [](const BalloonFit& f) { return f.lines > 0; }));
+  }
+
+  // --- every balloon whole ------------------------------------------------------------------------------
+
+  // Every balloon whole over its station, in the given order; false where
+  // one finds no place.
+  bool allWhole() {
+    for (size_t i = 0; i < n_; ++i) {
+      const BalloonSpot spot = withLines(wishes_[i], lineCount(wishes_[i]));
+      if (!anchorInPlot(spot, plot_)) {
+        fits_[i] = {PlaceBalloon(spot, clearPlaces(i), plot_), lineCount(wishes_[i])};
+      } else if (const std::optional<Rect> free = over(i, Form{lineCount(wishes_[i])})) {
+        fits_[i] = {*free, lineCount(wishes_[i])};
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Too many for the plot: by rank, the balloons beside the plot first, as
+  // they take the places they get.
+  void rankOrder() {
+    order_.resize(n_);
+    for (size_t i = 0; i < n_; ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+      const bool inA = anchorInPlot(wishes_[a].spot, plot_), inB = anchorInPlot(wishes_[b].spot, plot_);
+      if (inA != inB) return !inA;
+      return wishes_[a].rank > wishes_[b].rank;
+    });
+  }
+
+  // --- first lines ----------------------------------------------------------------------------------------
+
+  // Every station its first line (or its compact one), in this order: each
+  // at the one of its places that leaves the most stations after it room
+  // for theirs; then a balloon in the way of one left out moved, the ones
+  // still left out beside their stations, and balloons near one still left
+  // out moved. How many stations show a line.
+  int firstLines(const std::vector<size_t>& ord) {
+    fits_.assign(n_, BalloonFit{});
+    for (size_t k = 0; k < n_; ++k) firstLineOf(ord, k);
+    for (const size_t i : ord) moveTheBalloonInTheWay(ord, i);
+    for (const size_t i : ord) firstLineBeside(i);
+    for (const size_t i : ord) moveANearBalloon(ord, i);
+    return shownCount();
+  }
+  // The station at position k of the order: its first line (or compact
+  // one) at the one of its places over it (or else nearest beside it) that
+  // leaves the most stations after it room for theirs.
+  void firstLineOf(const std::vector<size_t>& ord, size_t k) {
+    const size_t i = ord[k];
+    const int all = lineCount(wishes_[i]);
+    if (!anchorInPlot(wishes_[i].spot, plot_)) {
+      fits_[i] = {PlaceBalloon(withLines(wishes_[i], all), clearPlaces(i), plot_), all};
+      return;
+    }
+    if (!inPlot(i)) return;
+    std::vector<Rect> firsts;
+    Form form;
+    for (const Form f : leastForms(i)) {
+      form = f;
+      firsts = placesOver(i, f);
+      // Without a place over it: the nearest beside it on either side.
+      if (firsts.empty()) {
+        const FreePlaces places = freePlaces(i, f);
+        for (const FreePlaces::Side side : {FreePlaces::kRight, FreePlaces::kLeft})
+          if (const std::optional<Rect> r = places.beside(near(i, f), side)) firsts.push_back(*r);
+      }
+      if (!firsts.empty()) break;
+    }
+    if (firsts.empty()) return;
+    Rect chosen = firsts.front();
+    if (firsts.size() > 1) {
+      int kept = -1;
+      for (const Rect& r : firsts) {
+        fits_[i] = fitOf(r, form);
+        if (const int c = firstLinesFrom(ord, k + 1); c > kept) kept = c, chosen = r;
+      }
+    }
+    fits_[i] = fitOf(chosen, form);
+  }
   // How many of the stations from position `from` of the order on find a
   // place for their first line or else their compact one (over their
   // station, else near it) after those placed so far, each taking its best
   // in turn; their places are given back afterwards.
-  const auto firstLinesFrom = [&](const std::vector<size_t>& ord, size_t from) {
+  int firstLinesFrom(const std::vector<size_t>& ord, size_t from) {
     int count = 0;
-    for (size_t k = from; k < n; ++k)
+    for (size_t k = from; k < n_; ++k)
       if (const size_t j = ord[k]; inPlot(j))
         for (const Form form : leastForms(j)) {
-          const FreePlaces places = placesOf(j, form);
+          const FreePlaces places = freePlaces(j, form);
           std::optional<Rect> free = places.best();
           if (!free) free = places.beside(near(j, form));
           if (free) {
-            fits[j] = fitOf(*free, form), ++count;
+            fits_[j] = fitOf(*free, form), ++count;
             break;
           }
         }
-    for (size_t k = from; k < n; ++k) fits[ord[k]] = BalloonFit{};
+    for (size_t k = from; k < n_; ++k) fits_[ord[k]] = BalloonFit{};
     return count;
-  };
-  // Every station its first line (or its compact one), in this order: each
-  // at the one of its places that leaves the most stations after it room
-  // for theirs; then a balloon in the way of one left out moved, and the
-  // ones still left out beside their stations. How many stations show a
-  // line.
-  const auto firstLines = [&](const std::vector<size_t>& ord) {
-    fits.assign(n, BalloonFit{});
-    for (size_t k = 0; k < n; ++k) {
-      const size_t i = ord[k];
-      const int all = lineCount(wishes[i]);
-      if (!anchorInPlot(wishes[i].spot, plot)) {
-        fits[i] = {PlaceBalloon(withLines(wishes[i], all), clearOf(i), plot), all};
-        continue;
-      }
-      if (!inPlot(i)) continue;
-      std::vector<Rect> firsts;
-      Form form;
-      for (const Form f : leastForms(i)) {
-        form = f;
-        firsts = placesWith(i, f);
-        // Without a place over it: the nearest beside it on either side.
-        if (firsts.empty()) {
-          const FreePlaces places = placesOf(i, f);
-          for (const FreePlaces::Side side : {FreePlaces::kRight, FreePlaces::kLeft})
-            if (const std::optional<Rect> r = places.beside(near(i, f), side)) firsts.push_back(*r);
-        }
-        if (!firsts.empty()) break;
-      }
-      if (firsts.empty()) continue;
-      Rect chosen = firsts.front();
-      if (firsts.size() > 1) {
-        int kept = -1;
-        for (const Rect& r : firsts) {
-          fits[i] = fitOf(r, form);
-          if (const int c = firstLinesFrom(ord, k + 1); c > kept) kept = c, chosen = r;
-        }
-      }
-      fits[i] = fitOf(chosen, form);
-    }
-    // A station left without its first line where another balloon stands in
-    // its way: that balloon moved to another of its places, where that makes
-    // room for both.
-    for (const size_t i : ord) {
-      if (!inPlot(i) || fits[i].lines > 0) continue;
-      const BalloonSpot first = withLines(wishes[i], 1);
-      // Where its first line could stand, were nothing else in the way.
-      const Rect reach{first.anchorX - first.width - kBalloonGap, plot.top,
-                       first.anchorX + first.width + kBalloonGap, first.anchorY};
-      for (const size_t k : ord) {
-        if (k == i || fits[k].lines == 0 || !inPlot(k) || !fits[k].box.intersects(reach)) continue;
-        const BalloonFit moved = fits[k];
-        fits[k] = BalloonFit{};
-        for (const Form form : leastForms(i)) {
-          for (const Rect& r : placesWith(i, form)) {
-            fits[i] = fitOf(r, form);
-            if (const std::vector<Rect> others = placesWith(k, formOf(moved)); !others.empty()) {
-              fits[k] = fitOf(others.front(), formOf(moved));
-              break;
-            }
-            fits[i] = BalloonFit{};
-          }
-          if (fits[i].lines > 0) break;
-        }
-        if (fits[i].lines > 0) break;
-        fits[k] = moved;
-      }
-    }
-    // A station still without a place above it for its first line: its
-    // first line (or its compact one) beside it, at the nearest place of
-    // the plot that has room.
-    for (const size_t i : ord)
-      if (inPlot(i) && fits[i].lines == 0)
-        for (const Form form : leastForms(i))
-          if (const std::optional<Rect> free = beside(i, form, INT_MAX)) {
-            fits[i] = fitOf(*free, form);
+  }
+  // A station left without its first line where another balloon stands in
+  // its way: that balloon moved to another of its places, where that makes
+  // room for both.
+  void moveTheBalloonInTheWay(const std::vector<size_t>& ord, size_t i) {
+    if (!inPlot(i) || fits_[i].lines > 0) return;
+    const BalloonSpot first = withLines(wishes_[i], 1);
+    // Where its first line could stand, were nothing else in the way.
+    const Rect reach{first.anchorX - first.width - kBalloonGap, plot_.top,
+                     first.anchorX + first.width + kBalloonGap, first.anchorY};
+    for (const size_t k : ord) {
+      if (k == i || fits_[k].lines == 0 || !inPlot(k) || !fits_[k].box.intersects(reach)) continue;
+      const BalloonFit moved = fits_[k];
+      fits_[k] = BalloonFit{};
+      for (const Form form : leastForms(i)) {
+        for (const Rect& r : placesOver(i, form)) {
+          fits_[i] = fitOf(r, form);
+          if (const std::vector<Rect> others = placesOver(k, formOf(moved)); !others.empty()) {
+            fits_[k] = fitOf(others.front(), formOf(moved));
             break;
           }
-    // One still left out: a balloon of another station near it moved (over
-    // or beside its station, with its lines, with its first only or with
-    // its compact first line) where that leaves room for the station's
-    // first line or its compact one, over or beside it.
-    for (const size_t i : ord) {
-      if (!inPlot(i) || fits[i].lines > 0) continue;
-      const int x = wishes[i].spot.anchorX, reach = 2 * near(i, Form{1});
-      for (const size_t k : ord) {
-        if (k == i || fits[k].lines == 0 || !inPlot(k)) continue;
-        if (fits[k].box.right + kBalloonGap < x - reach || fits[k].box.left - kBalloonGap > x + reach) continue;
-        const BalloonFit moved = fits[k];
-        fits[k] = BalloonFit{};
-        std::vector<BalloonFit> mine;
-        for (const Form form : leastForms(i)) {
-          for (const Rect& r : placesWith(i, form)) mine.push_back(fitOf(r, form));
-          if (const std::optional<Rect> r = beside(i, form, reach)) mine.push_back(fitOf(*r, form));
+          fits_[i] = BalloonFit{};
         }
-        std::vector<Form> theirs{formOf(moved)};
-        for (const Form f : leastForms(k))
-          if (f.lines != moved.lines || f.compact != moved.compact) theirs.push_back(f);
-        for (const BalloonFit& r : mine) {
-          fits[i] = r;
-          for (const Form form : theirs) {
-            std::optional<Rect> other = over(k, form);
-            if (!other) other = beside(k, form, 2 * withLines(wishes[k], form).width);
-            if (other) {
-              fits[k] = fitOf(*other, form);
-              break;
-            }
-          }
-          if (fits[k].lines > 0) break;
-          fits[i] = BalloonFit{};
-        }
-        if (fits[i].lines > 0) break;
-        fits[k] = moved;
+        if (fits_[i].lines > 0) break;
       }
+      if (fits_[i].lines > 0) return;
+      fits_[k] = moved;
     }
-    return static_cast<int>(std::count_if(fits.begin(), fits.end(), [](const BalloonFit& f) { return f.lines > 0; }));
-  };
-  int shown = firstLines(order);
+  }
+  // A station still without a place above it for its first line: its
+  // first line (or its compact one) beside it, at the nearest place of the
+  // plot that has room.
+  void firstLineBeside(size_t i) {
+    if (!inPlot(i) || fits_[i].lines > 0) return;
+    for (const Form form : leastForms(i))
+      if (const std::optional<Rect> free = beside(i, form, INT_MAX)) {
+        fits_[i] = fitOf(*free, form);
+        return;
+      }
+  }
+  // One still left out: a balloon of another station near it moved (over
+  // or beside its station, with its lines, with its first only or with its
+  // compact first line) where that leaves room for the station's first
+  // line or its compact one, over or beside it.
+  void moveANearBalloon(const std::vector<size_t>& ord, size_t i) {
+    if (!inPlot(i) || fits_[i].lines > 0) return;
+    const int x = wishes_[i].spot.anchorX, reach = 2 * near(i, Form{1});
+    for (const size_t k : ord) {
+      if (k == i || fits_[k].lines == 0 || !inPlot(k)) continue;
+      if (fits_[k].box.right + kBalloonGap < x - reach || fits_[k].box.left - kBalloonGap > x + reach)
+        continue;
+      const BalloonFit moved = fits_[k];
+      fits_[k] = BalloonFit{};
+      std::vector<BalloonFit> mine;
+      for (const Form form : leastForms(i)) {
+        for (const Rect& r : placesOver(i, form)) mine.push_back(fitOf(r, form));
+        if (const std::optional<Rect> r = beside(i, form, reach)) mine.push_back(fitOf(*r, form));
+      }
+      std::vector<Form> theirs{formOf(moved)};
+      for (const Form f : leastForms(k))
+        if (f.lines != moved.lines || f.compact != moved.compact) theirs.push_back(f);
+      if (bothPlaced(i, k, mine, theirs)) return;
+      fits_[k] = moved;
+    }
+  }
+  // Station i at the first of its places mine where station k finds a
+  // place in one of its forms theirs (over its station, else near it);
+  // false, both left without one, where none does.
+  bool bothPlaced(size_t i, size_t k, const std::vector<BalloonFit>& mine, const std::vector<Form>& theirs) {
+    for (const BalloonFit& r : mine) {
+      fits_[i] = r;
+      for (const Form form : theirs) {
+        std::optional<Rect> other = over(k, form);
+        if (!other) other = beside(k, form, 2 * withLines(wishes_[k], form).width);
+        if (other) {
+          fits_[k] = fitOf(*other, form);
+          return true;
+        }
+      }
+      fits_[i] = BalloonFit{};
+    }
+    return false;
+  }
+
   // Stations left out take their places first where that leaves more
   // stations a line (a weak station between strong ones has fewer places
   // than they), or as many of higher rank.
-  if (shown < static_cast<int>(std::count_if(order.begin(), order.end(), inPlot))) {
-    const auto rankShown = [&] {
-      double sum = 0;
-      for (size_t i = 0; i < n; ++i)
-        if (fits[i].lines > 0 && std::isfinite(wishes[i].rank)) sum += wishes[i].rank;
-      return sum;
-    };
+  void leftOutFirst(int shown) {
+    if (shown >=
+        static_cast<int>(std::count_if(order_.begin(), order_.end(), [&](size_t i) { return inPlot(i); })))
+      return;
     std::vector<size_t> first;
-    for (const size_t i : order)
-      if (inPlot(i) && fits[i].lines == 0) first.push_back(i);
+    for (const size_t i : order_)
+      if (inPlot(i) && fits_[i].lines == 0) first.push_back(i);
     std::vector<size_t> boosted = first;
-    for (const size_t i : order)
+    for (const size_t i : order_)
       if (std::find(first.begin(), first.end(), i) == first.end()) boosted.push_back(i);
-    const std::vector<BalloonFit> before = fits;
+    const std::vector<BalloonFit> before = fits_;
     const double rankBefore = rankShown();
     const int again = firstLines(boosted);
-    if (again < shown || (again == shown && rankShown() <= rankBefore)) fits = before;
+    if (again < shown || (again == shown && rankShown() <= rankBefore)) fits_ = before;
   }
-  // Stations still left out where balloons crowd (and that would find a
-  // place were they alone on the plot): the stations around one (up to
-  // three on either side, each nearer to it than twice its first line is
-  // wide) laid out again with it, each in its least form (its compact
-  // first line, else its first), depth first from left to right over a
-  // few places of each (FreePlaces::candidates); the first layout that
-  // gives it a place and as many of the others as had one stands, else
-  // they keep theirs. The search is bounded (the layout runs on every
-  // drawing): so many stations' places looked for in all.
-  int tries = kCrowdTries;
-  const auto least = [&](size_t j) { return hasCompact(wishes[j]) ? Form{1, true} : Form{1}; };
-  // Whether the station's least form finds a place with no other balloon
-  // on the plot: where it does not, none is to be made for it.
-  const auto placeAlone = [&](size_t j) {
-    const std::vector<BalloonFit> shown = fits;
-    std::fill(fits.begin(), fits.end(), BalloonFit{});
-    const FreePlaces alone = placesOf(j, least(j));
-    const bool some = alone.best() || alone.beside(INT_MAX);
-    fits = shown;
-    return some;
-  };
-  for (const size_t i : order) {
-    if (!inPlot(i) || fits[i].lines > 0 || tries <= 0 || !placeAlone(i)) continue;
-    std::vector<size_t> byX;
-    for (size_t k = 0; k < n; ++k)
-      if (inPlot(k)) byX.push_back(k);
-    std::stable_sort(byX.begin(), byX.end(),
-                     [&](size_t a, size_t b) { return wishes[a].spot.anchorX < wishes[b].spot.anchorX; });
-    const auto at = static_cast<std::ptrdiff_t>(std::find(byX.begin(), byX.end(), i) - byX.begin());
-    const int x = wishes[i].spot.anchorX, reach = 2 * near(i, Form{1});
-    std::ptrdiff_t from = at, to = at;
-    while (from > 0 && at - from < 3 && x - wishes[byX[size_t(from - 1)]].spot.anchorX <= reach) --from;
-    while (to + 1 < std::ptrdiff_t(byX.size()) && to - at < 3 &&
-           wishes[byX[size_t(to + 1)]].spot.anchorX - x <= reach)
-      ++to;
-    const std::vector<size_t> crowd(byX.begin() + from, byX.begin() + to + 1);
-    const std::vector<BalloonFit> before = fits;
+  // The sum of the ranks of the stations that show a line.
+  double rankShown() const {
+    double sum = 0;
+    for (size_t i = 0; i < n_; ++i)
+      if (fits_[i].lines > 0 && std::isfinite(wishes_[i].rank)) sum += wishes_[i].rank;
+    return sum;
+  }
+
+  // --- the search around a station left out ---------------------------------------------------------
+
+  // A station still left out where balloons crowd (and that would find a
+  // place were it alone on the plot): the stations around it laid out
+  // again with it, each in its least form (its compact first line, else
+  // its first), depth first from left to right over a few places of each
+  // (FreePlaces::candidates); the first layout that gives it a place and as
+  // many of the others as had one stands, else they keep theirs. The
+  // search is bounded (the layout runs on every drawing): so many
+  // stations' places looked for in all.
+  void searchAroundLeftOut(size_t i) {
+    if (!inPlot(i) || fits_[i].lines > 0 || tries_ <= 0 || !placeAlone(i)) return;
+    const std::vector<size_t> crowd = crowdAround(i);
+    const std::vector<BalloonFit> before = fits_;
     // As many of the crowd as had a place keep one, the station with them.
     int skips = static_cast<int>(crowd.size()) - 1;
     for (const size_t k : crowd) {
-      if (fits[k].lines > 0) --skips;
-      fits[k] = BalloonFit{};
+      if (fits_[k].lines > 0) --skips;
+      fits_[k] = BalloonFit{};
     }
-    const std::function<bool(size_t)> place = [&](size_t c) {
-      if (c == crowd.size()) return fits[i].lines > 0;
-      if (--tries < 0) return false;
-      const size_t j = crowd[c];
-      const Form form = least(j);
-      for (const Rect& r : placesOf(j, form).candidates(near(j, form))) {
-        fits[j] = fitOf(r, form);
-        if (place(c + 1)) return true;
-        if (tries < 0) break;
-      }
-      fits[j] = BalloonFit{};
-      if (j == i || skips == 0 || tries < 0) return false;
-      --skips;
-      if (place(c + 1)) return true;
-      ++skips;
-      return false;
-    };
-    if (!place(0)) fits = before;
+    if (!placeCrowd(crowd, 0, i, skips)) fits_ = before;
   }
-  int most = 0;
-  for (const BalloonWish& w : wishes) most = std::max(most, lineCount(w));
+  Form least(size_t j) const { return hasCompact(wishes_[j]) ? Form{1, true} : Form{1}; }
+  // Whether the station's least form finds a place with no other balloon
+  // on the plot: where it does not, none is to be made for it.
+  bool placeAlone(size_t j) {
+    const std::vector<BalloonFit> shown = fits_;
+    std::fill(fits_.begin(), fits_.end(), BalloonFit{});
+    const FreePlaces alone = freePlaces(j, least(j));
+    const bool some = alone.best() || alone.beside(INT_MAX);
+    fits_ = shown;
+    return some;
+  }
+  // The stations around station i, from left to right: up to three on
+  // either side, each nearer to it than twice its first line is wide.
+  std::vector<size_t> crowdAround(size_t i) const {
+    std::vector<size_t> byX;
+    for (size_t k = 0; k < n_; ++k)
+      if (inPlot(k)) byX.push_back(k);
+    std::stable_sort(byX.begin(), byX.end(),
+                     [&](size_t a, size_t b) { return wishes_[a].spot.anchorX < wishes_[b].spot.anchorX; });
+    const auto at = static_cast<std::ptrdiff_t>(std::find(byX.begin(), byX.end(), i) - byX.begin());
+    const int x = wishes_[i].spot.anchorX, reach = 2 * near(i, Form{1});
+    std::ptrdiff_t from = at, to = at;
+    while (from > 0 && at - from < 3 && x - wishes_[byX[size_t(from - 1)]].spot.anchorX <= reach) --from;
+    while (to + 1 < std::ptrdiff_t(byX.size()) && to - at < 3 &&
+           wishes_[byX[size_t(to + 1)]].spot.anchorX - x <= reach)
+      ++to;
+    return std::vector<size_t>(byX.begin() + from, byX.begin() + to + 1);
+  }
+  // The crowd from position c on placed depth first, station i among them
+  // placed; at most skips of them (never i) left without a place.
+  bool placeCrowd(const std::vector<size_t>& crowd, size_t c, size_t i, int& skips) {
+    if (c == crowd.size()) return fits_[i].lines > 0;
+    if (--tries_ < 0) return false;
+    const size_t j = crowd[c];
+    const Form form = least(j);
+    for (const Rect& r : freePlaces(j, form).candidates(near(j, form))) {
+      fits_[j] = fitOf(r, form);
+      if (placeCrowd(crowd, c + 1, i, skips)) return true;
+      if (tries_ < 0) break;
+    }
+    fits_[j] = BalloonFit{};
+    if (j == i || skips == 0 || tries_ < 0) return false;
+    --skips;
+    if (placeCrowd(crowd, c + 1, i, skips)) return true;
+    ++skips;
+    return false;
+  }
+
+  // --- more lines -----------------------------------------------------------------------------------------
+
   // A balloon that grows may move and leave room behind it, for a line
-  // that found none before: again until no balloon grows. A compact first
-  // line grows to the whole first line, a station left out to its first
-  // line or else its compact one; where a balloon finds no room over its
-  // station it grows beside it, as far from it again as its box is wide.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (int lines = 1; lines <= most; ++lines)
-      for (const size_t i : order) {
-        const BalloonFit now = fits[i];
-        if (!inPlot(i) || lineCount(wishes[i]) < lines) continue;
-        if (lines == 1 ? now.lines != 0 && !now.compact : now.lines != lines - 1 || now.compact) continue;
-        std::optional<Rect> free = over(i, Form{lines});
-        if (!free && now.compact) {
-          // Its whole first line wherever beside it there is room for it.
-          free = beside(i, Form{lines}, INT_MAX);
-        } else if (!free && now.lines > 0) {
-          const Rect& b = now.box;
-          const int x = wishes[i].spot.anchorX;
-          const int away = !besideIts(wishes[i].spot, b) ? 0 : x < b.left ? b.left - x : x - b.right;
-          free = beside(i, Form{lines}, away + withLines(wishes[i], lines).width);
-        }
-        if (free) {
-          fits[i] = {*free, lines};
-          grew = true;
-        } else if (now.lines == 0 && hasCompact(wishes[i])) {
-          if (const std::optional<Rect> compact = over(i, Form{1, true})) {
-            fits[i] = fitOf(*compact, Form{1, true});
-            grew = true;
-          }
-        }
-      }
+  // that found none before: again until no balloon grows. A station left
+  // out grows to its one line (firstForm) or else its compact one, the
+  // compact first line of a balloon of one line to that whole line, and a
+  // balloon of several lines (its compact first line counts as one) a line
+  // at a time; where a balloon finds no room over its station it grows
+  // beside it, as far from it again as its box is wide.
+  void moreLines() {
+    int most = 0;
+    for (const BalloonWish& w : wishes_) most = std::max(most, lineCount(w));
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (int lines = 1; lines <= most; ++lines)
+        for (const size_t i : order_) grew = growTo(i, lines) || grew;
+    }
   }
-  return fits;
+  // Balloon i grown to that many lines where it shows one line fewer (or
+  // none, for its first); whether it grew.
+  bool growTo(size_t i, int lines) {
+    const BalloonFit now = fits_[i];
+    const Form first = firstForm(wishes_[i]), form = lines == 1 ? first : Form{lines};
+    // Its compact first line where its one line is the whole first.
+    const bool compactOfOne = now.compact && !first.compact;
+    if (!inPlot(i) || lineCount(wishes_[i]) < lines) return false;
+    if (lines == 1 ? now.lines != 0 && !compactOfOne : now.lines != lines - 1 || compactOfOne) return false;
+    std::optional<Rect> free = over(i, form);
+    if (!free && compactOfOne) {
+      // Its whole first line wherever beside it there is room for it.
+      free = beside(i, form, INT_MAX);
+    } else if (!free && now.lines > 0) {
+      const Rect& b = now.box;
+      const int x = wishes_[i].spot.anchorX;
+      const int away = !besideIts(wishes_[i].spot, b) ? 0 : x < b.left ? b.left - x : x - b.right;
+      free = beside(i, form, away + withLines(wishes_[i], form).width);
+    }
+    if (free) {
+      fits_[i] = fitOf(*free, form);
+      return true;
+    }
+    if (now.lines == 0 && !first.compact && hasCompact(wishes_[i]))
+      if (const std::optional<Rect> compact = over(i, Form{1, true})) {
+        fits_[i] = fitOf(*compact, Form{1, true});
+        return true;
+      }
+    return false;
+  }
+
+  const std::vector<BalloonWish>& wishes_;
+  const std::vector<Rect>& taken_;
+  const Rect plot_;
+  const TraceTops& traces_;
+  const size_t n_;
+  std::vector<Rect> marks_;
+  std::vector<BalloonFit> fits_;
+  std::vector<size_t> order_;
+  int tries_ = kCrowdTries;
+};
+
+}  // namespace
+
+std::vector<BalloonFit> LayOutBalloons(const std::vector<BalloonWish>& wishes, const std::vector<Rect>& taken,
+                                       const Rect& plot, const TraceTops& traces) {
+  return BalloonLayout(wishes, taken, plot, traces).run();
 }
 
 BalloonStem StemOf(const BalloonSpot& spot, const Rect& box) {
@@ -876,6 +1001,38 @@ int leaderCrossings(const CalloutSpot& spot, const CalloutPlace& c, const std::v
   return crossed;
 }
 
+// Whether a box stands above the traces, kTraceClearance between.
+bool aboveTraces(const Rect& box, const TraceTops& traces) {
+  const int top = traces.highest(box.left, box.right);
+  return top == INT_MAX || box.bottom + kTraceClearance <= top;
+}
+
+// The pixels under the traces a box covers, column by column.
+long underTraces(const Rect& box, const TraceTops& traces) {
+  if (traces.empty()) return 0;
+  long area = 0;
+  for (int x = box.left; x < box.right; ++x)
+    if (const int top = traces.highest(x, x + 1); top != INT_MAX)
+      area += std::max(0, box.bottom - std::max(box.top, top - kTraceClearance));
+  return area;
+}
+
+// How far from its point a leader may run through the point's own mark and
+// the trace it lies on.
+constexpr int kLeaderFromPoint = 6;
+
+// Whether a callout's leader runs above the traces once past its point.
+bool leaderAboveTraces(const CalloutSpot& spot, const CalloutPlace& c, const TraceTops& traces) {
+  if (traces.empty()) return true;
+  const int dx = c.cornerX - spot.anchorX, dy = c.cornerY - spot.anchorY;
+  const int steps = std::max(std::abs(dx), std::abs(dy));
+  for (int i = kLeaderFromPoint; i <= steps; ++i) {
+    const int x = spot.anchorX + dx * i / steps, y = spot.anchorY + dy * i / steps;
+    if (y >= traces.highest(x, x + 1)) return false;
+  }
+  return true;
+}
+
 // r moved the least way into the plot (its top left corner kept inside
 // where it is larger).
 Rect into(const Rect& r, const Rect& plot) {
@@ -887,8 +1044,9 @@ Rect into(const Rect& r, const Rect& plot) {
 
 }  // namespace
 
-bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken) {
-  return clear(c.box, taken) && leaderCrossings(spot, c, taken) == 0;
+bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken,
+                  const TraceTops& traces) {
+  return clear(c.box, taken) && aboveTraces(c.box, traces) && leaderCrossings(spot, c, taken) == 0;
 }
 
 Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rect>& taken, const Rect& plot) {
@@ -899,37 +1057,134 @@ Rect PlaceEdgeLabel(const Rect& box, int stepX, int stepY, const std::vector<Rec
   return first;
 }
 
-CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot) {
-  auto place = [&](bool left, bool up, int leader) {
+namespace {
+
+// Where a reading's box goes (PlaceCallout), step by step: the first clear
+// place near its point, else the nearest clear place of the plot, else the
+// near place that covers the least.
+class CalloutSearch {
+ public:
+  CalloutSearch(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot,
+                const TraceTops& traces)
+      : spot_(spot), taken_(taken), plot_(plot), traces_(traces) {}
+
+  CalloutPlace place() const {
+    if (const std::optional<CalloutPlace> c = firstClear()) return *c;
+    if (const std::optional<CalloutPlace> c = nearestClear()) return *c;
+    if (const std::optional<CalloutPlace> c = leastCovered()) return *c;
+    return movedIntoPlot();
+  }
+
+ private:
+  // The box's near corner rise up (or down) from the point and across by
+  // the leader diagonally, or by a third of it (a steep leader, over the
+  // room beside the point); or the box straight over (or under) the
+  // point, the leader meeting the middle of its edge.
+  CalloutPlace at(bool left, bool up, int rise, int across) const {
     CalloutPlace c;
-    c.cornerX = spot.anchorX + (left ? -leader : leader);
-    c.cornerY = spot.anchorY + (up ? -leader : leader);
-    const int l = left ? c.cornerX - spot.width : c.cornerX, t = up ? c.cornerY - spot.height : c.cornerY;
-    c.box = {l, t, l + spot.width, t + spot.height};
+    c.cornerX = spot_.anchorX + (left ? -across : across);
+    c.cornerY = spot_.anchorY + (up ? -rise : rise);
+    const int l = across == 0 ? c.cornerX - spot_.width / 2 : left ? c.cornerX - spot_.width : c.cornerX;
+    const int t = up ? c.cornerY - spot_.height : c.cornerY;
+    c.box = {l, t, l + spot_.width, t + spot_.height};
     return c;
-  };
-  const bool sides[4][2] = {
-      {spot.left, spot.up}, {!spot.left, spot.up}, {spot.left, !spot.up}, {!spot.left, !spot.up}};
-  std::optional<CalloutPlace> best;
-  long bestCover = 0;
-  int bestCrossed = 0;
-  for (int times = 1; times <= 3; ++times)
-    for (const auto& side : sides) {
-      const CalloutPlace c = place(side[0], side[1], spot.leader * times);
-      if (!inside(c.box, plot)) continue;
-      const long cover = covered(c.box, taken);
-      const int crossed = leaderCrossings(spot, c, taken);
-      if (cover == 0 && crossed == 0) return c;
-      if (!best || cover < bestCover || (cover == bestCover && crossed < bestCrossed))
-        best = c, bestCover = cover, bestCrossed = crossed;
+  }
+  // The places at a length, in their order: diagonal on each side (the
+  // side asked for, the other sideways, then turned up or down, then
+  // both), steep on each side, then straight over and under the point.
+  std::vector<CalloutPlace> near(int times) const {
+    const bool sides[4][2] = {
+        {spot_.left, spot_.up}, {!spot_.left, spot_.up}, {spot_.left, !spot_.up}, {!spot_.left, !spot_.up}};
+    std::vector<CalloutPlace> out;
+    const int rise = spot_.leader * times;
+    for (const int across : {rise, rise / 3})
+      for (const auto& side : sides) out.push_back(at(side[0], side[1], rise, across));
+    for (const bool up : {spot_.up, !spot_.up}) out.push_back(at(false, up, rise, 0));
+    return out;
+  }
+  bool clearPlace(const CalloutPlace& c, bool leaderToo) const {
+    return CalloutClear(spot_, c, taken_, traces_) && (!leaderToo || leaderAboveTraces(spot_, c, traces_));
+  }
+  // The first clear place, its leader above the traces as well, then the
+  // first whose box alone is: nearest first, further out as long as a
+  // place lies inside the plot.
+  std::optional<CalloutPlace> firstClear() const {
+    for (const bool leaderToo : {true, false}) {
+      if (!leaderToo && traces_.empty()) break;  // the same places again
+      for (int times = 1;; ++times) {
+        bool anyInside = false;
+        for (const CalloutPlace& c : near(times)) {
+          if (!inside(c.box, plot_)) continue;
+          anyInside = true;
+          if (clearPlace(c, leaderToo)) return c;
+        }
+        if (times >= 3 && !anyInside) break;
+      }
     }
-  if (best) return *best;
-  CalloutPlace c = place(spot.left, spot.up, spot.leader);
-  const Rect in = into(c.box, plot);
-  c.cornerX += in.left - c.box.left;
-  c.cornerY += in.top - c.box.top;
-  c.box = in;
-  return c;
+    return std::nullopt;
+  }
+  // Nowhere along those leaders: the clear place of the plot nearest to the
+  // point (a box at every few pixels), the leader to the box's nearest
+  // point, at least as long as given.
+  std::optional<CalloutPlace> nearestClear() const {
+    constexpr int kStep = 4;
+    std::vector<std::pair<int, CalloutPlace>> found;
+    for (int top = plot_.top; top + spot_.height <= plot_.bottom; top += kStep)
+      for (int left = plot_.left; left + spot_.width <= plot_.right; left += kStep) {
+        CalloutPlace c;
+        c.box = {left, top, left + spot_.width, top + spot_.height};
+        if (!aboveTraces(c.box, traces_) || !clear(c.box, taken_)) continue;
+        c.cornerX = std::clamp(spot_.anchorX, c.box.left, c.box.right - 1);
+        c.cornerY = std::clamp(spot_.anchorY, c.box.top, c.box.bottom - 1);
+        const int length = std::max(std::abs(c.cornerX - spot_.anchorX), std::abs(c.cornerY - spot_.anchorY));
+        if (length >= spot_.leader) found.emplace_back(length, c);
+      }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const bool leaderToo : {true, false})
+      for (const auto& [length, c] : found)
+        if (clearPlace(c, leaderToo)) return c;
+    return std::nullopt;
+  }
+  // Where none is clear: the near place inside the plot that covers the
+  // least of the taken places (a box over a text hides more than one over
+  // a trace), then of what lies under the traces, then whose leader
+  // crosses the fewest taken places.
+  std::optional<CalloutPlace> leastCovered() const {
+    std::optional<CalloutPlace> best;
+    long bestCover = 0, bestUnder = 0;
+    int bestCrossed = 0;
+    for (int times = 1; times <= 3; ++times)
+      for (const CalloutPlace& c : near(times)) {
+        if (!inside(c.box, plot_)) continue;
+        const long cover = covered(c.box, taken_), under = underTraces(c.box, traces_);
+        const int crossed = leaderCrossings(spot_, c, taken_);
+        if (!best || std::tie(cover, under, crossed) < std::tie(bestCover, bestUnder, bestCrossed))
+          best = c, bestCover = cover, bestUnder = under, bestCrossed = crossed;
+      }
+    return best;
+  }
+  // None inside the plot: the preferred one moved into it.
+  CalloutPlace movedIntoPlot() const {
+    CalloutPlace c = at(spot_.left, spot_.up, spot_.leader, spot_.leader);
+    const Rect in = into(c.box, plot_);
+    c.cornerX += in.left - c.box.left;
+    c.cornerY += in.top - c.box.top;
+    c.box = in;
+    return c;
+  }
+
+  const CalloutSpot& spot_;
+  const std::vector<Rect>& taken_;
+  const Rect plot_;
+  const TraceTops& traces_;
+};
+
+}  // namespace
+
+CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot,
+                          const TraceTops& traces) {
+  return CalloutSearch(spot, taken, plot, traces).place();
 }
 
 }  // namespace zk::chart

@@ -41,6 +41,11 @@ class TraceTops {
   std::vector<std::vector<int>> runs_;
 };
 
+// How high the traces a chart shows reach: its active series of two
+// points or more, each from point to point in the chart's pixels (its
+// bottom and left axes), a missing value parting it.
+TraceTops TraceTopsOf(IChart& chart);
+
 struct BalloonSpot {
   int anchorX = 0, anchorY = 0;  // the point the stem starts from
   int width = 0, height = 0;     // of the box, padding included
@@ -84,8 +89,9 @@ std::optional<Rect> FreeBalloonPlace(const BalloonSpot& spot, const std::vector<
 // (ShortenedSign: the box of a balloon that shows fewer lines than it has
 // is as wide as that line with the sign needs) and the width of its
 // compact first line with that sign right after it (its frequency without
-// the unit: the least a station shows where its first line finds no
-// place; 0 where it has none, or one no narrower than its first line).
+// the unit: what a balloon of several lines shows where it shows one, and
+// a balloon of one line where that line finds no place; 0 where it has
+// none, or one no narrower than its first line).
 struct BalloonWish {
   BalloonSpot spot;
   std::vector<int> lineWidths, lineHeights;
@@ -94,8 +100,8 @@ struct BalloonWish {
   int compactWidth = 0;
 };
 // The sign after the last line of a shortened balloon: an ellipsis, read at
-// once as "there is more" (the whole text is the balloon's hint), a space
-// from the line.
+// once as "there is more" (the whole text is the balloon's hint), right
+// after the line.
 inline constexpr const char* kShortenedSign = "\xE2\x80\xA6";
 // The room left and right of a compact first line inside its box, and
 // above and below it (each at most the balloon's padding): tighter than
@@ -115,6 +121,13 @@ struct BalloonFit {
 // line with its sign, as high as the first line, with the compact room
 // around it.
 BalloonSpot CompactSpot(const BalloonWish& wish);
+// The height a balloon of one line of that height takes above its
+// station's point where it stands over it: its box (the line with the
+// padding above and below it and its border on top) and its lift over the
+// point (its lower edge 2 * padding + kBalloonGap above it, the lower
+// border within that). A plot less high than this above the highest trace
+// shows no balloon over any station.
+int BalloonLineRoom(int lineHeight, int padding, int border);
 // The point each anchor marks on the chart: a 4 x 4 square on it. The
 // balloons of the other stations keep clear of it.
 Rect AnchorMark(const BalloonSpot& spot);
@@ -125,8 +138,10 @@ Rect AnchorMark(const BalloonSpot& spot);
 // or another stem (StemOf):
 // - every balloon whole in the given order, as long as each one with its
 //   anchor in the plot finds a free place above it;
-// - where the plot cannot hold them so, first every station its first line
-//   (its name), by rank, the highest first (the given order among equal
+// - where the plot cannot hold them so, first every station its one line
+//   (its name: the whole first line of a balloon of one line, the compact
+//   first line of one of several lines, so that every balloon shortened
+//   to a line reads alike), by rank, the highest first (the given order among equal
 //   ranks), each at the one of its places (its best, as far left and as
 //   far right as its station lets it stand) that leaves the most stations
 //   after it room for their first lines; a station still left out gets
@@ -138,14 +153,16 @@ Rect AnchorMark(const BalloonSpot& spot);
 //   of the plot where its first line finds room, its stem bent to reach it;
 //   where a balloon in the way finds another place (above or beside its
 //   station, with all its lines or its first) that makes room for both, it
-//   moves. A station whose first line finds no place at all shows its
-//   compact first line in its stead (BalloonWish::compactWidth), sought
-//   the same ways; where a balloon in the way of that one takes another
-//   of its places, fewer lines or its compact first line and so leaves
-//   room for both, it does. Only a station whose compact first line finds
-//   no place anywhere on the plot is left out (lines 0, an empty box).
-//   A compact first line grows to the whole first line where that finds
-//   a place, before any balloon grows by a line. No box then lies over
+//   moves. A balloon of one line whose line finds no place at all shows
+//   its compact first line in its stead (BalloonWish::compactWidth),
+//   sought the same ways; where a balloon in the way of that one takes
+//   another of its places, fewer lines or its compact first line and so
+//   leaves room for both, it does. Only a station whose compact first line
+//   finds no place anywhere on the plot is left out (lines 0, an empty
+//   box). The compact first line of a balloon of one line grows to the
+//   whole line where that finds a place, before any balloon grows by a
+//   line; that of a balloon of several lines counts as its first line and
+//   grows to its first two lines. No box then lies over
 //   another, a taken place, a mark (its own included), a stem or a trace,
 //   or below its anchor's row where it stands over its anchor, and none is
 //   cut by the plot's edge. A balloon beside its station grows beside it,
@@ -222,14 +239,27 @@ struct CalloutPlace {
   int cornerX = 0, cornerY = 0;  // where the leader meets the box
 };
 // The first of these that lies inside the plot and clear of the taken
-// places, its leader running across none of them: the preferred side, then
-// the other side sideways, then turned up or down, then both; each with
-// the leader as given, then twice and three times as long. Where none is
-// clear, the one inside the plot that covers the least of them (then whose
-// leader crosses the fewest); where none is inside, the preferred one moved
-// into the plot.
-CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot);
-// Whether a callout's box and leader are clear of the taken places.
-bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken);
+// places, its leader running across none of them, and its box above the
+// traces (kTraceClearance between), so that it hides no peak: the
+// preferred side, then the other side sideways, then turned up or down,
+// then both, the leader running diagonally; then the same four with a
+// steep leader (across a third of its rise, over the room beside the
+// point); then the box straight over and under the point, the leader
+// meeting the middle of its edge; each with the leader as given, then
+// twice and three times as long, then longer still as long as a place lies
+// inside the plot. A place whose leader runs above the traces too (past
+// the point's own mark) comes before one whose leader crosses a trace.
+// Where none of these is clear, the clear place of the plot nearest to the
+// point (the leader running to the box's nearest point). Where the plot
+// has none, the one of the first three lengths inside the plot
+// that covers the least of the taken places, then of what lies under the
+// traces (then whose leader crosses the fewest taken places); where none
+// is inside, the preferred one moved into the plot.
+CalloutPlace PlaceCallout(const CalloutSpot& spot, const std::vector<Rect>& taken, const Rect& plot,
+                          const TraceTops& traces = {});
+// Whether a callout's box and leader are clear of the taken places and its
+// box stands above the traces.
+bool CalloutClear(const CalloutSpot& spot, const CalloutPlace& c, const std::vector<Rect>& taken,
+                  const TraceTops& traces = {});
 
 }  // namespace zk::chart

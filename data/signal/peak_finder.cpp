@@ -368,9 +368,187 @@ void TCustomPeakFinder::FillSmooth(TCustomSignalHistory& H) const {
   for (const TPointF& p : smooth_) H.AddValue(p.X, p.Y);
 }
 
+// One drawing of the finder's balloons on a chart (DrawBalloons), step by
+// step: each station's wish (its lines measured), the layout (again, clear
+// of the labels the chart adds later, where they ask for room), what the
+// finder and the chart keep of it, then the stems and marks and over them
+// the boxes with their texts.
+class TCustomPeakFinder::TBalloonDrawing {
+ public:
+  TBalloonDrawing(TCustomPeakFinder& pf, chart::IChart& chart, TPointF modifier, int padding)
+      : pf_(pf),
+        chart_(chart),
+        canvas_(chart.canvas()),
+        modifier_(modifier),
+        padding_(padding),
+        active_(pf.FindNearestX(pf.currXRef_, 0)),
+        signWidth_(canvas_.textWidth(sign_)) {}
+
+  // Each station's balloon as the layout takes it: where its point is, its
+  // lines measured and its compact first line (the frequency without its
+  // unit: the first line up to its first space, the sign right after it).
+  void measure(const TOnPeakInfo& text) {
+    for (const TPeak* peak : pf_.peaks_) {
+      TPlaced b;
+      b.lines = splitLines(textOf(*peak, text));
+      for (const auto& l : b.lines) {
+        b.wish.lineWidths.push_back(canvas_.textWidth(l));
+        b.wish.lineHeights.push_back(canvas_.textHeight(l));
+      }
+      if (!b.lines.empty())
+        if (const size_t space = b.lines.front().find(' '); space != std::string::npos && space > 0) {
+          b.compact = b.lines.front().substr(0, space);
+          b.wish.compactWidth = canvas_.textWidth(b.compact) + signWidth_;
+        }
+      // Inside the plot with the box's one-pixel border.
+      const int x = chart_.bottomAxis().calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * modifier_.X);
+      const int y = chart_.leftAxis().calcPosValue(static_cast<double>(peak->Value.Y) * modifier_.Y);
+      b.wish.spot = {x, y, 0, 0, padding_, 1};
+      // Where the plot cannot hold every balloon whole, the strongest
+      // stations keep theirs first. The station tuned to ranks by its level
+      // too: a band reads alike whichever station the receiver is on, and a
+      // band file shows as the band scan showed it.
+      b.wish.rank = static_cast<double>(peak->Value.Y);
+      b.wish.signWidth = signWidth_;
+      placed_.push_back(std::move(b));
+    }
+  }
+
+  // The layout clear of taken, above the traces the chart shows (so that
+  // no box hides a peak, the station's own or a neighbour's, or its
+  // flanks); where labels the chart adds later would find no place beside
+  // these balloons, laid out again clear of the places those labels take.
+  void layOut(std::vector<chart::Rect> taken, const TBalloonReserve& reserve) {
+    std::vector<chart::BalloonWish> wishes;
+    for (const TPlaced& b : placed_) wishes.push_back(b.wish);
+    const chart::TraceTops tops = chart::TraceTopsOf(chart_);
+    const chart::Rect plot = chart_.plotRect();
+    std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot, tops);
+    if (reserve) {
+      std::vector<chart::Rect> balloons;
+      for (const chart::BalloonFit& f : fits)
+        if (f.lines > 0) balloons.push_back(f.box.grown(1));
+      if (const std::vector<chart::Rect> more = reserve(taken, balloons); !more.empty()) {
+        taken.insert(taken.end(), more.begin(), more.end());
+        fits = chart::LayOutBalloons(wishes, taken, plot, tops);
+      }
+    }
+    for (size_t i = 0; i < placed_.size(); ++i) placed_[i].fit = fits[i];
+  }
+
+  // What the finder keeps of the drawing (every station, the boxes shown
+  // and their marks) and the chart (the boxes' places taken; the whole
+  // text of a balloon shortened or left out as the hint of its box, or of
+  // its station's mark).
+  void keep() {
+    for (const TPlaced& b : placed_) {
+      const chart::Rect mark = chart::AnchorMark(b.wish.spot);
+      std::string whole;
+      for (const auto& l : b.lines) whole += (whole.empty() ? "" : "\n") + l;
+      pf_.drawn_.push_back({b.wish, b.fit, whole});
+      if (b.fit.compact || b.fit.lines < static_cast<int>(b.lines.size()))
+        canvas_.addHint(b.fit.lines > 0 ? b.fit.box : mark.grown(3), whole);
+      if (b.fit.lines == 0) continue;
+      pf_.boxes_.push_back(b.fit.box);
+      pf_.boxMarks_.push_back(mark);
+      canvas_.markTaken(b.fit.box.grown(1), b.fit.compact ? b.compact + sign_ : b.lines.front());
+      all_ = all_.united(b.fit.box);
+    }
+  }
+
+  // The stems and the stations' marks first, the boxes with their texts
+  // over them: a stem that runs up past a balloon stacked below its own,
+  // or a mark a box was placed over, goes behind that box, never across
+  // its text.
+  void draw() {
+    for (size_t i = 0; i < placed_.size(); ++i) {
+      if (placed_[i].fit.lines == 0) continue;
+      const chart::BalloonStem stem = chart::StemOf(placed_[i].wish.spot, placed_[i].fit.box);
+      if (stem.y1 != stem.y2) canvas_.drawLine(stem.x, stem.y1, stem.x, stem.y2, colour(i, 2));
+      if (stem.x2 != stem.x) canvas_.drawLine(stem.x, stem.y2, stem.x2, stem.y2, colour(i, 2));
+    }
+    for (size_t i = 0; i < placed_.size(); ++i)
+      canvas_.fillRect(chart::AnchorMark(placed_[i].wish.spot), colour(i, 2));
+    for (size_t i = 0; i < placed_.size(); ++i) drawBox(i);
+  }
+
+  // The extent of the boxes drawn, in chart units (NaN when none was).
+  void keepExtents() const {
+    if (pf_.boxes_.empty()) return;
+    pf_.balloonTop_ = chart_.leftAxis().calcPosPoint(all_.top);
+    pf_.balloonLeft_ = chart_.bottomAxis().calcPosPoint(all_.left);
+    pf_.balloonRight_ = chart_.bottomAxis().calcPosPoint(all_.right);
+  }
+
+ private:
+  struct TPlaced {
+    chart::BalloonWish wish;
+    chart::BalloonFit fit;
+    std::vector<std::string> lines;
+    std::string compact;  // the first line without its unit
+  };
+
+  // The balloon's text from the owner; without one its frequency (the
+  // band scan's kHz read as MHz) and level.
+  static std::string textOf(const TPeak& peak, const TOnPeakInfo& text) {
+    std::string out;
+    if (text) {
+      text(peak, out);
+      return out;
+    }
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.2f MHz\r\n%.1f dB\xC2\xB5V", peak.Value.X / 1000.0,
+                  static_cast<double>(peak.Value.Y));
+    return buf;
+  }
+  chart::Color colour(size_t i, int activeIndex) const {
+    return pf_.colors_[pf_.peaks_[i] == active_ ? activeIndex : activeIndex + 1];
+  }
+  // The box of balloon i, with its border, and its lines: the frequency
+  // and the sign right after it centred as one in a compact box's tighter
+  // room, else the lines shown each centred, the last of a shortened
+  // balloon with the sign after it, centred as one.
+  void drawBox(size_t i) {
+    const TPlaced& b = placed_[i];
+    if (b.fit.lines == 0) return;
+    const chart::Color fg = colour(i, 4);
+    canvas_.fillRect(b.fit.box.grown(1), colour(i, 2));
+    canvas_.fillRect(b.fit.box, colour(i, 0));
+    if (b.fit.compact) {
+      const int tx = b.fit.box.left + (b.fit.box.width() - b.wish.compactWidth) / 2;
+      const int top = b.fit.box.top + (b.fit.box.height() - b.wish.lineHeights.front()) / 2;
+      canvas_.drawText(tx, top, b.compact, fg);
+      canvas_.drawText(tx + canvas_.textWidth(b.compact), top, sign_, fg);
+      return;
+    }
+    const bool shortened = b.fit.lines < static_cast<int>(b.lines.size());
+    int ty = b.fit.box.top + padding_;
+    for (int k = 0; k < b.fit.lines; ++k) {
+      const bool signed_ = shortened && k == b.fit.lines - 1;
+      const int width = b.wish.lineWidths[k] + (signed_ ? signWidth_ : 0);
+      const int tx = b.fit.box.left + (b.fit.box.width() - width) / 2;
+      canvas_.drawText(tx, ty, b.lines[k], fg);
+      if (signed_) canvas_.drawText(tx + width - signWidth_, ty, sign_, fg);
+      ty += b.wish.lineHeights[k];
+    }
+  }
+
+  TCustomPeakFinder& pf_;
+  chart::IChart& chart_;
+  chart::ICanvas& canvas_;
+  const TPointF modifier_;
+  const int padding_;
+  const TPeak* const active_;
+  // A shortened balloon carries the sign right after its last line.
+  const std::string sign_ = chart::kShortenedSign;
+  const int signWidth_;
+  std::vector<TPlaced> placed_;
+  chart::Rect all_{};
+};
+
 void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo,
-                                     TPointF ValueModifier, int Padding, std::span<const chart::Rect> keepClear,
-                                     const TBalloonReserve& reserve) {
+                                     TPointF ValueModifier, int Padding,
+                                     std::span<const chart::Rect> keepClear, const TBalloonReserve& reserve) {
   boxes_.clear();
   boxMarks_.clear();
   drawn_.clear();
@@ -381,162 +559,20 @@ void TCustomPeakFinder::DrawBalloons(chart::IChart& AChart, int SerieTag, const 
     if (AChart.series(i).tag() == SerieTag) series = &AChart.series(i);
   if (!series || series->count() == 0 || !series->active()) return;
 
-  const TPeak* active = FindNearestX(currXRef_, 0);
-  chart::IAxis& bottom = AChart.bottomAxis();
-  chart::IAxis& left = AChart.leftAxis();
   chart::ICanvas& canvas = AChart.canvas();
-  const chart::Rect plot = AChart.plotRect();
-  canvas.setClip(plot);
-  chart::Rect all{};
-  // What the balloons stay clear of: the places kept clear, the balloons
-  // placed before and every other station's mark (a box over a mark hides
-  // where that station is).
+  canvas.setClip(AChart.plotRect());
+  // What the balloons stay clear of: the places kept clear and those the
+  // chart's drawing took before them (every other station's mark is the
+  // layout's own: a box over a mark hides where that station is).
   std::vector<chart::Rect> taken(keepClear.begin(), keepClear.end());
   for (const chart::Rect& r : canvas.takenAreas()) taken.push_back(r);
-  struct TPlaced {
-    chart::BalloonWish wish;
-    chart::BalloonFit fit;
-    std::vector<std::string> lines;
-    std::string compact;  // the first line without its unit
-  };
-  std::vector<TPlaced> placed;
-  std::vector<chart::BalloonWish> wishes;
-  // The traces the chart shows: the balloons stand above them, so that no
-  // box hides a peak (the station's own or a neighbour's) or its flanks.
-  std::vector<std::vector<chart::Point>> traces;
-  for (size_t s = 0; s < AChart.seriesCount(); ++s) {
-    const chart::ISeries& t = AChart.series(s);
-    if (!t.active() || t.count() < 2) continue;
-    traces.emplace_back();
-    for (size_t i = 0; i < t.count(); ++i) {
-      const double y = t.yValue(i);
-      if (!std::isfinite(y)) {  // a gap in the curve
-        if (!traces.back().empty()) traces.emplace_back();
-        continue;
-      }
-      traces.back().push_back({bottom.calcPosValue(t.xValue(i)), left.calcPosValue(y)});
-    }
-  }
-  const chart::TraceTops tops(plot, traces);
-  // A shortened balloon carries the sign after its last line, a space
-  // from it.
-  const std::string sign = chart::kShortenedSign;
-  const int signWidth = canvas.textWidth(" " + sign);
-  for (const TPeak* peak : peaks_) {
-    const int ax = bottom.calcPosValue(static_cast<double>(peak->ValueUnAligned.X) * ValueModifier.X);
-    const int ay = left.calcPosValue(static_cast<double>(peak->Value.Y) * ValueModifier.Y);
-    std::string text;
-    if (OnPeakInfo) {
-      OnPeakInfo(*peak, text);
-    } else {
-      // Band-scan X is in kHz; the label reads MHz.
-      char buf[96];
-      std::snprintf(buf, sizeof buf, "%.2f MHz\r\n%.1f dB\xC2\xB5V", peak->Value.X / 1000.0,
-                    static_cast<double>(peak->Value.Y));
-      text = buf;
-    }
-    TPlaced b;
-    b.lines = splitLines(text);
-    for (const auto& l : b.lines) {
-      b.wish.lineWidths.push_back(canvas.textWidth(l));
-      b.wish.lineHeights.push_back(canvas.textHeight(l));
-    }
-    // Its compact first line: the frequency without its unit (the first
-    // line up to its first space), the sign right after it.
-    if (!b.lines.empty()) {
-      const std::string& first = b.lines.front();
-      if (const size_t space = first.find(' '); space != std::string::npos && space > 0) {
-        b.compact = first.substr(0, space);
-        b.wish.compactWidth = canvas.textWidth(b.compact) + canvas.textWidth(sign);
-      }
-    }
-    // Inside the plot with the box's one-pixel border.
-    b.wish.spot = {ax, ay, 0, 0, Padding, 1};
-    // Where the plot cannot hold every balloon whole, the strongest
-    // stations keep theirs first. The station tuned to ranks by its level
-    // too: a band reads alike whichever station the receiver is on, and a
-    // band file shows as the band scan showed it.
-    b.wish.rank = static_cast<double>(peak->Value.Y);
-    b.wish.signWidth = signWidth;
-    wishes.push_back(b.wish);
-    placed.push_back(std::move(b));
-  }
-  std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(wishes, taken, plot, tops);
-  // Labels the chart adds later that would find no place beside these
-  // balloons: laid out again, clear of the places those labels take.
-  if (reserve) {
-    std::vector<chart::Rect> drawnNow = taken;
-    for (const chart::BalloonFit& f : fits)
-      if (f.lines > 0) drawnNow.push_back(f.box.grown(1));
-    if (const std::vector<chart::Rect> more = reserve(drawnNow); !more.empty()) {
-      taken.insert(taken.end(), more.begin(), more.end());
-      fits = chart::LayOutBalloons(wishes, taken, plot, tops);
-    }
-  }
-  for (size_t i = 0; i < placed.size(); ++i) {
-    TPlaced& b = placed[i];
-    b.fit = fits[i];
-    const chart::Rect mark = chart::AnchorMark(b.wish.spot);
-    std::string whole;
-    for (const auto& l : b.lines) whole += (whole.empty() ? "" : "\n") + l;
-    drawn_.push_back({b.wish, b.fit, whole});
-    // A balloon shortened or left out keeps its whole text as the hint of
-    // its box, or of its station's mark.
-    if (b.fit.compact || b.fit.lines < static_cast<int>(b.lines.size()))
-      canvas.addHint(b.fit.lines > 0 ? b.fit.box : mark.grown(3), whole);
-    if (b.fit.lines == 0) continue;
-    boxes_.push_back(b.fit.box);
-    boxMarks_.push_back(mark);
-    canvas.markTaken(b.fit.box.grown(1), b.fit.compact ? b.compact + sign : b.lines.front());
-    all = all.united(b.fit.box);
-  }
-  const auto colour = [&](size_t i, int activeIndex) {
-    return colors_[peaks_[i] == active ? activeIndex : activeIndex + 1];
-  };
-  // The stems and the stations' marks first, the boxes with their texts
-  // over them: a stem that runs up past a balloon stacked below its own, or
-  // a mark a box was placed over, goes behind that box, never across its
-  // text.
-  for (size_t i = 0; i < placed.size(); ++i) {
-    if (placed[i].fit.lines == 0) continue;
-    const chart::BalloonStem stem = chart::StemOf(placed[i].wish.spot, placed[i].fit.box);
-    if (stem.y1 != stem.y2) canvas.drawLine(stem.x, stem.y1, stem.x, stem.y2, colour(i, 2));
-    if (stem.x2 != stem.x) canvas.drawLine(stem.x, stem.y2, stem.x2, stem.y2, colour(i, 2));
-  }
-  for (size_t i = 0; i < placed.size(); ++i) canvas.fillRect(chart::AnchorMark(placed[i].wish.spot), colour(i, 2));
-  for (size_t i = 0; i < placed.size(); ++i) {
-    const TPlaced& b = placed[i];
-    if (b.fit.lines == 0) continue;
-    const chart::Color bg = colour(i, 0), border = colour(i, 2), fg = colour(i, 4);
-    canvas.fillRect(b.fit.box.grown(1), border);
-    canvas.fillRect(b.fit.box, bg);
-    int ty = b.fit.box.top + Padding;
-    if (b.fit.compact) {
-      // The frequency and the sign right after it, centred as one in the
-      // box's tighter room.
-      const int tx = b.fit.box.left + (b.fit.box.width() - b.wish.compactWidth) / 2;
-      const int top = b.fit.box.top + (b.fit.box.height() - b.wish.lineHeights.front()) / 2;
-      canvas.drawText(tx, top, b.compact, fg);
-      canvas.drawText(tx + canvas.textWidth(b.compact), top, sign, fg);
-      continue;
-    }
-    const bool shortened = b.fit.lines < static_cast<int>(b.lines.size());
-    for (int k = 0; k < b.fit.lines; ++k) {
-      // The last line of a shortened balloon and its sign are centred as one.
-      const bool signed_ = shortened && k == b.fit.lines - 1;
-      const int width = b.wish.lineWidths[k] + (signed_ ? signWidth : 0);
-      const int tx = b.fit.box.left + (b.fit.box.width() - width) / 2;
-      canvas.drawText(tx, ty, b.lines[k], fg);
-      if (signed_) canvas.drawText(tx + width - canvas.textWidth(sign), ty, sign, fg);
-      ty += b.wish.lineHeights[k];
-    }
-  }
+  TBalloonDrawing drawing(*this, AChart, ValueModifier, Padding);
+  drawing.measure(OnPeakInfo);
+  drawing.layOut(std::move(taken), reserve);
+  drawing.keep();
+  drawing.draw();
   canvas.resetClip();
-  if (!boxes_.empty()) {
-    balloonTop_ = left.calcPosPoint(all.top);
-    balloonLeft_ = bottom.calcPosPoint(all.left);
-    balloonRight_ = bottom.calcPosPoint(all.right);
-  }
+  drawing.keepExtents();
 }
 
 }  // namespace zk

@@ -24,10 +24,12 @@ enum class TPeakFindMethod { pfHighest, pfAll, pfEvery100 };
 
 // Supplies a balloon's text (lines separated by CR LF).
 using TOnPeakInfo = std::function<void(const TPeak& peak, std::string& resStr)>;
-// Given what a layout of balloons takes (the boxes with their borders and
-// the places kept clear), the places to keep clear as well for labels the
-// chart adds after them that find no room there; empty: the layout stands.
-using TBalloonReserve = std::function<std::vector<chart::Rect>(const std::vector<chart::Rect>& taken)>;
+// Given what a layout of balloons leaves taken (the places kept clear,
+// which stay, and the balloons' boxes with their borders), the places to
+// keep clear as well for labels the chart adds after them that find no
+// room there; empty: the layout stands.
+using TBalloonReserve = std::function<std::vector<chart::Rect>(const std::vector<chart::Rect>& kept,
+                                                               const std::vector<chart::Rect>& balloons)>;
 
 // Frequency X aligned to the tuner grid of step S (kHz); a negative step is
 // a grid offset by half a step. Remainders of exactly half a step go down.
@@ -74,13 +76,13 @@ class TCustomPeakFinder {
   // chart::LayOutBalloons says (every station its first line where one
   // finds room anywhere on the plot, then more lines by rank: the strongest
   // stations' first, whichever is tuned, so that the layout is the same for
-  // the same peaks on any chart of that plot size). A station whose first
-  // line finds no place shows it compact: the first line up to its first
-  // space (the frequency without its unit). A shortened balloon carries
-  // chart::kShortenedSign after its last line (right after a compact one),
-  // and its whole text is the hint of its box, as it is of the mark of a
-  // station left without a balloon. Stems and marks are drawn first, the boxes and their texts
-  // over them.
+  // the same peaks on any chart of that plot size). A balloon shortened to
+  // one line shows its first line compact: up to its first space (the
+  // frequency without its unit), as does a balloon of one line whose line
+  // finds no place. A shortened balloon carries chart::kShortenedSign right
+  // after its last line, and its whole text is the hint of its box, as it
+  // is of the mark of a station left without a balloon. Stems and marks
+  // are drawn first, the boxes and their texts over them.
   void DrawBalloons(chart::IChart& AChart, int SerieTag, const TOnPeakInfo& OnPeakInfo, TPointF ValueModifier,
                     int Padding, std::span<const chart::Rect> keepClear = {}, const TBalloonReserve& reserve = {});
 
@@ -128,6 +130,7 @@ class TCustomPeakFinder {
   const chart::IChart* BalloonChart() const { return drawnOn_; }
 
  private:
+  class TBalloonDrawing;
   void toPool();
   void sortPeaks();
   void average(const std::vector<float>& y, TCustomWindowing& win, int half, std::vector<TPointF>& out) const;

@@ -32,13 +32,13 @@ using zk::test::WaitUntil;
 
 // Places on the screen with the main window at its minimum size, centred
 // (besides the tab, the button and the chart's strip all checks use): the
-// "REF" box, the top row of the chart's plot, the legend above it and a
-// column where the REF line is grabbed (clear of the MKR line in the
-// chart's middle).
+// "REF" box, the top row of the chart's strip, the legend's row above the
+// plot and a column where the REF line is grabbed (clear of the MKR line
+// in the chart's middle).
 constexpr ScreenPoint kRefBox{1090, 351};
 constexpr int kChartTop = 320;
 constexpr int kDragX = 313;
-const std::string kLegendCrop = "700x20+10+303";
+const std::string kLegendCrop = "700x20+10+283";
 
 // The row of the screen (inside the crop, from its top) where most pixels
 // have the REF line's colour (the settings' dark green, dashed); -1 when no

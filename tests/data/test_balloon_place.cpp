@@ -201,25 +201,36 @@ std::string RoomFor(const BalloonSpot& spot, size_t i, const std::vector<chart::
   return "";
 }
 
-// The spot of a balloon's first line alone, with the sign where it has
-// more.
-BalloonSpot FirstLineSpot(const chart::BalloonWish& w) {
-  BalloonSpot first = w.spot;
-  first.width = w.lineWidths[0] + (w.lineWidths.size() > 1 ? w.signWidth : 0) + 2 * first.padding;
-  first.height = w.lineHeights[0] + 2 * first.padding;
-  return first;
+// The spot of a balloon's first n lines, with the sign where it has more.
+BalloonSpot LinesSpot(const chart::BalloonWish& w, size_t n) {
+  BalloonSpot s = w.spot;
+  s.width = s.height = 0;
+  for (size_t k = 0; k < n; ++k) s.width = std::max(s.width, w.lineWidths[k]), s.height += w.lineHeights[k];
+  if (n < w.lineWidths.size()) s.width = std::max(s.width, w.lineWidths[n - 1] + w.signWidth);
+  s.width += 2 * s.padding;
+  s.height += 2 * s.padding;
+  return s;
 }
 
-// The stations a layout leaves out though their first line (with the sign
-// of a shortened balloon where they have more), or else their compact
-// first line, finds a place over them or beside them among the balloons
-// shown. One line each; "" when none.
+// The spot of the one line a balloon shows at the least: compact where it
+// has several lines and a compact first line narrower than its first line
+// (a balloon shortened to one line reads as every other one), else its
+// first line (with the sign where it has more).
+BalloonSpot OneLineSpot(const chart::BalloonWish& w) {
+  const BalloonSpot first = LinesSpot(w, 1), compact = chart::CompactSpot(w);
+  return w.lineWidths.size() > 1 && w.compactWidth > 0 && compact.width < first.width ? compact : first;
+}
+
+// The stations a layout leaves out though their one line (OneLineSpot), or
+// else their compact first line, finds a place over them or beside them
+// among the balloons shown. One line each; "" when none.
 std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
                             const std::vector<Rect>& taken, const Rect& plot, const chart::TraceTops& tops) {
   std::string out;
   for (size_t i = 0; i < fits.size(); ++i) {
     if (fits[i].lines > 0 || wishes[i].lineWidths.empty()) continue;
-    if (const std::string room = RoomFor(FirstLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops); !room.empty())
+    if (const std::string room = RoomFor(OneLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops);
+        !room.empty())
       out += std::to_string(i) + ": room " + room + " it\n";
     else if (wishes[i].compactWidth > 0)
       if (const std::string c = RoomFor(chart::CompactSpot(wishes[i]), i, wishes, fits, taken, plot, tops); !c.empty())
@@ -228,17 +239,19 @@ std::string LeftOutWithRoom(const std::vector<chart::BalloonWish>& wishes, const
   return out;
 }
 
-// The stations a layout shows compact though their whole first line (with
-// the sign where they have more) finds a place over them or beside them
+// The stations a layout shows compact though the form they grow to (a
+// balloon of one line its whole line, one of several its first two lines,
+// with the sign where it has more) finds a place over them or beside them
 // among the other balloons. One line each; "" when none.
 std::string CompactWithRoom(const std::vector<chart::BalloonWish>& wishes, const std::vector<chart::BalloonFit>& fits,
                             const std::vector<Rect>& taken, const Rect& plot, const chart::TraceTops& tops) {
   std::string out;
   for (size_t i = 0; i < fits.size(); ++i)
-    if (fits[i].compact)
-      if (const std::string room = RoomFor(FirstLineSpot(wishes[i]), i, wishes, fits, taken, plot, tops);
-          !room.empty())
-        out += std::to_string(i) + ": compact, its first line has room " + room + " it\n";
+    if (fits[i].compact) {
+      const BalloonSpot grown = LinesSpot(wishes[i], std::min<size_t>(2, wishes[i].lineWidths.size()));
+      if (const std::string room = RoomFor(grown, i, wishes, fits, taken, plot, tops); !room.empty())
+        out += std::to_string(i) + ": compact, its next lines have room " + room + " it\n";
+    }
   return out;
 }
 
@@ -618,41 +631,46 @@ TDrawnBand ComparedBand() {
 }
 
 // The same stations on the band scan tab with the band info list dragged
-// up until the plot is 76 px high: the peaks reach within 20 to 54 px of
-// its top. Taken besides the logo: the MKR line's label at the top by the
-// line at 97.5 MHz, the REF line's at the bottom left. At 1024 x 700 the
-// plot is 711 px wide, at 1600 x 1000 1287 px.
-TDrawnBand DraggedUpBand1024() {
-  return DrawnBand({50, 15, 761, 91}, {{663, 18, 756, 49}},
-                   {{111, 50, 47, {64, 32, 54}, 46},       // 88.80 MHz
-                    {199, 54, 43, {64, 32, 56}, 46},       // 91.40 MHz
-                    {345, 41, 58, {64, 32, 54}, 46},       // 95.70 MHz
-                    {439, 35, 65, {64, 33, 54}, 46},       // 98.50 MHz
-                    {510, 42, 56.33, {71, 32, 58}, 54},    // 100.60 MHz
-                    {534, 55, 42, {71, 32, 54}, 54},       // 101.30 MHz
-                    {598, 41, 58.33, {71, 33, 54}, 54},    // 103.20 MHz
-                    {646, 45, 53, {71, 32, 52}, 54},       // 104.60 MHz
-                    {724, 69, 25, {71, 32, 59}, 54}},      // 106.90 MHz
-                   {{50, 83}, {101, 83}, {111, 50}, {121, 83}, {189, 83}, {199, 54}, {209, 83}, {333, 83},
-                    {345, 41}, {356, 83}, {426, 83}, {439, 35}, {453, 83}, {499, 83}, {510, 42}, {522, 83},
-                    {534, 55}, {544, 83}, {587, 83}, {598, 40}, {610, 83}, {634, 83}, {646, 45}, {658, 83},
-                    {718, 83}, {724, 69}, {730, 83}, {761, 83}});
-}
-TDrawnBand DraggedUpBand1600() {
-  return DrawnBand({50, 15, 1337, 91}, {{1239, 18, 1332, 49}},
-                   {{160, 50, 47, {64, 32, 54}, 46},       // 88.80 MHz
-                    {320, 54, 43, {64, 32, 56}, 46},       // 91.40 MHz
-                    {583, 41, 58, {64, 32, 54}, 46},       // 95.70 MHz
-                    {755, 35, 65.33, {64, 33, 54}, 46},    // 98.50 MHz
-                    {883, 42, 56.33, {71, 32, 58}, 54},    // 100.60 MHz
-                    {926, 55, 42, {71, 32, 54}, 54},       // 101.30 MHz
-                    {1043, 41, 58.33, {71, 33, 54}, 54},   // 103.20 MHz
-                    {1129, 45, 53, {71, 32, 52}, 54},      // 104.60 MHz
-                    {1270, 69, 25, {71, 32, 59}, 54}},     // 106.90 MHz
-                   {{50, 83}, {142, 83}, {160, 50}, {179, 83}, {301, 83}, {320, 54}, {338, 83}, {562, 83},
-                    {583, 41}, {601, 83}, {730, 83}, {755, 35}, {779, 83}, {865, 83}, {883, 42}, {905, 83},
-                    {926, 55}, {945, 83}, {1021, 83}, {1043, 41}, {1064, 83}, {1110, 83}, {1129, 45},
-                    {1150, 83}, {1259, 83}, {1270, 69}, {1280, 83}, {1337, 83}});
+// up until the plot is 76 px high, as measured at 1024 x 700 (a plot 711 px
+// wide) and 1600 x 1000 (1287 px): each station's frequency, the row of its
+// point (the peaks reach within 20 to 54 px of the plot's top), its level
+// and the widths of its lines and compact first line; its trace from the
+// floor (row 83) up to each peak and down again, its points at the
+// frequencies measured. The bottom axis runs from 87 to 108 MHz. Taken
+// besides the logo: the MKR line's label at the top by the line at 97.5
+// MHz, the REF line's at the bottom left.
+TDrawnBand DraggedUpBand(int plotWidth) {
+  struct TStation {
+    double mhz;
+    int y;
+    double level;
+    std::vector<int> widths;
+    int compact;
+  };
+  static const TStation kStations[] = {
+      {88.8, 50, 47, {64, 32, 54}, 46},     {91.4, 54, 43, {64, 32, 56}, 46},
+      {95.7, 41, 58, {64, 32, 54}, 46},     {98.5, 35, 65.33, {64, 33, 54}, 46},
+      {100.6, 42, 56.33, {71, 32, 58}, 54}, {101.3, 55, 42, {71, 32, 54}, 54},
+      {103.2, 41, 58.33, {71, 33, 54}, 54}, {104.6, 45, 53, {71, 32, 52}, 54},
+      {106.9, 69, 25, {71, 32, 59}, 54}};
+  // The trace on the floor between the stations, MHz.
+  static const double kFloor[] = {87.0,   88.5,  89.1,   91.1,   91.7,   95.355, 96.01,  98.1,   98.9, 100.28,
+                                  100.95, 101.6, 102.85, 103.55, 104.27, 104.95, 106.73, 107.07, 108.0};
+  const auto x = [&](double mhz) {
+    return 50 + static_cast<int>(std::lround((mhz - 87.0) / 21.0 * plotWidth));
+  };
+  std::vector<TDrawnStation> stations;
+  std::vector<std::pair<double, int>> extrema;
+  for (const TStation& s : kStations) {
+    stations.push_back({x(s.mhz), s.y, s.level, s.widths, s.compact});
+    extrema.emplace_back(s.mhz, s.y);
+  }
+  for (const double f : kFloor) extrema.emplace_back(f, 83);
+  std::sort(extrema.begin(), extrema.end());
+  std::vector<chart::Point> trace;
+  for (const auto& [mhz, y] : extrema) trace.push_back({x(mhz), y});
+  const int right = 50 + plotWidth;
+  return DrawnBand({50, 15, right, 91}, {{right - 98, 18, right - 5, 49}}, stations, trace);
 }
 
 // Which stations of a layout show no line, by index.
@@ -685,7 +703,7 @@ TEST(BalloonLayoutTest, EveryStationOfTheComparedBandShowsItsFrequency) {
 // no place for their compact frequency even alone on the plot (between
 // their neighbours' marks, under the logo), and every other one shows it.
 TEST(BalloonLayoutTest, EveryStationOfALowPlotShowsAtLeastItsCompactFrequency) {
-  for (const TDrawnBand& b : {DraggedUpBand1600(), DraggedUpBand1024()}) {
+  for (const TDrawnBand& b : {DraggedUpBand(1287), DraggedUpBand(711)}) {
     SCOPED_TRACE(b.plot.width());
     const chart::TraceTops tops(b.plot, {b.trace});
     const std::vector<chart::BalloonFit> fits = chart::LayOutBalloons(b.wishes, b.taken, b.plot, tops);
@@ -739,6 +757,23 @@ TEST(BalloonLayoutTest, NoBalloonStandsAcrossAnotherStationsStem) {
     EXPECT_EQ(LayoutFaults(b.wishes, chart::LayOutBalloons(b.wishes, {b.logo}, b.plot, bandTops), {b.logo}, b.plot,
                            bandTops),
               "");
+  }
+}
+
+// A one-line balloon over its station needs BalloonLineRoom above the
+// station's point: with that much it stands there, with a pixel less it
+// finds no place over the station.
+TEST(BalloonPlaceTest, AOneLineBalloonNeedsItsLineRoomAboveItsStation) {
+  for (const int line : {12, 15, 19}) {
+    SCOPED_TRACE(line);
+    const int room = chart::BalloonLineRoom(line, 5, 1);
+    const Rect plot{0, 10, 400, 300};
+    BalloonSpot spot{200, plot.top + room, 60, line + 10, 5, 1};
+    const std::optional<Rect> box = chart::FreeBalloonPlace(spot, {}, plot);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->top, plot.top + 1);
+    --spot.anchorY;
+    EXPECT_FALSE(chart::FreeBalloonPlace(spot, {}, plot).has_value());
   }
 }
 
@@ -885,8 +920,9 @@ TEST(BalloonPlaceTest, EdgeLabelsStayInsideAndMoveAlongTheirLine) {
 }
 
 // A reading's box goes to the side asked for where that is free and inside
-// the plot, else to the first free side, else further out along its leader;
-// where nothing is free it covers the least.
+// the plot, else to the first free side, else further out along its leader,
+// else to the nearest free place of the plot; where nothing is free it
+// covers the least.
 TEST(BalloonPlaceTest, CalloutsTakeTheFirstFreeSide) {
   const Rect plot{0, 0, 400, 300};
   auto spot = [](int x, int y, bool left, bool up) { return chart::CalloutSpot{x, y, 80, 20, left, up, 30}; };
@@ -925,9 +961,15 @@ TEST(BalloonPlaceTest, CalloutsTakeTheFirstFreeSide) {
        {260, 70, 340, 90},
        260,
        90},
-      {"nothing free: the least covered",
+      {"nothing free along the leaders: the nearest free place, the leader to its nearest point",
        spot(200, 150, false, true),
        {{0, 0, 400, 125}, {0, 185, 400, 300}, {0, 0, 200, 300}},
+       {232, 128, 312, 148},
+       232,
+       147},
+      {"nothing free: the least covered",
+       spot(200, 150, false, true),
+       {{0, 0, 400, 125}, {0, 145, 400, 300}, {0, 0, 200, 300}},
        {230, 180, 310, 200},
        230,
        180},
@@ -943,6 +985,58 @@ TEST(BalloonPlaceTest, CalloutsTakeTheFirstFreeSide) {
   // A plot too small for any side: the preferred place moved into it.
   const chart::CalloutPlace tiny = chart::PlaceCallout(spot(50, 20, false, true), {}, Rect{0, 0, 100, 40});
   EXPECT_EQ(tiny.box, (Rect{20, 0, 100, 20}));
+}
+
+// A reading's box stands above the traces, so that it hides no peak: on
+// the other side of a peak beside its point, straight over its point
+// between two peaks, further up over a wall of traces around it (its leader
+// rising between the walls), and on the side whose leader runs above a
+// spike rather than across it.
+TEST(BalloonPlaceTest, CalloutsStandAboveTheTraces) {
+  const Rect plot{0, 0, 400, 300};
+  const chart::CalloutSpot spot{200, 280, 80, 20, false, true, 30};
+  const auto tops = [&](const std::vector<chart::Point>& trace) { return chart::TraceTops(plot, {trace}); };
+  const struct {
+    const char* name;
+    std::vector<chart::Point> trace;
+    Rect want;
+  } cases[] = {
+      {"a peak right of the point: up to the left",
+       {{0, 280}, {230, 280}, {250, 150}, {270, 280}, {400, 280}},
+       {90, 230, 170, 250}},
+      {"peaks either side: straight over the point",
+       {{0, 280}, {140, 280}, {150, 100}, {160, 280}, {240, 280}, {250, 100}, {260, 280}, {400, 280}},
+       {160, 230, 240, 250}},
+      {"walls around the point: straight over them, the leader up between them",
+       {{0, 280},
+        {100, 280},
+        {100, 120},
+        {190, 120},
+        {190, 280},
+        {210, 280},
+        {210, 120},
+        {300, 120},
+        {300, 280},
+        {400, 280}},
+       {160, 80, 240, 100}},
+      {"a spike beside the point: the leader runs not across it",
+       {{0, 280}, {210, 280}, {215, 200}, {220, 280}, {400, 280}},
+       {90, 230, 170, 250}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const chart::TraceTops traces = tops(c.trace);
+    const chart::CalloutPlace got = chart::PlaceCallout(spot, {}, plot, traces);
+    EXPECT_EQ(got.box, c.want);
+    EXPECT_TRUE(chart::CalloutClear(spot, got, {}, traces));
+  }
+  // Without the traces the box stands on the side asked for.
+  EXPECT_EQ(chart::PlaceCallout(spot, {}, plot).box, (Rect{230, 230, 310, 250}));
+  // Traces over the whole plot: no place is clear, the one asked for stands.
+  const chart::TraceTops high = tops({{0, 5}, {400, 5}});
+  const chart::CalloutPlace covered = chart::PlaceCallout(spot, {}, plot, high);
+  EXPECT_EQ(covered.box, (Rect{230, 230, 310, 250}));
+  EXPECT_FALSE(chart::CalloutClear(spot, covered, {}, high));
 }
 
 }  // namespace

@@ -435,7 +435,8 @@ TEST_F(BalloonTest, BalloonsStayInsideThePlotAndAboveTheirStations) {
 // stand beside their stations, away from the others, with all their lines;
 // of the two between them, hemmed in by their neighbours (a box beside
 // either would stand over another station), one shows its first line over
-// its station and the other none, whichever station is tuned. Every
+// its station, compact ("95200" and the sign, the one form of a balloon
+// shortened to a line), and the other none, whichever station is tuned. Every
 // station keeps its mark, and one whose balloon is short or left out has
 // its whole text as the hint of its box or of its mark. With room, no
 // balloon is shortened and none has a hint.
@@ -459,8 +460,11 @@ TEST_F(BalloonTest, WithoutRoomStationsShowFewerLinesAndKeepTheirTextAsHint) {
         if (d.rect.top < box.top || d.rect.top >= box.bottom || d.rect.left < box.left ||
             d.rect.left >= box.right || d.text == "\xE2\x80\xA6")  // the sign of a shortened balloon
           continue;
+        // Its first line, whole or compact.
         for (int i = 0; i < 4 && station < 0 && n == 0; ++i)
-          if (d.text == std::to_string(int(f.GetPeak(i)->Value.X)) + " kHz") station = i;
+          if (const std::string x = std::to_string(int(f.GetPeak(i)->Value.X));
+              d.text == x + " kHz" || d.text == x)
+            station = i;
         ++n;
       }
       if (station >= 0) lines[station] = n;
@@ -503,7 +507,9 @@ TEST_F(BalloonTest, WithoutRoomStationsShowFewerLinesAndKeepTheirTextAsHint) {
         EXPECT_GE(box.top - 1, c.plot.top);
         EXPECT_LE(box.right + 1, c.plot.right);
         EXPECT_LE(box.bottom + 1, c.plot.bottom);
-        EXPECT_EQ(box.height(), 10 * lines[i] + 10);
+        // Shortened to a line: compact, with its tighter room around it.
+        EXPECT_EQ(f.DrawnBalloons()[size_t(i)].fit.compact, lines[i] == 1);
+        EXPECT_EQ(box.height(), lines[i] == 1 ? 10 + 2 * chart::kCompactPaddingY : 10 * lines[i] + 10);
         EXPECT_FALSE(box.grown(1).intersects(chart::Rect{ax - 2, ay - 2, ax + 2, ay + 2})) << "over its mark";
       }
       if (lines[i] == 3) continue;
@@ -528,10 +534,11 @@ std::vector<testing::FakeDraw> TextsIn(const std::vector<testing::FakeDraw>& dra
   return out;
 }
 
-// A balloon shortened for want of room says so at once: after its last
-// line, on the same row and inside its box, an ellipsis in the text's
-// colour; a balloon with all its lines has none. Its whole text stays the
-// hint of its box.
+// A balloon shortened for want of room says so at once, in one form: right
+// after its last line, on the same row and inside its box, an ellipsis in
+// the text's colour; shortened to a line, that line is its frequency
+// without the unit. A balloon with all its lines has none. Its whole text
+// stays the hint of its box.
 TEST_F(BalloonTest, AShortenedBalloonCarriesAnEllipsisAfterItsLastLine) {
   find({{95000, 30}, {95200, 40}, {95400, 35}, {95600, 25}});
   ASSERT_EQ(f.PeakCount(), 4);
@@ -564,7 +571,10 @@ TEST_F(BalloonTest, AShortenedBalloonCarriesAnEllipsisAfterItsLastLine) {
       const testing::FakeDraw& sign = texts.back();
       EXPECT_EQ(sign.text, "\xE2\x80\xA6");
       EXPECT_EQ(sign.rect.top, last.rect.top) << "on the row of the last line";
-      EXPECT_GT(sign.rect.left, last.rect.left + 6 * static_cast<int>(last.text.size())) << "after it";
+      EXPECT_EQ(sign.rect.left, last.rect.left + 6 * static_cast<int>(last.text.size())) << "right after it";
+      if (lines == 1) {
+        EXPECT_EQ(last.text, std::to_string(int(f.GetPeak(int(i))->Value.X))) << "the frequency alone";
+      }
       EXPECT_LE(sign.rect.left + 6 * static_cast<int>(sign.text.size()), box.right) << "inside the box";
       EXPECT_GE(last.rect.left, box.left);
       EXPECT_EQ(sign.color, last.color);
@@ -589,8 +599,9 @@ TEST_F(BalloonTest, BalloonsMakeRoomForALabelThatFindsNone) {
   for (const bool roomy : {true, false}) {
     SCOPED_TRACE(roomy);
     std::vector<chart::Rect> seen;
-    const TBalloonReserve reserve = [&](const std::vector<chart::Rect>& taken) {
-      seen = taken;
+    const TBalloonReserve reserve = [&](const std::vector<chart::Rect>&,
+                                        const std::vector<chart::Rect>& balloons) {
+      seen = balloons;
       return roomy ? std::vector<chart::Rect>{} : std::vector<chart::Rect>{first.grown(10)};
     };
     chart.fakeCanvas().draws.clear();

@@ -244,16 +244,23 @@ inline std::string BalloonsShortOfTheirRoom(const TCustomPeakFinder& pf, ui::Cha
   for (size_t i = 0; i < drawn.size(); ++i) {
     const chart::BalloonWish& wish = drawn[i].wish;
     const chart::BalloonSpot& spot = wish.spot;
-    // A compact first line counts as none of the lines: the whole first
-    // line is the next to stand free.
-    const int shown = drawn[i].fit.compact ? 0 : drawn[i].fit.lines, all = static_cast<int>(wish.lineWidths.size());
+    // The compact first line of a balloon of one line counts as none of the
+    // lines: the whole line is the next to stand free; that of a balloon of
+    // several lines counts as its first (the one form of a balloon
+    // shortened to a line), and a balloon of several lines showing none
+    // shows that one next.
+    const int all = static_cast<int>(wish.lineWidths.size());
+    const int shown = drawn[i].fit.compact && all == 1 ? 0 : drawn[i].fit.lines;
     if (shown >= all || spot.anchorX < plot.left || spot.anchorX > plot.right) continue;
     const int p = spot.padding, b = spot.border;
+    const chart::BalloonSpot compact = chart::CompactSpot(wish);
     int w = 0, h = 2 * p;
     for (int k = 0; k <= shown; ++k) w = std::max(w, wish.lineWidths[size_t(k)]), h += wish.lineHeights[size_t(k)];
     // Still short of its lines, the last one carries the sign.
     if (shown + 1 < all) w = std::max(w, wish.lineWidths[size_t(shown)] + wish.signWidth);
     w += 2 * p;
+    if (shown == 0 && all > 1 && wish.compactWidth > 0 && compact.width < w)
+      w = compact.width, h = compact.height;
     std::vector<chart::Rect> away = texts;  // kBalloonGap from each
     std::vector<chart::Rect> stems;         // a box keeps a pixel of air from them; a stem crosses none of these
     for (size_t k = 0; k < drawn.size(); ++k) {
@@ -374,18 +381,21 @@ inline std::string StationsWithoutBalloon(const TCustomPeakFinder& pf, ui::Chart
     chart::BalloonSpot first = spot;
     first.width = wish.lineWidths[0] + (wish.lineWidths.size() > 1 ? wish.signWidth : 0) + 2 * spot.padding;
     first.height = wish.lineHeights[0] + 2 * spot.padding;
+    const chart::BalloonSpot compact = chart::CompactSpot(wish);
+    const bool hasCompact = wish.compactWidth > 0 && compact.width < first.width;
     const auto roomFor = [&](const chart::BalloonSpot& s) {
       std::optional<chart::Rect> room = chart::FreeBalloonPlace(s, placed, plot, tops, stems);
       if (!room) room = chart::BesideBalloonPlace(s, placed, stems, plot, tops, stations);
       return room;
     };
-    if (const std::optional<chart::Rect> room = roomFor(first)) {
+    // A balloon of several lines shortened to one shows it compact only.
+    if (const std::optional<chart::Rect> room =
+            wish.lineWidths.size() > 1 && hasCompact ? std::nullopt : roomFor(first)) {
       out += "station " + FirstLine(drawn[i].text) + " shows no balloon though its first line finds a place at " +
              RectText(*room) + "\n";
       continue;
     }
-    const chart::BalloonSpot compact = chart::CompactSpot(wish);
-    if (wish.compactWidth > 0 && compact.width < first.width)
+    if (hasCompact)
       if (const std::optional<chart::Rect> room = roomFor(compact))
         out += "station " + FirstLine(drawn[i].text) +
                " shows no balloon though its compact first line finds a place at " + RectText(*room) + "\n";

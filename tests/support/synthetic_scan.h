@@ -40,6 +40,18 @@ inline double StationsLevel(std::span<const TSyntheticStation> stations, double 
   return y;
 }
 
+// The stations of the simulated receiver as its band scan finds them, and
+// their level at khz: narrow peaks over a floor of 8 dBµV.
+inline constexpr TSyntheticStation kSimulatedStations[] = {{88800, 46},  {91400, 44},  {95700, 57},
+                                                           {98500, 65},  {100600, 56}, {101300, 41},
+                                                           {103200, 59}, {104600, 52}, {106900, 25}};
+inline double NarrowStationsLevel(std::span<const TSyntheticStation> stations, double khz) {
+  double y = 8;
+  for (const TSyntheticStation& s : stations)
+    y = std::max(y, 8 + (s.level - 8) * std::exp(-std::pow((khz - s.khz) / 130.0, 2)));
+  return y;
+}
+
 // A sweep from..to (kHz): the raw levels block by block, each block followed
 // by a data command (6) to the view; the last point is stopAt at most. With
 // finish, the peaks are found and the finished command (4) follows. Command

@@ -9,15 +9,17 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTableWidget>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <fstream>
 #include <span>
 
 #include "core/colors.h"
 #include "data/settings/config_data.h"
 #include "support/balloon_bounds.h"
+#include "support/band_chart_squeeze.h"
 #include "support/clipped_texts.h"
 #include "support/fake_main_form.h"
 #include "support/low_controls.h"
@@ -108,9 +110,10 @@ std::string writeBand(const TempDir& dir, const std::string& name, double start,
 // A band of 87.5-108 MHz in 100 kHz steps with the stations (each a scan
 // peak named by its PI and PS, and a band info row), level shifted by lift.
 std::string writeStations(const TempDir& dir, const std::string& name,
-                          std::span<const TSyntheticStation> stations, double lift) {
+                          std::span<const TSyntheticStation> stations, double lift,
+                          double (*level)(std::span<const TSyntheticStation>, double) = StationsLevel) {
   std::vector<TBandPoint> trace;
-  for (double x = 87500; x <= 108000; x += 100) trace.push_back({x, StationsLevel(stations, x) + lift});
+  for (double x = 87500; x <= 108000; x += 100) trace.push_back({x, level(stations, x) + lift});
   std::vector<TPeakInfo> ids(stations.size());
   std::vector<TPeak> peaks(stations.size());
   std::vector<const TPeak*> listed;
@@ -442,6 +445,48 @@ TEST_F(BandCompareTabTest, BalloonsStayInsideThePlot) {
     EXPECT_EQ(BalloonsShortenedWithoutSign(pf, *tab->Chart()), "");
       }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_compare_view").empty());
+  host.hide();
+}
+
+// The band info list dragged up as far as it goes in the tab of a window
+// of 1024 x 700 and of 1600 x 1000, a band of named stations selected,
+// MKR and REF shown: the splitter stops where the chart keeps its axes,
+// its titles and a balloon line above the peaks, where every station shows
+// at least its frequency (under the logo one may find no room). Nothing
+// lies over the axes' titles and numbers there nor further down, and no
+// station is left out beside room for it.
+TEST_F(BandCompareTabTest, TheBandInfoListDraggedUpStopsWhereTheChartKeepsItsRoom) {
+  add({QString::fromStdString(writeStations(dir, "morning.bnd", kBalloonStations, 0))});
+  ASSERT_EQ(tab->BandCount(), 1);
+  for (const char* box : {"cbMKR", "cbREF"}) tab->findChild<QCheckBox*>(box)->setChecked(true);
+  host.show();
+  auto* splitter = tab->findChild<QSplitter*>("Splitter1");
+  ASSERT_NE(splitter, nullptr);
+  ui::ChartWidget& chart = *tab->Chart();
+  const TCustomPeakFinder& pf = tab->PeakFinder();
+  AtEachBandTabSize(host, *tab, [&](const QSize& size) {
+    LookAtTheChartDraggedUp(*splitter, chart, pf, true);
+    EXPECT_FALSE(
+        saveSnapshot(*tab, "balloons", "band_compare_dragged_up_" + std::to_string(size.width())).empty());
+  });
+  host.hide();
+}
+
+// The MKR reading on a band of the simulated receiver's stations at 1024 x
+// 700 and 1600 x 1000, with the MKR line on the floor between two stations
+// (97.50 MHz, between 98.50 and 100.60, between 100.60 and 101.30) or on a
+// peak: its box stands clear of the peaks and of the balloons.
+TEST_F(BandCompareTabTest, TheMkrReadingStandsClearOfPeaksAndBalloons) {
+  add({QString::fromStdString(
+      writeStations(dir, "simulated.bnd", kSimulatedStations, 0, NarrowStationsLevel))});
+  ASSERT_EQ(tab->BandCount(), 1);
+  tab->findChild<QCheckBox*>("cbMKR")->setChecked(true);
+  host.show();
+  AtEachBandTabSize(host, *tab, [&](const QSize& size) {
+    LookAtTheMkrReading(tab->Mkr(), *tab->Chart());
+    EXPECT_FALSE(
+        saveSnapshot(*tab, "balloons", "band_compare_reading_" + std::to_string(size.width())).empty());
+  });
   host.hide();
 }
 

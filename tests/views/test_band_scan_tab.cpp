@@ -27,6 +27,7 @@
 #include "sim/station_table.h"
 #include "storage/files/band_data_file.h"
 #include "support/balloon_bounds.h"
+#include "support/band_chart_squeeze.h"
 #include "support/clipped_texts.h"
 #include "support/fake_main_form.h"
 #include "support/low_controls.h"
@@ -46,6 +47,7 @@
 #include "ui/frames/form_life.h"
 #include "ui/qcolor.h"
 #include "views/tabs/band/band_info_form.h"
+#include "views/tabs/band/band_rules.h"
 #include "views/tabs/band/band_scan_rules.h"
 #include "views/tabs/band/tab_band_compare.h"
 #include "views/tabs/band/tab_band_scan.h"
@@ -99,6 +101,33 @@ TEST(BandScanTabRules, ProgressTintScrollShiftAndInfoHeight) {
   for (const Case c : {Case{600, 3, 40, 200}, Case{600, 0, 40, 200}, Case{600, -1, 40, 200},
                        Case{600, NAN, 40, 200}, Case{600, 1.2, 40, 460}, Case{100, 2, 40, 0}})
     EXPECT_EQ(views::BandInfoPanelHeight(c.tab, c.ratio, c.control), c.want) << c.tab << " " << c.ratio;
+  // A chart that needs more than the splitter's minimum keeps it; less
+  // never lowers the minimum.
+  EXPECT_EQ(views::BandInfoPanelHeight(600, 1.2, 40, 240), 320);
+  EXPECT_EQ(views::BandInfoPanelHeight(600, 1.2, 40, 60), 460);
+}
+
+// The least height of a band chart: the rows around its plot and a plot
+// that holds the tallest of what it must show, with a balloon line above
+// the traces where the chart's room allows it.
+TEST(BandScanTabRules, TheChartKeepsItsAxesTitlesAndABalloonLine) {
+  struct Case {
+    const char* name;
+    views::TBandChartRoom room;
+    int want;
+  };
+  const Case cases[] = {
+      {"the balloon line is the tallest", {80, 30, 37, 41, NAN, 1000}, 121},
+      {"the level axis' title is longer", {80, 60, 37, 41, NAN, 1000}, 140},
+      {"the logo with its padding is taller", {80, 30, 50, 41, NAN, 1000}, 130},
+      {"the whole plot above the traces", {80, 30, 37, 41, 1.0, 1000}, 80 + 42},
+      {"a quarter of the plot above the traces", {80, 30, 37, 41, 0.25, 1000}, 80 + 168},
+      {"the band info list's room first", {80, 30, 37, 41, 0.25, 200}, 200},
+      {"never below the least", {80, 30, 37, 41, 0.25, 100}, 121},
+      {"traces up to the top: beside their stations", {80, 30, 37, 41, 0.0, 1000}, 121},
+      {"traces above the top", {80, 30, 37, 41, -0.1, 1000}, 121},
+  };
+  for (const Case& c : cases) EXPECT_EQ(views::BandChartMinimumHeight(c.room), c.want) << c.name;
 }
 
 TEST(BandScanTabRules, FoldSkipsFrequenciesWithoutMeasurement) {
@@ -262,6 +291,20 @@ class BandScanTabTest : public ::testing::Test {
     }
     command(4, nullptr, 1);
   }
+  // Every peak named by the analysis (PI D3C2, PS "ZK TEST", observed 1 s),
+  // run to its end on the test's clock.
+  void analyseNamedBand() {
+    named_ = std::make_unique<TRdsFeed>(clock);
+    for (int i = 0; i < 2; ++i) named_->PS(0xD3C2, 10, "ZK TEST ");
+    host.rdsc = &named_->rdsc;
+    find<QSpinBox>("edBSAnTime")->setValue(1);
+    find<QPushButton>("btnBSAnalyze")->click();
+    for (int i = 0; i < 100 && tab->Analysis().Running(); ++i) {
+      clock.advanceMs(1000);
+      tab->AnalysisTick();
+    }
+  }
+  std::unique_ptr<TRdsFeed> named_;
   std::vector<double> peakFreqs() {
     std::vector<double> out;
     TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
@@ -932,24 +975,17 @@ TEST_F(BandScanTabTest, BalloonsAfterTheAnalysisStayInsideThePlot) {
   host.hide();
 }
 
-// The band info list dragged up over the chart at 1024 x 700, the chart
-// left some 170 pixels high, MKR and REF shown: every station shows at
-// least its frequency where a place is left for it (over its peak or
-// beside it), a shortened balloon says so, no box lies across a stem or
-// the trace, and the labels of the MKR and REF lines and the MKR reading
-// keep their places, clear of the balloons.
+// The band info list dragged up over the chart at 1024 x 700, as far as it
+// goes and 50 pixels less, MKR and REF shown: the plot is too low for every
+// balloon whole; every station shows at least its frequency where a place
+// is left for it (over its peak or beside it), a shortened balloon says
+// so, no box lies across a stem or the trace, and the labels of the MKR
+// and REF lines and the MKR reading keep their places, clear of the
+// balloons.
 TEST_F(BandScanTabTest, BalloonsOfALowPlotUnderTheDraggedUpBandInfo) {
   scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
   TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
-  TRdsFeed feed(clock);
-  for (int i = 0; i < 2; ++i) feed.PS(0xD3C2, 10, "ZK TEST ");
-  host.rdsc = &feed.rdsc;
-  find<QSpinBox>("edBSAnTime")->setValue(1);
-  find<QPushButton>("btnBSAnalyze")->click();
-  for (int i = 0; i < 100 && tab->Analysis().Running(); ++i) {
-    clock.advanceMs(1000);
-    tab->AnalysisTick();
-  }
+  analyseNamedBand();
   ASSERT_FALSE(tab->Analysis().Running());
   for (const char* box : {"cbBSMkr", "cbBSRef"}) find<QCheckBox>(box)->setChecked(true);
   tab->ShowInfo(true);
@@ -958,12 +994,11 @@ TEST_F(BandScanTabTest, BalloonsOfALowPlotUnderTheDraggedUpBandInfo) {
   tab->setGeometry(0, 0, 1024, 560);
   auto* splitter = find<QSplitter>("Splitter1");
   ASSERT_NE(splitter, nullptr);
-  const int total = splitter->sizes()[0] + splitter->sizes()[1];
-  for (const int chart : {170, 220}) {
+  const int top = DragChartPane(*splitter, *tab->Chart());
+  for (const int chart : {top, top + 50}) {
     SCOPED_TRACE(chart);
-    splitter->setSizes({chart, total - chart});
-    SettleChart(*tab->Chart());
-    EXPECT_LT(tab->Chart()->plotQRect().height(), 130);
+    EXPECT_EQ(DragChartPane(*splitter, *tab->Chart(), chart), chart);
+    EXPECT_NE(BalloonsShortened(pf), "");
     EXPECT_FALSE(pf.BalloonBoxes().empty());
     EXPECT_EQ(StationsWithoutBalloon(pf, *tab->Chart()), "");
     EXPECT_EQ(BalloonsShortenedWithoutSign(pf, *tab->Chart()), "");
@@ -979,6 +1014,48 @@ TEST_F(BandScanTabTest, BalloonsOfALowPlotUnderTheDraggedUpBandInfo) {
     EXPECT_EQ(faults, "");
   }
   EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_low_plot").empty());
+  host.hide();
+}
+
+// The band info list dragged up as far as it goes in the tab of a window
+// of 1024 x 700 and of 1600 x 1000, every balloon named by the analysis,
+// MKR and REF shown: the splitter stops where the chart keeps its axes, its
+// titles and a balloon line above the peaks, where every station shows at
+// least its frequency. Nothing lies over the axes' titles and numbers there
+// nor further down, and no station is left out beside room for it.
+TEST_F(BandScanTabTest, TheBandInfoListDraggedUpStopsWhereTheChartKeepsItsRoom) {
+  scanBand([](double f, int) { return StationsLevel(kBalloonStations, f); });
+  const TCustomPeakFinder& pf = host.GetSigBandScan()->PeakFinder();
+  analyseNamedBand();
+  ASSERT_FALSE(tab->Analysis().Running());
+  for (const char* box : {"cbBSMkr", "cbBSRef"}) find<QCheckBox>(box)->setChecked(true);
+  tab->ShowInfo(true);
+  host.show();
+  auto* splitter = find<QSplitter>("Splitter1");
+  ASSERT_NE(splitter, nullptr);
+  ui::ChartWidget& chart = *tab->Chart();
+  AtEachBandTabSize(host, *tab, [&](const QSize& size) {
+    LookAtTheChartDraggedUp(*splitter, chart, pf, false);
+    EXPECT_FALSE(
+        saveSnapshot(*tab, "balloons", "band_scan_dragged_up_" + std::to_string(size.width())).empty());
+  });
+  host.hide();
+}
+
+// The MKR reading on the simulated band at 1024 x 700 and 1600 x 1000, the
+// band info list open, with the MKR line on the floor between two stations
+// (97.50 MHz, between 98.50 and 100.60, between 100.60 and 101.30) or on a
+// peak: its box stands clear of the peaks and of the balloons.
+TEST_F(BandScanTabTest, TheMkrReadingStandsClearOfPeaksAndBalloons) {
+  host.GetSigBandScan()->SetPredefinedBounds({87500, 108000, 0, 90});
+  scanBand([](double f, int) { return NarrowStationsLevel(kSimulatedStations, f); });
+  find<QCheckBox>("cbBSMkr")->setChecked(true);
+  tab->ShowInfo(true);
+  host.show();
+  AtEachBandTabSize(host, *tab, [&](const QSize& size) {
+    LookAtTheMkrReading(tab->Mkr(), *tab->Chart());
+    EXPECT_FALSE(saveSnapshot(*tab, "balloons", "band_scan_reading_" + std::to_string(size.width())).empty());
+  });
   host.hide();
 }
 

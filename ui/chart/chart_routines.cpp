@@ -25,8 +25,9 @@ QSize textSize(const ChartWidget& chart, const QString& text) {
 // leader to its framed box, which the chart places at the end of the
 // drawing, on the side asked for where that is free.
 void callout(ChartWidget& chart, int px, int py, const QString& text, bool left, bool up, QColor border,
-             QColor ink, QColor fill) {
+             QColor ink, QColor fill, std::shared_ptr<const chart::TraceTops> traces = {}) {
   ChartLabel l;
+  l.traces = std::move(traces);
   l.callout = true;
   l.anchor = QPoint(px, py);
   l.left = left;
@@ -158,13 +159,13 @@ void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x
 
 void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft,
                      bool labelUp, std::optional<QColor> border, std::optional<QColor> textColor,
-                     std::optional<QColor> fill) {
+                     std::optional<QColor> fill, std::shared_ptr<const chart::TraceTops> traces) {
   ChartWidget& chart = *tool.chart();
   if (!chart.hookPainter()) return;
   // Tools have no vertical axis of their own here: the left axis.
   callout(chart, chart.bottomAxis().calcPosValue(x), chart.leftAxis().calcPosValue(y), text, labelLeft,
           labelUp, border.value_or(tool.pen().color()), textColor.value_or(Qt::black),
-          fill.value_or(kLabelFill));
+          fill.value_or(kLabelFill), std::move(traces));
 }
 
 void DrawCursorToolLabel(ChartWidget& chart, const QString& text, const CursorTool& cursor, bool vertical,
@@ -183,30 +184,52 @@ void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QSt
   edgeLabel(chart, text, pos, vertical, top, offset, tool.pen().color());
 }
 
-std::vector<chart::Rect> TLaterLabels::Reserve(ChartWidget& chart, const std::vector<chart::Rect>& taken) const {
+std::vector<chart::Rect> TLaterLabels::Reserve(ChartWidget& chart, const std::vector<chart::Rect>& kept,
+                                               const std::vector<chart::Rect>& balloons) const {
   const chart::Rect plot = labelChartRect(chart.plotQRect());
-  std::vector<chart::Rect> free, needed;
+  // As the chart places them: each label clear of what was there before it
+  // and of the labels placed before it, beside the balloons (taken); and
+  // with only what stays in the way, the lines' labels and the readings
+  // each clear of their own kind (firsts: a view may reserve a line's label
+  // it does not show, so that its balloons read as another view's).
+  std::vector<chart::Rect> taken = kept, firsts = kept;
+  taken.insert(taken.end(), balloons.begin(), balloons.end());
+  std::vector<chart::Rect> needed;
   bool short_ = false;
   for (const Edge& e : edges) {
     if (e.text.isEmpty()) continue;
     const int pos = e.vertical ? chart.bottomAxis().calcPosValue(e.cursor->xValue())
                                : chart.leftAxis().calcPosValue(e.cursor->yValue());
     const ChartLabel l = edgeLabelBox(chart, e.text, pos, e.vertical, e.top, e.offset);
-    const chart::Rect first = chart::PlaceEdgeLabel(labelChartRect(l.box), 0, 0, {}, plot);
+    const chart::Rect first =
+        chart::PlaceEdgeLabel(labelChartRect(l.box), l.step.x(), l.step.y(), firsts, plot);
     const chart::Rect at = chart::PlaceEdgeLabel(labelChartRect(l.box), l.step.x(), l.step.y(), taken, plot);
     short_ = short_ || std::any_of(taken.begin(), taken.end(), [&](const chart::Rect& t) { return t.intersects(at); });
     needed.push_back(first);
+    firsts.push_back(first);
+    taken.push_back(at);
   }
+  firsts = kept;
   for (const Reading& r : readings) {
     const QSize box = textSize(chart, r.text) + QSize(8, 8);
     const chart::CalloutSpot spot{chart.bottomAxis().calcPosValue(r.x), chart.leftAxis().calcPosValue(r.y),
                                   box.width(), box.height(), r.left, r.up};
-    const chart::CalloutPlace at = chart::PlaceCallout(spot, taken, plot);
-    short_ = short_ || !chart::CalloutClear(spot, at, taken);
-    // Its first place with nothing in the way: the mark, the box and the
-    // leader between them a few pixels at a time (its bounding box would
-    // take the room beside it as well).
-    const chart::CalloutPlace c = chart::PlaceCallout(spot, {}, plot);
+    static const chart::TraceTops kNoTraces;
+    const chart::TraceTops& traces = r.traces ? *r.traces : kNoTraces;
+    const chart::CalloutPlace at = chart::PlaceCallout(spot, taken, plot, traces);
+    const bool clearAt = chart::CalloutClear(spot, at, taken, traces);
+    taken.push_back(at.box);
+    // Its first place with only what stays and the traces in the way: the
+    // mark, the box and the leader between them a few pixels at a time (its
+    // bounding box would take the room beside it as well). The balloons
+    // give way to a reading only at its own leader's length: one further
+    // out would take the places of several names; where none is clear so
+    // near, it takes what the balloons leave.
+    const chart::CalloutPlace c = chart::PlaceCallout(spot, firsts, plot, traces);
+    const int length = std::max(std::abs(c.cornerX - spot.anchorX), std::abs(c.cornerY - spot.anchorY));
+    if (length > spot.leader || !chart::CalloutClear(spot, c, firsts, traces)) continue;
+    short_ = short_ || !clearAt;
+    firsts.push_back(c.box);
     needed.push_back(c.box);
     needed.push_back({spot.anchorX - 2, spot.anchorY - 2, spot.anchorX + 2, spot.anchorY + 2});
     const int dx = c.cornerX - spot.anchorX, dy = c.cornerY - spot.anchorY;
@@ -216,7 +239,7 @@ std::vector<chart::Rect> TLaterLabels::Reserve(ChartWidget& chart, const std::ve
       needed.push_back({x - 1, y - 1, x + 2, y + 2});
     }
   }
-  return short_ ? needed : free;
+  return short_ ? needed : std::vector<chart::Rect>{};
 }
 
 void DrawAxisTitleBox(ChartWidget& chart, bool leftAxis) {

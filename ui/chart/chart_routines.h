@@ -3,9 +3,10 @@
 // value labels the views draw on their charts from the drawing hooks.
 #include <QColor>
 #include <QString>
+#include <memory>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "ui/chart/chart_widget.h"
 
@@ -38,10 +39,11 @@ std::pair<double, double> ShownValueRange(ChartWidget& chart);
 // to the label's corner (left or right, up or down).
 void DrawChartPointLabel(ChartWidget& chart, const ChartSeries& series, double x, double y,
                          const QString& text, bool labelLeft, bool labelUp);
-// The same callout for a tool, in the tool's pen colour unless given.
+// The same callout for a tool, in the tool's pen colour unless given; with
+// traces, its box stands above them where the plot has room (ChartLabel).
 void DrawChartMarker(const ChartTool& tool, double x, double y, const QString& text, bool labelLeft,
                      bool labelUp, std::optional<QColor> border = {}, std::optional<QColor> textColor = {},
-                     std::optional<QColor> fill = {});
+                     std::optional<QColor> fill = {}, std::shared_ptr<const chart::TraceTops> traces = {});
 // A cursor's value label at the plot's edge: for a vertical line centred on
 // it at the top (plus offset) or bottom (minus offset); for a horizontal line
 // at the left edge plus offset.
@@ -52,10 +54,11 @@ void DrawChartToolLabel(ChartWidget& chart, const ColorLineTool& tool, const QSt
 // The labels a drawing adds after something it draws first (the station
 // balloons of a band chart): cursor lines' labels (DrawCursorToolLabel)
 // and markers' readings (DrawChartMarker). Where one of them would find no
-// place clear of the first drawing's boxes (taken, chart pixels, with the
-// chart's other texts), Reserve gives the places they all take with nothing
-// else in the way, for the first drawing to be laid out again clear of
-// them; empty where each finds a place.
+// place clear of the first drawing's boxes (balloons, chart pixels) and the
+// chart's other texts (kept, which stay), Reserve gives the places they all
+// take with only the kept ones in the way, for the first drawing to be laid
+// out again clear of them; empty where each finds a place. A reading counts
+// only where such a place lies at its leader's length and above its traces.
 struct TLaterLabels {
   struct Edge {
     const CursorTool* cursor;
@@ -67,10 +70,12 @@ struct TLaterLabels {
     double x, y;
     QString text;
     bool left, up;
+    std::shared_ptr<const chart::TraceTops> traces = {};  // as DrawChartMarker's
   };
   std::vector<Edge> edges;
   std::vector<Reading> readings;
-  std::vector<chart::Rect> Reserve(ChartWidget& chart, const std::vector<chart::Rect>& taken) const;
+  std::vector<chart::Rect> Reserve(ChartWidget& chart, const std::vector<chart::Rect>& kept,
+                                   const std::vector<chart::Rect>& balloons) const;
 };
 
 // The left (true) or bottom axis title boxed in the plot's top-left or

@@ -1129,8 +1129,10 @@ void ChartWidget::drawLabels(QPainter& p) {
     if (l.callout) {
       p.fillRect(QRect(l.anchor.x() - 2, l.anchor.y() - 2, 4, 4), border);
       if (l.text.isEmpty()) continue;
-      const chart::CalloutPlace c = chart::PlaceCallout(
-          {l.anchor.x(), l.anchor.y(), l.box.width(), l.box.height(), l.left, l.up}, taken, toRect(plot));
+      static const chart::TraceTops kNoTraces;
+      const chart::CalloutPlace c =
+          chart::PlaceCallout({l.anchor.x(), l.anchor.y(), l.box.width(), l.box.height(), l.left, l.up},
+                              taken, toRect(plot), l.traces ? *l.traces : kNoTraces);
       p.setPen(QPen(border, 1));
       p.drawLine(l.anchor, QPoint(c.cornerX, c.cornerY));
       placed.push_back({&l, toQRect(c.box)});

@@ -26,6 +26,10 @@ class QIODevice;
 class QPainter;
 class QRubberBand;
 
+namespace zk::chart {
+class TraceTops;
+}
+
 namespace zk::ui {
 
 class ChartWidget;
@@ -296,6 +300,9 @@ struct ChartLabel {
   bool callout = false;
   QPoint anchor;
   bool left = false, up = false;
+  // A reading's box stands above these traces where the plot has room, so
+  // that it hides no peak (none: anywhere clear of the other labels).
+  std::shared_ptr<const chart::TraceTops> traces;
 };
 
 // A text drawn over the plot in the last drawing, where it was drawn.

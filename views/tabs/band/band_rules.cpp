@@ -180,4 +180,15 @@ std::string MkrMarkerText(double xMHz, double y) {
   return buf;
 }
 
+int BandChartMinimumHeight(const TBandChartRoom& room) {
+  const int least = room.aroundPlot + std::max({room.leftTitle, room.tallestLabel, room.balloonLine, 0});
+  // Where the traces reach to the plot's top no height makes room above
+  // them: the balloons stand beside their stations there.
+  if (!(room.shareAbove > 0)) return least;
+  // The level axis' upper end lies a row above the plot's first row.
+  const double plot = std::ceil((room.balloonLine + 1) / std::min(room.shareAbove, 1.0));
+  const double above = room.aroundPlot + plot;
+  return std::max(least, static_cast<int>(std::min(above, static_cast<double>(room.most))));
+}
+
 }  // namespace zk::views

@@ -3,6 +3,7 @@
 // (texts, captions, order), its CSV export and print pages, the peak balloon
 // text, and the band compare tab's fitting and legend texts.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,5 +69,31 @@ std::string MkrLegendText(const std::string& caption, double xMHz, std::optional
 std::string RefLegendText(const std::string& caption, double y);
 // The label of the marker on the selected band: "X:%.2f, Y:%.2f".
 std::string MkrMarkerText(double xMHz, double y);
+
+// What a band chart must hold, measured in its own fonts and drawing
+// (pixels), for the least height its pane may be dragged to: the rows
+// around its plot as laid out (the legend above it, the axes' labels and
+// the bottom axis' title below it, the margins), and in the plot the level
+// axis' title written along it, the tallest label the chart puts over the
+// plot besides the balloons (the logo with the room around it, a line's
+// label, a reading) and the room a one-line balloon takes above its
+// station (chart::BalloonLineRoom). shareAbove is the part of the plot's
+// height above the highest level the traces reach (NaN without traces):
+// the plot keeps a balloon line above them where that part holds one. most is
+// the chart's height that leaves what is beside it (the band info list)
+// its own least room; the room above the traces gives way to it, the rest
+// never does.
+struct TBandChartRoom {
+  int aroundPlot = 0;
+  int leftTitle = 0;
+  int tallestLabel = 0;
+  int balloonLine = 0;
+  double shareAbove = std::numeric_limits<double>::quiet_NaN();
+  int most = 0;
+};
+// The least height of the chart: the rows around the plot and a plot that
+// holds the tallest of the title, the labels and a balloon line, and a
+// balloon line above the traces as far as most allows.
+int BandChartMinimumHeight(const TBandChartRoom& room);
 
 }  // namespace zk::views

@@ -66,10 +66,10 @@ double ScrollAxisShift(double span, int p, int p2, int barMin, int barMax, bool 
 
 int ScrollRestPosition(int barMin, int barMax, int pageStep) { return (barMax - barMin) / 2 - pageStep / 2; }
 
-int BandInfoPanelHeight(int tabHeight, double ratio, int scanControlHeight) {
+int BandInfoPanelHeight(int tabHeight, double ratio, int scanControlHeight, int chartLeast) {
   if (!std::isfinite(ratio) || ratio <= 0) ratio = kDefaultInfoHeightRatio;
   int h = static_cast<int>(std::trunc(tabHeight / ratio));
-  const int keep = kSplitterMinimum + scanControlHeight;
+  const int keep = std::max(chartLeast, kSplitterMinimum) + scanControlHeight;
   if (tabHeight - h < keep) h = tabHeight - keep;
   return std::max(h, 0);
 }

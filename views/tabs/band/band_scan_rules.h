@@ -56,11 +56,13 @@ double ScrollAxisShift(double span, int p, int p2, int barMin, int barMax, bool 
 int ScrollRestPosition(int barMin, int barMax, int pageStep);
 
 // The band info panel's height in a tab of tabHeight: tabHeight / ratio
-// (ratio not finite or <= 0 counts as 3), leaving the chart area at least
-// the splitter's minimum plus the scan control panel.
+// (ratio not finite or <= 0 counts as 3), leaving the scan control panel
+// and the chart area at least chartLeast: the splitter's minimum, or more
+// where the chart needs more (BandChartMinimumHeight).
 inline constexpr double kDefaultInfoHeightRatio = 3.0;
 inline constexpr int kSplitterMinimum = 100;
-int BandInfoPanelHeight(int tabHeight, double ratio, int scanControlHeight);
+int BandInfoPanelHeight(int tabHeight, double ratio, int scanControlHeight,
+                        int chartLeast = kSplitterMinimum);
 
 // The peak analysis: visits the peaks' frequencies (kHz) in turn, each for
 // dwellMs, reading the station's identity only after its first second. It

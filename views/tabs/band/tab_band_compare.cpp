@@ -25,9 +25,12 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <random>
+#include <tuple>
 
 #include "core/colors.h"
+#include "data/chart/balloon_place.h"
 #include "data/gps/gps_message.h"
 #include "data/settings/config_data.h"
 #include "data/signal/signal.h"
@@ -164,10 +167,21 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   setObjectName("tbBandCompare");
   setWindowTitle("Band Comparison");
 
+  // As the user sees them: the chart, the side panels beside it, the band
+  // list, and below them the band info list with the scan's description.
+  buildChart();
+  buildSidePanels();
+  buildBandList();
+  buildBandInfo();
+  layOutTab();
+}
+
+// The chart with its MKR and REF lines; without a band shown it shows
+// nothing over its plot.
+void TtbBandCompare::buildChart() {
   chBand_ = new ui::ChartWidget(this);
   chBand_->setObjectName("chBand");
   chBand_->setChartTag(kChartTag);
-  // Without a band shown the chart shows nothing over its plot.
   ShowChartLogo(*chBand_, [this]() -> ui::ICustomZK2MainForm* {
     for (size_t i = 0; i < chBand_->seriesCount(); ++i)
       if (chBand_->series(i).active()) return MainForm();
@@ -185,65 +199,38 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   tlBSRef_ = &chBand_->addCursor();
   tlBSRef_->setStyle(ui::CursorTool::Horizontal);
   tlBSRef_->setPen(QPen(Qt::blue, 1, Qt::DashLine));
+}
 
-  btnHideOpts_ = new ui::TColorButton(this);
-  btnHideOpts_->setObjectName("btnHideOpts");
-  btnHideOpts_->setFixedSize(16, 16);
+void TtbBandCompare::buildBandPanel(ui::TCategoryPanelGroup& group) {
+  QGridLayout* g = AddBandPanel(group, "cpBand", "Band", cpBand_);
+  QWidget* b = g->parentWidget();
+  rbRaw_ = new QRadioButton("Raw", b);
+  rbRaw_->setObjectName("rbRaw");
+  rbSmooth_ = new QRadioButton("Smooth", b);
+  rbSmooth_->setObjectName("rbSmooth");
+  rbSmooth_->setChecked(true);
+  cbBandFill_ = MakeBandCheck(b, "cbBandFill", "Fill", false);
+  edBandFill_ = new QSpinBox(b);
+  edBandFill_->setObjectName("edBandFill");
+  edBandFill_->setRange(10, 100);
+  edBandFill_->setSingleStep(1);
+  edBandFill_->setSuffix(" %");
+  edBandFill_->setValue(50);
+  g->addWidget(rbRaw_, 0, 0);
+  g->addWidget(rbSmooth_, 0, 1);
+  g->addWidget(cbBandFill_, 1, 0);
+  g->addWidget(edBandFill_, 1, 1);
+}
 
-  cpg1_ = new ui::TCategoryPanelGroup(this);
-  cpg1_->setObjectName("cpg1");
-  cpg1_->SetPanelWidth(190);
-  // The panels' order gives their bits in the stored sections word.
-  cpMarkers_ = cpg1_->AddPanel("cpMarkers", "Markers");
-  cpBand_ = cpg1_->AddPanel("cpBand", "Band");
-  cpBalloons_ = cpg1_->AddPanel("cpBalloons", "Balloons");
-  cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom");
+// The side panels beside the chart, the button that shows and hides them
+// first: "Markers", "Band", "Balloons", "Zoom".
+void TtbBandCompare::buildSidePanels() {
+  side_ = BuildBandSidePanels(this, {"cbMKR", "cbREF", {"cbBlnPI", "cbBlnPS", "cbBlnLevel"}, "Zoom"},
+                              [this](ui::TCategoryPanelGroup& group) { buildBandPanel(group); });
+}
 
-  {
-    const TZoomPanel zoom = BuildBandZoomPanel(cpZoom_->Content());
-    cbBSAutoFit_ = zoom.autoFit;
-    cbBSZoomMode_ = zoom.mode;
-  }
-  {
-    QWidget* b = cpBalloons_->Content();
-    auto* l = new QVBoxLayout(b);
-    l->setContentsMargins(2, 0, 2, 2);
-    cbBlnPI_ = MakeBandCheck(b, "cbBlnPI", "PI / CALL", true);
-    cbBlnPS_ = MakeBandCheck(b, "cbBlnPS", "PS", true);
-    cbBlnLevel_ = MakeBandCheck(b, "cbBlnLevel", "Level", false);
-    l->addWidget(cbBlnPI_);
-    l->addWidget(cbBlnPS_);
-    l->addWidget(cbBlnLevel_);
-  }
-  {
-    QWidget* b = cpBand_->Content();
-    auto* g = new QGridLayout(b);
-    g->setContentsMargins(2, 0, 2, 2);
-    rbRaw_ = new QRadioButton("Raw", b);
-    rbRaw_->setObjectName("rbRaw");
-    rbSmooth_ = new QRadioButton("Smooth", b);
-    rbSmooth_->setObjectName("rbSmooth");
-    rbSmooth_->setChecked(true);
-    cbBandFill_ = MakeBandCheck(b, "cbBandFill", "Fill", false);
-    edBandFill_ = new QSpinBox(b);
-    edBandFill_->setObjectName("edBandFill");
-    edBandFill_->setRange(10, 100);
-    edBandFill_->setSingleStep(1);
-    edBandFill_->setSuffix(" %");
-    edBandFill_->setValue(50);
-    g->addWidget(rbRaw_, 0, 0);
-    g->addWidget(rbSmooth_, 0, 1);
-    g->addWidget(cbBandFill_, 1, 0);
-    g->addWidget(edBandFill_, 1, 1);
-  }
-  {
-    const TMarkersPanel markers = BuildMarkersPanel(cpMarkers_->Content(), "cbMKR", "cbREF");
-    cbMKR_ = markers.mkr;
-    cbREF_ = markers.ref;
-    sbMKR_ = markers.mkrColor;
-    sbREF_ = markers.refColor;
-  }
-
+// The "Bands" box: the list of bands and its buttons.
+void TtbBandCompare::buildBandList() {
   gbBands_ = new QGroupBox("Bands", this);
   gbBands_->setObjectName("gbBands");
   gbBands_->setFixedWidth(230);
@@ -277,7 +264,11 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   bl->addWidget(btnClear_, 2, 0);
   bl->addWidget(btnUp_, 2, 1);
   bl->addWidget(btnDown_, 2, 2);
+}
 
+// The band info list of the selected band and, at its right, the scan's
+// description.
+void TtbBandCompare::buildBandInfo() {
   pnBandInfo_ = new QWidget(this);
   pnBandInfo_->setObjectName("pnBandInfo");
   bif_ = new TBandInfoForm(pnBandInfo_);
@@ -294,19 +285,23 @@ TtbBandCompare::TtbBandCompare(QWidget* parent, ui::ICustomZK2MainForm* mainForm
   il->setContentsMargins(0, 0, 0, 0);
   il->addWidget(bif_, 1);
   il->addWidget(ngInfo_);
+}
 
+// The chart, the side panels and the band list above the band info, a
+// splitter between them.
+void TtbBandCompare::layOutTab() {
   auto* top = new QWidget(this);
   top->setObjectName("pnVis");
   auto* side = new QVBoxLayout;
   side->setContentsMargins(0, 2, 0, 0);
-  side->addWidget(btnHideOpts_);
+  side->addWidget(side_.toggle);
   side->addStretch(1);
   auto* tl = new QHBoxLayout(top);
   tl->setContentsMargins(0, 0, 0, 0);
   tl->setSpacing(4);
   tl->addWidget(chBand_, 1);
   tl->addLayout(side);
-  tl->addWidget(cpg1_);
+  tl->addWidget(side_.group);
   tl->addWidget(gbBands_);
 
   splitter_ = new TDottedSplitter(Qt::Vertical, this);
@@ -334,11 +329,11 @@ void TtbBandCompare::Init() {
   bif_->SetMainForm(MainForm());
   connect(bif_, &TBandInfoForm::selectionChanged, this, [this](int) { PeakListChange(); });
 
-  commInt_ = new ui::TCommInter(chBand_, cpZoom_->Content(), true, true);
+  commInt_ = new ui::TCommInter(chBand_, side_.zoomPanel->Content(), true, true);
   connect(commInt_, &ui::TCommInter::autoFitChanged, this, [this](bool) { CheckZoom(); });
   connect(commInt_, &ui::TCommInter::zoomModeChanged, this, [this](int) { CheckZoom(); });
-  cbBSAutoFit_->setChecked(true);
-  for (ui::TCategoryPanel* p : cpg1_->Panels()) p->SetCollapsed(false);
+  side_.zoom.autoFit->setChecked(true);
+  for (ui::TCategoryPanel* p : side_.group->Panels()) p->SetCollapsed(false);
 
   setButtonColor(0x0000FF);
   connect(btnColor_, &QPushButton::clicked, this, [this] { ColorButtonClick(); });
@@ -350,8 +345,10 @@ void TtbBandCompare::Init() {
   connect(btnClear_, &QPushButton::clicked, this, [this] { ClearBands(); });
   connect(btnUp_, &QPushButton::clicked, this, [this] { MoveUp(); });
   connect(btnDown_, &QPushButton::clicked, this, [this] { MoveDown(); });
-  connect(sbMKR_, &QPushButton::clicked, this, [this] { ColorizeMkrButton(sbMKR_); });
-  connect(sbREF_, &QPushButton::clicked, this, [this] { ColorizeMkrButton(sbREF_); });
+  connect(side_.markers.mkrColor, &QPushButton::clicked, this,
+          [this] { ColorizeMkrButton(side_.markers.mkrColor); });
+  connect(side_.markers.refColor, &QPushButton::clicked, this,
+          [this] { ColorizeMkrButton(side_.markers.refColor); });
 
   connect(vtrBand_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* cur) { ShowBandInfo(bandOf(cur)); });
@@ -373,7 +370,8 @@ void TtbBandCompare::Init() {
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{rbRaw_, rbSmooth_, cbBandFill_})
     connect(b, &QAbstractButton::toggled, this, [this] { CheckZoom(); });
   connect(edBandFill_, &QSpinBox::valueChanged, this, [this] { CheckZoom(); });
-  for (QCheckBox* c : {cbBlnPI_, cbBlnPS_, cbBlnLevel_, cbMKR_, cbREF_})
+  for (QCheckBox* c :
+       {side_.balloons.pi, side_.balloons.ps, side_.balloons.level, side_.markers.mkr, side_.markers.ref})
     connect(c, &QCheckBox::toggled, this, [this] { optionChanged(); });
   connect(tlBSMkr_, &ui::CursorTool::changed, this, [this] { chBand_->invalidate(); });
   connect(tlBSRef_, &ui::CursorTool::changed, this, [this] { chBand_->invalidate(); });
@@ -382,7 +380,8 @@ void TtbBandCompare::Init() {
           [this](QPainter& p, chart::ICanvas&) { beforeDraw(p); });
   connect(chBand_, &ui::ChartWidget::afterDraw, this, [this](QPainter& p, chart::ICanvas&) { afterDraw(p); });
 
-  sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
+  KeepBandChartRoom(*chBand_, *splitter_, [this] { return &fpf_; });
+  sidePanel_ = new TSidePanelSwitch(side_.toggle, side_.group, this);
   connect(sidePanel_, &TSidePanelSwitch::toggled, this, [this](bool shown) { gbBands_->setVisible(shown); });
   ShowControls(true);
   fpf_.Clear();
@@ -412,7 +411,7 @@ void TtbBandCompare::SetMainForm(ui::ICustomZK2MainForm* value) {
 }
 
 void TtbBandCompare::SetImageLists(ui::TImageLists* lists) {
-  if (lists) ApplyTabGlyphs(this, btnHideOpts_, lists);
+  if (lists) ApplyTabGlyphs(this, side_.toggle, lists);
 }
 
 ui::IChooser& TtbBandCompare::chooser() const { return chooser_ ? *chooser_ : ui::DefaultChooser(); }
@@ -575,13 +574,17 @@ void TtbBandCompare::PeakListChange() {
 }
 
 std::string TtbBandCompare::GetPeakBalloonText(const TPeak& peak) const {
-  return PeakBalloonText(peak, {cbBlnPI_->isChecked(), cbBlnPS_->isChecked(), cbBlnLevel_->isChecked()},
-                         rdsMode_);
+  return PeakBalloonText(
+      peak,
+      {side_.balloons.pi->isChecked(), side_.balloons.ps->isChecked(), side_.balloons.level->isChecked()},
+      rdsMode_);
 }
 
 void TtbBandCompare::beforeDraw(QPainter&) {
   Band* b = SelectedBand();
-  if (!b || !(cbBlnPI_->isChecked() || cbBlnPS_->isChecked() || cbBlnLevel_->isChecked())) return;
+  if (!b || !(side_.balloons.pi->isChecked() || side_.balloons.ps->isChecked() ||
+              side_.balloons.level->isChecked()))
+    return;
   const ui::ChartSeries* s = rbRaw_->isChecked() ? b->raw : b->smooth;
   // The labels afterDraw adds keep room beside the balloons. The MKR line's
   // label counts too, where the band scan tab draws it: the same band reads
@@ -591,13 +594,16 @@ void TtbBandCompare::beforeDraw(QPainter&) {
     const double x = tlBSMkr_->xValue();
     labels.edges.push_back({tlBSMkr_, "MKR", true, true, 0});
     if (const std::optional<double> y = curveLevelAt(*s, x))
-      labels.readings.push_back({x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, true});
+      labels.readings.push_back({x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, true,
+                                 std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(*chBand_))});
   }
   if (tlBSRef_->active()) labels.edges.push_back({tlBSRef_, refLabel(), false, true, 0});
   fpf_.DrawBalloons(
       *chBand_, s->tag(), [this](const TPeak& p, std::string& text) { text = GetPeakBalloonText(p); },
       TPointF{0.001f, 1.0f}, TCustomPeakFinder::kBalloonGap, {},
-      [&](const std::vector<chart::Rect>& taken) { return labels.Reserve(*chBand_, taken); });
+      [&](const std::vector<chart::Rect>& kept, const std::vector<chart::Rect>& balloons) {
+        return labels.Reserve(*chBand_, kept, balloons);
+      });
 }
 
 QString TtbBandCompare::refLabel() const { return QString::asprintf("%s:%.2f", "REF", tlBSRef_->yValue()); }
@@ -618,8 +624,10 @@ void TtbBandCompare::afterDraw(QPainter& p) {
           const QColor border = cfg ? ui::ToQColor(cfg->BLN_InactiveBorderColor) : QColor(Qt::black);
           const QColor text = cfg ? ui::ToQColor(cfg->BLN_InactiveTextColor) : QColor(Qt::black);
           const QColor fill = cfg ? ui::ToQColor(cfg->BLN_InactiveBGColor) : QColor(Qt::white);
+          // The reading keeps clear of the peaks, as the balloons do.
           ui::DrawChartMarker(*tlBSMkr_, x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, true,
-                              border, text, fill);
+                              border, text, fill,
+                              std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(*chBand_)));
         }
       } else {
         ui::DrawCursorToolLabel(*chBand_, "MKR", *tlBSMkr_, true, true, 0);
@@ -633,11 +641,8 @@ void TtbBandCompare::afterDraw(QPainter& p) {
     if (tlBSMkr_->active() || tlBSRef_->active()) legend_ << "#";
     top = DrawLegendRows(p, legend_, chBand_->leftAxis().axisColor()).topMargin;
   }
-  QMargins m = chBand_->chartMargins();
-  if (m.top() != top) {
-    m.setTop(top);
-    chBand_->setChartMargins(m);
-  }
+  // The rows stand above the plot, the level axis' top label below them.
+  if (chBand_->plotTopMargin() != top) chBand_->requestPlotTopMargin(top);
 }
 
 void TtbBandCompare::CheckZoom() {
@@ -651,8 +656,8 @@ void TtbBandCompare::CheckZoom() {
     for (ui::ChartSeries* s : {b->raw, b->smooth})
       s->setTransparency(cbBandFill_->isChecked() ? 100 - edBandFill_->value() : 100);
   }
-  if (cbBSAutoFit_->isChecked()) {
-    if (cbBSZoomMode_->currentIndex() == 0) {
+  if (side_.zoom.autoFit->isChecked()) {
+    if (side_.zoom.mode->currentIndex() == 0) {
       if (TsigBandScan* bs = MainForm() ? MainForm()->GetSigBandScan() : nullptr) {
         const TMinMaxRect& r = bs->PredefinedBounds();
         chBand_->bottomAxis().setMinMax(r.MinX / 1000.0, r.MaxX / 1000.0);
@@ -786,12 +791,7 @@ void TtbBandCompare::ColorButtonClick() {
   chBand_->invalidate();
 }
 
-void TtbBandCompare::applyLines() {
-  tlBSMkr_->setActive(cbMKR_->isChecked());
-  tlBSRef_->setActive(cbREF_->isChecked());
-  tlBSMkr_->setPen(QPen(ui::ToQColor(SwatchColor(sbMKR_)), tlBSMkr_->pen().widthF(), Qt::DashLine));
-  tlBSRef_->setPen(QPen(ui::ToQColor(SwatchColor(sbREF_)), tlBSRef_->pen().widthF(), Qt::DashLine));
-}
+void TtbBandCompare::applyLines() { ApplyBandLines(side_.markers, *tlBSMkr_, *tlBSRef_); }
 
 void TtbBandCompare::ColorizeMkrButton(QAbstractButton* button) {
   if (!button) return;
@@ -837,39 +837,27 @@ void TtbBandCompare::AlertForm(TAlertFlagSet flags, int32_t& resE, bool) {
   if (flags.contains(afgPopulateVisuals)) populateVisuals();
 }
 
+TBandSideFields TtbBandCompare::sideFields(TVisualConfigData& v) {
+  return {v.BSCM_BLN_PI,      v.BSCM_BLN_PS,    v.BSCM_BLN_LEVEL,    v.BSCM_MKR_Visible, v.BSCM_MKR_Color,
+          v.BSCM_REF_Visible, v.BSCM_REF_Color, v.BSCM_ZOOM_AutoFit, v.BSCM_ZOOM_Mode};
+}
+
 void TtbBandCompare::collectVisuals() {
   TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
   if (!v) return;
-  v->BSCM_BLN_PI = cbBlnPI_->isChecked();
-  v->BSCM_BLN_PS = cbBlnPS_->isChecked();
-  v->BSCM_BLN_LEVEL = cbBlnLevel_->isChecked();
-  v->BSCM_MKR_Visible = cbMKR_->isChecked();
-  v->BSCM_MKR_Color = SwatchColor(sbMKR_);
-  v->BSCM_REF_Visible = cbREF_->isChecked();
-  v->BSCM_REF_Color = SwatchColor(sbREF_);
-  v->BSCM_ZOOM_AutoFit = cbBSAutoFit_->isChecked();
-  v->BSCM_ZOOM_Mode = cbBSZoomMode_->currentIndex();
+  CollectBandSide(side_, sideFields(*v));
   v->BSCM_BAND_KIND = rbRaw_->isChecked() ? 0 : 1;
   v->BSCM_BAND_ISFILL = cbBandFill_->isChecked();
   v->BSCM_BAND_FILL = edBandFill_->value();
-  v->BSCM_Sections = cpg1_->Sections(sidePanel_->Shown());
+  v->BSCM_Sections = side_.group->Sections(sidePanel_->Shown());
 }
 
 void TtbBandCompare::populateVisuals() {
   TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
   if (!v) return;
   populating_ = true;
-  ShowControls(cpg1_->ApplySections(v->BSCM_Sections));
-  cbBlnPI_->setChecked(v->BSCM_BLN_PI);
-  cbBlnPS_->setChecked(v->BSCM_BLN_PS);
-  cbBlnLevel_->setChecked(v->BSCM_BLN_LEVEL);
-  cbMKR_->setChecked(v->BSCM_MKR_Visible);
-  PaintSwatch(sbMKR_, v->BSCM_MKR_Color);
-  cbREF_->setChecked(v->BSCM_REF_Visible);
-  PaintSwatch(sbREF_, v->BSCM_REF_Color);
-  cbBSAutoFit_->setChecked(v->BSCM_ZOOM_AutoFit);
-  if (v->BSCM_ZOOM_Mode >= 0 && v->BSCM_ZOOM_Mode < cbBSZoomMode_->count())
-    cbBSZoomMode_->setCurrentIndex(v->BSCM_ZOOM_Mode);
+  ShowControls(side_.group->ApplySections(v->BSCM_Sections));
+  ShowBandSide(side_, sideFields(*v));
   (v->BSCM_BAND_KIND == 0 ? rbRaw_ : rbSmooth_)->setChecked(true);
   cbBandFill_->setChecked(v->BSCM_BAND_ISFILL);
   if (std::isfinite(v->BSCM_BAND_FILL))

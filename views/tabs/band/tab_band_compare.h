@@ -16,6 +16,7 @@
 #include "storage/files/band_data_file.h"
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
+#include "views/tabs/band/band_widgets.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -29,6 +30,7 @@ class QSplitter;
 class QTableWidget;
 
 namespace zk {
+struct TVisualConfigData;
 namespace chart {
 class ICanvas;
 }
@@ -140,6 +142,13 @@ class TtbBandCompare : public ui::TZK2SubForm, public ui::IImageListView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The tab's parts, built in the order the user sees them.
+  void buildChart();
+  void buildSidePanels();
+  void buildBandPanel(ui::TCategoryPanelGroup& group);
+  void buildBandList();
+  void buildBandInfo();
+  void layOutTab();
   Band* bandOf(const QTreeWidgetItem* item) const;
   Band* loadInto(const QString& path, std::unique_ptr<files::TBandDataFile> file);
   void swapSeriesPlaces(Band* a, Band* b);
@@ -150,6 +159,8 @@ class TtbBandCompare : public ui::TZK2SubForm, public ui::IImageListView {
   void afterDraw(QPainter& p);
   // What afterDraw writes by the REF line.
   QString refLabel() const;
+  // The settings' fields of the side panels.
+  static TBandSideFields sideFields(TVisualConfigData& v);
   void collectVisuals();
   void populateVisuals();
   void optionChanged();
@@ -170,17 +181,12 @@ class TtbBandCompare : public ui::TZK2SubForm, public ui::IImageListView {
   ui::CursorTool* tlBSMkr_ = nullptr;
   ui::CursorTool* tlBSRef_ = nullptr;
   ui::TCommInter* commInt_ = nullptr;
-  ui::TColorButton* btnHideOpts_ = nullptr;
+  TBandSidePanels side_;
   TSidePanelSwitch* sidePanel_ = nullptr;
-  ui::TCategoryPanelGroup* cpg1_ = nullptr;
-  ui::TCategoryPanel *cpMarkers_ = nullptr, *cpBand_ = nullptr, *cpBalloons_ = nullptr, *cpZoom_ = nullptr;
-  QCheckBox *cbBSAutoFit_ = nullptr, *cbBlnPI_ = nullptr, *cbBlnPS_ = nullptr, *cbBlnLevel_ = nullptr;
-  QComboBox* cbBSZoomMode_ = nullptr;
+  ui::TCategoryPanel* cpBand_ = nullptr;
   QRadioButton *rbRaw_ = nullptr, *rbSmooth_ = nullptr;
   QCheckBox* cbBandFill_ = nullptr;
   QSpinBox* edBandFill_ = nullptr;
-  QCheckBox *cbMKR_ = nullptr, *cbREF_ = nullptr;
-  QPushButton *sbMKR_ = nullptr, *sbREF_ = nullptr;
   QGroupBox* gbBands_ = nullptr;
   TBandList* vtrBand_ = nullptr;
   QPushButton *btnColor_ = nullptr, *btnAdd_ = nullptr, *btnDel_ = nullptr, *btnClear_ = nullptr,

@@ -18,8 +18,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <tuple>
 
 #include "core/datetime.h"
+#include "data/chart/balloon_place.h"
 #include "data/gps/gps_message.h"
 #include "data/rds/rds_collector.h"
 #include "data/settings/config_data.h"
@@ -148,14 +151,35 @@ PPeak peakAt(TCustomPeakFinder& pf, double x) {
   return p && p->Value.X == static_cast<float>(x) ? p : nullptr;
 }
 
+// The labels with their readings kept clear of the traces where the chart
+// lays them now: a printed copy lays them out again at its page's size.
+ui::TLaterLabels OverTheTraces(ui::TLaterLabels labels, ui::ChartWidget& onChart) {
+  if (labels.readings.empty()) return labels;
+  const auto tops = std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(onChart));
+  for (ui::TLaterLabels::Reading& r : labels.readings) r.traces = tops;
+  return labels;
+}
+
 }  // namespace
 
 TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Clock& clock)
     : TZK2SubForm(parent, mainForm), clock_(clock) {
   setObjectName("tbBandScan");
   setWindowTitle("BandScan");
+  // As the user sees them: the scan controls along the top, the chart with
+  // its scroll bars, the side panels beside it, the band info list below.
+  buildScanControl();
+  buildChart();
+  buildSidePanels();
+  buildBandInfo();
+  layOutTab();
+  analyzeTimer_ = new QTimer(this);
+  analyzeTimer_->setInterval(kAnalysisIntervalMs);
+}
 
-  // --- the scan control panel
+// The scan control panel: the band, step and sweeps, the scan and analysis
+// buttons, the observation time, the band info button, saving and printing.
+void TtbBandScan::buildScanControl() {
   pnScanControl_ = new QWidget(this);
   pnScanControl_->setObjectName("pnScanControl");
   // One row where the tab is wide enough, more rows where it is not: every
@@ -211,8 +235,11 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   sc->addWidget(btnSave_);
   btnPrint_ = MakeBandButton(pnScanControl_, "btnPrint", "Print");
   sc->addWidget(btnPrint_);
+}
 
-  // --- the chart
+// The chart with its traces, the progress band, the MKR and REF lines and
+// its scroll bars.
+void TtbBandScan::buildChart() {
   pnVis_ = new QWidget(this);
   pnVis_->setObjectName("pnVis");
   chBand_ = new ui::ChartWidget(pnVis_);
@@ -252,67 +279,59 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
     b->setValue(ScrollRestPosition(0, kBarMax, kBarPage));
   }
   hpos_ = vpos_ = scrlBSH_->value();
+}
 
-  btnHideOpts_ = new ui::TColorButton(pnVis_);
-  btnHideOpts_->setObjectName("btnHideOpts");
-  btnHideOpts_->setFixedSize(16, 16);
-  cpg1_ = new ui::TCategoryPanelGroup(pnVis_);
-  cpg1_->setObjectName("cpg1");
-  cpg1_->SetPanelWidth(190);
-  cpMarkers_ = cpg1_->AddPanel("cpMarkers", "Markers");
-  cpBand_ = cpg1_->AddPanel("cpBand", "Band");
-  cpPeakFinder_ = cpg1_->AddPanel("cpPeakFinder", "Peak Finder");
-  cpBalloons_ = cpg1_->AddPanel("cpBalloons", "Balloons");
-  cpZoom_ = cpg1_->AddPanel("cpZoom", "Zoom Control");
-  {
-    const TMarkersPanel markers = BuildMarkersPanel(cpMarkers_->Content(), "cbBSMkr", "cbBSRef");
-    cbBSMkr_ = markers.mkr;
-    cbBSRef_ = markers.ref;
-    sbMKR_ = markers.mkrColor;
-    sbREF_ = markers.refColor;
-  }
-  {
-    QWidget* b = cpBand_->Content();
-    auto* g = new QGridLayout(b);
-    g->setContentsMargins(2, 0, 2, 2);
-    g->addWidget(new QLabel("Smooth", b), 0, 0, 1, 2);
-    cbSmoothBandFill_ = MakeBandCheck(b, "cbSmoothBandFill", "Fill", false);
-    edSmoothBandFill_ = makeSpin(b, "edSmoothBandFill", 10, 100, 50, " %");
-    cbShowRaw_ = MakeBandCheck(b, "cbShowRaw", "Raw", true);
-    cbRawBandFill_ = MakeBandCheck(b, "cbRawBandFill", "Fill", false);
-    edRawBandFill_ = makeSpin(b, "edRawBandFill", 10, 100, 50, " %");
-    g->addWidget(cbSmoothBandFill_, 1, 0);
-    g->addWidget(edSmoothBandFill_, 1, 1);
-    g->addWidget(cbShowRaw_, 2, 0, 1, 2);
-    g->addWidget(cbRawBandFill_, 3, 0);
-    g->addWidget(edRawBandFill_, 3, 1);
-  }
-  {
-    QWidget* b = cpPeakFinder_->Content();
-    auto* g = new QGridLayout(b);
-    g->setContentsMargins(2, 0, 2, 2);
-    cbPeakFinderMode_ = makeCombo(b, "cbPeakFinderMode", {"Auto Ref", "Manual Ref"});
-    edPeakHeight_ = makeSpin(b, "edPeakHeight", 1, 30, 10, " dB");
-    g->addWidget(cbPeakFinderMode_, 0, 0, 1, 2);
-    g->addWidget(new QLabel("Minimum Peak Height", b), 1, 0, 1, 2);
-    g->addWidget(edPeakHeight_, 2, 0, 1, 2);
-  }
-  {
-    QWidget* b = cpBalloons_->Content();
-    auto* l = new QVBoxLayout(b);
-    l->setContentsMargins(2, 0, 2, 2);
-    cbBSPICALL_ = MakeBandCheck(b, "cbBSPICALL", "PI / CALL", true);
-    cbBSPS_ = MakeBandCheck(b, "cbBSPS", "PS", true);
-    cbBSLevel_ = MakeBandCheck(b, "cbBSLevel", "Level", false);
-    l->addWidget(cbBSPICALL_);
-    l->addWidget(cbBSPS_);
-    l->addWidget(cbBSLevel_);
-  }
-  {
-    const TZoomPanel zoom = BuildBandZoomPanel(cpZoom_->Content());
-    cbBSAutoFit_ = zoom.autoFit;
-    cbBSZoomMode_ = zoom.mode;
-  }
+void TtbBandScan::buildBandPanel(ui::TCategoryPanelGroup& group) {
+  QGridLayout* g = AddBandPanel(group, "cpBand", "Band", cpBand_);
+  QWidget* b = g->parentWidget();
+  g->addWidget(new QLabel("Smooth", b), 0, 0, 1, 2);
+  cbSmoothBandFill_ = MakeBandCheck(b, "cbSmoothBandFill", "Fill", false);
+  edSmoothBandFill_ = makeSpin(b, "edSmoothBandFill", 10, 100, 50, " %");
+  cbShowRaw_ = MakeBandCheck(b, "cbShowRaw", "Raw", true);
+  cbRawBandFill_ = MakeBandCheck(b, "cbRawBandFill", "Fill", false);
+  edRawBandFill_ = makeSpin(b, "edRawBandFill", 10, 100, 50, " %");
+  g->addWidget(cbSmoothBandFill_, 1, 0);
+  g->addWidget(edSmoothBandFill_, 1, 1);
+  g->addWidget(cbShowRaw_, 2, 0, 1, 2);
+  g->addWidget(cbRawBandFill_, 3, 0);
+  g->addWidget(edRawBandFill_, 3, 1);
+}
+
+void TtbBandScan::buildPeakFinderPanel(ui::TCategoryPanelGroup& group) {
+  QGridLayout* g = AddBandPanel(group, "cpPeakFinder", "Peak Finder", cpPeakFinder_);
+  QWidget* b = g->parentWidget();
+  cbPeakFinderMode_ = makeCombo(b, "cbPeakFinderMode", {"Auto Ref", "Manual Ref"});
+  edPeakHeight_ = makeSpin(b, "edPeakHeight", 1, 30, 10, " dB");
+  g->addWidget(cbPeakFinderMode_, 0, 0, 1, 2);
+  g->addWidget(new QLabel("Minimum Peak Height", b), 1, 0, 1, 2);
+  g->addWidget(edPeakHeight_, 2, 0, 1, 2);
+}
+
+// The side panels beside the chart, the button that shows and hides them
+// first: "Markers", "Band", "Peak Finder", "Balloons", "Zoom Control".
+void TtbBandScan::buildSidePanels() {
+  side_ = BuildBandSidePanels(pnVis_,
+                              {"cbBSMkr", "cbBSRef", {"cbBSPICALL", "cbBSPS", "cbBSLevel"}, "Zoom Control"},
+                              [this](ui::TCategoryPanelGroup& group) {
+                                buildBandPanel(group);
+                                buildPeakFinderPanel(group);
+                              });
+}
+
+// The band info list under the chart.
+void TtbBandScan::buildBandInfo() {
+  pnBandInfo_ = new QWidget(this);
+  pnBandInfo_->setObjectName("pnBandInfo");
+  bif_ = new TBandInfoForm(pnBandInfo_);
+  bif_->setObjectName("BandInfoForm");
+  auto* il = new QHBoxLayout(pnBandInfo_);
+  il->setContentsMargins(0, 0, 0, 0);
+  il->addWidget(bif_);
+}
+
+// The chart with its scroll bars and side panels above the band info list,
+// a splitter between them, under the scan controls.
+void TtbBandScan::layOutTab() {
   auto* chartGrid = new QGridLayout;
   chartGrid->setContentsMargins(0, 0, 0, 0);
   chartGrid->setSpacing(0);
@@ -321,24 +340,14 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   chartGrid->addWidget(scrlBSH_, 1, 0);
   auto* side = new QVBoxLayout;
   side->setContentsMargins(0, 2, 0, 0);
-  side->addWidget(btnHideOpts_);
+  side->addWidget(side_.toggle);
   side->addStretch(1);
   auto* vl = new QHBoxLayout(pnVis_);
   vl->setContentsMargins(0, 0, 0, 0);
   vl->setSpacing(4);
   vl->addLayout(chartGrid, 1);
   vl->addLayout(side);
-  vl->addWidget(cpg1_);
-
-  // --- the band info panel
-  pnBandInfo_ = new QWidget(this);
-  pnBandInfo_->setObjectName("pnBandInfo");
-  bif_ = new TBandInfoForm(pnBandInfo_);
-  bif_->setObjectName("BandInfoForm");
-  auto* il = new QHBoxLayout(pnBandInfo_);
-  il->setContentsMargins(0, 0, 0, 0);
-  il->addWidget(bif_);
-
+  vl->addWidget(side_.group);
   splitter_ = new TDottedSplitter(Qt::Vertical, this);
   splitter_->setObjectName("Splitter1");
   splitter_->setHandleWidth(6);
@@ -351,22 +360,19 @@ TtbBandScan::TtbBandScan(QWidget* parent, ui::ICustomZK2MainForm* mainForm, Cloc
   l->setSpacing(0);
   l->addWidget(pnScanControl_);
   l->addWidget(splitter_, 1);
-
-  analyzeTimer_ = new QTimer(this);
-  analyzeTimer_->setInterval(kAnalysisIntervalMs);
 }
 
 TtbBandScan::~TtbBandScan() = default;
 
 void TtbBandScan::Init() {
   bif_->SetMainForm(MainForm());
-  commInt_ = new ui::TCommInter(chBand_, cpZoom_->Content(), false, false);
-  cbBSAutoFit_->setChecked(true);
+  commInt_ = new ui::TCommInter(chBand_, side_.zoomPanel->Content(), false, false);
+  side_.zoom.autoFit->setChecked(true);
   connect(commInt_, &ui::TCommInter::autoFitChanged, this, [this](bool on) {
     if (on) autoZoom();
   });
   connect(commInt_, &ui::TCommInter::zoomModeChanged, this, [this](int) {
-    if (cbBSAutoFit_->isChecked()) autoZoom();
+    if (side_.zoom.autoFit->isChecked()) autoZoom();
   });
   connect(commInt_, &ui::TCommInter::buttonClicked, this, [this](int tag) {
     if (tag == ui::TCommInter::kCentre) centre();
@@ -381,9 +387,9 @@ void TtbBandScan::Init() {
   }
 
   cpPeakFinder_->SetCollapsed(true);
-  cpBalloons_->SetCollapsed(true);
+  side_.balloonsPanel->SetCollapsed(true);
   lbSweeps_->clear();
-  sidePanel_ = new TSidePanelSwitch(btnHideOpts_, cpg1_, this);
+  sidePanel_ = new TSidePanelSwitch(side_.toggle, side_.group, this);
   connect(sidePanel_, &TSidePanelSwitch::toggled, this, [this](bool) {
     if (!vizPopulate_) CollectBSSettings();
   });
@@ -415,13 +421,16 @@ void TtbBandScan::Init() {
     if (pnBandInfo_->height() > 0) infoHeight_ = static_cast<double>(height()) / pnBandInfo_->height();
     CollectBSSettings();
   });
-  connect(sbMKR_, &QPushButton::clicked, this, [this] { ColorizeMkrButton(sbMKR_); });
-  connect(sbREF_, &QPushButton::clicked, this, [this] { ColorizeMkrButton(sbREF_); });
-  for (QCheckBox* c : {cbSmoothBandFill_, cbRawBandFill_, cbBSPICALL_, cbBSPS_, cbBSLevel_})
+  connect(side_.markers.mkrColor, &QPushButton::clicked, this,
+          [this] { ColorizeMkrButton(side_.markers.mkrColor); });
+  connect(side_.markers.refColor, &QPushButton::clicked, this,
+          [this] { ColorizeMkrButton(side_.markers.refColor); });
+  for (QCheckBox* c :
+       {cbSmoothBandFill_, cbRawBandFill_, side_.balloons.pi, side_.balloons.ps, side_.balloons.level})
     connect(c, &QCheckBox::toggled, this, [this] { optionToggled(false); });
   for (QSpinBox* e : {edSmoothBandFill_, edRawBandFill_})
     connect(e, &QSpinBox::valueChanged, this, [this] { optionToggled(false); });
-  for (QCheckBox* c : {cbBSMkr_, cbBSRef_, cbShowRaw_})
+  for (QCheckBox* c : {side_.markers.mkr, side_.markers.ref, cbShowRaw_})
     connect(c, &QCheckBox::toggled, this, [this] { optionToggled(true); });
   connect(cbPeakFinderMode_, &QComboBox::currentIndexChanged, this, [this] { chBand_->invalidate(); });
   connect(edPeakHeight_, &QSpinBox::valueChanged, this, [this] { chBand_->invalidate(); });
@@ -437,6 +446,10 @@ void TtbBandScan::Init() {
     TuneNearestPeak(x);
   });
   connect(analyzeTimer_, &QTimer::timeout, this, [this] { AnalysisTick(); });
+  KeepBandChartRoom(*chBand_, *splitter_, [this]() -> const TCustomPeakFinder* {
+    TsigBandScan* s = sig();
+    return s ? &s->PeakFinder() : nullptr;
+  });
 
   ShowInfo(false);
   applyLines();
@@ -451,7 +464,7 @@ void TtbBandScan::SetMainForm(ui::ICustomZK2MainForm* value) {
 
 void TtbBandScan::SetImageLists(ui::TImageLists* lists) {
   if (!lists) return;
-  ApplyTabGlyphs(this, btnHideOpts_, lists);
+  ApplyTabGlyphs(this, side_.toggle, lists);
   ShowBandScanControl(sidePanel_ ? sidePanel_->Shown() : true);
 }
 
@@ -577,7 +590,7 @@ void TtbBandScan::foldBlock(const TBandScanInnerCommand& cmd) {
   tlProgress_->setColor(ui::ToQColor(ProgressTint(ui::FromQColor(srRaw_->pen().color()))));
   tlProgress_->setTransparency(0);
   tlProgress_->setActive(true);
-  if (cbBSAutoFit_->isChecked()) autoZoom();
+  if (side_.zoom.autoFit->isChecked()) autoZoom();
   centreLines();
   chBand_->invalidate();
 }
@@ -629,14 +642,16 @@ ui::ChartWidget::Drawing TtbBandScan::balloonsDrawing(ui::ChartWidget& chart) {
   if (TCustomSignalHistory* h = s->GetHistoryEx(1))
     h->ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, chart, false, kSmoothTag, 0, kMHz);
   chart.setAutoRepaint(wasAuto);
-  const TBalloonLines lines{cbBSPICALL_->isChecked(), cbBSPS_->isChecked(), cbBSLevel_->isChecked()};
+  const TBalloonLines lines{side_.balloons.pi->isChecked(), side_.balloons.ps->isChecked(),
+                            side_.balloons.level->isChecked()};
   if (!lines.pi && !lines.ps && !lines.level) return {};
   const ui::TLaterLabels labels = laterLabels(chart);
   const TOnPeakInfo text = [lines, mode = rdsMode_](const TPeak& p, std::string& t) {
     t = PeakBalloonText(p, lines, mode);
   };
-  const TBalloonReserve reserve = [&chart, labels](const std::vector<chart::Rect>& taken) {
-    return labels.Reserve(chart, taken);
+  const TBalloonReserve reserve = [&chart, labels](const std::vector<chart::Rect>& kept,
+                                                   const std::vector<chart::Rect>& balloons) {
+    return OverTheTraces(labels, chart).Reserve(chart, kept, balloons);
   };
   if (own)
     return [&chart, s, text, reserve](QPainter&) {
@@ -659,27 +674,30 @@ bool TtbBandScan::mkrReadingUp(ui::ChartWidget& chart) const {
 
 ui::TLaterLabels TtbBandScan::laterLabels(ui::ChartWidget& chart) {
   ui::TLaterLabels labels;
-  if (cbBSMkr_->isChecked()) {
+  if (side_.markers.mkr->isChecked()) {
     const double x = tlBSMkr_->xValue();
     labels.edges.push_back({&chart.same(*tlBSMkr_), "MKR", true, true, 0});
     if (const std::optional<double> y = levelAt(chart.same(*srSmooth_), x))
       labels.readings.push_back(
           {x, *y, QString::fromStdString(MkrMarkerText(x, *y)), false, mkrReadingUp(chart)});
   }
-  if (cbBSRef_->isChecked()) labels.edges.push_back({&chart.same(*tlBSRef_), refLabel(), false, true, 0});
+  if (side_.markers.ref->isChecked())
+    labels.edges.push_back({&chart.same(*tlBSRef_), refLabel(), false, true, 0});
   return labels;
 }
 
 std::string TtbBandScan::GetPeakBalloonText(const TPeak& peak) const {
-  return PeakBalloonText(peak, {cbBSPICALL_->isChecked(), cbBSPS_->isChecked(), cbBSLevel_->isChecked()},
-                         rdsMode_);
+  return PeakBalloonText(
+      peak,
+      {side_.balloons.pi->isChecked(), side_.balloons.ps->isChecked(), side_.balloons.level->isChecked()},
+      rdsMode_);
 }
 
 ui::ChartWidget::Drawing TtbBandScan::linesDrawing(ui::ChartWidget& chart) {
   ui::CursorTool& mkr = chart.same(*tlBSMkr_);
   ui::CursorTool& ref = chart.same(*tlBSRef_);
-  mkr.setActive(cbBSMkr_->isChecked());
-  ref.setActive(cbBSRef_->isChecked());
+  mkr.setActive(side_.markers.mkr->isChecked());
+  ref.setActive(side_.markers.ref->isChecked());
   const TConfigData* cfg = MainForm() ? MainForm()->GetAppConfig() : nullptr;
   struct Reading {
     double x = 0;
@@ -708,16 +726,16 @@ ui::ChartWidget::Drawing TtbBandScan::linesDrawing(ui::ChartWidget& chart) {
   return [&chart, &mkr, &ref, reading, refText, legend, border, text, fill](QPainter& p) {
     if (mkr.active()) {
       ui::DrawCursorToolLabel(chart, "MKR", mkr, true, true, 0);
+      // The reading keeps clear of the peaks, as the balloons do: of the
+      // traces where this drawing lays them, at whatever size it is drawn.
       if (reading.y)
-        ui::DrawChartMarker(mkr, reading.x, *reading.y, reading.text, false, reading.up, border, text, fill);
+        ui::DrawChartMarker(mkr, reading.x, *reading.y, reading.text, false, reading.up, border, text, fill,
+                            std::make_shared<const chart::TraceTops>(chart::TraceTopsOf(chart)));
     }
     if (ref.active()) ui::DrawCursorToolLabel(chart, refText, ref, false, true, 0);
+    // The rows stand above the plot, the level axis' top label below them.
     const int top = DrawLegendRows(p, legend, chart.leftAxis().axisColor()).topMargin;
-    QMargins m = chart.chartMargins();
-    if (m.top() != top) {
-      m.setTop(top);
-      chart.setChartMargins(m);
-    }
+    if (chart.plotTopMargin() != top) chart.requestPlotTopMargin(top);
   };
 }
 
@@ -853,18 +871,18 @@ void TtbBandScan::TuneNearestPeak(double xMHz) {
 
 void TtbBandScan::autoZoom() {
   if (TsigBandScan* s = sig())
-    s->AutoZoom(*chBand_, static_cast<TMinMaxMode>(cbBSZoomMode_->currentIndex() == 1 ? 1 : 0), 0, 0, kMHz);
+    s->AutoZoom(*chBand_, static_cast<TMinMaxMode>(side_.zoom.mode->currentIndex() == 1 ? 1 : 0), 0, 0, kMHz);
   chBand_->invalidate();
 }
 
 void TtbBandScan::centre() {
   if (TsigBandScan* s = sig())
-    s->AutoCenter(*chBand_, static_cast<TMinMaxMode>(cbBSZoomMode_->currentIndex() == 1 ? 1 : 0), kMHz);
+    s->AutoCenter(*chBand_, static_cast<TMinMaxMode>(side_.zoom.mode->currentIndex() == 1 ? 1 : 0), kMHz);
 }
 
 void TtbBandScan::untickAutoFit() {
-  const QSignalBlocker block(cbBSAutoFit_);
-  cbBSAutoFit_->setChecked(false);
+  const QSignalBlocker block(side_.zoom.autoFit);
+  side_.zoom.autoFit->setChecked(false);
 }
 
 void TtbBandScan::barMoved(QScrollBar* bar, int value) {
@@ -890,12 +908,7 @@ void TtbBandScan::barReleased(QScrollBar* bar) {
 
 // ------------------------------------------------------------------- settings
 
-void TtbBandScan::applyLines() {
-  tlBSMkr_->setActive(cbBSMkr_->isChecked());
-  tlBSRef_->setActive(cbBSRef_->isChecked());
-  tlBSMkr_->setPen(QPen(ui::ToQColor(SwatchColor(sbMKR_)), tlBSMkr_->pen().widthF(), Qt::DashLine));
-  tlBSRef_->setPen(QPen(ui::ToQColor(SwatchColor(sbREF_)), tlBSRef_->pen().widthF(), Qt::DashLine));
-}
+void TtbBandScan::applyLines() { ApplyBandLines(side_.markers, *tlBSMkr_, *tlBSRef_); }
 
 void TtbBandScan::applySeriesLook() {
   // An area curve always fills below its line: without "Fill" the fill is
@@ -931,7 +944,7 @@ void TtbBandScan::ApplyConfig() {
     if (lo < hi)
       for (QDoubleSpinBox* e : {edStartFreq_, edEndFreq_}) e->setRange(lo, hi);
   }
-  if (cbBSAutoFit_->isChecked()) autoZoom();
+  if (side_.zoom.autoFit->isChecked()) autoZoom();
   if (cfg) {
     ui::StyleChart(*chBand_, *cfg);
     srRaw_->setColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
@@ -968,6 +981,11 @@ void TtbBandScan::CollectBSSettings() {
   if (MainForm()) MainForm()->AlertForm({}, {}, {afgPopulateVisualsBS});
 }
 
+TBandSideFields TtbBandScan::sideFields(TVisualConfigData& v) {
+  return {v.BS_BLN_PI,      v.BS_BLN_PS,    v.BS_BLN_LEVEL,    v.BS_MKR_Visible, v.BS_MKR_Color,
+          v.BS_REF_Visible, v.BS_REF_Color, v.BS_ZOOM_AutoFit, v.BS_ZOOM_Mode};
+}
+
 void TtbBandScan::collectVisuals() {
   TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
   if (!v) return;
@@ -977,28 +995,20 @@ void TtbBandScan::collectVisuals() {
   v->BS_STEP = StepOfItem(cbScanStep_->currentIndex());
   v->BS_SWEEPS = SweepsToStore(cbSweeps_->currentIndex());
   v->BS_Observation = edBSAnTime_->value();
-  v->BS_BLN_PI = cbBSPICALL_->isChecked();
-  v->BS_BLN_PS = cbBSPS_->isChecked();
-  v->BS_BLN_LEVEL = cbBSLevel_->isChecked();
-  v->BS_MKR_Visible = cbBSMkr_->isChecked();
-  v->BS_REF_Visible = cbBSRef_->isChecked();
-  v->BS_MKR_Color = SwatchColor(sbMKR_);
-  v->BS_REF_Color = SwatchColor(sbREF_);
+  CollectBandSide(side_, sideFields(*v));
   v->BS_PeakMode = static_cast<TPeakFindMode>(cbPeakFinderMode_->currentIndex() == 1 ? 1 : 0);
   v->BS_MinPeakHeight = edPeakHeight_->value();
   v->BS_ShowRaw = cbShowRaw_->isChecked();
-  v->BS_ZOOM_AutoFit = cbBSAutoFit_->isChecked();
-  v->BS_ZOOM_Mode = cbBSZoomMode_->currentIndex();
   const bool infoShown = pnBandInfo_->isVisibleTo(this);
   uint32_t sections = 0;
   auto bit = [&sections](int n, bool on) {
     if (on) sections |= 1u << n;
   };
   bit(0, sidePanel_ && sidePanel_->Shown());
-  bit(1, !cpMarkers_->Collapsed());
+  bit(1, !side_.markersPanel->Collapsed());
   bit(2, !cpPeakFinder_->Collapsed());
-  bit(3, !cpBalloons_->Collapsed());
-  bit(4, !cpZoom_->Collapsed());
+  bit(3, !side_.balloonsPanel->Collapsed());
+  bit(4, !side_.zoomPanel->Collapsed());
   bit(5, infoShown);
   bit(6, !cpBand_->Collapsed());
   v->BS_Sections = sections;
@@ -1017,15 +1027,15 @@ void TtbBandScan::setFreqEdits(double startMHz, double endMHz) {
 }
 
 void TtbBandScan::populateVisuals() {
-  const TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
+  TVisualConfigData* v = MainForm() ? MainForm()->GetAppVisConfig() : nullptr;
   if (!v) return;
   vizPopulate_ = true;
   const uint32_t s = v->BS_Sections;
   ShowBandScanControl(s & 1u);
-  cpMarkers_->SetCollapsed(!(s & (1u << 1)));
+  side_.markersPanel->SetCollapsed(!(s & (1u << 1)));
   cpPeakFinder_->SetCollapsed(!(s & (1u << 2)));
-  cpBalloons_->SetCollapsed(!(s & (1u << 3)));
-  cpZoom_->SetCollapsed(!(s & (1u << 4)));
+  side_.balloonsPanel->SetCollapsed(!(s & (1u << 3)));
+  side_.zoomPanel->SetCollapsed(!(s & (1u << 4)));
   cpBand_->SetCollapsed(!(s & (1u << 6)));
   infoHeight_ = v->BS_InfoHeight;
   ShowInfo(s & (1u << 5));
@@ -1037,19 +1047,7 @@ void TtbBandScan::populateVisuals() {
   cbShowRaw_->setChecked(v->BS_ShowRaw);
   if (std::isfinite(v->BS_MinPeakHeight))
     edPeakHeight_->setValue(static_cast<int>(std::lround(v->BS_MinPeakHeight)));
-  cbBSPICALL_->setChecked(v->BS_BLN_PI);
-  cbBSPS_->setChecked(v->BS_BLN_PS);
-  cbBSLevel_->setChecked(v->BS_BLN_LEVEL);
-  cbBSMkr_->setChecked(v->BS_MKR_Visible);
-  PaintSwatch(sbMKR_, v->BS_MKR_Color);
-  cbBSRef_->setChecked(v->BS_REF_Visible);
-  PaintSwatch(sbREF_, v->BS_REF_Color);
-  {
-    const QSignalBlocker block(cbBSAutoFit_);
-    cbBSAutoFit_->setChecked(v->BS_ZOOM_AutoFit);
-  }
-  if (v->BS_ZOOM_Mode >= 0 && v->BS_ZOOM_Mode < cbBSZoomMode_->count())
-    cbBSZoomMode_->setCurrentIndex(v->BS_ZOOM_Mode);
+  ShowBandSide(side_, sideFields(*v));
   cbRawBandFill_->setChecked(v->BS_RAW_BAND_ISFILL);
   cbSmoothBandFill_->setChecked(v->BS_SMOOTH_BAND_ISFILL);
   if (std::isfinite(v->BS_RAW_BAND_FILL))
@@ -1070,8 +1068,8 @@ void TtbBandScan::populateVisualsBS() {
   vizPopulate_ = true;
   setFreqEdits(v->BS_START / 1000.0, v->BS_END / 1000.0);
   if (const int item = StepItemFor(v->BS_STEP); item >= 0) cbScanStep_->setCurrentIndex(item);
-  cbBSMkr_->setChecked(v->BS_MKR_Visible);
-  PaintSwatch(sbMKR_, v->BS_MKR_Color);
+  side_.markers.mkr->setChecked(v->BS_MKR_Visible);
+  PaintSwatch(side_.markers.mkrColor, v->BS_MKR_Color);
   if (const TConfigData* cfg = mf->GetAppConfig()) {
     srRaw_->setColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
     srRaw_->setFillColor(ui::ToQColor(cfg->GRAPH_SeriesColorA));
@@ -1173,7 +1171,8 @@ double TtbBandScan::infoRatio() const {
 
 void TtbBandScan::applyInfoHeight() {
   if (!pnBandInfo_->isVisibleTo(this)) return;
-  const int h = BandInfoPanelHeight(height(), infoRatio(), pnScanControl_->sizeHint().height());
+  const int h = BandInfoPanelHeight(height(), infoRatio(), pnScanControl_->sizeHint().height(),
+                                    pnVis_->minimumHeight());
   const int total =
       splitter_->height() > 0 ? splitter_->height() : height() - pnScanControl_->sizeHint().height();
   splitter_->setSizes({std::max(total - h, 0), h});

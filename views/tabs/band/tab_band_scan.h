@@ -20,6 +20,7 @@
 #include "ui/frames/sub_form.h"
 #include "ui/frames/view_roles.h"
 #include "views/tabs/band/band_scan_rules.h"
+#include "views/tabs/band/band_widgets.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -34,6 +35,7 @@ class QSplitter;
 class QTimer;
 
 namespace zk {
+struct TVisualConfigData;
 class TsigBandScan;
 struct TPeak;
 namespace files {
@@ -132,6 +134,14 @@ class TtbBandScan : public ui::TZK2SubForm,
   void showEvent(QShowEvent* e) override;
 
  private:
+  // The tab's parts, built in the order the user sees them.
+  void buildScanControl();
+  void buildChart();
+  void buildSidePanels();
+  void buildBandPanel(ui::TCategoryPanelGroup& group);
+  void buildPeakFinderPanel(ui::TCategoryPanelGroup& group);
+  void buildBandInfo();
+  void layOutTab();
   TsigBandScan* sig() const;
   ui::IChooser& chooser() const;
   void foldBlock(const TBandScanInnerCommand& cmd);
@@ -160,6 +170,8 @@ class TtbBandScan : public ui::TZK2SubForm,
   void applyLines();
   void applySeriesLook();
   void applySmoothing();
+  // The settings' fields of the side panels.
+  static TBandSideFields sideFields(TVisualConfigData& v);
   void collectVisuals();
   void populateVisuals();
   void populateVisualsBS();
@@ -204,20 +216,13 @@ class TtbBandScan : public ui::TZK2SubForm,
   QComboBox *cbScanStep_ = nullptr, *cbSweeps_ = nullptr;
   QLabel* lbSweeps_ = nullptr;
   QSpinBox* edBSAnTime_ = nullptr;
-  ui::TColorButton* btnHideOpts_ = nullptr;
+  TBandSidePanels side_;
   TSidePanelSwitch* sidePanel_ = nullptr;
-  ui::TCategoryPanelGroup* cpg1_ = nullptr;
-  ui::TCategoryPanel *cpMarkers_ = nullptr, *cpBand_ = nullptr, *cpPeakFinder_ = nullptr,
-                     *cpBalloons_ = nullptr, *cpZoom_ = nullptr;
-  QCheckBox *cbBSMkr_ = nullptr, *cbBSRef_ = nullptr;
-  QPushButton *sbMKR_ = nullptr, *sbREF_ = nullptr;
+  ui::TCategoryPanel *cpBand_ = nullptr, *cpPeakFinder_ = nullptr;
   QCheckBox *cbSmoothBandFill_ = nullptr, *cbShowRaw_ = nullptr, *cbRawBandFill_ = nullptr;
   QSpinBox *edSmoothBandFill_ = nullptr, *edRawBandFill_ = nullptr;
   QComboBox* cbPeakFinderMode_ = nullptr;
   QSpinBox* edPeakHeight_ = nullptr;
-  QCheckBox *cbBSPICALL_ = nullptr, *cbBSPS_ = nullptr, *cbBSLevel_ = nullptr;
-  QCheckBox* cbBSAutoFit_ = nullptr;
-  QComboBox* cbBSZoomMode_ = nullptr;
   QSplitter* splitter_ = nullptr;
   TBandInfoForm* bif_ = nullptr;
 };
