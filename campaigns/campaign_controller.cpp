@@ -769,17 +769,7 @@ void TCampaignController::startBandScan(S& next) {
   const TConfigData& s = host_.Settings();
   // An old scan's completion must not end the wait for this one.
   bandScanFinished_ = false;
-  TBandScanInnerCommand cmd;
-  cmd.CmdID = 0;
-  cmd.Start = s.SCH_BS_START;
-  cmd.Stop = s.SCH_BS_END;
-  cmd.Step = s.SCH_BS_STEP;
-  cmd.SweepsRemaining = 1;
-  cmd.SweepsPerformed = 0;
-  cmd.FreqCount = 16;
-  cmd.MeasCount = s.SCH_BS_FAST == 1 ? 1 : 6;
-  cmd.Wide = false;
-  cmd.Fast = true;
+  TBandScanInnerCommand cmd = BandScanStart(s.SCH_BS_START, s.SCH_BS_END, s.SCH_BS_STEP, 1, s.SCH_BS_FAST == 1 ? 1 : 6);
   host_.BandScan(cmd);
   next = S::ssWaitBandScan;
   startTimeMeasure_ = host_.TickCount();

@@ -323,17 +323,8 @@ void TMainFormCore::onMarker3() {
   FFTCommand(avg);
   if (FResumeFlags.empty() && c.TUNER_Source == TTunerSource::tsrcAntenna) {
     if (!offline && c.BS_OnStartup) {
-      TBandScanInnerCommand scan{};
-      scan.CmdID = 0;
-      scan.Start = c.TUNER_FREQ_MIN;
-      scan.Stop = c.TUNER_FREQ_MAX;
-      scan.Step = c.BS_OnStartupStep;
-      scan.SweepsRemaining = 1;
-      scan.SweepsPerformed = 0;
-      scan.FreqCount = 16;
-      scan.MeasCount = 1;
-      scan.Wide = false;
-      scan.Fast = true;
+      TBandScanInnerCommand scan =
+          BandScanStart(c.TUNER_FREQ_MIN, c.TUNER_FREQ_MAX, c.BS_OnStartupStep, 1, 1);
       BandScan(scan);
     }
     TFFTInnerCommand src{};

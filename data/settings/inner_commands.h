@@ -28,6 +28,25 @@ static_assert(offsetof(TBandScanInnerCommand, FreqCount) == 24);
 static_assert(offsetof(TBandScanInnerCommand, Data) == 32);
 static_assert(offsetof(TBandScanInnerCommand, DataSize) == 40);
 
+// The command that starts a scan from start to stop (kHz) by step, the
+// device measuring 16 frequencies a packet, measCount times each, narrow
+// and fast.
+inline TBandScanInnerCommand BandScanStart(int32_t start, int32_t stop, int32_t step, int32_t sweeps,
+                                           uint8_t measCount) {
+  TBandScanInnerCommand c{};
+  c.CmdID = 0;
+  c.Start = start;
+  c.Stop = stop;
+  c.Step = step;
+  c.SweepsRemaining = sweeps;
+  c.SweepsPerformed = 0;
+  c.FreqCount = 16;
+  c.MeasCount = measCount;
+  c.Wide = false;
+  c.Fast = true;
+  return c;
+}
+
 struct TFreqSeekInnerCommand {
   int32_t CmdID = 0;  // 0 start, 1 abort, 2 finished
   bool SeekUp = false;

@@ -4,29 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/text_format.h"
 #include "data/chart/chart_ops.h"
 #include "data/settings/scan_steps.h"
-#include "core/text_format.h"
 
 namespace zk::views {
-
 
 std::optional<TBandScanInnerCommand> BandScanStartCommand(std::optional<double> startMHz,
                                                           std::optional<double> endMHz, int stepIndex) {
   const int32_t step = StepForIndex(stepIndex);
   if (!startMHz || !endMHz || step < 0) return std::nullopt;
-  TBandScanInnerCommand c;
-  c.CmdID = 0;
-  c.Start = MHzToKHz(*startMHz);
-  c.Stop = MHzToKHz(*endMHz);
-  c.Step = step;
-  c.SweepsRemaining = 1;
-  c.SweepsPerformed = 0;
-  c.FreqCount = 16;
-  c.MeasCount = 6;
-  c.Wide = false;
-  c.Fast = true;
-  return c;
+  return BandScanStart(MHzToKHz(*startMHz), MHzToKHz(*endMHz), step, 1, 6);
 }
 
 std::optional<int> ScanStateAfter(int32_t cmdId) {

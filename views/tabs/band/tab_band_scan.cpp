@@ -489,17 +489,10 @@ void TtbBandScan::ScanStartClick() {
     if (cbScanStep_->currentIndex() < 0 || edStartFreq_->text().isEmpty() || edEndFreq_->text().isEmpty())
       return;
     setScanState(true);
-    TBandScanInnerCommand cmd{};
-    cmd.CmdID = 0;
-    cmd.Start = static_cast<int32_t>(std::lround(edStartFreq_->value() * 1000));
-    cmd.Stop = static_cast<int32_t>(std::lround(edEndFreq_->value() * 1000));
-    cmd.Step = StepOfItem(cbScanStep_->currentIndex());
-    cmd.SweepsRemaining = SweepsToSend(cbSweeps_->currentIndex());
-    cmd.SweepsPerformed = 0;
-    cmd.FreqCount = 16;
-    cmd.MeasCount = 6;
-    cmd.Wide = false;
-    cmd.Fast = true;
+    TBandScanInnerCommand cmd =
+        BandScanStart(static_cast<int32_t>(std::lround(edStartFreq_->value() * 1000)),
+                      static_cast<int32_t>(std::lround(edEndFreq_->value() * 1000)),
+                      StepOfItem(cbScanStep_->currentIndex()), SweepsToSend(cbSweeps_->currentIndex()), 6);
     mf->BandScan(cmd);
   } else if (tag == 1) {
     setScanState(false);
@@ -1219,8 +1212,9 @@ bool TtbBandScan::SaveAs(const QString& fileName, int filterIndex, QString* erro
   if (filterIndex >= 0 && filterIndex <= 2) {
     static constexpr const char* kFormats[] = {"BMP", "JPG", "PNG"};
     const QString failure = ui::WriteFileAtomically(fileName, [&](QIODevice& d) {
-      return chBand_->saveImage(d, kFormats[filterIndex], size) ? QString()
-                                                                 : QStringLiteral("the picture could not be encoded");
+      return chBand_->saveImage(d, kFormats[filterIndex], size)
+                 ? QString()
+                 : QStringLiteral("the picture could not be encoded");
     });
     return failure.isEmpty() ? true : fail(failure);
   }
