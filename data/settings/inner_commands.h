@@ -33,18 +33,8 @@ static_assert(offsetof(TBandScanInnerCommand, DataSize) == 40);
 // and fast.
 inline TBandScanInnerCommand BandScanStart(int32_t start, int32_t stop, int32_t step, int32_t sweeps,
                                            uint8_t measCount) {
-  TBandScanInnerCommand c{};
-  c.CmdID = 0;
-  c.Start = start;
-  c.Stop = stop;
-  c.Step = step;
-  c.SweepsRemaining = sweeps;
-  c.SweepsPerformed = 0;
-  c.FreqCount = 16;
-  c.MeasCount = measCount;
-  c.Wide = false;
-  c.Fast = true;
-  return c;
+  return {.CmdID = 0, .Start = start, .Stop = stop, .Step = step, .SweepsRemaining = sweeps,
+          .SweepsPerformed = 0, .FreqCount = 16, .MeasCount = measCount, .Wide = false, .Fast = true};
 }
 
 struct TFreqSeekInnerCommand {

@@ -13,6 +13,7 @@
 #include "dsp/audio_player.h"
 #include "platform/audio/audio_output.h"
 #include "support/wav_reader.h"
+#include "support/temp_dir.h"
 
 using namespace zk;
 using namespace zk::audio;
@@ -309,7 +310,8 @@ TEST(TDSRawAudioB, IdleChunksBeyondTenAreTrimmedQueuedOnesAreKept) {
 }
 
 TEST(TDSRawAudioB, BeyondOneSecondTheOldestQueuedAudioIsDropped) {
-  const auto path = std::filesystem::temp_directory_path() / "zk_player_drop_test.wav";
+  const zk::test::TempDir dir;
+  const auto path = dir.path() / "drop.wav";
   {
     ManualClock clock;
     AudioDevicesResult devs;
@@ -458,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerDrift,
 // ------------------------------------------------------------ end to end
 
 TEST(TDSRawAudioB, WavCaptureOfA1kHzStreamIsA1kHzTone) {
-  const auto path = std::filesystem::temp_directory_path() / "zk_player_tone_test.wav";
+  const zk::test::TempDir dir;
+  const auto path = dir.path() / "tone.wav";
   {
     ManualClock clock;
     AudioDevicesResult devs;

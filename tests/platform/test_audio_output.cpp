@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/endian.h"
 #include "platform/audio/audio_output.h"
+#include "support/temp_dir.h"
 
 using namespace zk;
 using namespace zk::audio;
@@ -109,7 +110,8 @@ TEST(AudioVolume, HundredthsOfADecibel) {
 }
 
 TEST(WavAudioOutput, CapturesWhatIsPlayedWithUnderrunSilence) {
-  const auto path = std::filesystem::temp_directory_path() / "zk_audio_capture_test.wav";
+  const zk::test::TempDir dir;
+  const auto path = dir.path() / "capture.wav";
   ManualClock clock;
   {
     WavAudioOutput dev(path.string(), clock);
