@@ -197,11 +197,14 @@ struct XServer {
     // Xvfb writes the display number it chose to the pipe given by -displayfd.
     int fds[2];
     if (::pipe(fds) != 0) return;
+    // What the server says goes to a file of the check's folder, for the
+    // check to show when the server did not come up.
+    const std::string said = (dir.path() / "xvfb.log").string();
     xvfb = ::fork();
     if (xvfb == 0) {
       ::close(fds[0]);
       ::setpgid(0, 0);
-      std::freopen("/dev/null", "w", stderr);
+      std::freopen(said.c_str(), "w", stderr);
       const std::string fd = std::to_string(fds[1]);
       const std::string screen = screen_ + "x24";
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
@@ -317,9 +320,12 @@ struct XServer {
         deadline, 10ms);
     return answered;
   }
-  // What the window manager said, for a check that found none.
+  // What the X server and the window manager said (the last attempt's),
+  // for a check that found no managed screen.
   std::string wmLog() const {
-    return "display " + display.name + ", openbox said: " + FileText(dir.path() / "openbox.log");
+    return "display " + (display.name.empty() ? std::string("none") : display.name) +
+           ", Xvfb said: " + FileText(dir.path() / "xvfb.log") +
+           ", openbox said: " + FileText(dir.path() / "openbox.log");
   }
   // An xdotool command that names no window (keys go to the active one,
   // the pointer moves on the screen).
@@ -701,6 +707,69 @@ inline TProgramRun StartProgram(const XServer& x, const fs::path& home, const fs
   }
   return run;
 }
+
+// The opening of a check of the program under X: a private server with
+// openbox (made only when the tools are there), a fresh program folder on
+// it, and the program started from there. A check reads:
+//   TProgramUnderX p({"isql-fb"});  // the tools it needs besides Xvfb, openbox and xdotool
+//   if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+//   ASSERT_TRUE(p.start("run.log", {kQtMessagePattern})) << p.failure;
+//   auto [x, run, home, log] = p.names();
+// A check that sets up files or the pointer before the program starts
+// asserts ready() and takes the names first, then starts it.
+class TProgramUnderX {
+ public:
+  explicit TProgramUnderX(std::initializer_list<const char*> moreTools = {}) {
+    skip = MissingTool({"Xvfb", "openbox", "xdotool"});
+    if (skip.empty()) skip = MissingTool(moreTools);
+    if (!skip.empty()) {
+      skip += " is not installed";
+      failure = skip;
+      return;
+    }
+    x.emplace();
+    if (!x->ready()) {
+      failure = "no X server with its window manager ready: " + x->wmLog();
+      return;
+    }
+    home = FreshProgramFolder(*x);
+  }
+  TProgramUnderX(const TProgramUnderX&) = delete;
+  TProgramUnderX& operator=(const TProgramUnderX&) = delete;
+
+  // The server and its window manager run and the folder is there.
+  bool ready() const { return x && x->ready() && !home.empty(); }
+
+  // Starts the program (its standard error to logName in the server's
+  // folder, with more environment where the check needs it) and waits until
+  // its main window shows live readings and is ready for input; false with
+  // failure saying which step did not happen.
+  bool start(const std::string& logName = "zk.log", const std::vector<std::string>& moreEnv = {}) {
+    if (!ready()) return false;
+    log = x->dir.path() / logName;
+    run = StartProgram(*x, home, log, moreEnv);
+    failure = run.failure;
+    return failure.empty();
+  }
+
+  // The names a check's body uses, once the server is ready: the server,
+  // the run (a check that starts the program again puts its next run
+  // there), the program's folder and the run's standard error.
+  struct TNames {
+    XServer& x;
+    TProgramRun& run;
+    const fs::path& home;
+    const fs::path& log;
+  };
+  TNames names() { return {*x, run, home, log}; }
+
+  std::string skip;     // "<tool> is not installed"; empty when all are
+  std::string failure;  // what did not come up; empty while all did
+  std::optional<XServer> x;
+  fs::path home;  // the program's folder
+  fs::path log;   // the run's standard error
+  TProgramRun run;
+};
 
 // Closes the main window as a user does (Alt+F4 through the window manager)
 // once it is ready; the program's exit code, -1 when it did not end (it is

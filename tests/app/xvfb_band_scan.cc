@@ -61,13 +61,10 @@ int RefLineRow(const fs::path& png) {
 }
 
 TEST(ProgramUnderXBandScan, ScanThenDragTheRefLine) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start()) << p.failure;
+  auto [x, run, home, log] = p.names();
   const fs::path snaps = SnapshotFolder("app");
 
   // The "BandScan" tab in the tab row of the centred window of minimum size.

@@ -33,11 +33,11 @@ constexpr ScreenPoint kPreview{162, 761}, kSaveAs{1091, 504};
 const std::string kMapCrop = "400x200+100+317";
 
 TEST(ProgramUnderXGPSViewKmz, SaveAsWritesAnArchiveUnzipAccepts) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "unzip"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
+  TProgramUnderX p({"unzip"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.ready()) << p.failure;
+  XServer& x = *p.x;
+  const fs::path& home = p.home;
   ASSERT_EQ(RunCampaignSim(x, home, "pi_basic"), "");
 
   const fs::path log = x.dir.path() / "run.log";

@@ -41,11 +41,11 @@ print('|'.join(r[8] for r in rows if r))
 )";
 
 TEST(ProgramUnderXLogExport, TheCampaignPagesCsvReadsBackInPython) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
+  TProgramUnderX p({"python3"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.ready()) << p.failure;
+  XServer& x = *p.x;
+  const fs::path& home = p.home;
   ASSERT_EQ(RunCampaignSim(x, home, "pi_basic"), "");
 
   const fs::path log = x.dir.path() / "run.log";

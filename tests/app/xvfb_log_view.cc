@@ -153,15 +153,12 @@ long Counted(const std::string& out, const std::string& key) {
 }
 
 TEST(ProgramUnderXLogView, LoggedRowsAreShownCountedExportedAndFilteredAfterAReplay) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "compare", "isql-fb", "python3"})
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
+  TProgramUnderX p({"import", "compare", "isql-fb", "python3"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("run.log", {kQtMessagePattern})) << p.failure;
+  auto [x, run, home, log] = p.names();
   const Session s(x);
-  const fs::path home = FreshProgramFolder(x);
   const fs::path snaps = SnapshotFolder("logview");
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "run.log", {kQtMessagePattern});
-  ASSERT_EQ(run.failure, "");
   const std::string& wid = run.wid;
 
   // The simulated station first, then the logs: every row is the station's.

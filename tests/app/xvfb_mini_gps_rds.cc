@@ -45,14 +45,10 @@ const TCrop kLiveCrops[] = {
 
 // The compact view's RDS and GPS windows, fed live for half a minute.
 TEST(ProgramUnderXMiniGpsRds, CompactViewShowsTheStationAndTheDrive) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "zk.log";
-  const TProgramRun run = StartProgram(x, home, log);
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start()) << p.failure;
+  auto [x, run, home, log] = p.names();
   const std::string& wid = run.wid;
   // The simulated test station ("ZK TEST", D3C2), at the window's first size.
   EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);

@@ -34,14 +34,10 @@ constexpr int kMarkerX = 417, kMarkerY = 540, kDraggedX = 340;
 const std::string kReadoutCrop = "200x12+262+476";
 
 TEST(ProgramUnderXMeasureWindows, DeviationMarkerDragAndTheFiveWindowsLive) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "zk.log";
-  const TProgramRun run = StartProgram(x, home, log);
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start()) << p.failure;
+  auto [x, run, home, log] = p.names();
   const std::string& wid = run.wid;
   // A station with programme: the traces and the scatter move.
   EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);

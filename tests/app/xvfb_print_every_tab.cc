@@ -140,11 +140,10 @@ constexpr double kPxPerPt = kDpi / 72.0;
 // "Print" (the charts were laid out for the landscape sheet the command
 // chose).
 void CheckEveryTabPrints(bool portrait) {
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log", {kQtMessagePattern});
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p({"pdftotext", "pdftoppm", "pdfinfo"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("zk.log", {kQtMessagePattern})) << p.failure;
+  auto [x, run, home, log] = p.names();
   const fs::path snaps = SnapshotFolder("print_every_tab");
 
   // The band scan tab, the one tab opened, and its "Print".
@@ -342,19 +341,11 @@ void CheckEveryTabPrints(bool portrait) {
   }
 }
 
-TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "pdftotext", "pdftoppm", "pdfinfo"});
-      !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  CheckEveryTabPrints(false);
-}
+TEST(ProgramUnderXPrint, EveryTabPrintsItsChartWithoutHavingBeenShown) { CheckEveryTabPrints(false); }
 
 // Portrait chosen in the preview: every chart is laid out again for the
 // portrait sheet, filling the room between its page's header and its note.
 TEST(ProgramUnderXPrint, EveryTabPrintsItsChartLaidOutForAPortraitSheetChosenInThePreview) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "pdftotext", "pdftoppm", "pdfinfo"});
-      !t.empty())
-    GTEST_SKIP() << t << " is not installed";
   CheckEveryTabPrints(true);
 }
 

@@ -123,13 +123,10 @@ void ExpectTheSameMoment(const fs::path& first, const fs::path& again) {
 }
 
 TEST(ProgramUnderXPrint, APreviewLaidOutAgainLaterPrintsTheChartsOfItsMoment) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "pdftotext", "pdfinfo"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log", {kQtMessagePattern});
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p({"pdftotext", "pdfinfo"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("zk.log", {kQtMessagePattern})) << p.failure;
+  auto [x, run, home, log] = p.names();
   const fs::path snaps = SnapshotFolder("print_relayout");
   // A minute of readings, so that the MPX power's measure has begun.
   ASSERT_TRUE(WaitForLiveReceiver(x, run.wid, 60));

@@ -36,14 +36,10 @@ const std::string kMiniCrops[] = {"230x120+505+428", "230x110+760+445", "230x110
 const std::string kStripCrop = "230x100+20+632";
 
 TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "first.log");
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("first.log")) << p.failure;
+  auto [x, run, home, log] = p.names();
   const std::string& wid = run.wid;
 
   // Ctrl, Shift, Z, K held down in that order open the debug panel.
@@ -83,13 +79,10 @@ TEST(ProgramUnderX, AccessCodeSecondCopyAndAltF4) {
 constexpr ScreenPoint kMPXTab{473, 65}, kStereoTab{697, 65}, kMPXPowerPage{160, 92};
 
 TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start()) << p.failure;
+  auto [x, run, home, log] = p.names();
 
   // The window comes up centred (by its frame) at its minimum size on the
   // 1280x1024 screen: the strip's frequency entry and the tabs are at fixed
@@ -110,13 +103,10 @@ TEST(ProgramUnderX, TunesFromTheStripAndShowsTheTabs) {
 // first marker dragged along the spectrum (it snaps to the trace, and the
 // info line's "Marker1: X=" follows), then the oscilloscope tab.
 TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start()) << p.failure;
+  auto [x, run, home, log] = p.names();
   const fs::path snaps = SnapshotFolder("app");
 
   // The window sits at its minimum size in the middle of the 1280x1024
@@ -155,14 +145,10 @@ TEST(ProgramUnderX, FFTMarkerDragAndOscilloscope) {
 // The compact view at start shows the main readings, MPX power, MPX history
 // and multipath windows of the default layout, fed live by the receiver.
 TEST(ProgramUnderX, CompactViewShowsTheReadingsAndHistoryWindowsLive) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "zk.log";
-  const TProgramRun run = StartProgram(x, home, log);
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start()) << p.failure;
+  auto [x, run, home, log] = p.names();
   const fs::path before = x.dir.path() / "mini_before.png", after = x.dir.path() / "mini_after.png";
   // The strongest station of the simulated band: the strip's bars leave the
   // near silence of the start frequency for its readings.
@@ -215,17 +201,15 @@ void WriteBandFile(const fs::path& folder, const fs::path& file, int top, const 
 // "Band Comparison" opens, "Add" takes two band files typed into the open
 // dialog, and both bands are drawn.
 TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
+  TProgramUnderX p({"python3"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.ready()) << p.failure;
+  auto [x, run, home, log] = p.names();
   const fs::path a = x.dir.path() / "morning.bnd", b = x.dir.path() / "evening.bnd";
   WriteBandFile(x.dir.path(), a, 94000, "MORNING");
   WriteBandFile(x.dir.path(), b, 101000, "EVENING");
   ASSERT_TRUE(fs::exists(a) && fs::exists(b));
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
-  ASSERT_EQ(run.failure, "");
+  ASSERT_TRUE(p.start()) << p.failure;
   // On the empty channel the program starts on, the RF-level alert blinks in
   // the middle of the page: the test station, where the page holds still.
   ASSERT_GT(TuneFromTheStrip(x, "98.5"), 500);
@@ -259,13 +243,10 @@ TEST(ProgramUnderX, BandComparisonShowsTwoAddedFiles) {
 // The MPX and stereo quality tabs live against the simulated receiver: each
 // page is pictured once it has replaced the one before.
 TEST(ProgramUnderX, ShowsTheMPXAndStereoQualityTabs) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start()) << p.failure;
+  auto [x, run, home, log] = p.names();
 
   // Tuned to a station of the simulated band, so the pages show a programme.
   EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);
@@ -290,13 +271,10 @@ TEST(ProgramUnderX, ShowsTheMPXAndStereoQualityTabs) {
 // The RDS tab in the running program: the station's RDS reaches it, and
 // the divider strip slides both panels with the mouse but not past the edge.
 TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start()) << p.failure;
+  auto [x, run, home, log] = p.names();
 
   // The "RDS" tab (at its place in the centred window of minimum size),
   // then the simulator's test station.
@@ -352,19 +330,17 @@ TEST(ProgramUnderX, RdsTabShowsTheStationAndItsDividerSlides) {
 // are switched on and kept, and a second start tunes to the kept frequency;
 // the database shows both sessions afterwards.
 TEST(ProgramUnderX, SettingsFromTheMenuAreKeptAcrossTwoSessions) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb", "python3"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
+  TProgramUnderX p({"isql-fb", "python3"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.ready()) << p.failure;
+  auto [x, first, home, log] = p.names();
   const fs::path wav = x.dir.path() / "out.wav";
   const std::vector<std::string> env{"ZK_AUDIO_BACKEND=wav:" + wav.string()};
   const fs::path snaps = SnapshotFolder("layout");
   auto shot = [&](const std::string& name) { x.shot(snaps / name); };
 
   // Session 1.
-  const TProgramRun first = StartProgram(x, home, x.dir.path() / "first.log", env);
-  ASSERT_EQ(first.failure, "");
+  ASSERT_TRUE(p.start("first.log", env)) << p.failure;
   const std::string& wid = first.wid;
   const auto main = zk::test::WindowGeometry(x.display, wid);
   ASSERT_TRUE(main.has_value());
@@ -466,14 +442,12 @@ constexpr int kButtonX = 1136, kFWUpdateY = 208;
 constexpr int kChooseX = 1068, kChooseY = 237, kUploadY = 266;
 
 TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "python3"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
+  TProgramUnderX p({"python3"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.ready()) << p.failure;
+  auto [x, run, home, log] = p.names();
   ASSERT_TRUE(zk::test::WriteFirmwareImage(x.dir.path(), "update.bin", "2.1.0 x", 100000));
-  const fs::path home = FreshProgramFolder(x);
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "zk.log");
-  ASSERT_EQ(run.failure, "");
+  ASSERT_TRUE(p.start()) << p.failure;
   const std::string& wid = run.wid;
   const fs::path snaps = SnapshotFolder("app");
 
@@ -532,14 +506,10 @@ TEST(ProgramUnderX, UpdatesTheReceiversFirmwareFromTheDeviceInfoTab) {
 // second from the first one on: a quarter of a minute of live readings
 // shows it as surely as the minute the check once ran.
 TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "run.log";
-  const TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("run.log", {kQtMessagePattern})) << p.failure;
+  auto [x, run, home, log] = p.names();
   // Fifteen seconds more of the session, as its clock in the status bar
   // counts them: every view is fed at least once a second meanwhile.
   ASSERT_TRUE(WaitForLiveReceiver(x, run.wid, 15));
@@ -553,13 +523,10 @@ TEST(ProgramUnderX, RunsAMinuteWithoutAQtWarning) {
 // clean exit. The strip's display is compared by its digits only (its
 // indicators follow the signal).
 TEST(ProgramUnderX, AfterAKillItStartsOnTheStationItWasMeasuring) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  TProgramRun run = StartProgram(x, home, x.dir.path() / "first.log");
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("first.log")) << p.failure;
+  auto [x, run, home, log] = p.names();
   const std::string digits = "138x40+42+789";
   const fs::path lcd = x.dir.path() / "lcd.png", tuned = x.dir.path() / "digits_tuned.png";
   const fs::path again = x.dir.path() / "digits_again.png", pi = x.dir.path() / "pi.png";
@@ -591,13 +558,10 @@ TEST(ProgramUnderX, AfterAKillItStartsOnTheStationItWasMeasuring) {
 // logout). Each restart is compared with the place before it, so a window
 // creeping by its frame at every start fails.
 TEST(ProgramUnderX, KeepsTheWindowsPlaceAcrossRestarts) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  TProgramRun run = StartProgram(x, home, x.dir.path() / "first.log");
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("first.log")) << p.failure;
+  auto [x, run, home, log] = p.names();
   const auto initial = zk::test::WaitForSettledGeometry(x.display, run.wid);
   ASSERT_TRUE(initial);
   // A place where the whole window stays on the screen: one whose title bar

@@ -38,14 +38,10 @@ const std::string kFFTPlotCrop = "400x80+560+328";
 const std::string kScanRowCrop = "470x22+8+276";
 
 TEST(ProgramUnderX, CompactBandScanAndFFTWindowsRun) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "zk.log";
-  const TProgramRun run = StartProgram(x, home, log);
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start()) << p.failure;
+  auto [x, run, home, log] = p.names();
   const std::string& wid = run.wid;
   // The strongest station of the simulated band.
   EXPECT_GT(TuneFromTheStrip(x, "98.5"), 500);

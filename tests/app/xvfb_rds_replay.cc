@@ -39,14 +39,10 @@ constexpr int kRdsTabX = 12, kRdsTabY = 252;
 constexpr int kRdsStripX = 1236, kRdsReplayBoxX = 784, kRdsSlidAnalysisX = 783, kRdsStripToAnalysis = 28;
 
 TEST(ProgramUnderX, RdsStatisticsReplayFromTheDatabaseAndAnalysis) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "zk.log";
-  const TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("zk.log", {kQtMessagePattern})) << p.failure;
+  auto [x, run, home, log] = p.names();
   const std::string& wid = run.wid;
   const fs::path snaps = SnapshotFolder("app");
 

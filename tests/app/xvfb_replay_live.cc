@@ -84,14 +84,11 @@ std::string AroundTheDialog(const std::vector<int64_t>& times, int64_t from, int
 }
 
 TEST(ProgramUnderXReplayLive, TheLogsGoOnWhileTheOpenDialogIsUpAndCancelled) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
+  TProgramUnderX p({"isql-fb"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("run.log", {kQtMessagePattern})) << p.failure;
+  auto [x, run, home, log] = p.names();
   const fs::path snaps = SnapshotFolder("app");
-  const TProgramRun run = StartProgram(x, home, x.dir.path() / "run.log", {kQtMessagePattern});
-  ASSERT_EQ(run.failure, "");
 
   const std::string settings = OpenSettings(x, run);
   ASSERT_FALSE(settings.empty());

@@ -28,16 +28,13 @@ const std::string kPanelCrop =
 constexpr long kPanelPixels = 250 * 90;
 
 TEST(ProgramUnderX, RfAlertBlinksOnAnEmptyChannelAndGoesOnAStation) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "zk.log";
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.ready()) << p.failure;
+  auto [x, run, home, log] = p.names();
   // The pointer well away from the middle, where the panel comes.
   ASSERT_TRUE(x.xdo("mousemove 1270 1015"));
-  const TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
-  ASSERT_EQ(run.failure, "");
+  ASSERT_TRUE(p.start("zk.log", {kQtMessagePattern})) << p.failure;
   const std::string& wid = run.wid;
   const fs::path snaps = SnapshotFolder("app");
   const fs::path shot = x.dir.path() / "panel.png";

@@ -33,14 +33,10 @@ bool SaveWithLastType(const XServer& x, const std::string& dlg, const zk::test::
 }
 
 TEST(ProgramUnderXSaveNames, BandDataSavedUnderABareNameIsABandFileTheComparisonAdds) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "zk.log";
-  const TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("zk.log", {kQtMessagePattern})) << p.failure;
+  auto [x, run, home, log] = p.names();
   ASSERT_GT(TuneFromTheStrip(x, "98.5"), 500);
 
   // The program scans the band once at its start: the chart holds still

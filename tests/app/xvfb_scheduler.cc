@@ -90,14 +90,10 @@ std::vector<long> CampaignLogCodes(const fs::path& db, std::string& out) {
 }
 
 TEST(ProgramUnderXScheduler, DefineStartStopAndTuneFromTheChart) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool", "isql-fb"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "zk.log";
-  const TProgramRun run = StartProgram(x, home, log, {kQtMessagePattern});
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p({"isql-fb"});
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("zk.log", {kQtMessagePattern})) << p.failure;
+  auto [x, run, home, log] = p.names();
   const std::string& wid = run.wid;
   const fs::path snaps = SnapshotFolder("app");
   const fs::path before = x.dir.path() / "before.png", after = x.dir.path() / "after.png";

@@ -39,15 +39,10 @@ const std::string kMenuArea = "300x200+15+192";
 const std::string kMiniArea = "240x150+16+277";
 
 TEST(ProgramUnderXWatermark, TunedToAMarkedStationTheViewsListDetections) {
-  if (const std::string t = MissingTool({"Xvfb", "openbox", "xdotool"}); !t.empty())
-    GTEST_SKIP() << t << " is not installed";
-  XServer x;
-  ASSERT_TRUE(x.ready()) << x.wmLog();
-
-  const fs::path home = FreshProgramFolder(x);
-  const fs::path log = x.dir.path() / "program.log";
-  const TProgramRun run = StartProgram(x, home, log);
-  ASSERT_EQ(run.failure, "");
+  TProgramUnderX p;
+  if (!p.skip.empty()) GTEST_SKIP() << p.skip;
+  ASSERT_TRUE(p.start("program.log")) << p.failure;
+  auto [x, run, home, log] = p.names();
   ASSERT_GT(TuneFromTheStrip(x, "100.6"), 0);
   const fs::path shots = SnapshotFolder("app");
 
