@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <QTest>
 #include <QToolButton>
 
@@ -688,7 +687,9 @@ TEST(RdsLive, IdentityReturnsWithinTwoSecondsOfTheNextGroupsOnEveryPathThatClear
     // after that arrived, when the identity showed after it.
     int64_t t = 0, clearedAt = 0;
     int clears = 0;
-    std::optional<int64_t> groupAt, shownAt;
+    // -1: not yet. Plain values, as GCC takes an optional read here for a maybe-unset one.
+    constexpr int64_t kNone = -1;
+    int64_t groupAt = kNone, shownAt = kNone;
     size_t next = seen;
     for (; t < 60000; t += 10) {
       r.host->RunFor(10);
@@ -697,23 +698,23 @@ TEST(RdsLive, IdentityReturnsWithinTwoSecondsOfTheNextGroupsOnEveryPathThatClear
         if (b.view == rdsTab && (b.flags & kMeasurementResetFlags).bits() != 0) {
           clearedAt = t;
           ++clears;
-          groupAt.reset();
-          shownAt.reset();
+          groupAt = kNone;
+          shownAt = kNone;
         }
       }
-      if (!groupAt && r.flowRows() > 0) groupAt = t;
-      if (groupAt && !shownAt && r.identityShown()) shownAt = t;
-      if (!r.identityShown()) shownAt.reset();
-      if (path.done(r) && shownAt && t - *shownAt > 1000) break;
+      if (groupAt == kNone && r.flowRows() > 0) groupAt = t;
+      if (groupAt != kNone && shownAt == kNone && r.identityShown()) shownAt = t;
+      if (!r.identityShown()) shownAt = kNone;
+      if (path.done(r) && shownAt != kNone && t - shownAt > 1000) break;
     }
     EXPECT_TRUE(path.done(r));
     EXPECT_GT(clears, 0) << "the views were never cleared";
-    if (!groupAt || !shownAt) {
+    if (groupAt == kNone || shownAt == kNone) {
       ADD_FAILURE() << r.shown() << "; cleared at " << clearedAt << " ms, groups "
-                    << (groupAt ? "from " + std::to_string(*groupAt) + " ms" : std::string("none"));
+                    << (groupAt != kNone ? "from " + std::to_string(groupAt) + " ms" : std::string("none"));
       continue;
     }
-    EXPECT_LE(*shownAt - *groupAt, 2000) << r.shown();
+    EXPECT_LE(shownAt - groupAt, 2000) << r.shown();
     EXPECT_TRUE(r.identityShown()) << r.shown();
     if (std::string(path.name) == "band scan") {
       r.tab->show();

@@ -50,6 +50,7 @@ struct TBalloonLines {
   bool pi = true;
   bool ps = true;
   bool level = false;
+  bool any() const { return pi || ps || level; }
 };
 // "%.2f MHz"; the PI or call letters and the PS (not blank) when the peak has
 // an identity; "%.1f dBµV" of the level; lines joined by CR LF.

@@ -111,6 +111,10 @@ TBalloonsPanel BuildBalloonsPanel(QWidget* b, const char* const (&names)[3]) {
   return panel;
 }
 
+TBalloonLines BalloonLinesShown(const TBalloonsPanel& panel) {
+  return {panel.pi->isChecked(), panel.ps->isChecked(), panel.level->isChecked()};
+}
+
 QGridLayout* AddBandPanel(ui::TCategoryPanelGroup& group, const char* name, const QString& title,
                           ui::TCategoryPanel*& panel) {
   panel = group.AddPanel(name, title);

@@ -65,6 +65,8 @@ struct TBalloonsPanel {
   QCheckBox* level = nullptr;
 };
 TBalloonsPanel BuildBalloonsPanel(QWidget* content, const char* const (&names)[3]);
+// The lines checked now.
+TBalloonLines BalloonLinesShown(const TBalloonsPanel& panel);
 
 // The side panels of a band tab as the user sees them: the button that
 // shows and hides them ("btnHideOpts"), and in their group ("cpg1")

@@ -574,17 +574,12 @@ void TtbBandCompare::PeakListChange() {
 }
 
 std::string TtbBandCompare::GetPeakBalloonText(const TPeak& peak) const {
-  return PeakBalloonText(
-      peak,
-      {side_.balloons.pi->isChecked(), side_.balloons.ps->isChecked(), side_.balloons.level->isChecked()},
-      rdsMode_);
+  return PeakBalloonText(peak, BalloonLinesShown(side_.balloons), rdsMode_);
 }
 
 void TtbBandCompare::beforeDraw(QPainter&) {
   Band* b = SelectedBand();
-  if (!b || !(side_.balloons.pi->isChecked() || side_.balloons.ps->isChecked() ||
-              side_.balloons.level->isChecked()))
-    return;
+  if (!b || !BalloonLinesShown(side_.balloons).any()) return;
   const ui::ChartSeries* s = rbRaw_->isChecked() ? b->raw : b->smooth;
   // The labels afterDraw adds keep room beside the balloons. The MKR line's
   // label counts too, where the band scan tab draws it: the same band reads

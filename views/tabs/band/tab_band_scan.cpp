@@ -635,9 +635,8 @@ ui::ChartWidget::Drawing TtbBandScan::balloonsDrawing(ui::ChartWidget& chart) {
   if (TCustomSignalHistory* h = s->GetHistoryEx(1))
     h->ApplyHistory(TSignalType::stRAW, 0, TDownsampleMethod::dmNone, chart, false, kSmoothTag, 0, kMHz);
   chart.setAutoRepaint(wasAuto);
-  const TBalloonLines lines{side_.balloons.pi->isChecked(), side_.balloons.ps->isChecked(),
-                            side_.balloons.level->isChecked()};
-  if (!lines.pi && !lines.ps && !lines.level) return {};
+  const TBalloonLines lines = BalloonLinesShown(side_.balloons);
+  if (!lines.any()) return {};
   const ui::TLaterLabels labels = laterLabels(chart);
   const TOnPeakInfo text = [lines, mode = rdsMode_](const TPeak& p, std::string& t) {
     t = PeakBalloonText(p, lines, mode);
@@ -680,10 +679,7 @@ ui::TLaterLabels TtbBandScan::laterLabels(ui::ChartWidget& chart) {
 }
 
 std::string TtbBandScan::GetPeakBalloonText(const TPeak& peak) const {
-  return PeakBalloonText(
-      peak,
-      {side_.balloons.pi->isChecked(), side_.balloons.ps->isChecked(), side_.balloons.level->isChecked()},
-      rdsMode_);
+  return PeakBalloonText(peak, BalloonLinesShown(side_.balloons), rdsMode_);
 }
 
 ui::ChartWidget::Drawing TtbBandScan::linesDrawing(ui::ChartWidget& chart) {
